@@ -495,6 +495,17 @@ class TileFilter final : public ImageFilter {
 class ShaderFilter final : public ImageFilter {
  public:
   ShaderFilter(ShaderRef shader, const Rect* crop) : ImageFilter({}, crop), shader_(std::move(shader)) {}
+  // Where the shader lies in device pixels: under a turn or shear it is not
+  // turned, but scaled along the device axes with the crop's corner at the
+  // corner of the crop's device box.
+  Matrix placement(const Mapping& m) const {
+    if (m.ctm.isScaleTranslate()) return m.ctm;
+    const Matrix a = m.aligned();
+    if (!hasCrop()) return a;
+    const IRect box = m.rect(crop());
+    return Matrix::Translate(box.left, box.top) * Matrix::Scale(a.a, a.d) *
+           Matrix::Translate(-crop().left, -crop().top);
+  }
   IRect onOutputBounds(const Mapping&, const std::vector<IRect>&) const override { return unboundedRect(); }
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>&) const override {
     FilterPixels p = makePixels(out);
@@ -506,14 +517,15 @@ class ShaderFilter final : public ImageFilter {
       return p;
     }
     if (shader_->kind() == Shader::Kind::Noise) {
-      if (!m.invertible) return p;
-      shadeNoise(*shader_, m.inverse, out, p.pixels.data());
+      Matrix toNoise;
+      if (!m.aligned().invert(&toNoise)) return p;
+      shadeNoise(*shader_, toNoise, out, p.pixels.data());
       return p;
     }
     auto surface = Surface::MakeRasterDirect(out.width(), out.height(), p.pixels.data(), size_t(out.width()) * 4);
     if (!surface) return p;
     Canvas* c = surface->getCanvas();
-    c->setMatrix(Matrix::Translate(-out.left, -out.top) * m.ctm);
+    c->setMatrix(Matrix::Translate(-out.left, -out.top) * placement(m));
     Paint paint;
     paint.setShader(shader_);
     c->drawPaint(paint);

@@ -7,8 +7,14 @@
 // paint carries a filter (Canvas::saveLayer) is evaluated at restore over
 // premultiplied ARGB32 pixels in the layer's device space. Parameters are
 // given in the local space of the canvas at saveLayer and are mapped into
-// device pixels by that matrix (lengths by its per-axis scale, so rotated and
-// skewed layers filter approximately); crop rectangles are local too.
+// device pixels by that matrix; crop rectangles are local too. Under a matrix
+// that turns or shears, the filter works along the device axes, as other SVG
+// renderers do: lengths, offsets and noise take the length each device axis
+// gets from the local axes (the matrix's rows), crops are the device boxes of
+// the local ones (from the pixel of their corner, their size rounded up),
+// a shader over a crop (a picture) is laid unturned from the corner of the
+// crop's device box, light positions map by the whole matrix and their
+// heights by the root mean square of its diagonal.
 //
 // Every node may carry a crop rectangle: its output is transparent outside it.
 // The factories answer null for arguments that cannot make a filter (negative

@@ -190,7 +190,11 @@ class LightingFilter final : public ImageFilter {
     const double ss = surfaceScale_ / 255.0;
     Light L = light_;
     if (L.kind != LightKind::Distant) {
-      double zs = (m.scaleX() + m.scaleY()) / 2;
+      // Heights scale by the mean of the axes' scales; under a turn or shear
+      // by the root mean square of the matrix's diagonal, as other renderers
+      // scale them.
+      const Matrix& t = m.ctm;
+      double zs = t.isScaleTranslate() ? (m.scaleX() + m.scaleY()) / 2 : std::sqrt((t.a * t.a + t.d * t.d) / 2);
       Point pos = m.ctm.mapPoint({L.position.x, L.position.y});
       L.position = {pos.x, pos.y, L.position.z * zs};
       Point tgt = m.ctm.mapPoint({L.target.x, L.target.y});

@@ -28,11 +28,28 @@ struct ImageFilter::Mapping {
   bool invertible = false;
 
   explicit Mapping(const Matrix& m) : ctm(m) { invertible = m.invert(&inverse); }
-  // How far one local unit along x (y) reaches in device pixels.
-  double scaleX() const { return std::hypot(ctm.a, ctm.b); }
-  double scaleY() const { return std::hypot(ctm.c, ctm.d); }
-  Point vector(double dx, double dy) const { return ctm.mapVector({dx, dy}); }
-  IRect rect(const Rect& local) const { return IRect::RoundOut(ctm.mapRect(local)); }
+  // The length one local unit takes along device x (y): the length of the
+  // matrix's row, which under a turn or shear gathers both local axes (see
+  // image_filter.h: filters work along the device axes).
+  double scaleX() const { return std::hypot(ctm.a, ctm.c); }
+  double scaleY() const { return std::hypot(ctm.b, ctm.d); }
+  // The scale and translate offsets and noise work in: the matrix itself
+  // when it is one, else those row lengths and its translation.
+  Matrix aligned() const {
+    if (ctm.isScaleTranslate()) return ctm;
+    return Matrix{std::hypot(ctm.a, ctm.c), 0, 0, std::hypot(ctm.b, ctm.d), ctm.e, ctm.f};
+  }
+  Point vector(double dx, double dy) const { return aligned().mapVector({dx, dy}); }
+  IRect rect(const Rect& local) const {
+    const Rect d = ctm.mapRect(local);
+    if (ctm.isScaleTranslate() || !std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
+    // Under a turn or shear, the device box of a crop starts at the pixel
+    // of its corner and spans its size rounded up.
+    const double x = std::floor(d.left), y = std::floor(d.top), w = std::ceil(d.width()), h = std::ceil(d.height());
+    if (!(std::fabs(x) + w < kFilterCoordLimit) || !(std::fabs(y) + h < kFilterCoordLimit) || !(w > 0) || !(h > 0))
+      return IRect::RoundOut(d);
+    return IRect{int(x), int(y), int(x + w), int(y + h)};
+  }
   Point toLocal(Point device) const { return inverse.mapPoint(device); }
 };
 

@@ -79,6 +79,7 @@ class VXMPdfControllerCalls;
 class VXMPdfModel;
 class VXMPagesModelPort;
 class VXMSkiaEngine;
+class VXMSkiaModelCommands;
 class VXMSkiaView;
 class VXMPasteboard;
 struct VXMPastedArtwork;
@@ -1012,6 +1013,30 @@ class VXMDocManager : public QObject,
   void applyNativeRotate(const std::vector<std::string>& nids, double angle);
   void applyNativeSetAttr(const std::vector<std::string>& nids, const std::string& name, const std::string& value);
   void applyNativeTextEdit(const std::string& nid, const std::string& text, int64_t caret);
+  void applyNativePathEdit(const std::string& nid, const std::string& segments, const std::string& pointKind,
+                           int64_t point, double dx, double dy, bool linked, const std::string& label);
+  void applyNativePathOp(const std::string& nid, const std::string& segments, const std::string& operation, double a,
+                         double b);
+  void applyNativeTextEditBegin(const std::string& nid, int64_t caret);
+  void applyNativeTextEditEnd(const std::string& nid);
+  // What the second window's creation tools drew, made in the document's
+  // engine (polygons and stars in the native model), logged with the new
+  // element's nid, which becomes the second canvas's pending selection; the
+  // tool then returns to the selection tool (not after a line).
+  void applyNativeCreateShape(const std::string& kind, double x, double y, double w, double h);
+  void applyNativeCreateLine(double x1, double y1, double x2, double y2);
+  void applyNativeCreatePolygon(double cx, double cy, double r, double rotation);
+  void applyNativeCreateStar(double cx, double cy, double r, double rotation);
+  // The second window's nudges, editor actions and guide moves: to the
+  // native engine while it is the master, else as page calls of the web
+  // editor, each in a later main-queue turn.
+  void gpuCreated(const std::string& nid, bool selectTool);
+  void gpuCreatedInModel(VXMSkiaEngine& engine,
+                         const std::function<std::optional<std::string>(VXMSkiaModelCommands&)>& make,
+                         const std::string& line);
+  void gpuNudge(bool big, double dx, double dy);
+  void gpuEditorAction(const std::string& action);
+  void gpuGuideMove(const std::string& guideId, double coord);
   void gpuSelectionChanged(const std::vector<std::string>& nids);
   void storeDocumentText(const std::string& svg);
   // Script text pieces: a number as the shortest text that reads back the

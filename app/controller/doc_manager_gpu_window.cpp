@@ -2,10 +2,19 @@
 // (at boot while the settings' gpu_window_open is set), wired to this
 // controller, bound to the document's native model (both canvases draw one
 // scene, so an edit in either shows in both) or seeded with a copy whose
-// edits are written back to the document's engine. Closing it clears
-// gpu_window_open, so the next document does not open it again.
+// edits are written back to the document's engine. What its creation tools
+// draw is made by the document's engine and selected on the second canvas;
+// its nudges, editor actions, guide moves and ruler guides go to the native
+// engine while it is the master, else to the web editor as page calls.
+// Closing it clears gpu_window_open, so the next document does not open it
+// again.
 #include <QFileInfo>
 #include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
@@ -16,6 +25,7 @@
 #include "app/window/ruler_container.h"
 #include "canvas/view/skia_view.h"
 #include "engines/native/skia_engine.h"
+#include "models/vector/model_commands.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -39,6 +49,17 @@ std::shared_ptr<VXMEditorEngine> doc_manager_gpu_engine(VXMDocManager& c) {
   return c.current_skia_engine();
 }
 
+// The prefix of an editor action that opens a linked image's original.
+const std::string kGpuEditOriginal = "editoriginal:";
+
+// A report of the second canvas, applied in a later main-queue turn (the
+// canvas's event handling ends first) while the controller exists.
+void doc_manager_gpu_later(const GpuWeak& weak, std::function<void(VXMDocManager&)> work) {
+  platform::MainQueue::shared().post([weak, work = std::move(work)] {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) work(*self);
+  });
+}
+
 }  // namespace
 
 void VXMDocManager::openGpuWindowFromBinding() {
@@ -56,40 +77,75 @@ void VXMDocManager::showGpuWindow() {
   if (!gpu_window) {
     auto made = std::make_shared<VXMGPUWindowController>();
     VXMSkiaView* canvas = made->skiaView();
-    // The canvas reports as the document canvas does (commits, nudges,
-    // creations, editor actions, undo), then the window's own rows.
+    // The canvas reports as the document canvas does (commits, undo, the
+    // drawing tools, dialogs), then the window's own rows replace those the
+    // second window routes itself.
     installEngineCallbacks(canvas);
     installCanvasEditCallbacks(canvas);
     canvas->onNativeMove = made->onNativeMove = [weak](const VXMStrings& nids, double dx, double dy) {
-      if (auto self = weak.lock()) self->applyNativeMove(nids, dx, dy);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeMove(nids, dx, dy); });
     };
     canvas->onNativeSetAttr = made->onNativeSetAttr = [weak](const VXMStrings& nids, const std::string& name,
                                                               const std::string& value) {
-      if (auto self = weak.lock()) self->applyNativeSetAttr(nids, name, value);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeSetAttr(nids, name, value); });
     };
     canvas->onNativeResize = made->onNativeResize = [weak](const VXMStrings& nids, double sx, double sy, double ax,
                                                             double ay) {
-      if (auto self = weak.lock()) self->applyNativeResize(nids, sx, sy, ax, ay);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeResize(nids, sx, sy, ax, ay); });
     };
     canvas->onNativeRotate = made->onNativeRotate = [weak](const VXMStrings& nids, double angle) {
-      if (auto self = weak.lock()) self->applyNativeRotate(nids, angle);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeRotate(nids, angle); });
     };
     canvas->onNativeTextEdit = made->onNativeTextEdit = [weak](const std::string& nid, const std::string& text,
                                                                 int64_t caret) {
-      if (auto self = weak.lock()) self->applyNativeTextEdit(nid, text, caret);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEdit(nid, text, caret); });
+    };
+    canvas->onNativePathEdit = made->onNativePathEdit =
+        [weak](const std::string& nid, const std::string& segs, const std::string& kind, int point, double dx,
+               double dy, bool linked, const std::string& label) {
+          doc_manager_gpu_later(weak, [=](VXMDocManager& self) {
+            self.applyNativePathEdit(nid, segs, kind, point, dx, dy, linked, label);
+          });
+        };
+    canvas->onNativePathOp = made->onNativePathOp = [weak](const std::string& nid, const std::string& segs,
+                                                            const std::string& op, double a, double b) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativePathOp(nid, segs, op, a, b); });
+    };
+    canvas->onNativeTextEditBegin = made->onNativeTextEditBegin = [weak](const std::string& nid, int64_t caret) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEditBegin(nid, caret); });
+    };
+    canvas->onNativeTextEditEnd = made->onNativeTextEditEnd = [weak](const std::string& nid) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEditEnd(nid); });
     };
     canvas->onNativeSelectionChanged = made->onNativeSelectionChanged = [weak](const VXMStrings& nids) {
       if (auto self = weak.lock()) self->gpuSelectionChanged(nids);
     };
+    canvas->onNudge = made->onNudge = [weak](bool big, int dx, int dy) {
+      if (auto self = weak.lock()) self->gpuNudge(big, dx, dy);
+    };
+    canvas->onEditorAction = made->onEditorAction = [weak](const std::string& action) {
+      if (auto self = weak.lock()) self->gpuEditorAction(action);
+    };
+    canvas->onNativeCreateShape = made->onNativeCreateShape = [weak](const std::string& kind, double x, double y,
+                                                                      double w, double h) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateShape(kind, x, y, w, h); });
+    };
+    canvas->onNativeCreateLine = made->onNativeCreateLine = [weak](double x1, double y1, double x2, double y2) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateLine(x1, y1, x2, y2); });
+    };
+    canvas->onNativeCreatePolygon = made->onNativeCreatePolygon = [weak](double cx, double cy, double r, double rot) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreatePolygon(cx, cy, r, rot); });
+    };
+    canvas->onNativeCreateStar = made->onNativeCreateStar = [weak](double cx, double cy, double r, double rot) {
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateStar(cx, cy, r, rot); });
+    };
+    canvas->onNativeGuideMove = made->onNativeGuideMove = [weak](const std::string& guideId, double coord) {
+      if (auto self = weak.lock()) self->gpuGuideMove(guideId, coord);
+    };
+    made->onNativeGuideDialog = canvas->onNativeGuideDialog;
     made->onMasterCommit = canvas->onMasterCommit;
-    made->onNudge = canvas->onNudge;
-    made->onEditorAction = canvas->onEditorAction;
     made->onDocumentUndo = canvas->onDocumentUndo;
     made->onDocumentRedo = canvas->onDocumentRedo;
-    made->onNativeCreateShape = canvas->onNativeCreateShape;
-    made->onNativeCreateLine = canvas->onNativeCreateLine;
-    made->onNativeCreatePolygon = canvas->onNativeCreatePolygon;
-    made->onNativeCreateStar = canvas->onNativeCreateStar;
     made->onNativeShapeDialog = canvas->onNativeShapeDialog;
     made->onNativeRequestSelectTool = canvas->onNativeRequestSelectTool = [weak] {
       if (auto self = weak.lock()) self->ensureToolAvailable(vxm_tool::tool_selection);
@@ -97,6 +153,10 @@ void VXMDocManager::showGpuWindow() {
     made->undoRedoAvailable = [weak](bool redo) {
       std::shared_ptr<VXMDocManager> self = weak.lock();
       return self ? self->canUndoOrRedo(redo) : false;
+    };
+    // Guides dragged out of the window's rulers, as from the document window's.
+    made->onGuideCreateContent = [weak](const std::string& axis, double coord) {
+      if (auto self = weak.lock()) self->createGuideFromRuler(axis, coord);
     };
     made->onRulerOriginSet = [weak](double x, double y) {
       if (auto self = weak.lock()) self->setRulerOrigin(x, y);
@@ -220,6 +280,169 @@ void VXMDocManager::applyNativeTextEdit(const std::string& nid, const std::strin
   engine->js_apply_native_text_edit_a(nid, text, caret, [nid, length, caret](VXMResult<bool> r) {
     doc_manager_gpu_log("apply_native_text_edit nid=" + nid + " len=" + std::to_string(length) +
                         " caret=" + std::to_string(caret) + " ok=" + doc_manager_gpu_ok(r));
+  });
+}
+
+void VXMDocManager::applyNativePathEdit(const std::string& nid, const std::string& segments,
+                                       const std::string& pointKind, int64_t point, double dx, double dy, bool linked,
+                                       const std::string& label) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  engine->js_apply_native_path_edit_a(
+      nid, segments, pointKind, point, dx, dy, linked, label,
+      [nid, segments, pointKind, point, dx, dy, linked, label](VXMResult<bool> r) {
+        doc_manager_gpu_log("apply_native_path_edit nid=" + nid + " segs=[" + segments + "] " + pointKind + "#" +
+                            std::to_string(point) + " d=(" + scriptNumber(dx) + "," + scriptNumber(dy) +
+                            ") linked=" + (linked ? "true" : "false") + " '" + label + "' ok=" + doc_manager_gpu_ok(r));
+      });
+}
+
+void VXMDocManager::applyNativePathOp(const std::string& nid, const std::string& segments,
+                                     const std::string& operation, double a, double b) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  engine->js_apply_native_path_op_a(nid, segments, operation, a, b, [=](VXMResult<bool> r) {
+    doc_manager_gpu_log("apply_native_path_op nid=" + nid + " segs=[" + segments + "] op=" + operation + " p=(" +
+                        scriptNumber(a) + "," + scriptNumber(b) + ") ok=" + doc_manager_gpu_ok(r));
+  });
+}
+
+void VXMDocManager::applyNativeTextEditBegin(const std::string& nid, int64_t caret) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  engine->js_gpu_text_edit_begin_a(nid, caret, [nid, caret](VXMResult<bool> r) {
+    doc_manager_gpu_log("apply_native_text_edit_begin nid=" + nid + " caret=" + std::to_string(caret) +
+                        " ok=" + doc_manager_gpu_ok(r));
+  });
+}
+
+void VXMDocManager::applyNativeTextEditEnd(const std::string& nid) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  engine->js_gpu_text_edit_end_a(nid, [nid](VXMResult<bool> r) {
+    doc_manager_gpu_log("apply_native_text_edit_end nid=" + nid + " ok=" + doc_manager_gpu_ok(r));
+  });
+}
+
+void VXMDocManager::gpuCreated(const std::string& nid, bool selectTool) {
+  if (!nid.empty() && gpu_window && gpu_window->windowVisible())
+    if (VXMSkiaView* canvas = gpu_window->skiaView()) canvas->selectCreatedNid(nid);
+  if (selectTool) ensureToolAvailable(vxm_tool::tool_selection);
+}
+
+// A polygon or star made in the native model (recovered once when it lost its
+// document), synced when made, logged with its nid (empty when nothing was
+// made); the tool returns to selection either way.
+void VXMDocManager::gpuCreatedInModel(VXMSkiaEngine& engine,
+                                      const std::function<std::optional<std::string>(VXMSkiaModelCommands&)>& make,
+                                      const std::string& line) {
+  std::string nid;
+  if (engine.native_model().hasMaster() || engine.recoverMasterIfMissing()) {
+    const VXMOptString made = make(engine.native_model());
+    if (made && !made->empty()) nid = *made;
+  }
+  const GpuWeak weak = weakSelf();
+  auto finish = [weak, nid, line] {
+    doc_manager_gpu_log(line + nid);
+    if (auto self = weak.lock()) self->gpuCreated(nid, true);
+  };
+  if (nid.empty()) return finish();
+  engine.resyncFromMaster("commit", [finish](VXMResult<void>) { finish(); });
+}
+
+void VXMDocManager::applyNativeCreateShape(const std::string& kind, double x, double y, double w, double h) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  const GpuWeak weak = weakSelf();
+  engine->js_create_shape_nid_a(kind, x, y, w, h, [weak, kind, x, y, w, h](VXMResult<std::string> r) {
+    const std::string nid = r.ok() ? r.value() : std::string();
+    doc_manager_gpu_log("apply_native_create_shape " + kind + " (" + scriptNumber(x) + "," + scriptNumber(y) + "," +
+                        scriptNumber(w) + "," + scriptNumber(h) + ") nid=" + nid);
+    // The tool returns to selection also after a refusal.
+    if (auto self = weak.lock()) self->gpuCreated(nid, true);
+  });
+}
+
+void VXMDocManager::applyNativeCreateLine(double x1, double y1, double x2, double y2) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
+  if (!engine) return;
+  const GpuWeak weak = weakSelf();
+  engine->js_create_line_nid_a(x1, y1, x2, y2, [weak, x1, y1, x2, y2](VXMResult<std::string> r) {
+    const std::string nid = r.ok() ? r.value() : std::string();
+    doc_manager_gpu_log("apply_native_create_line (" + scriptNumber(x1) + "," + scriptNumber(y1) + ")-(" +
+                        scriptNumber(x2) + "," + scriptNumber(y2) + ") nid=" + nid);
+    // The line tool stays.
+    if (auto self = weak.lock()) self->gpuCreated(nid, false);
+  });
+}
+
+// Polygons (six sides) and stars (five points, half the radius inside).
+void VXMDocManager::applyNativeCreatePolygon(double cx, double cy, double r, double rotation) {
+  std::shared_ptr<VXMSkiaEngine> engine = nativeEngineIfSkia();
+  if (!engine) return;
+  gpuCreatedInModel(*engine, [&](VXMSkiaModelCommands& m) {
+    return m.masterCreatePolygon(std::nullopt, cx, cy, r, 6, rotation);
+  }, "apply_native_create_polygon c=(" + scriptNumber(cx) + "," + scriptNumber(cy) + ") r=" + scriptNumber(r) +
+         " rot=" + scriptNumber(rotation) + " nid=");
+}
+
+void VXMDocManager::applyNativeCreateStar(double cx, double cy, double r, double rotation) {
+  std::shared_ptr<VXMSkiaEngine> engine = nativeEngineIfSkia();
+  if (!engine) return;
+  gpuCreatedInModel(*engine, [&](VXMSkiaModelCommands& m) {
+    return m.masterCreateStar(std::nullopt, cx, cy, r, r * 0.5, 5, rotation);
+  }, "apply_native_create_star c=(" + scriptNumber(cx) + "," + scriptNumber(cy) + ") r=" + scriptNumber(r) +
+         " rot=" + scriptNumber(rotation) + " nid=");
+}
+
+void VXMDocManager::gpuNudge(bool big, double dx, double dy) {
+  const GpuWeak weak = weakSelf();
+  platform::MainQueue::shared().post([weak, big, dx, dy] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    if (std::shared_ptr<VXMSkiaEngine> native = self->nativeEngineIfSkia())
+      return native->nudgeSelected(big, dx, dy, {});
+    self->evaluateEditorScript("main.js_nudge_selected(" + scriptNumber(dx) + ", " + scriptNumber(dy) + ", " +
+                                   (big ? "true" : "false") + ")",
+                               VXMCompletion<nlohmann::json>());
+  });
+}
+
+void VXMDocManager::gpuEditorAction(const std::string& action) {
+  if (action == "toggle:rulers") return x_view_rulers();
+  if (action == "open:gradient") return showGradientPalette();
+  if (action.rfind(kGpuEditOriginal, 0) == 0) return editOriginal(action.substr(kGpuEditOriginal.size()));
+  const GpuWeak weak = weakSelf();
+  platform::MainQueue::shared().post([weak, action] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    if (std::shared_ptr<VXMSkiaEngine> native = self->nativeEngineIfSkia()) {
+      if (action == "delete") return native->deleteSelected({});
+      if (action == "duplicate") return native->duplicateSelected({});
+      if (action == "copy") return native->copySelection({});
+      if (action == "cut") return native->cutSelection({});
+      if (action == "paste") return self->pasteIntoDrawing();
+      return;
+    }
+    static const std::map<std::string, std::string> calls = {
+        {"delete", "main.js_delete_selected()"},   {"duplicate", "main.js_duplicate_selected()"},
+        {"paint:switch", "main.js_switch_paint()"}, {"paint:default", "main.js_paint_default()"},
+        {"paint:none", "main.js_set_paint_none()"},
+    };
+    if (auto call = calls.find(action); call != calls.end())
+      self->evaluateEditorScript(call->second, VXMCompletion<nlohmann::json>());
+  });
+}
+
+void VXMDocManager::gpuGuideMove(const std::string& guideId, double coord) {
+  const GpuWeak weak = weakSelf();
+  platform::MainQueue::shared().post([weak, guideId, coord] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    // A canvas on the native model moved the guide there itself.
+    if (!self || self->nativeEngineIfSkia()) return;
+    self->evaluateEditorScript("main.js_set_guide_position(" + scriptStringLiteral(guideId) + ", " +
+                                   scriptNumber(coord) + ")",
+                               VXMCompletion<nlohmann::json>());
   });
 }
 

@@ -497,6 +497,11 @@ std::function<void(const std::string&, double, Document::WebTiffDone)>& Document
   return renderer;
 }
 
+LayerRasteriser& Document::webLayerRasteriser() {
+  static LayerRasteriser rasterise;
+  return rasterise;
+}
+
 void Document::saveTiffAs(const std::string& path, const ArtworkFinish& finish) {
   const int answer = tiffLayersAsker()(*this);
   if (answer < 0) return finish(vxm_save_cancellation(), false);
@@ -554,14 +559,22 @@ void Document::saveArtworkFile(const std::string& path, const std::string& type,
                       });
     return;
   }
+  // Its layered TIFF: every picture from the web rasteriser too.
+  LayerRasteriser rasterise;
+  if (layeredTiff && !dynamic_cast<VXMSkiaEngine*>(engine.get())) {
+    if (!webLayerRasteriser())
+      return finish(generic("The document could not be rasterized, so the TIFF on disk is unchanged."), false);
+    rasterise = webLayerRasteriser();
+  }
   // Rendering runs off the main thread; the file is written beside its place
   // and renamed, so a failure leaves the earlier file as it was.
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([text = text.value_or(std::string()), type, mode, cmyk, layeredTiff, path, finish] {
-        const vxm_export::SaveBytes made = layeredTiff                        ? vxm_export::layeredTiffSaveData(text, mode)
-                                           : type == "public.tiff"             ? vxm_export::tiffSaveData(text)
-                                           : type == "com.adobe.photoshop-image" ? vxm_export::psdSaveData(text, mode)
-                                                                                 : vxm_export::illustratorSaveData(text, cmyk);
+      .async([text = text.value_or(std::string()), type, mode, cmyk, layeredTiff, rasterise, path, finish] {
+        const vxm_export::SaveBytes made =
+            layeredTiff                             ? vxm_export::layeredTiffSaveData(text, mode, vxm_export::kTiffSaveDpi, rasterise)
+            : type == "public.tiff"                 ? vxm_export::tiffSaveData(text)
+            : type == "com.adobe.photoshop-image"   ? vxm_export::psdSaveData(text, mode)
+                                                    : vxm_export::illustratorSaveData(text, cmyk);
         if (!made.bytes) return finish(generic(made.refusal), false);
         const std::string_view bytes(reinterpret_cast<const char*>(made.bytes->data()), made.bytes->size());
         if (const std::error_code ec = platform::write_file_atomic(path, bytes))

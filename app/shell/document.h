@@ -168,6 +168,10 @@ class Document : public QObject,
   // commands (unset, such a TIFF save fails).
   using WebTiffDone = std::function<void(std::optional<std::vector<uint8_t>> tiff, const std::string& error)>;
   static std::function<void(const std::string& svg, double dpi, WebTiffDone done)>& webTiffRenderer();
+  // The layered TIFF's pictures of such a drawing (the whole and each piece):
+  // the web rasteriser's, asked from the save's background thread, which
+  // waits for it; installed with webTiffRenderer (unset, such a save fails).
+  static LayerRasteriser& webLayerRasteriser();
   // The application's Save panel for an operation (non-native; the PDF save
   // options under its controls when savePanelShowsPdfOptions).
   std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);

@@ -130,6 +130,55 @@ VXMSplashRecentRow::VXMSplashRecentRow(Item item, int side, std::function<void(c
   row->addWidget(remove_);
   row->addSpacing(2);
   updateTexts();
+  takeStoredPicture();
+}
+
+void VXMSplashRecentRow::setItem(Item item) {
+  if (item == item_) return;
+  // The store's picture is gone (its file was removed): the tile makes its
+  // own again and hands it to the store, as a new tile would.
+  if (item_.thumbURL && !item.thumbURL) requestedKey_.clear();
+  item_ = std::move(item);
+  setToolTip(QString::fromStdString(item_.fullPath));
+  updateTexts();
+  takeStoredPicture();
+  if (isVisible()) requestPicture();
+  thumb_->update();
+}
+
+QString VXMSplashRecentRow::storedKey(const Item& item) {
+  if (!item.thumbURL) return {};
+  const auto when = item.thumbDate ? item.thumbDate->time_since_epoch().count() : 0;
+  return QString::fromStdString(item.thumbURL->string()) + "@" + QString::number(qint64(when));
+}
+
+void VXMSplashRecentRow::takeStoredPicture() {
+  const QString key = storedKey(item_);
+  if (key == storedKey_) return;
+  stored_ = QImage();
+  storedKey_.clear();
+  if (key.isEmpty()) return;
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  if (gfx::ImageRef cached = store.cachedThumbnailImage(item_)) {
+    stored_ = vxmRecentImage(cached);
+    storedKey_ = key;
+    return;
+  }
+  if (key == loadingKey_) return;
+  loadingKey_ = key;
+  QPointer<VXMSplashRecentRow> self(this);
+  store.loadThumbnailImage(item_, [self, key](gfx::ImageRef image) {
+    if (!self || storedKey(self->item_) != key) return;  // the tile moved on to a newer picture
+    self->loadingKey_.clear();
+    if (!image) {
+      // The stored picture cannot be read: the tile makes its own.
+      self->requestPicture(true);
+      return;
+    }
+    self->stored_ = vxmRecentImage(image);
+    self->storedKey_ = key;
+    self->thumb_->update();
+  });
 }
 
 QString VXMSplashRecentRow::dateText(const QDateTime& when, const QDateTime& now) {
@@ -159,13 +208,10 @@ void VXMSplashRecentRow::resizeEvent(QResizeEvent* event) {
   updateTexts();
 }
 
-QImage VXMSplashRecentRow::pictureImage() const {
-  QImage stored = vxmRecentImage(vsync::VXMRecentFiles::shared().thumbnailImage(item_));
-  return stored.isNull() ? quicklook_ : stored;
-}
+QImage VXMSplashRecentRow::pictureImage() const { return stored_.isNull() ? quicklook_ : stored_; }
 
 VXMSplashRecentRow::Picture VXMSplashRecentRow::picture() const {
-  if (!vxmRecentImage(vsync::VXMRecentFiles::shared().thumbnailImage(item_)).isNull()) return Picture::stored;
+  if (!stored_.isNull()) return Picture::stored;
   return quicklook_.isNull() ? Picture::symbol : Picture::own;
 }
 
@@ -190,8 +236,8 @@ void VXMSplashRecentRow::showEvent(QShowEvent* event) {
   requestPicture();
 }
 
-void VXMSplashRecentRow::requestPicture() {
-  if (item_.thumbURL || !item_.available) return;
+void VXMSplashRecentRow::requestPicture(bool storedUnreadable) {
+  if ((item_.thumbURL && !storedUnreadable) || !item_.available) return;
   const double scale = std::max(1.0, devicePixelRatioF());
   const QString key = QString::fromStdString(item_.id) + "@" + QString::number(scale) + "@true";
   if (key == requestedKey_) return;

@@ -2,7 +2,9 @@
 // was last used and where it lies (or why it cannot be opened). A click opens
 // it; a small remove button shows while the pointer is over the tile. A tile
 // for an available file without a stored picture makes one itself and hands
-// it to the store, so the menu and later tiles have it too. Main thread only.
+// it to the store, so the menu and later tiles have it too. A stored picture
+// the store has not decoded yet is read off the main thread: the tile shows
+// its symbol until it comes. Main thread only.
 #pragma once
 
 #include <QImage>
@@ -23,6 +25,8 @@ class VXMSplashRecentRow : public QWidget {
   VXMSplashRecentRow(Item item, int side, std::function<void(const Item&)> onOpen, QWidget* parent = nullptr);
 
   const Item& item() const { return item_; }
+  // The same file with a newer picture (or none): the tile draws it in place.
+  void setItem(Item item);
   // "Today, 14:03 · ~/Documents", or the text of a file out of reach.
   QString subtitle() const;
   // Whether the picture shown is the store's, the tile's own, or a symbol ("doc" or the dashed question mark).
@@ -34,6 +38,8 @@ class VXMSplashRecentRow : public QWidget {
   QToolButton* removeButton() const { return remove_; }
   // The tile's own picture (from its picture request, or the file's icon).
   const QImage& quicklook() const { return quicklook_; }
+  // The store's picture the tile draws (null until it has it).
+  const QImage& storedPicture() const { return stored_; }
   // Picture requests this tile started (for tests).
   int requests() const { return requests_; }
 
@@ -47,7 +53,10 @@ class VXMSplashRecentRow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void requestPicture();
+  void requestPicture(bool storedUnreadable = false);
+  // The store's picture of the item: at once when decoded, otherwise asked for.
+  void takeStoredPicture();
+  static QString storedKey(const Item& item);
   void updateTexts();
   QImage pictureImage() const;
 
@@ -55,6 +64,9 @@ class VXMSplashRecentRow : public QWidget {
   int side_;
   std::function<void(const Item&)> onOpen_;
   QImage quicklook_;
+  QImage stored_;
+  QString storedKey_;   // what stored_ is the picture of
+  QString loadingKey_;  // the stored picture being read
   QString requestedKey_;
   bool hovering_ = false;
   int requests_ = 0;

@@ -49,7 +49,29 @@ VXMSplashRecentTiles::VXMSplashRecentTiles(std::function<void(const Item&)> onOp
 
 VXMSplashRecentTiles::~VXMSplashRecentTiles() { vsync::VXMRecentFiles::shared().removeObserver(observer_); }
 
+namespace {
+
+// The same file in the same place of the list: only its picture may differ.
+bool recentTilesSameTile(const vsync::VXMRecentFiles::Item& a, const vsync::VXMRecentFiles::Item& b) {
+  return a.id == b.id && a.url == b.url && a.name == b.name && a.place == b.place && a.fullPath == b.fullPath &&
+         a.date == b.date && a.available == b.available;
+}
+
+}  // namespace
+
 void VXMSplashRecentTiles::rebuild() {
+  // A new picture of a listed file is drawn by its tile in place: the list
+  // is made again only when the files or their texts change.
+  const std::vector<Item>& now = vsync::VXMRecentFiles::shared().items();
+  const QList<VXMSplashRecentRow*> shown = list_->findChildren<VXMSplashRecentRow*>();
+  if (!now.empty() && std::size_t(shown.size()) == now.size()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < now.size(); ++i) same = recentTilesSameTile(shown[qsizetype(i)]->item(), now[i]);
+    if (same) {
+      for (std::size_t i = 0; i < now.size(); ++i) shown[qsizetype(i)]->setItem(now[i]);
+      return;
+    }
+  }
   auto* rows = static_cast<QVBoxLayout*>(list_->layout());
   while (QLayoutItem* old = rows->takeAt(0)) {
     if (QWidget* w = old->widget()) {

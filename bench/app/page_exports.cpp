@@ -1,21 +1,24 @@
 // The export commands' rendering beside the peers, in one run:
 //
-//  - 100 pages at 150 dpi as JPEG (quality 0.85) and as PNG, one page at a
-//    time as the commands do (the model's PNG, for JPEG its cheapest encoding, then the JPEG re-encoding),
-//    each file written; beside `pdftoppm -jpeg -r 150` and `mutool draw -r 150`
-//    of the same file. Peak resident growth is reported for 10 and 100 pages.
+//  - 100 pages at 150 dpi as JPEG (quality 0.85) and as PNG as the commands
+//    make them (the model's PNG; for JPEG the renderer's pixels encoded), a
+//    page at a time and each file written in order; beside
+//    `pdftoppm -jpeg -r 150` and `mutool draw -r 150` of the same file. Peak resident growth is reported for 10 and 100 pages.
 //  - Export PNG of a 10,000-shape drawing at 150 dpi: the guides cut and the
 //    facade's PNG, beside `pngDataForSVG` alone.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "export/commands/guides.h"
+#include "export/commands/ordered_pages.h"
 #include "export/commands/page_export.h"
 #include "export/engine/skia_export.h"
+#include "gfx/image.h"
 #include "models/pdf/pdf_model.h"
 
 namespace {
@@ -30,19 +33,26 @@ void page_exports_run(benchmark::State& state, bool jpeg) {
   const std::string out = page_exports_peer::temp_file("page_exports_probe", "");
   page_exports_peer::reset_peak_rss();
   const long before = page_exports_peer::self_status_kb("VmHWM:");
+  // The Export commands draw a page at a time, as this does.
+  const int threads = 1;
+  const auto make = [&](size_t page) -> std::optional<std::string> {
+    if (!jpeg) return model->pageExportPNG(int64_t(page), 150);
+    const gfx::ImageRef raster = model->pageExportRaster(int64_t(page), 150);
+    gfx::PixmapView pixels;
+    if (!raster || !raster->peekPixels(&pixels)) return std::nullopt;
+    const auto bytes = vxm_export::jpegDataFromPixels(pixels, 150, 0.85);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  };
+  bool failed = false;
+  const auto take = [&](size_t, std::optional<std::string>&& bytes) {
+    if (!bytes) return !(failed = true);
+    std::ofstream(out + (jpeg ? ".jpg" : ".png"), std::ios::binary) << *bytes;
+    return true;
+  };
   for (auto _ : state) {
-    for (int64_t page = 0; page < pages; ++page) {
-      std::optional<std::string> png =
-          jpeg ? model->vxm_pageExportPNG(page, 150, VXMPdfModel::kExportBandRows, 1, false) : model->pageExportPNG(page, 150);
-      if (!png) return state.SkipWithError("a page did not render");
-      if (jpeg) {
-        const auto bytes = vxm_export::jpegDataFromPNG(*png, 150, 0.85);
-        std::ofstream(out + ".jpg", std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                           std::streamsize(bytes->size()));
-      } else {
-        std::ofstream(out + ".png", std::ios::binary) << *png;
-      }
-    }
+    vxm_export::makePagesInOrder<std::optional<std::string>>(size_t(pages), threads, make, take);
+    if (failed) return state.SkipWithError("a page did not render");
   }
   state.counters["peak_growth_MB"] = double(page_exports_peer::self_status_kb("VmHWM:") - before) / 1024.0;
   state.SetLabel(std::string(jpeg ? "JPEG" : "PNG") + ", " + std::to_string(pages) + " pages at 150 dpi");

@@ -2,19 +2,21 @@
 // booted in a canvas, one shape selected, its fill picker open as the info
 // panel opens it. Each event is a pick on the 2-D field, handled as a drag
 // event is: the model's pick, the live preview of the fill on the drawing
-// (the engine's preview command and repaint request), and the field and the
-// strip painted again. "new_fixed" moves the strip first, so each event's
+// (the engine's preview command and repaint request), and the picker
+// window's repaint run at once, as the event loop runs it next (what the
+// pick marked dirty: the field, the strip, the value rows). "new_fixed" moves the strip first, so each event's
 // field image is rendered anew (a fixed value in another 1/512 step); "cached"
 // keeps the fixed value, so the field image comes from the cache. Goals:
 // under 8 ms and under 1 ms an event. The canvas's frame that the preview
 // asks for runs in a later turn, outside the timing ("frame_ms", the turns
 // after each event, the 10,000 shapes drawn again); "paint_ms" is the share
-// of an event spent painting the picker window (the field and the strip
-// repainted at once, with the value rows the pick changed). No other program
+// of an event spent painting the picker window, "field_paints" the field's
+// paint events an event (none would mean nothing was timed). No other program
 // does this work: figures alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <chrono>
@@ -46,6 +48,16 @@ struct ColourPickerWorkspace : palettebench::BigDrawingWindow {
   }
 };
 
+// Counts the paint events of the widget it watches.
+class ColourPickerPaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 ColourPickerWorkspace& colour_picker_workspace() {
   static ColourPickerWorkspace* w = new ColourPickerWorkspace;  // lives for the program
   return *w;
@@ -56,6 +68,8 @@ void colour_picker_field_drag(benchmark::State& state, bool newFixed) {
   vxm::palettes::VXMColorPickerView* picker = w.picker();
   if (!picker) return state.SkipWithError("no picker");
   vxm::palettes::VXMColorPickerModel& model = picker->model();
+  ColourPickerPaintCounter fieldPaints;
+  picker->field()->installEventFilter(&fieldPaints);
   int i = 0;
   double frames = 0, painting = 0;
   for (auto _ : state) {
@@ -64,8 +78,9 @@ void colour_picker_field_drag(benchmark::State& state, bool newFixed) {
     if (newFixed) model.pickInStrip(360.0 * ((i * 509) % 512) / 512.0 + 0.1);
     model.pickInField(0.2 + 0.6 * ((i * 7) % 100) / 100.0, 0.3 + 0.5 * ((i * 13) % 100) / 100.0);
     const auto p0 = std::chrono::steady_clock::now();
-    picker->field()->repaint();
-    picker->strip()->repaint();
+    // The picker window's pending repaint, as the event loop runs it after
+    // the event: what the pick marked dirty, painted and flushed at once.
+    QCoreApplication::sendPostedEvents(picker->window(), QEvent::UpdateRequest);
     painting += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
     state.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
@@ -75,6 +90,9 @@ void colour_picker_field_drag(benchmark::State& state, bool newFixed) {
   }
   state.counters["frame_ms"] = frames / double(state.iterations());
   state.counters["paint_ms"] = painting / double(state.iterations());
+  state.counters["field_paints"] = fieldPaints.paints / double(state.iterations());
+  picker->field()->removeEventFilter(&fieldPaints);
+  if (fieldPaints.paints == 0) state.SkipWithError("the field was never painted");
 }
 
 void BM_ColourPickerFieldDrag(benchmark::State& state, bool newFixed) { colour_picker_field_drag(state, newFixed); }

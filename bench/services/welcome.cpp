@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
@@ -28,6 +31,7 @@
 #include "services/help/help_page.h"
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
+#include "sync/app/quendrix_sync.h"
 #include "sync/recents/recent_files.h"
 #include "temp_folder.h"
 
@@ -67,25 +71,57 @@ struct WelcomeBenchRig {
     vxmInstallRecentFilesHost();
     vxm::welcome::installWelcomeContent();
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
-    // 20 recent PDFs of one page each, and 10 synced documents.
+    // 20 PDFs of one page each; 10 of them also synced documents.
+    std::vector<std::string> pdfs;
     for (int i = 0; i < 20; ++i) {
       auto doc = gfx::PdfDocument::Make();
       gfx::Canvas* c = doc->beginPage(300, 200);
       c->drawRect(gfx::Rect::XYWH(20 + i, 20, 100, 60), gfx::Paint(0xFF2040C0u));
       doc->endPage();
       doc->close();
-      const std::string path = folder.path() + "/recent-" + std::to_string(i) + ".pdf";
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(doc->bytes().data()),
-                                                  std::streamsize(doc->bytes().size()));
-      vsync::VXMRecentFiles::shared().recordHere(path, "open");
+      pdfs.push_back(folder.path() + "/recent-" + std::to_string(i) + ".pdf");
+      std::ofstream(pdfs.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(doc->bytes().data()), std::streamsize(doc->bytes().size()));
     }
-    vxm::welcome::syncedDocumentsSource().documents = [] {
-      std::vector<vxm::welcome::SyncedDocument> docs;
-      for (int i = 0; i < 10; ++i)
-        docs.push_back({"doc-" + std::to_string(i), "Synced " + std::to_string(i), std::nullopt, false});
-      return docs;
-    };
+    syncedReady = syncDocuments(std::vector<std::string>(pdfs.begin(), pdfs.begin() + 10));
+    // The recent files last: their pictures are still being made as the
+    // window first shows.
+    for (const std::string& path : pdfs) vsync::VXMRecentFiles::shared().recordHere(path, "open");
   }
+  // The sync over the bench's own folders with the files enrolled, once it
+  // lists them all with their page-1 pictures.
+  bool syncDocuments(const std::vector<std::string>& files) {
+    VXMQuendrixSync::Environment env;
+    const fs::path base = folder.path();
+    env.documentsFolder = [base] { return std::optional<fs::path>(base / "Documents"); };
+    env.dataFolder = [base] { return std::optional<fs::path>(base / "data"); };
+    env.cloud = [](const std::string&) { return vsync::SyncCloud{}; };
+    env.containerIdentifier = "cloud.bench.welcome";
+    env.powerSupplyFolder = base / "power";
+    VXMQuendrixSync::resetShared(std::move(env));
+    VXMQuendrixSync& sync = VXMQuendrixSync::shared();
+    sync.startIfNeeded();
+    if (!sync.sync()) return false;
+    const fs::path synced = base / "Documents" / "Quirnel";
+    fs::create_directories(synced);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path file = synced / ("Synced " + std::to_string(i) + ".pdf");
+      fs::copy_file(files[i], file);
+      sync.sync()->enrol(file);
+    }
+    sync.refresh();
+    const auto ready = [&sync, n = files.size()] {
+      const auto& docs = sync.documents();
+      return docs.size() == n && std::all_of(docs.begin(), docs.end(), [](const vsync::QuendrixDocument& d) {
+               return d.thumbnailURL.has_value();
+             });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return ready();
+  }
+  bool syncedReady = false;
   static WelcomeBenchRig& shared() {
     static auto* rig = new WelcomeBenchRig;
     return *rig;
@@ -118,6 +154,7 @@ void BM_WelcomeFirstPresentToFirstFrame(benchmark::State& state) {
     state.SetIterationTime(ms / 1000);
   }
   state.counters["ms"] = ms;
+  state.counters["synced_documents"] = WelcomeBenchRig::shared().syncedReady ? 10 : 0;
   state.counters["goal_ms"] = 100;
 }
 BENCHMARK(BM_WelcomeFirstPresentToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

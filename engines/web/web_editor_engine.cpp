@@ -60,6 +60,23 @@ std::string vxmWebScriptLabel(std::string_view script) {
   return std::string(script.substr(0, web_editor_engine_cut_index(script, 80)));
 }
 
+void wk_run_editor_js(const std::weak_ptr<VXMWebViewPort>& view, const std::string& script,
+                      VXMCompletion<VXMJSON> done) {
+  std::shared_ptr<VXMWebViewPort> web = view.lock();
+  if (!web) {
+    tolvendi::ALog.generic_log("wk_run_editor_js_missing_webview", tolvendi::tlog_level::warning);
+    return vxm_complete(done, VXMJSON());
+  }
+  web->evaluate(script, [script, done = std::move(done)](VXMJSON value, std::exception_ptr error) {
+    if (error) {
+      tolvendi::ALog.generic_log("run_editor_js " + vxmWebOneLine(script) + " " + web_editor_engine_describe(error),
+                                 tolvendi::tlog_level::error);
+      return vxm_fail(done, error);
+    }
+    vxm_complete(done, std::move(value));
+  });
+}
+
 VXMWebEditorEngine::VXMWebEditorEngine() = default;
 
 VXMWebEditorEngine::~VXMWebEditorEngine() {
@@ -91,7 +108,14 @@ void VXMWebEditorEngine::run_editor_jsx(const std::string& script, VXMCompletion
     return vxm_complete(done, VXMJSON());
   }
   if (parkMainEval(script, done)) return;
-  evaluateNow(*web, script, std::move(done), true);
+  wk_run_editor_js(web, script, [script, done = std::move(done)](VXMResult<VXMJSON> r) {
+    if (!r.ok()) {
+      vxmLogFileWrite("BRIDGE",
+                      "eval error: " + web_editor_engine_describe(r.error()) + " | js: " + vxmWebOneLine(script));
+      return vxm_fail(done, r.error());
+    }
+    vxm_complete(done, std::move(r).value());
+  });
 }
 
 void VXMWebEditorEngine::run_editor_jsxb(const std::string& script, VXMCompletion<VXMJSON> done) {

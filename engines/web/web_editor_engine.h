@@ -62,6 +62,14 @@ class VXMWebViewPort {
   virtual void detach() = 0;
 };
 
+// One script in a web view held weakly, on the main thread: completes with
+// the page's answer (null for none), or fails with the evaluation's error
+// after an error line "run_editor_js <script> <error>" (the script on one
+// line, cut as the bridge's lines are). A view that is gone is no error: a
+// warning line "wk_run_editor_js_missing_webview" and a null answer.
+void wk_run_editor_js(const std::weak_ptr<VXMWebViewPort>& view, const std::string& script,
+                      VXMCompletion<VXMJSON> done);
+
 // The counts of the ready gate's log texts.
 inline constexpr size_t kVXMWebParkingCapacity = 256;
 inline constexpr double kVXMWebWatchdogDelay = 2.5;

@@ -69,19 +69,20 @@ SaveBytes tiffSaveData(std::string_view saveText, double dpi) {
   return out;
 }
 
-SaveBytes layeredTiffSaveData(std::string_view saveText, LayerExportMode mode, double dpi) {
+SaveBytes layeredTiffSaveData(std::string_view saveText, LayerExportMode mode, double dpi,
+                              const LayerRasteriser& rasterise) {
   if (saveText.empty()) return document_saves_refused(kDocumentSavesEmpty);
   const std::string svg = strip_guides_layer(saveText);
   SaveBytes out;
   if (mode != LayerExportMode::flatten)
-    if (std::optional<LayerBitmaps> layers = layerBitmaps(svg, int(mode), dpi); layers && !layers->bitmaps.empty())
+    if (std::optional<LayerBitmaps> layers = layerBitmaps(svg, int(mode), dpi, rasterise); layers && !layers->bitmaps.empty())
       if ((out.bytes = layeredTIFFData(layers->width, layers->height, layers->bitmaps, dpi)))
         out.form = "Photoshop-layered TIFF (tag 37724, mode " + std::to_string(int(mode)) + ")";
   if (!out.bytes) {
     std::vector<std::string> pieces;
     if (mode == LayerExportMode::perObject) pieces = objectSVGs(svg).value_or(std::vector<std::string>());
     if (mode == LayerExportMode::perLayer) pieces = visibleLayerSVGs(svg).value_or(std::vector<std::string>());
-    out = multiPageTiffData(svg, pieces, dpi);
+    out = multiPageTiffData(svg, pieces, dpi, rasterise);
     if (!out.bytes) return out;
     out.form.insert(out.form.size() - 1, ", mode " + std::to_string(int(mode)));
   }
@@ -122,11 +123,17 @@ std::vector<std::string> exportLayeredPieces(std::string_view svg, LayerExportMo
   return {};
 }
 
-SaveBytes multiPageTiffData(std::string_view svg, const std::vector<std::string>& pieces, double dpi) {
+SaveBytes multiPageTiffData(std::string_view svg, const std::vector<std::string>& pieces, double dpi,
+                            const LayerRasteriser& rasterise) {
   std::vector<VXMLayerPicture> pages;
   auto add = [&](std::string_view piece) {
-    const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(piece, dpi);
-    std::optional<VXMLayerPicture> picture = png ? pictureFromPNG(*png) : std::nullopt;
+    std::optional<VXMLayerPicture> picture;
+    if (rasterise) {
+      picture = rasterise(std::string(piece), dpi);
+    } else {
+      const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(piece, dpi);
+      if (png) picture = pictureFromPNG(*png);
+    }
     if (picture) pages.push_back(std::move(*picture));
     return picture.has_value();
   };

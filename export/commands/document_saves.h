@@ -30,8 +30,10 @@ struct SaveBytes {
 SaveBytes tiffSaveData(std::string_view saveText, double dpi = kTiffSaveDpi);
 // A layered TIFF save: the Photoshop-layered TIFF of the mode, else one page
 // per piece (the objects, or the visible layers; the whole artwork when there
-// are none), followed by the save text. Flatten is tiffSaveData's.
-SaveBytes layeredTiffSaveData(std::string_view saveText, LayerExportMode mode, double dpi = kTiffSaveDpi);
+// are none), followed by the save text. Flatten is tiffSaveData's. Every
+// picture is drawn by `rasterise` (empty: the native renderer).
+SaveBytes layeredTiffSaveData(std::string_view saveText, LayerExportMode mode, double dpi = kTiffSaveDpi,
+                              const LayerRasteriser& rasterise = {});
 // The one-page vector PDF of the artwork followed by the save text in base64
 // on one line between "%VEXMIRA-SOURCE-SVG-BEGIN" and "%VEXMIRA-SOURCE-SVG-END",
 // then the last startxref again and "%%EOF".
@@ -50,8 +52,10 @@ std::optional<std::vector<std::string>> visibleLayerSVGs(std::string_view svg);
 std::vector<std::string> exportLayeredPieces(std::string_view svg, LayerExportMode mode);
 // The pages of a multi-image TIFF, each piece rendered at the resolution (the
 // whole text when there are no pieces); a piece that renders no picture
-// fails the whole with its refusal.
-SaveBytes multiPageTiffData(std::string_view svg, const std::vector<std::string>& pieces, double dpi);
+// fails the whole with its refusal. Drawn by `rasterise` (empty: the
+// native renderer's PNG).
+SaveBytes multiPageTiffData(std::string_view svg, const std::vector<std::string>& pieces, double dpi,
+                            const LayerRasteriser& rasterise = {});
 // PNG bytes decoded as straight RGBA; none when they do not decode.
 std::optional<VXMLayerPicture> pictureFromPNG(const std::vector<uint8_t>& png);
 

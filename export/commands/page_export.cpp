@@ -118,34 +118,63 @@ std::string pageImageFileName(std::string_view base, int64_t pageNumber, std::st
   return name;
 }
 
-std::optional<std::vector<uint8_t>> jpegDataFromPNG(std::string_view png, double dpi, double quality) {
-  std::optional<PageExportPixels> page = page_export_decode(png);
-  if (!page) return std::nullopt;
-  // Over white: premultiplied colour plus what the alpha leaves of white.
-  for (uint32_t& px : page->pixels) {
-    const uint32_t rest = 255 - (px >> 24);
-    const uint32_t r = std::min<uint32_t>(((px >> 16) & 0xFF) + rest, 255);
-    const uint32_t g = std::min<uint32_t>(((px >> 8) & 0xFF) + rest, 255);
-    const uint32_t b = std::min<uint32_t>((px & 0xFF) + rest, 255);
-    px = 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
+std::optional<std::vector<uint8_t>> jpegDataFromPixels(const gfx::PixmapView& page, double dpi, double quality) {
+  if (page.isEmpty() || page.rowBytes < size_t(page.width) * 4) return std::nullopt;
   gfx::JpegEncodeOptions options;
   options.quality = int(std::lround(std::clamp(std::isfinite(quality) ? quality : 0.85, 0.0, 1.0) * 100));
   options.pixelsPerInch = dpi;
   std::vector<uint8_t> out;
-  if (!gfx::encodeJPEG(page->view(), &out, options) || out.empty()) return std::nullopt;
+  bool opaque = true;
+  for (int y = 0; y < page.height && opaque; ++y) {
+    const uint32_t* row = page.row(y);
+    for (int x = 0; x < page.width; ++x)
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+  }
+  if (opaque) {  // a page drawn on white: the encoder reads the pixels as they are
+    if (!gfx::encodeJPEG(page, &out, options) || out.empty()) return std::nullopt;
+    return out;
+  }
+  // Over white: premultiplied colour plus what the alpha leaves of white.
+  std::vector<uint32_t> over(size_t(page.width) * size_t(page.height));
+  for (int y = 0; y < page.height; ++y) {
+    const uint32_t* row = page.row(y);
+    uint32_t* to = over.data() + size_t(y) * size_t(page.width);
+    for (int x = 0; x < page.width; ++x) {
+      const uint32_t px = row[x];
+      const uint32_t rest = 255 - (px >> 24);
+      const uint32_t r = std::min<uint32_t>(((px >> 16) & 0xFF) + rest, 255);
+      const uint32_t g = std::min<uint32_t>(((px >> 8) & 0xFF) + rest, 255);
+      const uint32_t b = std::min<uint32_t>((px & 0xFF) + rest, 255);
+      to[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  if (!gfx::encodeJPEG({over.data(), page.width, page.height, size_t(page.width) * 4}, &out, options) || out.empty())
+    return std::nullopt;
   return out;
 }
 
-std::optional<std::vector<uint8_t>> tiffDataFromPNG(std::string_view png, double dpi) {
-  std::optional<PageExportPixels> page = page_export_decode(png);
-  if (!page) return std::nullopt;
+std::optional<std::vector<uint8_t>> tiffDataFromPixels(const gfx::PixmapView& page, double dpi) {
   gfx::TiffEncodeOptions options;
   options.xResolution = options.yResolution = dpi > 0 ? dpi : 72;
   options.compression = gfx::TiffCompression::LZW;
   std::vector<uint8_t> out;
-  if (!gfx::encodeTIFF(page->view(), &out, options) || out.empty()) return std::nullopt;
+  if (!gfx::encodeTIFF(page, &out, options) || out.empty()) return std::nullopt;
   return out;
+}
+
+std::optional<std::vector<uint8_t>> jpegDataFromPNG(std::string_view png, double dpi, double quality) {
+  const std::optional<PageExportPixels> page = page_export_decode(png);
+  if (!page) return std::nullopt;
+  return jpegDataFromPixels(page->view(), dpi, quality);
+}
+
+std::optional<std::vector<uint8_t>> tiffDataFromPNG(std::string_view png, double dpi) {
+  const std::optional<PageExportPixels> page = page_export_decode(png);
+  if (!page) return std::nullopt;
+  return tiffDataFromPixels(page->view(), dpi);
 }
 
 }  // namespace vxm_export

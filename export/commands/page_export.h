@@ -1,6 +1,6 @@
 // What the page and artwork image exports decide before any window: the
 // resolutions they offer, the page range a user types, the names of the files
-// written into a folder, and the re-encoding of a page's PNG as TIFF or JPEG.
+// written into a folder, and a page's pixels (or its PNG) encoded as TIFF or JPEG.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "gfx/image.h"
 
 namespace vxm_export {
 
@@ -32,6 +34,14 @@ std::optional<std::vector<int64_t>> parsePageRange(std::string_view text, int64_
 
 // "<base>-p<page>.<extension>", page counted from 1.
 std::string pageImageFileName(std::string_view base, int64_t pageNumber, std::string_view extension);
+
+// The page's pixels (premultiplied ARGB) over opaque white as JPEG at the
+// quality (0..1, clamped) with the resolution in its header; none when the
+// encoder fails.
+std::optional<std::vector<uint8_t>> jpegDataFromPixels(const gfx::PixmapView& page, double dpi, double quality);
+// The pixels as an LZW TIFF whose size in inches is its pixels over dpi (RGB
+// when every pixel is opaque, else RGBA); none when the encoder fails.
+std::optional<std::vector<uint8_t>> tiffDataFromPixels(const gfx::PixmapView& page, double dpi);
 
 // The page's PNG over opaque white as JPEG at the quality (0..1, clamped) with
 // the resolution in its header; none when the PNG does not decode.

@@ -422,8 +422,13 @@ std::optional<VXMLayerPicture> render_rgba(std::string_view svg, double dpi) {
   return p;
 }
 
-std::vector<uint8_t> piece_pixels(const std::string& svg, int width, int height, double dpi) {
-  auto p = render_rgba(svg, dpi);
+std::optional<VXMLayerPicture> layer_pieces_draw(std::string_view svg, double dpi, const LayerRasteriser& rasterise) {
+  return rasterise ? rasterise(std::string(svg), dpi) : render_rgba(svg, dpi);
+}
+
+std::vector<uint8_t> piece_pixels(const std::string& svg, int width, int height, double dpi,
+                                  const LayerRasteriser& rasterise) {
+  auto p = layer_pieces_draw(svg, dpi, rasterise);
   if (!p || p->width != width || p->height != height) return std::vector<uint8_t>(size_t(width) * height * 4, 0);
   return std::move(p->rgba);
 }
@@ -431,26 +436,26 @@ std::vector<uint8_t> piece_pixels(const std::string& svg, int width, int height,
 }  // namespace
 
 std::optional<std::vector<VXMPSDLayerBitmap>> bitmapsForLayerPieces(std::string_view svg, int width, int height,
-                                                                    double dpi) {
+                                                                    double dpi, const LayerRasteriser& rasterise) {
   auto pieces = Splitter::layerPieces(svg);
   if (!pieces) return std::nullopt;
   std::vector<VXMPSDLayerBitmap> out;
   for (const auto& piece : *pieces)
-    out.push_back({piece.name, piece.visible, piece.opacity, piece_pixels(piece.renderSVG, width, height, dpi)});
+    out.push_back({piece.name, piece.visible, piece.opacity, piece_pixels(piece.renderSVG, width, height, dpi, rasterise)});
   return out;
 }
 
 std::optional<std::vector<VXMPSDLayerBitmap>> bitmapsForObjectPieces(std::string_view svg, int width, int height,
-                                                                     double dpi) {
+                                                                     double dpi, const LayerRasteriser& rasterise) {
   auto pieces = Splitter::objectPieces(svg);
   if (!pieces) return std::nullopt;
   std::vector<VXMPSDLayerBitmap> out;
-  for (const auto& piece : *pieces) out.push_back({piece.name, true, 1, piece_pixels(piece.renderSVG, width, height, dpi)});
+  for (const auto& piece : *pieces) out.push_back({piece.name, true, 1, piece_pixels(piece.renderSVG, width, height, dpi, rasterise)});
   return out;
 }
 
-std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double dpi) {
-  auto whole = render_rgba(svg, dpi);
+std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double dpi, const LayerRasteriser& rasterise) {
+  auto whole = layer_pieces_draw(svg, dpi, rasterise);
   if (!whole || whole->width <= 0 || whole->height <= 0) return std::nullopt;
   LayerBitmaps out;
   out.width = whole->width;
@@ -462,12 +467,12 @@ std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double 
     return out;
   }
   if (mode == int(LayerExportMode::perObject)) {
-    if (auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi); objects && !objects->empty()) {
+    if (auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi, rasterise); objects && !objects->empty()) {
       out.bitmaps = std::move(*objects);
       return out;
     }
   }
-  auto layers = bitmapsForLayerPieces(svg, out.width, out.height, dpi);
+  auto layers = bitmapsForLayerPieces(svg, out.width, out.height, dpi, rasterise);
   const size_t nl = layers ? layers->size() : 0;
   if (mode == int(LayerExportMode::perObject)) {
     if (nl > 0) out.bitmaps = std::move(*layers);
@@ -478,7 +483,7 @@ std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double 
     out.bitmaps = std::move(*layers);
     return out;
   }
-  auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi);
+  auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi, rasterise);
   if (objects && objects->size() >= 2) out.bitmaps = std::move(*objects);
   else if (nl == 1) out.bitmaps = std::move(*layers);
   else out.bitmaps = flat();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,16 @@ class VXMLayerSVGSplitter {
 std::vector<uint8_t> compositeOverWhite(const std::vector<uint8_t>& rgba, int width, int height);
 // The composite as one opaque layer named "Background".
 VXMPSDLayerBitmap flattenedBitmap(int width, int height, const std::vector<uint8_t>& rgb);
-// The pieces rendered at the canvas size (a piece that fails is transparent).
+// Draws a document at a resolution as straight RGBA; none when it does not
+// draw. Left empty, the native renderer draws (the PNG export's pixels).
+using LayerRasteriser = std::function<std::optional<VXMLayerPicture>(const std::string& svg, double dpi)>;
+
+// The pieces rendered at the canvas size (a piece that fails, or comes out
+// another size, is transparent).
 std::optional<std::vector<VXMPSDLayerBitmap>> bitmapsForLayerPieces(std::string_view svg, int width, int height,
-                                                                    double dpi);
+                                                                    double dpi, const LayerRasteriser& rasterise = {});
 std::optional<std::vector<VXMPSDLayerBitmap>> bitmapsForObjectPieces(std::string_view svg, int width, int height,
-                                                                     double dpi);
+                                                                     double dpi, const LayerRasteriser& rasterise = {});
 
 struct LayerBitmaps {
   int width = 0, height = 0;
@@ -66,4 +72,6 @@ struct LayerBitmaps {
 };
 // Every mode value but 0 and 1 is perLayer. Nothing when the whole drawing
 // does not render.
-std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double dpi);
+// The whole drawing and every piece go through `rasterise`.
+std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double dpi,
+                                         const LayerRasteriser& rasterise = {});

@@ -1020,6 +1020,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
   std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel = 6,
                                                bool filterRows = true);
+  // The page at `dpi` as pixels, the same pixels pageExportPNG encodes (drawn
+  // on white, so opaque; premultiplied ARGB): what the JPEG and TIFF exports
+  // encode straight from the renderer. Null where pageExportPNG gives none.
+  gfx::ImageRef pageExportRaster(int64_t pageIndex, double dpi);
+  // The pixel size pageExportPNG and pageExportRaster give the page at `dpi`,
+  // without drawing it; false where they give nothing for the size.
+  bool pageExportPixelSize(int64_t pageIndex, double dpi, int* width, int* height);
   // The band's page recorded at `scale` (or so that its longer side is
   // `longSide` pixels, when above 0), its pixel size in the outputs; null
   // for no page or a size outside 1..maxSide (the lock held).

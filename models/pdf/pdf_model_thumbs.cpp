@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <mutex>
 
 #include "gfx/canvas.h"
 #include "gfx/codec.h"
+#include "gfx/image.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "models/pdf/pdf_model.h"
@@ -26,6 +29,43 @@ struct ThumbFlag {
   ~ThumbFlag() { flag.store(false); }
 };
 
+// The page's pixel size at `scale` (or with its longer side `longSide`
+// pixels, when above 0); false for a size outside 1..maxSide.
+bool thumbs_pixel_size(double w, double h, double* scale, double longSide, int maxSide, int* width, int* height) {
+  if (!(w > 0) || !(h > 0)) return false;
+  if (longSide > 0) *scale = longSide / std::max(w, h);
+  double pw = std::round(w * *scale), ph = std::round(h * *scale);
+  if (longSide > 0) {  // thumbnails are at least a pixel each way
+    pw = std::max(pw, 1.0);
+    ph = std::max(ph, 1.0);
+  }
+  if (!(pw >= 1 && pw <= maxSide) || !(ph >= 1 && ph <= maxSide)) return false;
+  *width = int(pw);
+  *height = int(ph);
+  return true;
+}
+
+// Draws the recorded page on white onto `band` (as many rows as it has, the
+// page's width), band after band from the top, handing each to `take`; false
+// once take answers false.
+bool thumbs_draw_bands(const gfx::PictureRef& picture, int w, int h, gfx::Surface& band,
+                       const std::function<bool(const gfx::PixmapView&)>& take) {
+  const int rows = band.height();
+  for (int top = 0; top < h; top += rows) {
+    const int n = std::min(rows, h - top);
+    gfx::Canvas* canvas = band.getCanvas();
+    canvas->clear(gfx::kColorWhite);
+    canvas->save();
+    canvas->translate(0, -top);
+    picture->playback(canvas, gfx::Rect::XYWH(0, top, w, n));
+    canvas->restore();
+    gfx::PixmapView pixels = band.peekPixels();
+    pixels.height = n;
+    if (!take(pixels)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide,
@@ -33,16 +73,8 @@ gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scal
   if (!_doc || bandIndex < 0 || bandIndex >= int64_t(_bands.size())) return nullptr;
   const int32_t pageId = _bands[size_t(bandIndex)].page_id;
   double w = 0, h = 0;
-  if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h) || !(w > 0) || !(h > 0)) return nullptr;
-  if (longSide > 0) scale = longSide / std::max(w, h);
-  double pw = std::round(w * scale), ph = std::round(h * scale);
-  if (longSide > 0) {  // thumbnails are at least a pixel each way
-    pw = std::max(pw, 1.0);
-    ph = std::max(ph, 1.0);
-  }
-  if (!(pw >= 1 && pw <= maxSide) || !(ph >= 1 && ph <= maxSide)) return nullptr;
-  *width = int(pw);
-  *height = int(ph);
+  if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return nullptr;
+  if (!thumbs_pixel_size(w, h, &scale, longSide, maxSide, width, height)) return nullptr;
   pdfi::RenderOptions options;
   options.scale = float(scale);
   options.draw_annotations = true;
@@ -120,21 +152,43 @@ std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, dou
   encoding.filterRows = filterRows;
   std::unique_ptr<gfx::PngRowWriter> writer = gfx::PngRowWriter::Make(w, h, &png, encoding);
   if (!writer) return std::nullopt;
-  const int rows = std::min(bandRows, h);
-  std::unique_ptr<gfx::Surface> band = gfx::Surface::MakeRaster(w, rows);
-  if (!band) return std::nullopt;
-  for (int top = 0; top < h; top += rows) {
-    const int n = std::min(rows, h - top);
-    gfx::Canvas* canvas = band->getCanvas();
-    canvas->clear(gfx::kColorWhite);
-    canvas->save();
-    canvas->translate(0, -top);
-    picture->playback(canvas, gfx::Rect::XYWH(0, top, w, n));
-    canvas->restore();
-    gfx::PixmapView pixels = band->peekPixels();
-    pixels.height = n;
-    if (!writer->writeRows(pixels)) return std::nullopt;
-  }
+  std::unique_ptr<gfx::Surface> band = gfx::Surface::MakeRaster(w, std::min(bandRows, h));
+  if (!band || !thumbs_draw_bands(picture, w, h, *band, [&](const gfx::PixmapView& rows) { return writer->writeRows(rows); }))
+    return std::nullopt;
   if (!writer->finish() || png.empty()) return std::nullopt;
   return std::string(png.begin(), png.end());
+}
+
+gfx::ImageRef VXMPdfModel::pageExportRaster(int64_t pageIndex, double dpi) {
+  if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi)) return nullptr;
+  if (pageIndex >= int64_t(_bands.size())) return nullptr;
+  gfx::PictureRef picture;
+  int w = 0, h = 0;
+  {
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h);
+  }
+  if (!picture) return nullptr;
+  // One band the page's height, drawn straight into the pixels handed back.
+  std::vector<uint32_t> pixels;
+  try {
+    pixels.resize(size_t(w) * size_t(h));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRasterDirect(w, h, pixels.data(), size_t(w) * 4);
+  if (!surface || !thumbs_draw_bands(picture, w, h, *surface, [](const gfx::PixmapView&) { return true; }))
+    return nullptr;
+  surface.reset();
+  return gfx::Image::MakeRaster(w, h, std::move(pixels));
+}
+
+bool VXMPdfModel::pageExportPixelSize(int64_t pageIndex, double dpi, int* width, int* height) {
+  if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi) || !width || !height) return false;
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  if (pageIndex >= int64_t(_bands.size())) return false;
+  const int32_t pageId = _bands[size_t(pageIndex)].page_id;
+  double w = 0, h = 0, scale = dpi / 72;
+  return pageId >= 0 && pdfi::page_display_size(*_doc, pageId, &w, &h) &&
+         thumbs_pixel_size(w, h, &scale, 0, kMaxExportSide, width, height);
 }

@@ -48,8 +48,13 @@ class ColourPickerViewNewCurrent : public QWidget {
     QPainter p(this);
     p.fillRect(QRectF(0, 0, 56, 30), colourPickerViewColour(model_.currentRGB()));
     p.fillRect(QRectF(0, 30, 56, 30), colourPickerViewColour(model_.initial()));
-    p.setPen(QPen(colourPickerViewSeparator(palette()), 1));
-    p.drawRect(QRectF(0.5, 0.5, 55, 59));
+    // The outline's pixels as four one-pixel rectangles: stroked, its rows
+    // would go to the raster engine's threads, which cost more than the fill.
+    const QColor outline = colourPickerViewSeparator(palette());
+    p.fillRect(QRect(0, 0, 56, 1), outline);
+    p.fillRect(QRect(0, 59, 56, 1), outline);
+    p.fillRect(QRect(0, 1, 1, 58), outline);
+    p.fillRect(QRect(55, 1, 1, 58), outline);
   }
 
  private:

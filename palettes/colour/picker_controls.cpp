@@ -60,29 +60,41 @@ QImage pickerControlsCached(std::map<std::string, QImage> PickerImageCaches::*ma
   return image;
 }
 
-// The image stretched over the widget with smooth scaling, kept while the
-// image's key and the widget's pixel size stay the same.
-const QImage& pickerControlsScaled(const QWidget& w, const std::string& key, const std::function<QImage()>& image,
-                                   std::string& keptKey, QImage& kept) {
-  const qreal ratio = w.devicePixelRatioF();
-  const QSize pixels(std::max(1, int(std::lround(w.width() * ratio))), std::max(1, int(std::lround(w.height() * ratio))));
-  const std::string full = key + "@" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
-  if (full != keptKey || kept.isNull()) {
-    // Kept in the window's own pixel format, so each paint is a plain copy
-    // rather than a conversion of every pixel.
-    kept = image()
-               .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    kept.setDevicePixelRatio(ratio);
-    keptKey = full;
-  }
-  return kept;
-}
-
 QColor pickerControlsSeparator(const QPalette& palette) {
   QColor c = palette.color(QPalette::WindowText);
   c.setAlphaF(0.25f);
   return c;
+}
+
+void pickerControlsOutline(QPainter& p, const QWidget& w) {
+  p.setPen(QPen(pickerControlsSeparator(w.palette()), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(w.rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The picture of a field or a strip (VXMPickerScaledPicture) for the widget's
+// image key and pixel size, made again when either changed.
+const VXMPickerScaledPicture& pickerControlsScaled(const QWidget& w, const std::string& key,
+                                                  const std::function<QImage()>& image,
+                                                  VXMPickerScaledPicture& kept) {
+  const qreal ratio = w.devicePixelRatioF();
+  const QSize pixels(std::max(1, int(std::lround(w.width() * ratio))), std::max(1, int(std::lround(w.height() * ratio))));
+  const std::string full = key + "@" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "/" +
+                           std::to_string(pickerControlsSeparator(w.palette()).rgba()) + "/" +
+                           std::to_string(w.width()) + "x" + std::to_string(w.height());
+  if (full != kept.key || kept.plain.isNull()) {
+    kept.plain = image()
+                     .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB32);
+    kept.plain.setDevicePixelRatio(ratio);
+    kept.framed = kept.plain.copy();
+    kept.framed.setDevicePixelRatio(ratio);
+    QPainter p(&kept.framed);
+    p.setRenderHint(QPainter::Antialiasing);
+    pickerControlsOutline(p, w);
+    kept.key = full;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -178,14 +190,47 @@ double sliderValue(const VXMAxisSpec& spec, double fraction) {
 
 // ---- field ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The ring's half extent: its radius, half its pen and the antialiased edge, rounded up.
+constexpr double kPickerControlsRingReach = 8;
+// The knob's: the triangles' half height and the antialiased edge, rounded up.
+constexpr double kPickerControlsKnobReach = 6;
+
+QPointF pickerControlsRingCentre(const QWidget& w, const VXMAxisSpec& spec) {
+  const double fx = pickerControlsUnit(pickerControlsFraction(spec.x, spec.xRange));
+  const double fy = pickerControlsUnit(pickerControlsFraction(spec.y, spec.yRange));
+  return {fx * w.width(), (1 - fy) * w.height()};
+}
+
+QRect pickerControlsRingRect(const QWidget& w, const VXMAxisSpec& spec) {
+  const QPointF c = pickerControlsRingCentre(w, spec);
+  return QRectF(c.x() - kPickerControlsRingReach, c.y() - kPickerControlsRingReach, 2 * kPickerControlsRingReach,
+                2 * kPickerControlsRingReach)
+             .toAlignedRect() &
+         w.rect();
+}
+
+// The rows the strip's knob covers, the whole width.
+QRect pickerControlsKnobRect(const QWidget& w, const VXMAxisSpec& spec) {
+  const double ky = w.height() * sliderFraction(spec, spec.fixed);
+  return QRectF(0, ky - kPickerControlsKnobReach, w.width(), 2 * kPickerControlsKnobReach).toAlignedRect() & w.rect();
+}
+
+}  // namespace
+
 VXMModelField::VXMModelField(VXMAxisSpec spec, std::function<void(double, double)> onPick, QWidget* parent)
     : QWidget(parent), spec_(spec), on_pick_(std::move(onPick)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void VXMModelField::setSpec(const VXMAxisSpec& spec) {
+  const bool sameImage = fieldImageKey(spec) == fieldImageKey(spec_);
+  const QRect before = pickerControlsRingRect(*this, spec_);
   spec_ = spec;
-  update();
+  // Over the same picture only the ring moves: its old and new places are painted again.
+  if (!sameImage) return update();
+  update(QRegion(before) | pickerControlsRingRect(*this, spec_));
 }
 
 void VXMModelField::pickAt(QPointF p) {
@@ -197,18 +242,24 @@ void VXMModelField::pickAt(QPointF p) {
 }
 
 void VXMModelField::paintEvent(QPaintEvent*) {
+  const VXMPickerScaledPicture& picture =
+      pickerControlsScaled(*this, fieldImageKey(spec_), [this] { return fieldImage(spec_); }, picture_);
+  const QRect ring = pickerControlsRingRect(*this, spec_);
+  // The outline goes over the ring: where the ring reaches it, that corner is
+  // drawn in the order of the whole picture (field, ring, outline).
+  const bool overOutline = !rect().adjusted(2, 2, -2, -2).contains(ring);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawImage(QPointF(0, 0), pickerControlsScaled(*this, fieldImageKey(spec_), [this] { return fieldImage(spec_); },
-                                                  scaled_key_, scaled_));
-  const double fx = pickerControlsUnit(pickerControlsFraction(spec_.x, spec_.xRange));
-  const double fy = pickerControlsUnit(pickerControlsFraction(spec_.y, spec_.yRange));
+  p.drawImage(QPointF(0, 0), picture.framed);
+  if (overOutline) {
+    p.setClipRect(ring);
+    p.drawImage(QPointF(0, 0), picture.plain);
+  }
   const VXMColorValue c = spec_.make ? spec_.make(spec_.fixed, spec_.x, spec_.y) : VXMColorValue{};
   p.setPen(QPen(hsbFromRGB(c.r, c.g, c.b).b > 0.55 ? Qt::black : Qt::white, 1.5));
   p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(fx * width(), (1 - fy) * height()), 5.5, 5.5);
-  p.setPen(QPen(pickerControlsSeparator(palette()), 1));
-  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  p.drawEllipse(pickerControlsRingCentre(*this, spec_), 5.5, 5.5);
+  if (overOutline) pickerControlsOutline(p, *this);
 }
 
 void VXMModelField::mousePressEvent(QMouseEvent* event) {
@@ -225,8 +276,12 @@ VXMModelSlider::VXMModelSlider(VXMAxisSpec spec, std::function<void(double)> onP
     : QWidget(parent), spec_(spec), on_pick_(std::move(onPick)) {}
 
 void VXMModelSlider::setSpec(const VXMAxisSpec& spec) {
+  const bool sameImage = stripImageKey(spec) == stripImageKey(spec_);
+  const bool sameKnob = sliderFraction(spec, spec.fixed) == sliderFraction(spec_, spec_.fixed);
+  const QRect before = pickerControlsKnobRect(*this, spec_);
   spec_ = spec;
-  update();
+  if (!sameImage) return update();
+  if (!sameKnob) update(QRegion(before) | pickerControlsKnobRect(*this, spec_));
 }
 
 void VXMModelSlider::pickAt(QPointF p) {
@@ -234,20 +289,22 @@ void VXMModelSlider::pickAt(QPointF p) {
 }
 
 void VXMModelSlider::paintEvent(QPaintEvent*) {
+  const VXMPickerScaledPicture& picture =
+      pickerControlsScaled(*this, stripImageKey(spec_), [this] { return stripImage(spec_); }, picture_);
+  const double w = width(), ky = height() * sliderFraction(spec_, spec_.fixed);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawImage(QPointF(0, 0), pickerControlsScaled(*this, stripImageKey(spec_), [this] { return stripImage(spec_); },
-                                                  scaled_key_, scaled_));
-  const double w = width(), ky = height() * sliderFraction(spec_, spec_.fixed);
+  p.drawImage(QPointF(0, 0), picture.framed);
+  // The knob's rows in the order of the whole picture: strip, knob, outline.
+  p.setClipRect(pickerControlsKnobRect(*this, spec_));
+  p.drawImage(QPointF(0, 0), picture.plain);
   p.setPen(Qt::NoPen);
   p.setBrush(palette().color(QPalette::WindowText));
   const QPointF left[] = {{0, ky - 4}, {5, ky}, {0, ky + 4}};
   const QPointF right[] = {{w, ky - 4}, {w - 5, ky}, {w, ky + 4}};
   p.drawPolygon(left, 3);
   p.drawPolygon(right, 3);
-  p.setPen(QPen(pickerControlsSeparator(palette()), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  pickerControlsOutline(p, *this);
 }
 
 void VXMModelSlider::mousePressEvent(QMouseEvent* event) {

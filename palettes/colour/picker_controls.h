@@ -56,6 +56,18 @@ double sliderValue(const VXMAxisSpec& spec, double fraction);
 
 // ---- the controls ------------------------------------------------------------------------------------
 
+// What a field or a strip paints from: its image stretched over the widget
+// with smooth scaling, and the same picture with the widget's 1-pixel outline
+// drawn on it once, both kept while the image's key, the widget's size and
+// its palette stay the same. Both are opaque (no alpha channel), so that the
+// raster engine copies them into the window line by line rather than
+// blending every pixel; a paint draws only the marks (the ring, the knob)
+// over the outlined picture.
+struct VXMPickerScaledPicture {
+  std::string key;
+  QImage plain, framed;
+};
+
 class VXMModelField : public QWidget {
   Q_OBJECT
  public:
@@ -74,8 +86,7 @@ class VXMModelField : public QWidget {
   VXMAxisSpec spec_;
   std::function<void(double, double)> on_pick_;
   // The field image scaled to the widget once per image and size.
-  std::string scaled_key_;
-  QImage scaled_;
+  VXMPickerScaledPicture picture_;
 };
 
 class VXMModelSlider : public QWidget {
@@ -94,8 +105,7 @@ class VXMModelSlider : public QWidget {
  private:
   VXMAxisSpec spec_;
   std::function<void(double)> on_pick_;
-  std::string scaled_key_;
-  QImage scaled_;
+  VXMPickerScaledPicture picture_;
 };
 
 // The small round button that chooses the picker's axis: a 12-point circle

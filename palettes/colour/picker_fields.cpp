@@ -29,7 +29,12 @@ void pickerFieldStyle(QLineEdit& field, int width, Qt::Alignment alignment) {
   field.setFrame(true);
 }
 
-QString pickerFieldText(const std::string& s) { return QString::fromStdString(s); }
+// Puts s in unless the field already shows it: setText on the same text
+// would still reset the cursor and repaint the field.
+void pickerFieldShow(QLineEdit& field, const std::string& s) {
+  const QString text = QString::fromStdString(s);
+  if (field.text() != text) field.setText(text);
+}
 
 }  // namespace
 
@@ -75,7 +80,7 @@ VXMPickerHexField::VXMPickerHexField(std::string value, VXMPickerRegister reg,
 
 void VXMPickerHexField::show(const std::string& s) {
   state_.set(s);
-  setText(pickerFieldText(s));
+  pickerFieldShow(*this, s);
 }
 
 void VXMPickerHexField::setValue(std::string value) {
@@ -144,7 +149,7 @@ double VXMPickerNumField::clamped(double v) const {
 
 void VXMPickerNumField::show(const std::string& s) {
   state_.set(s);
-  setText(pickerFieldText(s));
+  pickerFieldShow(*this, s);
 }
 
 void VXMPickerNumField::setValue(double value) {

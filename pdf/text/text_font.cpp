@@ -8,6 +8,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/font_names.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/std14_widths.h"
 #include "pdf/fonts/type1_cff.h"
 #include "pdf/render/fonts.h"
@@ -428,6 +429,8 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
                 f->vertical = e.size() > 2 && e.compare(e.size() - 2, 2, "-V") == 0;
                 f->unicode_codes = e.rfind("/Uni", 0) == 0 &&
                                    (e.find("-UCS2-") != std::string::npos || e.find("-UTF16-") != std::string::npos);
+                if (!f->identity && !f->unicode_codes)
+                    f->code_map = pdff::predefined_cmap(e.substr(1));
             } else if (enc.isStream()) {
                 f->code_map = pdfi::detail::parse_cmap_stream(enc, 0);
                 if (f->code_map) {
@@ -496,6 +499,8 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
                                           : std::string();
             f->cid_is_unicode = tu_name == "/Identity-H" || tu_name == "/Identity-V" || order == "UCS" ||
                                 (order == "Identity" && !f->has_program);
+            if (!f->cid_is_unicode && !f->unicode_codes)
+                f->collection_text = pdff::collection_to_unicode(order);
             return f;
         }
         if (f->kind != FontKind::simple)
@@ -543,6 +548,9 @@ std::string unmapped_cid_text(const TextFont& font, uint32_t cid)
     }
     if (font.cid_is_unicode && cid >= 0x20 && !(cid >= 0x7F && cid < 0xA0) && !(cid >= 0xD800 && cid <= 0xDFFF))
         append_utf8(text, cid);
+    else if (font.collection_text)
+        if (auto [found, mapped] = font.collection_text->lookup(cid); found && !unusable_mapping(mapped))
+            text.assign(mapped);
     return text;
 }
 

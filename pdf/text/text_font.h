@@ -87,6 +87,12 @@ struct TextFont {
     bool cid_text_from_cmap = false;
     bool cid_to_gid_identity = true;
     std::vector<uint16_t> cid_to_gid;
+    // Else, a Type 0 font of one of Adobe's collections (/CIDSystemInfo:
+    // Adobe, Japan1, GB1, CNS1, Korea1): a CID that ToUnicode does not map
+    // is spelled by the collection's CID -> Unicode map. Its codes go to
+    // CIDs through `code_map`, which a predefined encoding ("90ms-RKSJ-H")
+    // takes from the installed CMap resources.
+    std::shared_ptr<const ToUnicodeMap> collection_text;
     // Else, a Type 0 code that ToUnicode does not map is its own code point
     // where the font says its CIDs are Unicode: /ToUnicode names an
     // Identity CMap, the CIDs are Adobe-UCS, or Adobe-Identity without a
@@ -114,7 +120,8 @@ bool unusable_mapping(std::string_view text);
 
 // The text of a Type 0 code that ToUnicode leaves out: its glyph's character
 // in the program's cmap (cid_text_from_cmap), else the code as a code point
-// (cid_is_unicode; not a surrogate or control character), else empty.
+// (cid_is_unicode; not a surrogate or control character), else its
+// collection's character (collection_text), else empty.
 std::string unmapped_cid_text(const TextFont& font, uint32_t cid);
 
 // Builds the decoder of a font dictionary. `program`: the font's program as

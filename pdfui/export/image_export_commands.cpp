@@ -6,9 +6,12 @@
 #include <QSlider>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -27,6 +30,7 @@
 #include "export/commands/web_raster.h"
 #include "export/engine/skia_export.h"
 #include "export/layered/tiff_layers.h"
+#include "gfx/image.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
 #include "pdfui/commands/command_ui.h"
@@ -189,8 +193,23 @@ const char* image_export_upper(PageImageKind kind) {
   return kind == PageImageKind::png ? "PNG" : kind == PageImageKind::tiff ? "TIFF" : "JPEG";
 }
 
-// One run over the chosen pages: each page rendered on the user-initiated
-// queue, then written on the main thread before the next one starts.
+// One page's file: the PNG as the model writes it, TIFF and JPEG encoded from
+// the renderer's pixels; none when the page does not render or encode.
+std::optional<std::string> image_export_page_file(VXMPdfModel& model, PageImageKind kind, int64_t page, double dpi,
+                                                  double quality) {
+  if (kind == PageImageKind::png) return model.pageExportPNG(page, dpi);
+  const gfx::ImageRef raster = model.pageExportRaster(page, dpi);
+  gfx::PixmapView pixels;
+  if (!raster || !raster->peekPixels(&pixels)) return std::nullopt;
+  const auto bytes = kind == PageImageKind::tiff ? vxm_export::tiffDataFromPixels(pixels, dpi)
+                                                 : vxm_export::jpegDataFromPixels(pixels, dpi, quality);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// One run over the chosen pages: rendered on the user-initiated queue up to
+// `window` pages at once (one: a page at a time), each written on the main
+// thread in the order of the run, the next one asked for as one is written.
 struct PageImageRun : std::enable_shared_from_this<PageImageRun> {
   std::weak_ptr<VXMDocManager> doc;
   std::shared_ptr<VXMPdfModel> model;
@@ -199,45 +218,66 @@ struct PageImageRun : std::enable_shared_from_this<PageImageRun> {
   double dpi = 150, quality = 0.85;
   std::string base, folder, singleFile, logTarget;
   std::unique_ptr<VXMExportProgressSheet> sheet;
-  size_t next = 0;
+  size_t next = 0;        // the next page to write
+  size_t asked = 0;       // pages handed to the queue
+  size_t window = 1;      // pages rendered at once
+  bool stopped = false;   // a page failed or the document went away
+  std::map<size_t, std::optional<std::string>> ready;  // rendered, waiting for the pages before them
 
   void step() {
+    if (stopped) return;
     if (next == pages.size()) return finish();
-    const int64_t page = pages[next];
-    std::shared_ptr<PageImageRun> self = shared_from_this();
-    platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([self, page] {
-      // A PNG that is only decoded again is encoded cheaply: the same pixels.
-      std::optional<std::string> png =
-          self->kind == PageImageKind::png
-              ? self->model->pageExportPNG(page, self->dpi)
-              : self->model->vxm_pageExportPNG(page, self->dpi, VXMPdfModel::kExportBandRows, 1, false);
-      std::optional<std::string> image;
-      if (png && self->kind == PageImageKind::png) image = std::move(png);
-      else if (png) {
-        auto bytes = self->kind == PageImageKind::tiff ? vxm_export::tiffDataFromPNG(*png, self->dpi)
-                                                       : vxm_export::jpegDataFromPNG(*png, self->dpi, self->quality);
-        if (bytes) image = std::string(bytes->begin(), bytes->end());
-      }
-      platform::MainQueue::shared().post([self, page, image = std::move(image)] { self->written(page, image); });
-    });
+    for (; asked < pages.size() && asked < next + window; ++asked) {
+      const size_t index = asked;
+      std::shared_ptr<PageImageRun> self = shared_from_this();
+      platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([self, index] {
+        std::optional<std::string> image =
+            image_export_page_file(*self->model, self->kind, self->pages[index], self->dpi, self->quality);
+        platform::MainQueue::shared().post([self, index, image = std::move(image)]() mutable {
+          self->arrived(index, std::move(image));
+        });
+      });
+    }
   }
 
-  void written(int64_t page, const std::optional<std::string>& image) {
+  void arrived(size_t index, std::optional<std::string>&& image) {
+    if (stopped) return;
+    ready[index] = std::move(image);
+    for (auto it = ready.find(next); it != ready.end(); it = ready.find(next)) {
+      const std::optional<std::string> page = std::move(it->second);
+      ready.erase(it);
+      if (!written(pages[next], page)) {
+        stopped = true;
+        ready.clear();
+        return;
+      }
+      ++next;
+      sheet->update(int64_t(next));
+    }
+    step();
+  }
+
+  bool written(int64_t page, const std::optional<std::string>& image) {
     const std::shared_ptr<VXMDocManager> owner = doc.lock();
-    if (!owner) return sheet->end();
+    if (!owner) {
+      sheet->end();
+      return false;
+    }
     if (!image) {
       sheet->end();
-      return image_export_fail(*owner, image_export_page_failure(page + 1));
+      image_export_fail(*owner, image_export_page_failure(page + 1));
+      return false;
     }
     const std::string path =
         !singleFile.empty()
             ? singleFile
             : (std::filesystem::path(folder) / vxm_export::pageImageFileName(base, page + 1, image_export_extension(kind)))
                   .string();
-    if (!image_export_write(*owner, path, *image)) return sheet->end();
-    ++next;
-    sheet->update(int64_t(next));
-    step();
+    if (!image_export_write(*owner, path, *image)) {
+      sheet->end();
+      return false;
+    }
+    return true;
   }
 
   void finish() {
@@ -246,6 +286,7 @@ struct PageImageRun : std::enable_shared_from_this<PageImageRun> {
     if (kind == PageImageKind::jpeg) line << ", q=" << quality;
     line << " to " << logTarget;
     tolvendi::ALog.generic_log(line.str(), tlog_level::debug);
+    stopped = true;
     sheet->end();
   }
 };
@@ -254,6 +295,9 @@ void image_export_start(VXMDocManager& doc, std::shared_ptr<PageImageRun> run, c
   run->doc = doc.shared_from_this();
   run->sheet = std::make_unique<VXMExportProgressSheet>(title, int64_t(run->pages.size()));
   if (run->pages.size() > 1) run->sheet->present(documentWindow(doc));
+  // A page at a time, each written on the main thread before the next is
+  // drawn: a run holds one page's pixels however many pages it has.
+  run->window = 1;
   run->step();
 }
 
@@ -524,6 +568,20 @@ void registerImageExportCommands() {
                     std::optional<std::vector<uint8_t>> tiff = multiImageTIFFData({std::move(*picture)}, dpi);
                     done(std::move(tiff), tiff ? std::string() : "Could not create the TIFF data.");
                   });
+  };
+  // Its layered TIFF's pictures, asked from the save's background thread:
+  // each drawn by the same page on the main thread while that thread waits.
+  Document::webLayerRasteriser() = [](const std::string& svg, double dpi) -> std::optional<VXMLayerPicture> {
+    if (platform::MainQueue::is_main_thread()) return std::nullopt;  // it would wait for itself
+    auto answer = std::make_shared<std::promise<std::optional<VXMLayerPicture>>>();
+    std::future<std::optional<VXMLayerPicture>> picture = answer->get_future();
+    platform::MainQueue::shared().post([svg, dpi, answer] {
+      const vxm_export::ArtworkSize size = vxm_export::artwork_size(svg);
+      svg_to_bitmap(svg, size.width, size.height, dpi / 72,
+                    [answer](std::optional<VXMLayerPicture> drawn, const std::string&) { answer->set_value(std::move(drawn)); });
+    });
+    if (picture.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
+    return picture.get();
   };
 }
 

@@ -30,6 +30,7 @@
 #include "export/commands/guides.h"
 #include "export/engine/skia_export.h"
 #include "export/engine/svg_export.h"
+#include "gfx/image.h"
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_error.h"
 #include "pdfui/commands/command_ui.h"
@@ -215,13 +216,16 @@ void print_pdf(VXMDocManager& doc) {
   const QRectF area(QPointF(0, 0), print_area(*printer).size());
   for (int64_t i = 0; i < int64_t(pages.size()); ++i) {
     if (i > 0) printer->newPage();
-    // Decoded at once: the cheapest encoding gives the same pixels.
-    const std::optional<std::string> png = sheets->vxm_pageExportPNG(i, dpi, VXMPdfModel::kExportBandRows, 1, false);
-    if (!png) {
+    // The renderer's pixels (drawn on white, so opaque), read in place while
+    // the raster lasts.
+    const gfx::ImageRef raster = sheets->pageExportRaster(i, dpi);
+    gfx::PixmapView pixels;
+    if (!raster || !raster->peekPixels(&pixels)) {
       painter.end();
       return print_fail(doc, "Could not render page " + std::to_string(pages[size_t(i)] + 1) + " of the document.");
     }
-    QImage image = print_image(*png);
+    QImage image(reinterpret_cast<const uchar*>(pixels.pixels), pixels.width, pixels.height, qsizetype(pixels.rowBytes),
+                 QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull() && printPageTurns(image.width(), image.height(), area.width(), area.height()))
       image = image.transformed(QTransform().rotate(90));
     print_scaled(painter, *printer, image, dpi, options);

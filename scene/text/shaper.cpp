@@ -449,6 +449,34 @@ bool font_script_offset(const gfx::Font& font, bool superscript, double& offset)
   return std::isfinite(offset);
 }
 
+bool font_has_png_glyphs(const gfx::Typeface& typeface) {
+  HbFontRef hf = hb_fonts().get(typeface);
+  return font_readable(hf.font) && hb_ot_color_has_png(hb_font_get_face(hf.font));
+}
+
+bool font_png_glyph(const gfx::Typeface& typeface, uint32_t glyph, std::vector<uint8_t>& png, gfx::Rect& em,
+                    bool& sbix) {
+  HbFontRef hf = hb_fonts().get(typeface);
+  if (!font_readable(hf.font)) return false;
+  // The shared fonts set no pixels per em: HarfBuzz takes the largest strike.
+  hb_blob_t* blob = hb_ot_color_glyph_reference_png(hf.font, glyph);
+  unsigned length = 0;
+  const char* bytes = hb_blob_get_data(blob, &length);
+  if (bytes && length > 0) png.assign(bytes, bytes + length);
+  hb_blob_destroy(blob);
+  hb_glyph_extents_t ext{};
+  if (png.empty() || !hb_font_get_glyph_extents(hf.font, glyph, &ext) || ext.width == 0 || ext.height == 0)
+    return false;
+  // Extents are y up from the baseline, the height negative downwards.
+  const double s = units_to_size(hf.font, 1);
+  em = gfx::Rect::LTRB(ext.x_bearing * s, -ext.y_bearing * s, (ext.x_bearing + ext.width) * s,
+                       -(ext.y_bearing + ext.height) * s);
+  hb_blob_t* strikes = hb_face_reference_table(hb_font_get_face(hf.font), HB_TAG('s', 'b', 'i', 'x'));
+  sbix = hb_blob_get_length(strikes) > 0;
+  hb_blob_destroy(strikes);
+  return true;
+}
+
 std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes) {
   std::vector<size_t> out{0};
   if (!utf8 || bytes == 0) return out;

@@ -90,6 +90,14 @@ bool font_base_baseline(const gfx::Font& font, const char tag[4], double& height
 // false when the table does not give it.
 bool font_script_offset(const gfx::Font& font, bool superscript, double& offset);
 
+// Whether the font holds colour bitmap glyphs in PNG (CBDT or sbix strikes).
+bool font_has_png_glyphs(const gfx::Typeface& typeface);
+// The PNG of a glyph from the font's largest strike that has one, and the
+// box it fills in ems (y down, the pen's origin on the baseline); with sbix
+// set when the picture is of an sbix strike. False when it has none.
+bool font_png_glyph(const gfx::Typeface& typeface, uint32_t glyph, std::vector<uint8_t>& png, gfx::Rect& em,
+                    bool& sbix);
+
 // Byte offsets of the grapheme cluster boundaries of UTF-8 text (ICU): 0,
 // every boundary inside the text, then its length. For empty text, {0}.
 std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes);

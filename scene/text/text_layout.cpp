@@ -130,8 +130,36 @@ double anchor_start(const TextChunk& chunk, double total) {
   return chunk.anchor == 1 ? chunk.x - total / 2 : chunk.anchor == 2 ? chunk.x - total : chunk.x;
 }
 
+// Fills a run of a font with colour bitmap glyphs: each glyph that has a
+// picture shows it over its box at the run's size (by the fill's opacity),
+// the others draw as outlines.
+void draw_bitmap_glyphs(gfx::Canvas& canvas, const gfx::GlyphRun& run, const gfx::Paint& paint) {
+  gfx::GlyphRun plain = run;
+  plain.glyphs.clear();
+  plain.positions.clear();
+  gfx::Paint picture;
+  picture.setAlphaf(paint.alphaf());
+  for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i) {
+    BitmapGlyph bitmap;
+    if (!bitmap_glyph(run.typeface.get(), run.glyphs[i], bitmap)) {
+      plain.glyphs.push_back(run.glyphs[i]);
+      plain.positions.push_back(run.positions[i]);
+      continue;
+    }
+    const double sx = run.size * (run.scaleX > 0 ? run.scaleX : 1), sy = run.size;
+    const gfx::Rect dst = gfx::Rect::LTRB(run.positions[i].x + bitmap.box.left * sx,
+                                          run.positions[i].y + bitmap.box.top * sy,
+                                          run.positions[i].x + bitmap.box.right * sx,
+                                          run.positions[i].y + bitmap.box.bottom * sy);
+    canvas.drawImageRect(bitmap.image, dst, gfx::SamplingOptions(gfx::FilterMode::Linear, gfx::MipmapMode::Linear),
+                       &picture);
+  }
+  if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
+}
+
 // Draws glyph runs offset by origin. Glyphs with colour layers show their
-// layers in palette colours when filling; everything else draws as outlines.
+// layers in palette colours when filling, and colour bitmap glyphs their
+// pictures; everything else draws as outlines.
 // A dashed stroke strokes the dashes of the outlines.
 void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
                gfx::Point origin, bool filling, const TextRun& textRun) {
@@ -140,6 +168,10 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     for (gfx::Point& p : run.positions) p += origin;
     if (!filling && !textRun.dashIntervals.empty()) {
       stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun.dashIntervals, textRun.dashPhase);
+      continue;
+    }
+    if (filling && has_bitmap_glyphs(run.typeface.get())) {
+      draw_bitmap_glyphs(canvas, run, paint);
       continue;
     }
     auto tables = filling ? color_tables(run.typeface.get()) : nullptr;
@@ -151,6 +183,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     plain.glyphs.clear();
     plain.positions.clear();
     for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i) {
+      if (draw_colr_v1_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint))
+        continue;
       std::vector<ColorLayer> layers = run.glyphs[i] <= 0xFFFF
                                            ? color_layers(*tables, static_cast<uint16_t>(run.glyphs[i]))
                                            : std::vector<ColorLayer>();

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "export/commands/ordered_pages.h"
 #include "export/commands/page_export.h"
+#include "gfx/image.h"
 #include "models/pdf/pdf_model.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
@@ -92,36 +94,56 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   const std::string base = documentName(server);
   json files = json::array(), numbers = json::array();
   std::uint64_t bytes = 0;
+  // The sizes without drawing: the reply's first page, and how many pages
+  // are drawn and encoded at once (written in order all the same).
+  std::pair<std::uint32_t, std::uint32_t> firstPagePixels{0, 0};
+  std::uint64_t largest = 0;
   for (const std::int64_t page : pages) {
-    // TIFF and JPEG only read the pixels back: the page's PNG is made at
-    // the cheapest coding (the same pixels).
-    const bool png = kind.extension == std::string("png");
-    const std::optional<std::string> rendered =
-        png ? m.pageExportPNG(page, dpi) : m.vxm_pageExportPNG(page, dpi, VXMPdfModel::kExportBandRows, 1, false);
-    if (!rendered)
+    int w = 0, h = 0;
+    if (!m.pageExportPixelSize(page, dpi, &w, &h)) continue;
+    if (page == pages.front()) firstPagePixels = {std::uint32_t(w), std::uint32_t(h)};
+    largest = std::max<std::uint64_t>(largest, std::uint64_t(w) * std::uint64_t(h) * 4);
+  }
+  const bool png = kind.extension == std::string("png");
+  const bool tiff = kind.extension == std::string("tiff");
+  struct Made {
+    bool rendered = false;
+    std::optional<std::string> encoded;
+  };
+  const auto make = [&](size_t i) {
+    Made made;
+    if (png) {
+      made.encoded = m.pageExportPNG(pages[i], dpi);
+      made.rendered = made.encoded.has_value();
+      return made;
+    }
+    // TIFF and JPEG encode the renderer's pixels.
+    const gfx::ImageRef raster = m.pageExportRaster(pages[i], dpi);
+    gfx::PixmapView pixels;
+    if (!raster || !raster->peekPixels(&pixels)) return made;
+    made.rendered = true;
+    const auto data = tiff ? vxm_export::tiffDataFromPixels(pixels, dpi)
+                           : vxm_export::jpegDataFromPixels(pixels, dpi, quality);
+    if (data) made.encoded = std::string(data->begin(), data->end());
+    return made;
+  };
+  const auto take = [&](size_t i, Made&& made) {
+    const std::int64_t page = pages[i];
+    if (!made.rendered)
       throw ToolError("Page " + std::to_string(page) + " did not render (degenerate/oversized page). " +
                       std::to_string(files.size()) + " file(s) were written before it.");
-    std::optional<std::string> encoded;
-    if (png) {
-      encoded = *rendered;
-    } else {
-      const auto data = kind.extension == std::string("tiff") ? vxm_export::tiffDataFromPNG(*rendered, dpi)
-                                                              : vxm_export::jpegDataFromPNG(*rendered, dpi, quality);
-      if (data) encoded = std::string(data->begin(), data->end());
-    }
-    if (!encoded)
+    if (!made.encoded)
       throw ToolError("Page " + std::to_string(page) + " rendered but could not be encoded as " + label + ".");
     const std::filesystem::path file =
         fileMode ? target : target / vxm_export::pageImageFileName(base, page + 1, kind.extension);
-    if (const std::error_code wrote = server.writeFile(file, *encoded))
+    if (const std::error_code wrote = server.writeFile(file, *made.encoded))
       throw ToolError("Could not write " + file.string() + ": " + wrote.message() + ". " + kSandboxPathsWritable);
     files.push_back(file.string());
     numbers.push_back(page + 1);
-    bytes += encoded->size();
-  }
-  std::pair<std::uint32_t, std::uint32_t> firstPagePixels{0, 0};
-  if (const auto first = m.vxm_pageExportPNG(pages.front(), dpi, VXMPdfModel::kExportBandRows, 1, false))
-    firstPagePixels = pngPixelSize(*first);
+    bytes += made.encoded->size();
+    return true;
+  };
+  vxm_export::makePagesInOrder<Made>(pages.size(), vxm_export::orderedPageThreads(largest), make, take);
   const json reply{{"format", kind.extension},
                    {"dpi", dpi},
                    {"pages", numbers},

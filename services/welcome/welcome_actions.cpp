@@ -158,16 +158,6 @@ SplashActions splashActions(VXMSplashWindow& controller) {
 
 void installSyncedDocuments() {
   SyncedDocumentsSource& source = syncedDocumentsSource();
-  source.documents = [] {
-    std::vector<SyncedDocument> documents;
-    for (const vsync::QuendrixDocument& d : VXMQuendrixSync::shared().documents()) {
-      SyncedDocument shown{d.id.uuidString(), d.name, std::nullopt,
-                           d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::local};
-      if (d.localURL) shown.localPath = d.localURL->string();
-      documents.push_back(std::move(shown));
-    }
-    return documents;
-  };
   source.open = [](const SyncedDocument& document, std::function<void()> completion) {
     if (std::optional<vsync::UUID> id = vsync::UUID::parse(document.id))
       VXMQuendrixSync::shared().openCloudDocument(*id, true, std::move(completion));
@@ -189,9 +179,6 @@ void installWelcomeContent() {
   installSyncedDocuments();
   VXMSplashWindow::contentFactory() = [](VXMSplashWindow& window) -> QWidget* {
     auto* content = new VXMSplashContentView(splashActions(window), &window);
-    // The synced section follows the sync state.
-    QObject::connect(&VXMQuendrixSync::shared(), &VXMQuendrixSync::documentsChanged, content,
-                     [content] { content->refresh(); });
     QObject::connect(&window, &VXMSplashWindow::willShow, content, [content](bool) {
       content->refresh();
       content->revealAccountCardIfAsked();

@@ -20,6 +20,8 @@
 #include "services/account/account_model.h"
 #include "services/account/newsletter_signup.h"
 #include "services/welcome/welcome_account.h"
+#include "sync/app/cloud_documents_window.h"
+#include "sync/app/quendrix_sync.h"
 
 namespace vxm::welcome {
 
@@ -120,6 +122,13 @@ void clearLayout(QLayout* layout) {
 }
 
 }  // namespace
+
+SyncedDocument syncedDocument(const vsync::QuendrixDocument& document) {
+  SyncedDocument shown{document.id.uuidString(), document.name, std::nullopt,
+                       document.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::local};
+  if (document.localURL) shown.localPath = document.localURL->string();
+  return shown;
+}
 
 SyncedDocumentsSource& syncedDocumentsSource() {
   static SyncedDocumentsSource source;
@@ -260,6 +269,11 @@ QWidget* VXMSplashContentView::buildRightColumn() {
   auto* synced = new QVBoxLayout(syncedBox_);
   synced->setContentsMargins(0, 0, 0, 8);
   synced->setSpacing(2);
+  synced->addWidget(contentLabel("Synced Documents", 13, QFont::DemiBold, syncedBox_));
+  synced->addWidget(contentLabel("Your PDFs on every computer signed in to the same cloud account", 11,
+                                 QFont::DemiBold, syncedBox_, QPalette::PlaceholderText));
+  synced->addSpacing(8);
+  syncedBox_->setVisible(false);
   column->addWidget(syncedBox_);
 
   column->addSpacing(10);
@@ -327,27 +341,37 @@ void VXMSplashContentView::refresh() {
   refreshAccount();
 }
 
-void VXMSplashContentView::refreshSynced() {
-  auto* layout = static_cast<QVBoxLayout*>(syncedBox_->layout());
-  clearLayout(layout);
-  const SyncedDocumentsSource& source = syncedDocumentsSource();
-  const std::vector<SyncedDocument> documents = source.documents ? source.documents() : std::vector<SyncedDocument>{};
-  syncedBox_->setVisible(!documents.empty());
-  if (documents.empty()) return;
-  layout->addWidget(contentLabel("Synced Documents", 13, QFont::DemiBold, syncedBox_));
-  layout->addWidget(contentLabel("Your PDFs on every computer signed in to the same cloud account", 11,
-                                 QFont::DemiBold, syncedBox_, QPalette::PlaceholderText));
-  for (const SyncedDocument& document : documents) {
-    auto* row = new QPushButton(vxm::icons::icon("doc.richtext"), QString::fromStdString(document.title), syncedBox_);
-    row->setObjectName(QString::fromStdString("synced:" + document.id));
-    row->setFlat(true);
-    row->setFocusPolicy(Qt::NoFocus);
-    row->setStyleSheet("text-align: left;");
-    connect(row, &QPushButton::clicked, this, [this, document] {
-      if (actions_.onOpenCloud) actions_.onOpenCloud(document);
-    });
-    layout->addWidget(row);
+void VXMSplashContentView::followSync() {
+  VXMQuendrixSync& sync = VXMQuendrixSync::shared();
+  if (followed_ == &sync) return;
+  for (const QMetaObject::Connection& c : syncConnections_) disconnect(c);
+  syncConnections_.clear();
+  followed_ = &sync;
+  syncConnections_.push_back(connect(&sync, &VXMQuendrixSync::documentsChanged, this, [this] { refreshSynced(); }));
+  // Replaced (a restart of the sync): its successor is the shared one only
+  // once the old one has gone, so it is taken up on the next turn.
+  syncConnections_.push_back(connect(&sync, &QObject::destroyed, this, [this] { refreshSynced(); },
+                                     Qt::QueuedConnection));
+  // The section listens to the sync it was made with: a new sync, a new section.
+  if (devices_) {
+    devices_->hide();
+    devices_->setParent(nullptr);
+    devices_->deleteLater();
+    devices_ = nullptr;
   }
+}
+
+void VXMSplashContentView::refreshSynced() {
+  followSync();
+  const bool any = !VXMQuendrixSync::shared().documents().empty();
+  syncedBox_->setVisible(any);
+  if (!any || devices_) return;
+  devices_ = new VXMSyncedDevicesSection(
+      [this](const vsync::QuendrixDocument& document) {
+        if (actions_.onOpenCloud) actions_.onOpenCloud(syncedDocument(document));
+      },
+      syncedBox_);
+  syncedBox_->layout()->addWidget(devices_);
 }
 
 void VXMSplashContentView::refreshAccount() {

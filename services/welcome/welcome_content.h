@@ -1,13 +1,16 @@
 // The welcome window's content (720 x 650): a header with the close badge;
 // on the left the product name and version, the version and architecture
 // lines, Open… and the recent files; on the right, scrolling, the synced
-// documents, the sample cards, the PDF tool cards in their sections and the
-// account card or strip. The view keeps no state: it reads the shared
+// documents (the sync's devices section, while it has documents), the
+// sample cards, the PDF tool cards in their sections and the account card
+// or strip. The view keeps no state: it reads the shared
 // models and reports every user action through SplashActions
 // (welcome_actions.h carries them out).
 #pragma once
 
 #include <QColor>
+#include <QMetaObject>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "app/controller/doc_manager.h"
 #include "services/welcome/welcome_model.h"
 #include "sync/recents/recent_files.h"
+#include "sync/synchroniser/document_values.h"
 
 class QLabel;
 class QPushButton;
@@ -34,10 +38,12 @@ struct SyncedDocument {
   bool bytesLocal = false;               // the file holds the document's current bytes
 };
 
-// Where the synced documents come from (installWelcomeContent sets the
-// application's sync state; with nothing set the section stays away).
+// The document as the welcome window's actions take it.
+SyncedDocument syncedDocument(const vsync::QuendrixDocument& document);
+
+// What opening a synced document asks of the sync (installWelcomeContent
+// sets the application's sync state; tests their own).
 struct SyncedDocumentsSource {
-  std::function<std::vector<SyncedDocument>()> documents;
   // Opens the document (downloading it first when needed), then runs the completion.
   std::function<void(const SyncedDocument& document, std::function<void()> completion)> open;
   std::function<bool(const std::string& id)> hasError;
@@ -67,6 +73,9 @@ class VXMSplashContentView : public QWidget {
   // Reads the models again: synced documents, the account element (the
   // recent files follow their store by themselves).
   void refresh();
+  // The synced devices section under "Synced Documents" (null until the sync
+  // first has documents).
+  QWidget* syncedDevices() const { return devices_; }
   // Scrolls the right column down to the account element on a later turn
   // when the account card was asked for.
   void revealAccountCardIfAsked();
@@ -80,11 +89,17 @@ class VXMSplashContentView : public QWidget {
   QWidget* buildLeftColumn();
   QWidget* buildRightColumn();
   void refreshSynced();
+  // Listens to the shared sync of now; a new one (the sync restarted) is
+  // followed from the turn after the old one went.
+  void followSync();
   void refreshAccount();
 
   SplashActions actions_;
   QScrollArea* right_ = nullptr;
   QWidget* syncedBox_ = nullptr;
+  QWidget* devices_ = nullptr;
+  QPointer<QObject> followed_;  // the shared sync the view listens to
+  std::vector<QMetaObject::Connection> syncConnections_;
   QWidget* accountAnchor_ = nullptr;
   std::string accountShown_;  // "strip", "card" or ""
 };

@@ -316,6 +316,10 @@ void VXMCloudDocumentsWindow::follow(VXMQuendrixSync& sync) {
                       &VXMQuendrixSync::generalErrorChanged, &VXMQuendrixSync::openingChanged,
                       &VXMQuendrixSync::downloadFractionsChanged, &VXMQuendrixSync::uploadFractionsChanged})
     connections_.push_back(connect(&sync, signal, this, [this] { reload(); }));
+  // Replaced (Connect restarts the sync with a new shared instance): the
+  // successor is the shared one only once the old one has gone, so the open
+  // window takes it up on the next turn.
+  connections_.push_back(connect(&sync, &QObject::destroyed, this, [this] { reload(); }, Qt::QueuedConnection));
 }
 
 QWidget* VXMCloudDocumentsWindow::show() {

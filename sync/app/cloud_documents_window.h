@@ -202,6 +202,8 @@ class VXMCloudDocumentsWindow : public QWidget {
  private:
   VXMCloudDocumentsWindow();
   void build();
+  // Listens to the shared sync of now; a new one (the sync restarted) is
+  // followed from the turn after the old one went.
   void follow(VXMQuendrixSync& sync);
   bool built_ = false;
   QPointer<VXMQuendrixSync> followed_;

@@ -612,6 +612,14 @@ void VXMRecentFiles::open(const Item& item) {
 
 // ---- thumbnails ---------------------------------------------------------------
 
+namespace {
+
+std::string recentsThumbnailKey(const VXMRecentFiles::Item& item) {
+  return item.thumbURL->string() + "@" + recentsReferenceSeconds(item.thumbDate);
+}
+
+}  // namespace
+
 std::string VXMRecentFiles::thumbnailFileName(const std::string& path) {
   return cloud::sha256Hex(path).substr(0, 32) + ".png";
 }
@@ -637,23 +645,49 @@ void VXMRecentFiles::requestThumbnail(const std::string& path, bool contentChang
       --*inFlight;
       return;
     }
+    // Made, encoded and written beside its final name off the main thread,
+    // which only renames it into place (in the order of the requests).
+    const std::optional<Path> part =
+        thumbnailsFolder() ? std::optional<Path>(*thumbnailsFolder() / (thumbnailFileName(path) + "." +
+                                                                         std::to_string(serial) + ".part"))
+                           : std::nullopt;
     platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-        .async([this, alive, inFlight, pictures, file, path, serial] {
+        .async([this, alive, inFlight, pictures, file, path, serial, part] {
           std::string error;
           gfx::ImageRef image = pictures(file, kThumbnailSide, &error);
           if (!image)
             recentsLog("no QuickLook thumbnail for " + file.filename().string() +
                            (error.empty() ? std::string() : " — " + error),
                        tlog_level::debug);
-          platform::MainQueue::shared().post([this, alive, inFlight, image, path, serial] {
+          bool written = false;
+          if (image && part) {
+            if (const auto png = VXMFileThumbnail::encodePNG(image)) {
+              if (const std::error_code ec = platform::write_file_atomic(*part, *png); ec)
+                recentsLog("thumbnail of " + path + " not written — " + ec.message(), tlog_level::warning);
+              else
+                written = true;
+            }
+          }
+          platform::MainQueue::shared().post([this, alive, inFlight, image, path, serial, part, written] {
             --*inFlight;
-            if (!*alive || !image) return;
+            std::error_code ec;
             // A picture from before a later request (an earlier save) never
             // replaces what that request brings.
-            const auto latest = latestRequest_.find(path);
-            if (latest == latestRequest_.end() || latest->second != serial) return;
+            const auto latest = *alive ? latestRequest_.find(path) : latestRequest_.end();
+            if (!*alive || !written || latest == latestRequest_.end() || latest->second != serial) {
+              if (written) std::filesystem::remove(*part, ec);
+              return;
+            }
             latestRequest_.erase(latest);
-            storeThumbnail(image, path);
+            const auto entry =
+                std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+            const std::string name = thumbnailFileName(path);
+            if (entry != entries_.end()) std::filesystem::rename(*part, part->parent_path() / name, ec);
+            if (entry == entries_.end() || ec) {
+              std::filesystem::remove(*part, ec);
+              return;
+            }
+            thumbnailStored(*entry, name, image, true);
           });
         });
   };
@@ -676,19 +710,87 @@ void VXMRecentFiles::storeThumbnail(const gfx::ImageRef& image, const std::strin
     recentsLog("thumbnail of " + path + " not written — " + ec.message(), tlog_level::warning);
     return;
   }
-  if (entry->thumb && *entry->thumb != name) {
+  thumbnailStored(*entry, name, image);
+}
+
+void VXMRecentFiles::thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image,
+                                     bool batched) {
+  const auto folder = thumbnailsFolder();
+  if (!folder) return;
+  if (entry.thumb && *entry.thumb != name) {
     std::error_code ec;
-    std::filesystem::remove(*folder / *entry->thumb, ec);
+    std::filesystem::remove(*folder / *entry.thumb, ec);
   }
-  entry->thumb = name;
-  entry->thumbDate = Clock::now();
-  save();
-  refresh();
+  entry.thumb = name;
+  entry.thumbDate = Clock::now();
+  // The views that draw next have the new picture without reading it back.
+  Item stored;
+  stored.thumbURL = *folder / name;
+  stored.thumbDate = entry.thumbDate;
+  if (imageCache_.size() > kMaxCachedImages) imageCache_.clear();
+  imageCache_[recentsThumbnailKey(stored)] = image;
+  if (!batched) {
+    save();
+    refresh();
+    return;
+  }
+  // Pictures made in the background often land together (a first launch, a
+  // welcome window of new files): one write of the list and one publish on
+  // the next turn serve all that landed until then. Waiters on the pictures
+  // in flight wait for it too.
+  if (publishPending_) return;
+  publishPending_ = true;
+  ++*inFlight_;
+  auto alive = alive_;
+  auto inFlight = inFlight_;
+  platform::MainQueue::shared().post([this, alive, inFlight] {
+    --*inFlight;
+    if (!*alive) return;
+    publishPending_ = false;
+    save();
+    refresh();
+  });
+}
+
+gfx::ImageRef VXMRecentFiles::cachedThumbnailImage(const Item& item) const {
+  if (!item.thumbURL) return nullptr;
+  const auto it = imageCache_.find(recentsThumbnailKey(item));
+  return it == imageCache_.end() ? nullptr : it->second;
+}
+
+void VXMRecentFiles::loadThumbnailImage(const Item& item, std::function<void(gfx::ImageRef)> done) {
+  if (!item.thumbURL) {
+    if (done) done(nullptr);
+    return;
+  }
+  if (gfx::ImageRef cached = cachedThumbnailImage(item)) {
+    if (done) done(cached);
+    return;
+  }
+  const std::string key = recentsThumbnailKey(item);
+  const Path file = *item.thumbURL;
+  const std::string path = item.id;
+  auto alive = alive_;
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([this, alive, key, file, path, done = std::move(done)] {
+        gfx::ImageRef image = VXMFileThumbnail::decodePNG(file);
+        platform::MainQueue::shared().post([this, alive, key, path, image, done] {
+          if (!*alive) return;
+          // Only the picture the item still has: one stored since is newer.
+          const auto now = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == path; });
+          const bool current = now != items_.end() && now->thumbURL && recentsThumbnailKey(*now) == key;
+          if (image && current) {
+            if (imageCache_.size() > kMaxCachedImages) imageCache_.clear();
+            imageCache_[key] = image;
+          }
+          if (done) done(image && current ? image : nullptr);
+        });
+      });
 }
 
 gfx::ImageRef VXMRecentFiles::thumbnailImage(const Item& item) {
   if (!item.thumbURL) return nullptr;
-  const std::string key = item.thumbURL->string() + "@" + recentsReferenceSeconds(item.thumbDate);
+  const std::string key = recentsThumbnailKey(item);
   if (const auto it = imageCache_.find(key); it != imageCache_.end()) return it->second;
   gfx::ImageRef image = VXMFileThumbnail::decodePNG(*item.thumbURL);
   if (!image) return nullptr;

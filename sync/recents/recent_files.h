@@ -131,6 +131,14 @@ class VXMRecentFiles {
 
   // Thumbnails.
   gfx::ImageRef thumbnailImage(const Item& item);
+  // The item's picture only if it is already decoded in memory (never reads
+  // the disk), for views that must draw at once.
+  gfx::ImageRef cachedThumbnailImage(const Item& item) const;
+  // Decodes the item's stored picture on a global queue and calls done on the
+  // main thread with it, once it is in the memory cache; done gets nothing
+  // when the picture cannot be read or the item's picture changed meanwhile
+  // (a newer one was stored), so a stale picture never reaches a view.
+  void loadThumbnailImage(const Item& item, std::function<void(gfx::ImageRef)> done);
   void adoptThumbnail(const gfx::ImageRef& image, const std::string& path);
   void requestThumbnail(const std::string& path, bool contentChanged);
   void storeThumbnail(const gfx::ImageRef& image, const std::string& path);
@@ -164,6 +172,9 @@ class VXMRecentFiles {
   static std::optional<Prepared> prepare(const std::string& url, const std::string& reason,
                                          const std::optional<std::string>& previous, bool contentChanged);
   void apply(const Prepared& prepared);
+  // The entry's picture is now the file name in the thumbnails folder; the
+  // list is written and published at once, or (batched) on the next turn.
+  void thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image, bool batched = false);
 
   std::vector<Entry> loadEntries();
   std::vector<Entry> seed();
@@ -186,6 +197,7 @@ class VXMRecentFiles {
   // request that finishes later stores nothing.
   std::map<std::string, std::uint64_t> latestRequest_;
   std::uint64_t requestSerial_ = 0;
+  bool publishPending_ = false;  // a batched write and publish is on the main queue
   std::optional<std::string> home_;
   std::map<int, std::function<void()>> observers_;
   int nextObserver_ = 1;

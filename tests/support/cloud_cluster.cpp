@@ -227,6 +227,12 @@ std::string CloudCluster::addAccount(const std::string& role, long long quotaByt
   return r.ok() ? password : std::string();
 }
 
+std::string CloudCluster::freshRole(const std::string& base) {
+  std::lock_guard lock(rolesLock_);
+  const int use = ++roleUses_[base];
+  return use == 1 ? base : base + "_" + std::to_string(use);
+}
+
 cloud::ClientSettings CloudCluster::settingsFor(const std::string& role) const {
   cloud::ClientSettings s;
   s.host = folder_.string();

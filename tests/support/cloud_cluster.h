@@ -11,6 +11,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/cloud/cloud_client.h"
@@ -29,6 +31,11 @@ class CloudCluster {
   // Adds an account (role name, quota in bytes) through the set-up script;
   // answers its generated password.
   std::string addAccount(const std::string& role, long long quotaBytes);
+  // A role name no account of this cluster has had: `base` the first time it
+  // is asked for, then base_2, base_3, … The cluster lives as long as the
+  // program, so a test that runs again (--gtest_repeat) gets an empty account
+  // of its own instead of the one its earlier run filled.
+  std::string freshRole(const std::string& base);
   // Client settings for an account added before (assets under the folder).
   cloud::ClientSettings settingsFor(const std::string& role) const;
 
@@ -58,6 +65,8 @@ class CloudCluster {
   int watchdog_ = -1;
   bool running_ = false;
   std::string lastOutput_;
+  std::mutex rolesLock_;
+  std::map<std::string, int> roleUses_;
 };
 
 }  // namespace test

@@ -89,7 +89,7 @@ inline bool fit_pages(Args* a, int count, const char* self)
 }
 
 // What one drawing thread reuses from page to page: the pixels of the page's
-// surface and the rows of its PNG file, so that each page does not fault in
+// surface and a block of its PNG file's rows, so that each page does not fault in
 // (and the kernel zero) a fresh surface and grow a fresh buffer by copies.
 struct PageBuffers {
     std::vector<uint32_t> pixels;
@@ -140,35 +140,34 @@ inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi
 // sit in stored deflate blocks of one IDAT chunk: the pixels gfx::encodePNG
 // writes at zlib level 0 without filters, with neither its copies of every
 // row (through libpng and zlib into a growing buffer) nor that buffer. The
-// rows are gathered in *raw (reused). Answers 1 when written, 0 when the
-// page is not opaque (nothing written), -1 when writing failed.
+// rows are converted a stored block at a time into *raw (reused: a block and
+// a row long), so no page-sized copy of the pixels is held beside the page.
+// Answers 1 when written, 0 when the page is not opaque (nothing written),
+// -1 when writing failed.
 inline int write_opaque_png(const gfx::PixmapView& src, FILE* f, std::vector<uint8_t>* raw)
 {
     const size_t w = static_cast<size_t>(src.width), h = static_cast<size_t>(src.height);
     const size_t row = 1 + 3 * w, n = row * h;
     if (src.width <= 0 || src.height <= 0 || n / row != h || n > (size_t(1) << 30))
         return 0;
-    try {
-        if (raw->size() < n)
-            raw->resize(n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    uint8_t* o = raw->data();
     for (size_t y = 0; y < h; ++y) {
         const uint32_t* s = src.row(static_cast<int>(y));
-        *o++ = 0;  // filter: none
         uint32_t all = 0xFF000000u;
-        for (size_t x = 0; x < w; ++x, o += 3) {
-            const uint32_t p = s[x];
-            all &= p;
-            o[0] = static_cast<uint8_t>(p >> 16);
-            o[1] = static_cast<uint8_t>(p >> 8);
-            o[2] = static_cast<uint8_t>(p);
-        }
+        for (size_t x = 0; x < w; ++x)
+            all &= s[x];
         if ((all >> 24) != 0xFF)
             return 0;
     }
+    // One stored block, then one row's bytes (its filter byte first).
+    constexpr size_t kBlock = 65535;
+    try {
+        if (raw->size() < kBlock + row)
+            raw->resize(kBlock + row);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    uint8_t* const block = raw->data();
+    uint8_t* const line = block + kBlock;
     auto be32 = [](uint8_t* d, uint32_t v) {
         d[0] = static_cast<uint8_t>(v >> 24);
         d[1] = static_cast<uint8_t>(v >> 16);
@@ -197,7 +196,6 @@ inline int write_opaque_png(const gfx::PixmapView& src, FILE* f, std::vector<uin
     chunk("IHDR", ihdr, 13);
     // The zlib stream: its header, stored blocks of at most 65535 bytes, the
     // Adler-32 of the rows.
-    constexpr size_t kBlock = 65535;
     const size_t blocks = (n + kBlock - 1) / kBlock;
     const size_t zlen = 2 + 5 * blocks + n + 4;
     uint8_t head[10];
@@ -207,18 +205,38 @@ inline int write_opaque_png(const gfx::PixmapView& src, FILE* f, std::vector<uin
     head[9] = 0x01;
     put(head, 10);
     uLong crc = crc32_z(0, head + 4, 6);
-    const uint8_t* d = raw->data();
+    uLong adler = adler32_z(0, nullptr, 0);
+    size_t y = 0, in_line = row;  // the row in `line` and the bytes of it taken
     for (size_t at = 0; at < n; at += kBlock) {
         const size_t len = std::min(kBlock, n - at);
+        for (size_t k = 0; k < len;) {
+            if (in_line == row) {
+                const uint32_t* s = src.row(static_cast<int>(y++));
+                uint8_t* o = line;
+                *o++ = 0;  // filter: none
+                for (size_t x = 0; x < w; ++x, o += 3) {
+                    o[0] = static_cast<uint8_t>(s[x] >> 16);
+                    o[1] = static_cast<uint8_t>(s[x] >> 8);
+                    o[2] = static_cast<uint8_t>(s[x]);
+                }
+                in_line = 0;
+            }
+            const size_t take = std::min(len - k, row - in_line);
+            std::memcpy(block + k, line + in_line, take);
+            k += take;
+            in_line += take;
+        }
+        const uint8_t* o = block;
         const uint8_t bh[5] = {static_cast<uint8_t>(at + len == n ? 1 : 0), static_cast<uint8_t>(len),
                                static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(~len),
                                static_cast<uint8_t>(~len >> 8)};
         put(bh, 5);
-        put(d + at, len);
-        crc = crc32_z(crc32_z(crc, bh, 5), d + at, len);
+        put(o, len);
+        crc = crc32_z(crc32_z(crc, bh, 5), o, len);
+        adler = adler32_z(adler, o, len);
     }
     uint8_t tail[8];
-    be32(tail, static_cast<uint32_t>(adler32_z(1, d, n)));
+    be32(tail, static_cast<uint32_t>(adler));
     crc = crc32_z(crc, tail, 4);
     be32(tail + 4, static_cast<uint32_t>(crc));
     put(tail, 8);

@@ -205,6 +205,11 @@ TEST(RecentFilesWindow, WelcomeTilesOpenRemoveAndClear) {
   const fs::path pdf = dir.path / "report.pdf", text = dir.path / "notes.txt", missing = dir.path / "away.pdf";
   spit(pdf, one_page_pdf());
   spit(text, "plain words");
+  // The welcome window is open while the files are recorded, as it is once
+  // the last document closed: its tiles follow the list in place.
+  VXMSplashWindow& splash = VXMSplashWindow::shared();
+  splash.present(false);
+  settle();
   store.recordHere(missing.string(), "open");  // no file: kept by its path, unavailable
   store.recordHere(text.string(), "open");
   store.recordHere(pdf.string(), "open");
@@ -215,8 +220,7 @@ TEST(RecentFilesWindow, WelcomeTilesOpenRemoveAndClear) {
     ASSERT_TRUE(e[0].thumb);
     fs::remove(*store.thumbnailsFolder() / *e[0].thumb);
   }
-  VXMSplashWindow& splash = VXMSplashWindow::shared();
-  splash.present(false);
+  splash.present(false);  // again: the list drops the picture that is gone
   settle();
   auto tiles = [&] { return splash.recentTiles()->findChildren<VXMSplashRecentRow*>(); };
   auto tile = [&](const fs::path& p) -> VXMSplashRecentRow* {

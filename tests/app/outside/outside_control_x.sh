@@ -2,17 +2,20 @@
 # The real vxm in an X server (run under x_harness.sh) on a private session
 # bus that this script starts: a drawing opened, DoScript called with gdbus
 # runs a JSX that makes a rectangle and answers "OK", Ctrl+S, xmllint reads
-# the rectangle in the saved file; Check for Updates… answers in its box (no
-# feed set up); then, with outside control switched off
-# in the settings, the same call answers the refusal text.
-# Usage: outside_control_x.sh VXM. Skips (77) without the tools it needs.
+# the rectangle in the saved file; Check for Updates… answers in its box that
+# no feed is set up; then, with outside control switched off
+# in the settings, the same call answers the refusal text; last, a PDF signed
+# twice opens with its signature badge in the status bar (read with tesseract).
+# Usage: outside_control_x.sh VXM [SIGNED_PDF]. Skips (77) without the tools it
+# needs; without SIGNED_PDF (no corpus) the badge step is left out.
 set -eu
 if [ "${VXM_OUTSIDE_PRIVATE_BUS:-}" != 1 ]; then
   command -v dbus-run-session >/dev/null || { echo "dbus-run-session missing"; exit 77; }
   VXM_OUTSIDE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 vxm=$1
-for tool in xdotool xmllint gdbus; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+signed=${2:-}
+for tool in xdotool xmllint gdbus import tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 work=$(mktemp -d)
 pid=
 trap 'if [ -n "$pid" ]; then kill $pid 2>/dev/null || true; fi; rm -rf "$work"' EXIT
@@ -81,6 +84,13 @@ for k in 1 2 3; do
   sleep 0.3
 done
 [ -n "$box" ] || { echo "Check for Updates… showed no answer"; exit 1; }
+import -window "$box" "$work/updates.png"
+said=$(tesseract "$work/updates.png" - 2>/dev/null | tr -s ' \n' '  ')
+echo "Check for Updates… says: $said"
+case "$said" in
+  *"no update service is set up"*) ;;
+  *) echo "Check for Updates… did not say that no update service is set up"; exit 1 ;;
+esac
 xdotool key Return
 sleep 0.3
 kill $pid
@@ -99,3 +109,29 @@ echo "DoScript switched off: $answer"
 count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
 [ "$count" = 2 ] || { echo "a refused call changed the file"; exit 1; }
 echo "ok"
+
+# A PDF signed twice: once its signatures are checked, the status bar's badge
+# reads "Signed … (2)" (or "Changed since signing … (2)"); tesseract may drop the ")".
+[ -n "$signed" ] && [ -f "$signed" ] || { echo "no signed corpus file: badge step left out"; exit 0; }
+cp "$signed" "$work/signed.pdf"
+"$vxm" "$work/signed.pdf" > "$work/vxm-signed.out" 2>&1 &
+pid=$!
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --onlyvisible --name "^signed.pdf" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "the signed PDF opened no window"; cat "$work/vxm-signed.out"; exit 1; }
+badge=
+for i in $(seq 1 20); do
+  sleep 1
+  import -window "$win" "$work/signed.png"
+  # The status bar's text is small: read it at twice its size.
+  convert "$work/signed.png" -resize 200% "$work/signed2.png" 2>/dev/null || cp "$work/signed.png" "$work/signed2.png"
+  badge=$(tesseract "$work/signed2.png" - 2>/dev/null | tr -s ' \n' '  ')
+  case "$badge" in *"Signed"*"(2"*|*"signing"*"(2"*) break ;; esac
+  badge=
+done
+[ -n "$badge" ] || { echo "no signature badge read in the window"; tesseract "$work/signed2.png" - 2>/dev/null; exit 1; }
+echo "signature badge read"

@@ -8,6 +8,7 @@
 
 #include "gfx/color_filter.h"
 #include "gfx/image_filter.h"
+#include "gfx/picture.h"
 #include "gfx/shader.h"
 #include "gfx/filter/filter_test_util.h"
 
@@ -440,4 +441,99 @@ TEST(Factories, RefuseWhatCannotBeFiltered) {
   FilterPixels huge = run(*ImageFilter::MakeBlur(1e9, 1e9, TileMode::Decal, nullptr), src);
   EXPECT_EQ(huge.bounds, (IRect{0, 0, 64, 64}));
   EXPECT_LT(alpha(huge.at(32, 32)), 8);
+}
+
+// Under a matrix that turns or shears, a filter works along the device
+// axes: offsets, noise and blurs are those of the scale and translate whose
+// axes take the lengths of the matrix's rows, crops are the device boxes of
+// the local ones (from the pixel of their corner, their size rounded up),
+// and light heights scale by the root mean square of the diagonal.
+TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
+  const double t = std::tan(M_PI / 6);
+  const Matrix shear{1, 0, t, 1, 3, 2};            // skewX(30), then a move
+  const Matrix turn = Matrix::RotateDeg(30, {20, 20});
+  Img src(48, 48);
+  src.fillRect(14, 10, 30, 22, kOpaqueBlue);
+  struct Case {
+    const char* name;
+    ImageFilterRef filter;
+  };
+  const Case cases[] = {
+      {"offset", ImageFilter::MakeOffset(6, 9, nullptr)},
+      {"blur", ImageFilter::MakeBlur(3, 1, TileMode::Decal, nullptr)},
+      {"drop shadow", ImageFilter::MakeDropShadow(4, 5, 1, 2, 0xFF00FF00u, nullptr)},
+      {"noise", ImageFilter::MakeShader(Shader::MakeTurbulence(0.07, 0.05, 2, 3), false)},
+  };
+  for (const Matrix* mp : {&shear, &turn}) {
+    const Matrix& m = *mp;
+    const Matrix along{std::hypot(m.a, m.c), 0, 0, std::hypot(m.b, m.d), m.e, m.f};
+    for (const Case& c : cases) {
+      ASSERT_TRUE(c.filter) << c.name;
+      FilterPixels under = run(*c.filter, src, m), aligned = run(*c.filter, src, along);
+      EXPECT_EQ(under.pixels, aligned.pixels) << c.name;
+      // The shear's x axis takes a length of 1.155 from the local axes.
+      if (mp == &shear) {
+        EXPECT_NE(under.pixels, run(*c.filter, src, Matrix::Translate(m.e, m.f)).pixels) << c.name;
+      }
+    }
+  }
+  // The skew moves a local (6, 9) by (6 × 1.155, 9) device pixels: (7, 9).
+  Img dot(30, 30);
+  dot.at(4, 4) = kOpaqueBlue;
+  FilterPixels moved = run(*ImageFilter::MakeOffset(6, 9, nullptr), dot, Matrix{1, 0, t, 1, 0, 0});
+  EXPECT_EQ(moved.at(11, 13), kOpaqueBlue);
+
+  // A flood over a crop whose device box is x 2.5 .. 6.5 (an exact width of
+  // 4 from a half pixel) covers 4 columns from column 2, not the 5 a
+  // rounding out of both edges would.
+  const Matrix quarter = Matrix::RotateDeg(90, {0, 0}) * Matrix::Translate(0, -6.5);  // x' = 6.5 - y
+  Rect crop = Rect::LTRB(1, 0, 9, 4);  // device x 2.5 .. 6.5, y 1 .. 9
+  FilterPixels flood =
+      run(*ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &crop), Img(12, 12), quarter);
+  for (int x = 0; x < 12; ++x)
+    EXPECT_EQ(alpha(flood.at(x, 5)), x >= 2 && x < 6 ? 255 : 0) << x;
+  // Under a scale and translate crops still round out at both edges.
+  Rect half = Rect::LTRB(2.5, 0, 6.5, 12);
+  FilterPixels plain = run(*ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &half), Img(12, 12));
+  EXPECT_EQ(alpha(plain.at(6, 5)), 255);
+
+  // A point light at local (10, 10, 8) under the skew is at device
+  // (10 + 10t, 10) and height 8 × sqrt((1 + 1) / 2).
+  const Matrix skew{1, 0, t, 1, 0, 0};
+  Img empty(40, 40);
+  FilterPixels lit = run(*ImageFilter::MakePointLitDiffuse({10, 10, 8}, kColorWhite, 1, 1, nullptr), empty, skew);
+  FilterPixels direct =
+      run(*ImageFilter::MakePointLitDiffuse({10 + 10 * t, 10, 8}, kColorWhite, 1, 1, nullptr), empty);
+  EXPECT_EQ(lit.pixels, direct.pixels);
+  const Matrix stretch{2, 0, t, 1, 0, 0};  // diagonal 2 and 1: heights × sqrt(2.5)
+  FilterPixels tall = run(*ImageFilter::MakePointLitDiffuse({10, 10, 8}, kColorWhite, 1, 1, nullptr), empty, stretch);
+  FilterPixels tallDirect = run(
+      *ImageFilter::MakePointLitDiffuse({20 + 10 * t, 10, 8 * std::sqrt(2.5)}, kColorWhite, 1, 1, nullptr), empty);
+  EXPECT_EQ(tall.pixels, tallDirect.pixels);
+}
+
+// A picture filled over a crop (an feImage) is not turned or sheared: it is
+// scaled along the device axes with the crop's corner at the corner of the
+// crop's device box.
+TEST(UnderTurnOrShear, PicturesLieUnturnedAtTheCropsDeviceBox) {
+  PictureRecorder rec;
+  const Rect crop = Rect::LTRB(10, 10, 30, 30);
+  Canvas* c = rec.beginRecording(crop);
+  c->drawRect(Rect::LTRB(10, 10, 14, 14), Paint(Color(0xFFFF0000u)));  // the crop's top-left corner
+  ImageFilterRef f = ImageFilter::MakeShader(
+      Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Decal, TileMode::Decal, FilterMode::Linear, nullptr,
+                          &crop),
+      false, &crop);
+  ASSERT_TRUE(f);
+  // A quarter turn about the crop's centre keeps its device box: the red
+  // corner stays top left (turned, it would lie top right).
+  FilterPixels quarter = run(*f, Img(40, 40), Matrix::RotateDeg(90, {20, 20}));
+  EXPECT_EQ(quarter.at(11, 11), 0xFFFF0000u);
+  EXPECT_EQ(alpha(quarter.at(28, 11)), 0);
+  // An eighth of a turn widens the box to 28.3 units from 5.86: the corner
+  // lies at (5, 5), unscaled, since the rows of a turn are of unit length.
+  FilterPixels eighth = run(*f, Img(40, 40), Matrix::RotateDeg(45, {20, 20}));
+  EXPECT_EQ(eighth.at(6, 6), 0xFFFF0000u);
+  EXPECT_EQ(eighth.at(8, 8), 0xFFFF0000u);
+  EXPECT_EQ(alpha(eighth.at(10, 10)), 0);
 }

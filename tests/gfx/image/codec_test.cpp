@@ -550,6 +550,16 @@ TEST(Encode, WebpLosslessRoundTripAndLossy) {
   EXPECT_EQ(codec->width(), w);
 }
 
+TEST(HeifDecode, PrimaryImageThroughTheLibraryLoadedOnDemand) {
+  // A 64 x 32 red picture; libheif is loaded when the first one is decoded.
+  Decoded red = decode(fixture("red-64x32.heic"));
+  ASSERT_EQ(red.result, DecodeResult::Success);
+  ASSERT_EQ(red.width, 64);
+  ASSERT_EQ(red.height, 32);
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 31}, {32, 16}})
+    EXPECT_LE(channelDiff(red.at(x, y), 0xFFFF0000), 8) << x << "," << y << " " << std::hex << red.at(x, y);
+}
+
 TEST(WebpDecode, AnimationGivesItsFirstFrame) {
   // One 2 x 2 lossless frame, wrapped as the first frame of a 4 x 4 animation at offset (2, 2).
   std::vector<uint32_t> frame = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080};

@@ -1,7 +1,10 @@
 // The page and object raster providers and their caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -234,6 +237,58 @@ TEST(PdfModelRasters, ExportInBandsGivesTheSameBytes)
     EXPECT_FALSE(model->pageExportPNG(0, std::nan("")));
     EXPECT_FALSE(model->pageExportPNG(1, 72));
     EXPECT_FALSE(model->pageExportPNG(-1, 72));
+}
+
+// The pixels the JPEG and TIFF exports encode are the PNG export's, on an
+// upright page and a turned, cropped one, at whole and fractional scales;
+// the size asked without drawing is theirs too, and each refuses alike.
+TEST(PdfModelRasters, ExportRasterHasThePixelsOfThePng)
+{
+    projtest::Page turned = projtest::sized(612, 792, "/Rotate 90 /CropBox [20 30 500 700]");
+    turned.content = "1 0 0 rg 30 40 200 100 re f 0 0.5 0 RG 3 w 100 300 m 400 600 l S";
+    auto model = modeltest::open(projtest::pages_pdf({drawn_page(), turned}));
+    const auto decoded = [](const std::string& png) {
+        gfx::ImageRef image = gfx::Image::MakeFromEncoded(gfx::Data::MakeWithCopy(png.data(), png.size()));
+        gfx::PixmapView view;
+        std::vector<uint32_t> out;
+        if (image && image->peekPixels(&view))
+            for (int y = 0; y < view.height; ++y)
+                out.insert(out.end(), view.row(y), view.row(y) + view.width);
+        return out;
+    };
+    for (const int64_t page : {0, 1})
+        for (const double dpi : {72.0, 150.0}) {
+            SCOPED_TRACE(testing::Message() << "page " << page << " at " << dpi);
+            const std::optional<std::string> png = model->pageExportPNG(page, dpi);
+            const gfx::ImageRef raster = model->pageExportRaster(page, dpi);
+            ASSERT_TRUE(png);
+            ASSERT_TRUE(raster);
+            gfx::PixmapView view;
+            ASSERT_TRUE(raster->peekPixels(&view));
+            const auto [w, h] = png_size(*png);
+            EXPECT_EQ(view.width, int(w));
+            EXPECT_EQ(view.height, int(h));
+            int sw = 0, sh = 0;
+            EXPECT_TRUE(model->pageExportPixelSize(page, dpi, &sw, &sh));
+            EXPECT_EQ(std::pair(sw, sh), std::pair(view.width, view.height));
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < view.height; ++y)
+                pixels.insert(pixels.end(), view.row(y), view.row(y) + view.width);
+            EXPECT_TRUE(pixels == decoded(*png));
+            // Drawn on white, and really drawn.
+            EXPECT_EQ(pixels.front(), 0xFFFFFFFFu);
+            EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu), std::ptrdiff_t(pixels.size()));
+        }
+    // Turned: upright display size, the crop box's 480 x 670 points.
+    int w = 0, h = 0;
+    ASSERT_TRUE(model->pageExportPixelSize(1, 72, &w, &h));
+    EXPECT_EQ(std::pair(w, h), std::pair(670, 480));
+    for (const auto& [page, dpi] : std::initializer_list<std::pair<int64_t, double>>{
+             {0, 2000}, {0, 0}, {0, std::nan("")}, {2, 72}, {-1, 72}}) {
+        SCOPED_TRACE(testing::Message() << page << " " << dpi);
+        EXPECT_FALSE(model->pageExportRaster(page, dpi));
+        EXPECT_FALSE(model->pageExportPixelSize(page, dpi, &w, &h));
+    }
 }
 
 TEST(PdfModelSeparations, PlateListAsJSON)

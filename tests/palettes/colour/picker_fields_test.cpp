@@ -147,6 +147,23 @@ TEST(PickerFields, TypingIsKeptAndReportedLive) {
   EXPECT_TRUE(w.lives.empty());
 }
 
+TEST(PickerFields, AValueShowingTheSameTextLeavesTheFieldAlone) {
+  PickerFieldsWindow w;
+  w.number->setFocus();
+  QCoreApplication::processEvents();
+  w.number->setSelection(0, 1);
+  w.number->setValue(12.2);
+  EXPECT_EQ(w.number->selectedText(), "1") << "the same text: the selection stays";
+  w.hex->setFocus();
+  QCoreApplication::processEvents();
+  w.hex->setSelection(2, 2);
+  w.hex->setValue("112233");
+  EXPECT_EQ(w.hex->selectedText(), "22");
+  w.hex->setValue("445566");
+  EXPECT_EQ(w.hex->text(), "445566") << "another text replaces it";
+  EXPECT_FALSE(w.hex->hasSelectedText());
+}
+
 TEST(PickerFields, HexFieldAndTheFlushClosure) {
   PickerFieldsWindow w;
   w.typeInto(w.hex, "#abc");

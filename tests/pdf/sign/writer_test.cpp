@@ -8,6 +8,7 @@
 
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/sign/reader.h"
 #include "pdf/sign/writer.h"
 
 namespace {
@@ -167,6 +168,62 @@ TEST(SignWriter, CrossReferenceStreamRevision)
     ASSERT_TRUE(annots.isArray());
     EXPECT_EQ(annots.getArrayItem(annots.getArrayNItems() - 1).getObjectID(), r.field_object);
     EXPECT_EQ(q->getObject(r.field_object, 0).getKey("/P").getObjGen(), page.getObjGen());
+}
+
+// A file whose newest cross-reference stream is damaged in ways qpdf
+// recovers from (an abbreviated filter name, a missing /Length): the revision
+// chains onto that stream, and every reader must still find the signature.
+// With bytes before the header as well, offsets would be counted from another
+// start, and signing refuses.
+TEST(SignWriter, RevisionOnARecoveredCrossReferenceStream)
+{
+    const std::string good = writer_with_xref_stream(pdftest::make_pdf());
+    const size_t xref = good.find("/Type /XRef");
+    ASSERT_NE(xref, std::string::npos);
+    const size_t dict = good.rfind("<<", xref);
+    auto damaged = [dict](std::string out, const std::string& from, const std::string& to) {
+        const size_t at = out.find(from, dict);
+        EXPECT_LT(at, out.find("stream", dict)) << from;
+        out.replace(at, from.size(), to);
+        return out;
+    };
+    const std::string no_length = damaged(good, "/Length", "/Lxngth");
+    const std::string short_filter = damaged(no_length, "/FlateDecode", "/Fl");
+    for (const auto& [name, in] : {std::pair<const char*, std::string>{"no /Length", no_length},
+                                   {"no /Length, abbreviated filter", short_filter}}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(pdftest::qpdf_check(in), 0);  // the input really is damaged
+        FakeSigner s;
+        pdfsig::SignOptions o;
+        o.appearance.page_index = 0;
+        const auto r = pdfsig::sign(in, o, s.fn());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.bytes.compare(0, in.size(), in), 0);
+        const auto after = pdfsig::read(r.bytes);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].field_object, r.field_object);
+        EXPECT_TRUE(after[0].covers_whole_file);
+
+        pdftest::TempFile file(r.bytes);
+        pdftest::TempFile listing("", ".txt");
+        if (pdftest::have_tool("pdfsig")) {
+            pdftest::run({"pdfsig", file.path()}, listing.path());
+            const std::string text = pdftest::read_file(listing.path());
+            EXPECT_NE(text.find("Signature #1"), std::string::npos) << text;
+            EXPECT_NE(text.find("Total document signed"), std::string::npos) << text;
+        }
+        if (pdftest::have_tool("mutool")) {
+            EXPECT_EQ(pdftest::run({"mutool", "show", file.path(), "Root/AcroForm/Fields"}, listing.path()), 0);
+            EXPECT_NE(pdftest::read_file(listing.path()).find(std::to_string(r.field_object) + " 0 R"),
+                      std::string::npos);
+        }
+    }
+
+    FakeSigner s;
+    const auto r = pdfsig::sign("%PDF-" + short_filter, {}, s.fn());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(s.calls, 0);
 }
 
 TEST(SignWriter, VisibleSignatureObjects)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/core/doc.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
@@ -626,6 +627,51 @@ TEST(GlyphTable, FontsWithoutUsableToUnicode)
         EXPECT_EQ(runs.stats.fonts_undecodable, 0);
         EXPECT_EQ(runs.stats.glyphs_no_unicode, 0);
         if (peer && c.peer) {
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+        }
+    }
+}
+
+// Composite fonts of Adobe's collections without ToUnicode: codes go to CIDs
+// through the predefined CMap the font names, CIDs to text through the
+// collection's map, both from the installed CMap resources.
+TEST(GlyphTable, CollectionFontsThroughInstalledCMaps)
+{
+    if (!pdff::predefined_cmap("90ms-RKSJ-H"))
+        GTEST_SKIP() << "no CMap resources in " << pdff::cmap_resource_dir();
+    struct Case {
+        const char* name;
+        const char* encoding;
+        const char* ordering;
+        const char* content;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Two-byte Shift-JIS codes and a one-byte roman one.
+        {"Shift-JIS", "/90ms-RKSJ-H", "Japan1", "<93FA967B41> Tj", "日本A"},
+        {"GBK", "/GBK-EUC-H", "GB1", "<D6D0CEC4> Tj", "中文"},
+        {"Unified Hangul", "/KSCms-UHC-H", "Korea1", "<C7D1B1B9> Tj", "한국"},
+        // A Unicode CMap of UTF-8 codes: one to three bytes a character.
+        {"UTF-8", "/UniJIS-UTF8-H", "Japan1", "<E697A5E69CAC> Tj", "日本"},
+        // Identity codes are the collection's CIDs.
+        {"Identity CIDs of Japan1", "/Identity-H", "Japan1", "<0CD40E8A> Tj", "日本"},
+    };
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string font = std::string("<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding ") +
+                                 c.encoding + " /DescendantFonts [6 0 R] >>";
+        const std::string cid_font = std::string("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 "
+                                                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (") +
+                                     c.ordering + ") /Supplement 2 >> /DW 1000 >>";
+        const std::string pdf = pdftest::text_page(std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET",
+                                                   "/Font << /F1 5 0 R >>", {font, cid_font});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        const pdft::PageText runs = pdft::extract_page_runs(*doc, 0, nullptr);
+        EXPECT_EQ(runs.stats.fonts_undecodable, 0);
+        EXPECT_EQ(runs.stats.glyphs_no_unicode, 0);
+        if (peer) {
             EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
         }
     }

@@ -7,6 +7,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/text_font.h"
 #include "pdf/text/width_provider.h"
@@ -124,7 +125,11 @@ TEST(TextFont, CidWidths)
 TEST(TextFont, CidsWithoutToUnicode)
 {
     Fonts fonts;
-    // Without a program: CIDs are Unicode where the font says so.
+    // Without a program: CIDs are Unicode where the font says so; those of
+    // an Adobe collection are spelled by its map where the CMap resources
+    // are installed (CID 9 is a parenthesis in both collections, 0x159 a
+    // half-width katakana in Japan1 and a full-width letter in Korea1).
+    const bool resources = pdff::collection_to_unicode("Japan1") != nullptr;
     struct Case {
         const char* ordering;
         const char* to_unicode;
@@ -133,7 +138,8 @@ TEST(TextFont, CidsWithoutToUnicode)
     const Case cases[] = {
         {"Identity", "", "\xC5\x99"},
         {"UCS", "", "\xC5\x99"},
-        {"Japan1", "", ""},
+        {"Japan1", "", resources ? "\xEF\xBD\xB3(" : ""},
+        {"Korea1", "", resources ? "\xEF\xBD\x92(" : ""},
         {"Japan1", "/ToUnicode /Identity-H", "\xC5\x99"},
     };
     for (const Case& c : cases) {

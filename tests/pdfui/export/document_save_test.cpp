@@ -3,11 +3,14 @@
 // the TIFF is 225 dpi with its layers and its text, the Illustrator file's
 // block decodes to the save text and repeats the PDF's startxref, and the TIFF
 // and PSD reopen as drawings of their layers.
+#include <atomic>
+
 #include "../pdfui_test_util.h"
 #include "app/controller/save_cancellation.h"
 #include "app/window/base_vc.h"
 #include "export/commands/document_saves.h"
 #include "export/commands/guides.h"
+#include "export/layered/psd.h"
 #include "export/layered/tiff_layers.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -250,6 +253,58 @@ TEST(DocumentSaves, AnotherEngineSavesAFlatTiffThroughTheWebPage) {
   EXPECT_EQ(at(156, 156), 0xffd02020u) << "the rectangle";
   EXPECT_EQ(at(469, 156), 0xff2040c0u) << "the circle";
   EXPECT_EQ(at(3, 156) >> 24, 0u) << "no guide, transparent";
+}
+
+// With another engine active, a layered TIFF save draws the whole drawing and
+// each of its objects through the web page too (guides cut out first): the
+// layers are the web page's pictures.
+TEST(DocumentSaves, AnotherEngineSavesALayeredTiffThroughTheWebPage) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  VXMPDFVectorImporter::prepareWebEngine();
+  SaveWindow w("Cafe.svg");
+  ASSERT_TRUE(w.doc);
+  w.doc->doc_gui->current_pdf_engine = std::make_shared<DocumentSaveOtherEngine>();
+  const LayerRasteriser web = Document::webLayerRasteriser();
+  ASSERT_TRUE(web) << "installed with the export commands";
+  const auto savedAsker = Document::tiffLayersAsker();
+  std::atomic<int> drawn{0}, guides{0};
+  Document::webLayerRasteriser() = [&](const std::string& svg, double dpi) {
+    ++drawn;
+    if (svg.find("vxm_guides_layer") != std::string::npos || dpi != 225) ++guides;
+    return web(svg, dpi);
+  };
+  Document::tiffLayersAsker() = [](Document&) { return 1; };  // one layer per object
+  const path tiff = w.dir.path / "Layers.tiff";
+  const std::exception_ptr error = document_save_test_save(w, tiff, "public.tiff", VXMSaveOperation::saveAs);
+  Document::webLayerRasteriser() = web;
+  Document::tiffLayersAsker() = savedAsker;
+  w.doc->doc_gui->current_pdf_engine.reset();
+  ASSERT_FALSE(error) << ctltest::describe(error);
+  EXPECT_EQ(drawn.load(), 3) << "the whole drawing, the rectangle, the circle";
+  EXPECT_EQ(guides.load(), 0) << "at 225 dpi, without the guides";
+  const std::string info = peer({"tiffinfo", tiff.string()});
+  EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
+  EXPECT_NE(info.find("Image Width: 625 Image Length: 313"), std::string::npos) << "200 x 100 pt at 225 dpi";
+  EXPECT_NE(info.find("Adobe Photoshop Document Data Block"), std::string::npos) << info.substr(0, 600);
+  const std::string bytes = docwin::slurp(tiff);
+  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+  EXPECT_EQ(embeddedSourceSVG(file), std::string(kSaveTestDrawing));
+  const std::optional<VXMLayeredImage> read = VXMLayeredImageParser::parseLayeredImage(file, "tiff");
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->layers.size(), 2u);
+  // Straight RGBA as the page drew it: each layer holds its own object only.
+  const auto alpha = [](const VXMImportedLayer& layer, int x, int y) {
+    return layer.image->rgba[(size_t(y) * size_t(layer.image->width) + size_t(x)) * 4 + 3];
+  };
+  for (const VXMImportedLayer& layer : read->layers) {
+    ASSERT_TRUE(layer.image) << layer.name;
+    ASSERT_EQ(layer.image->width, 625);
+    ASSERT_EQ(layer.image->height, 313);
+  }
+  EXPECT_EQ(alpha(read->layers[0], 156, 156), 255) << "the rectangle";
+  EXPECT_EQ(alpha(read->layers[0], 469, 156), 0);
+  EXPECT_EQ(alpha(read->layers[1], 156, 156), 0);
+  EXPECT_EQ(alpha(read->layers[1], 469, 156), 255) << "the circle";
 }
 
 // The pages a layered TIFF falls back to: one per piece rendered, the whole

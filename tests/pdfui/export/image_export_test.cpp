@@ -268,6 +268,36 @@ TEST(ImageExportPdf, JpegPagesOfATypedRangeInOrder) {
   EXPECT_TRUE(errors.seen.empty()) << errors.seen.front();
 }
 
+// Pages render a few at once; a page that does not (4 of 6: 5,000 points
+// wide is past 20,000 pixels at 300 dpi) ends the run with the pages before
+// it written and none after it, and its message shown once.
+TEST(ImageExportPdf, APageThatDoesNotRenderEndsTheRunAfterThePagesBeforeIt) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] /Count 6 >>"};
+  for (int i = 0; i < 6; ++i)
+    objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") + (i == 3 ? "5000" : "100") +
+                      " 100] >>");
+  PdfWindow w("Strip.pdf", pdftest::raw_pdf(objects));
+  ASSERT_TRUE(w.doc);
+  PresentedErrors errors;
+  const path folder = w.dir.path / "jpeg";
+  std::filesystem::create_directory(folder);
+  SavePanels panels(folder.string(), [&](QWidget& a) {
+    image_export_test_pick(a, "vxm.jpeg.pages", 1);
+    image_export_test_pick(a, "vxm.jpeg.dpi", 2);
+  });
+  const size_t mark = ctltest::logMark();
+  w.choose({"File", "Export JPEG\u2026"});
+  ASSERT_TRUE(waitFor([&] { return !errors.seen.empty(); }));
+  PdfWindow::settleFor(0.5);
+  EXPECT_EQ(errors.seen, std::vector<std::string>{"Could not render page 4 of the document."});
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Strip-p1.jpg", "Strip-p2.jpg", "Strip-p3.jpg"}));
+  EXPECT_EQ(ctltest::logLinesWith("Exported", mark), 0);
+}
+
 TEST(ImageExportPdf, JpegOptionsFollowTheirControls) {
   vxm::pdfui::VXMJPEGOptions options;
   EXPECT_TRUE(options.range->isHidden());

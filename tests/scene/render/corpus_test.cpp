@@ -24,8 +24,8 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 936},
-    {"tests/filters/", 215},
+    {"", 945},
+    {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
     {"tests/painting/", 163},
@@ -88,4 +88,31 @@ TEST(RenderCorpus, WholeSuiteKeepsPassing) {
     std::printf("corpus %s: %d of %d pass\n", *f.prefix ? f.prefix : "(all)", count, total);
     EXPECT_GE(count, f.passes) << f.prefix;
   }
+}
+
+// Filters under a turn or a shear work along the device axes, as the
+// references draw them: an offset, turbulence, a blur cut by its region, a
+// spot light's cone, and feImage's element and picture laid unturned.
+TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  const std::vector<std::string> ids = {
+      "tests/filters/feOffset/complex-transform",
+      "tests/filters/feTurbulence/complex-transform",
+      "tests/filters/filter/transform-on-shape-with-filter-region",
+      "tests/filters/feSpotLight/complex-transform",
+      "tests/filters/feImage/link-on-an-element-with-complex-transform",
+      "tests/filters/feImage/with-subregion-5",
+  };
+  const std::vector<char> passed = render_and_compare(ids);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
+}
+
+// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures, and
+// COLR version 1 glyphs their paint graphs.
+TEST(RenderCorpus, ColourGlyphsMatchTheirReferences) {
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  const std::vector<std::string> ids = {"tests/text/color-font/cbdt", "tests/text/color-font/sbix",
+                                        "tests/text/color-font/colrv1"};
+  const std::vector<char> passed = render_and_compare(ids);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }

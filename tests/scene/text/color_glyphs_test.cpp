@@ -1,7 +1,14 @@
 // Colour-font layers read from COLR and CPAL tables built here, whole and
-// cut short, and from a colour font of the corpus.
+// cut short, and from a colour font of the corpus; colour bitmap glyphs of
+// the corpus's CBDT and sbix fonts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "gfx/data.h"
+#include "gfx/surface.h"
 #include "scene/text/color_glyphs.h"
 #include "scene/text/text_layout.h"
 #include "text_test_util.h"
@@ -139,4 +146,148 @@ TEST(ColorGlyphs, ColourFontGlyphsDrawInLayers) {
   int coloured = 0;
   for (const auto& c : canvas.calls) coloured += c.kind == 'p' && c.color == 0xFFFF0000u;
   EXPECT_EQ(coloured, 1);
+}
+
+// A glyph of a CBDT or sbix font shows the picture of the font's largest
+// strike over the box the strike gives it (an sbix picture standing on its
+// outline's lowest point), in place of any outline; the fill's opacity holds.
+TEST(ColorGlyphs, BitmapGlyphsShowTheirLargestStrike) {
+  gfx::TypefaceRef cbdt = ttest::register_corpus_font("test:cbdt", "NotoColorEmojiCBDT.subset.ttf");
+  gfx::TypefaceRef sbix = ttest::register_corpus_font("test:sbix", "CFF-and-SBIX.otf");
+  gfx::TypefaceRef colr = gfx::Typeface::MakeFromFile(ttest::corpus_font("NotoZnamennyMusicalNotation-Regular.ttf"));
+  if (!cbdt || !sbix || !colr) GTEST_SKIP() << "corpus fonts not present";
+  EXPECT_FALSE(has_bitmap_glyphs(colr.get()));
+  EXPECT_FALSE(has_bitmap_glyphs(nullptr));
+  struct Case {
+    const char* family;
+    const char* text;
+    int width, height;       // the strike's picture
+    gfx::Rect em;            // its box at size 1
+  };
+  const Case cases[] = {
+      // U+1F600 in the 109 ppem strike: 136 x 128 pixels, 101 of them above the baseline.
+      {"test:cbdt", "\xF0\x9F\x98\x80", 136, 128, gfx::Rect::LTRB(0, -101 / 109.0, 136 / 109.0, 27 / 109.0)},
+      // "A" in the 512 ppem strike, one em square; its outline reaches 0.174 em below the baseline.
+      {"test:sbix", "A", 512, 512, gfx::Rect::LTRB(0, -0.826, 1, 0.174)},
+  };
+  TextEngine engine;
+  for (const Case& c : cases) {
+    gfx::TypefaceRef tf = c.family == std::string("test:cbdt") ? cbdt : sbix;
+    ASSERT_TRUE(has_bitmap_glyphs(tf.get())) << c.family;
+    TextChunk chunk;
+    chunk.x = 100;
+    chunk.y = 200;
+    chunk.runs.resize(1);
+    chunk.runs[0].text = c.text;
+    chunk.runs[0].font = ttest::font(c.family, 64);
+    chunk.runs[0].hasFill = true;
+    chunk.runs[0].fill.setColor(0xFF000000u);
+    chunk.runs[0].fill.setAlphaf(0.5);
+    ttest::RecordingCanvas canvas;
+    EXPECT_EQ(engine.draw_chunks(&canvas, {chunk}, false), 1) << c.family;
+    ASSERT_EQ(canvas.calls.size(), 1u) << c.family;
+    const ttest::RecordingCanvas::Call& drawn = canvas.calls[0];
+    EXPECT_EQ(drawn.kind, 'i') << c.family;
+    EXPECT_EQ(gfx::ColorGetA(drawn.color), 128) << c.family;
+    BitmapGlyph glyph;
+    ASSERT_TRUE(bitmap_glyph(tf.get(), tf->charToGlyph(c.family == std::string("test:sbix") ? 'A' : 0x1F600), glyph));
+    EXPECT_EQ(glyph.image->width(), c.width) << c.family;
+    EXPECT_EQ(glyph.image->height(), c.height) << c.family;
+    EXPECT_NEAR(drawn.rect.width(), c.em.width() * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.height(), c.em.height() * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.bottom, 200 + c.em.bottom * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.left, 100 + c.em.left * 64, 0.5) << c.family;
+  }
+  // A glyph the strikes do not hold draws as its outline.
+  BitmapGlyph none;
+  EXPECT_FALSE(bitmap_glyph(sbix.get(), sbix->charToGlyph(' '), none));
+  TextEngine::unregister_typefaces("test:cbdt");
+  TextEngine::unregister_typefaces("test:sbix");
+}
+
+namespace {
+
+// Draws text in a registered family at a size onto a transparent raster
+// w x h, the pen at (x, y).
+std::vector<uint32_t> color_glyphs_draw(const std::string& family, const std::string& text, double size, double x,
+                                        double y, int w, int h, double opacity = 1) {
+  TextEngine engine;
+  TextChunk chunk;
+  chunk.x = x;
+  chunk.y = y;
+  chunk.runs.resize(1);
+  chunk.runs[0].text = text;
+  chunk.runs[0].font = ttest::font(family, size);
+  chunk.runs[0].hasFill = true;
+  chunk.runs[0].fill.setColor(0xFF000000u);
+  chunk.runs[0].fill.setAlphaf(opacity);
+  auto surface = gfx::Surface::MakeRaster(w, h);
+  surface->getCanvas()->clear(0);
+  engine.draw_chunks(surface->getCanvas(), {chunk}, false);
+  std::vector<uint32_t> px(size_t(w) * h);
+  surface->readPixels(px.data(), size_t(w) * 4, 0, 0, w, h);
+  return px;
+}
+
+}  // namespace
+
+// A COLR version 1 glyph paints its graph: the first quarter moon (U+1F313)
+// is lit on its right, dark on its left, in the font's palette colours and
+// the fill's opacity, upright (the font's y axis points up).
+TEST(ColorGlyphs, ColrV1GlyphsPaintTheirGraph) {
+  gfx::TypefaceRef tf = ttest::register_corpus_font("test:colrv1", "NotoColorEmojiCOLR.subset.ttf");
+  if (!tf) GTEST_SKIP() << "corpus fonts not present";
+  const std::string moon = "\xF0\x9F\x8C\x93";
+  const std::vector<uint32_t> px = color_glyphs_draw("test:colrv1", moon, 100, 0, 100, 120, 120);
+  auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * 120 + x]; };
+  auto lum = [](uint32_t c) { return 0.3 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255); };
+  // Middle of the left and right halves of the disc (about an em wide, its
+  // centre near (62, 64)).
+  const uint32_t left = at(px, 30, 60), right = at(px, 75, 60);
+  EXPECT_EQ(left >> 24, 255u);
+  EXPECT_EQ(right >> 24, 255u);
+  EXPECT_LT(lum(left), 100) << std::hex << left;
+  EXPECT_GT(lum(right), 180) << std::hex << right;
+  EXPECT_GT((right >> 16) & 255, right & 255) << std::hex << right;  // yellowish, not grey
+  // The disc reaches 0.9 em above the baseline and 0.2 below it.
+  EXPECT_EQ(at(px, 62, 20) >> 24, 255u);
+  EXPECT_EQ(at(px, 62, 4) >> 24, 0u);
+  const std::vector<uint32_t> faint = color_glyphs_draw("test:colrv1", moon, 100, 0, 100, 120, 120, 0.5);
+  EXPECT_NEAR(double(at(faint, 75, 60) >> 24), 128, 2);
+  TextEngine::unregister_typefaces("test:colrv1");
+}
+
+// A damaged COLR version 1 table draws less, never reads outside it: the
+// corpus font with bytes of its COLR table changed at random.
+TEST(ColorGlyphs, DamagedColrV1TablesDrawWithinThemselves) {
+  std::ifstream in(ttest::corpus_font("NotoColorEmojiCOLR.subset.ttf"), std::ios::binary);
+  if (!in) GTEST_SKIP() << "corpus fonts not present";
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string font = ss.str();
+  // The table directory: the COLR table's offset and length.
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(font[at])) << 24 | uint32_t(uint8_t(font[at + 1])) << 16 |
+           uint32_t(uint8_t(font[at + 2])) << 8 | uint8_t(font[at + 3]);
+  };
+  const size_t tables = size_t(uint8_t(font[4])) << 8 | uint8_t(font[5]);
+  size_t colrAt = 0, colrLength = 0;
+  for (size_t i = 0; i < tables; ++i)
+    if (font.compare(12 + 16 * i, 4, "COLR") == 0) {
+      colrAt = be32(12 + 16 * i + 8);
+      colrLength = be32(12 + 16 * i + 12);
+    }
+  ASSERT_GT(colrLength, 34u);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    std::string damaged = font;
+    const int changes = 1 + int(rng() % 12);
+    for (int k = 0; k < changes; ++k) damaged[colrAt + rng() % colrLength] = char(rng() % 256);
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromData(gfx::Data::MakeWithCopy(damaged.data(), damaged.size()));
+    ASSERT_TRUE(tf);
+    TextEngine::register_typeface("test:colrv1-damaged", tf);
+    color_glyphs_draw("test:colrv1-damaged", "\xF0\x9F\x90\xB6\xF0\x9F\x90\x9D\xF0\x9F\x8C\x93", 40, 0,
+                      50, 160, 64);
+    TextEngine::unregister_typefaces("test:colrv1-damaged");
+  }
 }

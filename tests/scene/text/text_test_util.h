@@ -78,7 +78,7 @@ class RecordingCanvas : public gfx::Canvas {
  public:
   RecordingCanvas() : gfx::Canvas(gfx::Rect::WH(1000, 1000)) {}
   struct Call {
-    char kind;  // 'g' glyph run, 'p' path, 'r' rect
+    char kind;  // 'g' glyph run, 'p' path, 'r' rect, 'i' image (rect: where it lands)
     gfx::PaintStyle style;
     gfx::Color color;
     gfx::Rect rect;
@@ -96,8 +96,10 @@ class RecordingCanvas : public gfx::Canvas {
   void onDrawGlyphRun(const gfx::GlyphRun& run, const gfx::Paint& paint) override {
     calls.push_back({'g', paint.style(), paint.color(), gfx::glyphRunPath(run).bounds()});
   }
-  void onDrawImageRect(const gfx::ImageRef&, const gfx::Rect&, const gfx::Rect&, gfx::SamplingOptions,
-                       const gfx::Paint*, gfx::SrcRectConstraint) override {}
+  void onDrawImageRect(const gfx::ImageRef&, const gfx::Rect&, const gfx::Rect& dst, gfx::SamplingOptions,
+                       const gfx::Paint* paint, gfx::SrcRectConstraint) override {
+    calls.push_back({'i', gfx::PaintStyle::Fill, paint ? paint->color() : gfx::Color(0xFF000000u), dst});
+  }
   void onDrawPatch(const gfx::Point*, const gfx::Color*, const gfx::Paint&) override {}
 };
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "export/commands/page_export.h"
 #include "gfx/codec.h"
 #include "services/mcp/tool_fixture.h"
 
@@ -89,6 +93,36 @@ TEST_F(ExportFiles, RangesFormatsAndResolutions) {
   ok("page_crop", {{"pages", {0}}, {"right", 592}, {"bottom", 772}});
   EXPECT_EQ(exported({{"path", out("r")}, {"pages", "1"}, {"dpi", 1200}})["firstPagePixels"],
             json::parse("[333,333]"));
+}
+
+// Several pages at once, written in order: each file is byte for byte what
+// encoding the page's PNG gave (TIFF and JPEG now encode the renderer's
+// pixels; PNG is the model's own).
+TEST_F(ExportFiles, PageFilesAreThoseOfThePagePng) {
+  for (const char* format : {"tiff", "jpeg", "png"}) {
+    SCOPED_TRACE(format);
+    const std::string folder = out(std::string("pages-") + format);
+    const json reply = exported({{"path", folder}, {"pages", "3, 1-2"}, {"format", format}, {"dpi", 100},
+                                 {"quality", 0.6}});
+    ASSERT_EQ(reply["pages"], json::parse("[3,1,2]"));
+    std::set<std::string> distinct;
+    for (size_t i = 0; i < reply["files"].size(); ++i) {
+      const int64_t page = reply["pages"][i].get<int64_t>() - 1;
+      const std::string file = pdftest::read_file(reply["files"][i].get<std::string>());
+      const std::optional<std::string> png = std::string(format) == "png"
+                                                 ? server.model->pageExportPNG(page, 100)
+                                                 : server.model->vxm_pageExportPNG(page, 100, 256, 1, false);
+      ASSERT_TRUE(png);
+      std::optional<std::vector<uint8_t>> expected;
+      if (std::string(format) == "png") expected = std::vector<uint8_t>(png->begin(), png->end());
+      else if (std::string(format) == "tiff") expected = vxm_export::tiffDataFromPNG(*png, 100);
+      else expected = vxm_export::jpegDataFromPNG(*png, 100, 0.6);
+      ASSERT_TRUE(expected);
+      EXPECT_TRUE(file == std::string(expected->begin(), expected->end())) << "page " << page + 1;
+      distinct.insert(file);
+    }
+    EXPECT_EQ(distinct.size(), 3u) << "the pages differ, so the order shows";
+  }
 }
 
 // libtiff's own reader sees LZW and the resolution asked for.

@@ -14,6 +14,7 @@
 #include "app/document/document_window_util.h"
 #include "app/shell/recent_files_host.h"
 #include "app/shell/splash_window.h"
+#include "pdfui/pdfui.h"
 #include "platform/tolvendi/logger.h"
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
@@ -35,6 +36,7 @@ inline void app() {
           });
     };
     vxmInstallRecentFilesHost();
+    vxm::pdfui::registerPdfUi();  // as the application does: the PDF commands the cards send
     vxm::welcome::installWelcomeContent();
     VXMSplashWindow::shared().setMenuBar(docwin::menu().makeMenuBar(&VXMSplashWindow::shared()));
     VXMSplashWindow::retargetAboutItem(docwin::menu().root());

@@ -3,16 +3,26 @@
 // item, its content's rules, and the actions of its cards.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 
 #include "app/menus/menu_item.h"
 #include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/compression/export_dialog.h"
+#include "pdfui/pages/page_dialogs.h"
 #include "services/welcome/welcome_model.h"
+#include "sync/app/cloud_documents_window.h"
+#include "sync/app/quendrix_sync.h"
+#include "sync/recents/file_thumbnail.h"
 #include "tests/services/welcome/welcome_test_util.h"
+#include "tests/sync/app/sync_app_test_util.h"
 
 namespace {
 
@@ -93,6 +103,7 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
        [](WelcomeRig& r) {
          auto* field = r.child<QLineEdit>("Quirnel.welcome.account_card.email");
          ASSERT_NE(field, nullptr);
+         field->clear();  // the card outlives a test: an earlier one may have typed here
          field->setFocus();
          QTest::keyClicks(field, "ada@");
          EXPECT_EQ(field->text(), "ada@");
@@ -283,6 +294,100 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
 }
 
+// The tiles draw at once: a stored picture the store holds decoded is drawn
+// on the first frame; one only on disk shows the symbol until it has been
+// read off the main thread; a newer picture is drawn by the same tile, and
+// a read it overtook never replaces it.
+TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
+  WelcomeRig rig;
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  store.clear();
+  docwin::TempDir dir;
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    docwin::spit(dir.path / name, docwin::one_page_pdf());
+    store.recordHere((dir.path / name).string(), "open");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  ASSERT_EQ(store.items().size(), 2u);
+  ASSERT_TRUE(store.items()[0].thumbURL && store.items()[1].thumbURL);
+  rig.window.present(false);
+  const QList<VXMSplashRecentRow*> rows = rig.window.findChildren<VXMSplashRecentRow*>();
+  ASSERT_EQ(rows.size(), 2);
+  for (VXMSplashRecentRow* row : rows) EXPECT_EQ(row->picture(), VXMSplashRecentRow::Picture::stored);
+
+  // A new picture of a listed file: the same tiles, the new picture.
+  const QPointer<VXMSplashRecentRow> first = rows[0];
+  const std::string firstPath = store.items()[0].id;
+  store.storeThumbnail(gfx::Image::MakeRaster(40, 10, std::vector<std::uint32_t>(400, 0xFF00A000u)), firstPath);
+  ASSERT_EQ(rig.window.findChildren<VXMSplashRecentRow*>(), rows);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->storedPicture().size(), QSize(40, 10));
+  const VXMSplashRecentRow::Item current = store.items()[0];
+
+  // Only on disk (the store forgets what it decoded past its cache's size).
+  docwin::spit(dir.path / "other.png", *vsync::VXMFileThumbnail::encodePNG(gfx::Image::MakeRaster(
+                                           50, 5, std::vector<std::uint32_t>(250, 0xFFA00000u))));
+  VXMSplashRecentRow::Item newer = current;
+  newer.thumbURL = dir.path / "other.png";
+  for (int i = 0; i < 70 && store.cachedThumbnailImage(current); ++i) {
+    newer.thumbDate = vsync::VXMRecentFiles::Date(std::chrono::seconds(1000 + i));
+    ASSERT_TRUE(store.thumbnailImage(newer));
+  }
+  ASSERT_FALSE(store.cachedThumbnailImage(current));
+  VXMSplashRecentRow row(current, 34, {});
+  EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::symbol);
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return row.picture() == VXMSplashRecentRow::Picture::stored; }, 8000));
+  EXPECT_EQ(row.storedPicture().size(), QSize(40, 10));
+
+  // Overtaken: the tile moved on to a newer picture while the old one was read.
+  for (int i = 0; i < 70 && store.cachedThumbnailImage(current); ++i) {
+    newer.thumbDate = vsync::VXMRecentFiles::Date(std::chrono::seconds(2000 + i));
+    ASSERT_TRUE(store.thumbnailImage(newer));
+  }
+  ASSERT_FALSE(store.cachedThumbnailImage(current));
+  VXMSplashRecentRow overtaken(current, 34, {});
+  overtaken.setItem(newer);  // decoded: drawn at once
+  EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.cachedThumbnailImage(current) != nullptr; }, 8000));
+  EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
+  store.clear();
+}
+
+// A tile kept in place whose stored picture is removed makes its own again
+// and gives it to the store, each time the store loses it.
+TEST(WelcomeContent, ATileThatLosesTheStoredPictureMakesAnother) {
+  WelcomeRig rig;
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  store.clear();
+  docwin::TempDir dir;
+  const std::string pdf = (dir.path / "kept.pdf").string();
+  docwin::spit(pdf, docwin::one_page_pdf());
+  store.recordHere(pdf, "open");
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  const auto dropStored = [&] {
+    ASSERT_TRUE(store.entries()[0].thumb);
+    std::filesystem::remove(*store.thumbnailsFolder() / *store.entries()[0].thumb);
+    store.refresh();
+    ASSERT_FALSE(store.items()[0].thumbURL);
+  };
+  dropStored();
+  VXMSplashRecentRow row(store.items()[0], 34, {});
+  row.show();
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.entries()[0].thumb.has_value(); }, 8000))
+        << "round " << round << ", " << row.requests() << " request(s)";
+    EXPECT_EQ(row.requests(), round);
+    row.setItem(store.items()[0]);
+    EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::stored);
+    if (round == 1) {
+      dropStored();
+      row.setItem(store.items()[0]);
+      EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::own);  // its last picture until the new one comes
+    }
+  }
+  store.clear();
+}
+
 TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
   WelcomeRig rig;
   rig.window.present(false);
@@ -360,25 +465,21 @@ TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   std::vector<std::string> opened;
   std::function<void()> pending;
   std::optional<std::string> local;
-  source.documents = [] {
-    return std::vector<vxm::welcome::SyncedDocument>{{"d1", "On disk", "/tmp/x.pdf", true},
-                                                     {"d2", "In the cloud", std::nullopt, false}};
-  };
   source.open = [&](const vxm::welcome::SyncedDocument& d, std::function<void()> done) {
     opened.push_back(d.id);
     pending = std::move(done);
   };
   source.hasError = [](const std::string&) { return false; };
   source.localPathFor = [&](const std::string&) { return local; };
+  const vxm::welcome::SplashActions actions = vxm::welcome::splashActions(rig.window);
   rig.window.present(false);
-  ASSERT_NE(rig.child("synced:d1"), nullptr);
-  QTest::mouseClick(rig.child<QPushButton>("synced:d1"), Qt::LeftButton);
+  actions.onOpenCloud({"d1", "On disk", "/tmp/x.pdf", true});
   EXPECT_FALSE(rig.window.isPresented());  // gone before the document opens
   docwin::settle();
   EXPECT_EQ(opened, (std::vector<std::string>{"d1"}));
 
   rig.window.present(false);
-  QTest::mouseClick(rig.child<QPushButton>("synced:d2"), Qt::LeftButton);
+  actions.onOpenCloud({"d2", "In the cloud", std::nullopt, false});
   EXPECT_TRUE(rig.window.isPresented());  // stays while it downloads
   ASSERT_TRUE(pending);
   pending();  // finished, but no file yet
@@ -388,6 +489,90 @@ TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   EXPECT_FALSE(rig.window.isPresented());
   EXPECT_EQ(rig.welcome.lines(), (Lines{"synced document", "synced document opened"}));
   source = saved;
+}
+
+// A fresh shared sync over private folders, started; when it goes the shared
+// sync is the application's unstarted one again, so no later test sees its
+// documents.
+struct WelcomeSyncRig : syncapp::Rig {
+  ~WelcomeSyncRig() { VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment::standard()); }
+  // Enrols a one-page PDF and waits until the sync lists it with its picture
+  // (made in the background: no render may outlive the test).
+  void enrol(const std::string& name) {
+    syncapp::writeFile(folder() / name, docwin::one_page_pdf());
+    sync().sync()->enrol(folder() / name);
+    sync().refresh();
+    ASSERT_TRUE(syncapp::pumpUntil([&] {
+      const auto& docs = sync().documents();
+      return std::any_of(docs.begin(), docs.end(), [&](const vsync::QuendrixDocument& d) {
+        return d.localURL && d.localURL->filename() == name && d.thumbnailURL;
+      });
+    }, 20)) << name;
+  }
+};
+
+VXMSyncedDevicesSection* welcomeDevices(WelcomeRig& rig) {
+  auto* content = rig.window.findChild<vxm::welcome::VXMSplashContentView*>();
+  return content ? qobject_cast<VXMSyncedDevicesSection*>(content->syncedDevices()) : nullptr;
+}
+
+std::vector<std::string> welcomeCardNames(VXMSyncedDevicesSection* section) {
+  std::vector<std::string> names;
+  if (section)
+    for (VXMSyncedDocumentCard* card : section->cards()) names.push_back(card->button()->accessibleName().toStdString());
+  return names;
+}
+
+// The synced devices section sits under "Synced Documents" once the sync has
+// documents (the open window follows at once), and a card opens its document.
+TEST(WelcomeContent, SyncedDocumentsShowTheDevicesSectionWhoseCardsOpen) {
+  WelcomeRig rig;
+  WelcomeSyncRig sync;
+  rig.window.present(false);
+  docwin::settle();
+  QWidget* box = rig.child("VXMSplashContentView.synced");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isVisible());
+
+  sync.enrol("Plan.pdf");
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return box->isVisible(); }, 5));
+  VXMSyncedDevicesSection* section = welcomeDevices(rig);
+  ASSERT_NE(section, nullptr);
+  EXPECT_TRUE(section->isVisibleTo(box));
+  EXPECT_TRUE(box->isAncestorOf(section));
+  EXPECT_EQ(section->groupTitles(), std::vector<std::string>{"This computer"});
+  EXPECT_EQ(welcomeCardNames(section), std::vector<std::string>{"Plan"});
+  const QList<QLabel*> labels = box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(labels.size(), 2);
+  EXPECT_EQ(labels[0]->text(), "Synced Documents");
+  EXPECT_EQ(labels[1]->text(), "Your PDFs on every computer signed in to the same cloud account");
+
+  const std::string path = (sync.folder() / "Plan.pdf").string();
+  QTest::mouseClick(section->cards()[0]->button(), Qt::LeftButton);
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return VXMNewDocumentController::shared().documentForURL(path) != nullptr; }, 10));
+  EXPECT_FALSE(rig.window.isPresented());
+  EXPECT_EQ(rig.welcome.lines(), Lines{"synced document"});
+}
+
+// A restart of the sync (a new shared instance): the open window follows the
+// new one without being shown again.
+TEST(WelcomeContent, TheSyncedSectionFollowsARestartedSync) {
+  WelcomeRig rig;
+  auto first = std::make_unique<WelcomeSyncRig>();
+  first->enrol("Old.pdf");
+  rig.window.present(false);
+  docwin::settle();
+  QWidget* box = rig.child("VXMSplashContentView.synced");
+  ASSERT_TRUE(box && box->isVisible());
+  ASSERT_EQ(welcomeCardNames(welcomeDevices(rig)), std::vector<std::string>{"Old"});
+
+  WelcomeSyncRig second;  // the first shared sync is replaced here
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return !box->isVisible(); }, 5)) << "still the first sync's documents";
+  second.enrol("New.pdf");
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return box->isVisible(); }, 5));
+  EXPECT_EQ(welcomeCardNames(welcomeDevices(rig)), std::vector<std::string>{"New"});
+  EXPECT_TRUE(rig.window.isPresented());
+  first.reset();
 }
 
 }  // namespace
@@ -446,6 +631,97 @@ TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
   docwin::settle();
   EXPECT_EQ(welcomePageCount(files[0]), 2);
   EXPECT_TRUE(docwin::slurp(files[0]) == original) << "the first file's bytes differ after two undos";
+  panel = saved;
+}
+
+// One file chosen: it opens, then the command to insert pages asks which
+// file, and the pages of the one chosen there join it.
+TEST(WelcomeActions, MergePdfsWithOneFileAsksWhatToInsert) {
+  docwin::TempDir dir;
+  const std::string only = (dir.path / "only.pdf").string();
+  const std::string more = (dir.path / "more.pdf").string();
+  docwin::spit(only, docwin::pages_pdf(2, 300, 200, 0xFF2040C0u));
+  docwin::spit(more, docwin::pages_pdf(3, 300, 200, 0xFFC04020u));
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto savedPanel = panel;
+  panel = [&](bool multiple, const QString&) {
+    EXPECT_TRUE(multiple);
+    return std::vector<std::string>{only};
+  };
+  auto& chooser = VXMDocManager::pdfFileChooser();
+  const auto savedChooser = chooser;
+  std::vector<std::string> asked;
+  chooser = [&](const std::string& message, QWidget*) {
+    asked.push_back(message);
+    return std::optional<std::string>(more);
+  };
+  // The dialog of which pages go where, confirmed as it opens.
+  auto& dialogs = vxmPageDialogRunner();
+  const auto savedDialogs = dialogs;
+  std::vector<QString> titles;
+  dialogs = [&](QDialog& dialog) {
+    titles.push_back(dialog.windowTitle());
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* ok = dialog.findChild<QAbstractButton*>("vxm.dialog.insertpages.ok");
+    if (!ok) return false;
+    ok->click();
+    return dialog.result() == QDialog::Accepted;
+  };
+  {
+    WelcomeRig rig;
+    rig.window.present(false);
+    QTest::mouseClick(rig.child<QPushButton>("tool:Merge PDFs"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(only) != nullptr; }, 8000));
+    std::shared_ptr<Document> doc = VXMNewDocumentController::shared().documentForURL(only);
+    doc->windowController()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !asked.empty() && doc->doc_gui && doc->doc_gui->pdf_model &&
+                                                               doc->doc_gui->pdf_model->pageCount() == 5; }, 8000))
+        << asked.size() << " file panel(s), " << titles.size() << " dialog(s)";
+    EXPECT_EQ(asked, std::vector<std::string>{"Choose a PDF to insert pages from"});
+    EXPECT_EQ(titles, std::vector<QString>{"Insert Pages"});
+    EXPECT_EQ(rig.welcome.lines(), Lines{"Merge PDFs"});
+  }
+  dialogs = savedDialogs;
+  chooser = savedChooser;
+  panel = savedPanel;
+}
+
+// With a PDF in front, the Compress PDF card runs the real export command:
+// its window comes up for that document, and no file panel is asked.
+TEST(WelcomeActions, CompressPdfOpensTheExportWindowOfTheFrontPdf) {
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto saved = panel;
+  int asked = 0;
+  panel = [&](bool, const QString&) {
+    ++asked;
+    return std::vector<std::string>{};
+  };
+  {
+    WelcomeRig rig;
+    docwin::OpenWindow pdf("Report.pdf", docwin::pages_pdf(2, 300, 200, 0xFF2040C0u));
+    ASSERT_TRUE(pdf.doc);
+    auto& windows = vxm::pdfui::VXMPdfExportDialogController::openWindows();
+    const std::size_t before = windows.size();
+    rig.window.present(false);
+    auto* card = rig.child<QPushButton>("tool:Compress PDF");
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isEnabled()) << card->toolTip().toStdString();
+    QTest::mouseClick(card, Qt::LeftButton);
+    vxm::pdfui::VXMPdfExportDialogController* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      ctltest::drain();
+      for (const auto& [key, window] : windows)
+        if (window && window->isVisible()) dialog = window.data();
+      return dialog != nullptr;
+    }, 8000));
+    EXPECT_EQ(windows.size(), before + 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(rig.window.isPresented());
+    EXPECT_EQ(rig.welcome.lines(), Lines{"tool card"});
+    dialog->close();
+    docwin::settle();
+  }
   panel = saved;
 }
 

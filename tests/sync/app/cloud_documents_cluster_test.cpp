@@ -34,7 +34,7 @@ QAction* cloudDocsClusterAction(QMenu& menu, const QString& title) {
 
 TEST(SyncAppCloudDocumentsOnCluster, RowsHeldDeletionsQuotaAndRemoveFromCloud) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string role = "app_cloud_docs";
+  const std::string role = cluster->freshRole("app_cloud_docs");
   const std::string password = cluster->addAccount(role, 5000000000LL);
   const vsync::SyncCloud cloud = synctest::cloudFor(*cluster, role, password);
   syncapp::Folder other;

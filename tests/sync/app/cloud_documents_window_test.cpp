@@ -15,6 +15,9 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_documents_window.h"
@@ -390,6 +393,51 @@ TEST(SyncAppCloudDocumentsWindow, TheFrameIsKeptAcrossClosesAndSaved) {
   EXPECT_EQ(window.pos(), QPoint(123, 77));
   EXPECT_EQ(window.size(), QSize(500, 600));
   window.hide();
+}
+
+std::vector<std::string> cloudDocsRowNames(const VXMCloudDocumentsWindow& window) {
+  std::vector<std::string> names;
+  for (VXMCloudDocumentRow* r : window.rows()) names.push_back(r->document().name);
+  return names;
+}
+
+// Enrols a one-page PDF in the shared sync and waits until it is listed with
+// its picture (made in the background: no render may outlive the test).
+void cloudDocsEnrolListed(syncapp::Rig& rig, const std::string& file) {
+  syncapp::writeFile(rig.folder() / file, docwin::one_page_pdf());
+  rig.sync().sync()->enrol(rig.folder() / file);
+  rig.sync().refresh();
+  ASSERT_TRUE(syncapp::pumpUntil([&] {
+    const auto& docs = rig.sync().documents();
+    return std::any_of(docs.begin(), docs.end(), [&](const vsync::QuendrixDocument& d) {
+      return d.localURL && d.localURL->filename() == file && d.thumbnailURL;
+    });
+  }, 20)) << file;
+}
+
+// A restart of the sync (Connect makes a new shared instance): the open window
+// follows the new one without being shown again.
+TEST(SyncAppCloudDocumentsWindow, TheOpenWindowFollowsARestartedSync) {
+  auto first = std::make_unique<syncapp::Rig>();
+  cloudDocsEnrolListed(*first, "Old.pdf");
+  VXMCloudDocumentsWindow& window = VXMCloudDocumentsWindow::shared();
+  window.show();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return cloudDocsRowNames(window) == std::vector<std::string>{"Old"}; }, 5));
+
+  syncapp::Rig second;  // the first shared sync is replaced here
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return window.rows().empty(); }, 5)) << "still the first sync's rows";
+  EXPECT_EQ(window.statusLabel()->text().toStdString(), second.sync().statusText());
+  cloudDocsEnrolListed(second, "New.pdf");
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return cloudDocsRowNames(window) == std::vector<std::string>{"New"}; }, 5))
+      << "rows: " << window.rows().size();
+  // And it keeps following it: the new sync's reports redraw the rows.
+  const vsync::UUID id = window.rows()[0]->document().id;
+  second.sync().handleChange(Change::uploadFailed(id, "the cloud refused it"));
+  ASSERT_TRUE(window.row(id));
+  EXPECT_TRUE(window.row(id)->errorLabel());
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
+  first.reset();
 }
 
 TEST(SyncAppSyncedDevicesSection, ThisComputerFirstWithItsNameAndOneCardPerDocument) {

@@ -64,7 +64,7 @@ struct CloudWindowInstall {
 TEST(SyncAppCloudWindow, MoveToCloudThenRemoveFromCloudThroughTheFileMenu) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   CloudWindowInstall install;
-  const std::string role = "app_move";
+  const std::string role = cluster->freshRole("app_move");
   syncapp::Rig rig(cloudWindowAccount(*cluster, role));
   ASSERT_TRUE(pumpUntil([&] { return rig.sync().sync()->engine().hasPrivateEngine(); }, 30))
       << rig.sync().statusText();

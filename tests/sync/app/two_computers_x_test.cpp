@@ -74,15 +74,17 @@ std::vector<std::string> twoComputersWindows(const Vxm& vxm, const std::string& 
   return ids;
 }
 
-std::string twoComputersCount(test::CloudCluster& cluster, const std::string& type) {
-  return cluster.adminSQL("SELECT count(*) FROM cloud.records WHERE owner = 'two_pc' AND record_type = '" + type + "'");
+std::string twoComputersCount(test::CloudCluster& cluster, const std::string& role, const std::string& type) {
+  return cluster.adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + role + "' AND record_type = '" + type +
+                          "'");
 }
 
 TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY") || !std::getenv("VXM_TEST_PRIVATE_KEYRING"))
     GTEST_SKIP() << "runs in the X server harness with the private keyring (sync_app_two_computers_under_xvfb)";
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string password = cluster->addAccount("two_pc", 5000000000LL);
+  const std::string role = cluster->freshRole("two_pc");
+  const std::string password = cluster->addAccount(role, 5000000000LL);
   syncapp::Folder dir;
   const fs::path rootA = dir.path / "a", rootB = dir.path / "b";
   // One account for both: the default in each's settings, the password in the shared keyring.
@@ -90,7 +92,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   ASSERT_EQ(keys->backend(), "Secret Service");
   VXMCloudAccount account;
   account.host = cluster->socketFolder();
-  account.account = "two_pc";
+  account.account = role;
   for (const fs::path& root : {rootA, rootB}) {
     fs::create_directories(root / "config" / "vxm");
     platform::UserDefaults defaults((root / "config" / "vxm" / "defaults.ini").string());
@@ -111,10 +113,12 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   const fs::path movedA = rootA / "home" / "Documents" / "Quirnel" / "Shared.pdf";
   ASSERT_TRUE(twoComputersWait([&] { return fs::exists(movedA) && !fs::exists(original); }, 30s)) << a.output();
   ASSERT_TRUE(twoComputersWait([&] {
-    return twoComputersCount(*cluster, "QDDocument") == "1" && twoComputersCount(*cluster, "QDDocumentBytes") == "1";
+    return twoComputersCount(*cluster, role, "QDDocument") == "1" &&
+           twoComputersCount(*cluster, role, "QDDocumentBytes") == "1";
   }, 60s)) << a.output();
   const std::string record =
-      cluster->adminSQL("SELECT record_name FROM cloud.records WHERE owner = 'two_pc' AND record_type = 'QDDocument'");
+      cluster->adminSQL("SELECT record_name FROM cloud.records WHERE owner = '" + role +
+                        "' AND record_type = 'QDDocument'");
   ASSERT_EQ(record.rfind("doc-", 0), 0u) << record;
   const std::string id = record.substr(4);
 
@@ -185,7 +189,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
     if (value.is_object() && value.value("/Subtype", "") == "/Text") found = found || value.value("/Contents", "") == "u:Checked";
   }
   EXPECT_TRUE(found) << json.out;
-  keys->remove(VXMCloudAccount::keyStoreService, "two_pc");
+  keys->remove(VXMCloudAccount::keyStoreService, role);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ cloud::Record batchNote(const std::string& name, const std::string& title) {
 
 TEST(CloudOnCluster, ABatchOfSavesSettlesEachRecordOnItsOwnInOrder) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "batch_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("batch_a"));
   auto& c = *a.client;
   ASSERT_FALSE(cloudtest::saveZone(c, "B"));
   auto first = cloudtest::save(c, batchNote("taken", "server"));
@@ -96,7 +96,7 @@ TEST(CloudOnCluster, ABatchOfSavesSettlesEachRecordOnItsOwnInOrder) {
 
 TEST(CloudOnCluster, ABatchStopsAtTheQuotaRecordByRecordAndAKeyThatLeftItsAssetLosesItsBytes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "batch_q");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("batch_q"));
   auto& c = *a.client;
   ASSERT_FALSE(cloudtest::saveZone(c, "B"));
 
@@ -109,7 +109,8 @@ TEST(CloudOnCluster, ABatchStopsAtTheQuotaRecordByRecordAndAKeyThatLeftItsAssetL
   auto saved = cloudtest::save(c, doc);
   ASSERT_TRUE(saved.saved);
   auto chunks = [&] {
-    return cluster->adminSQL("SELECT count(*) FROM cloud.asset_chunks WHERE owner = 'batch_q' AND record_name = 'doc'");
+    return cluster->adminSQL("SELECT count(*) FROM cloud.asset_chunks WHERE owner = '" + a.role +
+                             "' AND record_name = 'doc'");
   };
   EXPECT_EQ(chunks(), "1");
   auto plain = *saved.saved;
@@ -120,9 +121,11 @@ TEST(CloudOnCluster, ABatchStopsAtTheQuotaRecordByRecordAndAKeyThatLeftItsAssetL
 
   // Room for about two more records of 3,000 bytes: the first two are saved,
   // the rest answer the quota, and none of those is left on the server.
-  const std::string used = cluster->adminSQL("SELECT sum(size_bytes) FROM cloud.records WHERE owner = 'batch_q'");
+  const std::string used =
+      cluster->adminSQL("SELECT sum(size_bytes) FROM cloud.records WHERE owner = '" + a.role + "'");
   const long long quota = std::stoll(used) + 6500;
-  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = " + std::to_string(quota) + " WHERE owner = 'batch_q'");
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = " + std::to_string(quota) + " WHERE owner = '" +
+                    a.role + "'");
   std::vector<cloud::Record> heavy;
   for (int i = 0; i < 4; ++i) heavy.push_back(batchNote("h" + std::to_string(i), std::string(3000, 'h')));
   auto out = batchSave(c, heavy);

@@ -15,7 +15,7 @@ using cloud::ErrorCode;
 
 TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "codes_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("codes_a"));
   auto& c = *a.client;
 
   // Missing zone, then the zone.
@@ -52,12 +52,12 @@ TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
   EXPECT_EQ(cloudtest::save(c, big).itemError->code, ErrorCode::limitExceeded);
 
   // Quota, as the administrator sets it.
-  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 2000 WHERE owner = 'codes_a'");
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 2000 WHERE owner = '" + a.role + "'");
   auto heavy = cloudtest::record("Z", "heavy");
   heavy.set("text", std::string(5000, 'q'));
   auto quota = cloudtest::save(c, heavy);
   EXPECT_EQ(quota.itemError->code, ErrorCode::quotaExceeded);
-  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000000 WHERE owner = 'codes_a'");
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000000 WHERE owner = '" + a.role + "'");
   EXPECT_FALSE(cloudtest::fetch(c, heavy.recordID()).record);
 
   // An expired token after a prune of the change log.
@@ -68,14 +68,14 @@ TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
   r2.set("title", std::string("two"));
   ASSERT_TRUE(cloudtest::save(c, r2).saved);
   std::string err;
-  cluster->adminSQL("SELECT cloud.prune_changes('codes_a', (SELECT max(position) FROM cloud.changes))", &err);
+  cluster->adminSQL("SELECT cloud.prune_changes('" + a.role + "', (SELECT max(position) FROM cloud.changes))", &err);
   ASSERT_TRUE(err.empty()) << err;
   EXPECT_EQ(cloudtest::databaseChanges(c, before.token).error->code, ErrorCode::changeTokenExpired);
   EXPECT_EQ(cloudtest::zoneChanges(c, "Z", before.token).zoneError->code, ErrorCode::changeTokenExpired);
 
   // A zone the user deleted (outside the client): saves answer 28, the feed says purged.
   auto now = cloudtest::databaseChanges(c, std::nullopt);
-  cluster->adminSQL("SELECT cloud.remove_zone('codes_a', 'Z', 'purged')", &err);
+  cluster->adminSQL("SELECT cloud.remove_zone('" + a.role + "', 'Z', 'purged')", &err);
   ASSERT_TRUE(err.empty()) << err;
   auto r3 = cloudtest::record("Z", "r3");
   r3.set("t", std::string("x"));
@@ -94,19 +94,19 @@ TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
 
 TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "codes_lock");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("codes_lock"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "L"));
 
   // A lock the save cannot get within the role's lock timeout: 23.
-  cluster->adminSQL("ALTER ROLE codes_lock SET lock_timeout = '300ms'");
+  cluster->adminSQL("ALTER ROLE " + a.role + " SET lock_timeout = '300ms'");
   const std::string socket = cluster->socketFolder();
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {socket.c_str(), "5432", "postgres", "codes_lock", a.password.c_str(), nullptr};
+  const char* values[] = {socket.c_str(), "5432", "postgres", a.role.c_str(), a.password.c_str(), nullptr};
   PGconn* holder = PQconnectdbParams(keys, values, 0);
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
   PQclear(PQexec(holder, "BEGIN"));
   PQclear(PQexec(holder, "SELECT cloud.lock_account()"));
-  cloud::CloudClient fresh(cluster->settingsFor("codes_lock"), a.password);
+  cloud::CloudClient fresh(cluster->settingsFor(a.role), a.password);
   auto r = cloudtest::record("L", "locked");
   r.set("t", std::string("x"));
   auto busy = cloudtest::save(fresh, r);
@@ -118,7 +118,7 @@ TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
   EXPECT_TRUE(cloudtest::save(fresh, r).saved);
 
   // A wrong password: permission; the account status says no account.
-  cloud::CloudClient wrong(cluster->settingsFor("codes_lock"), "not the password");
+  cloud::CloudClient wrong(cluster->settingsFor(a.role), "not the password");
   EXPECT_EQ(cloudtest::saveZone(wrong, "L")->code, ErrorCode::permissionFailure);
   std::promise<cloud::AccountStatus> status;
   wrong.accountStatus([&](cloud::AccountStatus s, std::optional<cloud::CloudError>) { status.set_value(s); });
@@ -129,7 +129,7 @@ TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
 
   // No server at all: 3.
   test::TempFolder empty;
-  auto nowhere = cluster->settingsFor("codes_lock");
+  auto nowhere = cluster->settingsFor(a.role);
   nowhere.host = empty.path().string();
   cloud::CloudClient lost(nowhere, a.password);
   EXPECT_EQ(cloudtest::saveZone(lost, "L")->code, ErrorCode::networkUnavailable);
@@ -137,17 +137,17 @@ TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
 
 TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "codes_down");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("codes_down"));
   const std::string socket = cluster->socketFolder();
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {socket.c_str(), "5432", "postgres", "codes_down", a.password.c_str(), nullptr};
+  const char* values[] = {socket.c_str(), "5432", "postgres", a.role.c_str(), a.password.c_str(), nullptr};
   PGconn* holder = PQconnectdbParams(keys, values, 0);
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
   // A smart stop waits for the open session and turns new ones away.
   ASSERT_TRUE(cluster->stop("smart", false));
   std::optional<cloud::CloudError> e;
   for (int i = 0; i < 50; ++i) {
-    cloud::CloudClient late(cluster->settingsFor("codes_down"), a.password);
+    cloud::CloudClient late(cluster->settingsFor(a.role), a.password);
     e = cloudtest::saveZone(late, "D");
     if (e && e->code == ErrorCode::serviceUnavailable) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -158,7 +158,7 @@ TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
   for (int i = 0; i < 100 && std::filesystem::exists(cluster->folder() / "data" / "postmaster.pid"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(cluster->start());
-  cloud::CloudClient again(cluster->settingsFor("codes_down"), a.password);
+  cloud::CloudClient again(cluster->settingsFor(a.role), a.password);
   EXPECT_FALSE(cloudtest::saveZone(again, "D"));
 }
 

@@ -40,7 +40,7 @@ QDDocumentRecord documentsRecord(const std::filesystem::path& thumb) {
 
 TEST(CloudOnCluster, ADocumentRecordReadsBackEqualAndItsSystemFieldsAreTheNextBase) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "docs_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("docs_a"));
   const auto zone = QuendrixDocsSchema::zoneID("pdf");
   ASSERT_FALSE(cloudtest::saveZone(*a.client, zone.name));
   test::TempFolder tmp;
@@ -106,7 +106,7 @@ class DocumentsFillSource : public vsync::SyncRecordSource {
 
 TEST(CloudOnCluster, InProductionTheGateFindsTheRefusedThumbnailAndSendsWithoutIt) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "gate_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("gate_a"));
   const auto zone = QuendrixDocsSchema::zoneID("pdf");
   ASSERT_FALSE(cloudtest::saveZone(*a.client, zone.name));
   std::string err;

@@ -23,8 +23,9 @@ std::vector<std::string> feedNames(const std::vector<cloud::Record>& records) {
 
 TEST(CloudOnCluster, PagesFollowTheLogAndReportDeletions) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto settings = cluster->settingsFor("feed_a");
-  const std::string password = cluster->addAccount("feed_a", 1LL << 30);
+  const std::string role = cluster->freshRole("feed_a");
+  auto settings = cluster->settingsFor(role);
+  const std::string password = cluster->addAccount(role, 1LL << 30);
   settings.pageSize = 2;
   cloud::CloudClient c(settings, password);
   ASSERT_FALSE(cloudtest::saveZone(c, "F"));
@@ -72,7 +73,7 @@ TEST(CloudOnCluster, PagesFollowTheLogAndReportDeletions) {
 
 TEST(CloudOnCluster, TypedValuesAssetsAndDesiredKeys) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "values_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("values_a"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "V"));
   test::TempFolder tmp;
   const auto file = tmp.path() / "content.bin";
@@ -131,7 +132,7 @@ TEST(CloudOnCluster, TypedValuesAssetsAndDesiredKeys) {
 
 TEST(CloudOnCluster, ACancelledOperationAnswersCancelled) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "cancel_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("cancel_a"));
   std::promise<void> gate;
   auto blocker = a.client->accountStatus([&](cloud::AccountStatus, std::optional<cloud::CloudError>) {
     gate.get_future().wait();

@@ -33,7 +33,7 @@ void isolationExpectAbsentOrWhole(test::CloudCluster& cluster, const std::string
 
 TEST(CloudOnCluster, ATerminatedBackendBetweenChunksLeavesNoHalfRecord) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "atom_t");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("atom_t"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "A"));
   test::TempFolder tmp;
   const std::size_t size = 40u << 20;
@@ -44,7 +44,7 @@ TEST(CloudOnCluster, ATerminatedBackendBetweenChunksLeavesNoHalfRecord) {
   std::thread killer([&] {
     while (!stop.load()) {
       const std::string n = cluster->adminSQL(
-          "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'atom_t' AND "
+          "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" + a.role + "' AND "
           "xact_start IS NOT NULL AND query LIKE 'INSERT INTO cloud.asset_chunks%'");
       if (n != "0" && !n.empty()) break;
     }
@@ -56,14 +56,14 @@ TEST(CloudOnCluster, ATerminatedBackendBetweenChunksLeavesNoHalfRecord) {
   ASSERT_TRUE(out.done);
   EXPECT_TRUE(out.done->code == ErrorCode::networkFailure || out.done->code == ErrorCode::networkUnavailable)
       << static_cast<int>(out.done->code) << " " << out.done->userInfo;
-  isolationExpectAbsentOrWhole(*cluster, "atom_t", "upload", static_cast<std::int64_t>(size));
+  isolationExpectAbsentOrWhole(*cluster, a.role, "upload", static_cast<std::int64_t>(size));
   // The client reconnects for the next operation.
   EXPECT_EQ(cloudtest::fetch(*a.client, r.recordID()).itemError->code, ErrorCode::unknownItem);
 }
 
 TEST(CloudOnCluster, AnImmediateStopMidUploadLeavesNoHalfRecord) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "atom_s");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("atom_s"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "A"));
   test::TempFolder tmp;
   const std::size_t size = 40u << 20;
@@ -74,7 +74,8 @@ TEST(CloudOnCluster, AnImmediateStopMidUploadLeavesNoHalfRecord) {
   std::thread saver([&] { result.set_value(cloudtest::save(*a.client, r)); });
   for (int i = 0; i < 2000; ++i) {
     const std::string n = cluster->adminSQL(
-        "SELECT count(*) FROM pg_stat_activity WHERE usename = 'atom_s' AND query LIKE 'INSERT INTO cloud.asset_chunks%'");
+        "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + a.role +
+        "' AND query LIKE 'INSERT INTO cloud.asset_chunks%'");
     if (n != "0" && !n.empty()) break;
   }
   ASSERT_TRUE(cluster->stop("immediate"));
@@ -85,7 +86,7 @@ TEST(CloudOnCluster, AnImmediateStopMidUploadLeavesNoHalfRecord) {
   ASSERT_TRUE(out.done);
   EXPECT_TRUE(out.done->code == ErrorCode::networkFailure || out.done->code == ErrorCode::networkUnavailable)
       << static_cast<int>(out.done->code) << " " << out.done->userInfo;
-  isolationExpectAbsentOrWhole(*cluster, "atom_s", "upload", static_cast<std::int64_t>(size));
+  isolationExpectAbsentOrWhole(*cluster, a.role, "upload", static_cast<std::int64_t>(size));
   // While the server is down a save is a network error, never a success.
   ASSERT_TRUE(cluster->stop("fast"));
   auto small = cloudtest::record("A", "small");
@@ -100,8 +101,8 @@ TEST(CloudOnCluster, AnImmediateStopMidUploadLeavesNoHalfRecord) {
 
 TEST(CloudOnCluster, NoAccountSeesOrChangesAnothersRecords) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "iso_a");
-  auto b = cloudtest::account(*cluster, "iso_b");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("iso_a"));
+  auto b = cloudtest::account(*cluster, cluster->freshRole("iso_b"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "Docs"));
   test::TempFolder tmp;
   isolationWrite(tmp.path() / "f", 1000, 'a');
@@ -127,21 +128,22 @@ TEST(CloudOnCluster, NoAccountSeesOrChangesAnothersRecords) {
 
   // Direct SQL as B.
   std::string err;
-  EXPECT_EQ(cluster->accountSQL("iso_b", b.password, "SELECT count(*) FROM cloud.records", &err), "0");
-  EXPECT_EQ(cluster->accountSQL("iso_b", b.password, "SELECT count(*) FROM cloud.asset_chunks", &err), "0");
-  EXPECT_EQ(cluster->accountSQL("iso_b", b.password, "SELECT count(*) FROM cloud.accounts", &err), "1");
-  cluster->accountSQL("iso_b", b.password, "UPDATE cloud.records SET fields = '{}' WHERE owner = 'iso_a'", &err);
-  cluster->accountSQL("iso_b", b.password, "DELETE FROM cloud.asset_chunks WHERE owner = 'iso_a'", &err);
-  cluster->accountSQL("iso_b", b.password,
+  EXPECT_EQ(cluster->accountSQL(b.role, b.password, "SELECT count(*) FROM cloud.records", &err), "0");
+  EXPECT_EQ(cluster->accountSQL(b.role, b.password, "SELECT count(*) FROM cloud.asset_chunks", &err), "0");
+  EXPECT_EQ(cluster->accountSQL(b.role, b.password, "SELECT count(*) FROM cloud.accounts", &err), "1");
+  cluster->accountSQL(b.role, b.password, "UPDATE cloud.records SET fields = '{}' WHERE owner = '" + a.role + "'",
+                      &err);
+  cluster->accountSQL(b.role, b.password, "DELETE FROM cloud.asset_chunks WHERE owner = '" + a.role + "'", &err);
+  cluster->accountSQL(b.role, b.password,
                       "INSERT INTO cloud.records (owner, zone_name, record_name, record_type, change_tag, created_at, "
-                      "modified_at) VALUES ('iso_a', 'Docs', 'planted', 'T', '1', 0, 0)",
+                      "modified_at) VALUES ('" + a.role + "', 'Docs', 'planted', 'T', '1', 0, 0)",
                       &err);
   EXPECT_NE(err.find("row-level security"), std::string::npos) << err;
-  cluster->accountSQL("iso_b", b.password, "SELECT cloud.prune_changes('iso_a', 1000000)", &err);
+  cluster->accountSQL(b.role, b.password, "SELECT cloud.prune_changes('" + a.role + "', 1000000)", &err);
   EXPECT_NE(err.find("permission denied"), std::string::npos) << err;
-  cluster->accountSQL("iso_b", b.password, "SELECT cloud.create_account('iso_c', 'x', 1)", &err);
+  cluster->accountSQL(b.role, b.password, "SELECT cloud.create_account('iso_c', 'x', 1)", &err);
   EXPECT_NE(err.find("permission denied"), std::string::npos) << err;
-  cluster->accountSQL("iso_b", b.password, "SET ROLE iso_a", &err);
+  cluster->accountSQL(b.role, b.password, "SET ROLE " + a.role, &err);
   EXPECT_NE(err.find("permission denied"), std::string::npos) << err;
 
   auto still = cloudtest::fetch(*a.client, r.recordID());
@@ -153,16 +155,16 @@ TEST(CloudOnCluster, NoAccountSeesOrChangesAnothersRecords) {
 
 TEST(CloudOnCluster, ASaveWakesTheAccountsListenerOnly) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "push_a");
-  auto b = cloudtest::account(*cluster, "push_b");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("push_a"));
+  auto b = cloudtest::account(*cluster, cluster->freshRole("push_b"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "P"));
   std::atomic<int> wokeA{0}, wokeB{0};
-  cloud::PushListener listenA(cluster->settingsFor("push_a"), a.password, [&] { ++wokeA; });
-  cloud::PushListener listenB(cluster->settingsFor("push_b"), b.password, [&] { ++wokeB; });
+  cloud::PushListener listenA(cluster->settingsFor(a.role), a.password, [&] { ++wokeA; });
+  cloud::PushListener listenB(cluster->settingsFor(b.role), b.password, [&] { ++wokeB; });
   ASSERT_TRUE(listenA.waitListening(10000));
   ASSERT_TRUE(listenB.waitListening(10000));
   // A's second device saves.
-  cloud::CloudClient secondDevice(cluster->settingsFor("push_a"), a.password);
+  cloud::CloudClient secondDevice(cluster->settingsFor(a.role), a.password);
   auto r = cloudtest::record("P", "note");
   r.set("t", std::string("x"));
   const auto start = std::chrono::steady_clock::now();

@@ -19,7 +19,8 @@ struct Account {
   std::unique_ptr<cloud::CloudClient> client;
 };
 
-// A fresh account (role names are unique per program) with its client.
+// An account with its client. A test that may run again in the same program
+// (--gtest_repeat) names it through CloudCluster::freshRole.
 inline Account account(test::CloudCluster& cluster, const std::string& role, long long quota = 1LL << 32) {
   Account a;
   a.role = role;

@@ -299,16 +299,17 @@ TEST(SyncEngineStart, ScopedKeysAndIntervals) {
 
 TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_start", 1LL << 30);
+  const std::string role = cluster->freshRole("eng_start");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
   {
     // A refused password is no account.
-    EngineTestDevice d(engineTestCloud(*cluster, "eng_start", "wrong"));
+    EngineTestDevice d(engineTestCloud(*cluster, role, "wrong"));
     EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::waitingForAccount);
     EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::waitingForAccount});
     EXPECT_TRUE(d.logged("no iCloud account available (status 3) \u2014 engine off"));
     EXPECT_FALSE(d.logged("engine off"));
   }
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_start", pw));
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw));
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
   // The first run of an account is its sign-in, which fetches.
   ASSERT_TRUE(engineTestWait([&] { return d.logged("signed in to iCloud"); }));
@@ -324,9 +325,10 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
 
 TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_two", 1LL << 30);
-  EngineTestDevice a(engineTestCloud(*cluster, "eng_two", pw));
-  EngineTestDevice b(engineTestCloud(*cluster, "eng_two", pw));
+  const std::string role = cluster->freshRole("eng_two");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, role, pw));
+  EngineTestDevice b(engineTestCloud(*cluster, role, pw));
   ASSERT_TRUE(a.startSettled());
   ASSERT_TRUE(b.startSettled());
   a.setTitle("n1", "first");
@@ -346,7 +348,7 @@ TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
   a.engine->queueSave(engineTestID("n1"));
   ASSERT_TRUE(engineTestPump([&] { return a.savedCount("n1") == 2; }));
   EXPECT_EQ(a.engine->conflictBaseCount(), 0u);
-  cloud::CloudClient reader(cluster->settingsFor("eng_two"), pw);
+  cloud::CloudClient reader(cluster->settingsFor(role), pw);
   auto server = cloudtest::fetch(reader, engineTestID("n1"));
   ASSERT_TRUE(server.record);
   EXPECT_EQ(std::get<std::string>(*server.record->get("title")), "from a");
@@ -355,8 +357,9 @@ TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
 
 TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_quota", 10);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_quota", pw));
+  const std::string role = cluster->freshRole("eng_quota");
+  const std::string pw = cluster->addAccount(role, 10);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw));
   ASSERT_TRUE(d.startSettled());
   d.setTitle("big", std::string(200, 'x'));
   d.engine->queueSave(engineTestID("big"));
@@ -364,7 +367,7 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   EXPECT_TRUE(d.logged("iCloud storage full \u2014 sending paused until the app asks to retry"));
   EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("big")));
   EXPECT_EQ(d.engine->settledActivity(), vsync::SyncActivity::failed("iCloud storage full"));
-  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000 WHERE owner = 'eng_quota'");
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000 WHERE owner = '" + role + "'");
   d.engine->resumeSending();
   EXPECT_TRUE(d.logged("sending resumed (1 held saves queued again)"));
   ASSERT_TRUE(engineTestPump([&] { return d.savedCount("big") == 1; }));
@@ -372,8 +375,9 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
 
 TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_switch", 1LL << 30);
-  auto cloud = engineTestCloud(*cluster, "eng_switch", pw);
+  const std::string role = cluster->freshRole("eng_switch");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  auto cloud = engineTestCloud(*cluster, role, pw);
   auto store = std::make_shared<EngineTestStore>();
   {
     EngineTestDevice d(cloud);
@@ -383,9 +387,9 @@ TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
     ASSERT_TRUE(engineTestPump([&] { return store->loadState("engineState").has_value(); }));
   }
   // The role is made again: another account under the same name.
-  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = 'eng_switch'");
-  cluster->adminSQL("DROP ROLE eng_switch");
-  const std::string pw2 = cluster->addAccount("eng_switch", 1LL << 30);
+  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = '" + role + "'");
+  cluster->adminSQL("DROP ROLE " + role);
+  const std::string pw2 = cluster->addAccount(role, 1LL << 30);
   cloud.password = pw2;
   EngineTestDevice d(cloud);
   d.engine = vsync::QuendrixSyncEngine::make(d.engine->configuration(), d.source, d.downstream, store);
@@ -414,10 +418,11 @@ TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
 
 TEST(SyncEngineOnCluster, KicksCoalesceAndWaitForASendInFlight) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_kick", 1LL << 30);
+  const std::string role = cluster->freshRole("eng_kick");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
   auto& q = platform::MainQueue::shared();
   for (const double age : {30.0, 121.0}) {
-    EngineTestDevice d(engineTestCloud(*cluster, "eng_kick", pw), /*automatic=*/false);
+    EngineTestDevice d(engineTestCloud(*cluster, role, pw), /*automatic=*/false);
     ASSERT_TRUE(d.startSettled());
     d.setTitle("k1", "one");
     d.engine->queueSave(engineTestID("k1"));
@@ -478,8 +483,9 @@ TEST(SyncEngineOnCluster, KicksCoalesceAndWaitForASendInFlight) {
 
 TEST(SyncEngineOnCluster, RecordsTheSourceCannotBuildLeaveThePendingChanges) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_build", 1LL << 30);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_build", pw), false);
+  const std::string role = cluster->freshRole("eng_build");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   struct Case {
     const char* name;
@@ -504,9 +510,10 @@ TEST(SyncEngineOnCluster, RecordsTheSourceCannotBuildLeaveThePendingChanges) {
 
 TEST(SyncEngineOnCluster, The257thConflictBaseEmptiesTheMap) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_bases", 1LL << 30);
-  EngineTestDevice a(engineTestCloud(*cluster, "eng_bases", pw), false);
-  EngineTestDevice b(engineTestCloud(*cluster, "eng_bases", pw), false);
+  const std::string role = cluster->freshRole("eng_bases");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, role, pw), false);
+  EngineTestDevice b(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(a.startSettled());
   ASSERT_TRUE(b.startSettled());
   std::vector<RecordID> ids;
@@ -536,8 +543,9 @@ TEST(SyncEngineOnCluster, The257thConflictBaseEmptiesTheMap) {
 
 TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_codes", 1LL << 30);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_codes", pw), false, {"Note"});
+  const std::string role = cluster->freshRole("eng_codes");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false, {"Note"});
   ASSERT_TRUE(d.startSettled());
   d.setTitle("z1", "one");
   d.engine->queueSave(engineTestID("z1"));
@@ -545,7 +553,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   ASSERT_EQ(d.savedCount("z1"), 1);
 
   // A zone the user deleted: created again, the save retried.
-  cluster->adminSQL("SELECT cloud.remove_zone('eng_codes', 'Docs', 'purged')");
+  cluster->adminSQL("SELECT cloud.remove_zone('" + role + "', 'Docs', 'purged')");
   d.setTitle("z1", "again");
   d.engine->queueSave(engineTestID("z1"));
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z1") == 2; }));
@@ -562,7 +570,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z2") == 1; }));
   {
     // The same refusal on a type that is not strippable: closed, and final.
-    EngineTestDevice strict(engineTestCloud(*cluster, "eng_codes", pw), false);
+    EngineTestDevice strict(engineTestCloud(*cluster, role, pw), false);
     ASSERT_TRUE(strict.startSettled());
     {
       std::lock_guard lock(strict.source->mu);
@@ -578,7 +586,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
 
   // A record deleted on the server meanwhile: saved again as a new record.
   {
-    cloud::CloudClient other(cluster->settingsFor("eng_codes"), pw);
+    cloud::CloudClient other(cluster->settingsFor(role), pw);
     ASSERT_FALSE(cloudtest::remove(other, engineTestID("z1")));
   }
   d.setTitle("z1", "recreated");
@@ -592,11 +600,11 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   }
 
   // A permission the account lost: the save fails for good.
-  cluster->adminSQL("REVOKE cloud_account FROM eng_codes");
+  cluster->adminSQL("REVOKE cloud_account FROM " + role);
   d.setTitle("z3", "denied");
   d.engine->queueSave(engineTestID("z3"));
   d.engine->sendAllNow();
-  cluster->adminSQL("GRANT cloud_account TO eng_codes");
+  cluster->adminSQL("GRANT cloud_account TO " + role);
   std::lock_guard lock(d.mu);
   EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
@@ -604,9 +612,10 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
 
 TEST(SyncEngineOnCluster, ExplicitFetchesKeepTheirTokens) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_fetch", 1LL << 30);
-  EngineTestDevice a(engineTestCloud(*cluster, "eng_fetch", pw), false);
-  EngineTestDevice b(engineTestCloud(*cluster, "eng_fetch", pw), false);
+  const std::string role = cluster->freshRole("eng_fetch");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, role, pw), false);
+  EngineTestDevice b(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(a.startSettled());
   ASSERT_TRUE(b.startSettled());
   // Nothing there yet: no zone, and still a database token.
@@ -629,8 +638,8 @@ TEST(SyncEngineOnCluster, ExplicitFetchesKeepTheirTokens) {
   a.engine->sendAllNow();
   // The administrator prunes the log: B's tokens expire, the zone comes
   // again from its start.
-  cluster->adminSQL("SELECT cloud.prune_changes('eng_fetch', (SELECT max(position) FROM cloud.changes "
-                    "WHERE owner = 'eng_fetch'))");
+  cluster->adminSQL("SELECT cloud.prune_changes('" + role + "', (SELECT max(position) FROM cloud.changes "
+                    "WHERE owner = '" + role + "'))");
   auto second = b.engine->fetchAllDatabases();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->changed, 4);
@@ -672,8 +681,9 @@ TEST(SyncEngineFetchScope, NarrowingFollowsTheConfiguration) {
 
 TEST(SyncEngineOnCluster, PendingChangesRouteAndWithdraw) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_pending", 1LL << 30);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_pending", pw), false);
+  const std::string role = cluster->freshRole("eng_pending");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   auto& state = d.engine->privateEngine()->state();
   d.engine->queueSave(engineTestID("p1"));
@@ -709,8 +719,9 @@ TEST(SyncEngineOnCluster, PendingChangesRouteAndWithdraw) {
 
 TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_held", 10);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_held", pw), false);
+  const std::string role = cluster->freshRole("eng_held");
+  const std::string pw = cluster->addAccount(role, 10);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   d.setTitle("h1", std::string(100, 'x'));
   d.setTitle("h2", std::string(100, 'y'));
@@ -750,10 +761,11 @@ TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
 
 TEST(SyncEngineOnCluster, ASignOutErasesTheStateOnce) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_out", 1LL << 30);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_out", pw), false);
+  const std::string role = cluster->freshRole("eng_out");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
-  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = 'eng_out'");
+  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = '" + role + "'");
   EXPECT_FALSE(d.engine->fetchAllDatabases());
   EXPECT_TRUE(d.logged("signed out of iCloud \u2014 resetting the local sync state"));
   EXPECT_TRUE(d.logged("engine off"));
@@ -772,7 +784,8 @@ TEST(SyncEngineOnCluster, ASignOutErasesTheStateOnce) {
 
 TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_sched", 1LL << 30);
+  const std::string role = cluster->freshRole("eng_sched");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
   auto& q = platform::MainQueue::shared();
   auto retries = [](EngineTestDevice& d) {
     std::lock_guard lock(d.mu);
@@ -782,7 +795,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
     // The change log unreadable: the sign-in's fetch fails and is retried at
     // 2 and 6 s; at 15 s it succeeds.
     cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM cloud_account");
-    EngineTestDevice d(engineTestCloud(*cluster, "eng_sched", pw), false);
+    EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
     ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
     ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch failed") && !d.engine->isFetchRequestRunning(); }));
     EXPECT_TRUE(d.engine->isFetchWanted());
@@ -805,7 +818,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(retries(d), 3);
   }
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_sched", pw), false);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   auto periodic = [&] {
     std::lock_guard lock(d.mu);
@@ -833,8 +846,9 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
 
 TEST(SyncEngineFaults, AServerStoppedMidSendLosesNothing) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_crash", 1LL << 32);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_crash", pw), false);
+  const std::string role = cluster->freshRole("eng_crash");
+  const std::string pw = cluster->addAccount(role, 1LL << 32);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   std::vector<RecordID> ids;
   for (int i = 0; i < 50; ++i) {
@@ -845,7 +859,7 @@ TEST(SyncEngineFaults, AServerStoppedMidSendLosesNothing) {
   d.engine->queueSaves(ids);
   std::thread sender([&] { d.engine->sendAllNow(); });
   auto count = [&] {
-    return cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = 'eng_crash'");
+    return cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + role + "'");
   };
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {
@@ -861,7 +875,7 @@ TEST(SyncEngineFaults, AServerStoppedMidSendLosesNothing) {
   d.engine->queueSave(engineTestID("s7"));
   EXPECT_TRUE(d.sendUntil([&] { return d.engine->pendingChangeCount() == 0; }));
   EXPECT_EQ(count(), "50");
-  cloud::CloudClient reader(cluster->settingsFor("eng_crash"), pw);
+  cloud::CloudClient reader(cluster->settingsFor(role), pw);
   auto s7 = cloudtest::fetch(reader, engineTestID("s7"));
   ASSERT_TRUE(s7.record);
   EXPECT_EQ(std::get<std::string>(*s7.record->get("title")), "last");
@@ -872,8 +886,9 @@ TEST(SyncEngineFaults, AServerStoppedMidSendLosesNothing) {
 
 TEST(SyncEngineFaults, AnEngineGoneMidSendResumesFromItsStoredState) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_resume", 1LL << 30);
-  auto cloud = engineTestCloud(*cluster, "eng_resume", pw);
+  const std::string role = cluster->freshRole("eng_resume");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  auto cloud = engineTestCloud(*cluster, role, pw);
   auto store = std::make_shared<EngineTestStore>();
   std::vector<RecordID> ids;
   for (int i = 0; i < 5; ++i) ids.push_back(engineTestID("r" + std::to_string(i)));
@@ -903,13 +918,14 @@ TEST(SyncEngineFaults, AnEngineGoneMidSendResumesFromItsStoredState) {
 
 TEST(SyncEngineOnCluster, WithoutADownstreamNoTokenMovesPastTheChanges) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_nodown", 1LL << 30);
-  EngineTestDevice a(engineTestCloud(*cluster, "eng_nodown", pw), false);
+  const std::string role = cluster->freshRole("eng_nodown");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(a.startSettled());
   a.setTitle("n1", "one");
   a.engine->queueSave(engineTestID("n1"));
   a.engine->sendAllNow();
-  EngineTestDevice b(engineTestCloud(*cluster, "eng_nodown", pw), false);
+  EngineTestDevice b(engineTestCloud(*cluster, role, pw), false);
   b.downstream.reset();
   ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
   ASSERT_TRUE(engineTestWait([&] { return !b.engine->isFetchRequestRunning() && b.loggedPrefix("fetch reached"); }));

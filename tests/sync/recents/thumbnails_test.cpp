@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -113,6 +116,42 @@ TEST(RecentThumbnails, AnOlderRequestNeverWins) {
   release.set_value();
   ASSERT_TRUE(recentstest::settle(*store));
   EXPECT_EQ(thumbnailsTestPngSize(f.thumbs() / *store->entries()[0].thumb), std::make_pair(22, 22));
+  // The stale picture, written aside off the main thread, is not left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.thumbs()), std::filesystem::directory_iterator()), 1);
+}
+
+// Pictures made in the background that land in one turn: the list is
+// written and published once, on the next turn, and the pictures in flight
+// count until then.
+TEST(RecentThumbnails, PicturesLandingTogetherArePublishedOnce) {
+  Fixture f;
+  auto store = f.make();
+  int published = 0;
+  store->observeItems([&] { ++published; });
+  auto& queue = platform::MainQueue::shared();
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) store->recordHere(f.file(name).string(), "open");
+  ASSERT_EQ(store->picturesInFlight(), 3);
+  queue.drain();  // the three requests start
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (queue.pending() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(queue.pending(), 3u);  // all three made, none taken in yet
+  published = 0;
+  queue.drain();
+  for (const auto& e : store->entries()) EXPECT_TRUE(e.thumb) << e.path;
+  EXPECT_EQ(published, 0);
+  EXPECT_EQ(store->picturesInFlight(), 1);
+  queue.drain();
+  EXPECT_EQ(published, 1);
+  EXPECT_EQ(store->picturesInFlight(), 0);
+  for (const auto& i : store->items()) {
+    EXPECT_TRUE(i.thumbURL) << i.id;
+    EXPECT_TRUE(store->cachedThumbnailImage(i)) << i.id;
+  }
+  const auto stored = VXMRecentFiles::decodeEntries(test::slurp(f.json()));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 3u);
+  for (const auto& e : *stored) EXPECT_TRUE(e.thumb) << e.path;
 }
 
 TEST(RecentThumbnails, AdoptCacheAndMovedPaths) {
@@ -141,7 +180,10 @@ TEST(RecentThumbnails, AdoptCacheAndMovedPaths) {
   EXPECT_FALSE(std::filesystem::exists(oldFile));
   EXPECT_EQ(store->entries()[0].thumb, VXMRecentFiles::thumbnailFileName(b.string()));
 
-  // The cache is emptied as a whole once it holds more than 64 pictures.
+  // The cache is emptied as a whole once it holds more than 64 pictures
+  // (a store read back from disk starts with none decoded).
+  store.reset();
+  store = f.make();
   VXMRecentFiles::Item item = store->items()[0];
   for (int i = 0; i < 65; ++i) {
     item.thumbDate = VXMRecentFiles::Date(std::chrono::seconds(1000 + i));
@@ -154,6 +196,54 @@ TEST(RecentThumbnails, AdoptCacheAndMovedPaths) {
   item.thumbURL.reset();
   EXPECT_FALSE(store->thumbnailImage(item));
   EXPECT_EQ(store->cachedImageCount(), 1u);
+}
+
+// Views that must draw at once: a stored picture is in memory as soon as it
+// is stored; one only on disk is read off the main thread, and a read that a
+// newer picture overtook hands over nothing.
+TEST(RecentThumbnails, DecodedForViewsOnlyWhileTheItemsOwn) {
+  Fixture f;
+  f.pictures = [](const std::filesystem::path&, int, std::string*) { return recentstest::picture(30, 20); };
+  auto store = f.make();
+  const auto a = f.file("a.pdf");
+  store->recordHere(a.string(), "open");
+  ASSERT_TRUE(recentstest::settle(*store));
+  ASSERT_TRUE(store->cachedThumbnailImage(store->items()[0]));
+  EXPECT_EQ(store->cachedThumbnailImage(store->items()[0])->width(), 30);
+
+  store.reset();
+  store = f.make();  // read back: nothing decoded yet
+  const VXMRecentFiles::Item item = store->items()[0];
+  ASSERT_TRUE(item.thumbURL);
+  EXPECT_FALSE(store->cachedThumbnailImage(item));
+  int calls = 0;
+  gfx::ImageRef got;
+  store->loadThumbnailImage(item, [&](gfx::ImageRef image) {
+    ++calls;
+    got = image;
+  });
+  EXPECT_EQ(calls, 0);  // never on the caller's turn
+  ASSERT_TRUE(recentstest::pump([&] { return calls == 1; }));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->width(), 30);
+  EXPECT_EQ(store->cachedThumbnailImage(item), got);
+
+  // Overtaken: a newer picture is stored while the old one is being read.
+  store.reset();
+  store = f.make();
+  const VXMRecentFiles::Item old = store->items()[0];
+  calls = 0;
+  got = recentstest::picture(1, 1);
+  store->loadThumbnailImage(old, [&](gfx::ImageRef image) {
+    ++calls;
+    got = image;
+  });
+  store->storeThumbnail(recentstest::picture(44, 20), a.string());
+  ASSERT_TRUE(recentstest::pump([&] { return calls == 1; }));
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(store->cachedThumbnailImage(old));
+  ASSERT_TRUE(store->cachedThumbnailImage(store->items()[0]));
+  EXPECT_EQ(store->cachedThumbnailImage(store->items()[0])->width(), 44);
 }
 
 TEST(FileThumbnail, PdfSvgAndImagesFit256) {

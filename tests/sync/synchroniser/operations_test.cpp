@@ -184,8 +184,9 @@ TEST(SynchroniserStart, WithoutAnEngineNothingIsRecovered) {
 TEST(SynchroniserStart, SyncNowBeforeAnyStartStartsFirst) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  const auto pw = cluster->addAccount("start_syncnow", 1LL << 30);
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "start_syncnow", pw));
+  const std::string role = cluster->freshRole("start_syncnow");
+  const auto pw = cluster->addAccount(role, 1LL << 30);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, role, pw));
   d.sync->writeMetaList({UUID::random().uuidString()}, "schemaGateDeferred");
   d.sync->syncNow();
   EXPECT_TRUE(d.sync->engine().hasPrivateEngine());
@@ -201,8 +202,9 @@ TEST(SynchroniserStart, SyncNowBeforeAnyStartStartsFirst) {
 TEST(SynchroniserStart, TheRecoveryPass) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  const auto pw = cluster->addAccount("start_recover", 1LL << 30);
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "start_recover", pw));
+  const std::string role = cluster->freshRole("start_recover");
+  const auto pw = cluster->addAccount(role, 1LL << 30);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, role, pw));
   auto& store = d.sync->store();
   std::vector<UUID> downloads;
   std::mutex mu;

@@ -27,12 +27,8 @@ struct TwoComputers {
   std::unique_ptr<synctest::Device> a, b;
 
   // A fresh account each time, also when the tests are repeated.
-  static std::string freshRole(const std::string& role) {
-    static std::atomic<int> counter{0};
-    return role + "_" + std::to_string(counter++);
-  }
   TwoComputers(test::CloudCluster& cluster, const std::string& role)
-      : account(cloudtest::account(cluster, freshRole(role))) {
+      : account(cloudtest::account(cluster, cluster.freshRole(role))) {
     const auto cloud = synctest::cloudFor(cluster, account.role, account.password);
     a = std::make_unique<synctest::Device>(tmp.path() / "A", cloud);
     b = std::make_unique<synctest::Device>(tmp.path() / "B", cloud);

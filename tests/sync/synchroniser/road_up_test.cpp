@@ -40,8 +40,8 @@ bool roadSettled(synctest::Device& d, const UUID& id) {
 TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndDeletions) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  RoadServer server{cloudtest::account(*cluster, "road_up")};
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_up", server.account.password));
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_up"))};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
   d.sync->setSyncAll(true);
   ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
 
@@ -117,8 +117,8 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
 TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  RoadServer server{cloudtest::account(*cluster, "road_quota", 4000)};
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_quota", server.account.password));
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_quota"), 4000)};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
   ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
   std::vector<UUID> ids;
   for (int i = 0; i < 3; ++i) {
@@ -139,7 +139,8 @@ TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   EXPECT_FALSE(d.sync->uploadFraction(ids[0]));
 
   std::string err;
-  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 100000000 WHERE owner = 'road_quota';", &err);
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 100000000 WHERE owner = '" + server.account.role + "';",
+                    &err);
   ASSERT_TRUE(err.empty()) << err;
   d.sync->retrySending();
   ASSERT_TRUE(synctest::pump([&] {
@@ -181,7 +182,7 @@ TEST(SynchroniserChildProcess, RunsTheDeviceWhenAsked) {
 TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsEachRecordOnce) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  RoadServer server{cloudtest::account(*cluster, "road_kill")};
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_kill"))};
   const auto file = tmp.path() / "Quirnel" / "Plan.pdf";
   synctest::writeFile(file, synctest::pdfBytes("killed", 5000));
   auto runChild = [&](const std::string& mode) {
@@ -193,7 +194,7 @@ TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsE
     env.push_back("VXM_SYNC_CHILD_ROOT=" + tmp.path().string());
     env.push_back("VXM_SYNC_CHILD_MODE=" + mode);
     env.push_back("VXM_SYNC_CHILD_HOST=" + cluster->socketFolder());
-    env.push_back("VXM_SYNC_CHILD_ROLE=road_kill");
+    env.push_back("VXM_SYNC_CHILD_ROLE=" + server.account.role);
     env.push_back("VXM_SYNC_CHILD_PASSWORD=" + server.account.password);
     o.environment = env;
     o.time_limit = std::chrono::seconds(90);
@@ -222,12 +223,13 @@ TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsE
 TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  const std::string first = cluster->addAccount("road_switch", 1LL << 30);
+  const std::string role = cluster->freshRole("road_switch");
+  const std::string first = cluster->addAccount(role, 1LL << 30);
   UUID kept, gone;
   const auto keptFile = tmp.path() / "Quirnel" / "Kept.pdf";
   const std::string keptBytes = synctest::pdfBytes("kept");
   {
-    synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_switch", first));
+    synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, role, first));
     ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
     synctest::writeFile(keptFile, keptBytes);
     synctest::writeFile(d.docs() / "Gone.pdf", synctest::pdfBytes("gone"));
@@ -242,12 +244,12 @@ TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {
   // Another account under the same name: nothing of the first is left.
   for (const char* table : {"changes", "change_floor", "zones", "accounts"}) {
     std::string err;
-    cluster->adminSQL(std::string("DELETE FROM cloud.") + table + " WHERE owner = 'road_switch'", &err);
+    cluster->adminSQL(std::string("DELETE FROM cloud.") + table + " WHERE owner = '" + role + "'", &err);
     ASSERT_TRUE(err.empty()) << table << ": " << err;
   }
-  cluster->adminSQL("DROP ROLE road_switch");
-  const std::string second = cluster->addAccount("road_switch", 1LL << 30);
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_switch", second));
+  cluster->adminSQL("DROP ROLE " + role);
+  const std::string second = cluster->addAccount(role, 1LL << 30);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, role, second));
   d.sync->start();
   ASSERT_TRUE(synctest::pump([&] { return d.logged("iCloud account changed — local sync state reset (files kept)"); }));
   d.sync->waitUntilIdle();

@@ -23,7 +23,9 @@ using Row = QuendrixDocumentStore::DocumentRow;
 struct StagedDevice {
   test::TempFolder tmp;
   std::unique_ptr<synctest::Device> d;
-  bool start(test::CloudCluster& cluster, const std::string& role) {
+  // An account of its own under the base name (a repeated run gets another).
+  bool start(test::CloudCluster& cluster, const std::string& base) {
+    const std::string role = cluster.freshRole(base);
     const auto pw = cluster.addAccount(role, 1LL << 30);
     d = std::make_unique<synctest::Device>(tmp.path(), synctest::cloudFor(cluster, role, pw));
     return d->sync->startReturningActivity().kind == vsync::SyncActivity::Kind::idle;
