@@ -136,9 +136,9 @@ QRect handoffXThirdPage(const QRect& area) {
 }
 
 // The published activity's field for the account's one row ("" while none).
-std::string handoffXField(test::CloudCluster& cluster, const std::string& field) {
-  return cluster.adminSQL("SELECT user_info->>'" + field +
-                          "' FROM cloud.handoff_activities WHERE owner = 'handoff_x' AND title = 'Report.pdf'");
+std::string handoffXField(test::CloudCluster& cluster, const std::string& role, const std::string& field) {
+  return cluster.adminSQL("SELECT user_info->>'" + field + "' FROM cloud.handoff_activities WHERE owner = '" + role +
+                          "' AND title = 'Report.pdf'");
 }
 
 // Saves the untitled document of the window through the save panel, the
@@ -210,12 +210,13 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   HandoffXRig rig;
   ASSERT_EQ(rig.keys->backend(), "Secret Service");
-  const std::string password = cluster->addAccount("handoff_x", 1LL << 30);
+  const std::string role = cluster->freshRole("handoff_x");
+  const std::string password = cluster->addAccount(role, 1LL << 30);
   test::TempFolder dir;
   const fs::path rootA = dir.path() / "a", rootB = dir.path() / "b";
   VXMCloudAccount account;
   account.host = cluster->socketFolder();
-  account.account = "handoff_x";
+  account.account = role;
   for (const fs::path& root : {rootA, rootB}) {
     fs::create_directories(root / "config" / "vxm");
     fs::create_directories(root / "home");
@@ -231,14 +232,14 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   Vxm a(rootA, {fileA.string()}, Vxm::Runtime::none, rig.env);
   const std::string windowA = a.windowId("Report.pdf");
   ASSERT_FALSE(windowA.empty()) << a.output();
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, "vxm_name") == "Report.pdf"; }, 60s))
+  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_name") == "Report.pdf"; }, 60s))
       << "A's activity was not published\n" << a.output();
   a.keys(windowA, {"Next", "Next"});
   QRect pageA;
   ASSERT_TRUE(handoffXWait([&] { return !(pageA = handoffXThirdPage(handoffXGeometry(a, windowA))).isEmpty(); }, 20s))
       << "A does not show page 3";
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, "vxm_page") == "2"; }, 30s)) << a.output();
-  EXPECT_EQ(handoffXField(*cluster, "vxm_pdfz"), "") << "a file of 100 KB travels on the stream, not inline";
+  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_page") == "2"; }, 30s)) << a.output();
+  EXPECT_EQ(handoffXField(*cluster, role, "vxm_pdfz"), "") << "a file of 100 KB travels on the stream, not inline";
   // B is another computer: A's path does not lead to the file there.
   fs::remove(fileA);
 
@@ -254,7 +255,9 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   std::string received;
   ASSERT_TRUE(handoffXWait([&] {
     for (const std::string& w : handoffXWindows(b, "^Report"))
-      if (std::find(beforeB.begin(), beforeB.end(), w) == beforeB.end()) received = w;
+      if (std::find(beforeB.begin(), beforeB.end(), w) == beforeB.end() &&
+          b.run({"xdotool", "getwindowname", w}).out.find(".pdf") == std::string::npos)
+        received = w;
     return !received.empty();
   }, 60s)) << "no window for A's document on B\n" << b.output();
   EXPECT_TRUE(handoffXWait([&] { return b.output().find("handoff: showing page 3 of 3") != std::string::npos; }, 30s))
@@ -285,16 +288,29 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   std::this_thread::sleep_for(500ms);
   a.run({"xdotool", "type", "--delay", "60", "Handed over"});
   a.keys(windowA, {"Escape"});
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, "vxm_dirty") == "true"; }, 30s)) << a.output();
+  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_dirty") == "true"; }, 30s)) << a.output();
 
   // B continues again: a new document with the text.
   const std::vector<std::string> beforeAgain = handoffXWindows(b, "^Report");
   b.run({"xdotool", "windowraise", received});
   handoffXContinue(b, received);
+  // Its window comes once the live bytes are in: the untitled "Report", not
+  // A's "Report.pdf" (whose title changes as it is edited).
+  auto opened = [&] {
+    const std::string out = b.output();
+    std::size_t n = 0;
+    for (std::size_t at = out.find("from the live content"); at != std::string::npos;
+         at = out.find("from the live content", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(handoffXWait([&] { return opened() == 2; }, 60s)) << b.output();
   std::string again;
   ASSERT_TRUE(handoffXWait([&] {
     for (const std::string& w : handoffXWindows(b, "^Report"))
-      if (std::find(beforeAgain.begin(), beforeAgain.end(), w) == beforeAgain.end()) again = w;
+      if (std::find(beforeAgain.begin(), beforeAgain.end(), w) == beforeAgain.end() &&
+          b.run({"xdotool", "getwindowname", w}).out.find(".pdf") == std::string::npos)
+        again = w;
     return !again.empty();
   }, 60s)) << "no window for A's edited document on B\n" << b.output();
   const fs::path editedB = rootB / "home" / "Edited.pdf";
@@ -305,7 +321,7 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   EXPECT_NE(text.out.find("Handed over"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Page 3"), std::string::npos) << text.out;
   EXPECT_FALSE(fs::exists(fileA)) << "A did not save";
-  rig.keys->remove(VXMCloudAccount::keyStoreService, "handoff_x");
+  rig.keys->remove(VXMCloudAccount::keyStoreService, role);
 }
 
 TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
