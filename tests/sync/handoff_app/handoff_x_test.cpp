@@ -146,19 +146,14 @@ std::string handoffXField(test::CloudCluster& cluster, const std::string& role, 
 // (its size stays the same for a second).
 bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& file) {
   const std::vector<std::string> before = handoffXWindows(vxm, "Save");
-  vxm.keys(window, {"ctrl+s"});
   std::string panel;
-  if (!handoffXWait([&] {
-        for (const std::string& w : handoffXWindows(vxm, "Save"))
-          if (std::find(before.begin(), before.end(), w) == before.end()) panel = w;
-        return !panel.empty();
-      }, 20s))
-    return false;
-  vxm.keys(panel, {"ctrl+a"});
-  vxm.run({"xdotool", "type", "--delay", "20", file.string()});
-  vxm.keys(panel, {"Return"});
+  auto findPanel = [&] {
+    for (const std::string& w : handoffXWindows(vxm, "Save"))
+      if (std::find(before.begin(), before.end(), w) == before.end()) panel = w;
+    return !panel.empty();
+  };
   std::uintmax_t last = 0;
-  return handoffXWait([&] {
+  auto complete = [&] {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size == 0 || size != last) {
@@ -166,7 +161,22 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
       return false;
     }
     return handoffXWindows(vxm, "Save").size() == before.size();
-  }, 30s);
+  };
+  // On a loaded machine a chord can land before the window takes it: each
+  // step is tried again while its effect does not show.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (panel.empty() || !findPanel()) {
+      panel.clear();
+      vxm.keys(window, {"ctrl+s"});
+      if (!handoffXWait(findPanel, 20s)) continue;
+      std::this_thread::sleep_for(1s);
+    }
+    vxm.keys(panel, {"ctrl+a"});
+    vxm.run({"xdotool", "type", "--delay", "20", file.string()});
+    vxm.keys(panel, {"Return"});
+    if (handoffXWait(complete, 20s)) return true;
+  }
+  return false;
 }
 
 // File ▸ Continue from Another Computer ▸ its first item: the menu opens on
