@@ -3,7 +3,11 @@
 `vxm --mcp-stdio`, then the same session POSTed to `vxm --mcp-http` with its
 Mcp-Session-Id. Each reply is checked, and the saved file is checked with
 qpdf and pdfinfo (the rotation kept) and opened again in a second stdio
-session (the note kept, the undone markup gone).
+session (the note kept, the undone markup gone). The session ends by signing
+a copy with a digital ID kept in a throw-away keyring: the script runs itself
+again on the private keyring bus of tests/platform/keystore/private_keyring.sh,
+files a self-signed ID made with openssl there as the application files its
+IDs, and checks the signed copy with pdfsig.
 
 Usage: session_test.py <vxm>"""
 import http.client
@@ -15,9 +19,17 @@ import socket
 import subprocess
 import sys
 import tempfile
+import hashlib
 import time
 
 VXM = sys.argv[1]
+HERE = os.path.dirname(os.path.abspath(__file__))
+PRIVATE_KEYRING = os.path.join(HERE, "..", "..", "platform", "keystore", "private_keyring.sh")
+SIGNER = "Session Signer"
+# Where the application keeps digital IDs: items of its key-store schema under
+# this service, the certificate's SHA-256 as the account, a PKCS#12 as the secret.
+ID_SCHEMA = "com.vexmira.vxm.GenericPassword"
+ID_SERVICE = "com.editor.quirnelpro.signing"
 
 
 def fixture_pdf():
@@ -47,8 +59,9 @@ def call(id_, name, arguments):
     return {"jsonrpc": "2.0", "id": id_, "method": "tools/call", "params": {"name": name, "arguments": arguments}}
 
 
-def script(path):
-    """(message, check of its reply or None for a notification)."""
+def script(path, sign):
+    """(message, check of its reply or None for a notification); with sign,
+    the copy is signed with the ID named SIGNER."""
     def text(expected):
         def check(reply):
             result = reply["result"]
@@ -78,6 +91,18 @@ def script(path):
             assert name in names, name
         assert "compare_page" not in names
         assert len(names) == len(set(names)), names
+
+    def signed(copy):
+        def check(reply):
+            result = reply["result"]
+            assert result["isError"] is False, result
+            facts = json.loads(result["content"][0]["text"])
+            assert facts["signedCopy"] == copy, facts
+            assert facts["signer"] == SIGNER, facts
+            assert facts["signaturesInFile"] == 1, facts
+            # Self-signed: sound, but nobody vouches for the signer.
+            assert facts["verdict"] == "unknown-signer", facts
+        return check
 
     def found(reply):
         hits = json.loads(reply["result"]["content"][0]["text"])
@@ -120,7 +145,10 @@ def script(path):
         (call(16, "export_pdf", {"path": path + ".copy.pdf"}),
          text(re.compile(rf"Exported a PDF copy → {re.escape(path)}\.copy\.pdf \(\d+ bytes\)\. The open document is "
                          r"unchanged \(same path, same undo history\)\..*", re.S))),
-    ]
+    ] + ([
+        (call(17, "sign_document", {"path": path + ".signed.pdf", "identity": SIGNER.lower(), "reason": "Checked"}),
+         signed(path + ".signed.pdf")),
+    ] if sign else [])
 
 
 def check_copy(path):
@@ -132,8 +160,23 @@ def check_copy(path):
     assert "Page" not in words, words
 
 
-def check_saved(path):
+def check_signed(path):
+    """The signed copy verifies for poppler and is the exported copy plus the signature."""
+    copy = path + ".signed.pdf"
+    subprocess.run(["qpdf", "--check", copy], check=True, stdout=subprocess.DEVNULL)
+    out = subprocess.run(["pdfsig", copy], capture_output=True, text=True).stdout
+    assert "Signature #1:" in out and "Signature #2:" not in out, out
+    assert f"Signer Certificate Common Name: {SIGNER}" in out, out
+    assert "Signature Validation: Signature is Valid." in out, out
+    assert "Total document signed" in out, out
+    words = subprocess.run(["pdftotext", copy, "-"], check=True, capture_output=True, text=True).stdout
+    assert all(f"S-00000{n}" in words for n in (1, 2, 3)) and "Page" not in words, words
+
+
+def check_saved(path, sign):
     check_copy(path)
+    if sign:
+        check_signed(path)
     subprocess.run(["qpdf", "--check", path], check=True, stdout=subprocess.DEVNULL)
     info = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", path], check=True, capture_output=True, text=True).stdout
     assert re.search(r"^Pages:\s+3$", info, re.M), info
@@ -153,11 +196,11 @@ def check_saved(path):
     assert [a["subtype"] for a in annotations] == ["/Text"], annotations
 
 
-def over_stdio(folder):
+def over_stdio(folder, sign):
     path = os.path.join(folder, "stdio.pdf")
     with open(path, "wb") as f:
         f.write(fixture_pdf())
-    steps = script(path)
+    steps = script(path, sign)
     stdin = "".join(json.dumps(message, ensure_ascii=False) + "\n" for message, _ in steps)
     run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=60,
                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
@@ -171,7 +214,7 @@ def over_stdio(folder):
     for reply, (message, check) in zip(replies, checks):
         assert reply["id"] == message["id"], reply
         check(reply)
-    check_saved(path)
+    check_saved(path, sign)
 
 
 def free_port():
@@ -180,7 +223,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def over_http(folder):
+def over_http(folder, sign):
     path = os.path.join(folder, "http.pdf")
     with open(path, "wb") as f:
         f.write(fixture_pdf())
@@ -192,7 +235,7 @@ def over_http(folder):
         assert line == f"MCP HTTP server listening on http://127.0.0.1:{port}/mcp\n", line
         conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
         session = None
-        for message, check in script(path):
+        for message, check in script(path, sign):
             headers = {"Content-Type": "application/json", "Accept": "application/json, text/event-stream"}
             if session:
                 headers["Mcp-Session-Id"] = session
@@ -214,10 +257,52 @@ def over_http(folder):
         response.read()
         assert response.status == 200, response.status
         conn.close()
-        check_saved(path)
+        check_saved(path, sign)
     finally:
         server.terminate()
         server.wait(timeout=10)
+
+
+def make_digital_id(folder):
+    """A self-signed ID for SIGNER, filed in the keyring of this session bus
+    as the application files its own (unencrypted PKCS#12: the keyring item
+    is what keeps it secret)."""
+    import dbus
+    key, cert, p12 = (os.path.join(folder, n) for n in ("id.key", "id.pem", "id.p12"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "30", "-subj", f"/CN={SIGNER}", "-addext", "keyUsage=critical,digitalSignature"],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-name", SIGNER,
+                    "-keypbe", "NONE", "-certpbe", "NONE", "-nomac", "-passout", "pass:", "-out", p12],
+                   check=True, capture_output=True)
+    der = subprocess.run(["openssl", "x509", "-in", cert, "-outform", "DER"], check=True, capture_output=True).stdout
+    with open(p12, "rb") as f:
+        package = f.read()
+    bus = dbus.SessionBus()
+    secrets = dbus.Interface(bus.get_object("org.freedesktop.secrets", "/org/freedesktop/secrets"),
+                             "org.freedesktop.Secret.Service")
+    _, session = secrets.OpenSession("plain", dbus.String("", variant_level=1))
+    collection = secrets.ReadAlias("default")
+    assert collection != "/", "the throw-away keyring has no default collection"
+    attributes = {"service": ID_SERVICE, "account": hashlib.sha256(der).hexdigest(), "xdg:schema": ID_SCHEMA}
+    properties = {"org.freedesktop.Secret.Item.Label": SIGNER,
+                  "org.freedesktop.Secret.Item.Attributes": dbus.Dictionary(attributes, signature="ss")}
+    secret = dbus.Struct((session, dbus.ByteArray(b""), dbus.ByteArray(package), "application/octet-stream"))
+    _, prompt = dbus.Interface(bus.get_object("org.freedesktop.secrets", collection),
+                               "org.freedesktop.Secret.Collection").CreateItem(properties, secret, True)
+    assert prompt == "/", "the throw-away keyring asked for a prompt"
+
+
+def keyring_missing():
+    """Why the sign step cannot run here (a missing tool), else None."""
+    for tool in ("dbus-run-session", "dbus-send", "gnome-keyring-daemon", "openssl", "pdfsig"):
+        if not shutil.which(tool):
+            return f"{tool} is not installed"
+    try:
+        import dbus  # noqa: F401
+    except ImportError:
+        return "python3-dbus is not installed"
+    return None
 
 
 def main():
@@ -225,13 +310,23 @@ def main():
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed")
             return 77
+    missing = keyring_missing()
+    inside = os.environ.get("VXM_TEST_PRIVATE_KEYRING") == "1"
+    if not missing and not inside:
+        # Again on the private keyring bus; its exit status is this one's.
+        os.execv(PRIVATE_KEYRING, [PRIVATE_KEYRING, sys.executable, os.path.abspath(__file__), VXM])
+    if missing:
+        print(f"the signing step is left out: {missing}")
     folder = tempfile.mkdtemp(prefix="vxm-mcp-session-")
     try:
-        over_stdio(folder)
-        over_http(folder)
+        sign = not missing
+        if sign:
+            make_digital_id(folder)
+        over_stdio(folder, sign)
+        over_http(folder, sign)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print("mcp session tests passed")
+    print("mcp session tests passed" + (" (signed with a keyring ID)" if not missing else ""))
     return 0
 
 

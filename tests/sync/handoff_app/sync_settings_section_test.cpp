@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,49 @@ TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) 
   VXMQuendrixSync::shared().sync()->waitUntilIdle();
   // Its threads end here, not while the process is torn down.
   VXMQuendrixSync::shared().sync()->stop();
+}
+
+// On the private keyring bus (tests/platform/keystore/private_keyring.sh):
+// Connect through the section's own key store, the Secret Service.
+TEST(SyncSettingsSectionSecretService, ConnectKeepsThePasswordInTheKeyringOnly) {
+  const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+  if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
+  Rig rig(std::nullopt, false);
+  syncapp::Folder place;
+  struct Restore {
+    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
+    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
+    ~Restore() {
+      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
+      VXMQuendrixSyncSettingsSection::restartSync() = r;
+    }
+  } restore;
+  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
+  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
+  int restarts = 0;
+  VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
+  ASSERT_EQ(VXMQuendrixSyncSettingsSection::keyStoreProvider()().backend(), "Secret Service");
+
+  VXMQuendrixSyncSettingsSection section;
+  section.hostField()->setText("/run/cloud");
+  section.accountField()->setText("keyring_section");
+  const std::string password = "pw in the keyring 7f3a";
+  section.passwordField()->setText(QString::fromStdString(password));
+  QTest::mouseClick(section.connectButton(), Qt::LeftButton);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(section.passwordField()->text().isEmpty());
+
+  // Another connection to the keyring finds the item; the file has the account only.
+  std::unique_ptr<platform::KeyStore> again = platform::open_key_store();
+  ASSERT_EQ(again->backend(), "Secret Service");
+  EXPECT_EQ(again->get(VXMCloudAccount::keyStoreService, "keyring_section").secret, password);
+  platform::UserDefaults reread((place.path / "defaults.ini").string());
+  EXPECT_EQ(VXMCloudAccount::cloud(reread, *again, "c").password.value_or(""), password);
+  const std::string file = syncapp::readFile(place.path / "defaults.ini");
+  EXPECT_NE(file.find("keyring_section"), std::string::npos) << file;
+  EXPECT_EQ(file.find("7f3a"), std::string::npos) << file;
+  VXMCloudAccount::forget(reread, *again);
+  EXPECT_EQ(again->get(VXMCloudAccount::keyStoreService, "keyring_section").status, platform::KeyStoreStatus::not_found);
 }
 
 TEST(SyncSettingsSection, IsTheGeneralPanesLastRow) {

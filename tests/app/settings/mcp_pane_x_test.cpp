@@ -1,0 +1,254 @@
+// Settings ▸ MCP Server in the real vxm under an X server (run by
+// x_harness.sh; skipped elsewhere or without tesseract, which reads the
+// window: the clicks find their buttons by the words on them). A fake
+// `claude` on the login PATH of the program's private HOME answers: Register
+// sends the quoted add line and Remove appears, a failing one shows its exit
+// status and words, a hanging one the time-out; both Copy buttons put their
+// exact texts on the clipboard; the caption counts 72 tools.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRect>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/settings/mcp_claude_section.h"
+#include "app/settings/mcp_config.h"
+#include "platform/platform_test_util.h"
+#include "tests/app/xserver/vxm_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vxm_process::Vxm;
+
+// One word tesseract read on the screen, with its line.
+struct McpXWord {
+  std::string text;
+  QRect box;
+  std::string line;
+};
+
+// The words tesseract reads in the picture, their lines named with the tag.
+std::vector<McpXWord> mcpXWords(const Vxm& vxm, const QImage& picture, const fs::path& shot, const std::string& tag) {
+  picture.save(QString::fromStdString(shot.string()));
+  const platform::RunResult r = vxm.run({"tesseract", shot.string(), "-", "tsv"}, 90s);
+  std::vector<McpXWord> words;
+  std::istringstream in(r.out);
+  std::string row;
+  std::getline(in, row);  // the header
+  while (std::getline(in, row)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(row);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (cells.size() < 12 || cells[0] != "5" || cells[11].empty()) continue;
+    words.push_back({cells[11], QRect(std::stoi(cells[6]), std::stoi(cells[7]), std::stoi(cells[8]), std::stoi(cells[9])),
+                     tag + cells[2] + "." + cells[3] + "." + cells[4]});
+  }
+  return words;
+}
+
+// The words on the screen: as it shows (buttons on their grey), then with
+// light greys (disabled and caption text) turned black.
+std::vector<McpXWord> mcpXRead(const Vxm& vxm, const fs::path& folder) {
+  QImage grab = vxm_process::grabScreen().convertToFormat(QImage::Format_Grayscale8);
+  std::vector<McpXWord> words = mcpXWords(vxm, grab, folder / "screen.png", "a");
+  for (int y = 0; y < grab.height(); ++y) {
+    uchar* row = grab.scanLine(y);
+    for (int x = 0; x < grab.width(); ++x) row[x] = row[x] < 225 ? 0 : 255;
+  }
+  const std::vector<McpXWord> dark = mcpXWords(vxm, grab, folder / "screen-dark.png", "b");
+  words.insert(words.end(), dark.begin(), dark.end());
+  return words;
+}
+
+// Every line's text, a line a row.
+std::string mcpXText(const std::vector<McpXWord>& words) {
+  std::string out, line;
+  for (const McpXWord& w : words) {
+    if (w.line != line && !out.empty()) out += "\n";
+    else if (!out.empty()) out += " ";
+    out += w.text;
+    line = w.line;
+  }
+  return out;
+}
+
+// The box of the first run of words on one line that reads as the phrase.
+std::optional<QRect> mcpXFind(const std::vector<McpXWord>& words, const std::vector<std::string>& phrase) {
+  for (std::size_t i = 0; i + phrase.size() <= words.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < phrase.size() && match; ++k)
+      match = words[i + k].line == words[i].line && words[i + k].text == phrase[k];
+    if (!match) continue;
+    return words[i].box.united(words[i + phrase.size() - 1].box);
+  }
+  return std::nullopt;
+}
+
+template <class Pred>
+bool mcpXWait(Pred pred, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(500ms);
+  }
+  return pred();
+}
+
+void mcpXClick(const Vxm& vxm, const QRect& box) {
+  vxm.run({"xdotool", "mousemove", "--sync", std::to_string(box.center().x()), std::to_string(box.center().y())});
+  vxm.run({"xdotool", "click", "1"});
+}
+
+bool mcpXOnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string d; std::getline(dirs, d, ':');)
+    if (!d.empty() && ::access((fs::path(d) / tool).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// One page.
+std::string mcpXPdf() {
+  const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 4\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
+  if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "runs in the X server harness (app_settings_mcp_pane_under_xvfb)";
+  if (!mcpXOnPath("tesseract")) GTEST_SKIP() << "reading the window needs tesseract";
+  test::TempFolder dir;
+  const fs::path root = dir.path() / "vxm", home = root / "home";
+  // The login profile puts $HOME/bin first; the fake logs its arguments,
+  // keeps the registration in a file, and fails or hangs while "fail" or
+  // "hang" is there.
+  fs::create_directories(home / "bin");
+  std::ofstream(home / ".profile") << "PATH=\"$HOME/bin:$PATH\"\nexport PATH\n";
+  std::ofstream(home / "bin" / "claude") << "#!/bin/sh\n"
+                                            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$HOME/calls\"\n"
+                                            "echo >> \"$HOME/calls\"\n"
+                                            "[ -e \"$HOME/hang\" ] && [ \"$2\" != get ] && sleep 600\n"
+                                            "if [ -e \"$HOME/fail\" ] && [ \"$2\" != get ]; then echo boom >&2; exit 1; fi\n"
+                                            "case \"$2\" in\n"
+                                            "  get) [ -e \"$HOME/registered\" ] ;;\n"
+                                            "  add) touch \"$HOME/registered\"; echo \"Added server\" ;;\n"
+                                            "  remove) rm -f \"$HOME/registered\"; echo \"Removed server\" ;;\n"
+                                            "esac\n";
+  fs::permissions(home / "bin" / "claude", fs::perms::owner_all);
+  const fs::path pdf = home / "Blank.pdf";
+  test::spit(pdf, mcpXPdf());
+  const std::string exe = fs::canonical(VXM_BINARY).string();
+
+  // Twice the pixels a point, so that the words read well.
+  Vxm vxm(root, {pdf.string()}, {"SHELL=/bin/sh", "QT_SCALE_FACTOR=2"});
+  const std::string window = vxm.windowId("Blank.pdf");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  std::this_thread::sleep_for(3s);  // past the boot's quiet period
+  std::vector<McpXWord> words;
+  auto shows = [&](const std::vector<std::string>& phrase) {
+    words = mcpXRead(vxm, dir.path());
+    return mcpXFind(words, phrase).has_value();
+  };
+
+  // Help ▸ MCP Server…
+  vxm.keys(window, {"alt+h"});
+  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 20s))
+      << mcpXText(words);
+  auto item = mcpXFind(words, {"MCP", "Server..."});
+  if (!item) item = mcpXFind(words, {"MCP", "Server…"});
+  mcpXClick(vxm, *item);
+  ASSERT_TRUE(mcpXWait([&] { return shows({"Not", "registered", "yet"}); }, 30s)) << mcpXText(words);
+  EXPECT_TRUE(mcpXFind(words, {"exposes", "72", "tools"})) << mcpXText(words);
+  EXPECT_FALSE(mcpXFind(words, {"Remove", "from", "Claude", "Code"})) << mcpXText(words);
+
+  // Register: the quoted add line reaches claude; Remove appears.
+  mcpXClick(vxm, *mcpXFind(words, {"Register", "in", "Claude", "Code"}));
+  const std::string added = "[mcp][add][--scope][user][quirnel-pro][--][" + exe + "][--mcp-stdio]\n";
+  ASSERT_TRUE(mcpXWait([&] { return test::slurp(home / "calls").find(added) != std::string::npos; }, 30s))
+      << test::slurp(home / "calls");
+  ASSERT_TRUE(mcpXWait([&] { return shows({"Remove", "from", "Claude", "Code"}); }, 30s)) << mcpXText(words);
+  EXPECT_NE(mcpXText(words).find("Registered. Added server"), std::string::npos) << mcpXText(words);
+
+  // A failing claude: its status and words.
+  std::ofstream(home / "fail") << "";
+  mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
+  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 30s)) << mcpXText(words);
+  fs::remove(home / "fail");
+
+  // A hanging one: the time-out, after a minute.
+  std::ofstream(home / "hang") << "";
+  mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
+  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "-1:", "timed", "out"}); }, 150s))
+      << mcpXText(words);
+  // The line wraps in the pane's width.
+  const std::string outcome = mcpXText(words);
+  EXPECT_TRUE(outcome.find("timed out after 60 s") != std::string::npos ||
+              outcome.find("timed out after\n60 s") != std::string::npos)
+      << outcome;
+  fs::remove(home / "hang");
+
+  // Both Copy buttons: the add line and the pane's snippet, exactly.
+  const std::set<std::string> expected = {
+      vxmClaudeAddCommandLine(exe),
+      VXMMCPConfig::snippet(VXMMCPConfig::Client::codex, VXMMCPConfig::Transport::stdio, 8722, exe)};
+  std::set<std::string> copied;
+  // They lie apart in the pane's scrolled column: from its top, a few wheel
+  // turns at a time, each Copy in sight is pressed.
+  const QRect pane = *mcpXFind(words, {"claude", "answered", "-1:"});
+  vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});
+  vxm.run({"xdotool", "click", "--repeat", "30", "--delay", "30", "4"});
+  QClipboard* clipboard = vxm_process::guiApp().clipboard();
+  for (int turn = 0; turn < 12 && copied.size() < expected.size(); ++turn) {
+    std::this_thread::sleep_for(500ms);
+    words = mcpXRead(vxm, dir.path());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      // The buttons, not the caption's "Copy this into …".
+      if (words[i].text != "Copy") continue;
+      if (i + 1 < words.size() && words[i + 1].line == words[i].line && words[i + 1].text == "this") continue;
+      clipboard->setText("before");
+      mcpXClick(vxm, words[i].box);
+      std::string text;
+      mcpXWait([&] {
+        QCoreApplication::processEvents();
+        text = clipboard->text().toStdString();
+        return text != "before";
+      }, 10s);
+      copied.insert(text);
+    }
+    vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});
+    vxm.run({"xdotool", "click", "--repeat", "3", "--delay", "30", "5"});
+  }
+  EXPECT_EQ(copied, expected);
+}
+
+}  // namespace
