@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "gfx/codec_png_bands.h"
 #include "gfx/codec_priv.h"
 
 namespace gfx {
@@ -202,7 +203,9 @@ std::unique_ptr<Codec> makePngCodec(DataRef data) {
 }
 }  // namespace codec_detail
 
-bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options) {
+namespace codec_detail {
+bool encodePngRoad(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options,
+                   int bandThreads) {
   if (!out) return false;
   out->clear();
   if (src.isEmpty() || src.rowBytes < static_cast<size_t>(src.width) * 4) return false;
@@ -217,7 +220,8 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
     return false;
   }
   png_set_write_fn(png, out, writeFn, flushFn);
-  png_set_compression_level(png, options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel);
+  const int level = options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel;
+  png_set_compression_level(png, level);
   if (!options.filterRows) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(src.width), static_cast<png_uint_32>(src.height), 8,
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
@@ -227,9 +231,10 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  for (int y = 0; y < src.height; ++y) {
+  // The rows in libpng's own form, one at a time into the bands' buffer or
+  // into libpng.
+  const auto convert = [&](int y, uint8_t* d) {
     const uint32_t* s = src.row(y);
-    uint8_t* d = row.data();
     if (opaque) {  // nothing to unpremultiply
       for (int x = 0; x < src.width; ++x, d += 3) {
         d[0] = uint8_t(s[x] >> 16);
@@ -239,11 +244,34 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
     } else {
       for (int x = 0; x < src.width; ++x, d += 4) codec_detail::unpremulToRGBA(s[x], d);
     }
+  };
+  if (bandThreads >= 0) {  // the chunks before the image data are written: the rest is the bands'
+    png_destroy_write_struct(&png, &info);
+    PngBandEncoder bands(src.width, src.height, opaque ? 3 : 4, level, options.filterRows, bandThreads);
+    for (int y = 0; y < src.height; ++y) {
+      convert(y, bands.beginRow());
+      bands.endRow();
+    }
+    if (!bands.finish(out)) {
+      out->clear();
+      return false;
+    }
+    return true;
+  }
+  for (int y = 0; y < src.height; ++y) {
+    convert(y, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+}  // namespace codec_detail
+
+bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options) {
+  const int channels = !src.isEmpty() && codec_detail::pixmapIsOpaque(src) ? 3 : 4;
+  return codec_detail::encodePngRoad(src, out, options,
+                                     codec_detail::pngBandsPay(src.width, src.height, channels) ? 0 : -1);
 }
 
 struct PngRowWriter::Impl {
@@ -253,6 +281,9 @@ struct PngRowWriter::Impl {
   std::vector<uint8_t> row;
   int width = 0, height = 0, written = 0;
   bool failed = false;
+  // Large pictures: the image data goes through the bands (libpng wrote the
+  // chunks before it).
+  std::unique_ptr<codec_detail::PngBandEncoder> bands;
   ~Impl() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
@@ -285,6 +316,10 @@ std::unique_ptr<PngRowWriter> PngRowWriter::Make(int width, int height, std::vec
     png_set_pHYs(m.png, m.info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_write_info(m.png, m.info);
+  if (codec_detail::pngBandsPay(width, height, 4)) {
+    const int level = options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel;
+    m.bands = std::make_unique<codec_detail::PngBandEncoder>(width, height, 4, level, options.filterRows);
+  }
   return w;
 }
 
@@ -303,9 +338,10 @@ bool PngRowWriter::writeRows(const PixmapView& rows) {
   }
   for (int y = 0; y < rows.height; ++y) {
     const uint32_t* s = rows.row(y);
-    uint8_t* d = m.row.data();
-    for (int x = 0; x < rows.width; ++x, d += 4) codec_detail::unpremulToRGBA(s[x], d);
-    png_write_row(m.png, m.row.data());
+    uint8_t* d = m.bands ? m.bands->beginRow() : m.row.data();
+    for (int x = 0; x < rows.width; ++x) codec_detail::unpremulToRGBA(s[x], d + 4 * x);
+    if (m.bands) m.bands->endRow();
+    else png_write_row(m.png, m.row.data());
   }
   m.written += rows.height;
   return true;
@@ -321,7 +357,15 @@ bool PngRowWriter::writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows)
     m.failed = true;
     return false;
   }
-  for (int y = 0; y < rows; ++y) png_write_row(m.png, const_cast<uint8_t*>(rgba + rowBytes * static_cast<size_t>(y)));
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* r = rgba + rowBytes * static_cast<size_t>(y);
+    if (m.bands) {
+      std::memcpy(m.bands->beginRow(), r, static_cast<size_t>(m.width) * 4);
+      m.bands->endRow();
+    } else {
+      png_write_row(m.png, const_cast<uint8_t*>(r));
+    }
+  }
   m.written += rows;
   return true;
 }
@@ -331,6 +375,10 @@ bool PngRowWriter::finish() {
   if (m.failed || m.written != m.height) {
     m.failed = true;
     return false;
+  }
+  if (m.bands) {
+    m.failed = true;  // nothing more may be written
+    return m.bands->finish(m.out);
   }
   if (setjmp(png_jmpbuf(m.png))) {
     m.failed = true;

@@ -45,8 +45,10 @@ void page_exports_run(benchmark::State& state, bool jpeg) {
     return std::string(bytes->begin(), bytes->end());
   };
   bool failed = false;
+  double written = 0;
   const auto take = [&](size_t, std::optional<std::string>&& bytes) {
     if (!bytes) return !(failed = true);
+    written += double(bytes->size());
     std::ofstream(out + (jpeg ? ".jpg" : ".png"), std::ios::binary) << *bytes;
     return true;
   };
@@ -55,6 +57,7 @@ void page_exports_run(benchmark::State& state, bool jpeg) {
     if (failed) return state.SkipWithError("a page did not render");
   }
   state.counters["peak_growth_MB"] = double(page_exports_peer::self_status_kb("VmHWM:") - before) / 1024.0;
+  state.counters["file_KB"] = written / double(state.iterations()) / double(pages) / 1024.0;  // a page's, on average
   state.SetLabel(std::string(jpeg ? "JPEG" : "PNG") + ", " + std::to_string(pages) + " pages at 150 dpi");
 }
 
