@@ -98,13 +98,19 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
   EXPECT_EQ(d.sync->documentID(d.docs() / "Work" / "Plan B.pdf"), id);
   EXPECT_EQ(server.text(*server.record(server.docID(*id)), "relativePath"), "Work/Plan B.pdf");
   EXPECT_EQ(server.record(server.bytesID(*id))->recordChangeTag, bytesTag);
+  // The move's send and the fetch after it are done before the file goes.
+  d.sync->waitUntilIdle();
 
   // Its file deleted: a placeholder, nothing sent; put back: local, no bytes sent.
   const std::string kept = synctest::readFile(d.docs() / "Work" / "Plan B.pdf");
   std::filesystem::remove(d.docs() / "Work" / "Plan B.pdf");
   d.sync->syncNow();
   EXPECT_EQ(d.sync->document(*id)->bytesState, vsync::QuendrixDocumentBytesState::cloudOnly());
-  EXPECT_TRUE(d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud"));
+  {
+    std::string seen;
+    for (const std::string& l : d.lines()) seen += l + "\n";
+    EXPECT_TRUE(d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud")) << seen;
+  }
   ASSERT_TRUE(server.record(server.docID(*id)));
   synctest::writeFile(d.docs() / "Work" / "Plan B.pdf", kept);
   vsync::QuendrixDocumentTag::write(*id, d.docs() / "Work" / "Plan B.pdf");
