@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,27 @@ inline QRect pageBox(const QImage& img) {
     }
   }
   return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// Asks pred every 250 ms until it holds or limit has passed; its last answer.
+template <class Pred>
+bool waitUntil(Pred pred, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(250ms);
+  }
+  return pred();
+}
+
+// The visible windows whose names match the pattern, as xdotool lists them.
+inline std::vector<std::string> visibleWindows(const Vxm& vxm, const std::string& name) {
+  const platform::RunResult r = vxm.run({"xdotool", "search", "--onlyvisible", "--name", name});
+  std::vector<std::string> ids;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) ids.push_back(line);
+  return ids;
 }
 
 // The page as it shows: waits until the page colour is on screen and steady.

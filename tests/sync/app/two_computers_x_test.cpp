@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
 #include "tests/app/xserver/vxm_process.h"
+#include "tests/pdf/pdf_test_util.h"
 #include "tests/sync/app/sync_app_test_util.h"
 
 namespace {
@@ -38,40 +38,7 @@ std::string twoComputersPdf() {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
-template <class Pred>
-bool twoComputersWait(Pred pred, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(250ms);
-  }
-  return pred();
-}
-
-std::vector<std::string> twoComputersWindows(const Vxm& vxm, const std::string& name) {
-  const platform::RunResult r = vxm.run({"xdotool", "search", "--onlyvisible", "--name", name});
-  std::vector<std::string> ids;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) ids.push_back(line);
-  return ids;
+  return pdftest::raw_pdf(objects);
 }
 
 std::string twoComputersCount(test::CloudCluster& cluster, const std::string& role, const std::string& type) {
@@ -111,8 +78,8 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   // Page Setup, Open from Cloud… and Move to Cloud….
   a.keys(windowA, {"alt+f", "Up", "Up", "Up", "Up", "Return"});
   const fs::path movedA = rootA / "home" / "Documents" / "Quirnel" / "Shared.pdf";
-  ASSERT_TRUE(twoComputersWait([&] { return fs::exists(movedA) && !fs::exists(original); }, 30s)) << a.output();
-  ASSERT_TRUE(twoComputersWait([&] {
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return fs::exists(movedA) && !fs::exists(original); }, 30s)) << a.output();
+  ASSERT_TRUE(vxm_process::waitUntil([&] {
     return twoComputersCount(*cluster, role, "QDDocument") == "1" &&
            twoComputersCount(*cluster, role, "QDDocumentBytes") == "1";
   }, 60s)) << a.output();
@@ -126,8 +93,8 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   Vxm b(rootB, {"quirnelapp://quendrix-doc?id=" + id}, Vxm::Runtime::none, env);
   const fs::path fileB = rootB / "home" / "Documents" / "Quirnel" / "Shared.pdf";
   std::string windowB;
-  ASSERT_TRUE(twoComputersWait([&] {
-    for (const std::string& w : twoComputersWindows(b, "Shared.pdf"))
+  ASSERT_TRUE(vxm_process::waitUntil([&] {
+    for (const std::string& w : vxm_process::visibleWindows(b, "Shared.pdf"))
       if (w != windowA) windowB = w;
     return !windowB.empty() && fs::exists(fileB);
   }, 60s)) << b.output();
@@ -142,7 +109,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
     chords.push_back("Return");
     a.keys(windowA, chords);
     std::this_thread::sleep_for(500ms);
-    popup = !twoComputersWindows(a, "^Note$").empty();
+    popup = !vxm_process::visibleWindows(a, "^Note$").empty();
     if (!popup) a.keys(windowA, {"Escape", "Escape"});
   }
   ASSERT_TRUE(popup) << "Edit ▸ Add Note did not open its popup\n" << a.output();
@@ -163,15 +130,15 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   a.run({"xdotool", "click", "1"});
   std::this_thread::sleep_for(800ms);
   a.keys(windowA, {"ctrl+s"});
-  ASSERT_TRUE(twoComputersWait([&] { return syncapp::readFile(movedA).find("/Text") != std::string::npos; }, 20s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return syncapp::readFile(movedA).find("/Text") != std::string::npos; }, 20s))
       << a.output();
 
   // The second computer's window reloads and its file is the first's.
-  ASSERT_TRUE(twoComputersWait([&] { return syncapp::readFile(fileB) == syncapp::readFile(movedA); }, 90s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return syncapp::readFile(fileB) == syncapp::readFile(movedA); }, 90s))
       << b.output();
   // Reopened: the document has a new window.
-  EXPECT_TRUE(twoComputersWait([&] {
-    for (const std::string& w : twoComputersWindows(b, "Shared.pdf"))
+  EXPECT_TRUE(vxm_process::waitUntil([&] {
+    for (const std::string& w : vxm_process::visibleWindows(b, "Shared.pdf"))
       if (w != windowA && w != windowB) return true;
     return false;
   }, 20s)) << b.output();

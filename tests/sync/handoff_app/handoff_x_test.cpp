@@ -13,7 +13,6 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -26,6 +25,7 @@
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
 #include "tests/app/xserver/vxm_process.h"
+#include "tests/pdf/pdf_test_util.h"
 #include "tests/support/cloud_cluster.h"
 
 namespace {
@@ -55,40 +55,7 @@ std::string handoffXPdf() {
   objects.push_back("<< /Type /XObject /Subtype /Image /Width 400 /Height 250 /ColorSpace /DeviceGray "
                     "/BitsPerComponent 8 /Length 100000 >>\nstream\n" +
                     image + "\nendstream");
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
-template <class Pred>
-bool handoffXWait(Pred pred, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(250ms);
-  }
-  return pred();
-}
-
-std::vector<std::string> handoffXWindows(const Vxm& vxm, const std::string& name) {
-  const platform::RunResult r = vxm.run({"xdotool", "search", "--onlyvisible", "--name", name});
-  std::vector<std::string> ids;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) ids.push_back(line);
-  return ids;
+  return pdftest::raw_pdf(objects);
 }
 
 QRect handoffXGeometry(const Vxm& vxm, const std::string& window) {
@@ -145,10 +112,10 @@ std::string handoffXField(test::CloudCluster& cluster, const std::string& role, 
 // whole path typed into its name field; answers once the file is complete
 // (its size stays the same for a second).
 bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& file) {
-  const std::vector<std::string> before = handoffXWindows(vxm, "Save");
+  const std::vector<std::string> before = vxm_process::visibleWindows(vxm, "Save");
   std::string panel;
   auto findPanel = [&] {
-    for (const std::string& w : handoffXWindows(vxm, "Save"))
+    for (const std::string& w : vxm_process::visibleWindows(vxm, "Save"))
       if (std::find(before.begin(), before.end(), w) == before.end()) panel = w;
     return !panel.empty();
   };
@@ -160,7 +127,7 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
       last = ec ? 0 : size;
       return false;
     }
-    return handoffXWindows(vxm, "Save").size() == before.size();
+    return vxm_process::visibleWindows(vxm, "Save").size() == before.size();
   };
   // On a loaded machine a chord can land before the window takes it: each
   // step is tried again while its effect does not show.
@@ -168,13 +135,13 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
     if (panel.empty() || !findPanel()) {
       panel.clear();
       vxm.keys(window, {"ctrl+s"});
-      if (!handoffXWait(findPanel, 20s)) continue;
+      if (!vxm_process::waitUntil(findPanel, 20s)) continue;
       std::this_thread::sleep_for(1s);
     }
     vxm.keys(panel, {"ctrl+a"});
     vxm.run({"xdotool", "type", "--delay", "20", file.string()});
     vxm.keys(panel, {"Return"});
-    if (handoffXWait(complete, 20s)) return true;
+    if (vxm_process::waitUntil(complete, 20s)) return true;
   }
   return false;
 }
@@ -242,13 +209,13 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   Vxm a(rootA, {fileA.string()}, Vxm::Runtime::none, rig.env);
   const std::string windowA = a.windowId("Report.pdf");
   ASSERT_FALSE(windowA.empty()) << a.output();
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_name") == "Report.pdf"; }, 60s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return handoffXField(*cluster, role, "vxm_name") == "Report.pdf"; }, 60s))
       << "A's activity was not published\n" << a.output();
   a.keys(windowA, {"Next", "Next"});
   QRect pageA;
-  ASSERT_TRUE(handoffXWait([&] { return !(pageA = handoffXThirdPage(handoffXGeometry(a, windowA))).isEmpty(); }, 20s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return !(pageA = handoffXThirdPage(handoffXGeometry(a, windowA))).isEmpty(); }, 20s))
       << "A does not show page 3";
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_page") == "2"; }, 30s)) << a.output();
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return handoffXField(*cluster, role, "vxm_page") == "2"; }, 30s)) << a.output();
   EXPECT_EQ(handoffXField(*cluster, role, "vxm_pdfz"), "") << "a file of 100 KB travels on the stream, not inline";
   // B is another computer: A's path does not lead to the file there.
   fs::remove(fileA);
@@ -260,19 +227,19 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   const std::string windowB = b.windowId("Other.pdf");
   ASSERT_FALSE(windowB.empty()) << b.output();
   std::this_thread::sleep_for(3s);  // past the boot's quiet period
-  const std::vector<std::string> beforeB = handoffXWindows(b, "^Report");
+  const std::vector<std::string> beforeB = vxm_process::visibleWindows(b, "^Report");
   handoffXContinue(b, windowB);
   std::string received;
-  ASSERT_TRUE(handoffXWait([&] {
-    for (const std::string& w : handoffXWindows(b, "^Report"))
+  ASSERT_TRUE(vxm_process::waitUntil([&] {
+    for (const std::string& w : vxm_process::visibleWindows(b, "^Report"))
       if (std::find(beforeB.begin(), beforeB.end(), w) == beforeB.end() &&
           b.run({"xdotool", "getwindowname", w}).out.find(".pdf") == std::string::npos)
         received = w;
     return !received.empty();
   }, 60s)) << "no window for A's document on B\n" << b.output();
-  EXPECT_TRUE(handoffXWait([&] { return b.output().find("handoff: showing page 3 of 3") != std::string::npos; }, 30s))
+  EXPECT_TRUE(vxm_process::waitUntil([&] { return b.output().find("handoff: showing page 3 of 3") != std::string::npos; }, 30s))
       << b.output();
-  EXPECT_TRUE(handoffXWait([&] { return !handoffXThirdPage(handoffXGeometry(b, received)).isEmpty(); }, 20s))
+  EXPECT_TRUE(vxm_process::waitUntil([&] { return !handoffXThirdPage(handoffXGeometry(b, received)).isEmpty(); }, 20s))
       << "B does not show page 3";
 
   // Saved on B: A's bytes.
@@ -298,10 +265,10 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   std::this_thread::sleep_for(500ms);
   a.run({"xdotool", "type", "--delay", "60", "Handed over"});
   a.keys(windowA, {"Escape"});
-  ASSERT_TRUE(handoffXWait([&] { return handoffXField(*cluster, role, "vxm_dirty") == "true"; }, 30s)) << a.output();
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return handoffXField(*cluster, role, "vxm_dirty") == "true"; }, 30s)) << a.output();
 
   // B continues again: a new document with the text.
-  const std::vector<std::string> beforeAgain = handoffXWindows(b, "^Report");
+  const std::vector<std::string> beforeAgain = vxm_process::visibleWindows(b, "^Report");
   b.run({"xdotool", "windowraise", received});
   handoffXContinue(b, received);
   // Its window comes once the live bytes are in: the untitled "Report", not
@@ -314,10 +281,10 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
       ++n;
     return n;
   };
-  ASSERT_TRUE(handoffXWait([&] { return opened() == 2; }, 60s)) << b.output();
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return opened() == 2; }, 60s)) << b.output();
   std::string again;
-  ASSERT_TRUE(handoffXWait([&] {
-    for (const std::string& w : handoffXWindows(b, "^Report"))
+  ASSERT_TRUE(vxm_process::waitUntil([&] {
+    for (const std::string& w : vxm_process::visibleWindows(b, "^Report"))
       if (std::find(beforeAgain.begin(), beforeAgain.end(), w) == beforeAgain.end() &&
           b.run({"xdotool", "getwindowname", w}).out.find(".pdf") == std::string::npos)
         again = w;
@@ -357,7 +324,7 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
     std::this_thread::sleep_for(3s);  // past the boot's quiet period
     c.keys(window, {"alt+f", "Down", "Down", "Right"});
     const fs::path shot = dir.path() / "menu.png";
-    ASSERT_TRUE(handoffXWait([&] {
+    ASSERT_TRUE(vxm_process::waitUntil([&] {
       // Disabled items are drawn light grey: every pixel short of white turns black.
       QImage grab = vxm_process::grabScreen().convertToFormat(QImage::Format_Grayscale8);
       for (int y = 0; y < grab.height(); ++y) {
@@ -376,7 +343,7 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
   const std::string during = rig.serverLog().substr(mark);
   EXPECT_EQ(during.find("connection received"), std::string::npos) << during;
   cluster->adminSQL("SELECT 1");
-  EXPECT_TRUE(handoffXWait([&] {
+  EXPECT_TRUE(vxm_process::waitUntil([&] {
     return rig.serverLog().find("connection received", mark) != std::string::npos;
   }, 10s)) << "the server does not log connections";
 }
