@@ -26,6 +26,7 @@
 #include "app/shell/standins.h"
 #include "canvas/view/qt_env.h"
 #include "platform/qt/user_defaults.h"
+#include "tests/app/settings/fake_claude.h"
 
 namespace {
 
@@ -51,19 +52,7 @@ class FakeClaudeHome : public ::testing::Test {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("SHELL", "/bin/sh", 1);
     ::unsetenv("APP_SANDBOX_CONTAINER_ID");
-    std::ofstream(home / ".profile") << "PATH=\"$HOME/bin:$PATH\"\nexport PATH\n";
-    fs::create_directory(home / "bin");
-    std::ofstream(home / "bin" / "claude") << "#!/bin/sh\n"
-                                              "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$HOME/calls\"\n"
-                                              "echo >> \"$HOME/calls\"\n"
-                                              "[ -e \"$HOME/hang\" ] && [ \"$2\" != get ] && sleep 600\n"
-                                              "if [ -e \"$HOME/fail\" ] && [ \"$2\" != get ]; then echo boom >&2; exit 1; fi\n"
-                                              "case \"$2\" in\n"
-                                              "  get) [ -e \"$HOME/registered\" ] ;;\n"
-                                              "  add) touch \"$HOME/registered\"; echo \"Added server\" ;;\n"
-                                              "  remove) rm -f \"$HOME/registered\"; echo \"Removed server\" ;;\n"
-                                              "esac\n";
-    fs::permissions(home / "bin" / "claude", fs::perms::owner_all);
+    fake_claude::install(home);
     store.emplace((home / "defaults.ini").string());
   }
   void TearDown() override {

@@ -28,6 +28,8 @@
 #include "app/settings/mcp_config.h"
 #include "platform/platform_test_util.h"
 #include "tests/app/xserver/vxm_process.h"
+#include "tests/app/settings/fake_claude.h"
+#include "tests/pdf/pdf_test_util.h"
 
 namespace {
 
@@ -124,23 +126,8 @@ bool mcpXOnPath(const std::string& tool) {
 
 // One page.
 std::string mcpXPdf() {
-  const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 4\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
 }
 
 TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
@@ -149,22 +136,7 @@ TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
   if (!mcpXOnPath("tesseract")) GTEST_SKIP() << "reading the window needs tesseract";
   test::TempFolder dir;
   const fs::path root = dir.path() / "vxm", home = root / "home";
-  // The login profile puts $HOME/bin first; the fake logs its arguments,
-  // keeps the registration in a file, and fails or hangs while "fail" or
-  // "hang" is there.
-  fs::create_directories(home / "bin");
-  std::ofstream(home / ".profile") << "PATH=\"$HOME/bin:$PATH\"\nexport PATH\n";
-  std::ofstream(home / "bin" / "claude") << "#!/bin/sh\n"
-                                            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$HOME/calls\"\n"
-                                            "echo >> \"$HOME/calls\"\n"
-                                            "[ -e \"$HOME/hang\" ] && [ \"$2\" != get ] && sleep 600\n"
-                                            "if [ -e \"$HOME/fail\" ] && [ \"$2\" != get ]; then echo boom >&2; exit 1; fi\n"
-                                            "case \"$2\" in\n"
-                                            "  get) [ -e \"$HOME/registered\" ] ;;\n"
-                                            "  add) touch \"$HOME/registered\"; echo \"Added server\" ;;\n"
-                                            "  remove) rm -f \"$HOME/registered\"; echo \"Removed server\" ;;\n"
-                                            "esac\n";
-  fs::permissions(home / "bin" / "claude", fs::perms::owner_all);
+  fake_claude::install(home);
   const fs::path pdf = home / "Blank.pdf";
   test::spit(pdf, mcpXPdf());
   const std::string exe = fs::canonical(VXM_BINARY).string();
