@@ -350,6 +350,34 @@ function(vxm_library name)
   endif()
 endfunction()
 
+# vxm_module(NAME SOURCES... [DEPS...] [PKGS...]): a library the program opens
+# while it runs, the first time a feature needs it (platform/core/shared_library.h),
+# so that launching never loads what it brings. Built as modules/libvxm_NAME.so
+# and installed in lib/vxm; every program of the build finds it through its
+# run path (CMAKE_BUILD_RPATH, top-level CMakeLists.txt), and vxm, every test
+# program and every benchmark are built after it (target vxm_modules). A module
+# that calls back into the project leaves those symbols to the program that
+# opens it (vxm exports its own: ENABLE_EXPORTS).
+function(vxm_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKGS" ${ARGN})
+  add_library(vxm_${name} MODULE ${A_SOURCES})
+  target_include_directories(vxm_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(vxm_${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules
+                                              PREFIX "lib")
+  foreach(pkg IN LISTS A_PKGS)
+    string(MAKE_C_IDENTIFIER "${pkg}" id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_link_libraries(vxm_${name} PRIVATE PkgConfig::${id})
+  endforeach()
+  if(A_DEPS)
+    target_link_libraries(vxm_${name} PRIVATE ${A_DEPS})
+  endif()
+  add_dependencies(vxm_modules vxm_${name})
+  install(TARGETS vxm_${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vxm)
+endfunction()
+
 # _vxm_library_pch(NAME UNITS): library NAME's own precompiled header, when it
 # compiles UNITS (sources or batches) of VXM_PCH_MIN_SOURCES or more.
 function(_vxm_library_pch name units)
@@ -438,6 +466,7 @@ function(_vxm_test_exe name srcs libs)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   _vxm_test_settings(${name} "${libs}")
+  add_dependencies(${name} vxm_modules)
   _vxm_include_paths_header(${name})
   # A program that is not batched reads its paths header first, with
   # -include, so GCC would not look for a precompiled header after it. One
@@ -717,6 +746,7 @@ endfunction()
 # ./dev bench warns when a build's benchmarks were compiled so.
 function(_vxm_bench_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(${target} vxm_modules)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
   if(NOT VXM_BENCH_OPTIMIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)

@@ -92,6 +92,7 @@ function(vxm_fuzz_seed_programs)
       endif()
       target_link_libraries(${exe} PRIVATE ${libs})
       target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${includes})
+      add_dependencies(${exe} vxm_modules)
     endforeach()
     # Batch sources an earlier configure wrote beyond these.
     file(GLOB written ${dir}/fuzz_${key}_batch*_seeds.cpp)
