@@ -6,7 +6,9 @@
 #
 # The server picks its own free display (-displayfd): runs started together
 # never race for one number, as `xvfb-run -a` does when it guesses from the
-# lock files. Clients need the run's cookie (XAUTHORITY).
+# lock files. Clients need the run's cookie (XAUTHORITY). It never resets
+# when its last client leaves, so a program started again right after another
+# ends is never refused while the server starts over.
 set -eu
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
 command -v xauth >/dev/null || { echo "xauth missing"; exit 77; }
@@ -19,7 +21,7 @@ chmod 700 "$root/run"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 # The server reads every cookie of its file whatever display it names.
 xauth -q -f "$root/server-auth" add :0 . "$cookie" 2>/dev/null
-Xvfb -displayfd 3 -screen 0 "${VXM_X_SCREEN:-1600x1000x24}" -nolisten tcp -auth "$root/server-auth" \
+Xvfb -displayfd 3 -screen 0 "${VXM_X_SCREEN:-1600x1000x24}" -nolisten tcp -noreset -auth "$root/server-auth" \
   3>"$root/display" >"$root/xvfb.log" 2>&1 &
 xpid=$!
 for i in $(seq 1 600); do
