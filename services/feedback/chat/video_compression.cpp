@@ -125,10 +125,10 @@ const VideoFunctions* videoFunctions(std::string& error) {
   static std::map<std::string, std::unique_ptr<VideoFunctions>> filled;  // never emptied: callers keep pointers
   if (const auto it = filled.find(videoLibraryOverride); it != filled.end()) return it->second.get();
   auto ff = std::make_unique<VideoFunctions>();
-#define VXM_VIDEO_TAKE(lib, name)                                                           \
-  {                                                                                         \
-    const platform::SharedLibrary* library = platform::SharedLibrary::open(videoLibraryFile(#lib), &error); \
-    if (!library || !(ff->name = library->function<decltype(::name)>(#name, &error))) return nullptr;     \
+#define VXM_VIDEO_TAKE(lib, name)                                                                \
+  {                                                                                              \
+    const auto* library = platform::SharedLibrary::open(videoLibraryFile(#lib), &error);         \
+    if (!library || !(ff->name = library->function<decltype(::name)>(#name, &error))) return nullptr; \
   }
   VXM_VIDEO_FUNCTIONS(VXM_VIDEO_TAKE)
 #undef VXM_VIDEO_TAKE
