@@ -551,15 +551,21 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
         ++boxLayersTakenBack_;
         return true;
       }
-      // This layer is kept for a way back to its boxes; the memory of the
-      // one kept before is used again.
+      // This layer is kept for a way back to its boxes when other counts of
+      // the view's size are at hand: the memory of the layer kept before, or
+      // spare counts. Else its own memory is counted afresh (fresh memory
+      // costs the main thread its first writes), and spare counts are made
+      // ready on their thread for the next time.
       VXMBoxCounts counts;
-      if (L.counts.width() == w && L.counts.height() == h) {
-        counts = std::move(K.counts);
+      const bool ownSize = L.counts.width() == w && L.counts.height() == h;
+      const bool keptSize = K.counts.width() == w && K.counts.height() == h;
+      if (ownSize && (keptSize || spareBoxCounts_.holds(w, h))) {
+        counts = keptSize ? std::move(K.counts) : spareBoxCounts_.take(w, h);
         K = std::move(L);
         K.image = nullptr;
       } else {
         counts = std::move(L.counts);
+        if (ownSize) spareBoxCounts_.prepare(w, h);
       }
       if (counts.empty()) counts = spareBoxCounts_.take(w, h);
       const uint64_t refused = L.refusedGen;

@@ -777,7 +777,9 @@ TEST_F(ChromeViewTest, UndoAndRedoOfAManyShapeNudgeShowTheOutlinesOfTheStateThey
   };
   const std::vector<Step> steps = {
       {"nudge", [&] { model->masterNudgeSelection(model->masterSelectAllNids(std::nullopt), 7, 3); }, 0, 0},
-      {"undo", [&] { model->undo(); }, 1, 1},
+      // The first way back finds the layer of the state it left kept only
+      // from then on: its counts were the ones counted afresh.
+      {"undo", [&] { model->undo(); }, 1, 0},
       {"redo", [&] { model->redo(); }, 1, 1},
       {"undo again", [&] { model->undo(); }, 1, 1},
       {"nudge anew", [&] { model->masterNudgeSelection(model->masterSelectAllNids(std::nullopt), 7, 3); }, 0, 1},
