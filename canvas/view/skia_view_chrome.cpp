@@ -97,7 +97,7 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   if (nodes.empty()) {
     // The kept boxes go; their counts' memory is kept for the next selection,
     // or made ready for one on a drawing.
-    keptBoxLayer_ = SelBoxLayer{};
+    if (!keptBoxLayer_.counts.empty() || keptBoxLayer_.lines.size() != 0) keptBoxLayer_ = SelBoxLayer{};
     if (!selBoxLayer_.counts.empty()) {
       spareBoxCounts_.give(std::move(selBoxLayer_.counts));
       selBoxLayer_ = SelBoxLayer{};
