@@ -4,57 +4,145 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "pdf/raster/poppler_module.h"
+#include "platform/core/shared_library.h"
+
+namespace {
+
+// poppler is drawn through a module of the program (poppler_module.cpp),
+// opened the first time a page is asked for; its entry points are taken by name.
+#define VXM_POPPLER_MODULE_FUNCTIONS(X) \
+  X(vxm_poppler_quiet)                  \
+  X(vxm_poppler_open)                   \
+  X(vxm_poppler_close)                  \
+  X(vxm_poppler_page_count)             \
+  X(vxm_poppler_page_box)               \
+  X(vxm_poppler_render)
+
+struct PopplerModule {
+#define VXM_POPPLER_MODULE_MEMBER(name) decltype(::name)* name = nullptr;
+  VXM_POPPLER_MODULE_FUNCTIONS(VXM_POPPLER_MODULE_MEMBER)
+#undef VXM_POPPLER_MODULE_MEMBER
+};
+
+std::mutex popplerModuleMutex;
+std::string popplerModuleOverride;  // tests: empty, the program's own module
+
+// The module's entry points, filled once for each file name; null with
+// "the PDF page renderer is not available: " and the loader's message.
+const PopplerModule* popplerModule(std::string* error) {
+  std::lock_guard<std::mutex> lock(popplerModuleMutex);
+  static std::map<std::string, std::pair<std::unique_ptr<PopplerModule>, std::string>> filled;  // never emptied
+  auto it = filled.find(popplerModuleOverride);
+  if (it == filled.end()) {
+    auto module = std::make_unique<PopplerModule>();
+    std::string why;
+    const platform::SharedLibrary* library = platform::SharedLibrary::open(
+        popplerModuleOverride.empty() ? std::string("libvxm_poppler.so") : popplerModuleOverride, &why);
+    bool ok = library != nullptr;
+#define VXM_POPPLER_MODULE_TAKE(name) \
+  ok = ok && (module->name = library->function<decltype(::name)>(#name, &why)) != nullptr;
+    VXM_POPPLER_MODULE_FUNCTIONS(VXM_POPPLER_MODULE_TAKE)
+#undef VXM_POPPLER_MODULE_TAKE
+    if (!ok) module.reset();
+    it = filled.emplace(popplerModuleOverride, std::make_pair(std::move(module), "the PDF page renderer is not available: " + why))
+             .first;
+  }
+  if (!it->second.first && error) *error = it->second.second;
+  return it->second.first.get();
+}
+
+// A document opened through the module, closed when it goes.
+struct PopplerModuleDoc {
+  const PopplerModule* module = nullptr;
+  VXMPopplerModuleDoc* doc = nullptr;
+  PopplerModuleDoc() = default;
+  PopplerModuleDoc(const PopplerModule* m, const std::string& bytes)
+      : module(m), doc(m ? m->vxm_poppler_open(bytes.data(), int(bytes.size())) : nullptr) {}
+  ~PopplerModuleDoc() {
+    if (doc) module->vxm_poppler_close(doc);
+  }
+  PopplerModuleDoc(const PopplerModuleDoc&) = delete;
+  PopplerModuleDoc& operator=(const PopplerModuleDoc&) = delete;
+  int pages() const { return module->vxm_poppler_page_count(doc); }
+  bool box(int page, int which, double* w, double* h, int* quarters) const {
+    return module->vxm_poppler_page_box(doc, page, which, w, h, quarters) != 0;
+  }
+  // The page drawn into w x h premultiplied pixels; false unless poppler made exactly w x h.
+  bool render(int page, double xres, double yres, int w, int h, int turns, uint32_t paper,
+              std::vector<uint32_t>& px) const {
+    px.assign(size_t(w) * size_t(h), paper);
+    int dw = 0, dh = 0;
+    return module->vxm_poppler_render(doc, page, xres, yres, w, h, turns, paper, px.data(), &dw, &dh) != 0 &&
+           dw == w && dh == h;
+  }
+};
+
+}  // namespace
+
+bool vxmPdfPageRendererAvailable(std::string* error) { return popplerModule(error) != nullptr; }
+
+void vxmQuietPdfPageRenderer() {
+  if (const PopplerModule* module = popplerModule(nullptr)) module->vxm_poppler_quiet();
+}
+
+void vxmSetPdfPageRendererModuleForTests(std::string fileName) {
+  std::lock_guard<std::mutex> lock(popplerModuleMutex);
+  popplerModuleOverride = std::move(fileName);
+}
+
+bool vxmPdfPageMediaBox(const std::string& bytes, int pageIndex, double* width, double* height) {
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
+  const PopplerModuleDoc doc(popplerModule(nullptr), bytes);
+  int quarters = 0;
+  return doc.doc && doc.box(pageIndex, VXM_POPPLER_MEDIA_BOX, width, height, &quarters);
+}
 
 gfx::ImageRef vxmDrawPdfPage(const std::string& bytes, int pageIndex, double scale, VXMPdfPageOutside outside) {
   if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-  if (!doc || doc->is_locked() || doc->pages() < 1) return nullptr;
-  if (pageIndex < 0 || pageIndex >= doc->pages()) {
+  const PopplerModuleDoc doc(popplerModule(nullptr), bytes);
+  if (!doc.doc || doc.pages() < 1) return nullptr;
+  if (pageIndex < 0 || pageIndex >= doc.pages()) {
     if (outside == VXMPdfPageOutside::Nothing) return nullptr;
     pageIndex = 0;
   }
-  std::unique_ptr<poppler::page> page(doc->create_page(pageIndex));
-  if (!page) return nullptr;
-  const poppler::rectf box = page->page_rect(poppler::media_box);
-  if (!(box.width() > 0) || !(box.height() > 0)) return nullptr;
+  double boxWidth = 0, boxHeight = 0;
+  int quarters = 0;
+  if (!doc.box(pageIndex, VXM_POPPLER_MEDIA_BOX, &boxWidth, &boxHeight, &quarters)) return nullptr;
+  if (!(boxWidth > 0) || !(boxHeight > 0)) return nullptr;
   double s = scale > 0 && std::isfinite(scale) ? scale : 1;
   s = std::clamp(s, 0.25, 8.0);
-  double w = std::round(box.width() * s), h = std::round(box.height() * s);
+  double w = std::round(boxWidth * s), h = std::round(boxHeight * s);
   if (w > kVXMMaxPdfPageSide || h > kVXMMaxPdfPageSide) {
     const double k = kVXMMaxPdfPageSide / std::max(w, h);
     w = std::round(w * k), h = std::round(h * k);
   }
   if (!(w >= 1) || !(h >= 1)) return nullptr;
-  poppler::page_renderer renderer;
-  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-  renderer.set_paper_color(0xFFFFFFFF);
-  renderer.set_image_format(poppler::image::format_argb32);
-  const poppler::image img =
-      renderer.render_page(page.get(), 72.0 * w / box.width(), 72.0 * h / box.height(), 0, 0, int(w), int(h));
-  if (!img.is_valid() || img.width() != int(w) || img.height() != int(h)) return nullptr;
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(img.const_data() + size_t(y) * size_t(img.bytes_per_row()));
-    std::copy(row, row + img.width(), px.begin() + long(y) * img.width());
-  }
+  std::vector<uint32_t> px;
+  if (!doc.render(pageIndex, 72.0 * w / boxWidth, 72.0 * h / boxHeight, int(w), int(h), 0, 0xFFFFFFFF, px))
+    return nullptr;
   return gfx::Image::MakeRaster(int(w), int(h), std::move(px));
 }
 
 VXMPdfCropBoxImage vxmDrawPdfCropBox(const std::string& bytes, int pageIndex, double longestSide, double maxScale) {
   VXMPdfCropBoxImage out;
   if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return out;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-  if (!doc || doc->is_locked() || pageIndex < 0 || pageIndex >= doc->pages()) return out;
-  std::unique_ptr<poppler::page> page(doc->create_page(pageIndex));
-  if (!page) return out;
-  const poppler::rectf box = page->page_rect(poppler::crop_box);
-  out.boxWidth = box.width(), out.boxHeight = box.height();
+  const PopplerModule* module = popplerModule(&out.error);
+  if (!module) {
+    out.status = VXMPdfCropBoxStatus::Unavailable;
+    return out;
+  }
+  const PopplerModuleDoc doc(module, bytes);
+  if (!doc.doc || pageIndex < 0 || pageIndex >= doc.pages()) return out;
+  int quarter = 0;  // the page's own turn, in quarters
+  if (!doc.box(pageIndex, VXM_POPPLER_CROP_BOX, &out.boxWidth, &out.boxHeight, &quarter)) return out;
   if (!(out.boxWidth >= 1) || !(out.boxHeight >= 1) || !std::isfinite(out.boxWidth) || !std::isfinite(out.boxHeight)) {
     out.status = VXMPdfCropBoxStatus::NoPageSize;
     return out;
@@ -66,31 +154,16 @@ VXMPdfCropBoxImage vxmDrawPdfCropBox(const std::string& bytes, int pageIndex, do
   if (fw > kVXMMaxPdfPageSide * 4.0 || fh > kVXMMaxPdfPageSide * 4.0) return out;
   const int w = int(fw), h = int(fh);
   // poppler turns the page by its /Rotate; turning it back draws the box as stored.
-  int quarter = 0;  // the page's own turn, in quarters
-  switch (page->orientation()) {
-    case poppler::page::portrait: quarter = 0; break;
-    case poppler::page::landscape: quarter = 1; break;
-    case poppler::page::upside_down: quarter = 2; break;
-    case poppler::page::seascape: quarter = 3; break;
-  }
   const int turns = (4 - quarter) % 4;
   // poppler's raster is opaque: the page drawn on white and on black gives
   // each pixel's coverage (the difference) and its premultiplied colour (on black).
-  auto draw = [&](poppler::argb paper) {
-    poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-    renderer.set_paper_color(paper);
-    renderer.set_image_format(poppler::image::format_argb32);
-    return renderer.render_page(page.get(), 72.0 * w / out.boxWidth, 72.0 * h / out.boxHeight, 0, 0, w, h,
-                                poppler::rotation_enum(turns));
-  };
-  const poppler::image white = draw(0xFFFFFFFF), black = draw(0xFF000000);
-  for (const poppler::image* img : {&white, &black})
-    if (!img->is_valid() || img->width() != w || img->height() != h) return out;
+  std::vector<uint32_t> white, black;
+  for (auto [paper, img] : {std::pair{0xFFFFFFFFu, &white}, std::pair{0xFF000000u, &black}})
+    if (!doc.render(pageIndex, 72.0 * w / out.boxWidth, 72.0 * h / out.boxHeight, w, h, turns, paper, *img)) return out;
   std::vector<uint32_t> px(size_t(w) * size_t(h));
   for (int y = 0; y < h; ++y) {
-    const auto* on_white = reinterpret_cast<const uint32_t*>(white.const_data() + size_t(y) * size_t(white.bytes_per_row()));
-    const auto* on_black = reinterpret_cast<const uint32_t*>(black.const_data() + size_t(y) * size_t(black.bytes_per_row()));
+    const uint32_t* on_white = white.data() + size_t(y) * size_t(w);
+    const uint32_t* on_black = black.data() + size_t(y) * size_t(w);
     for (int x = 0; x < w; ++x) {
       const uint32_t a = on_white[x], b = on_black[x];
       // Coverage from the channel that differs most (rounding can split them by one).
@@ -109,15 +182,14 @@ VXMPdfCropBoxImage vxmDrawPdfCropBox(const std::string& bytes, int pageIndex, do
 
 struct VXMPopplerPages::Impl {
   std::string bytes;  // poppler reads the bytes in place
-  std::unique_ptr<poppler::document> doc;
+  PopplerModuleDoc doc;
+  explicit Impl(std::string b) : bytes(std::move(b)), doc(popplerModule(nullptr), bytes) {}
 };
 
 std::unique_ptr<VXMPopplerPages> VXMPopplerPages::open(std::string bytes) {
   if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
-  auto impl = std::make_unique<Impl>();
-  impl->bytes = std::move(bytes);
-  impl->doc.reset(poppler::document::load_from_raw_data(impl->bytes.data(), int(impl->bytes.size())));
-  if (!impl->doc || impl->doc->is_locked() || impl->doc->pages() < 1) return nullptr;
+  auto impl = std::make_unique<Impl>(std::move(bytes));
+  if (!impl->doc.doc || impl->doc.pages() < 1) return nullptr;
   std::unique_ptr<VXMPopplerPages> pages(new VXMPopplerPages());
   pages->impl_ = std::move(impl);
   return pages;
@@ -125,30 +197,15 @@ std::unique_ptr<VXMPopplerPages> VXMPopplerPages::open(std::string bytes) {
 
 VXMPopplerPages::~VXMPopplerPages() = default;
 
-int VXMPopplerPages::pageCount() const { return impl_->doc->pages(); }
-
-namespace {
-
-// The page's own quarter turns (its /Rotate).
-int popplerPageQuarters(const poppler::page& page) {
-  switch (page.orientation()) {
-    case poppler::page::landscape: return 1;
-    case poppler::page::upside_down: return 2;
-    case poppler::page::seascape: return 3;
-    default: return 0;
-  }
-}
-
-}  // namespace
+int VXMPopplerPages::pageCount() const { return impl_->doc.pages(); }
 
 bool VXMPopplerPages::displayBox(int pageIndex, double* width, double* height) const {
-  if (pageIndex < 0 || pageIndex >= impl_->doc->pages()) return false;
-  std::unique_ptr<poppler::page> page(impl_->doc->create_page(pageIndex));
-  if (!page) return false;
-  const poppler::rectf box = page->page_rect(poppler::crop_box);
-  const bool turned = popplerPageQuarters(*page) % 2 == 1;
-  *width = turned ? box.height() : box.width();
-  *height = turned ? box.width() : box.height();
+  double w = 0, h = 0;
+  int quarters = 0;
+  if (!impl_->doc.box(pageIndex, VXM_POPPLER_CROP_BOX, &w, &h, &quarters)) return false;
+  const bool turned = quarters % 2 == 1;
+  *width = turned ? h : w;
+  *height = turned ? w : h;
   return true;
 }
 
@@ -157,18 +214,15 @@ bool VXMPopplerPages::drawDisplayBox(int pageIndex, int width, int height, uint8
   std::fill(rgba, rgba + size_t(width) * size_t(height) * 4, uint8_t(255));
   double w = 0, h = 0;
   if (!displayBox(pageIndex, &w, &h) || !(w > 0) || !(h > 0)) return false;
-  std::unique_ptr<poppler::page> page(impl_->doc->create_page(pageIndex));
-  if (!page) return false;
-  poppler::page_renderer renderer;
-  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-  renderer.set_paper_color(0xFFFFFFFF);
-  renderer.set_image_format(poppler::image::format_argb32);
   // poppler turns the page by its /Rotate itself and draws its crop box.
-  const poppler::image img = renderer.render_page(page.get(), 72.0 * width / w, 72.0 * height / h, 0, 0, width, height);
-  if (!img.is_valid()) return false;
-  const int rows = std::min(img.height(), height), cols = std::min(img.width(), width);
+  std::vector<uint32_t> px(size_t(width) * size_t(height), 0xFFFFFFFFu);
+  int drawnWidth = 0, drawnHeight = 0;
+  if (!impl_->doc.module->vxm_poppler_render(impl_->doc.doc, pageIndex, 72.0 * width / w, 72.0 * height / h, width,
+                                             height, 0, 0xFFFFFFFF, px.data(), &drawnWidth, &drawnHeight))
+    return false;
+  const int rows = std::min(drawnHeight, height), cols = std::min(drawnWidth, width);
   for (int y = 0; y < rows; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(img.const_data() + size_t(y) * size_t(img.bytes_per_row()));
+    const uint32_t* row = px.data() + size_t(y) * size_t(width);
     uint8_t* out = rgba + size_t(y) * size_t(width) * 4;
     for (int x = 0; x < cols; ++x) {
       const uint32_t p = row[x];

@@ -1,6 +1,9 @@
 // Pages of a PDF file drawn with poppler, the platform's independent renderer:
 // on white for the canvas's placed PDF files and comparison image, on a
-// transparent background for the picture of a visible signature.
+// transparent background for the picture of a visible signature. poppler is
+// reached through a module of the program (libvxm_poppler.so,
+// poppler_module.h), opened the first time a page is asked for; while it
+// cannot be opened, every page is unreadable.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,21 @@
 #include <string>
 
 #include "gfx/image.h"
+
+// Whether pages can be drawn; false with "the PDF page renderer is not
+// available: " and the loader's message when the module cannot be opened.
+bool vxmPdfPageRendererAvailable(std::string* error = nullptr);
+
+// poppler's complaints about damaged files (on standard error) are dropped
+// from now on.
+void vxmQuietPdfPageRenderer();
+
+// Page pageIndex's media box in points; false for bytes poppler cannot open,
+// a locked document or a page outside it.
+bool vxmPdfPageMediaBox(const std::string& bytes, int pageIndex, double* width, double* height);
+
+// Tests: the file name the module is opened from (empty: its own).
+void vxmSetPdfPageRendererModuleForTests(std::string fileName);
 
 // The longer side of a drawn page, in pixels.
 constexpr int kVXMMaxPdfPageSide = 4096;
@@ -28,12 +46,14 @@ enum class VXMPdfCropBoxStatus {
   Unreadable,   // poppler cannot open the bytes, the document is locked, or it has no such page
   NoPageSize,   // the crop box is smaller than 1 x 1
   NotDrawn,     // the raster could not be made
+  Unavailable,  // poppler cannot be opened (error says why)
 };
 
 struct VXMPdfCropBoxImage {
   VXMPdfCropBoxStatus status = VXMPdfCropBoxStatus::Unreadable;
   double boxWidth = 0, boxHeight = 0;  // the crop box in points
   gfx::ImageRef image;                 // Drawn: premultiplied pixels
+  std::string error;                   // Unavailable: "the PDF page renderer is not available: " and why
 };
 
 // Page pageIndex's crop box, as stored (the page's /Rotate not applied), drawn

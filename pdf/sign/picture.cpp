@@ -90,6 +90,9 @@ bool prepare_picture(const std::filesystem::path& file, Picture& out, std::strin
         case VXMPdfCropBoxStatus::NotDrawn:
             error = "that signature could not be rasterized";
             return false;
+        case VXMPdfCropBoxStatus::Unavailable:
+            error = "that signature could not be rasterized: " + page.error;
+            return false;
         case VXMPdfCropBoxStatus::Drawn:
             break;
         }

@@ -1,35 +1,90 @@
 #include "pdf/stamp/recognize.h"
 
-#include <dlfcn.h>
-#include <tesseract/baseapi.h>
+#include <tesseract/capi.h>
+#include <tesseract/version.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "gfx/color.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/render/render.h"
+#include "platform/core/shared_library.h"
 
 namespace pdfm {
 
 namespace {
+
+// The recognizer's library is opened the first time a page is read, by the
+// file name its headers give, and its C entry points taken by name.
+#define VXM_RECOGNIZER_FUNCTIONS(X)                                                                  \
+    X(TessBaseAPICreate)                                                                              \
+    X(TessBaseAPIDelete)                                                                              \
+    X(TessBaseAPIInit4)                                                                               \
+    X(TessBaseAPISetPageSegMode)                                                                      \
+    X(TessBaseAPISetImage)                                                                            \
+    X(TessBaseAPISetSourceResolution)                                                                 \
+    X(TessBaseAPIRecognize)                                                                           \
+    X(TessBaseAPIGetIterator)                                                                         \
+    X(TessBaseAPIEnd)                                                                                 \
+    X(TessResultIteratorDelete)                                                                       \
+    X(TessResultIteratorNext)                                                                         \
+    X(TessResultIteratorConfidence)                                                                   \
+    X(TessResultIteratorGetUTF8Text)                                                                  \
+    X(TessResultIteratorGetPageIteratorConst)                                                         \
+    X(TessPageIteratorBoundingBox)                                                                    \
+    X(TessDeleteText)
+
+#define VXM_RECOGNIZER_STRING2(x) #x
+#define VXM_RECOGNIZER_STRING(x) VXM_RECOGNIZER_STRING2(x)
+
+struct RecognizerFunctions {
+#define VXM_RECOGNIZER_MEMBER(name) decltype(::name)* name = nullptr;
+    VXM_RECOGNIZER_FUNCTIONS(VXM_RECOGNIZER_MEMBER)
+#undef VXM_RECOGNIZER_MEMBER
+    const platform::SharedLibrary* library = nullptr;
+};
+
+std::mutex recognizer_file_mutex;
+std::string recognizer_file_override;  // tests: empty, the recognizer's own
+
+std::string recognizer_file_name()
+{
+    std::lock_guard<std::mutex> lock(recognizer_file_mutex);
+    return recognizer_file_override.empty() ? "libtesseract.so." VXM_RECOGNIZER_STRING(TESSERACT_MAJOR_VERSION)
+                                            : recognizer_file_override;
+}
+
+// The recognizer's entry points; false with the loader's message.
+bool recognizer_functions(RecognizerFunctions& out, std::string& error)
+{
+    out.library = platform::SharedLibrary::open(recognizer_file_name(), &error);
+    if (!out.library)
+        return false;
+#define VXM_RECOGNIZER_TAKE(name)                                                          \
+    if (!(out.name = out.library->function<decltype(::name)>(#name, &error)))              \
+        return false;
+    VXM_RECOGNIZER_FUNCTIONS(VXM_RECOGNIZER_TAKE)
+#undef VXM_RECOGNIZER_TAKE
+    return true;
+}
 
 // The recognizer's OpenMP threads spin while they wait for work, so on a
 // machine whose cores are busy its four threads make a page several times
 // slower than one. While a page is recognised the OpenMP runtime fits the
 // threads to the cores that are free (its dynamic adjustment, which counts
 // the load average); the calling thread gets its own setting back after.
-// The runtime's functions are looked up, not linked: a recognizer built
-// without OpenMP has none and nothing changes.
+// The runtime's functions are looked up among the recognizer's libraries,
+// not linked: a recognizer built without OpenMP has none and nothing changes.
 class FittedRecognizerThreads {
 public:
-    FittedRecognizerThreads()
-        : get_(reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_dynamic"))),
-          set_(reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
+    explicit FittedRecognizerThreads(const platform::SharedLibrary& recognizer)
+        : get_(recognizer.function<int()>("omp_get_dynamic")), set_(recognizer.function<void(int)>("omp_set_dynamic"))
     {
         if (!get_ || !set_)
             return;
@@ -73,6 +128,12 @@ std::string recognizer_code(const std::string& bcp47)
 }
 
 }  // namespace
+
+void set_recognizer_library_for_tests(const std::string& file_name)
+{
+    std::lock_guard<std::mutex> lock(recognizer_file_mutex);
+    recognizer_file_override = file_name;
+}
 
 std::vector<std::string> recognition_languages(const RasterPlan& plan)
 {
@@ -186,35 +247,51 @@ bool recognize_page_text(const PageRaster& raster, const RasterPlan& plan, std::
         names = {"load_system_dawg", "load_freq_dawg"};
         values = {"0", "0"};
     }
-    const FittedRecognizerThreads threads;
-    tesseract::TessBaseAPI api;
-    if (api.Init(data.empty() ? nullptr : data.c_str(), joined.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names,
-                 &values, false) != 0)
+    RecognizerFunctions tess;
+    std::string unavailable;
+    if (!recognizer_functions(tess, unavailable))
+        return say("the text recognizer is not available: " + unavailable);
+    std::vector<char*> name_ptrs, value_ptrs;
+    for (std::string& n : names)
+        name_ptrs.push_back(n.data());
+    for (std::string& v : values)
+        value_ptrs.push_back(v.data());
+    const FittedRecognizerThreads threads(*tess.library);
+    const std::unique_ptr<TessBaseAPI, decltype(tess.TessBaseAPIDelete)> api(tess.TessBaseAPICreate(),
+                                                                            tess.TessBaseAPIDelete);
+    if (!api)
+        return say("the text recognizer refused the request");
+    if (tess.TessBaseAPIInit4(api.get(), data.empty() ? nullptr : data.c_str(), joined.c_str(), tesseract::OEM_DEFAULT, nullptr,
+                              0, name_ptrs.data(), value_ptrs.data(), name_ptrs.size(), 0) != 0)
         return say("the text recognizer refused the request: it could not load the " + joined +
                    " recognition data");
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(gray.data(), pw, ph, 1, pw);
-    api.SetSourceResolution(static_cast<int>(std::lround(raster.scale * 72)));
-    if (api.Recognize(nullptr) != 0) {
-        api.End();
+    tess.TessBaseAPISetPageSegMode(api.get(), tesseract::PSM_AUTO);
+    tess.TessBaseAPISetImage(api.get(), gray.data(), pw, ph, 1, pw);
+    tess.TessBaseAPISetSourceResolution(api.get(), static_cast<int>(std::lround(raster.scale * 72)));
+    if (tess.TessBaseAPIRecognize(api.get(), nullptr) != 0) {
+        tess.TessBaseAPIEnd(api.get());
         return say("the text recognizer refused the request");
     }
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<TessResultIterator, decltype(tess.TessResultIteratorDelete)> it(
+        tess.TessBaseAPIGetIterator(api.get()), tess.TessResultIteratorDelete);
     if (it) {
         do {
-            if (it->Empty(tesseract::RIL_TEXTLINE))
+            // An empty line (the iterator past the end, or a picture block) has no text.
+            const std::unique_ptr<char, decltype(tess.TessDeleteText)> text(
+                tess.TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE), tess.TessDeleteText);
+            if (!text)
                 continue;
-            const float confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
+            const float confidence = tess.TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f;
             if (confidence < plan.minimum_confidence)
                 continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            std::string line = text ? text.get() : "";
+            std::string line = text.get();
             while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
                 line.pop_back();
             if (line.empty())
                 continue;
             int left = 0, top = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            if (!tess.TessPageIteratorBoundingBox(tess.TessResultIteratorGetPageIteratorConst(it.get()), tesseract::RIL_TEXTLINE,
+                                                  &left, &top, &right, &bottom))
                 continue;
             const double us[2] = {left / raster.scale, right / raster.scale};
             const double ts[2] = {top / raster.scale, bottom / raster.scale};
@@ -237,9 +314,9 @@ bool recognize_page_text(const PageRaster& raster, const RasterPlan& plan, std::
             if (!(out.x1 > out.x0) || !(out.y1 > out.y0))
                 continue;
             lines.push_back(std::move(out));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (tess.TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
-    api.End();
+    tess.TessBaseAPIEnd(api.get());
     return true;
 }
 

@@ -53,13 +53,18 @@ struct PageRaster {
 bool rasterize_for_recognition(Doc& doc, int32_t row, const RasterPlan& plan, PageRaster& raster,
                                std::string* reason = nullptr);
 // The recognizer's lines of the raster, in its reading order; false with
-// "invalid page plan", "cannot allocate the page raster" or "the text
-// recognizer refused the request" (and its message when it gives one).
+// "invalid page plan", "cannot allocate the page raster", "the text
+// recognizer is not available: " and the loader's message (its library is
+// opened on the first call), or "the text recognizer refused the request"
+// (and its message when it gives one).
 bool recognize_page_text(const PageRaster& raster, const RasterPlan& plan, std::vector<RecognizedLine>& lines,
                          std::string* reason = nullptr);
 
 // Recognizer data names of the plan's languages ("en-US" -> "eng", "it-IT"
 // -> "ita"), in order, without those whose data is missing.
 std::vector<std::string> recognition_languages(const RasterPlan& plan);
+
+// Tests: the file name the recognizer's library is opened from (empty: its own).
+void set_recognizer_library_for_tests(const std::string& file_name);
 
 }  // namespace pdfm

@@ -3,10 +3,6 @@
 // content, the annotation list and its deletions, and the font substitution
 // report. Clients give page-local points; the shape and ink operations of the
 // model take world points, so the page's origin is added.
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <array>
 #include <climits>
 #include <cmath>
@@ -20,6 +16,7 @@
 #include "gfx/codec.h"
 #include "gfx/data.h"
 #include "models/pdf/pdf_model.h"
+#include "pdf/raster/page_image.h"
 #include "platform/core/files.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
@@ -28,23 +25,19 @@ namespace mcp {
 
 using nlohmann::json;
 
-// poppler writes its complaints about damaged files to standard error,
-// which carries nothing in the stdio mode: they are dropped.
-void quietPoppler() {
-  static const bool once = [] {
-    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes) {
+  std::string unavailable;
+  if (!vxmPdfPageRendererAvailable(&unavailable)) throw ToolError("PDF pages cannot be read: " + unavailable + ".");
+  // poppler writes its complaints about damaged files to standard error,
+  // which carries nothing in the stdio mode: they are dropped.
+  static const bool quiet = [] {
+    vxmQuietPdfPageRenderer();
     return true;
   }();
-  (void)once;
-}
-
-std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes) {
-  quietPoppler();
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-  std::unique_ptr<poppler::page> first(doc && !doc->is_locked() && doc->pages() >= 1 ? doc->create_page(0) : nullptr);
-  if (!first) return std::nullopt;
-  const poppler::rectf box = first->page_rect(poppler::media_box);
-  return std::make_pair(box.width(), box.height());
+  (void)quiet;
+  double width = 0, height = 0;
+  if (!vxmPdfPageMediaBox(bytes, 0, &width, &height)) return std::nullopt;
+  return std::make_pair(width, height);
 }
 
 namespace annotation_tools {

@@ -103,7 +103,8 @@ std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int
 std::string mediumDateNow(bool withTime);
 
 // The first page's media box size of a PDF (points); none when the bytes do
-// not open as an unlocked PDF with a first page.
+// not open as an unlocked PDF with a first page. Throws the tool's error when
+// the PDF page renderer cannot be opened.
 std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes);
 
 // The pixel size in a PNG's header; 0 x 0 when it has none.

@@ -4,8 +4,9 @@
 and the signing facade are objects of their own in the engine's archive). An
 object of theirs folded back into a batch, or a call from the page renderer's
 path, would bring back the libraries those two load at every start. A program
-that does read scanned pages is named as well: it must still need tesseract,
-so the check reads what it claims to.
+that does read scanned pages is named as well: it opens tesseract itself on
+first use (so it must not need it either, yet hold its file name), so the
+check reads what it claims to.
 
     corpus_tool_libraries_test.py --ocr PROGRAM TOOL..."""
 
@@ -33,8 +34,12 @@ def heavy(names):
 
 
 class CorpusToolLibraries(unittest.TestCase):
-    def test_the_reader_of_scanned_pages_still_needs_tesseract(self):
-        self.assertTrue(any(n.startswith("libtesseract.so") for n in needed(ARGS.ocr)), ARGS.ocr)
+    def test_the_reader_of_scanned_pages_opens_tesseract_on_first_use(self):
+        names = needed(ARGS.ocr)
+        self.assertTrue(any(n.startswith("libc.so") for n in names), ARGS.ocr)
+        self.assertEqual(heavy(names), [], ARGS.ocr)
+        with open(ARGS.ocr, "rb") as f:
+            self.assertIn(b"libtesseract.so.", f.read(), ARGS.ocr)
 
     def test_the_corpus_tools_load_neither(self):
         for tool in ARGS.tools:

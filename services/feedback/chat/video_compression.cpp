@@ -4,62 +4,180 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "platform/core/main_queue.h"
+#include "platform/core/shared_library.h"
 #include "services/feedback/chat/feedback_temp.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
+#include <libavutil/version.h>
 #include <libswresample/swresample.h>
+#include <libswresample/version.h>
 #include <libswscale/swscale.h>
+#include <libswscale/version.h>
 }
 
 namespace {
 
+// FFmpeg's libraries are opened the first time a video is compressed or its
+// poster made, by the file names their headers give, and their entry points
+// taken by name.
+#define VXM_VIDEO_FUNCTIONS(X) \
+  X(avformat, av_find_best_stream) \
+  X(avformat, av_guess_frame_rate) \
+  X(avformat, av_interleaved_write_frame) \
+  X(avformat, av_read_frame) \
+  X(avformat, av_seek_frame) \
+  X(avformat, av_stream_get_side_data) \
+  X(avformat, av_stream_new_side_data) \
+  X(avformat, av_write_trailer) \
+  X(avformat, avformat_alloc_output_context2) \
+  X(avformat, avformat_close_input) \
+  X(avformat, avformat_find_stream_info) \
+  X(avformat, avformat_free_context) \
+  X(avformat, avformat_new_stream) \
+  X(avformat, avformat_open_input) \
+  X(avformat, avformat_write_header) \
+  X(avformat, avio_closep) \
+  X(avformat, avio_open) \
+  X(avcodec, av_packet_alloc) \
+  X(avcodec, av_packet_free) \
+  X(avcodec, av_packet_rescale_ts) \
+  X(avcodec, av_packet_unref) \
+  X(avcodec, avcodec_alloc_context3) \
+  X(avcodec, avcodec_find_decoder) \
+  X(avcodec, avcodec_find_encoder) \
+  X(avcodec, avcodec_find_encoder_by_name) \
+  X(avcodec, avcodec_free_context) \
+  X(avcodec, avcodec_open2) \
+  X(avcodec, avcodec_parameters_from_context) \
+  X(avcodec, avcodec_parameters_to_context) \
+  X(avcodec, avcodec_receive_frame) \
+  X(avcodec, avcodec_receive_packet) \
+  X(avcodec, avcodec_send_frame) \
+  X(avcodec, avcodec_send_packet) \
+  X(avutil, av_audio_fifo_alloc) \
+  X(avutil, av_audio_fifo_free) \
+  X(avutil, av_audio_fifo_read) \
+  X(avutil, av_audio_fifo_size) \
+  X(avutil, av_audio_fifo_write) \
+  X(avutil, av_channel_layout_copy) \
+  X(avutil, av_channel_layout_default) \
+  X(avutil, av_channel_layout_uninit) \
+  X(avutil, av_dict_free) \
+  X(avutil, av_dict_set) \
+  X(avutil, av_display_rotation_get) \
+  X(avutil, av_frame_alloc) \
+  X(avutil, av_frame_free) \
+  X(avutil, av_frame_get_buffer) \
+  X(avutil, av_frame_make_writable) \
+  X(avutil, av_frame_unref) \
+  X(avutil, av_log_set_level) \
+  X(avutil, av_opt_set) \
+  X(swscale, sws_getCachedContext) \
+  X(swscale, sws_getContext) \
+  X(swscale, sws_freeContext) \
+  X(swscale, sws_scale) \
+  X(swresample, swr_alloc_set_opts2) \
+  X(swresample, swr_convert) \
+  X(swresample, swr_free) \
+  X(swresample, swr_get_out_samples) \
+  X(swresample, swr_init)
+
+struct VideoFunctions {
+#define VXM_VIDEO_MEMBER(lib, name) decltype(::name)* name = nullptr;
+  VXM_VIDEO_FUNCTIONS(VXM_VIDEO_MEMBER)
+#undef VXM_VIDEO_MEMBER
+};
+
+std::mutex videoLibraryMutex;
+std::string videoLibraryOverride;  // tests: every library from this file
+
+std::string videoLibraryFile(const char* lib) {
+  if (!videoLibraryOverride.empty()) return videoLibraryOverride;
+  const std::string name = lib;
+  if (name == "avformat") return "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+  if (name == "avcodec") return "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+  if (name == "avutil") return "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+  if (name == "swscale") return "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR);
+  return "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR);
+}
+
+// The libraries' entry points, filled once for each set of file names; null
+// with the loader's message when one of them cannot be opened or lacks one.
+const VideoFunctions* videoFunctions(std::string& error) {
+  std::lock_guard lock(videoLibraryMutex);
+  static std::map<std::string, std::unique_ptr<VideoFunctions>> filled;  // never emptied: callers keep pointers
+  if (const auto it = filled.find(videoLibraryOverride); it != filled.end()) return it->second.get();
+  auto ff = std::make_unique<VideoFunctions>();
+#define VXM_VIDEO_TAKE(lib, name)                                                                \
+  {                                                                                              \
+    const auto* library = platform::SharedLibrary::open(videoLibraryFile(#lib), &error);         \
+    if (!library || !(ff->name = library->function<decltype(::name)>(#name, &error))) return nullptr; \
+  }
+  VXM_VIDEO_FUNCTIONS(VXM_VIDEO_TAKE)
+#undef VXM_VIDEO_TAKE
+  // The libraries' chatter (the encoder's statistics) stays out of the log.
+  ff->av_log_set_level(AV_LOG_ERROR);
+  return filled.emplace(videoLibraryOverride, std::move(ff)).first->second.get();
+}
+
 int64_t videoRoundHalfAway(double v) { return static_cast<int64_t>(std::llround(v)); }
 
 struct VideoInput {
+  const VideoFunctions& ff;
   AVFormatContext* fmt = nullptr;
   ~VideoInput() {
-    if (fmt) avformat_close_input(&fmt);
+    if (fmt) ff.avformat_close_input(&fmt);
   }
 };
 struct VideoCodec {
+  const VideoFunctions& ff;
   AVCodecContext* ctx = nullptr;
-  ~VideoCodec() { avcodec_free_context(&ctx); }
+  ~VideoCodec() { ff.avcodec_free_context(&ctx); }
 };
 struct VideoOutputFile {
+  const VideoFunctions& ff;
   AVFormatContext* fmt = nullptr;
   bool opened = false;
   ~VideoOutputFile() {
     if (!fmt) return;
-    if (opened) avio_closep(&fmt->pb);
-    avformat_free_context(fmt);
+    if (opened) ff.avio_closep(&fmt->pb);
+    ff.avformat_free_context(fmt);
   }
 };
 struct VideoFrame {
-  AVFrame* f = av_frame_alloc();
-  ~VideoFrame() { av_frame_free(&f); }
+  const VideoFunctions& ff;
+  AVFrame* f = ff.av_frame_alloc();
+  ~VideoFrame() { ff.av_frame_free(&f); }
 };
 struct VideoPacket {
-  AVPacket* p = av_packet_alloc();
-  ~VideoPacket() { av_packet_free(&p); }
+  const VideoFunctions& ff;
+  AVPacket* p = ff.av_packet_alloc();
+  ~VideoPacket() { ff.av_packet_free(&p); }
 };
 
 // The rotation of a stream's display matrix in degrees (0 without one).
-double videoStreamRotation(const AVStream* stream) {
+double videoStreamRotation(const VideoFunctions& ff, const AVStream* stream) {
   size_t size = 0;
-  const uint8_t* side = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const uint8_t* side = ff.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (!side || size < 9 * sizeof(int32_t)) return 0;
-  const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(side));
+  const double angle = ff.av_display_rotation_get(reinterpret_cast<const int32_t*>(side));
   return std::isfinite(angle) ? angle : 0;
 }
 
@@ -88,6 +206,11 @@ void videoRemove(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+void setVideoLibraryForTests(std::string fileName) {
+  std::lock_guard lock(videoLibraryMutex);
+  videoLibraryOverride = std::move(fileName);
+}
 
 bool isVideoFileExtension(std::string_view lowerExtension) {
   return std::find(videoFileExtensions.begin(), videoFileExtensions.end(), lowerExtension) !=
@@ -162,11 +285,7 @@ std::pair<int64_t, int64_t> VXMVideoPlanner::encoderSize(const VXMVideoPlan& pla
   return {side(nw), side(nh)};
 }
 
-VXMVideoCompressor::VXMVideoCompressor() {
-  // The libraries' chatter (the encoder's statistics) stays out of the log.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
-}
+VXMVideoCompressor::VXMVideoCompressor() = default;
 VXMVideoCompressor::~VXMVideoCompressor() = default;
 
 void VXMVideoCompressor::start(const std::shared_ptr<VXMVideoCompressor>& compressor, std::filesystem::path source,
@@ -214,19 +333,23 @@ void VXMVideoCompressor::compress(const std::filesystem::path& source, int64_t m
 
 VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& source, int64_t maxBytes,
                                                    const Progress& progress) {
-  VideoInput in;
-  if (avformat_open_input(&in.fmt, source.c_str(), nullptr, nullptr) < 0)
+  std::string unavailable;
+  const VideoFunctions* table = videoFunctions(unavailable);
+  if (!table) return "could not be compressed: the video libraries are not available (" + unavailable + ")";
+  const VideoFunctions& ff = *table;
+  VideoInput in{ff};
+  if (ff.avformat_open_input(&in.fmt, source.c_str(), nullptr, nullptr) < 0)
     return videoFail("could not be read as a video");
-  if (avformat_find_stream_info(in.fmt, nullptr) < 0) return videoFail("could not be read as a video");
-  const int vindex = av_find_best_stream(in.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (ff.avformat_find_stream_info(in.fmt, nullptr) < 0) return videoFail("could not be read as a video");
+  const int vindex = ff.av_find_best_stream(in.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (vindex < 0) return videoFail("has no video track we can read");
   AVStream* vstream = in.fmt->streams[vindex];
-  const int aindex = av_find_best_stream(in.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int aindex = ff.av_find_best_stream(in.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   AVStream* astream = aindex >= 0 ? in.fmt->streams[aindex] : nullptr;
 
   const double duration = videoDurationSeconds(in.fmt, vstream);
   const int64_t nw = vstream->codecpar->width, nh = vstream->codecpar->height;
-  const double rotation = videoStreamRotation(vstream);
+  const double rotation = videoStreamRotation(ff, vstream);
   const auto [dw, dh] = videoDisplayedSize(nw, nh, rotation);
   auto planned = VXMVideoPlanner::plan(duration, dw, dh, astream != nullptr, maxBytes);
   if (auto* text = std::get_if<std::string>(&planned)) return *text;
@@ -238,106 +361,107 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
   const std::filesystem::path outPath = *folder / ("qro-feedback-" + feedbackUUID() + ".mp4");
 
   // Decoders.
-  VideoCodec vdec;
-  const AVCodec* vdecCodec = avcodec_find_decoder(vstream->codecpar->codec_id);
-  if (!vdecCodec || !(vdec.ctx = avcodec_alloc_context3(vdecCodec)) ||
-      avcodec_parameters_to_context(vdec.ctx, vstream->codecpar) < 0 || avcodec_open2(vdec.ctx, vdecCodec, nullptr) < 0)
+  VideoCodec vdec{ff};
+  const AVCodec* vdecCodec = ff.avcodec_find_decoder(vstream->codecpar->codec_id);
+  if (!vdecCodec || !(vdec.ctx = ff.avcodec_alloc_context3(vdecCodec)) ||
+      ff.avcodec_parameters_to_context(vdec.ctx, vstream->codecpar) < 0 || ff.avcodec_open2(vdec.ctx, vdecCodec, nullptr) < 0)
     return videoFail("could not be decoded for compression");
 
   // Output and the video encoder.
-  VideoOutputFile out;
-  if (avformat_alloc_output_context2(&out.fmt, nullptr, "mp4", outPath.c_str()) < 0 || !out.fmt)
+  VideoOutputFile out{ff};
+  if (ff.avformat_alloc_output_context2(&out.fmt, nullptr, "mp4", outPath.c_str()) < 0 || !out.fmt)
     return videoFail("could not be opened for compression");
-  VideoCodec venc;
-  const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
-  if (!x264 || !(venc.ctx = avcodec_alloc_context3(x264))) return videoFail("could not be re-encoded on this computer");
+  VideoCodec venc{ff};
+  const AVCodec* x264 = ff.avcodec_find_encoder_by_name("libx264");
+  if (!x264 || !(venc.ctx = ff.avcodec_alloc_context3(x264))) return videoFail("could not be re-encoded on this computer");
   venc.ctx->width = static_cast<int>(ew);
   venc.ctx->height = static_cast<int>(eh);
   venc.ctx->pix_fmt = AV_PIX_FMT_YUV420P;
   venc.ctx->time_base = vstream->time_base;
-  const AVRational rate = av_guess_frame_rate(in.fmt, vstream, nullptr);
+  const AVRational rate = ff.av_guess_frame_rate(in.fmt, vstream, nullptr);
   if (rate.num > 0) venc.ctx->framerate = rate;
   venc.ctx->bit_rate = plan.videoBitsPerSecond;
   venc.ctx->gop_size = 120;
   venc.ctx->sample_aspect_ratio = AVRational{1, 1};
   if (out.fmt->oformat->flags & AVFMT_GLOBALHEADER) venc.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(venc.ctx->priv_data, "profile", "high", 0);
-  if (avcodec_open2(venc.ctx, x264, nullptr) < 0) return videoFail("could not be re-encoded on this computer");
-  AVStream* vout = avformat_new_stream(out.fmt, nullptr);
-  if (!vout || avcodec_parameters_from_context(vout->codecpar, venc.ctx) < 0)
+  ff.av_opt_set(venc.ctx->priv_data, "profile", "high", 0);
+  if (ff.avcodec_open2(venc.ctx, x264, nullptr) < 0) return videoFail("could not be re-encoded on this computer");
+  AVStream* vout = ff.avformat_new_stream(out.fmt, nullptr);
+  if (!vout || ff.avcodec_parameters_from_context(vout->codecpar, venc.ctx) < 0)
     return videoFail("could not be re-encoded on this computer");
   vout->time_base = venc.ctx->time_base;
   if (rotation != 0) {
     size_t size = 0;
-    const uint8_t* side = av_stream_get_side_data(vstream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* side = ff.av_stream_get_side_data(vstream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (side) {
-      uint8_t* copy = av_stream_new_side_data(vout, AV_PKT_DATA_DISPLAYMATRIX, size);
+      uint8_t* copy = ff.av_stream_new_side_data(vout, AV_PKT_DATA_DISPLAYMATRIX, size);
       if (copy) std::copy(side, side + size, copy);
     }
   }
 
   // Audio: decoded, mixed down to mono at 44.1 kHz and encoded as AAC. A
   // track that cannot be set up is left out (the video goes without sound).
-  VideoCodec adec, aenc;
+  VideoCodec adec{ff}, aenc{ff};
   SwrContext* swr = nullptr;
   AVAudioFifo* fifo = nullptr;
   AVStream* aout = nullptr;
   if (plan.audioBitsPerSecond > 0 && astream) {
-    const AVCodec* adecCodec = avcodec_find_decoder(astream->codecpar->codec_id);
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    bool ok = adecCodec && aac && (adec.ctx = avcodec_alloc_context3(adecCodec)) &&
-              avcodec_parameters_to_context(adec.ctx, astream->codecpar) >= 0 &&
-              avcodec_open2(adec.ctx, adecCodec, nullptr) >= 0 && (aenc.ctx = avcodec_alloc_context3(aac));
+    const AVCodec* adecCodec = ff.avcodec_find_decoder(astream->codecpar->codec_id);
+    const AVCodec* aac = ff.avcodec_find_encoder(AV_CODEC_ID_AAC);
+    bool ok = adecCodec && aac && (adec.ctx = ff.avcodec_alloc_context3(adecCodec)) &&
+              ff.avcodec_parameters_to_context(adec.ctx, astream->codecpar) >= 0 &&
+              ff.avcodec_open2(adec.ctx, adecCodec, nullptr) >= 0 && (aenc.ctx = ff.avcodec_alloc_context3(aac));
     if (ok) {
       aenc.ctx->sample_rate = 44100;
       aenc.ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
-      av_channel_layout_default(&aenc.ctx->ch_layout, 1);
+      ff.av_channel_layout_default(&aenc.ctx->ch_layout, 1);
       aenc.ctx->bit_rate = plan.audioBitsPerSecond;
       aenc.ctx->time_base = AVRational{1, 44100};
       if (out.fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      ok = avcodec_open2(aenc.ctx, aac, nullptr) >= 0;
+      ok = ff.avcodec_open2(aenc.ctx, aac, nullptr) >= 0;
     }
     if (ok) {
       AVChannelLayout inLayout{};
       if (adec.ctx->ch_layout.nb_channels > 0)
-        av_channel_layout_copy(&inLayout, &adec.ctx->ch_layout);
+        ff.av_channel_layout_copy(&inLayout, &adec.ctx->ch_layout);
       else
-        av_channel_layout_default(&inLayout, 2);
-      ok = swr_alloc_set_opts2(&swr, &aenc.ctx->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &inLayout,
+        ff.av_channel_layout_default(&inLayout, 2);
+      ok = ff.swr_alloc_set_opts2(&swr, &aenc.ctx->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &inLayout,
                                adec.ctx->sample_fmt, adec.ctx->sample_rate, 0, nullptr) >= 0 &&
-           swr_init(swr) >= 0;
-      av_channel_layout_uninit(&inLayout);
+           ff.swr_init(swr) >= 0;
+      ff.av_channel_layout_uninit(&inLayout);
     }
-    if (ok) fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, 4096);
+    if (ok) fifo = ff.av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, 4096);
     if (ok && fifo) {
-      aout = avformat_new_stream(out.fmt, nullptr);
-      ok = aout && avcodec_parameters_from_context(aout->codecpar, aenc.ctx) >= 0;
+      aout = ff.avformat_new_stream(out.fmt, nullptr);
+      ok = aout && ff.avcodec_parameters_from_context(aout->codecpar, aenc.ctx) >= 0;
       if (aout) aout->time_base = aenc.ctx->time_base;
     }
     if (!ok || !fifo || !aout) {
       // Without sound; a half-made stream would break the file, so start over
       // without it only when none was added.
       if (aout) return videoFail("could not be re-encoded on this computer");
-      swr_free(&swr);
-      if (fifo) av_audio_fifo_free(fifo);
+      ff.swr_free(&swr);
+      if (fifo) ff.av_audio_fifo_free(fifo);
       fifo = nullptr;
     }
   }
   struct AudioCleanup {
+    const VideoFunctions& ff;
     SwrContext** swr;
     AVAudioFifo** fifo;
     ~AudioCleanup() {
-      swr_free(swr);
-      if (*fifo) av_audio_fifo_free(*fifo);
+      ff.swr_free(swr);
+      if (*fifo) ff.av_audio_fifo_free(*fifo);
     }
-  } audioCleanup{&swr, &fifo};
+  } audioCleanup{ff, &swr, &fifo};
 
-  if (avio_open(&out.fmt->pb, outPath.c_str(), AVIO_FLAG_WRITE) < 0) return videoFail("could not be compressed");
+  if (ff.avio_open(&out.fmt->pb, outPath.c_str(), AVIO_FLAG_WRITE) < 0) return videoFail("could not be compressed");
   out.opened = true;
   AVDictionary* muxOptions = nullptr;
-  av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-  const int header = avformat_write_header(out.fmt, &muxOptions);
-  av_dict_free(&muxOptions);
+  ff.av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+  const int header = ff.avformat_write_header(out.fmt, &muxOptions);
+  ff.av_dict_free(&muxOptions);
   if (header < 0) {
     videoRemove(outPath);
     return videoFail("could not be compressed");
@@ -345,14 +469,15 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
 
   SwsContext* sws = nullptr;
   struct SwsCleanup {
+    const VideoFunctions& ff;
     SwsContext** s;
-    ~SwsCleanup() { sws_freeContext(*s); }
-  } swsCleanup{&sws};
-  VideoFrame scaled;
+    ~SwsCleanup() { ff.sws_freeContext(*s); }
+  } swsCleanup{ff, &sws};
+  VideoFrame scaled{ff};
   scaled.f->format = AV_PIX_FMT_YUV420P;
   scaled.f->width = static_cast<int>(ew);
   scaled.f->height = static_cast<int>(eh);
-  if (av_frame_get_buffer(scaled.f, 0) < 0) {
+  if (ff.av_frame_get_buffer(scaled.f, 0) < 0) {
     videoRemove(outPath);
     return videoFail("could not be compressed");
   }
@@ -365,12 +490,12 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
   bool audioStarted = false;
   bool writeFailed = false;
 
-  VideoPacket encoded;
+  VideoPacket encoded{ff};
   auto drainEncoder = [&](AVCodecContext* enc, AVStream* stream) {
-    while (avcodec_receive_packet(enc, encoded.p) == 0) {
-      av_packet_rescale_ts(encoded.p, enc->time_base, stream->time_base);
+    while (ff.avcodec_receive_packet(enc, encoded.p) == 0) {
+      ff.av_packet_rescale_ts(encoded.p, enc->time_base, stream->time_base);
       encoded.p->stream_index = stream->index;
-      if (av_interleaved_write_frame(out.fmt, encoded.p) < 0) writeFailed = true;
+      if (ff.av_interleaved_write_frame(out.fmt, encoded.p) < 0) writeFailed = true;
     }
   };
   auto markStart = [&](double seconds) {
@@ -380,22 +505,22 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
     }
   };
 
-  VideoFrame decoded;
+  VideoFrame decoded{ff};
   auto encodeVideoFrame = [&](AVFrame* frame) {
     int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (pts == AV_NOPTS_VALUE) pts = 0;
     const double seconds = static_cast<double>(pts) * av_q2d(vstream->time_base);
     markStart(seconds);
-    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+    sws = ff.sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                static_cast<int>(ew), static_cast<int>(eh), AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                nullptr, nullptr, nullptr);
-    if (!sws || av_frame_make_writable(scaled.f) < 0) {
+    if (!sws || ff.av_frame_make_writable(scaled.f) < 0) {
       writeFailed = true;
       return;
     }
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, scaled.f->data, scaled.f->linesize);
+    ff.sws_scale(sws, frame->data, frame->linesize, 0, frame->height, scaled.f->data, scaled.f->linesize);
     scaled.f->pts = pts - static_cast<int64_t>(std::llround(startSeconds / av_q2d(vstream->time_base)));
-    if (avcodec_send_frame(venc.ctx, scaled.f) >= 0) drainEncoder(venc.ctx, vout);
+    if (ff.avcodec_send_frame(venc.ctx, scaled.f) >= 0) drainEncoder(venc.ctx, vout);
     if (duration > 0) {
       double fraction = seconds / duration;
       if (std::isnan(fraction)) fraction = 0;
@@ -408,18 +533,18 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
   };
   auto pushAudio = [&](bool flush) {
     const int frameSize = aenc.ctx->frame_size > 0 ? aenc.ctx->frame_size : 1024;
-    while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0)) {
-      const int n = std::min(frameSize, av_audio_fifo_size(fifo));
-      VideoFrame chunk;
+    while (ff.av_audio_fifo_size(fifo) >= frameSize || (flush && ff.av_audio_fifo_size(fifo) > 0)) {
+      const int n = std::min(frameSize, ff.av_audio_fifo_size(fifo));
+      VideoFrame chunk{ff};
       chunk.f->nb_samples = n;
       chunk.f->format = AV_SAMPLE_FMT_FLTP;
       chunk.f->sample_rate = 44100;
-      av_channel_layout_copy(&chunk.f->ch_layout, &aenc.ctx->ch_layout);
-      if (av_frame_get_buffer(chunk.f, 0) < 0) return;
-      av_audio_fifo_read(fifo, reinterpret_cast<void**>(chunk.f->data), n);
+      ff.av_channel_layout_copy(&chunk.f->ch_layout, &aenc.ctx->ch_layout);
+      if (ff.av_frame_get_buffer(chunk.f, 0) < 0) return;
+      ff.av_audio_fifo_read(fifo, reinterpret_cast<void**>(chunk.f->data), n);
       chunk.f->pts = audioSamples;
       audioSamples += n;
-      if (avcodec_send_frame(aenc.ctx, chunk.f) >= 0) drainEncoder(aenc.ctx, aout);
+      if (ff.avcodec_send_frame(aenc.ctx, chunk.f) >= 0) drainEncoder(aenc.ctx, aout);
     }
   };
   auto takeAudioFrame = [&](AVFrame* frame) {
@@ -430,39 +555,39 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
       markStart(seconds);
       audioSamples = std::max<int64_t>(0, std::llround((seconds - startSeconds) * 44100.0));
     }
-    const int capacity = swr_get_out_samples(swr, frame->nb_samples);
+    const int capacity = ff.swr_get_out_samples(swr, frame->nb_samples);
     if (capacity <= 0) return;
     std::vector<float> buffer(static_cast<size_t>(capacity));
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
-    const int got = swr_convert(swr, planes, capacity, const_cast<const uint8_t**>(frame->extended_data),
+    const int got = ff.swr_convert(swr, planes, capacity, const_cast<const uint8_t**>(frame->extended_data),
                                 frame->nb_samples);
-    if (got > 0) av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes), got);
+    if (got > 0) ff.av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes), got);
     pushAudio(false);
   };
 
-  VideoPacket packet;
+  VideoPacket packet{ff};
   bool readFailed = false;
   while (!cancelled() && !writeFailed) {
-    const int read = av_read_frame(in.fmt, packet.p);
+    const int read = ff.av_read_frame(in.fmt, packet.p);
     if (read == AVERROR_EOF) break;
     if (read < 0) {
       readFailed = true;
       break;
     }
     if (packet.p->stream_index == vindex) {
-      if (avcodec_send_packet(vdec.ctx, packet.p) >= 0)
-        while (!cancelled() && avcodec_receive_frame(vdec.ctx, decoded.f) == 0) {
+      if (ff.avcodec_send_packet(vdec.ctx, packet.p) >= 0)
+        while (!cancelled() && ff.avcodec_receive_frame(vdec.ctx, decoded.f) == 0) {
           encodeVideoFrame(decoded.f);
-          av_frame_unref(decoded.f);
+          ff.av_frame_unref(decoded.f);
         }
     } else if (aout && packet.p->stream_index == aindex) {
-      if (avcodec_send_packet(adec.ctx, packet.p) >= 0)
-        while (avcodec_receive_frame(adec.ctx, decoded.f) == 0) {
+      if (ff.avcodec_send_packet(adec.ctx, packet.p) >= 0)
+        while (ff.avcodec_receive_frame(adec.ctx, decoded.f) == 0) {
           takeAudioFrame(decoded.f);
-          av_frame_unref(decoded.f);
+          ff.av_frame_unref(decoded.f);
         }
     }
-    av_packet_unref(packet.p);
+    ff.av_packet_unref(packet.p);
   }
   if (cancelled()) {
     videoRemove(outPath);
@@ -473,32 +598,32 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
     return videoFail("could not be read to the end");
   }
   // Flush the decoders and encoders.
-  avcodec_send_packet(vdec.ctx, nullptr);
-  while (avcodec_receive_frame(vdec.ctx, decoded.f) == 0) {
+  ff.avcodec_send_packet(vdec.ctx, nullptr);
+  while (ff.avcodec_receive_frame(vdec.ctx, decoded.f) == 0) {
     encodeVideoFrame(decoded.f);
-    av_frame_unref(decoded.f);
+    ff.av_frame_unref(decoded.f);
   }
-  avcodec_send_frame(venc.ctx, nullptr);
+  ff.avcodec_send_frame(venc.ctx, nullptr);
   drainEncoder(venc.ctx, vout);
   if (aout) {
-    avcodec_send_packet(adec.ctx, nullptr);
-    while (avcodec_receive_frame(adec.ctx, decoded.f) == 0) {
+    ff.avcodec_send_packet(adec.ctx, nullptr);
+    while (ff.avcodec_receive_frame(adec.ctx, decoded.f) == 0) {
       takeAudioFrame(decoded.f);
-      av_frame_unref(decoded.f);
+      ff.av_frame_unref(decoded.f);
     }
     pushAudio(true);
-    avcodec_send_frame(aenc.ctx, nullptr);
+    ff.avcodec_send_frame(aenc.ctx, nullptr);
     drainEncoder(aenc.ctx, aout);
   }
   if (cancelled()) {
     videoRemove(outPath);
     return videoFail("cancelled");
   }
-  if (writeFailed || av_write_trailer(out.fmt) < 0) {
+  if (writeFailed || ff.av_write_trailer(out.fmt) < 0) {
     videoRemove(outPath);
     return videoFail("could not be written as an MP4");
   }
-  avio_closep(&out.fmt->pb);
+  ff.avio_closep(&out.fmt->pb);
   out.opened = false;
 
   std::error_code ec;
@@ -522,59 +647,63 @@ VXMVideoCompressor::Result VXMVideoCompressor::run(const std::filesystem::path& 
 }
 
 QImage videoPoster(const std::filesystem::path& video) {
-  VideoInput in;
-  if (avformat_open_input(&in.fmt, video.c_str(), nullptr, nullptr) < 0) return {};
-  if (avformat_find_stream_info(in.fmt, nullptr) < 0) return {};
-  const int vindex = av_find_best_stream(in.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  std::string unavailable;
+  const VideoFunctions* table = videoFunctions(unavailable);
+  if (!table) return {};
+  const VideoFunctions& ff = *table;
+  VideoInput in{ff};
+  if (ff.avformat_open_input(&in.fmt, video.c_str(), nullptr, nullptr) < 0) return {};
+  if (ff.avformat_find_stream_info(in.fmt, nullptr) < 0) return {};
+  const int vindex = ff.av_find_best_stream(in.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (vindex < 0) return {};
   AVStream* stream = in.fmt->streams[vindex];
-  VideoCodec dec;
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!codec || !(dec.ctx = avcodec_alloc_context3(codec)) ||
-      avcodec_parameters_to_context(dec.ctx, stream->codecpar) < 0 || avcodec_open2(dec.ctx, codec, nullptr) < 0)
+  VideoCodec dec{ff};
+  const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec || !(dec.ctx = ff.avcodec_alloc_context3(codec)) ||
+      ff.avcodec_parameters_to_context(dec.ctx, stream->codecpar) < 0 || ff.avcodec_open2(dec.ctx, codec, nullptr) < 0)
     return {};
   const double duration = videoDurationSeconds(in.fmt, stream);
   const double at = std::max(duration * 0.1, 0.0);
   const int64_t target = static_cast<int64_t>(at / av_q2d(stream->time_base));
-  av_seek_frame(in.fmt, vindex, target, AVSEEK_FLAG_BACKWARD);
-  VideoPacket packet;
-  VideoFrame frame;
+  ff.av_seek_frame(in.fmt, vindex, target, AVSEEK_FLAG_BACKWARD);
+  VideoPacket packet{ff};
+  VideoFrame frame{ff};
   QImage image;
   bool haveAny = false;
   auto convert = [&](AVFrame* f) {
-    SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+    SwsContext* sws = ff.sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                      f->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) return;
     QImage rgba(f->width, f->height, QImage::Format_RGBA8888);
     uint8_t* dst[1] = {rgba.bits()};
     int stride[1] = {static_cast<int>(rgba.bytesPerLine())};
-    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
-    sws_freeContext(sws);
+    ff.sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    ff.sws_freeContext(sws);
     image = rgba;
     haveAny = true;
   };
   bool done = false;
-  while (!done && av_read_frame(in.fmt, packet.p) >= 0) {
-    if (packet.p->stream_index == vindex && avcodec_send_packet(dec.ctx, packet.p) >= 0) {
-      while (avcodec_receive_frame(dec.ctx, frame.f) == 0) {
+  while (!done && ff.av_read_frame(in.fmt, packet.p) >= 0) {
+    if (packet.p->stream_index == vindex && ff.avcodec_send_packet(dec.ctx, packet.p) >= 0) {
+      while (ff.avcodec_receive_frame(dec.ctx, frame.f) == 0) {
         const int64_t pts = frame.f->best_effort_timestamp;
         if (!haveAny || pts == AV_NOPTS_VALUE || pts >= target) convert(frame.f);
         if (pts == AV_NOPTS_VALUE || pts >= target) done = true;
-        av_frame_unref(frame.f);
+        ff.av_frame_unref(frame.f);
         if (done) break;
       }
     }
-    av_packet_unref(packet.p);
+    ff.av_packet_unref(packet.p);
   }
   if (!done) {
-    avcodec_send_packet(dec.ctx, nullptr);
-    while (avcodec_receive_frame(dec.ctx, frame.f) == 0) {
+    ff.avcodec_send_packet(dec.ctx, nullptr);
+    while (ff.avcodec_receive_frame(dec.ctx, frame.f) == 0) {
       convert(frame.f);
-      av_frame_unref(frame.f);
+      ff.av_frame_unref(frame.f);
     }
   }
   if (image.isNull()) return {};
-  const double rotation = videoStreamRotation(stream);
+  const double rotation = videoStreamRotation(ff, stream);
   // The display matrix turns counter-clockwise; QTransform turns clockwise.
   if (rotation != 0) image = image.transformed(QTransform().rotate(-rotation));
   if (image.width() > 480 || image.height() > 480)

@@ -5,7 +5,10 @@
 // stream's display matrix), with progress, cancellation and a poster.
 //
 // Every failure is a short phrase (no file name, no full stop) that the
-// caller completes.
+// caller completes. FFmpeg's libraries are opened on the first compression
+// or poster: when they cannot be, the compression fails with "could not be
+// compressed: the video libraries are not available (" and the loader's
+// message, and no poster is made.
 #pragma once
 
 #include <QImage>
@@ -102,6 +105,9 @@ class VXMVideoCompressor : public std::enable_shared_from_this<VXMVideoCompresso
   mutable std::mutex lock_;
   bool cancelled_ = false;
 };
+
+// Tests: every FFmpeg library opened from this file (empty: their own).
+void setVideoLibraryForTests(std::string fileName);
 
 // The poster of a video: its frame at 10 % of its length, displayed the right
 // way up, at most 480 px on either side; null when none can be decoded.

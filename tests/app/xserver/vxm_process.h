@@ -142,6 +142,8 @@ class Vxm {
   std::string latestLog() const { return test::slurp(root_ / "state/vxm/logs/latest.log"); }
   std::string output() const { return test::slurp(root_ / "vxm.out"); }
   const fs::path& root() const { return root_; }
+  // The running program's process id (-1 once it has ended).
+  pid_t pid() const { return pid_; }
 
  private:
   fs::path root_;

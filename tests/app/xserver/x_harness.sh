@@ -1,16 +1,40 @@
 #!/bin/sh
 # Runs a test program in a real X server: a private home, XDG and runtime
-# folders, the xcb platform, and xvfb-run at 1600 x 1000 (VXM_X_SCREEN, as
-# WxHxDEPTH, for another screen). Skips (77) when xvfb-run or xdotool is missing.
+# folders, the xcb platform, and an Xvfb of its own at 1600 x 1000
+# (VXM_X_SCREEN, as WxHxDEPTH, for another screen). Skips (77) when Xvfb or
+# xdotool is missing.
+#
+# The server picks its own free display (-displayfd): runs started together
+# never race for one number, as `xvfb-run -a` does when it guesses from the
+# lock files. Clients need the run's cookie (XAUTHORITY). It never resets
+# when its last client leaves, so a program started again right after another
+# ends is never refused while the server starts over.
 set -eu
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 77; }
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
+command -v xauth >/dev/null || { echo "xauth missing"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+xpid=
+trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$root"' EXIT
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/state" "$root/cache" "$root/run"
 chmod 700 "$root/run"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+# The server reads every cookie of its file whatever display it names.
+xauth -q -f "$root/server-auth" add :0 . "$cookie" 2>/dev/null
+Xvfb -displayfd 3 -screen 0 "${VXM_X_SCREEN:-1600x1000x24}" -nolisten tcp -noreset -auth "$root/server-auth" \
+  3>"$root/display" >"$root/xvfb.log" 2>&1 &
+xpid=$!
+for i in $(seq 1 600); do
+  [ -s "$root/display" ] && break
+  kill -0 "$xpid" 2>/dev/null || { echo "Xvfb did not start:"; cat "$root/xvfb.log"; exit 1; }
+  sleep 0.1
+done
+[ -s "$root/display" ] || { echo "Xvfb named no display in 60 s"; cat "$root/xvfb.log"; exit 1; }
+display=":$(tr -d ' \n' < "$root/display")"
+xauth -q -f "$root/Xauthority" add "$display" . "$cookie" 2>/dev/null
+export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
+       HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \
        QT_QPA_PLATFORM=xcb VXM_X_HARNESS=1
 unset WAYLAND_DISPLAY SESSION_MANAGER || true
-xvfb-run -a -s "-screen 0 ${VXM_X_SCREEN:-1600x1000x24}" "$@"
+"$@"

@@ -7,6 +7,7 @@
 # Usage: links_update_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips
 # (77) without xdotool, xmllint, rsvg-convert, xmessage or import.
 set -eu
+. "$(dirname "$0")/../../app/xserver/window_menu.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint rsvg-convert xmessage import base64; do
@@ -49,24 +50,7 @@ sleep 0.5
 
 # Window > Links from the keyboard, k steps down for k = 1, 2, ... until the
 # palette shows (a palette toggled on the way is toggled off again).
-menu_item() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.2
-  xdotool key --clearmodifiers alt+w
-  sleep 0.3
-  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
-  xdotool key Return
-  sleep 0.8
-}
-palette=
-for k in $(seq 1 30); do
-  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  menu_item "$k"
-  palette=$(xdotool search --onlyvisible --name "^Links$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  [ "$before" = "$after" ] || menu_item "$k"
-done
+palette=$(window_menu_palette "$win" "^Links$" 30) || palette=
 [ -n "$palette" ] || { echo "Window > Links showed no palette"; exit 1; }
 sleep 1.5
 import -window root "$out/links_palette.png"

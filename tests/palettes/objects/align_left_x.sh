@@ -5,6 +5,7 @@
 # reads equal x values from the saved file. Usage: align_left_x.sh VXM OUTDIR
 # (OUTDIR keeps the screenshots). Skips (77) without xdotool, xmllint or import.
 set -eu
+. "$(dirname "$0")/../../app/xserver/window_menu.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -40,24 +41,7 @@ sleep 0.5
 # down and Return, for k = 1, 2, ... until the Align palette shows (a palette
 # toggled on the way is toggled off again by the same steps; the items before
 # the palettes only zoom the window or bring it to the front).
-menu_item() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.2
-  xdotool key --clearmodifiers alt+w
-  sleep 0.3
-  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
-  xdotool key Return
-  sleep 0.8
-}
-palette=
-for k in $(seq 1 25); do
-  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  menu_item "$k"
-  palette=$(xdotool search --onlyvisible --name "^Align$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  [ "$before" = "$after" ] || menu_item "$k"
-done
+palette=$(window_menu_palette "$win" "^Align$" 25) || palette=
 [ -n "$palette" ] || { echo "Window > Align showed no palette"; exit 1; }
 import -window root "$out/align_palette.png"
 

@@ -18,6 +18,7 @@
 #include "pdf/save/save.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/raster/page_image.h"
 #include "pdf/sign/facade.h"
 #include "pdf/sign/picture.h"
 #include "pdf/sign/reader.h"
@@ -238,6 +239,17 @@ TEST(SignFacade, PreparedPictures)
     pdfsig::Picture p;
     EXPECT_FALSE(pdfsig::prepare_picture(dir.path / "missing.png", p, error));
     EXPECT_EQ(error, "that signature file could not be read");
+    // A PDF picture while the page renderer cannot be opened: its loader's
+    // message, where a readable PDF is drawn when it can.
+    const std::filesystem::path good = dir.write("good.pdf", pdftest::make_pdf(pdftest::Options{}));
+    vxmSetPdfPageRendererModuleForTests("libvxm_no_such_page_renderer.so");
+    const bool drawn = pdfsig::prepare_picture(good, p, error);
+    vxmSetPdfPageRendererModuleForTests("");
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(error.rfind("that signature could not be rasterized: the PDF page renderer is not available: ", 0), 0u)
+        << error;
+    EXPECT_NE(error.find("libvxm_no_such_page_renderer.so"), std::string::npos) << error;
+    EXPECT_TRUE(pdfsig::prepare_picture(good, p, error)) << error;
 }
 
 TEST(SignFacade, IdentityRecords)

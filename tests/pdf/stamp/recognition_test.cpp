@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "pdf/save/save.h"
 #include "pdf/stamp/recognize.h"
 #include "pdf/stamp/text_layer.h"
+#include "platform/core/shared_library.h"
 
 namespace {
 
@@ -198,8 +197,10 @@ TEST(Recognition, ScannedPageGetsInvisibleText)
     EXPECT_EQ(raster.pixel_width, 1667);
     EXPECT_EQ(raster.pixel_height, 417);
     // The recognizer fits its OpenMP threads to the free cores only while it
-    // runs: the calling thread's own setting is as it was after.
-    const auto omp_get_dynamic_fn = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_dynamic"));
+    // runs: the calling thread's own setting is as it was after. (The runtime
+    // is the one the recognizer's library brings, opened on first use.)
+    const platform::SharedLibrary* omp = platform::SharedLibrary::open("libgomp.so.1");
+    const auto omp_get_dynamic_fn = omp ? omp->function<int()>("omp_get_dynamic") : nullptr;
     const int dynamic_before = omp_get_dynamic_fn ? omp_get_dynamic_fn() : 0;
     std::vector<RecognizedLine> lines;
     ASSERT_TRUE(pdfm::recognize_page_text(raster, plan, lines, &why)) << why;
@@ -258,6 +259,18 @@ TEST(Recognition, Rasters)
     std::vector<RecognizedLine> none;
     EXPECT_FALSE(pdfm::recognize_page_text(pdfm::PageRaster{}, plan, none, &why));
     EXPECT_EQ(why, "invalid page plan");
+
+    // A recognizer whose library cannot be opened says so, and reads nothing.
+    auto scanned = edittest::open(recog_scanned_pdf("Quarterly Report", 1));
+    ASSERT_TRUE(pdfm::rasterize_for_recognition(*scanned, 0, plan, raster, &why)) << why;
+    pdfm::set_recognizer_library_for_tests("libvxm_no_such_recognizer.so");
+    std::vector<RecognizedLine> unread{RecognizedLine{}};
+    const bool read = pdfm::recognize_page_text(raster, plan, unread, &why);
+    pdfm::set_recognizer_library_for_tests("");
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(unread.empty());
+    EXPECT_EQ(why.rfind("the text recognizer is not available: ", 0), 0u) << why;
+    EXPECT_NE(why.find("libvxm_no_such_recognizer.so"), std::string::npos) << why;
 
     pdfm::RasterPlan languages;
     languages.languages = {"it-IT", "en-US", "xx"};

@@ -67,9 +67,17 @@ xdotool key --clearmodifiers ctrl+p
 dialog=$(window_named "^Print")
 [ -n "$dialog" ] || { echo "no print dialog"; exit 1; }
 import -window root "$out/print-dialog.png" 2>/dev/null || true
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.5
 xdotool key Return
-sleep 3
-printed=$(find "$HOME" "$work" -name '*.pdf' -newer "$work/poster.pdf" 2>/dev/null | head -n 1)
+# The printed file, once a reader opens it whole (at most 60 s on a loaded machine).
+printed=
+for i in $(seq 1 300); do
+  printed=$(find "$HOME" "$work" -name '*.pdf' -newer "$work/poster.pdf" 2>/dev/null | head -n 1)
+  [ -n "$printed" ] && pdfinfo "$printed" >/dev/null 2>&1 && break
+  printed=
+  sleep 0.2
+done
 [ -n "$printed" ] || { echo "nothing printed"; cat "$out/vxm.out"; exit 1; }
 pdfinfo "$printed" | grep -q "Pages:          *1" || { echo "print pages"; exit 1; }
 echo "printed to $printed"

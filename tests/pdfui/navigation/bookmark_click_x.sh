@@ -6,6 +6,7 @@
 # bookmark_click_x.sh VXM CORPUS_PDF OUTDIR (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, import, tesseract or the corpus file.
 set -eu
+. "$(dirname "$0")/../../app/xserver/window_menu.sh"
 vxm=$1
 file=$2
 out=${3:-$(mktemp -d)}
@@ -30,24 +31,7 @@ sleep 3  # past the boot's quiet period
 # Window > Bookmarks from the keyboard: the menu by its mnemonic, then k
 # steps down and Return, for k = 1, 2, ... until the palette shows (a palette
 # toggled on the way is toggled off again by the same steps).
-menu_item() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.2
-  xdotool key --clearmodifiers alt+w
-  sleep 0.3
-  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
-  xdotool key Return
-  sleep 0.8
-}
-palette=
-for k in $(seq 1 45); do
-  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  menu_item "$k"
-  palette=$(xdotool search --onlyvisible --name "^Bookmarks$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  [ "$before" = "$after" ] || menu_item "$k"
-done
+palette=$(window_menu_palette "$win" "^Bookmarks$" 45) || palette=
 [ -n "$palette" ] || { echo "Window > Bookmarks showed no palette"; exit 1; }
 sleep 1
 import -window root "$out/bookmarks_palette.png"

@@ -7,6 +7,7 @@
 # Usage: script_console_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, python3 or import.
 set -eu
+. "$(dirname "$0")/../../app/xserver/window_menu.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool python3 import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -74,24 +75,7 @@ sleep 1
 # Window > AI Script Console from the keyboard: the menu by its mnemonic,
 # then k steps down and Return, until the palette shows (a palette toggled on
 # the way is toggled off again by the same steps).
-menu_item() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.2
-  xdotool key --clearmodifiers alt+w
-  sleep 0.3
-  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
-  xdotool key Return
-  sleep 0.8
-}
-palette=
-for k in $(seq 1 50); do
-  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  menu_item "$k"
-  palette=$(xdotool search --onlyvisible --name "^AI Script Console$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  [ "$before" = "$after" ] || menu_item "$k"
-done
+palette=$(window_menu_palette "$win" "^AI Script Console$" 50) || palette=
 [ -n "$palette" ] || { echo "Window > AI Script Console showed no palette"; exit 1; }
 import -window root "$out/console.png"
 

@@ -3,6 +3,7 @@
 // are no video, and cancellation at any moment leaving no file behind.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -167,6 +168,27 @@ TEST_F(Compressor, FilesThatAreNoVideoOrTooLongAreRefusedWithTheirText) {
     EXPECT_EQ(std::get<std::string>(*run.result), c.text);
   }
   EXPECT_EQ(tempFiles(), before);
+}
+
+TEST_F(Compressor, LibrariesThatCannotBeOpenedFailTheCompressionWithTheLoadersMessage) {
+  const std::size_t before = tempFiles();
+  setVideoLibraryForTests("libvxm_no_such_video_library.so");
+  const Run run = compress(clipSilent);
+  const QImage poster = videoPoster(clipSilent);
+  setVideoLibraryForTests("");
+  ASSERT_TRUE(run.result);
+  ASSERT_TRUE(std::holds_alternative<std::string>(*run.result));
+  const std::string& text = std::get<std::string>(*run.result);
+  EXPECT_EQ(text.rfind("could not be compressed: the video libraries are not available (", 0), 0u) << text;
+  EXPECT_NE(text.find("libvxm_no_such_video_library.so"), std::string::npos) << text;
+  EXPECT_TRUE(poster.isNull());
+  EXPECT_EQ(tempFiles(), before);
+  // Their own files again: the same clip compresses.
+  const Run again = compress(clipSilent);
+  ASSERT_TRUE(again.result);
+  const auto* out = std::get_if<VXMVideoCompressor::Output>(&*again.result);
+  ASSERT_TRUE(out) << std::get<std::string>(*again.result);
+  fs::remove(out->url);
 }
 
 TEST_F(Compressor, ACancelAtAnyMomentDeliversNothingAndLeavesNoFile) {

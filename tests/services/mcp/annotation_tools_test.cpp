@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/codec.h"
+#include "pdf/raster/page_image.h"
 #include "services/mcp/tool_fixture.h"
 
 namespace mcp {
@@ -162,6 +163,14 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
   };
   const std::string before = server.model->undoLabel();
   for (const auto& [args, text] : refusals) EXPECT_EQ(refusal("place_image", args), text) << args;
+  EXPECT_EQ(server.model->undoLabel(), before);
+  // A PDF while the page renderer cannot be opened: the loader's message.
+  vxmSetPdfPageRendererModuleForTests("libvxm_no_such_page_renderer.so");
+  const std::string unavailable = refusal("place_image", {{"page", 2}, {"path", pdf}});
+  vxmSetPdfPageRendererModuleForTests("");
+  EXPECT_EQ(unavailable.rfind("PDF pages cannot be read: the PDF page renderer is not available: ", 0), 0u)
+      << unavailable;
+  EXPECT_NE(unavailable.find("libvxm_no_such_page_renderer.so"), std::string::npos) << unavailable;
   EXPECT_EQ(server.model->undoLabel(), before);
   // A page added this session cannot take a placement.
   ok("page_add");

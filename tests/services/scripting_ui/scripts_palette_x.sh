@@ -10,6 +10,7 @@
 # Usage: scripts_palette_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, import or compare.
 set -eu
+. "$(dirname "$0")/../../app/xserver/window_menu.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool import compare; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -48,24 +49,7 @@ save_drawing() {
 
 # Window > Scripts: the menu by its mnemonic, then k steps down and Return,
 # until the palette shows (a palette toggled on the way is toggled off again).
-menu_item() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.2
-  xdotool key --clearmodifiers alt+w
-  sleep 0.3
-  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.03; done
-  xdotool key Return
-  sleep 0.8
-}
-palette=
-for k in $(seq 1 45); do
-  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  menu_item "$k"
-  palette=$(xdotool search --onlyvisible --name "^Scripts" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
-  [ "$before" = "$after" ] || menu_item "$k"
-done
+palette=$(window_menu_palette "$win" "^Scripts" 45) || palette=
 [ -n "$palette" ] || { echo "Window > Scripts showed no palette"; exit 1; }
 canvas "$out/before.png"
 import -window root "$out/palette.png"

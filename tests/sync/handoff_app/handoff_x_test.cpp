@@ -322,9 +322,12 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
     const std::string window = c.windowId("Other.pdf");
     ASSERT_FALSE(window.empty()) << c.output();
     std::this_thread::sleep_for(3s);  // past the boot's quiet period
-    c.keys(window, {"alt+f", "Down", "Down", "Right"});
     const fs::path shot = dir.path() / "menu.png";
     ASSERT_TRUE(vxm_process::waitUntil([&] {
+      // The submenu opened again each time: on a loaded machine keys sent before the menu took the keyboard
+      // reach the window instead.
+      c.keys(window, {"Escape", "Escape", "alt+f", "Down", "Down", "Right"});
+      std::this_thread::sleep_for(1s);
       // Disabled items are drawn light grey: every pixel short of white turns black.
       QImage grab = vxm_process::grabScreen().convertToFormat(QImage::Format_Grayscale8);
       for (int y = 0; y < grab.height(); ++y) {
@@ -335,7 +338,7 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
       const platform::RunResult ocr = c.run({"tesseract", shot.string(), "-"}, 60s);
       shown = ocr.out;
       return shown.find("no cloud is set up") != std::string::npos;
-    }, 30s)) << "the submenu read:\n" << shown;
+    }, 90s)) << "the submenu read:\n" << shown;
     c.keys(window, {"Escape", "Escape"});
   }
   EXPECT_NE(shown.find("Not available: no cloud is set up."), std::string::npos) << shown;

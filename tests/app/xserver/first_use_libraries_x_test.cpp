@@ -1,0 +1,80 @@
+// The real vxm in an X server (run by x_harness.sh under xvfb-run; skipped
+// elsewhere) leaves the heavy libraries of a few commands to their first use:
+// once its welcome window and then a drawing's window have shown, and the
+// work deferred after the first frame has had time to run, none of them is
+// mapped into the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/platform_test_util.h"
+#include "tests/app/xserver/vxm_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The file names (up to the version) of the libraries opened on first use;
+// a library taken out of the launch adds its name here.
+constexpr const char* kFirstUseLibraries[] = {
+    "libtesseract.so",                                                                           // text recognition
+    "libavformat.so",  "libavcodec.so", "libavutil.so", "libswscale.so", "libswresample.so",  // video compression
+    "libpoppler.so",   "libpoppler-cpp.so", "libvxm_poppler.so",                               // page pictures
+};
+
+// The file names of the libraries mapped into the process.
+std::set<std::string> firstUseMapped(pid_t pid) {
+  std::set<std::string> names;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.find(" /") != std::string::npos) names.insert(line.substr(slash + 1));
+  }
+  return names;
+}
+
+// The mapped libraries among the first-use ones, and whether Qt's core is
+// mapped at all (the maps were read).
+std::string firstUseLoaded(pid_t pid, bool* sawQt) {
+  std::string loaded;
+  *sawQt = false;
+  for (const std::string& name : firstUseMapped(pid)) {
+    if (name.rfind("libQt6Core.so", 0) == 0) *sawQt = true;
+    for (const char* heavy : kFirstUseLibraries) {
+      const std::string prefix = heavy;
+      if (name == prefix || name.rfind(prefix + ".", 0) == 0) loaded += name + " ";
+    }
+  }
+  return loaded;
+}
+
+TEST(FirstUseLibrariesX, NoneIsLoadedByTheWelcomeWindowOrADrawing) {
+  if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  test::TempFolder dir;
+  vxm_process::Vxm vxm(dir.path());
+  ASSERT_TRUE(vxm.windowAppears("Welcome to vxm")) << vxm.output();
+  std::this_thread::sleep_for(2s);
+  bool sawQt = false;
+  EXPECT_EQ(firstUseLoaded(vxm.pid(), &sawQt), "") << "with the welcome window";
+  EXPECT_TRUE(sawQt);
+
+  const std::filesystem::path file = dir.path() / "drawing.svg";
+  test::spit(file, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
+                   "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"#c00\"/></svg>");
+  const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
+  ASSERT_TRUE(second.ok()) << second.err;
+  ASSERT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(firstUseLoaded(vxm.pid(), &sawQt), "") << "with a drawing's window";
+  EXPECT_TRUE(sawQt);
+}
+
+}  // namespace

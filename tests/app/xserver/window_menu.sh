@@ -1,0 +1,45 @@
+# Sourced by the X runs that open a palette from the Window menu.
+#
+# window_menu_palette WIN TITLE MAX: Window's menu of document window WIN from
+# the keyboard (its mnemonic, then k steps down and Return) for k = 1 ... MAX,
+# until a window whose name matches TITLE (an xdotool pattern) shows; prints
+# its id, or fails. A palette shown on the way is toggled off again by the
+# same steps. After each step it waits for what the item does (the palette,
+# another window shown or hidden) rather than for a fixed time, so a loaded
+# machine only makes it slower: an item that shows nothing (zoom, bring to
+# front) costs the longest wait, 3 s.
+window_menu_visible() { xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' '; }
+
+window_menu_step() {  # WIN K
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$2"); do xdotool key Down; sleep 0.03; done
+  xdotool key Return
+}
+
+# Waits up to 3 s for the visible windows to differ from BEFORE; prints them.
+window_menu_changed() {  # BEFORE
+  for i in $(seq 1 30); do
+    sleep 0.1
+    now=$(window_menu_visible)
+    [ "$now" != "$1" ] && { echo "$now"; return 0; }
+  done
+  return 1
+}
+
+window_menu_palette() {  # WIN TITLE MAX
+  for k in $(seq 1 "$3"); do
+    before=$(window_menu_visible)
+    window_menu_step "$1" "$k"
+    if after=$(window_menu_changed "$before"); then
+      found=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1 || true)
+      [ -n "$found" ] && { sleep 0.3; echo "$found"; return 0; }
+      # Another palette: the same steps toggle it off, and it is gone before the next step.
+      window_menu_step "$1" "$k"
+      window_menu_changed "$after" >/dev/null || true
+    fi
+  done
+  return 1
+}
