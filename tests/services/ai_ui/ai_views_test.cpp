@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
