@@ -7,11 +7,13 @@
 # drawing reopened, the console reads its transcript back: the next request
 # leaves the file holding both conversations in order.
 # Usage: ai_console_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
-# Skips (77) without xdotool, python3, import, compare, xmllint or rsvg-convert.
+# Launching loads no web engine; showing the console opens the web module,
+# whose view draws the conversation.
+# Skips (77) without xdotool, python3, import, convert, compare, xmllint or rsvg-convert.
 set -eu
 vxm=$1
 out=${2:-$(mktemp -d)}
-for tool in xdotool python3 import compare xmllint rsvg-convert; do
+for tool in xdotool python3 import convert compare xmllint rsvg-convert; do
   command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 mkdir -p "$out"
@@ -74,6 +76,10 @@ launch() {
   done
   [ -n "$win" ] || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
   sleep 1.5
+  # Launching loads no web engine: the transcript's web module comes with the console.
+  if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
+    echo "the web engine was loaded at launch"; exit 1
+  fi
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 0.3
   # A palette shown when the application quit comes back by itself.
@@ -85,7 +91,14 @@ launch() {
     sleep 0.1
   done
   [ -n "$palette" ] || { echo "F7 showed no AI Console"; exit 1; }
+  grep -q 'libvxm_web\.so' /proc/$pid/maps || { echo "the console did not open the web module"; exit 1; }
   sleep 1
+}
+
+# The transcript's part of the console (above the request field), as drawn now.
+transcript_shot() {
+  import -window "$palette" "$out/palette-$1.png"
+  convert "$out/palette-$1.png" -crop 100%x75%+0+0 +repage "$out/transcript-$1.png"
 }
 
 ask() {
@@ -103,8 +116,13 @@ transcript="$XDG_DATA_HOME/vxm/aichats/$(printf '%s' "$drawing" | sha256sum | cu
 
 launch 1
 import -window "$win" "$out/before.png"
+transcript_shot before
 ask "a blue dot" 1
 import -window "$win" "$out/after.png"
+transcript_shot after
+# The web view draws the conversation (the engine's pages draw without a shared GL context).
+diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
+[ "${diff%% *}" != "0" ] || { echo "the transcript did not show the conversation"; exit 1; }
 diff=$(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the canvas did not change"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
