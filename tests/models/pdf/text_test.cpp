@@ -271,3 +271,32 @@ TEST(PdfModelText, AttributesAndEditingFace)
 }
 
 }  // namespace
+
+// The page text holds the text of the page's annotation appearances: a step
+// that adds or takes one away, and its undo and redo, give the text as the
+// page now draws it, in the page's text and in its cached glyph table (which
+// hit tests, selections and text edits read), never a table read before.
+TEST(PdfModelText, PageTextFollowsAnnotationStepsThroughUndoAndRedo)
+{
+    auto model = modeltest::open(modeltest::text_pdf({TextPage{kHello}}));
+    ASSERT_TRUE(model);
+    const auto expect_boxed = [&](bool boxed) {
+        const std::string text = model->textForPageIndex(0, nullptr).value_or("");
+        std::string glyphs;
+        for (const std::string& g : model->perGlyphTextForPageIndex(0))
+            glyphs += g;
+        EXPECT_EQ(text.find("Boxed") != std::string::npos, boxed) << text;
+        EXPECT_EQ(glyphs.find("Boxed") != std::string::npos, boxed) << glyphs;
+        EXPECT_NE(glyphs.find("Hello"), std::string::npos) << glyphs;
+    };
+    expect_boxed(false);
+    std::string refusal;
+    const int64_t box = model->addTextBoxAtPageIndex(0, {72, 300, 200, 40}, "Boxed", 12, 0, 0, 0, false, 0, 0, 0,
+                                                     std::nullopt, 0, &refusal);
+    ASSERT_GT(box, 0) << refusal;
+    expect_boxed(true);
+    ASSERT_TRUE(model->undo());
+    expect_boxed(false);
+    ASSERT_TRUE(model->redo());
+    expect_boxed(true);
+}
