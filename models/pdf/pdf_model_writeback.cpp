@@ -171,7 +171,8 @@ void VXMPdfModel::vxm_invalidateAfterContentStep() {
     const pdfm::History& h = pdfm::Doc::history(*_doc);
     if (h.cursor >= 1) {
       pages = vxm_contentPagesOfStep(h.cursor - 1);
-      contentOnly = h.cursor <= h.step_count() && every_change_is(&h.steps[size_t(h.cursor - 1)], pdfm::content_replace);
+      contentOnly = h.cursor <= h.step_count() &&
+                    every_change_is(&h.steps[size_t(h.cursor - 1)], pdfm::content_replace);
     }
   }
   vxm_invalidateAfterContentStepOnPages(pages, contentOnly);
