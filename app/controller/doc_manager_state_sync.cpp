@@ -86,7 +86,10 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
           ids.insert(*element.attributes->id);
       };
       if (panel->svgElement) add(*panel->svgElement);
-      for (const SVGElement& element : panel->svgMultiElements) add(element);
+      // The listed elements' ids come from their records, unread.
+      const SVGElementList& listed = panel->svgMultiElements;
+      for (size_t i = 0; i < listed.size(); ++i)
+        if (const std::string* id = listed.idAt(i); id && !id->empty()) ids.insert(*id);
     }
     ids_panel_ = panel;
     ids_of_panel_ = std::move(ids);
