@@ -154,6 +154,9 @@ TEST(SyncPanels, ElementsReadLateGiveTheDescriptionOfTheirOwnStep) {
   step();
   ASSERT_TRUE(d.model.redo());
   step();
+  // A second move: boxes none of the steps before held.
+  ASSERT_FALSE(d.model.masterMoveSelection(d.model.masterNidsForElementIds(ids), -4, 9, false, std::string("Move")).empty());
+  step();
   ids.push_back("c");
   ids.erase(ids.begin() + 5);
   step();
@@ -201,8 +204,9 @@ TEST(SyncPanels, ElementsReadLateGiveTheDescriptionOfTheirOwnStep) {
   EXPECT_EQ(box_of(2, 0) - box_of(1, 0), 7);
   EXPECT_EQ(box_of(3, 0), box_of(1, 0));
   EXPECT_EQ(box_of(4, 0), box_of(2, 0));
-  EXPECT_EQ(steps[5].first->svgMultiElements[11].attributes->fill, std::nullopt);
-  EXPECT_EQ(fill_of(6, 11), "#abcdef");
+  EXPECT_EQ(box_of(5, 0) - box_of(4, 0), -4);
+  EXPECT_EQ(steps[6].first->svgMultiElements[11].attributes->fill, std::nullopt);
+  EXPECT_EQ(fill_of(7, 11), "#abcdef");
 }
 
 namespace {
