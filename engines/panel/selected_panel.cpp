@@ -579,8 +579,16 @@ SVGElementList::SVGElementList(std::vector<SVGElement> elements) { *this = std::
 
 SVGElementList& SVGElementList::operator=(std::vector<SVGElement> elements) {
   slots_.clear();
-  slots_.reserve(elements.size());
-  for (SVGElement& e : elements) slots_.push_back(std::make_shared<const Slot>(std::move(e)));
+  if (elements.empty()) return *this;
+  // One block for a list read whole: its slots share it.
+  const size_t n = elements.size();
+  std::shared_ptr<Slot[]> block(new Slot[n]);
+  slots_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    block[i].element_ = std::move(elements[i]);
+    block[i].read_.store(true, std::memory_order_relaxed);
+    slots_.push_back(std::shared_ptr<const Slot>(block, &block[i]));
+  }
   return *this;
 }
 

@@ -106,6 +106,8 @@ class SVGElementList {
     const std::string* tag() const;
 
    private:
+    friend class SVGElementList;
+    Slot() = default;  // a list's block of elements read (operator=)
     std::shared_ptr<const svgscene::PanelElementRecord> record_;
     mutable std::once_flag once_;
     mutable std::optional<SVGElement> element_;
