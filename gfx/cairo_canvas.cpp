@@ -1298,6 +1298,54 @@ cairo_surface_t* pooledImage(cairo_format_t format, int w, int h, unsigned char*
   return img;
 }
 
+// The rows [*top, *bottom) of the device area (x0, y0, w, h) from the first
+// to the last that holds a pixel outside the loose blocks (the whole area's
+// rows when its columns reach outside the blocks); false when every pixel of
+// it lies in a loose block.
+bool cairoCanvasRowsLeft(const Canvas::LooseBlocks& lb, int x0, int y0, int w, int h, int* top, int* bottom) {
+  *top = y0;
+  *bottom = y0 + h;
+  const double S = lb.size, gy1 = lb.y0 + lb.ny * S;
+  if (x0 < lb.x0 || x0 + w > lb.x0 + lb.nx * S) return true;
+  const int bx0 = int(std::floor((x0 - lb.x0) / S)), bx1 = std::min(lb.nx, int(std::ceil((x0 + w - lb.x0) / S)));
+  auto anyLeft = [&](int by) {
+    for (int bx = bx0; bx < bx1; ++bx)
+      if (!lb.loose(bx, by)) return true;
+    return false;
+  };
+  // Whole rows of loose blocks from the top, then from the bottom.
+  int y = y0;
+  while (y < y0 + h && y >= lb.y0 && y < gy1) {
+    const int by = int(std::floor((y - lb.y0) / S));
+    if (anyLeft(by)) break;
+    y = int(lb.y0 + (by + 1) * S);
+  }
+  if (y >= y0 + h) return false;
+  int end = y0 + h;
+  while (end > y && end - 1 >= lb.y0 && end - 1 < gy1) {
+    const int by = int(std::floor((end - 1 - lb.y0) / S));
+    if (anyLeft(by)) break;
+    end = int(lb.y0 + by * S);
+  }
+  *top = y;
+  *bottom = end;
+  return true;
+}
+
+// Whether a draw of g may leave out the rows at its top and bottom that lie
+// wholly in loose blocks: a fill (not an inverse one). The raster library
+// bounds a fill's polygon by the area it draws in, and edges cut off by that
+// only at the top and bottom keep their exact line, so the rows drawn get
+// the coverage a draw over the whole area gives them; one row more is kept
+// above the first drawn, so that no row drawn is the first of the scan
+// converter's area (which a converter may sample apart). A stroke is not
+// cut: the raster library's stroker replaces curves beyond the area it
+// draws in by lines, which moves the outline's other edges too.
+bool cairoCanvasTrimsRows(const CairoCanvas::Geometry& g) {
+  return g.kind == CairoCanvas::Geometry::Fill && g.fill != FillType::InverseWinding &&
+         g.fill != FillType::InverseEvenOdd;
+}
+
 }  // namespace
 
 bool CairoCanvas::shadingArea(const Rect& deviceRect, int* x0, int* y0, int* w, int* h) {
@@ -1366,6 +1414,19 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
   if (!toDevice.invert(&toShader) || !toShader.isFinite()) return false;
   int x0, y0, w, h;
   if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return false;
+  // Nothing is drawn when every pixel lies in blocks later draws paint over;
+  // of a fill, the rows at the top and bottom that do are not rasterised
+  // (the mask keeps the loose row above the first one drawn, cleared with
+  // the loose blocks below).
+  if (const LooseBlocks* lb = looseBlocks(); lb && lb->size > 0 && looseRowTrimmingEnabled()) {
+    int top = y0, bottom = y0 + h;
+    if (!cairoCanvasRowsLeft(*lb, x0, y0, w, h, &top, &bottom)) return true;
+    if (cairoCanvasTrimsRows(g)) {
+      if (top > y0) --top;
+      y0 = top;
+      h = bottom - top;
+    }
+  }
 
   // Coverage of the geometry over the area, unclipped (the composite clips).
   unsigned char* maskData = nullptr;
@@ -1782,9 +1843,35 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     // The common case: a solid colour filled, stroked or painted in one Cairo call.
     Color4f c = shader ? shader->colors()[0] : paint.color4f();
     if (shader) c.a *= paint.alphaf();
+    // As on the gradient road: a draw wholly in loose blocks is left out,
+    // and a fill is drawn under a clip to the rows that are not (and the
+    // loose row above them), as wide as the clip.
+    bool rowsClipped = false;
+    if (const LooseBlocks* lb = looseBlocks(); lb && lb->size > 0 && !vector_ && looseRowTrimmingEnabled()) {
+      const Rect d = drawBounds(g);
+      if (d.isEmpty()) return;
+      const Rect clip = getDeviceClipBounds();
+      int top = 0, bottom = 0;
+      if (d.isFinite() && std::fabs(d.left) < kMaxDeviceCoord && std::fabs(d.right) < kMaxDeviceCoord &&
+          std::fabs(d.top) < kMaxDeviceCoord && std::fabs(d.bottom) < kMaxDeviceCoord && clip.isFinite()) {
+        const int x0 = int(d.left), y0 = int(d.top), w = int(d.right) - x0, h = int(d.bottom) - y0;
+        if (!cairoCanvasRowsLeft(*lb, x0, y0, w, h, &top, &bottom)) return;
+        if (cairoCanvasTrimsRows(g) && (top > y0 || bottom < y0 + h)) {
+          if (top > y0) --top;
+          cairo_save(cr_);
+          cairo_identity_matrix(cr_);
+          cairo_new_path(cr_);
+          const double left = std::floor(clip.left) - 1, right = std::ceil(clip.right) + 1;
+          cairo_rectangle(cr_, left, top, right - left, bottom - top);
+          cairo_clip(cr_);
+          rowsClipped = true;
+        }
+      }
+    }
     cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
     cairo_set_operator(cr_, toCairoOperator(mode));
     emitCoverage(g);
+    if (rowsClipped) cairo_restore(cr_);
     return;
   }
   Rect deviceRect = drawBounds(g);
@@ -2353,6 +2440,13 @@ constexpr int kHeldClipVerbs = 1024;
 
 void setComplexClipHolding(bool on) { complexClipHoldingOn.store(on, std::memory_order_relaxed); }
 bool complexClipHoldingEnabled() { return complexClipHoldingOn.load(std::memory_order_relaxed); }
+
+namespace {
+std::atomic<bool> looseRowTrimmingOn{true};
+}  // namespace
+
+void setLooseRowTrimming(bool on) { looseRowTrimmingOn.store(on, std::memory_order_relaxed); }
+bool looseRowTrimmingEnabled() { return looseRowTrimmingOn.load(std::memory_order_relaxed); }
 
 // Cairo keeps a clip path as a path and rasterises it again for every draw
 // under it: thousands of small fills under one outline of tens of thousands of
