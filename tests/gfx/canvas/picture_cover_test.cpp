@@ -293,6 +293,26 @@ PictureRef pictureHidingDrawing() {
   return rec.finishRecordingAsPicture();
 }
 
+// Cameras over the 200 x 160 view, each with the area a replay draws: the
+// whole view, a tile (at a quarter and half pixel), zoomed in 2.5 times on
+// the corner of an area of 80 x 64, zoomed out, turned.
+struct PictureHidingCase {
+  const char* name;
+  Matrix m;
+  Rect area;
+};
+
+std::vector<PictureHidingCase> pictureHidingCases(const Rect& tile, Point zoomed) {
+  return {
+      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
+      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), tile},
+      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-zoomed.x, -zoomed.y),
+       Rect::XYWH(zoomed.x, zoomed.y, 80, 64)},
+      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
+      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
+  };
+}
+
 // The draws a replay of area under matrix m makes (recorded).
 int pictureHidingDraws(const PictureRef& pic, const Matrix& m, const Rect& area) {
   PictureRecorder rec;
@@ -334,19 +354,7 @@ TEST(PictureCover, DrawsThatLaterFillsPaintOverBlockByBlockAreLeftOut) {
   sp.source = edit;
   const PictureRef spliced = Picture::spliced(pic, {sp});
   ASSERT_TRUE(spliced);
-  struct Case {
-    const char* name;
-    Matrix m;
-    Rect area;
-  };
-  const std::vector<Case> cases = {
-      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
-      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), Rect::LTRB(37.75, 20.5, 165.75, 148.5)},
-      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-20.3, -10.1), Rect::LTRB(20.3, 10.1, 100.3, 74.1)},
-      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
-      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
-  };
-  for (const Case& k : cases) {
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(37.75, 20.5, 165.75, 148.5), {20.3, 10.1})) {
     SCOPED_TRACE(k.name);
     for (const PictureRef& p : {pic, spliced}) {
       EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(p, k.m, k.area, true), pictureHidingPlay(p, k.m, k.area, false)),
@@ -450,19 +458,7 @@ TEST(PictureCover, FillsLeaveOutTheRowsLaterFillsPaintOver) {
   low.moveTo(-40, 122.6).lineTo(240, 87.2).lineTo(240, 220).lineTo(-40, 220).close();
   c->drawPath(low, pictureCoverAA(0xFFC05030));
   const PictureRef pic = rec.finishRecordingAsPicture();
-  struct Case {
-    const char* name;
-    Matrix m;
-    Rect area;
-  };
-  const std::vector<Case> cases = {
-      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
-      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), Rect::LTRB(7.75, 4.5, 165.75, 148.5)},
-      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-20.3, -30.1), Rect::LTRB(20.3, 30.1, 100.3, 94.1)},
-      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
-      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
-  };
-  for (const Case& k : cases) {
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(7.75, 4.5, 165.75, 148.5), {20.3, 30.1})) {
     SCOPED_TRACE(k.name);
     const auto trimmed = pictureHidingPlay(pic, k.m, k.area, true);
     setLooseRowTrimming(false);
