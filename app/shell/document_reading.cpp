@@ -160,11 +160,7 @@ VXMReadServices vxmDefaultReadServices() {
     drawing.svg = VXMLayeredImageParser::layeredSVG(image->width, image->height, image->layers);
     return drawing;
   };
-  s.drawingRefusal = [](const std::string& text) {
-    std::string reason;
-    VXMSkiaModel probe;
-    return probe.ingestSVG(text, &reason) ? std::string() : reason;
-  };
+  s.drawingRefusal = [](const std::string& text) { return VXMSkiaModel::drawingRefusal(text); };
   s.log = [](const std::string& line, bool error) {
     tolvendi::ALog.generic_log(line, error ? tolvendi::tlog_level::error : tolvendi::tlog_level::debug);
   };
