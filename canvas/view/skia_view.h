@@ -384,6 +384,9 @@ class VXMSkiaView : public QWidget,
   // Releasing draws a frame.
   void setHoldsFrames(bool hold);
   bool holdsFrames() const { return holdsFrames_; }
+  // Whether the view shows a frame drawn with the document's scene (not the
+  // window's background, nor a frame drawn before the scene was bound).
+  bool showsDocumentFrame() const { return !holdsFrames_ && cpuSurface_ && surfaceShowsScene_; }
   VXMFrameLoop& frameLoop() { return *frameLoop_; }
   int renderCount() const { return renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
@@ -2439,6 +2442,7 @@ class VXMSkiaView : public QWidget,
 
   bool holdsFrames_ = false;
   std::unique_ptr<gfx::Surface> cpuSurface_;
+  bool surfaceShowsScene_ = false;  // the last frame drawn into cpuSurface_ had the scene
   int cpuW_ = 0, cpuH_ = 0;
   int renderCount_ = 0;
   bool settleArmed_ = false;
