@@ -1,6 +1,7 @@
 // Markup and form edits over any document, then saved and read back. On the
 // first page a note, a square, an ink stroke, a highlight, a stamp and a text
-// box are added, the first annotation as opened is moved and the second
+// box are added (half of them an input in a campaign), the first annotation
+// as opened is moved and the second
 // deleted; the first fields of the form are filled with their kind's edit.
 // Each edit refuses with "pdf: " and leaves the history as it was, or is one
 // step. Saved as an incremental revision and as a full rebuild, each save that
@@ -112,30 +113,39 @@ void check_markup_saved(const pdfm::SaveResult& saved, const MarkupShown& shown,
   }
 }
 
-void add_markups(pdfm::Doc& doc, int32_t row) {
+// The markups are added in two halves: a note, an ink stroke and a
+// highlight; a square, a stamp and a text box. In a campaign an input adds
+// the half its size chooses (apart from its choices of save and of undo),
+// so that it draws and saves three markups, not six; the seed runner adds
+// both.
+void add_markups(pdfm::Doc& doc, int32_t row, size_t size) {
   pdfm::History& h = pdfm::Doc::history(doc);
   const pdfm::AnnotRect rect{20, 30, 80, 70};
   const pdfm::Rgb red{0.9, 0.1, 0.2};
   int32_t before = h.cursor;
-  check_annot_edit(h, before, pdfm::add_note(doc, row, rect, "Fuzz (\xC3\xA9)", "a note\nsecond line",
-                                             "D:20240102030405Z", true));
-  before = h.cursor;
-  check_annot_edit(h, before, pdfm::add_square(doc, row, {40, 40, 120, 90}, red, 2));
-  before = h.cursor;
-  check_annot_edit(h, before, pdfm::add_ink(doc, row, {10, 10, 50, 60, 90, 20}, {0, 0.5, 1}, 1.5));
-  before = h.cursor;
-  check_annot_edit(h, before,
-                   pdfm::add_text_markup(doc, row, pdfm::TextMarkupKind::highlight,
-                                         {10, 120, 110, 120, 10, 100, 110, 100}, {1, 1, 0}));
-  before = h.cursor;
-  check_annot_edit(h, before, pdfm::add_stamp(doc, row, {100, 100, 200, 140}, "/Approved", "Approved", "Fuzz",
-                                              "D:20240102030405Z", red));
-  before = h.cursor;
-  pdfm::TextBoxSpec spec;
-  spec.text = "Box (1) \xC3\xA9\nline";
-  spec.stroke = true;
-  spec.size = 9;
-  check_annot_edit(h, before, pdfm::add_text_box(doc, row, {30, 150, 150, 200}, spec));
+  if (vxmfuzz::checks_variant(size / 4, 0, 2)) {
+    check_annot_edit(h, before, pdfm::add_note(doc, row, rect, "Fuzz (\xC3\xA9)", "a note\nsecond line",
+                                               "D:20240102030405Z", true));
+    before = h.cursor;
+    check_annot_edit(h, before, pdfm::add_ink(doc, row, {10, 10, 50, 60, 90, 20}, {0, 0.5, 1}, 1.5));
+    before = h.cursor;
+    check_annot_edit(h, before,
+                     pdfm::add_text_markup(doc, row, pdfm::TextMarkupKind::highlight,
+                                           {10, 120, 110, 120, 10, 100, 110, 100}, {1, 1, 0}));
+  }
+  if (vxmfuzz::checks_variant(size / 4, 1, 2)) {
+    before = h.cursor;
+    check_annot_edit(h, before, pdfm::add_square(doc, row, {40, 40, 120, 90}, red, 2));
+    before = h.cursor;
+    check_annot_edit(h, before, pdfm::add_stamp(doc, row, {100, 100, 200, 140}, "/Approved", "Approved", "Fuzz",
+                                                "D:20240102030405Z", red));
+    before = h.cursor;
+    pdfm::TextBoxSpec spec;
+    spec.text = "Box (1) \xC3\xA9\nline";
+    spec.stroke = true;
+    spec.size = 9;
+    check_annot_edit(h, before, pdfm::add_text_box(doc, row, {30, 150, 150, 200}, spec));
+  }
 }
 
 void edit_stored(pdfm::Doc& doc, int32_t row, const std::vector<pdfm::AnnotRow>& stored) {
@@ -190,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MarkupShown opened = markup_shown(doc, false);
 
   const std::vector<pdfm::AnnotRow> stored = pdfm::page_annotations(doc, rows[0]);
-  add_markups(doc, rows[0]);
+  add_markups(doc, rows[0], size);
   edit_stored(doc, rows[0], stored);
   fill_fields(doc);
   pdfm::History& h = pdfm::Doc::history(doc);

@@ -1,7 +1,8 @@
 // The page tools over any document, as a user turns them one after another:
 // a redaction in the middle of the first page, a watermark, a header and
-// footer and Bates numbers on the first two pages, a crop of the second page, a blank page
-// added at the end and moved to the front. Each tool either refuses with
+// footer and Bates numbers on the first two pages (one of the three an input
+// in a campaign), a crop of the second page, a blank page added at the end
+// and moved to the front. Each tool either refuses with
 // "pdf: " leaving the pages and the history as they were, or is one step.
 // Then the document is saved as an incremental revision and as a full
 // rebuild: each save that succeeds reads back with the pages' count, order,
@@ -141,8 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pdfm::RedactReport r = pdfm::redact_rect(doc, rows[0], {cx - rw, cy - rh, cx + rw, cy + rh}, 0, 0, 0);
     check_step(doc, r.ok, r.error, "pdf: redact: ", steps, rows);
   }
+  // The three stamping tools: in a campaign an input turns the one its size
+  // chooses (apart from its choice of save), each placing every element as
+  // a verified edit; the seed runner turns all three, one after another.
   rows = before(&steps);
-  {
+  if (vxmfuzz::checks_variant(size / 4, 0, 3)) {
     pdfm::WatermarkSpec spec;
     spec.text = "Draft";
     spec.style.opacity = 0.5;
@@ -150,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
   }
   rows = before(&steps);
-  {
+  if (vxmfuzz::checks_variant(size / 4, 1, 3)) {
     pdfm::HeaderFooterSpec spec;
     spec.boxes = {"{date}", "", "{page} of {pages}", "", "Footer", ""};
     spec.date = "2026-12-20";
@@ -158,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
   }
   rows = before(&steps);
-  {
+  if (vxmfuzz::checks_variant(size / 4, 2, 3)) {
     pdfm::BatesSpec spec;
     spec.prefix = "X-";
     const pdfm::BatchResult r = pdfm::apply_bates(doc, kToolsStamped, spec);

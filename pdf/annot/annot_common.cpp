@@ -42,6 +42,29 @@ constexpr SubtypeClass kSubtypes[] = {
     {"/FreeText", AnnotClass::text_box},
 };
 
+// A stored annotation as the session shows it. An override that another
+// part parsed apart from the document (a form fill's, in the scratch, so
+// that it can hold the appearance stream it draws) is read again in the
+// document's own reading: the references it keeps (a colour or border held
+// apart, the page) name the file's objects, as they will once saved.
+QPDFObjectHandle overridden_body(Doc& doc, QPDFObjectHandle element, const char* description)
+{
+    QPDFObjectHandle body = effective_object(doc, element);
+    if (!doc.qpdf || body.isSameObjectAs(element) || !element.isIndirect())
+        return body;
+    auto it = doc.overrides.find(element.getObjGen());
+    if (it == doc.overrides.end())
+        return body;
+    try {
+        Doc::finish_open(doc);
+        QPDFObjectHandle again = pdfm::detail::parse_text(*doc.qpdf, it->second.text, description, false);
+        if (again.isDictionary())
+            return again;
+    } catch (const std::exception&) {
+    }
+    return body;
+}
+
 } // namespace
 
 bool class_of(QPDFObjectHandle dict, AnnotClass& cls)
@@ -88,7 +111,7 @@ void walk_page(Doc& doc, int page, unsigned mask, const char* description,
                     Found f;
                     if (!class_of(element, f.cls) || !(mask & bit(f.cls)))
                         continue;
-                    f.body = effective_object(doc, element);
+                    f.body = overridden_body(doc, element, description);
                     f.ref = og;
                     f.obj_num = og.getObj();
                     visit(f);

@@ -238,7 +238,13 @@ void read_terminal(ReadContext& cx, Form& form, const pdfd::detail::FieldNode& n
         const size_t n = std::min<size_t>(static_cast<size_t>(kids.getArrayNItems()), kMaxKids);
         for (size_t i = 0; i < n; ++i) {
             QPDFObjectHandle kid = kids.getArrayItem(static_cast<int>(i));
-            if (!cx.live(kid).isDictionary())
+            QPDFObjectHandle live = cx.live(kid);
+            if (!live.isDictionary())
+                continue;
+            // A page (a field that is also a node of the page tree lists
+            // the pages as its kids) is never a widget.
+            QPDFObjectHandle type = dict_key(live, "/Type");
+            if (type.isName() && (type.getName() == "/Page" || type.getName() == "/Pages"))
                 continue;
             Widget w;
             read_widget(cx, kid, false, w);

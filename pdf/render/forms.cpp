@@ -752,6 +752,13 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     if (keyed) {
         std::shared_ptr<const CachedSoftMask> hit;
         if (cache->find(key, hit) && hit) {
+            // Every use plays the recording back, the masks inside it too:
+            // a use is charged what its recording was.
+            if (smask_area + hit->area > budgets.smask_area) {
+                stats.recordings_over_budget++;
+                return nullptr;
+            }
+            smask_area += hit->area;
             *bounds = hit->bounds;
             stats_add(stats, hit->stats);
             if (scale_range) {
@@ -819,6 +826,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
         stats.recordings_over_budget++;
         return nullptr;
     }
+    const uint64_t area_before = smask_area;
     smask_area += area;
 
     gfx::PictureRecorder recorder;
@@ -918,6 +926,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
         entry->scale_low = range[0];
         entry->scale_high = range[1];
         entry->cost = cost + (recorded_bytes - recorded_before);
+        entry->area = smask_area - area_before;
         try {
             cache->put(key, std::shared_ptr<const CachedSoftMask>(entry), entry->cost + 896);
         } catch (const std::exception&) {

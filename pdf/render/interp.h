@@ -54,7 +54,9 @@ inline constexpr uint64_t kMaxOpsPerRender = 30'000'000;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
 inline constexpr uint64_t kMaxImageBytesPerRender = uint64_t(1) << 30;
 // Bytes of recorded pictures (soft masks, pattern cells) one render may make,
-// and device pixels soft-mask recordings may cover in all.
+// and device pixels the soft masks of one render may cover in all (each use
+// of a mask counts, cached or not, with the masks its group uses: each is
+// rasterised again where it is played back).
 inline constexpr uint64_t kMaxRecordedBytes = uint64_t(256) << 20;
 inline constexpr uint64_t kMaxSoftMaskArea = uint64_t(1) << 31;
 // Raster work of one shading or function-based image (device pixels).

@@ -43,6 +43,9 @@ struct CachedSoftMask {
     double scale_low = 0;    // the scale range the recording produced
     double scale_high = 0;
     uint64_t cost = 0;
+    // Device pixels one use of the mask rasterises: its own area and the
+    // areas of the masks its group used (each played back with it).
+    uint64_t area = 0;
 };
 
 // An image decoded at one reduction level: pixels, or for a 1-bit image

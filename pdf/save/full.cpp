@@ -172,7 +172,7 @@ void keep_hash_in_names(QPDF& w) {
 
 }  // namespace
 
-TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report) {
+TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report, const Plan* planned) {
     TierOutput result;
     QPDF w;
     w.setSuppressWarnings(true);
@@ -202,7 +202,14 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     if (!doc.minted.empty() && w.getObjectCount() > static_cast<size_t>(doc.highest_source_object()))
         throw std::runtime_error("the file read again numbers its objects past the document's bound");
 
-    Plan plan = build_plan(doc, flatten);
+    // Building a plan reads every changed object of the document again: the
+    // caller's is used when it is the one this reading needs.
+    Plan built;
+    if (!planned || planned->force_flatten != flatten) {
+        built = build_plan(doc, flatten);
+        planned = &built;
+    }
+    const Plan& plan = *planned;
     report = plan.report;
     if (!plan.catalog_override_error.empty())
         report.notes.push_back("the re-authored catalog was not written: " + plan.catalog_override_error.substr(8));

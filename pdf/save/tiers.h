@@ -37,8 +37,12 @@ long long find_startxref(const std::string& file);
 TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report);
 
 // Tier 3: the plan installed into a fresh reading of the source and written
-// whole by qpdf with the options (and the authored security state).
-TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report);
+// whole by qpdf with the options (and the authored security state). A plan
+// the caller already built (`planned`, not flattened) is installed as it is
+// when the fresh reading finds the document's pages as they were stored;
+// otherwise (or without one) the plan is built here.
+TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report,
+                         const Plan* planned = nullptr);
 
 // Re-encodes the document's 8-bit gray and RGB images as JPEG at the
 // options' quality, first resampling those with more pixels than a full-page

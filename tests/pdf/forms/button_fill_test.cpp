@@ -9,6 +9,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
+#include "pdf/annot/annot.h"
 #include "pdf/core/doc.h"
 #include "pdf/forms/forms_test_util.h"
 #include "pdf/render/render.h"
@@ -185,6 +186,25 @@ TEST(Buttons, RadioSelectClearAndNoToggleToOff)
         r = pdfform::set_radio(*doc, "g", 1);
         EXPECT_EQ(r.unchanged, 1);
     }
+}
+
+TEST(Buttons, AFilledWidgetsEntriesStillNameTheFilesObjects)
+{
+    // A square annotation listed as a radio button's widget, its colour held
+    // apart: once the button is set, the square still shows the colour its
+    // /C names, as the saved file does.
+    auto doc = open_doc(pdftest::form_file(
+        "<< /Fields [5 0 R] >>",
+        {"<< /FT /Btn /Ff 32768 /T (g) /Kids [6 0 R] >>",
+         "<< /Type /Annot /Subtype /Square /Parent 5 0 R /Rect [10 10 50 50] /C 7 0 R /P 3 0 R >>", "[0 0 1]"},
+        "[6 0 R]"));
+    ASSERT_TRUE(pdfform::set_radio(*doc, "g", 0).ok);
+    const std::vector<pdfm::AnnotRow> rows = pdfm::page_annotations(*doc, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].has_color);
+    EXPECT_EQ(rows[0].color[0], 0);
+    EXPECT_EQ(rows[0].color[1], 0);
+    EXPECT_EQ(rows[0].color[2], 1);
 }
 
 TEST(Buttons, Refusals)

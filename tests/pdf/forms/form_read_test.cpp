@@ -150,6 +150,32 @@ TEST(FormRead, WidgetsOnlyPagesListAreAdopted)
     EXPECT_EQ(form.notes[0].rfind("2 widget annotation(s) are not reachable from /AcroForm /Fields", 0), 0u);
 }
 
+TEST(FormRead, PagesInAFieldsKidsAreNoWidgets)
+{
+    // A field that is also the page tree's root (its /Kids the pages), and
+    // one that lists the page among its kids next to a widget: a page is
+    // never a widget, so a save that writes the page tree adds none.
+    const struct Case {
+        const char* name;
+        std::string fields;
+        std::vector<std::string> objects;
+        size_t widgets;
+    } cases[] = {
+        {"the page tree's root", "[2 0 R]", {}, 0},
+        {"a page next to a widget", "[5 0 R]",
+         {"<< /FT /Tx /T (a) /Kids [3 0 R 6 0 R] >>",
+          "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 10 10] /P 3 0 R >>"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open_doc(form_file("<< /Fields " + c.fields + " >>", c.objects));
+        const pdfform::Form form = pdfform::read(*doc);
+        ASSERT_EQ(form.fields.size(), 1u);
+        EXPECT_EQ(form.fields[0].widgets.size(), c.widgets);
+    }
+}
+
 TEST(FormRead, WidgetsOfADeletedPageAreNotAdopted)
 {
     auto doc = open_doc(form_file("<< /Fields [] >>",

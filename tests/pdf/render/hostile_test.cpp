@@ -93,6 +93,46 @@ TEST(RenderHostile, PatternCellsPlayedBackCountInTheOperatorBudget)
     EXPECT_EQ(st.patterns_drawn, 10u);
 }
 
+TEST(RenderHostile, SoftMasksUsedAgainCountInTheAreaBudget)
+{
+    // A mask whose group sets the same mask eight times nests to the depth
+    // limit: each level is recorded once, but every use plays its recording
+    // back, the masks inside it too (thousands of rasterised masks). Each
+    // use covers the whole 50 x 50 raster; the budget holds six and a half
+    // (more than the five recordings). The same mask set twice on the page
+    // fits.
+    std::string nested;
+    for (int i = 0; i < 8; ++i)
+        nested += "q /M gs 0 g 0 0 100 100 re f Q ";
+    const struct Case {
+        const char* name;
+        std::string page;
+        std::string group;
+        uint64_t applied;  // 0: stopped by the budget
+    } cases[] = {
+        {"nested in itself", "/M gs 0 g 0 0 100 100 re f", nested, 0},
+        {"set twice", "q /M gs 0 g 0 0 100 100 re f Q q /M gs 0 g 0 0 50 50 re f Q", "0 g 0 0 100 100 re f", 2},
+    };
+    pdfi::detail::RenderBudgets b;
+    b.smask_area = 2500 * 13 / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(rtest::page_pdf(
+            c.page, "<< /ExtGState << /M 6 0 R >> >>",
+            {hostile_form("/BBox [0 0 100 100] /Group << /S /Transparency >> /Resources << /ExtGState << /M 6 0 R >> >>",
+                          c.group),
+             "<< /SMask << /S /Alpha /G 5 0 R >> >>"}));
+        const pdfi::RenderStats st = run_with(*doc, b);
+        if (c.applied == 0) {
+            EXPECT_GT(st.recordings_over_budget, 0u);
+            EXPECT_LE(st.smask_gs_applied, 6u);
+        } else {
+            EXPECT_EQ(st.recordings_over_budget, 0u);
+            EXPECT_EQ(st.smask_gs_applied, c.applied);
+        }
+    }
+}
+
 TEST(RenderHostile, ImagesBeyondTheLimitsAreNotDecoded)
 {
     // A claimed 100000 x 100000 image: refused from its dictionary.
