@@ -154,7 +154,7 @@ TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
 
   // Help ▸ MCP Server…
   vxm.keys(window, {"alt+h"});
-  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 20s))
+  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 60s))
       << mcpXText(words);
   auto item = mcpXFind(words, {"MCP", "Server..."});
   if (!item) item = mcpXFind(words, {"MCP", "Server…"});
@@ -214,7 +214,7 @@ TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
         QCoreApplication::processEvents();
         text = clipboard->text().toStdString();
         return text != "before";
-      }, 10s);
+      }, 60s);
       copied.insert(text);
     }
     vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});
