@@ -54,8 +54,14 @@ PX=$X PY=$Y PH=$HEIGHT
 grid_row() { xdotool mousemove $((PX + 100)) $((PY + 137)); }
 grid_row; xdotool click 1
 wait_drawn "$palette" || true
-xdotool mousemove $((PX + 47)) $((PY + PH - 22)) click 1
-dialog=$(wait_window "^Script Parameters") || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
+# Run, pressed again while no dialog shows: a press that came before the
+# selection had reached the button found it still disabled.
+dialog=
+for attempt in 1 2 3 4 5 6; do
+  xdotool mousemove $((PX + 47)) $((PY + PH - 22)) click 1
+  dialog=$(wait_window "^Script Parameters" 10) && break
+done
+[ -n "$dialog" ] || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
 import -window root "$out/params.png"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 wait_drawn "$dialog" || true

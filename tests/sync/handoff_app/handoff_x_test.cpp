@@ -335,10 +335,11 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
         for (int x = 0; x < grab.width(); ++x) row[x] = row[x] < 225 ? 0 : 255;
       }
       grab.save(QString::fromStdString(shot.string()));
-      const platform::RunResult ocr = c.run({"tesseract", shot.string(), "-"}, 60s);
-      shown = ocr.out;
+      // A reading of the whole screen can take a minute beside sixty other tests.
+      const platform::RunResult ocr = c.run({"tesseract", shot.string(), "-"}, 180s);
+      shown = ocr.out + (ocr.timed_out ? "(the reading timed out)" : "");
       return shown.find("no cloud is set up") != std::string::npos;
-    }, 90s)) << "the submenu read:\n" << shown;
+    }, 300s)) << "the submenu read:\n" << shown;
     c.keys(window, {"Escape", "Escape"});
   }
   EXPECT_NE(shown.find("Not available: no cloud is set up."), std::string::npos) << shown;
