@@ -43,6 +43,10 @@ import -window root "$out/text_palette.png"
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 families=
 want='font-family="DejaVuSerif" font-family="DejaVuSerif" '
+chosen() {
+  families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
+  [ "$families" = "$want" ]
+}
 for attempt in 1 2 3; do
   if [ "$attempt" -gt 1 ]; then
     xdotool key Escape
@@ -62,14 +66,9 @@ for attempt in 1 2 3; do
   sleep 0.6
   xdotool key Return
   sleep 1.5
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+s
-  for i in $(seq 1 40); do
-    families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
-    [ "$families" = "$want" ] && break 2
-    sleep 0.25
-  done
+  X_SAVE_LIMIT=30
+  save_until "$win" "$drawing" chosen && break
+  unset X_SAVE_LIMIT
   echo "try $attempt: font-family values: $families"
 done
 import -window root "$out/after_choice.png"

@@ -47,7 +47,8 @@ PY
 printf '%s' "$source_text" > "$work/source.jsx"
 python3 "$work/backend.py" "$work/source.jsx" "$work/seen.jsonl" > "$work/port" &
 backend=$!
-for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port_known() { [ -s "$work/port" ]; }
+wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
