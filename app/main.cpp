@@ -35,7 +35,6 @@
 #include "app/shell/single_instance.h"
 #include "app/shell/updater.h"
 #include "services/account/ui/account_pane.h"
-#include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
 #include "services/help/help_window.h"
 #include "services/welcome/welcome_actions.h"
@@ -106,7 +105,6 @@ int main(int argc, char** argv) {
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
   vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)
-  vxm::account::prepareWebSignIn();  // the web sign-in's return scheme, likewise
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
   QApplication::setApplicationDisplayName("vxm");

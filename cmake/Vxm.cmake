@@ -376,6 +376,27 @@ function(vxm_module name)
   endif()
   add_dependencies(vxm_modules vxm_${name})
   install(TARGETS vxm_${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vxm)
+  set_property(GLOBAL APPEND PROPERTY VXM_MODULES vxm_${name})
+endfunction()
+
+# vxm_module_usage(NAME LIBRARIES...): module NAME compiles as the project's
+# LIBRARIES' users do (their include folders, definitions and options, their
+# own dependencies' too) without linking them: the program that opens the
+# module holds the one copy of their code (tests/app/webeditor/module_symbols.sh
+# checks that it holds every symbol the module needs).
+function(vxm_module_usage name)
+  foreach(lib IN LISTS ARGN)
+    foreach(kind INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      set(value "$<TARGET_PROPERTY:${lib},INTERFACE_${kind}>")
+      if(kind STREQUAL INCLUDE_DIRECTORIES)
+        target_include_directories(vxm_${name} PRIVATE ${value})
+      elseif(kind STREQUAL COMPILE_DEFINITIONS)
+        target_compile_definitions(vxm_${name} PRIVATE ${value})
+      else()
+        target_compile_options(vxm_${name} PRIVATE ${value})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # _vxm_library_pch(NAME UNITS): library NAME's own precompiled header, when it

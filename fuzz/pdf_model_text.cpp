@@ -23,6 +23,7 @@
 #include "pdf/forms/form.h"
 #include "pdf/text/glyph_table.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/unified_log.h"
 
 namespace {
 
@@ -166,9 +167,24 @@ void check_save(const std::optional<pdfm::SavedBytes>& saved, const VXMPdfModelE
   FUZZ_CHECK_SAME(how + " form\n" + shown.form, how + " form\n" + got.form);
 }
 
+// The process log keeps the lines written (up to 50,000): each line an input
+// logs is memory the input leaves behind, for which libFuzzer runs the input
+// a second time and then searches the heap for a leak. The model logs every
+// refused edit; here nothing is logged (a failed check prints its own text).
+void quiet_model_text_log() {
+  static const bool quiet = [] {
+    for (platform::LogType type : {platform::LogType::debug, platform::LogType::info, platform::LogType::standard,
+                                   platform::LogType::error, platform::LogType::fault})
+      platform::UnifiedLog::shared().set_enabled(type, false);
+    return true;
+  }();
+  (void)quiet;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quiet_model_text_log();
   const std::string input(reinterpret_cast<const char*>(data), size);
   {
     VXMPdfModelError error;

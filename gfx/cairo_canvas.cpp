@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "gfx/glyph_masks.h"
@@ -1298,6 +1300,112 @@ cairo_surface_t* pooledImage(cairo_format_t format, int w, int h, unsigned char*
   return img;
 }
 
+// The rows [*top, *bottom) of the device area (x0, y0, w, h) from the first
+// to the last that holds a pixel outside the loose blocks (the whole area's
+// rows when its columns reach outside the blocks); false when every pixel of
+// it lies in a loose block.
+bool cairoCanvasRowsLeft(const Canvas::LooseBlocks& lb, int x0, int y0, int w, int h, int* top, int* bottom) {
+  *top = y0;
+  *bottom = y0 + h;
+  const double S = lb.size, gy1 = lb.y0 + lb.ny * S;
+  if (x0 < lb.x0 || x0 + w > lb.x0 + lb.nx * S) return true;
+  const int bx0 = int(std::floor((x0 - lb.x0) / S)), bx1 = std::min(lb.nx, int(std::ceil((x0 + w - lb.x0) / S)));
+  auto anyLeft = [&](int by) {
+    for (int bx = bx0; bx < bx1; ++bx)
+      if (!lb.loose(bx, by)) return true;
+    return false;
+  };
+  // Whole rows of loose blocks from the top, then from the bottom.
+  int y = y0;
+  while (y < y0 + h && y >= lb.y0 && y < gy1) {
+    const int by = int(std::floor((y - lb.y0) / S));
+    if (anyLeft(by)) break;
+    y = int(lb.y0 + (by + 1) * S);
+  }
+  if (y >= y0 + h) return false;
+  int end = y0 + h;
+  while (end > y && end - 1 >= lb.y0 && end - 1 < gy1) {
+    const int by = int(std::floor((end - 1 - lb.y0) / S));
+    if (anyLeft(by)) break;
+    end = int(lb.y0 + by * S);
+  }
+  *top = y;
+  *bottom = end;
+  return true;
+}
+
+// Whether a draw of g may leave out the rows at its top and bottom that lie
+// wholly in loose blocks: a fill (not an inverse one). The raster library
+// bounds a fill's polygon by the area it draws in, and edges cut off by that
+// only at the top and bottom keep their exact line, so the rows drawn get
+// the coverage a draw over the whole area gives them; one row more is kept
+// above the first drawn, so that no row drawn is the first of the scan
+// converter's area (which a converter may sample apart). A stroke is not
+// cut: the raster library's stroker replaces curves beyond the area it
+// draws in by lines, which moves the outline's other edges too.
+bool cairoCanvasTrimsRows(const CairoCanvas::Geometry& g) {
+  return g.kind == CairoCanvas::Geometry::Fill && g.fill != FillType::InverseWinding &&
+         g.fill != FillType::InverseEvenOdd;
+}
+
+// The gradient road's coverage mask, kept clear between draws on each
+// thread: a draw clears only the box of the pixels it covered, when the
+// raster library lets its image go, instead of every pixel of its area
+// before it (most of which a draw under later fills leaves clear).
+struct CairoCanvasClearMask {
+  std::unique_ptr<unsigned char[]> data;
+  size_t bytes = 0;
+  bool busy = false;
+  int stride = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;  // what to clear
+};
+
+CairoCanvasClearMask& cairoCanvasClearMask() {
+  thread_local CairoCanvasClearMask m;
+  return m;
+}
+
+const cairo_user_data_key_t kClearMaskKey{};
+constexpr size_t kClearMaskMostBytes = size_t(1) << 20;
+
+void cairoCanvasClearMaskRelease(void* p) {
+  auto* m = static_cast<CairoCanvasClearMask*>(p);
+  for (int v = m->v0; v < m->v1; ++v)
+    std::memset(m->data.get() + static_cast<size_t>(v) * m->stride + m->u0, 0, static_cast<size_t>(m->u1 - m->u0));
+  m->busy = false;
+}
+
+// A clear A8 image of w x h: over the thread's kept mask (*kept, whose box
+// the caller sets to what it covered) when that is free and the image small
+// enough, else over pooled pixels cleared now (*kept null).
+cairo_surface_t* cairoCanvasClearMaskImage(int w, int h, unsigned char** data, CairoCanvasClearMask** kept) {
+  *kept = nullptr;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
+  CairoCanvasClearMask& m = cairoCanvasClearMask();
+  if (stride > 0 && !m.busy && bytes <= kClearMaskMostBytes) {
+    if (m.bytes < bytes) {
+      m.data.reset(new (std::nothrow) unsigned char[bytes]());
+      m.bytes = m.data ? bytes : 0;
+    }
+    if (m.data) {
+      cairo_surface_t* img = cairo_image_surface_create_for_data(m.data.get(), CAIRO_FORMAT_A8, w, h, stride);
+      m.stride = stride;
+      m.u0 = m.u1 = m.v0 = m.v1 = 0;
+      if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS &&
+          cairo_surface_set_user_data(img, &kClearMaskKey, &m, cairoCanvasClearMaskRelease) == CAIRO_STATUS_SUCCESS) {
+        m.busy = true;
+        *data = m.data.get();
+        *kept = &m;
+        return img;
+      }
+      cairo_surface_destroy(img);
+    }
+  }
+  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_A8, w, h, data);
+  if (img) std::memset(*data, 0, static_cast<size_t>(cairo_image_surface_get_stride(img)) * static_cast<size_t>(h));
+  return img;
+}
+
 }  // namespace
 
 bool CairoCanvas::shadingArea(const Rect& deviceRect, int* x0, int* y0, int* w, int* h) {
@@ -1366,13 +1474,26 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
   if (!toDevice.invert(&toShader) || !toShader.isFinite()) return false;
   int x0, y0, w, h;
   if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return false;
+  // Nothing is drawn when every pixel lies in blocks later draws paint over;
+  // of a fill, the rows at the top and bottom that do are not rasterised
+  // (the mask keeps the loose row above the first one drawn, cleared with
+  // the loose blocks below).
+  if (const LooseBlocks* lb = looseBlocks(); lb && lb->size > 0 && looseRowTrimmingEnabled()) {
+    int top = y0, bottom = y0 + h;
+    if (!cairoCanvasRowsLeft(*lb, x0, y0, w, h, &top, &bottom)) return true;
+    if (cairoCanvasTrimsRows(g)) {
+      if (top > y0) --top;
+      y0 = top;
+      h = bottom - top;
+    }
+  }
 
   // Coverage of the geometry over the area, unclipped (the composite clips).
   unsigned char* maskData = nullptr;
-  cairo_surface_t* mask = pooledImage(CAIRO_FORMAT_A8, w, h, &maskData);
+  CairoCanvasClearMask* keptMask = nullptr;
+  cairo_surface_t* mask = cairoCanvasClearMaskImage(w, h, &maskData, &keptMask);
   if (!mask) return false;
   const int maskStride = cairo_image_surface_get_stride(mask);
-  std::memset(maskData, 0, static_cast<size_t>(maskStride) * h);
   cairo_surface_set_device_offset(mask, -x0, -y0);
   cairo_t* maskCr = cairo_create(mask);
   std::swap(cr_, maskCr);
@@ -1426,6 +1547,7 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
     return true;
   }
   u0 &= ~3;  // the mask's rows stay aligned to four bytes
+  if (keptMask) keptMask->u0 = u0, keptMask->u1 = u1, keptMask->v0 = v0, keptMask->v1 = v1;
   cairo_surface_t* covered = mask;
   if (u0 > 0 || v0 > 0 || u1 < w || v1 < h) {
     covered = cairo_image_surface_create_for_data(maskData + static_cast<size_t>(v0) * maskStride + u0, CAIRO_FORMAT_A8,
@@ -1782,9 +1904,35 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     // The common case: a solid colour filled, stroked or painted in one Cairo call.
     Color4f c = shader ? shader->colors()[0] : paint.color4f();
     if (shader) c.a *= paint.alphaf();
+    // As on the gradient road: a draw wholly in loose blocks is left out,
+    // and a fill is drawn under a clip to the rows that are not (and the
+    // loose row above them), as wide as the clip.
+    bool rowsClipped = false;
+    if (const LooseBlocks* lb = looseBlocks(); lb && lb->size > 0 && !vector_ && looseRowTrimmingEnabled()) {
+      const Rect d = drawBounds(g);
+      if (d.isEmpty()) return;
+      const Rect clip = getDeviceClipBounds();
+      int top = 0, bottom = 0;
+      if (d.isFinite() && std::fabs(d.left) < kMaxDeviceCoord && std::fabs(d.right) < kMaxDeviceCoord &&
+          std::fabs(d.top) < kMaxDeviceCoord && std::fabs(d.bottom) < kMaxDeviceCoord && clip.isFinite()) {
+        const int x0 = int(d.left), y0 = int(d.top), w = int(d.right) - x0, h = int(d.bottom) - y0;
+        if (!cairoCanvasRowsLeft(*lb, x0, y0, w, h, &top, &bottom)) return;
+        if (cairoCanvasTrimsRows(g) && (top > y0 || bottom < y0 + h)) {
+          if (top > y0) --top;
+          cairo_save(cr_);
+          cairo_identity_matrix(cr_);
+          cairo_new_path(cr_);
+          const double left = std::floor(clip.left) - 1, right = std::ceil(clip.right) + 1;
+          cairo_rectangle(cr_, left, top, right - left, bottom - top);
+          cairo_clip(cr_);
+          rowsClipped = true;
+        }
+      }
+    }
     cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
     cairo_set_operator(cr_, toCairoOperator(mode));
     emitCoverage(g);
+    if (rowsClipped) cairo_restore(cr_);
     return;
   }
   Rect deviceRect = drawBounds(g);
@@ -2353,6 +2501,13 @@ constexpr int kHeldClipVerbs = 1024;
 
 void setComplexClipHolding(bool on) { complexClipHoldingOn.store(on, std::memory_order_relaxed); }
 bool complexClipHoldingEnabled() { return complexClipHoldingOn.load(std::memory_order_relaxed); }
+
+namespace {
+std::atomic<bool> looseRowTrimmingOn{true};
+}  // namespace
+
+void setLooseRowTrimming(bool on) { looseRowTrimmingOn.store(on, std::memory_order_relaxed); }
+bool looseRowTrimmingEnabled() { return looseRowTrimmingOn.load(std::memory_order_relaxed); }
 
 // Cairo keeps a clip path as a path and rasterises it again for every draw
 // under it: thousands of small fills under one outline of tens of thousands of

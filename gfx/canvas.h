@@ -201,4 +201,11 @@ class Canvas {
 void setComplexClipHolding(bool on);
 bool complexClipHoldingEnabled();
 
+// Raster canvases leave out of a fill's coverage the rows at its top and
+// bottom that lie wholly in blocks later fills paint over (the loose blocks
+// a replay tells of), instead of rasterising them and clearing them after
+// (on by default); tests and benchmarks switch it off to compare.
+void setLooseRowTrimming(bool on);
+bool looseRowTrimmingEnabled();
+
 }  // namespace gfx

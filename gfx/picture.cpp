@@ -1323,6 +1323,13 @@ Canvas* PictureRecorder::beginRecording(const Rect& cullRect) {
   return canvas_.get();
 }
 
+Canvas* PictureRecorder::beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks) {
+  beginRecording(cullRect);
+  canvas_->ops.reserve(expectedCalls);
+  canvas_->marks.reserve(expectedMarks);
+  return canvas_.get();
+}
+
 Canvas* PictureRecorder::getRecordingCanvas() { return canvas_.get(); }
 
 PictureRef PictureRecorder::finishRecordingAsPicture() {

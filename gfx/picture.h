@@ -148,6 +148,10 @@ class PictureRecorder {
   // Starts a recording; the returned canvas is owned by the recorder and valid
   // until finishRecordingAsPicture(). Its device space is the picture's space.
   Canvas* beginRecording(const Rect& cullRect);
+  // As beginRecording(cullRect), with room made at once for about
+  // expectedCalls calls and expectedMarks element marks: a large recording
+  // then never moves what it recorded to grow.
+  Canvas* beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks);
   Canvas* getRecordingCanvas();
   // Ends the recording (unbalanced saves are closed) and returns the picture;
   // null when no recording was begun.

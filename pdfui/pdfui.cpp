@@ -18,7 +18,7 @@
 #include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/stamping/batch_ops_commands.h"
 #include "pdfui/tags/tags_view.h"
-#include "pdfui/vector_import/vector_importer.h"
+#include "pdfui/vector_import/vector_import_setup.h"
 
 namespace vxm::pdfui {
 

@@ -422,15 +422,16 @@ VXMStrings nativeSelection(VXMDocManager& ctl) {
 
 bool panelHasTag(const SVGSelectedPanel* panel, std::initializer_list<const char*> tags) {
   if (!panel || !panel->has_selection) return false;
-  auto matches = [&](const std::optional<std::string>& tag) {
+  auto matches = [&](const std::string* tag) {
     if (!tag) return false;
     for (const char* t : tags)
       if (*tag == t) return true;
     return false;
   };
-  if (matches(panel->tagName)) return true;
-  for (const SVGElement& e : panel->svgMultiElements)
-    if (matches(e.tag)) return true;
+  if (matches(panel->tagName ? &*panel->tagName : nullptr)) return true;
+  const SVGElementList& listed = panel->svgMultiElements;
+  for (size_t i = 0; i < listed.size(); ++i)
+    if (matches(listed.tagAt(i))) return true;
   return false;
 }
 }  // namespace

@@ -40,6 +40,31 @@
 
 namespace {
 
+// Whether two selection records mark the same ids in the Layers palette:
+// the listed elements compared by their records' ids, unread (an element
+// the two share is the same), so a move or a paint change of many keeps
+// the marks without building them again.
+bool state_sync_same_marked_ids(const SVGSelectedPanel& now, const SVGSelectedPanel& before) {
+  auto marks = [](const SVGSelectedPanel& p) { return p.has_selection || p.multiselected > 0; };
+  if (marks(now) != marks(before)) return false;
+  if (!marks(now)) return true;
+  auto single_id = [](const SVGSelectedPanel& p) -> const std::string* {
+    if (!p.svgElement || !p.svgElement->attributes || !p.svgElement->attributes->id) return nullptr;
+    return &*p.svgElement->attributes->id;
+  };
+  const std::string *a = single_id(now), *b = single_id(before);
+  if ((a && !a->empty()) != (b && !b->empty()) || (a && b && *a != *b)) return false;
+  const SVGElementList& x = now.svgMultiElements;
+  const SVGElementList& y = before.svgMultiElements;
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x.slot(i) == y.slot(i)) continue;
+    const std::string *p = x.idAt(i), *q = y.idAt(i);
+    if ((p && !p->empty()) != (q && !q->empty()) || (p && q && !p->empty() && *p != *q)) return false;
+  }
+  return true;
+}
+
 using Weak = std::weak_ptr<VXMDocManager>;
 
 // The item's title without the mnemonic marks ("&Edit" is "Edit").
@@ -78,6 +103,7 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
   info.setFillPaint(panel && !panel->fill_mixed ? panel->fill_paint : std::nullopt);
   info.setStrokePaint(panel && !panel->stroke_mixed ? panel->stroke_paint : std::nullopt);
 
+  if (panel && ids_panel_ && panel != ids_panel_ && state_sync_same_marked_ids(*panel, *ids_panel_)) ids_panel_ = panel;
   if (!panel || panel != ids_panel_) {
     std::set<std::string> ids;
     if (panel && (panel->has_selection || panel->multiselected > 0)) {
@@ -86,7 +112,10 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
           ids.insert(*element.attributes->id);
       };
       if (panel->svgElement) add(*panel->svgElement);
-      for (const SVGElement& element : panel->svgMultiElements) add(element);
+      // The listed elements' ids come from their records, unread.
+      const SVGElementList& listed = panel->svgMultiElements;
+      for (size_t i = 0; i < listed.size(); ++i)
+        if (const std::string* id = listed.idAt(i); id && !id->empty()) ids.insert(*id);
     }
     ids_panel_ = panel;
     ids_of_panel_ = std::move(ids);

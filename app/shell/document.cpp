@@ -307,6 +307,9 @@ void Document::contentShown() {
   canvas->onFramePresented = [weak] {
     std::shared_ptr<Document> self = weak.lock();
     if (!self || self->firstFrameRecorded_) return;
+    // A paint of the view before its first frame of the document shows only the window.
+    VXMUndoGatedCanvasView* shown = self->vc_ ? self->vc_->skia_view() : nullptr;
+    if (!shown || !shown->showsDocumentFrame()) return;
     self->firstFrameRecorded_ = true;
     const double ms = double(vxm_perf_now() - self->createdAt_) / 1e6;
     const std::string name = self->displayName();

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
+#include <optional>
+#include <system_error>
 
 #include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
@@ -117,6 +120,14 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
 
   // A drawing: the text is the file's bytes, kept as they are, even where
   // they are not well-formed XML (the window then says where they break).
+  // Both checks read the whole text: the well-formedness check runs on a
+  // thread of its own meanwhile (a refused text waits for it, and drops it).
+  std::future<std::optional<svgscene::XmlError>> xmlCheck;
+  try {
+    xmlCheck = std::async(std::launch::async, [&bytes] { return svgscene::first_xml_error(bytes); });
+  } catch (const std::system_error&) {
+    // No thread to be had: it runs below, in its turn.
+  }
   const std::string why = s.drawingRefusal ? s.drawingRefusal(bytes) : std::string();
   if (!why.empty()) {
     log(s, "read(): not a drawing — " + why, true);
@@ -124,7 +135,7 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
                         "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
   }
   VXMDocumentContent c;
-  c.xmlError = svgscene::first_xml_error(bytes);
+  c.xmlError = xmlCheck.valid() ? xmlCheck.get() : svgscene::first_xml_error(bytes);
   if (c.xmlError)
     log(s, "read(): not well-formed XML at line " + std::to_string(c.xmlError->line) + ", column " +
                std::to_string(c.xmlError->column) + " (" + c.xmlError->message + ") — opened as far as it reads",
@@ -160,11 +171,7 @@ VXMReadServices vxmDefaultReadServices() {
     drawing.svg = VXMLayeredImageParser::layeredSVG(image->width, image->height, image->layers);
     return drawing;
   };
-  s.drawingRefusal = [](const std::string& text) {
-    std::string reason;
-    VXMSkiaModel probe;
-    return probe.ingestSVG(text, &reason) ? std::string() : reason;
-  };
+  s.drawingRefusal = [](const std::string& text) { return VXMSkiaModel::drawingRefusal(text); };
   s.log = [](const std::string& line, bool error) {
     tolvendi::ALog.generic_log(line, error ? tolvendi::tlog_level::error : tolvendi::tlog_level::debug);
   };

@@ -230,7 +230,7 @@ void BM_SelectionRecordRead10k(benchmark::State& state) {
   const nlohmann::json parsed = nlohmann::json::parse(selectionText(10000));
   for (auto _ : state) {
     SVGSelectedPanel record(parsed);
-    benchmark::DoNotOptimize(record.svgMultiElements.data());
+    benchmark::DoNotOptimize(&record.svgMultiElements[0]);
   }
 }
 

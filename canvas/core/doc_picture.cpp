@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "gfx/picture.h"
 #include "platform/core/perf_trace.h"
+#include "scene/core/scene.h"
 #include "scene/render/renderer.h"
 
 int32_t vxmZoomBucket(double z) {
@@ -53,8 +55,13 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
 
   const uint64_t start = vxm_perf_now();
   renderer->prime_image_textures(nullptr);
+  // Room for the calls of every element the drawing was read with (a shape
+  // makes three or four: its save, fill, stroke and restore) and for their
+  // marks: recorded into vectors that double as they grow, the calls of
+  // 10,000 shapes were moved to fresh memory a dozen times over.
+  const size_t elements = size_t(std::max<int32_t>(std::as_const(*renderer->scene).document().elements, 0));
   gfx::PictureRecorder recorder;
-  gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7));
+  gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7), 4 * elements, elements);
   renderer->strokeUnit = u;
   // Each element's calls are marked, so that edits can be spliced in.
   renderer->markElements = true;

@@ -181,10 +181,11 @@ gfx::ImageRef VXMTileCache::drawMend(const Key& key, const MendJob& job, const D
 
 namespace {
 
-// Runs job(0 … count - 1) on up to threads threads (this one among them):
-// each takes the next index until none is left.
-void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job) {
-  const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, VXMTileCache::kMaxThreads)), count);
+// Runs job(0 … count - 1) on up to threads threads (at most most, this one
+// among them): each takes the next index until none is left.
+void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job,
+                      int most = VXMTileCache::kMaxTileThreads) {
+  const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, most)), count);
   if (n <= 1) {
     for (std::size_t i = 0; i < count; ++i) job(i);
     return;
@@ -209,7 +210,7 @@ void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(s
 }  // namespace
 
 void VXMTileCache::runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job) {
-  tileCacheRunJobs(count, threads, job);
+  tileCacheRunJobs(count, threads, job, kMaxThreads);
 }
 
 bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
@@ -427,17 +428,23 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   return mended;
 }
 
-int VXMTileCache::usableThreads() {
-  static const int threads = [] {
+namespace {
+
+int tileCacheProcessors() {
+  static const int cores = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0
-                          ? int(CPU_COUNT(&set))
-                          : int(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMaxThreads);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0 ? int(CPU_COUNT(&set))
+                                                                               : int(std::thread::hardware_concurrency());
   }();
-  return threads;
+  return cores;
 }
+
+}  // namespace
+
+int VXMTileCache::usableThreads() { return std::clamp(tileCacheProcessors(), 1, kMaxThreads); }
+
+int VXMTileCache::tileThreads() { return std::clamp(tileCacheProcessors(), 1, kMaxTileThreads); }
 
 void VXMTileCache::lowerThisThread() {
   // The threads it starts inherit this.

@@ -40,12 +40,16 @@ class VXMTileCache {
   // Composes the base layer for camera (a scale-and-translate matrix) into the
   // device canvas of width x height. allowScaled: a zoom gesture is running.
   // Answers false (drawing nothing) when the camera is not a finite positive
-  // scale-and-translate. threads above 1 (at most kMaxThreads) draws the tiles
+  // scale-and-translate. threads above 1 (at most kMaxTileThreads) draws the tiles
   // the frame lacks on that many threads at once: drawBase must then be safe
   // to call from several threads (a replay of a finished picture is).
   bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
                const DrawBase& drawBase, int threads = 1);
   static constexpr int kMaxThreads = 8;
+  // Tiles drawn at once: a frame after an edit that reaches most of the view
+  // (a group of shapes spread over the page) draws all its tiles afresh, 16
+  // of them for a page at 1920 x 1080, each on a thread of its own.
+  static constexpr int kMaxTileThreads = 16;
   // Runs job(0 … count - 1) on up to threads threads (at most kMaxThreads,
   // the calling one among them), each taking the next index until none is
   // left: the tiles' threads, for other work cut into parts.
@@ -55,6 +59,8 @@ class VXMTileCache {
   // turns), from 1 to kMaxThreads. Asked once: the library reads the count
   // of online processors from /sys on every call, a few percent of a frame.
   static int usableThreads();
+  // The same up to kMaxTileThreads: the threads tiles are drawn on.
+  static int tileThreads();
   // Puts the calling thread (and the threads it starts later) below the
   // priority of the caller's others: for work a frame must not wait on.
   static void lowerThisThread();

@@ -685,6 +685,7 @@ void VXMSkiaView::renderNow() {
 gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
   if (cpuSurface_ && cpuW_ == w && cpuH_ == h) return cpuSurface_.get();
   cpuSurface_.reset();
+  surfaceShowsScene_ = false;
   if (!(failSurfaceAllocation && failSurfaceAllocation())) cpuSurface_ = gfx::Surface::MakeRaster(w, h);
   cpuW_ = cpuSurface_ ? w : 0;
   cpuH_ = cpuSurface_ ? h : 0;
@@ -925,6 +926,7 @@ void VXMSkiaView::renderSceneIncremental() {
   }
   canvas->restoreToCount(base);
   if (scenePresent && !live && !layered) noteCachesShown();
+  surfaceShowsScene_ = scenePresent;
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();

@@ -268,8 +268,14 @@ class VXMSkiaView : public QWidget,
   void setSelectionBoxLayerKept(bool kept) {
     selBoxLayerKept_ = kept;
     selBoxLayer_ = SelBoxLayer{};
+    keptBoxLayer_ = SelBoxLayer{};
     selEdgeValid_ = false;
   }
+  // Box layers of the selection's outline taken again rather than counted
+  // (an undo or redo back to the boxes counted before), and undos or redos
+  // whose frame found the selection's measures of that state kept.
+  size_t selectionBoxLayersTakenBack() const { return boxLayersTakenBack_; }
+  size_t selectionMeasuresGivenBack() const { return measuresGivenBack_; }
   // Boxes the last frame laid into the kept layer of selection boxes, and
   // those it took out of it.
   size_t selectionBoxesStroked() const { return selBoxLayer_.stroked; }
@@ -378,6 +384,9 @@ class VXMSkiaView : public QWidget,
   // Releasing draws a frame.
   void setHoldsFrames(bool hold);
   bool holdsFrames() const { return holdsFrames_; }
+  // Whether the view shows a frame drawn with the document's scene (not the
+  // window's background, nor a frame drawn before the scene was bound).
+  bool showsDocumentFrame() const { return !holdsFrames_ && cpuSurface_ && surfaceShowsScene_; }
   VXMFrameLoop& frameLoop() { return *frameLoop_; }
   int renderCount() const { return renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
@@ -2020,6 +2029,7 @@ class VXMSkiaView : public QWidget,
   struct ShownCaches {
     uint64_t state = 0;  // 0: not known
     uint64_t tileChanges = 0, picEpoch = 0;
+    uint64_t sceneChanges = 0, structure = 0;  // the scene's change count and structure revision
     const void* picture = nullptr;
     size_t patches = 0;
     uint64_t fullDraws = 0;
@@ -2190,6 +2200,34 @@ class VXMSkiaView : public QWidget,
     bool direct = false;
     gfx::ImageRef image;
   } selBoxLayer_;
+  // The layer counted before the one above, kept while a selection is: an
+  // undo or redo back to the boxes it holds takes it again instead of
+  // counting them (updateSelectionBoxLayer). Its counts depend only on its
+  // lines, the view's size and the line width.
+  SelBoxLayer keptBoxLayer_;
+  size_t boxLayersTakenBack_ = 0, measuresGivenBack_ = 0;
+  // The selection's measures (the elements' geometry boxes, the outline's
+  // boxes of the subtrees, the cage's boxes) of the state the other
+  // generation shows, taken out when that generation was kept, and given
+  // back, stamped for the picture's new epoch and the scene's changes, when
+  // an undo or redo shows that state again with the same nodes (the same
+  // content token and structure revision of the same scene): the frame then
+  // measures nothing. Node pointers in them are read only once given back.
+  struct KeptMeasures {
+    const svgscene::Scene* scene = nullptr;
+    uint64_t state = 0, structure = 0;
+    bool shapeBounds = false, edgeBoxes = false, cageNids = false, cageInk = false;
+    VXMShapeBoundsMemo shapeBoundsMemo;
+    VXMEdgeBoxMemo edgeBoxMemo;
+    std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes;
+    svgscene::Rect cageInkBox;
+    std::vector<uint64_t> cageInkSel;
+  } keptMeasures_;
+  // Takes out the measures made for what shown_ noted (none after a
+  // structural edit: they could not be given back).
+  KeptMeasures takeShownMeasures();
+  // Gives kept measures back when they are of the scene's state now.
+  void giveBackMeasures(KeptMeasures&& kept);
   // The box layer's counts for the view's size, made while nothing is
   // selected and kept when a selection lets them go (core/box_counts_spare.h).
   VXMSpareBoxCounts spareBoxCounts_;
@@ -2404,6 +2442,7 @@ class VXMSkiaView : public QWidget,
 
   bool holdsFrames_ = false;
   std::unique_ptr<gfx::Surface> cpuSurface_;
+  bool surfaceShowsScene_ = false;  // the last frame drawn into cpuSurface_ had the scene
   int cpuW_ = 0, cpuH_ = 0;
   int renderCount_ = 0;
   bool settleArmed_ = false;

@@ -97,6 +97,7 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   if (nodes.empty()) {
     // The kept boxes go; their counts' memory is kept for the next selection,
     // or made ready for one on a drawing.
+    if (!keptBoxLayer_.counts.empty() || keptBoxLayer_.lines.size() != 0) keptBoxLayer_ = SelBoxLayer{};
     if (!selBoxLayer_.counts.empty()) {
       spareBoxCounts_.give(std::move(selBoxLayer_.counts));
       selBoxLayer_ = SelBoxLayer{};
@@ -526,8 +527,46 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
     // Far more boxes going than staying (or, for the benchmarks, any going):
     // counting the rest afresh costs less than counting those down.
     if (!same || gone > kept || (gone > 0 && boxLayerStartsAgainOnLoss)) {
-      // The counts' memory is used again.
-      VXMBoxCounts counts = std::move(L.counts);
+      SelBoxLayer& K = keptBoxLayer_;
+      // The layer counted before, when it holds these same boxes (an undo or
+      // redo back to them): taken again, and this one kept in its place.
+      const bool back = !K.counts.empty() && K.counts.width() == w && K.counts.height() == h && K.width == width &&
+                        K.lines.size() == all.size() && std::all_of(all.begin(), all.end(), [&](const VXMPolyline* l) {
+                          return K.lines.contains(l->data(), l->size());
+                        });
+      if (back) {
+        const uint64_t refused = L.refusedGen;
+        std::swap(L, K);
+        K.image = nullptr;
+        // What the counts changed since is not known: every pixel counts.
+        L.counts.markAllChanged();
+        L.refusedGen = refused;
+        L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
+        L.camA = M.a, L.camE = M.e, L.camF = M.f;
+        L.stroked = L.removed = 0;
+        L.lines = std::move(now);
+        L.gen = selEdgeGen_;
+        L.frame = frameSerial_;
+        L.image = nullptr;
+        ++boxLayersTakenBack_;
+        return true;
+      }
+      // This layer is kept for a way back to its boxes when other counts of
+      // the view's size are at hand: the memory of the layer kept before, or
+      // spare counts. Else its own memory is counted afresh (fresh memory
+      // costs the main thread its first writes), and spare counts are made
+      // ready on their thread for the next time.
+      VXMBoxCounts counts;
+      const bool ownSize = L.counts.width() == w && L.counts.height() == h;
+      const bool keptSize = K.counts.width() == w && K.counts.height() == h;
+      if (ownSize && (keptSize || spareBoxCounts_.holds(w, h))) {
+        counts = keptSize ? std::move(K.counts) : spareBoxCounts_.take(w, h);
+        K = std::move(L);
+        K.image = nullptr;
+      } else {
+        counts = std::move(L.counts);
+        if (ownSize) spareBoxCounts_.prepare(w, h);
+      }
       if (counts.empty()) counts = spareBoxCounts_.take(w, h);
       const uint64_t refused = L.refusedGen;
       L = SelBoxLayer{};

@@ -56,6 +56,67 @@ void VXMSkiaView::noteCachesShown() {
   shown_.picture = docPic_.picture.get();
   shown_.patches = docPic_.patches.size();
   shown_.fullDraws = r.fullDraws;
+  shown_.sceneChanges = sceneChangeCount();
+  shown_.structure = scene_->structure_revision();
+}
+
+VXMSkiaView::KeptMeasures VXMSkiaView::takeShownMeasures() {
+  KeptMeasures k;
+  if (!scene_ || shown_.state == 0 || scene_->structure_revision() != shown_.structure) return k;
+  k.scene = scene_;
+  k.state = shown_.state;
+  k.structure = shown_.structure;
+  // Only what was measured for the shown picture and scene.
+  auto forShown = [&](uint64_t epoch, uint64_t changes) {
+    return epoch == shown_.picEpoch && changes == shown_.sceneChanges;
+  };
+  if (forShown(shapeBoundsEpoch_, shapeBoundsChanges_) && !shapeBoundsMemo_.bounds.empty()) {
+    k.shapeBoundsMemo = std::move(shapeBoundsMemo_);
+    shapeBoundsMemo_ = VXMShapeBoundsMemo{};
+    k.shapeBounds = true;
+  }
+  if (forShown(edgeBoxMemoEpoch_, edgeBoxMemoChanges_) && !edgeBoxMemo_.nodes.empty()) {
+    k.edgeBoxMemo = std::move(edgeBoxMemo_);
+    edgeBoxMemo_ = VXMEdgeBoxMemo{};
+    k.edgeBoxes = true;
+  }
+  if (forShown(cageNidEpoch_, cageNidChanges_) && !cageNidBoxes_.empty()) {
+    k.cageNidBoxes = std::move(cageNidBoxes_);
+    cageNidBoxes_.clear();
+    k.cageNids = true;
+  }
+  if (cageInkValid_ && forShown(cageInkEpoch_, cageInkChanges_)) {
+    k.cageInkBox = cageInkBox_;
+    k.cageInkSel = cageInkSel_;
+    k.cageInk = true;
+  }
+  return k;
+}
+
+void VXMSkiaView::giveBackMeasures(KeptMeasures&& k) {
+  if (!scene_ || k.scene != scene_ || k.state == 0 || k.state != scene_->content_state() ||
+      k.structure != scene_->structure_revision())
+    return;
+  const uint64_t epoch = docPic_.epoch, changes = sceneChangeCount();
+  if (k.shapeBounds) {
+    shapeBoundsMemo_ = std::move(k.shapeBoundsMemo);
+    shapeBoundsEpoch_ = epoch, shapeBoundsChanges_ = changes;
+  }
+  if (k.edgeBoxes) {
+    edgeBoxMemo_ = std::move(k.edgeBoxMemo);
+    edgeBoxMemoEpoch_ = epoch, edgeBoxMemoChanges_ = changes;
+  }
+  if (k.cageNids) {
+    cageNidBoxes_ = std::move(k.cageNidBoxes);
+    cageNidEpoch_ = epoch, cageNidChanges_ = changes;
+  }
+  if (k.cageInk) {
+    cageInkBox_ = k.cageInkBox;
+    cageInkSel_ = std::move(k.cageInkSel);
+    cageInkEpoch_ = epoch, cageInkChanges_ = changes;
+    cageInkValid_ = true;
+  }
+  if (k.shapeBounds || k.edgeBoxes || k.cageNids || k.cageInk) ++measuresGivenBack_;
 }
 
 bool VXMSkiaView::cachesAsShown() const {
@@ -88,10 +149,15 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
     r.forget_edits();
     outlinePic_.reset();
     ++generationsShownAgain_;
+    // The selection's measures of that state come back with it.
+    KeptMeasures measures = std::move(keptMeasures_);
+    keptMeasures_ = takeShownMeasures();
+    giveBackMeasures(std::move(measures));
     return true;
   }
   keptPic_ = {shown_.state, docPic_, r.fullDraws};
   tiles_.keepGeneration(shown_.state);
+  keptMeasures_ = takeShownMeasures();
   return false;
 }
 

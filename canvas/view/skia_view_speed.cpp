@@ -6,5 +6,5 @@
 int VXMSkiaView::tileDrawThreads() const {
   if (!scene_ || !renderer_ || pixelPreview_) return 1;
   if (!(wireframe_ ? outlinePic_ : docPic_.picture)) return 1;  // drawBase would draw the scene live
-  return VXMTileCache::usableThreads();
+  return VXMTileCache::tileThreads();
 }

@@ -1,6 +1,28 @@
 #include "engines/panel/panel_decoder.h"
 
+#include <optional>
 #include <unordered_map>
+
+#include "engines/panel/json_doc.h"
+
+namespace {
+
+// Whether the record's tag and its texts in fields are well-formed UTF-8,
+// as its text must be to read.
+bool record_texts_readable(const svgscene::PanelElementRecord& record, uint32_t fields) {
+  if (!VXMJsonDoc::well_formed_utf8(record.tag)) return false;
+  if (!(fields & ~svgscene::kPanelRecordBox)) return true;
+  for (const auto& [key, value] : record.attributes) {
+    uint32_t field = 0;
+    for (size_t k = 0; k < svgscene::kPanelRecordKeys.size(); ++k)
+      if (svgscene::kPanelRecordKeys[k] == key) field = uint32_t(1) << k;
+    // A key the record keys do not hold is looked at always.
+    if ((field == 0 || (fields & field)) && !VXMJsonDoc::well_formed_utf8(value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void VXMPanelDecoder::reset() {
   head_.clear();
@@ -58,7 +80,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
     return decodeWhole(parts);
 
   auto record = std::make_shared<SVGSelectedPanel>(*head);
-  std::vector<SVGElement>& out = record->svgMultiElements;
+  SVGElementList& out = record->svgMultiElements;
   out.reserve(count);
   std::vector<uint64_t> serials(count, 0);
   std::vector<std::string> unnamed(count);
@@ -70,43 +92,45 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
     for (size_t k = 0; k < serials_.size(); ++k)
       if (serials_[k] != 0) earlier.emplace(serials_[k], k);
   }
-  size_t decoded = 0, patched = 0;
+  auto earlier_slot = [&](uint64_t serial) -> const std::shared_ptr<const SVGElementList::Slot>* {
+    if (serial == 0 || earlier.empty()) return nullptr;
+    auto it = earlier.find(serial);
+    return it == earlier.end() ? nullptr : &panel_->svgMultiElements.slot(it->second);
+  };
+  size_t made = 0, from_base = 0;
   VXMJsonDoc doc;
   for (size_t i = 0; i < count; ++i) {
     const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
     serials[i] = piece.serial;
     if (piece.serial == 0) unnamed[i] = piece.joined();
-    const SVGElement* kept = nullptr;
-    if (aligned && i < serials_.size() && same_as(i, piece)) {
-      kept = &panel_->svgMultiElements[i];
-    } else if (piece.serial != 0 && !earlier.empty()) {
-      if (auto it = earlier.find(piece.serial); it != earlier.end()) kept = &panel_->svgMultiElements[it->second];
-    }
+    const std::shared_ptr<const SVGElementList::Slot>* kept = nullptr;
+    if (aligned && i < serials_.size() && same_as(i, piece)) kept = &panel_->svgMultiElements.slot(i);
+    else kept = earlier_slot(piece.serial);
     if (kept) {
-      out.push_back(*kept);
+      out.push_slot(*kept);
       continue;
     }
-    // A record that says how it came from one the last record's element
-    // was read from: only the fields that changed are read again.
-    const SVGElement* base = nullptr;
-    if (piece.record && piece.base != 0 && aligned) {
-      if (i < serials_.size() && serials_[i] == piece.base) base = &panel_->svgMultiElements[i];
-      else if (auto it = earlier.find(piece.base); it != earlier.end()) base = &panel_->svgMultiElements[it->second];
-    }
-    std::optional<SVGElement> element;
+    ++made;
     if (piece.text) {
-      element = SVGElement::fromJSONText(*piece.text, &doc);
-    } else if (base) {
-      element = SVGElement::fromRecordChanges(*base, *piece.record, piece.changed);
-      ++patched;
-    } else {
-      element = SVGElement::fromRecord(*piece.record);
+      // A piece that is not an object empties the whole list (or, not
+      // being JSON, fails the whole text): the whole text decides.
+      std::optional<SVGElement> element = SVGElement::fromJSONText(*piece.text, &doc);
+      if (!element) return decodeWhole(parts);
+      out.push_back(std::move(*element));
+      continue;
     }
-    // A piece that is not an object empties the whole list (or, not being
-    // JSON, fails the whole text): the whole text decides.
-    if (!element) return decodeWhole(parts);
-    out.push_back(std::move(*element));
-    ++decoded;
+    // A record is read when its element is first asked for. Only what
+    // would fail the whole text is looked at now: its texts as UTF-8, and
+    // of a record that came from one already looked at, only the fields
+    // that changed.
+    bool known_base = false;
+    if (piece.base != 0 && aligned) {
+      known_base = (i < serials_.size() && serials_[i] == piece.base) || earlier_slot(piece.base);
+    }
+    if (!record_texts_readable(*piece.record, known_base ? piece.changed : svgscene::kPanelRecordFields))
+      return decodeWhole(parts);
+    from_base += known_base;
+    out.push_slot(std::make_shared<const SVGElementList::Slot>(piece.record));
   }
   if (!same_head) {
     head_ = parts.text;
@@ -116,7 +140,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   serials_ = std::move(serials);
   unnamed_ = std::move(unnamed);
   panel_ = std::move(record);
-  last_decoded_ = decoded;
-  last_patched_ = patched;
+  last_decoded_ = made;
+  last_patched_ = from_base;
   return panel_;
 }

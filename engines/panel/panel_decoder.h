@@ -1,6 +1,7 @@
 // VXMPanelDecoder: the selection panel record read from the description in
-// pieces (scene/paint/panel_parts.h), decoding only the listed elements
-// whose piece changed since the last read. The record is always the one
+// pieces (scene/paint/panel_parts.h), taking anew only the listed elements
+// whose piece changed since the last read; a listed element handed over as
+// a record is read only when first asked for. The record is always the one
 // SVGSelectedPanel::fromJSONText gives for the whole text; unchanged
 // elements are taken from the last record, and when nothing changed the
 // last record itself is answered.
@@ -20,11 +21,12 @@ class VXMPanelDecoder {
   std::shared_ptr<const SVGSelectedPanel> decode(const svgscene::PanelDescriptionParts& parts);
   // Forgets the last read.
   void reset();
-  // Listed elements the last decode read from their text (the others were kept).
+  // Listed elements the last decode took anew (the others were kept from
+  // the last record): read from their text, or records handed over to be
+  // read when first asked for (SVGElementList).
   size_t last_decoded() const { return last_decoded_; }
-  // Of those, the ones read over the element the last record held of their
-  // base (panel_parts.h): in the fields that changed only, where the
-  // element allows.
+  // Of those, the records that came from a base the last record held
+  // (panel_parts.h), looked at in the fields that changed only.
   size_t last_patched() const { return last_patched_; }
 
  private:

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -530,6 +532,97 @@ std::optional<SVGElement> SVGElement::fromRecordChanges(const SVGElement& before
   }
   out->attributes = std::move(attributes);
   return out;
+}
+
+// ---- the listed elements ----------------------------------------------------------------
+
+SVGElementList::Slot::Slot(SVGElement element) : element_(std::move(element)) { read_.store(true); }
+SVGElementList::Slot::Slot(std::shared_ptr<const svgscene::PanelElementRecord> record) : record_(std::move(record)) {}
+
+const SVGElement& SVGElementList::Slot::element() const {
+  if (read_.load(std::memory_order_acquire)) return *element_;
+  std::call_once(once_, [this] {
+    std::optional<SVGElement> e = SVGElement::fromRecord(*record_);
+    // A record the quick road leaves (a number beyond its reader) reads as
+    // its text does.
+    if (!e) {
+      std::string text;
+      svgscene::append_panel_element(text, *record_);
+      e = SVGElement::fromJSONText(text);
+    }
+    element_ = e ? std::move(*e) : SVGElement(json::object());
+    read_.store(true, std::memory_order_release);
+  });
+  return *element_;
+}
+
+bool SVGElementList::Slot::read() const { return read_.load(std::memory_order_acquire); }
+
+const std::string* SVGElementList::Slot::id() const {
+  // A record of more attributes than keys repeats one: read as its text.
+  if (record_ && record_->attributes.size() <= svgscene::kPanelRecordKeys.size()) {
+    const std::string* id = nullptr;
+    for (const auto& [key, value] : record_->attributes)
+      if (key == "id") id = &value;
+    return id;
+  }
+  const SVGElement& e = element();
+  return e.attributes && e.attributes->id ? &*e.attributes->id : nullptr;
+}
+
+const std::string* SVGElementList::Slot::tag() const {
+  if (record_) return &record_->tag;
+  return element_->tag ? &*element_->tag : nullptr;
+}
+
+SVGElementList::SVGElementList(std::vector<SVGElement> elements) { *this = std::move(elements); }
+
+SVGElementList& SVGElementList::operator=(std::vector<SVGElement> elements) {
+  slots_.clear();
+  if (elements.empty()) return *this;
+  // One block for a list read whole: its slots share it.
+  const size_t n = elements.size();
+  std::shared_ptr<Slot[]> block(new Slot[n]);
+  slots_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    block[i].element_ = std::move(elements[i]);
+    block[i].read_.store(true, std::memory_order_relaxed);
+    slots_.push_back(std::shared_ptr<const Slot>(block, &block[i]));
+  }
+  return *this;
+}
+
+SVGElement& SVGElementList::operator[](size_t i) {
+  std::shared_ptr<const Slot>& slot = slots_[i];
+  if (slot.use_count() != 1 || !slot->read()) slot = std::make_shared<const Slot>(slot->element());
+  // The slot is this list's alone and holds its element read.
+  return const_cast<SVGElement&>(slot->element());
+}
+
+SVGElement& SVGElementList::at(size_t i) {
+  if (i >= slots_.size()) throw std::out_of_range("SVGElementList::at");
+  return (*this)[i];
+}
+
+void SVGElementList::push_back(SVGElement element) { slots_.push_back(std::make_shared<const Slot>(std::move(element))); }
+
+void SVGElementList::assign(size_t n, const SVGElement& element) {
+  slots_.clear();
+  slots_.reserve(n);
+  for (size_t i = 0; i < n; ++i) slots_.push_back(std::make_shared<const Slot>(element));
+}
+
+size_t SVGElementList::readCount() const {
+  size_t n = 0;
+  for (const std::shared_ptr<const Slot>& s : slots_) n += s->read();
+  return n;
+}
+
+bool SVGElementList::operator==(const SVGElementList& other) const {
+  if (slots_.size() != other.slots_.size()) return false;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i] != other.slots_[i] && !(slots_[i]->element() == other.slots_[i]->element())) return false;
+  return true;
 }
 
 bool SVGElement::operator==(const SVGElement& other) const {

@@ -7,9 +7,14 @@
 // values.
 #pragma once
 
+#include <atomic>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +81,99 @@ struct SVGElement {
   std::vector<SVGElement> children;
   std::optional<std::string> tag;
   std::optional<std::string> text;
+};
+
+// The listed elements of a several-element record. An element handed over
+// as a plain record (svgscene::PanelElementRecord) is read from it only when
+// it is first asked for, so a record of many elements costs its list of
+// records, not their reading; its id and tag are answered from the record
+// without reading it. Each element is read once, on whichever thread asks
+// first, to the element the record's text reads to; the record is held, so
+// what an element reads to never follows later edits of the drawing.
+// Copies share the elements; a change through the non-const members reads
+// all and copies them first.
+class SVGElementList {
+ public:
+  // One listed element: read already, or its record, read when asked for.
+  class Slot {
+   public:
+    explicit Slot(SVGElement element);
+    explicit Slot(std::shared_ptr<const svgscene::PanelElementRecord> record);
+    const SVGElement& element() const;
+    // Whether it was read (for tests and counters).
+    bool read() const;
+    const std::string* id() const;
+    const std::string* tag() const;
+
+   private:
+    friend class SVGElementList;
+    Slot() = default;  // a list's block of elements read (operator=)
+    std::shared_ptr<const svgscene::PanelElementRecord> record_;
+    mutable std::once_flag once_;
+    mutable std::optional<SVGElement> element_;
+    mutable std::atomic<bool> read_{false};
+  };
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = SVGElement;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const SVGElement*;
+    using reference = const SVGElement&;
+    const_iterator() = default;
+    const_iterator(const SVGElementList* list, size_t i) : list_(list), i_(i) {}
+    reference operator*() const { return (*list_)[i_]; }
+    pointer operator->() const { return &(*list_)[i_]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { const_iterator t = *this; ++i_; return t; }
+    const_iterator& operator--() { --i_; return *this; }
+    const_iterator& operator+=(difference_type n) { i_ = size_t(difference_type(i_) + n); return *this; }
+    const_iterator operator+(difference_type n) const { const_iterator t = *this; return t += n; }
+    difference_type operator-(const const_iterator& o) const { return difference_type(i_) - difference_type(o.i_); }
+    reference operator[](difference_type n) const { return (*list_)[size_t(difference_type(i_) + n)]; }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+    auto operator<=>(const const_iterator& o) const { return i_ <=> o.i_; }
+
+   private:
+    const SVGElementList* list_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  SVGElementList() = default;
+  SVGElementList(std::vector<SVGElement> elements);  // NOLINT: a list reads as the vector it was
+  SVGElementList& operator=(std::vector<SVGElement> elements);
+
+  size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  const SVGElement& operator[](size_t i) const { return slots_[i]->element(); }
+  const SVGElement& at(size_t i) const { return slots_.at(i)->element(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, slots_.size()}; }
+
+  // Changes: the element asked for is this list's own from then on.
+  SVGElement& operator[](size_t i);
+  SVGElement& at(size_t i);
+  void push_back(SVGElement element);
+  void assign(size_t n, const SVGElement& element);
+  void reserve(size_t n) { slots_.reserve(n); }
+  void clear() { slots_.clear(); }
+
+  // The element's id and tag without reading it (null when it has none).
+  const std::string* idAt(size_t i) const { return slots_[i]->id(); }
+  const std::string* tagAt(size_t i) const { return slots_[i]->tag(); }
+
+  // The slots, which the panel decoder hands from one record to the next.
+  const std::shared_ptr<const Slot>& slot(size_t i) const { return slots_[i]; }
+  void push_slot(std::shared_ptr<const Slot> slot) { slots_.push_back(std::move(slot)); }
+  // How many elements were read so far.
+  size_t readCount() const;
+
+  // Compares the elements (reading them).
+  bool operator==(const SVGElementList& other) const;
+
+ private:
+  std::vector<std::shared_ptr<const Slot>> slots_;
 };
 
 enum class VXMPPointEnum : int64_t { ep_straight = 4, ep_curve = 6 };
@@ -153,7 +251,7 @@ class SVGSelectedPanel {
   std::optional<VXMPaintPreview> fill_paint;
   std::optional<VXMPaintPreview> stroke_paint;
   std::optional<SVGElement> svgElement;
-  std::vector<SVGElement> svgMultiElements;
+  SVGElementList svgMultiElements;
   std::optional<VXMPanelRect> svgMultiElementsFrame;
   std::optional<VXMPanelRect> svgElementFrame;
   bool pathEdit = false;

@@ -505,7 +505,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   void vxm_invalidateAfterContentStep();
   // Drops what depends on those pages (empty: every page) and rebuilds the
   // lazy projection, adopting the pages that did not change.
-  void vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages);
+  // `fontsKept`: the step only replaced page content, so the document's
+  // font cache (decoders, programs, records) stays.
+  void vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages, bool fontsKept = false);
 
   // ---- History read snapshot ----
   // Page ids of the step's content and resource changes (ascending, once);

@@ -267,6 +267,10 @@ void VXMPdfModel::vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages
       }
     }
     for (int32_t p : pages) dropPageRastersLocked(p);
+    // The pages' glyph tables hold the text of their annotations' appearances
+    // too: a step on an annotation or a form (done, undone or redone) makes
+    // them stale.
+    if (!layoutOnly) vxm_dropTextStateLocked(pages);
     vxm_dropSeparationCacheLocked();
     rebuildBandsLocked();
     std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);

@@ -466,14 +466,18 @@ std::optional<std::string> VXMPdfModel::textForPageIndex(int64_t pageIndex, int6
 {
   if (undecodedGlyphs) *undecodedGlyphs = 0;
   if (!_hold) return std::nullopt;
-  int32_t page;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    if (!_hold->doc || pageIndex < 0 || pageIndex >= static_cast<int64_t>(_bands.size())) return std::nullopt;
-    page = _bands[static_cast<size_t>(pageIndex)].page_id;
-  }
-  const std::vector<int32_t> pages{page};
-  return vxm_textForPages(&pages, nullptr, undecodedGlyphs);
+  // From the page's cached table (the one hit tests and edits read), built
+  // when missing: reading a page's text after each edit builds it once.
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  if (!_hold->doc) return std::nullopt;
+  const vxm_pdftext::GlyphTable* table = vxm_glyphTableLocked(pageIndex);
+  if (!table) return std::nullopt;
+  int64_t count = 0;
+  std::string text;
+  vxm_pdftext::append_table_text(*table, {}, undecodedGlyphs ? &count : nullptr, text);
+  if (undecodedGlyphs) *undecodedGlyphs = count;
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::optional<std::string> VXMPdfModel::textForPageIndexGlyphRange(int64_t pageIndex, VXMGlyphRange r,

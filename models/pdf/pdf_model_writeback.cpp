@@ -130,7 +130,7 @@ bool VXMPdfModel::vxm_stepHistory(int direction) {
     } catch (const std::exception& e) {
       tolvendi::ALog.log_error(std::string("[pdf] reconciliation after undo/redo failed: ") + e.what());
     }
-    vxm_invalidateAfterContentStepOnPages(contentPages);
+    vxm_invalidateAfterContentStepOnPages(contentPages, true);
   } else {
     if (annotPages.empty()) {
       std::lock_guard<std::mutex> lock(_hold->mutex);
@@ -165,15 +165,20 @@ void VXMPdfModel::vxm_reconcileCurrentContentPages() {
 void VXMPdfModel::vxm_invalidateAfterContentStep() {
   if (!_doc || !_hold) return;
   std::vector<int32_t> pages;
+  bool contentOnly = false;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     const pdfm::History& h = pdfm::Doc::history(*_doc);
-    if (h.cursor >= 1) pages = vxm_contentPagesOfStep(h.cursor - 1);
+    if (h.cursor >= 1) {
+      pages = vxm_contentPagesOfStep(h.cursor - 1);
+      contentOnly = h.cursor <= h.step_count() &&
+                    every_change_is(&h.steps[size_t(h.cursor - 1)], pdfm::content_replace);
+    }
   }
-  vxm_invalidateAfterContentStepOnPages(pages);
+  vxm_invalidateAfterContentStepOnPages(pages, contentOnly);
 }
 
-void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages) {
+void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages, bool fontsKept) {
   if (!_doc || !_hold) return;
   const bool ahead = vxm_cancelPageProjection();
   {
@@ -208,7 +213,10 @@ void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_
         _lazy->materialise_pages(published);
       }
     }
-    pdfm::Doc::reset_document_cache(*_doc);
+    // A step that replaced only page content changed no font (the history
+    // drops the cache itself when a font resource changes); any other step
+    // may have overridden a font's dictionary.
+    if (!fontsKept) pdfm::Doc::reset_document_cache(*_doc);
     // The pages' glyph tables name operators of the old content.
     vxm_dropTextStateLocked(pages);
   }

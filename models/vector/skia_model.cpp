@@ -226,6 +226,17 @@ bool VXMSkiaModel::ingestSVG(const VXMOptString& text, std::string* reason) {
   });
 }
 
+std::string VXMSkiaModel::drawingRefusal(const VXMOptString& text) {
+  if (!text || text->empty()) return refusal(text, nullptr);
+  return vxm_guarded(std::string(), [&] {
+    // The scene's svg root: the first element child of the document node whose tag is svg.
+    const svgscene::Document read = svgscene::parse_svg(*text);
+    for (const svgscene::Node& c : read.root.children)
+      if (c.is_element() && c.tag == svgscene::kTagSvg) return std::string();
+    return std::string("not an SVG drawing: no svg root element");
+  });
+}
+
 VXMOptString VXMSkiaModel::layersJSONWithCurrentLayer(const VXMOptString& current) const {
   if (!_doc) return std::nullopt;
   return vxm_guarded<VXMOptString>(std::nullopt,

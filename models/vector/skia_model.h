@@ -88,6 +88,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // reason set when given, the previous one kept) null, empty text and text
   // without an svg root element.
   bool ingestSVG(const VXMOptString& text, std::string* reason = nullptr);
+  // Why ingestSVG would refuse the text ("" when it would keep it), read
+  // without building the drawing's scene: the check of a file being opened.
+  static std::string drawingRefusal(const VXMOptString& text);
   VXMOptString layersJSONWithCurrentLayer(const VXMOptString& current) const;
   // Loads the drawing: layers identified and element ids given (outside the
   // history), history cleared, clean. Refuses like ingestSVG ("empty file",

@@ -114,8 +114,42 @@ std::vector<int32_t> LazyProjection::resident_pages() const
     return out;
 }
 
+size_t LazyProjection::stale_count() const
+{
+    size_t n = 0;
+    for (const auto& [id, r] : resident_)
+        n += r.stale;
+    return n;
+}
+
+void LazyProjection::project_stale()
+{
+    bool any = false;
+    for (auto& [id, r] : resident_) {
+        if (!r.stale)
+            continue;
+        r.stale = false;
+        const PageBand* band = placement_of(id);
+        if (!band)
+            continue;
+        std::string text, defs;
+        projector_.page_text(*band, true, text, defs);
+        resident_bytes_ -= r.text.size() + r.defs.size();
+        r.header = header_length(text);
+        r.x = band->page.x;
+        r.y = band->page.y;
+        r.text = std::move(text);
+        r.defs = std::move(defs);
+        resident_bytes_ += r.text.size() + r.defs.size();
+        any = true;
+    }
+    if (any)
+        evict();
+}
+
 void LazyProjection::rebuild()
 {
+    project_stale();
     std::string pages, defs;
     size_t total = 0;
     for (const auto& [id, r] : resident_)
@@ -169,22 +203,9 @@ bool LazyProjection::refresh_pages(const std::set<int32_t>& changed, int32_t bud
     for (int32_t id : changed) {
         placeholders_.erase(id);
         auto it = resident_.find(id);
-        if (it == resident_.end())
-            continue;
-        Resident& r = it->second;
-        const PageBand* band = placement_of(id);
-        std::string text, defs;
-        projector_.page_text(*band, true, text, defs);
-        r.header = header_length(text);
-        r.x = band->page.x;
-        r.y = band->page.y;
-        r.text = std::move(text);
-        r.defs = std::move(defs);
+        if (it != resident_.end())
+            it->second.stale = true;
     }
-    resident_bytes_ = 0;
-    for (const auto& [id, r] : resident_)
-        resident_bytes_ += r.text.size() + r.defs.size();
-    evict();
     dirty_ = true;
     return true;
 }

@@ -69,13 +69,17 @@ public:
     void adopt(LazyProjection& previous, const std::set<int32_t>& changed = {});
 
     // After a content step that kept every page's place: the resident pages
-    // among `changed` are projected again and every other page keeps its
-    // text; the whole text is rebuilt when next asked for. False (nothing changed) when the budget, the
-    // layout settings or the laid-out places differ: the caller then makes a
-    // new projection that adopts this one's pages.
+    // among `changed` are marked to be projected again, and every other page
+    // keeps its text; the marked pages are projected, and the whole text
+    // rebuilt, when the text is next asked for (a run of edits between two
+    // asks projects each page once). False (nothing changed) when the
+    // budget, the layout settings or the laid-out places differ: the caller
+    // then makes a new projection that adopts this one's pages.
     bool refresh_pages(const std::set<int32_t>& changed, int32_t budget, int32_t layout_mode, int64_t grid_columns);
+    // Resident pages marked by refresh_pages and not projected again yet.
+    size_t stale_count() const;
 
-    // Rebuilds the text when dirty.
+    // Rebuilds the text when dirty, projecting the marked pages first.
     void rebuild();
 
     // The projector (tests hand it runs of their own).
@@ -88,6 +92,9 @@ private:
         size_t header = 0;
         double x = 0;
         double y = 0;
+        // The page changed since `text` was projected (its old text is kept,
+        // and counted, until it is projected again).
+        bool stale = false;
     };
     struct Placeholder {
         std::string text;
@@ -96,6 +103,8 @@ private:
     const PageBand* placement_of(int32_t page_id) const;
     void touch(int32_t page_id);
     void evict();
+    // Projects the marked resident pages again.
+    void project_stale();
 
     pdfm::Doc& doc_;
     int token_;

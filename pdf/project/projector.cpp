@@ -713,8 +713,11 @@ void Projector::write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, st
 
 void Projector::write_outline_path(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out)
 {
-    out += "    <path";
-    put_attr(out, "d", r.outline_path_data);
+    // Outline data holds commands, digits, points, signs and spaces only:
+    // nothing to escape, and a page's glyph outlines are most of its text.
+    out += "    <path d=\"";
+    out += r.outline_path_data;
+    out += '"';
     write_text_paint_attrs(o, out);
     const std::string style = blend_style(o.state);
     if (!style.empty())

@@ -21,38 +21,43 @@ std::string text_of_pages(pdfm::Doc& doc, const std::vector<int32_t>& rows, cons
     for (int32_t row : rows) {
         if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()))
             continue;
-        const GlyphTable table = build_glyph_table(doc, row);
-        if (undecoded)
-            for (const Glyph& g : table.glyphs)
-                *undecoded += g.text.empty();
-        if (keys.empty()) {
-            if (table.glyphs.empty())
-                continue;
-            if (!out.empty())
-                out += '\n';
-            out += range_text(table, 0, table.glyphs.size() - 1);
-            continue;
-        }
-        GlyphTable reduced;
-        reduced.page = table.page;
-        reduced.faces = table.faces;
-        for (const Glyph& g : table.glyphs) {
-            const Block& block = table.blocks[g.block];
-            if (!keys.count(block.key))
-                continue;
-            if (reduced.blocks.empty() || reduced.blocks.back().key != block.key)
-                reduced.blocks.push_back(block);
-            Glyph copy = g;
-            copy.block = reduced.blocks.size() - 1;
-            reduced.glyphs.push_back(std::move(copy));
-        }
-        if (reduced.glyphs.empty())
-            continue;
-        if (!out.empty())
-            out += '\n';
-        out += range_text(reduced, 0, reduced.glyphs.size() - 1);
+        append_table_text(build_glyph_table(doc, row), keys, undecoded, out);
     }
     return out;
+}
+
+void append_table_text(const GlyphTable& table, const std::set<std::string>& keys, int64_t* undecoded,
+                       std::string& out)
+{
+    if (undecoded)
+        for (const Glyph& g : table.glyphs)
+            *undecoded += g.text.empty();
+    if (keys.empty()) {
+        if (table.glyphs.empty())
+            return;
+        if (!out.empty())
+            out += '\n';
+        out += range_text(table, 0, table.glyphs.size() - 1);
+        return;
+    }
+    GlyphTable reduced;
+    reduced.page = table.page;
+    reduced.faces = table.faces;
+    for (const Glyph& g : table.glyphs) {
+        const Block& block = table.blocks[g.block];
+        if (!keys.count(block.key))
+            continue;
+        if (reduced.blocks.empty() || reduced.blocks.back().key != block.key)
+            reduced.blocks.push_back(block);
+        Glyph copy = g;
+        copy.block = reduced.blocks.size() - 1;
+        reduced.glyphs.push_back(std::move(copy));
+    }
+    if (reduced.glyphs.empty())
+        return;
+    if (!out.empty())
+        out += '\n';
+    out += range_text(reduced, 0, reduced.glyphs.size() - 1);
 }
 
 std::string glyph_own_text(const GlyphTable& table, uint64_t i)

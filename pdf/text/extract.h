@@ -23,6 +23,10 @@ struct GlyphTable;
 // fresh glyph tables; the caller holds the document lock.
 std::string text_of_pages(pdfm::Doc& doc, const std::vector<int32_t>& rows, const std::set<std::string>& keys,
                           int64_t* undecoded);
+// What text_of_pages adds for one page's table (built by the caller, or kept
+// from an earlier build of the same page as it is now).
+void append_table_text(const GlyphTable& table, const std::set<std::string>& keys, int64_t* undecoded,
+                       std::string& out);
 
 // What glyph i adds to the range text of its page: its text after the
 // separator (line feed or space) the range text puts before it. Empty past

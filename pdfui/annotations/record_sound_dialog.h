@@ -5,7 +5,8 @@
 // that was current when the command started, as one undo step. OK while a
 // recording runs first finishes it (waiting up to 2 s for the file). A sound
 // that does not decode, or that the document refuses, gets one alert.
-// Audio goes through a VXMSoundBackend (Qt Multimedia in the application).
+// Audio goes through a VXMSoundBackend (Qt Multimedia in the application,
+// from the sound module).
 // Main thread only.
 #pragma once
 
@@ -96,13 +97,34 @@ VXMRecordSoundAnswer runRecordSoundDialog(VXMSoundBackend& backend, QWidget* par
 
 // The audio backend the command makes (Qt Multimedia; tests give their own).
 std::function<std::unique_ptr<VXMSoundBackend>()>& soundBackendFactory();
+// The Qt Multimedia backend, from the sound module; null after an alert
+// saying why when the module cannot be opened.
 std::unique_ptr<VXMSoundBackend> makeQtSoundBackend();
 // The open panel of Choose… (tests answer it): the chosen file or none.
 std::function<std::optional<std::string>(QWidget* parent)>& soundFileChooser();
-// A file's samples through Qt Multimedia's decoder.
+// A file's samples through Qt Multimedia's decoder (none, logged, without
+// the sound module).
 std::optional<VXMPdfSoundCapture> decodeAudioFileToPCM(const std::string& path);
+
+// The sound module (libvxm_sound.so, record_sound_dialog_media.cpp): Qt
+// Multimedia opened the first time a sound is recorded or decoded, so that
+// launching never loads it.
+struct VXMSoundEntries {
+  std::unique_ptr<VXMSoundBackend> (*makeBackend)();
+  std::optional<VXMPdfSoundCapture> (*decodeFile)(const std::string& path);
+};
+// The module's entries (looked up once); null with `error` set without it.
+const VXMSoundEntries* soundEntries(std::string* error = nullptr);
+std::string soundUnavailableMessage(const std::string& error);
+// The module's side.
+std::unique_ptr<VXMSoundBackend> makeQtMultimediaBackend();
+std::optional<VXMPdfSoundCapture> decodeAudioFileWithQt(const std::string& path);
 
 void x_record_sound(VXMDocManager& doc);
 void registerSoundCommands();
 
 }  // namespace vxm::pdfui
+
+// The sound module's entry point, exported by the module and by every
+// program that links its implementation library.
+extern "C" const vxm::pdfui::VXMSoundEntries* vxm_sound_entries();

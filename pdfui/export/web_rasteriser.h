@@ -4,7 +4,8 @@
 // transparent background, the root sized to whole CSS pixels); once it has
 // loaded and settled for 50 ms its SVG is drawn into a canvas of the
 // picture's pixel size and read back. An off-the-record profile: nothing is
-// kept on disk. Main thread.
+// kept on disk. The page is the web module's (app/webeditor/web_entries.h):
+// without it `done` gets the reason the engine could not be loaded. Main thread.
 #pragma once
 
 #include <functional>

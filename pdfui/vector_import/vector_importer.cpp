@@ -1,7 +1,5 @@
 #include "pdfui/vector_import/vector_importer.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
@@ -394,21 +392,6 @@ void Importer::importPage(const std::string& pdf, int64_t page, std::function<vo
                      tlog_level::debug);
     done(std::move(out->svg));
   });
-}
-
-void prepareWebEngine() {
-  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!flags.contains("--disable-gpu")) flags += " --disable-gpu --disable-gpu-compositing";
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
-void registerVectorImporter() {
-  VXMDocManager::pdfPageVectorConverter() = [](const std::string& pdf, int64_t page,
-                                                std::function<void(std::optional<std::string>)> done) {
-    Importer::importPage(pdf, page, std::move(done));
-  };
 }
 
 }  // namespace VXMPDFVectorImporter

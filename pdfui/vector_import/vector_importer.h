@@ -11,7 +11,9 @@
 // folder, data: and blob: URLs (and the web channel's own script); under root
 // the engine's sandbox is off and it renders in software. Time limits (page
 // load 20 s, 60 readiness probes 50 ms apart, the conversion 90 s, the idle
-// teardown) wait on the main queue's clock. Main thread.
+// teardown) wait on the main queue's clock. The importer is the web module's
+// (app/webeditor/web_entries.h): the program reaches it through
+// registerVectorImporter. Main thread.
 #pragma once
 
 #include <QObject>
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "pdfui/commands/export_nav_delegate.h"
+#include "pdfui/vector_import/vector_import_setup.h"
 
 class QWebChannel;
 
@@ -116,11 +119,5 @@ class Importer : public QObject {
   int nextId_ = 1;
   std::map<int, Pending> pending_;
 };
-
-// Sets up the web engine before the application object exists: software
-// rendering, and no sandbox under root.
-void prepareWebEngine();
-// Installs the importer as the document controller's PDF page converter.
-void registerVectorImporter();
 
 }  // namespace VXMPDFVectorImporter

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -517,15 +518,31 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   }
 }
 
+// Makes held a record no reader holds, with the same contents: a record a
+// reader holds (the panel's last record keeps its elements' records) is
+// copied, into spare's storage when no reader holds spare any more (so the
+// strings and lists of a record written again and again are reused), and
+// spare keeps the one the reader holds for the next time.
+void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare) {
+  if (held.use_count() == 1) return;
+  if (spare && spare.use_count() == 1) {
+    *spare = *held;
+    std::swap(held, spare);
+    return;
+  }
+  spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
+}
+
 // Brings up to date the record held names, written from the element when
 // it had the same tag and attribute names: the listed attributes in fields
 // and, with box, the box (its numbers written through numbers). Answers the
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
-// copied first.
-uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, const Node& el, uint32_t fields, const Rect* box,
-                        std::array<std::string, 4>& numbers) {
+// copied first (into spare when no reader holds that one: see
+// writable_record).
+uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
+                        const Node& el, uint32_t fields, const Rect* box, std::array<std::string, 4>& numbers) {
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   if (fields) find_listed_attrs(el, found);
@@ -547,7 +564,7 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, const Node& e
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  if (held.use_count() != 1) held = std::make_shared<PanelElementRecord>(rec);
+  writable_record(held, spare);
   PanelElementRecord& out = *held;
   for (size_t k = 0; k < kCount; ++k)
     if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
@@ -763,6 +780,7 @@ struct PanelDescriptionCache::Impl {
     // written when a description in text first needs it (text_serial: the
     // serial it was written for).
     std::shared_ptr<PanelElementRecord> record;
+    std::shared_ptr<PanelElementRecord> spare;  // a record of before, for writable_record
     uint64_t serial = 0;
     // How the record came from the one of the serial before (base_serial,
     // 0 when unknown): the fields in which the two may differ.
@@ -1057,7 +1075,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
-                       : refresh_record(e.record, el, diff.fields, box_known ? nullptr : &e.values.box,
+                       : refresh_record(e.record, e.spare, el, diff.fields, box_known ? nullptr : &e.values.box,
                                         cache->scratch.box);
                changed != kPanelRecordUnknown) {
       // The tag and the attribute names are as they were: only the listed
@@ -1069,8 +1087,14 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       if (box_known) fresh.box = e.record->box;
       record_element(fresh, el, e.values.box, box_known);
       if (!(fresh == *e.record)) {
-        if (e.record.use_count() == 1) std::swap(fresh, *e.record);
-        else e.record = std::make_shared<PanelElementRecord>(std::move(fresh));
+        if (e.record.use_count() == 1) {
+          std::swap(fresh, *e.record);
+        } else if (e.spare && e.spare.use_count() == 1) {
+          std::swap(fresh, *e.spare);
+          std::swap(e.record, e.spare);
+        } else {
+          e.spare = std::exchange(e.record, std::make_shared<PanelElementRecord>(std::move(fresh)));
+        }
         renew_record(e, kPanelRecordUnknown);
       }
     }

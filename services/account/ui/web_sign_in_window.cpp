@@ -155,19 +155,17 @@ void VXMWebSignInWindow::closeEvent(QCloseEvent* event) {
   finish({std::nullopt, 1, "the window was closed"});
 }
 
-void prepareWebSignIn() {
-  if (QCoreApplication::instance() || QWebEngineUrlScheme::schemeByName(kWebSignInScheme).name() == kWebSignInScheme)
-    return;
+void registerWebSignInScheme() {
+  if (QWebEngineUrlScheme::schemeByName(kWebSignInScheme).name() == kWebSignInScheme) return;
   QWebEngineUrlScheme scheme(kWebSignInScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-WebAuthSessionFactory makeWebSignInWindowFactory() {
-  return [](const std::string& start, const std::string& scheme, std::function<void(WebAuthEnd)> done) {
-    return std::make_unique<WebSignInSession>(start, scheme, std::move(done));
-  };
+std::unique_ptr<WebAuthSession> makeWebSignInSession(const std::string& start, const std::string& scheme,
+                                                     std::function<void(WebAuthEnd)> done) {
+  return std::make_unique<WebSignInSession>(start, scheme, std::move(done));
 }
 
 }  // namespace vxm::account

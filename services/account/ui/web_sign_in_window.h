@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "services/account/newsletter_signup.h"
@@ -42,11 +43,15 @@ class VXMWebSignInWindow : public QWidget {
   bool loading_ = false;
 };
 
-// Makes the return scheme known to the web engine; called before the
-// application object exists (a later call does nothing).
-void prepareWebSignIn();
-
-// Sessions shown in that window.
+// Sessions shown in that window, made by the web module
+// (app/webeditor/web_entries.h) when the first one starts; without the
+// engine a session does not start and an alert over the active window says why.
 WebAuthSessionFactory makeWebSignInWindowFactory();
+
+// The web module's side (web_sign_in_window.cpp): makes the return scheme
+// known to the web engine, once, before its first page; and one session.
+void registerWebSignInScheme();
+std::unique_ptr<WebAuthSession> makeWebSignInSession(const std::string& start, const std::string& scheme,
+                                                     std::function<void(WebAuthEnd)> done);
 
 }  // namespace vxm::account

@@ -1,54 +1,30 @@
 #include "services/ai/ui/transcript_web_view.h"
 
-#include <QDesktopServices>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <memory>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <utility>
 
+#include "app/webeditor/web_entries.h"
 #include "services/ai/transcript_page.h"
 
-namespace {
-
-// Link activations go to the opener and are cancelled; every other
-// navigation (the page string itself) goes ahead.
-class TranscriptWebPage : public QWebEnginePage {
- public:
-  explicit TranscriptWebPage(QObject* parent) : QWebEnginePage(parent) {}
-  VXMAITranscriptWebView::Opener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    (void)isMainFrame;
-    if (type == NavigationTypeLinkClicked && url.isValid() && !url.isEmpty()) {
-      if (opener) opener(url);
-      return false;
-    }
-    return true;
+VXMAITranscriptWebView::VXMAITranscriptWebView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  std::string error;
+  if (const VXMWebEntries* web = vxmWebEntries(&error)) {
+    web_ = web->makeTranscriptView(this);
+    layout->addWidget(web_);
+    return;
   }
-  // A link asking for a new window opens outside too.
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
-}  // namespace
-
-VXMAITranscriptWebView::VXMAITranscriptWebView(QWidget* parent) : QWebEngineView(parent) {
-  setObjectName("vxm.ai.transcript");
-  auto* page = new TranscriptWebPage(this);
-  QWebEngineSettings* settings = page->settings();
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-  settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-  page->setBackgroundColor(Qt::transparent);
-  setPage(page);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  auto* missing = new QLabel(QString::fromStdString(vxmWebUnavailableMessage(error)), this);
+  missing->setObjectName("vxm.ai.transcript.unavailable");
+  missing->setWordWrap(true);
+  missing->setAlignment(Qt::AlignCenter);
+  layout->addWidget(missing);
 }
 
 void VXMAITranscriptWebView::setOpener(Opener opener) {
-  if (auto* p = dynamic_cast<TranscriptWebPage*>(page())) p->opener = std::move(opener);
+  if (web_) vxmWebEntries()->setTranscriptOpener(web_, std::move(opener));
 }
 
 void VXMAITranscriptWebView::setLines(const std::vector<VXMAIConsoleLine>& lines) {
@@ -56,5 +32,5 @@ void VXMAITranscriptWebView::setLines(const std::vector<VXMAIConsoleLine>& lines
   if (html == lastHTML_) return;
   lastHTML_ = std::move(html);
   ++loads_;
-  setHtml(QString::fromStdString(lastHTML_), QUrl());
+  if (web_) vxmWebEntries()->showTranscriptPage(web_, lastHTML_);
 }

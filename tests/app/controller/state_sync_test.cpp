@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <set>
+#include <string>
 
 #include "app/controller/gpu_window_port.h"
 #include "app/settings/text_pencil_prefs.h"
@@ -115,6 +117,32 @@ TEST(SelectionPanel, LayersRowsHighlightTheSelectedIds) {
   EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   f.ctl->applySelectedPanel(nullptr);
   EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty());
+}
+
+// Each new record marks its own ids, whether the marks of the record before
+// are kept (the same ids, the elements moved or repainted) or built again.
+TEST(SelectionPanel, LayersMarksFollowEveryNewRecordsIds) {
+  Fixture f;
+  struct Step {
+    const char* what;
+    const char* json;
+    std::set<std::string> ids;
+  };
+  const Step steps[] = {
+      {"two listed", R"({"multiselected":3,"svgMultiElements":[{"attributes":{"id":"a","fill":"red"}},{"attributes":{}},{"attributes":{"id":"b"}}]})", {"a", "b"}},
+      {"the same ids, repainted and moved", R"({"multiselected":3,"svgMultiElements":[{"attributes":{"id":"a","fill":"blue","boundingBox":{"x":1,"y":2,"width":3,"height":4}}},{"attributes":{"id":""}},{"attributes":{"id":"b"}}]})", {"a", "b"}},
+      {"an id given", R"({"multiselected":3,"svgMultiElements":[{"attributes":{"id":"a"}},{"attributes":{"id":"c"}},{"attributes":{"id":"b"}}]})", {"a", "b", "c"}},
+      {"an id renamed", R"({"multiselected":3,"svgMultiElements":[{"attributes":{"id":"a"}},{"attributes":{"id":"d"}},{"attributes":{"id":"b"}}]})", {"a", "b", "d"}},
+      {"one fewer", R"({"multiselected":2,"svgMultiElements":[{"attributes":{"id":"a"}},{"attributes":{"id":"d"}}]})", {"a", "d"}},
+      {"one element", R"({"has_selection":true,"svg_element":{"attributes":{"id":"a"}}})", {"a"}},
+      {"another element", R"({"has_selection":true,"svg_element":{"attributes":{"id":"e"}}})", {"e"}},
+      {"nothing selected", R"({"has_selection":false,"svg_element":{"attributes":{"id":"e"}}})", {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    f.ctl->applySelectedPanel(state_sync_panel(s.json));
+    EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), s.ids);
+  }
 }
 
 TEST(SelectionPanel, BreakLinkFollowsThePalettesActiveDocument) {

@@ -55,6 +55,7 @@
 #include "engines/native/skia_engine.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
+#include "platform/core/perf_trace.h"
 
 #include "document_window_util.h"
 
@@ -493,6 +494,50 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   w.canvas()->setZoomPercent(200);
   settle();
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
+}
+
+// The trace event the launch benchmark reads ("document first frame") comes
+// with the first frame that shows the document, not with a paint of the view
+// before one was drawn (a view without its frame paints the window white).
+TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "first-frame.svg";
+  spit(file, kDrawing);
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  auto firstFrames = [] {
+    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+    int n = 0;
+    for (const VXMPerfEvent& e : events)
+      n += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-frame.svg") == 0;
+    return n;
+  };
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  ASSERT_TRUE(doc);
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  ASSERT_TRUE(canvas);
+  // No frame can be drawn: the view shows no frame of the document however often it paints.
+  canvas->failSurfaceAllocation = [] { return true; };
+  doc->windowController()->resize(910, 710);
+  settle();
+  canvas->repaint();
+  settle();
+  EXPECT_FALSE(canvas->showsDocumentFrame());
+  EXPECT_EQ(firstFrames(), 0);
+  canvas->failSurfaceAllocation = nullptr;
+  canvas->setNeedsRender();
+  settle();
+  canvas->repaint();
+  settle();
+  EXPECT_TRUE(canvas->showsDocumentFrame());
+  EXPECT_EQ(firstFrames(), 1);
+  vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
 }
 
 // ---- the canvas ---------------------------------------------------------------------------------

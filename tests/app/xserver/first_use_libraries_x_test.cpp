@@ -27,6 +27,8 @@ constexpr const char* kFirstUseLibraries[] = {
     "libtesseract.so",                                                                           // text recognition
     "libavformat.so",  "libavcodec.so", "libavutil.so", "libswscale.so", "libswresample.so",  // video compression
     "libpoppler.so",   "libpoppler-cpp.so", "libvxm_poppler.so",                               // page pictures
+    "libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6WebChannel.so", "libvxm_web.so",  // web views
+    "libQt6Multimedia.so", "libvxm_sound.so",                                                    // sound recording
 };
 
 // The file names of the libraries mapped into the process.

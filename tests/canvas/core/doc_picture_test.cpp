@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -81,11 +82,18 @@ TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
     ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
     const int W = 700, H = 500;
     std::mutex seenLock;
+    std::condition_variable seenMore;
     std::set<std::thread::id> seen;
     auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
       {
-        std::lock_guard<std::mutex> lock(seenLock);
+        // With several threads the first tile waits (at most 10 s) for a second thread to take one, so that a
+        // loaded machine, where the first thread could draw every tile before the others start, never fails
+        // the check below; a compose that uses one thread only waits out the bound once.
+        std::unique_lock<std::mutex> lock(seenLock);
         seen.insert(std::this_thread::get_id());
+        seenMore.notify_all();
+        if (threads > 1 && seen.size() == 1)
+          seenMore.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() > 1; });
       }
       c->save();
       c->resetMatrix();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -741,6 +742,85 @@ TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseIt
     EXPECT_GT(stroked[k].size() - size_t(untouched), 1000u) << k;  // outlines were drawn
     EXPECT_TRUE(kept[k] == stroked[k]) << "step " << k / 2 << (k % 2 ? ", still" : "");
   }
+}
+
+// An undo or redo back to a state the view showed takes that state's
+// measures of the selection (the shapes' boxes, the outline's boxes, the
+// cage) and the box layer counted for it again, and shows the frame of that
+// state drawn afresh; a nudge to boxes counted before takes that layer too.
+// After an edit of the structure the nodes are new: nothing is given back.
+TEST_F(ChromeViewTest, UndoAndRedoOfAManyShapeNudgeShowTheOutlinesOfTheStateTheyReturnTo) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)";
+  for (int g = 0; g < 2; ++g) {
+    doc += "<g id=\"g" + std::to_string(g) + "\" transform=\"translate(" + std::to_string(3.3 * g) + " 1.7)\">";
+    for (int i = 0; i < 300; ++i) {
+      const std::string x = std::to_string(-12.3 + (i % 25) * 17.1), y = std::to_string(-8.6 + (i / 25) * 16.9);
+      doc += i % 2 ? "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"11.4\" height=\"9.2\" fill=\"#ddd\"/>"
+                   : "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"5.6\" fill=\"#bbb\"/>";
+    }
+    doc += "</g>";
+  }
+  doc += "</svg>";
+  auto frame = [&] {
+    std::vector<uint32_t> px;
+    gfx::Surface* f = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(f);
+    for (int y = 0; y < f->height(); ++y)
+      for (int x = 0; x < f->width(); ++x) px.push_back(at(x, y));
+    return px;
+  };
+  // Each step, and what its frame takes again: measures given back, box layers taken back.
+  struct Step {
+    const char* name;
+    std::function<void()> edit;
+    size_t given, taken;
+  };
+  const std::vector<Step> steps = {
+      {"nudge", [&] { model->masterNudgeSelection(model->masterSelectAllNids(std::nullopt), 7, 3); }, 0, 0},
+      // The first way back finds the layer of the state it left kept only
+      // from then on: its counts were the ones counted afresh.
+      {"undo", [&] { model->undo(); }, 1, 0},
+      {"redo", [&] { model->redo(); }, 1, 1},
+      {"undo again", [&] { model->undo(); }, 1, 1},
+      {"nudge anew", [&] { model->masterNudgeSelection(model->masterSelectAllNids(std::nullopt), 7, 3); }, 0, 1},
+      {"undo of the new nudge", [&] { model->undo(); }, 1, 1},
+      {"delete", [&] { model->masterDeleteSelection(model->masterSelectAllNids(std::nullopt)); }, 0, 0},
+      {"undo of the delete", [&] { model->undo(); }, 0, 0},
+  };
+  // Once with every cache dropped before each frame, once as a user meets it.
+  std::vector<std::vector<uint32_t>> afresh;
+  for (const bool fresh : {true, false}) {
+    bindDrawing(doc, 800, 400);
+    vxmHidePageChrome(*view);
+    view->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+    ASSERT_EQ(view->selection().size(), 2u);
+    view->renderNow();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      const size_t given = view->selectionMeasuresGivenBack(), taken = view->selectionBoxLayersTakenBack();
+      s.edit();
+      vxmDrainMainQueue();
+      if (fresh) {
+        view->refreshPlacedGraphics();
+        view->setSelectionBoxLayerKept(true);
+      }
+      view->renderNow();
+      if (fresh) {
+        afresh.push_back(frame());
+        continue;
+      }
+      EXPECT_EQ(view->selectionMeasuresGivenBack() - given, s.given) << s.name;
+      EXPECT_EQ(view->selectionBoxLayersTakenBack() - taken, s.taken) << s.name;
+      const std::vector<uint32_t> shown = frame();
+      EXPECT_TRUE(shown == afresh[i]) << s.name;
+      if (std::string_view(s.name) != "delete") {
+        EXPECT_EQ(view->selection().size(), 2u) << s.name;
+      }
+    }
+  }
+  EXPECT_FALSE(afresh[0] == afresh[1]);  // the nudge shows
+  EXPECT_TRUE(afresh[1] == afresh[3]);
+  EXPECT_FALSE(afresh[6] == afresh[7]);
 }
 
 // The layer's counts are made while nothing is selected and kept when a

@@ -7,10 +7,12 @@
 // full road would.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engines/drawing_test_util.h"
 #include "scene/paint/panel_json.h"
@@ -117,6 +119,94 @@ TEST(SyncPanels, OneChangedElementOfManyIsTheOnlyOneDecodedAgain) {
   ASSERT_TRUE(now[7].attributes && now[7].attributes->fill);
   EXPECT_EQ(*now[7].attributes->fill, "#123456");
   EXPECT_EQ(*d.controller->panels[2], *sync_panels_fresh(d));
+}
+
+// The listed elements of a record are read only when asked for, so a
+// record kept while the drawing goes on changing must still read to the
+// description of its own step: an element changed after the record was
+// made, moved, undone, redone, or a selection changed before its elements
+// are first read. The ids and tags answered unread are the read ones.
+TEST(SyncPanels, ElementsReadLateGiveTheDescriptionOfTheirOwnStep) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\"><g><title>L</title>";
+  for (int i = 0; i < 12; ++i)
+    text += "<rect id=\"r" + std::to_string(i) + "\" x=\"" + std::to_string(i * 10) +
+            "\" width=\"5\" height=\"5\" fill=\"#00000" + std::to_string(i % 10) + "\"/>";
+  Drawing d(text + "<circle id=\"c\" cx=\"50\" cy=\"60\" r=\"7\"/></g></svg>");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 12; ++i) ids.push_back("r" + std::to_string(i));
+  d.select(ids);
+  // Each step's record beside the text the model's whole description gave then.
+  std::vector<std::pair<std::shared_ptr<const SVGSelectedPanel>, std::string>> steps;
+  // The commands select what they changed: every step describes ids.
+  auto step = [&] {
+    d.select(ids);
+    d.engine->syncAfterEdit("commit");
+    std::shared_ptr<svgscene::Scene> scene = d.model.masterScene();
+    const std::vector<uint64_t> nids = d.model.masterNodeIdsForNids(d.model.masterSelectionNids());
+    steps.emplace_back(d.controller->panels.back(), svgscene::selected_panel_json(std::as_const(*scene), nids, false));
+  };
+  step();
+  ASSERT_TRUE(d.model.masterSetColor({d.nid("r3")}, std::string("fill"), "#123456"));
+  step();
+  ASSERT_FALSE(d.model.masterMoveSelection(d.model.masterNidsForElementIds(ids), 7, -2, false, std::string("Move")).empty());
+  step();
+  ASSERT_TRUE(d.model.undo());
+  step();
+  ASSERT_TRUE(d.model.redo());
+  step();
+  // A second move: boxes none of the steps before held.
+  ASSERT_FALSE(d.model.masterMoveSelection(d.model.masterNidsForElementIds(ids), -4, 9, false, std::string("Move")).empty());
+  step();
+  ids.push_back("c");
+  ids.erase(ids.begin() + 5);
+  step();
+  ASSERT_TRUE(d.model.masterSetColor({d.nid("c")}, std::string("fill"), "#abcdef"));
+  step();
+  // Nothing was read yet: the steps handed their records over unread.
+  for (const auto& [panel, whole] : steps) {
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->svgMultiElements.readCount(), 0u);
+  }
+  // Read last step first, so that a record reading what the drawing holds
+  // now, not what it held at its step, would show.
+  std::vector<std::shared_ptr<const SVGSelectedPanel>> wanted(steps.size());
+  for (size_t k = steps.size(); k-- > 0;) {
+    SCOPED_TRACE(k);
+    const auto& [panel, whole] = steps[k];
+    wanted[k] = SVGSelectedPanel::fromJSONText(whole);
+    ASSERT_TRUE(wanted[k]);
+    const SVGElementList& got = panel->svgMultiElements;
+    ASSERT_EQ(got.size(), 12u);
+    ASSERT_EQ(got.size(), wanted[k]->svgMultiElements.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      const SVGElement& w = wanted[k]->svgMultiElements[i];
+      const std::string* id = got.idAt(i);
+      ASSERT_TRUE(id && w.attributes && w.attributes->id);
+      EXPECT_EQ(*id, *w.attributes->id);
+      ASSERT_TRUE(got.tagAt(i));
+      EXPECT_EQ(std::optional<std::string>(*got.tagAt(i)), w.tag);
+    }
+  }
+  for (const auto& [panel, whole] : steps) EXPECT_EQ(panel->svgMultiElements.readCount(), 0u);  // ids and tags unread
+  for (size_t k = steps.size(); k-- > 0;) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(*steps[k].first, *wanted[k]);
+  }
+  // The colour and the move show in their own steps only.
+  auto fill_of = [&](size_t k, size_t i) { return steps[k].first->svgMultiElements[i].attributes->fill.value_or(""); };
+  auto box_of = [&](size_t k, size_t i) {
+    const std::optional<VXMPanelRect> box = steps[k].first->svgMultiElements[i].attributes->frame_attr;
+    EXPECT_TRUE(box) << k;
+    return box ? box->x : -1.0;
+  };
+  EXPECT_EQ(fill_of(0, 3), "#000003");
+  EXPECT_EQ(fill_of(1, 3), "#123456");
+  EXPECT_EQ(box_of(2, 0) - box_of(1, 0), 7);
+  EXPECT_EQ(box_of(3, 0), box_of(1, 0));
+  EXPECT_EQ(box_of(4, 0), box_of(2, 0));
+  EXPECT_EQ(box_of(5, 0) - box_of(4, 0), -4);
+  EXPECT_EQ(steps[6].first->svgMultiElements[11].attributes->fill, std::nullopt);
+  EXPECT_EQ(fill_of(7, 11), "#abcdef");
 }
 
 namespace {

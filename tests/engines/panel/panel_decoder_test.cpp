@@ -190,10 +190,10 @@ TEST(PanelDecoder, RecordsDecodeAsTheirText) {
 }
 
 // A record that names the record it came from and the fields that changed
-// is read only in those fields, over the element read from that record;
+// is looked at only in those fields before it is handed over unread;
 // whatever the fields, the record is the one the whole text gives, and a
 // text that reads to none, or a base the decoder does not hold, leaves the
-// record to be read whole.
+// record to be looked at whole.
 TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
   using Record = svgscene::PanelElementRecord;
   auto field = [](std::string_view key) {
@@ -216,7 +216,7 @@ TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
     const char* what;
     Record now;
     uint32_t changed;
-    bool patched;  // read in its changed fields (else the whole text decides)
+    bool patched;  // looked at in its changed fields only (else the whole text decides)
   };
   const Case cases[] = {
       {"moved", record(base.attributes, true, {"11", "20.5", "30", "40.25"}), box, true},
@@ -239,8 +239,9 @@ TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
        svgscene::kPanelRecordFields, true},
       {"a changed value that is not UTF-8", record({{"id", "c\xC3"}, {"fill", "#336699"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}}),
        field("id"), false},
+      // Read when asked for, as its text reads.
       {"a box number beyond 64 bits", record(base.attributes, true, {"100000000000000000000000", "0", "1", "1"}), box,
-       false},
+       true},
       {"another tag", record(base.attributes, true, {"10", "20.5", "30", "40"}, "ellipse"), box, true},
   };
   for (const Case& c : cases) {

@@ -293,6 +293,26 @@ PictureRef pictureHidingDrawing() {
   return rec.finishRecordingAsPicture();
 }
 
+// Cameras over the 200 x 160 view, each with the area a replay draws: the
+// whole view, a tile (at a quarter and half pixel), zoomed in 2.5 times on
+// the corner of an area of 80 x 64, zoomed out, turned.
+struct PictureHidingCase {
+  const char* name;
+  Matrix m;
+  Rect area;
+};
+
+std::vector<PictureHidingCase> pictureHidingCases(const Rect& tile, Point zoomed) {
+  return {
+      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
+      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), tile},
+      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-zoomed.x, -zoomed.y),
+       Rect::XYWH(zoomed.x, zoomed.y, 80, 64)},
+      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
+      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
+  };
+}
+
 // The draws a replay of area under matrix m makes (recorded).
 int pictureHidingDraws(const PictureRef& pic, const Matrix& m, const Rect& area) {
   PictureRecorder rec;
@@ -334,19 +354,7 @@ TEST(PictureCover, DrawsThatLaterFillsPaintOverBlockByBlockAreLeftOut) {
   sp.source = edit;
   const PictureRef spliced = Picture::spliced(pic, {sp});
   ASSERT_TRUE(spliced);
-  struct Case {
-    const char* name;
-    Matrix m;
-    Rect area;
-  };
-  const std::vector<Case> cases = {
-      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
-      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), Rect::LTRB(37.75, 20.5, 165.75, 148.5)},
-      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-20.3, -10.1), Rect::LTRB(20.3, 10.1, 100.3, 74.1)},
-      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
-      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
-  };
-  for (const Case& k : cases) {
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(37.75, 20.5, 165.75, 148.5), {20.3, 10.1})) {
     SCOPED_TRACE(k.name);
     for (const PictureRef& p : {pic, spliced}) {
       EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(p, k.m, k.area, true), pictureHidingPlay(p, k.m, k.area, false)),
@@ -406,6 +414,61 @@ TEST(PictureCover, RectanglesOvalsAndPolygonsHideTheBlocksTheyHoldWhole) {
     Picture::setHidingBlocks(true);
     const int kept = pictureHidingDraws(pic, k.m, k.area);
     EXPECT_LT(kept * 10, all * 9) << kept << " of " << all;
+  }
+}
+
+// Fills whose top and bottom rows opaque bands drawn later paint over are
+// drawn without those rows (and a draw wholly under them not at all): the
+// pixels equal those of drawing every row, of a replay that hides nothing,
+// and of a replay with no loose rows left out, on both the shaded gradient
+// road and the solid colour one, for curves, polygons and rectangles that
+// end on, just past and well past a block's rows, under every camera.
+TEST(PictureCover, FillsLeaveOutTheRowsLaterFillsPaintOver) {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  const std::vector<Color4f> stops = {Color4f{1, 0.6f, 0, 0.8f}, Color4f{0.1f, 0.3f, 0.9f, 0.5f}};
+  for (int i = 0; i < 24; ++i) {
+    const double x = 5 + i * 7.9, top = -12 + (i % 5) * 9.37, bottom = 118 + (i % 7) * 8.11;
+    Path p;
+    switch (i % 3) {
+      case 0:  // a triangle
+        p.moveTo(x, top).lineTo(x + 60, (top + bottom) / 2).lineTo(x - 10, bottom).close();
+        break;
+      case 1:  // an oval of cubics
+        p.addOval(Rect::LTRB(x - 15, top, x + 35, bottom));
+        break;
+      default:
+        p.addRect(Rect::LTRB(x, top, x + 23.3, bottom));
+    }
+    Paint paint = pictureCoverAA(0xA0000000 | uint32_t(i * 0x0a1b2c));
+    if (i % 2)
+      paint.setShader(Shader::MakeLinearGradient({x, top}, {x + 40, bottom}, stops, {}, TileMode::Clamp));
+    c->drawPath(p, paint);
+  }
+  // A small fill and a stroke wholly under a band.
+  c->drawCircle({60, 20}, 6, pictureCoverAA(0xC0208040));
+  Paint ring = pictureCoverAA(0xFF101010);
+  ring.setStyle(PaintStyle::Stroke);
+  ring.setStrokeWidth(2);
+  c->drawCircle({140, 145}, 5, ring);
+  // The bands, their inner edges slanting across the rows of blocks.
+  Path high, low;
+  high.moveTo(-40, -40).lineTo(240, -40).lineTo(240, 71.3).lineTo(-40, 27.9).close();
+  c->drawPath(high, pictureCoverAA(0xFF3050C0));
+  low.moveTo(-40, 122.6).lineTo(240, 87.2).lineTo(240, 220).lineTo(-40, 220).close();
+  c->drawPath(low, pictureCoverAA(0xFFC05030));
+  const PictureRef pic = rec.finishRecordingAsPicture();
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(7.75, 4.5, 165.75, 148.5), {20.3, 30.1})) {
+    SCOPED_TRACE(k.name);
+    const auto trimmed = pictureHidingPlay(pic, k.m, k.area, true);
+    setLooseRowTrimming(false);
+    const auto whole = pictureHidingPlay(pic, k.m, k.area, true);
+    setLooseRowTrimming(true);
+    EXPECT_EQ(vxmTestPixelsDiffering(trimmed, whole), 0);
+    EXPECT_EQ(vxmTestPixelsDiffering(trimmed, pictureHidingPlay(pic, k.m, k.area, false)), 0);
+    Picture::setHidingBlocks(false);
+    EXPECT_EQ(vxmTestPixelsDiffering(trimmed, pictureHidingPlay(pic, k.m, k.area, true)), 0);
+    Picture::setHidingBlocks(true);
   }
 }
 

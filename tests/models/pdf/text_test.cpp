@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,6 +10,8 @@
 
 #include "models/pdf/model_test_util.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/history.h"
+#include "pdf/edit/resources.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
 
@@ -271,3 +274,89 @@ TEST(PdfModelText, AttributesAndEditingFace)
 }
 
 }  // namespace
+
+// The page text holds the text of the page's annotation appearances: a step
+// that adds or takes one away, and its undo and redo, give the text as the
+// page now draws it, in the page's text and in its cached glyph table (which
+// hit tests, selections and text edits read), never a table read before.
+TEST(PdfModelText, PageTextFollowsAnnotationStepsThroughUndoAndRedo)
+{
+    auto model = modeltest::open(modeltest::text_pdf({TextPage{kHello}}));
+    ASSERT_TRUE(model);
+    const auto expect_boxed = [&](bool boxed) {
+        const std::string text = model->textForPageIndex(0, nullptr).value_or("");
+        std::string glyphs;
+        for (const std::string& g : model->perGlyphTextForPageIndex(0))
+            glyphs += g;
+        EXPECT_EQ(text.find("Boxed") != std::string::npos, boxed) << text;
+        EXPECT_EQ(glyphs.find("Boxed") != std::string::npos, boxed) << glyphs;
+        EXPECT_NE(glyphs.find("Hello"), std::string::npos) << glyphs;
+    };
+    expect_boxed(false);
+    std::string refusal;
+    const int64_t box = model->addTextBoxAtPageIndex(0, {72, 300, 200, 40}, "Boxed", 12, 0, 0, 0, false, 0, 0, 0,
+                                                     std::nullopt, 0, &refusal);
+    ASSERT_GT(box, 0) << refusal;
+    expect_boxed(true);
+    ASSERT_TRUE(model->undo());
+    expect_boxed(false);
+    ASSERT_TRUE(model->redo());
+    expect_boxed(true);
+}
+
+// The document's font cache outlives a step that only replaces page content
+// (its decoders are kept) and goes with a step that changes a page's fonts:
+// the page text reads through the font the page names now.
+TEST(PdfModelText, KeptFontsGoWhenAStepChangesAPagesFont)
+{
+    // /F1 Helvetica; object 5 the same face whose code 72 ("H") names J.
+    auto model = modeltest::open(pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 6 0 R >> >> >>",
+         pdftest::stream_obj("", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+         "/BaseEncoding /WinAnsiEncoding /Differences [72 /J] >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+    ASSERT_TRUE(model);
+    const auto text = [&] { return model->textForPageIndex(0, nullptr).value_or(""); };
+    const auto cache = [&] {
+        const void* at = nullptr;
+        model->vxm_withDoc([&](pdfm::Doc& doc) { at = doc.font_cache.get(); });
+        return at;
+    };
+    const auto commit = [&](const std::function<pdfm::Change(pdfm::Doc&)>& change) {
+        model->vxm_withDoc([&](pdfm::Doc& doc) {
+            pdfm::Step step;
+            step.label = "Edit";
+            step.changes.push_back(change(doc));
+            pdfm::Doc::history(doc).commit(doc, std::move(step));
+        });
+        model->vxm_invalidateAfterContentStep();
+    };
+    ASSERT_EQ(text(), "Hello");
+    const void* read = cache();
+    ASSERT_TRUE(read);
+
+    // Only content: "World" shown after "Hello", the fonts kept.
+    commit([](pdfm::Doc& doc) {
+        pdfm::Change c;
+        c.kind = pdfm::content_replace;
+        c.content_page = 0;
+        c.content_first = int32_t(doc.rows[0].content->ops.size());
+        const std::string more = "BT /F1 12 Tf 72 600 Td (World) Tj ET";
+        c.content_added = pdfc::parse_bytes(more.data(), more.size()).ops;
+        return c;
+    });
+    EXPECT_EQ(text(), "Hello\nWorld");
+    EXPECT_EQ(cache(), read);
+
+    // /F1 now names object 5: its H reads as J.
+    commit([](pdfm::Doc& doc) {
+        QPDFObjectHandle other = doc.qpdf->getObject(5, 0);
+        return pdfw::add_resource_change(doc, 0, pdfm::res_font, "/F1", other, other.getObjGen(), false, -1);
+    });
+    EXPECT_EQ(text(), "Jello\nWorld");
+    ASSERT_TRUE(model->undo());
+    EXPECT_EQ(text(), "Hello\nWorld");
+}

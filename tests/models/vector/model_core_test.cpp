@@ -43,6 +43,29 @@ TEST(ModelLoad, RefusesTextThatIsNoDrawingAndKeepsThePreviousOne) {
 
     EXPECT_FALSE(m->ingestSVG(c.text, &reason));
     EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(VXMSkiaModel::drawingRefusal(c.text), c.reason);
+  }
+}
+
+// The check of a file being opened reads no scene, and refuses exactly what the load refuses.
+TEST(ModelLoad, TheOpenCheckRefusesWhatTheLoadRefuses) {
+  const char* const texts[] = {
+      "<svg xmlns='http://www.w3.org/2000/svg'/>",
+      "<?xml version='1.0'?><!-- made by hand --><!DOCTYPE svg><svg><rect width='1' height='1'/></svg>",
+      "<title>before</title><svg/>",
+      "<g><svg/></g>",
+      "<svg><rect width='1' height='1'>",
+      "</svg>",
+      "<SVG/>",
+      "<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>",
+      "text before <svg/> and after",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    VXMSkiaModel m;
+    std::string reason;
+    const bool loaded = m.loadMasterSVG(std::string(text), &reason);
+    EXPECT_EQ(VXMSkiaModel::drawingRefusal(std::string(text)), loaded ? std::string() : reason);
   }
 }
 

@@ -2,6 +2,8 @@
 // the rest, and adoption across layouts and content changes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pdf/project/lazy.h"
 #include "pdf/project/project_test_util.h"
 
@@ -162,4 +164,40 @@ TEST(LazyProjection, RefreshedPagesGiveTheTextOfANewProjection)
     doc->rows[2].deleted = true;
     EXPECT_FALSE(kept.refresh_pages({3}, 24, 0, 0));
     EXPECT_EQ(kept.svg(), before);
+}
+
+// A refresh only marks the changed resident pages: they are projected when
+// the text is next asked for, from the document as it is then, so a run of
+// steps between two asks projects each page once.
+TEST(LazyProjection, RefreshedPagesAreProjectedWhenTheTextIsAskedFor)
+{
+    auto doc = doc_of(3);
+    pdfp::LazyProjection kept(*doc, 1, 24, 0, 0);
+    kept.materialise_pages({0, 2});
+    const auto set_content = [&](const char* content) {
+        ASSERT_TRUE(pdfm::parse_page(*doc, 2));
+        const std::string bytes = content;
+        doc->rows[2].content = std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(bytes.data(), bytes.size()));
+    };
+    set_content("0 0 m 77 1 l S");
+    ASSERT_TRUE(kept.refresh_pages({2}, 24, 0, 0));
+    set_content("0 0 m 88 1 l S");
+    ASSERT_TRUE(kept.refresh_pages({2}, 24, 0, 0));
+    EXPECT_EQ(kept.stale_count(), 1u);
+    pdfp::LazyProjection fresh(*doc, 1, 24, 0, 0);
+    fresh.materialise_pages({0, 2});
+    EXPECT_EQ(kept.svg(), fresh.svg());
+    EXPECT_NE(kept.svg().find("d=\"M 0 0 L 88 1\""), std::string::npos);
+    EXPECT_EQ(kept.stale_count(), 0u);
+    EXPECT_EQ(kept.resident_bytes(), fresh.resident_bytes());
+
+    // A marked page adopted by a new projection is projected there.
+    set_content("0 0 m 99 1 l S");
+    ASSERT_TRUE(kept.refresh_pages({2}, 24, 0, 0));
+    pdfp::LazyProjection grid(*doc, 1, 24, pdfp::kLayoutGrid, 2);
+    grid.adopt(kept);
+    pdfp::LazyProjection fresh_grid(*doc, 1, 24, pdfp::kLayoutGrid, 2);
+    fresh_grid.materialise_pages({0, 2});
+    EXPECT_EQ(grid.svg(), fresh_grid.svg());
+    EXPECT_EQ(grid.stale_count(), 0u);
 }

@@ -44,7 +44,6 @@ QApplication& accountPaneApp() {
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vxm::pdfui::preparePdfUi();
-    vxm::account::prepareWebSignIn();
     static int argc = 1;
     static char name[] = "services_account_ui_tests";
     static char* argv[] = {name, nullptr};

@@ -7,12 +7,14 @@
 # drawing reopened, the console reads its transcript back: the next request
 # leaves the file holding both conversations in order.
 # Usage: ai_console_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
-# Skips (77) without xdotool, python3, import, compare, xmllint or rsvg-convert.
+# Launching loads no web engine; showing the console opens the web module,
+# whose view draws the conversation.
+# Skips (77) without xdotool, python3, import, convert, compare, xmllint or rsvg-convert.
 set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
-for tool in xdotool python3 import compare xmllint rsvg-convert; do
+for tool in xdotool python3 import convert compare xmllint rsvg-convert; do
   command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 mkdir -p "$out"
@@ -70,10 +72,16 @@ launch() {
   pid=$!
   win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
   wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
+  # Launching loads no web engine: the transcript's web module comes with the console.
+  if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
+    echo "the web engine was loaded at launch"; exit 1
+  fi
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   # A palette shown when the application quit comes back by itself.
   palette=$(wait_window "^AI Console$" 5) || { xdotool key F7; palette=$(wait_window "^AI Console$") || palette=; }
   [ -n "$palette" ] || { echo "F7 showed no AI Console"; exit 1; }
+  web_module() { grep -q 'libvxm_web\.so' /proc/$pid/maps; }
+  wait_for 60 web_module || { echo "the console did not open the web module"; exit 1; }
   wait_drawn "$palette" || { echo "the AI Console was never drawn"; exit 1; }
 }
 
@@ -83,6 +91,18 @@ seen_at_least() { [ "$(seen)" -ge "$1" ]; }
 # The transcript's lines, as Python reads them (nothing while it is missing or half written).
 lines() { python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$transcript" 2>/dev/null || echo 0; }
 lines_at_least() { [ "$(lines)" -ge "$1" ]; }
+
+# The transcript's part of the console (above the request field), as drawn now.
+transcript_shot() {
+  import -window "$palette" "$out/palette-$1.png"
+  convert "$out/palette-$1.png" -crop 100%x75%+0+0 +repage "$out/transcript-$1.png"
+}
+# Whether the transcript drawn now differs from the one before the request.
+transcript_shows() {
+  transcript_shot after
+  diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
+  [ "${diff%% *}" != "0" ]
+}
 
 ask() {
   eval "$(xdotool getwindowgeometry --shell "$palette")"
@@ -98,9 +118,15 @@ transcript="$XDG_DATA_HOME/vxm/aichats/$(printf '%s' "$drawing" | sha256sum | cu
 
 launch 1
 import -window "$win" "$out/before.png"
+transcript_shot before
 ask "a blue dot" 1
 wait_changed "$win" "$out/before.png" || true
 import -window "$win" "$out/after.png"
+# The web view draws the conversation (the engine's pages draw without a shared GL context),
+# once its page has laid it out.
+wait_for 60 transcript_shows || true
+diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
+[ "${diff%% *}" != "0" ] || { echo "the transcript did not show the conversation"; exit 1; }
 diff=$(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the canvas did not change"; exit 1; }
 has_dot() { grep -q 'ai-dot\|r="30"' "$drawing"; }

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
@@ -202,28 +204,30 @@ TEST(AITranscriptWebView, OneLoadPerPageAndLinksOpenOutside) {
   view.setOpener([&](const QUrl& url) { opened.push_back(url); });
   view.resize(400, 300);
   view.show();
-  QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+  auto* web = qobject_cast<QWebEngineView*>(view.webView());
+  ASSERT_NE(web, nullptr) << "the web module's view";
+  QSignalSpy loaded(web, &QWebEngineView::loadFinished);
   const std::vector<VXMAIConsoleLine> lines = {{"1", VXMAIConsoleLine::Role::assistant, "see [docs](https://example.org/x)"}};
   view.setLines(lines);
   view.setLines(lines);
   EXPECT_EQ(view.loads(), 1);
   ASSERT_TRUE(loaded.wait(30000));
   EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
-  view.page()->runJavaScript("document.querySelector('a').click();");
+  web->page()->runJavaScript("document.querySelector('a').click();");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (opened.empty() && std::chrono::steady_clock::now() < end) QTest::qWait(20);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl("https://example.org/x"));
   QTest::qWait(200);
   bool stays = false, answered = false;
-  view.page()->runJavaScript("document.getElementById('vxm_end') !== null && !!document.querySelector('a')",
+  web->page()->runJavaScript("document.getElementById('vxm_end') !== null && !!document.querySelector('a')",
                              [&](const QVariant& v) {
                                stays = v.toBool();
                                answered = true;
                              });
   while (!answered && std::chrono::steady_clock::now() < end) QTest::qWait(20);
   EXPECT_TRUE(stays) << "the page stays";
-  EXPECT_NE(view.url().host(), "example.org");
+  EXPECT_NE(web->url().host(), "example.org");
   EXPECT_EQ(view.loads(), 1);
 }
 

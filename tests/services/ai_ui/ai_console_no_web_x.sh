@@ -1,0 +1,59 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh) whose web module cannot
+# be opened: a library of its name without its entry comes first on the
+# loader's path. F7 still shows the AI Console, the reason drawn where the
+# transcript would be, and the program carries on without the web engine.
+# Usage: ai_console_no_web_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
+# Skips (77) without xdotool, import or convert.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool import convert; do
+  command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+zlib=$(ldconfig -p | awk '/libz\.so\.1 / { print $NF; exit }')
+[ -n "$zlib" ] || { echo "no libz.so.1 to stand in for the module"; exit 77; }
+cp "$zlib" "$work/libvxm_web.so"
+cat > "$work/dots.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <rect id="r1" x="40" y="40" width="60" height="40" fill="#d02020"/>
+</svg>
+SVG
+LD_LIBRARY_PATH="$work" "$vxm" "$work/dots.svg" > "$out/vxm.out" 2>&1 &
+pid=$!
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^dots.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key F7
+palette=
+for i in $(seq 1 100); do
+  palette=$(xdotool search --onlyvisible --name "^AI Console$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  sleep 0.1
+done
+[ -n "$palette" ] || { echo "F7 showed no AI Console"; cat "$out/vxm.out"; exit 1; }
+sleep 1.5
+kill -0 $pid 2>/dev/null || { echo "vxm ended"; cat "$out/vxm.out"; exit 1; }
+grep -q 'libQt6WebEngineCore' /proc/$pid/maps && { echo "the web engine was loaded"; exit 1; }
+# Below the palette's title, above the request field: the reason's text.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+import -window "$palette" "$out/palette.png"
+convert "$out/palette.png" -crop "${WIDTH}x$((HEIGHT / 2))+0+40" +repage "$out/transcript.png"
+colours=$(convert "$out/transcript.png" -format %k info:)
+[ "$colours" -gt 2 ] || { echo "nothing drawn in the transcript's place ($colours colours)"; exit 1; }
+# The window still answers.
+xdotool key Escape
+sleep 0.5
+kill -0 $pid 2>/dev/null || { echo "vxm ended"; cat "$out/vxm.out"; exit 1; }
+echo "the console shows the reason without the web engine"
