@@ -9,6 +9,7 @@
 # Usage: outside_control_x.sh VXM [SIGNED_PDF]. Skips (77) without the tools it
 # needs; without SIGNED_PDF (no corpus) the badge step is left out.
 set -eu
+. "$(dirname "$0")/../xserver/x_wait.sh"
 if [ "${VXM_OUTSIDE_PRIVATE_BUS:-}" != 1 ]; then
   command -v dbus-run-session >/dev/null || { echo "dbus-run-session missing"; exit 77; }
   VXM_OUTSIDE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
@@ -30,21 +31,14 @@ script="app.activeDocument.pathItems.rectangle(-20, 200, 50, 30); ''"
 launch() {
   "$vxm" "$drawing" > "$work/vxm.out" 2>&1 &
   pid=$!
-  win=
-  for i in $(seq 1 100); do
-    win=$(xdotool search --name "^outside.svg" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.2
-  done
-  [ -n "$win" ] || { echo "no document window"; cat "$work/vxm.out"; exit 1; }
-  for i in $(seq 1 50); do
-    owned=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-              --method org.freedesktop.DBus.NameHasOwner io.vxm.Editor 2>/dev/null || true)
-    [ "$owned" = "(true,)" ] && break
-    sleep 0.2
-  done
-  [ "$owned" = "(true,)" ] || { echo "vxm did not take its bus name"; cat "$work/vxm.out"; exit 1; }
-  sleep 1
+  win=$(wait_window "^outside.svg") || { echo "no document window"; cat "$work/vxm.out"; exit 1; }
+  wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
+  wait_for 60 bus_name_owned || { echo "vxm did not take its bus name"; cat "$work/vxm.out"; exit 1; }
+}
+bus_name_owned() {
+  owned=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.NameHasOwner io.vxm.Editor 2>/dev/null || true)
+  [ "$owned" = "(true,)" ]
 }
 do_script() {
   # gdbus writes non-ASCII text as "?" outside a UTF-8 locale.
@@ -56,12 +50,11 @@ launch
 answer=$(do_script)
 echo "DoScript: $answer"
 [ "$answer" = "('OK',)" ] || { echo "expected OK"; cat "$work/vxm.out"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+rect_count() { xmllint --xpath "count(//*[local-name()='rect'])" "$drawing" 2>/dev/null || echo 0; }
+two_rects() { [ "$(rect_count)" = 2 ]; }
+save_until "$win" "$drawing" two_rects || true
 xmllint --noout "$drawing"
-count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
+count=$(rect_count)
 echo "rectangles saved: $count"
 [ "$count" = 2 ] || { echo "the script's rectangle is not in the saved file"; cat "$drawing"; exit 1; }
 
@@ -77,15 +70,17 @@ for k in 1 2 3; do
   sleep 0.3
   for s in $(seq 1 "$k"); do xdotool key Down; sleep 0.1; done
   xdotool key Return
-  sleep 1
-  box=$(xdotool search --onlyvisible --name "^Check for Updates$" 2>/dev/null | head -n 1 || true)
-  [ -n "$box" ] && break
+  box=$(wait_window "^Check for Updates$" 10) && break
   xdotool key Escape
   sleep 0.3
 done
 [ -n "$box" ] || { echo "Check for Updates… showed no answer"; exit 1; }
-import -window "$box" "$work/updates.png"
-said=$(tesseract "$work/updates.png" - 2>/dev/null | tr -s ' \n' '  ')
+read_box() {
+  wait_drawn "$box" 10 "$work/updates.png" || import -window "$box" "$work/updates.png"
+  said=$(tesseract "$work/updates.png" - 2>/dev/null | tr -s ' \n' '  ')
+}
+box_says() { read_box; case "$said" in *"no update service is set up"*) return 0 ;; *) return 1 ;; esac; }
+wait_for 60 box_says || true
 echo "Check for Updates… says: $said"
 case "$said" in
   *"no update service is set up"*) ;;
@@ -116,22 +111,18 @@ echo "ok"
 cp "$signed" "$work/signed.pdf"
 "$vxm" "$work/signed.pdf" > "$work/vxm-signed.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --onlyvisible --name "^signed.pdf" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "the signed PDF opened no window"; cat "$work/vxm-signed.out"; exit 1; }
+win=$(wait_window "^signed.pdf") || { echo "the signed PDF opened no window"; cat "$work/vxm-signed.out"; exit 1; }
 badge=
-for i in $(seq 1 20); do
-  sleep 1
+badge_read() {
+  wait_drawn "$win" 10 || true
   import -window "$win" "$work/signed.png"
   # The status bar's text is small: read it at twice its size.
   convert "$work/signed.png" -resize 200% "$work/signed2.png" 2>/dev/null || cp "$work/signed.png" "$work/signed2.png"
   badge=$(tesseract "$work/signed2.png" - 2>/dev/null | tr -s ' \n' '  ')
-  case "$badge" in *"Signed"*"(2"*|*"signing"*"(2"*) break ;; esac
+  case "$badge" in *"Signed"*"(2"*|*"signing"*"(2"*) return 0 ;; esac
   badge=
-done
+  return 1
+}
+wait_for 90 badge_read || true
 [ -n "$badge" ] || { echo "no signature badge read in the window"; tesseract "$work/signed2.png" - 2>/dev/null; exit 1; }
 echo "signature badge read"

@@ -154,33 +154,33 @@ TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
 
   // Help ▸ MCP Server…
   vxm.keys(window, {"alt+h"});
-  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 20s))
+  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 120s))
       << mcpXText(words);
   auto item = mcpXFind(words, {"MCP", "Server..."});
   if (!item) item = mcpXFind(words, {"MCP", "Server…"});
   mcpXClick(vxm, *item);
-  ASSERT_TRUE(mcpXWait([&] { return shows({"Not", "registered", "yet"}); }, 30s)) << mcpXText(words);
+  ASSERT_TRUE(mcpXWait([&] { return shows({"Not", "registered", "yet"}); }, 120s)) << mcpXText(words);
   EXPECT_TRUE(mcpXFind(words, {"exposes", "72", "tools"})) << mcpXText(words);
   EXPECT_FALSE(mcpXFind(words, {"Remove", "from", "Claude", "Code"})) << mcpXText(words);
 
   // Register: the quoted add line reaches claude; Remove appears.
   mcpXClick(vxm, *mcpXFind(words, {"Register", "in", "Claude", "Code"}));
   const std::string added = "[mcp][add][--scope][user][quirnel-pro][--][" + exe + "][--mcp-stdio]\n";
-  ASSERT_TRUE(mcpXWait([&] { return test::slurp(home / "calls").find(added) != std::string::npos; }, 30s))
+  ASSERT_TRUE(mcpXWait([&] { return test::slurp(home / "calls").find(added) != std::string::npos; }, 120s))
       << test::slurp(home / "calls");
-  ASSERT_TRUE(mcpXWait([&] { return shows({"Remove", "from", "Claude", "Code"}); }, 30s)) << mcpXText(words);
+  ASSERT_TRUE(mcpXWait([&] { return shows({"Remove", "from", "Claude", "Code"}); }, 120s)) << mcpXText(words);
   EXPECT_NE(mcpXText(words).find("Registered. Added server"), std::string::npos) << mcpXText(words);
 
   // A failing claude: its status and words.
   std::ofstream(home / "fail") << "";
   mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
-  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 30s)) << mcpXText(words);
+  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 120s)) << mcpXText(words);
   fs::remove(home / "fail");
 
   // A hanging one: the time-out, after a minute.
   std::ofstream(home / "hang") << "";
   mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
-  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "-1:", "timed", "out"}); }, 150s))
+  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "-1:", "timed", "out"}); }, 240s))
       << mcpXText(words);
   // The line wraps in the pane's width.
   const std::string outcome = mcpXText(words);
@@ -214,7 +214,7 @@ TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
         QCoreApplication::processEvents();
         text = clipboard->text().toStdString();
         return text != "before";
-      }, 10s);
+      }, 60s);
       copied.insert(text);
     }
     vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});

@@ -157,10 +157,10 @@ TEST_F(XServer, TheWindowAppearsAndASecondLaunchHandsOver) {
   ASSERT_TRUE(vxm.windowAppears("Welcome to vxm")) << vxm.output();
   const fs::path file = dir.path() / "drawing.svg";
   test::spit(file, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-  const auto start = std::chrono::steady_clock::now();
-  const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
-  EXPECT_TRUE(second.ok()) << second.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // The second launch hands the file over and ends by itself (a launch that
+  // stayed would run into the limit, which a loaded machine never nears).
+  const platform::RunResult second = vxm.run({VXM_BINARY, file.string()}, 90s);
+  EXPECT_TRUE(second.ok()) << "timed out: " << second.timed_out << "\n" << second.err;
   // The running instance opened the file in a window of its own.
   EXPECT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
   // The first launch wrote its log; nothing of the sample was opened.

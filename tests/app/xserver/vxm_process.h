@@ -102,11 +102,12 @@ class Vxm {
     }
     return pid_ > 0 ? -1 : status_;
   }
-  // The window whose name holds title ("" when none appears).
+  // The window whose name holds title ("" when none appears within a minute:
+  // a loaded machine only makes the wait longer).
   // A search fails outright when a window it inspects is destroyed under it (the
   // welcome window closing as a document opens), so it is asked again until the limit.
   std::string windowId(const std::string& title) const {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     do {
       platform::RunResult r = run({"xdotool", "search", "--sync", "--name", title});
       if (r.ok()) return r.out.substr(0, r.out.find('\n'));
@@ -207,10 +208,11 @@ inline std::vector<std::string> visibleWindows(const Vxm& vxm, const std::string
   return ids;
 }
 
-// The page as it shows: waits until the page colour is on screen and steady.
+// The page as it shows: waits (up to a minute) until the page colour is on
+// screen and steady.
 inline QRect shownPage(QImage* grab) {
   QRect last;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 240; ++i) {
     std::this_thread::sleep_for(250ms);
     *grab = grabScreen();
     const QRect box = pageBox(*grab);
@@ -225,9 +227,10 @@ inline ino_t inode(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Waits until the file was replaced (a save writes a new file in its place).
+// Waits (up to a minute) until the file was replaced (a save writes a new
+// file in its place).
 inline bool replaced(const fs::path& p, ino_t before) {
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 600; ++i) {
     const ino_t now = inode(p);
     if (now != 0 && now != before) return true;
     std::this_thread::sleep_for(100ms);

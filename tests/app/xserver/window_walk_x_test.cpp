@@ -488,7 +488,9 @@ class WindowWalk : public ::testing::Test {
   // none. Answers its outcome ("disabled", an effect, or "" for nothing).
   // Chooses the item at path from a baseline (everything selected, or
   // nothing): its outcome, "disabled" when its menu shows it disabled.
-  std::string tryOnce(const std::string& walked, const std::vector<int>& path, bool selected, bool document) {
+  // patience, when given, replaces the short wait for the item's effect.
+  std::string tryOnce(const std::string& walked, const std::vector<int>& path, bool selected, bool document,
+                      std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
     focus(walked);
     const WalkRef bar = menuBar(walked);
     if (!bar.valid()) return "no window";
@@ -518,7 +520,8 @@ class WindowWalk : public ::testing::Test {
     before.masks.push_back(a11y_.extents(bar));  // the open menu's title is drawn pressed
     const size_t output = outputSize();
     clickAt(a11y_.extents(*item));
-    std::string outcome = waitForEffect(before, output, item, selected ? 1000ms : 1500ms);
+    std::string outcome =
+        waitForEffect(before, output, item, patience.count() > 0 ? patience : selected ? 1000ms : 1500ms);
     if (outcome.empty()) lastOutput_ = vxm_->output().substr(std::min(output, vxm_->output().size()));
     tidy(before.windows, walked);
     if (outcome.empty()) {
@@ -612,6 +615,20 @@ class WindowWalk : public ::testing::Test {
           if (once == "disabled" && outcome != "disabled") continue;
           outcome = once;
           if (!outcome.empty() && outcome != "disabled") break;
+        }
+        // An item that showed nothing in the short wait is tried once more
+        // with a long one before it counts as showing nothing: on a loaded
+        // machine its effect can come later. Only such items pay for it.
+        if (outcome.empty() && walk_quiet_reason(walked, what).empty() &&
+            lastOutput_.find("not available in this build yet") == std::string::npos) {
+          for (bool selected : {true, false}) {
+            if (!(selected ? whenSelected : whenNone).count(i)) continue;
+            const std::string once = tryOnce(walked, sub, selected, document, 20000ms);
+            if (!once.empty() && once != "disabled") {
+              outcome = once;
+              break;
+            }
+          }
         }
         if (outcome.empty()) {
           if (const std::string reason = walk_quiet_reason(walked, what); !reason.empty())

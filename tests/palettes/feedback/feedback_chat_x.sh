@@ -8,6 +8,7 @@
 # sent.
 # Usage: feedback_chat_x.sh VXM. Skips (77) without python3.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 command -v python3 >/dev/null || { echo "python3 missing"; exit 77; }
 work=$(mktemp -d)
@@ -58,14 +59,8 @@ printf '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect w
 
 "$vxm" "$drawing" > "$work/vxm.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^note.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$work/vxm.out"; exit 1; }
-sleep 1.5
+win=$(wait_window "^note.svg") || { echo "no document window"; cat "$work/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 
 # Help > Send Feedback...: the Help menu from the keyboard; its first item
 # (selected on opening) is the help, the feedback item comes next.
@@ -76,14 +71,8 @@ sleep 0.5
 xdotool key Down
 sleep 0.3
 xdotool key Return
-palette=
-for i in $(seq 1 30); do
-  palette=$(xdotool search --onlyvisible --name "^Feedback" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  sleep 0.2
-done
-[ -n "$palette" ] || { echo "Help > Send Feedback... showed no palette"; cat "$work/vxm.out"; exit 1; }
-sleep 0.8
+palette=$(wait_window "^Feedback") || { echo "Help > Send Feedback... showed no palette"; cat "$work/vxm.out"; exit 1; }
+wait_drawn "$palette" || { echo "the Feedback palette was never drawn"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 # The composer lies above the button row at the bottom.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) click 1
@@ -92,10 +81,8 @@ xdotool type --delay 20 "hello from xvfb"
 xdotool key Return
 
 # Offline: the report waits in the outbox and the line says so.
-for i in $(seq 1 50); do
-  [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] && break
-  sleep 0.2
-done
+queued_file() { [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ]; }
+wait_for 60 queued_file || true
 [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] || { echo "no file in the outbox"; exit 1; }
 history() {
   python3 - "$XDG_CONFIG_HOME/vxm/defaults.ini" <<'PY'
@@ -105,25 +92,20 @@ m = re.search(r'^VXMFeedbackChatHistory=(.*)$', text, re.M)
 print(m.group(1) if m else "")
 PY
 }
-for i in $(seq 1 50); do
-  history | grep -q 'queued.\{0,4\}true' && break
-  sleep 0.2
-done
+line_queued() { history | grep -q 'queued.\{0,4\}true'; }
+wait_for 60 line_queued || true
 history | grep -q 'hello from xvfb' || { echo "no history line"; history; exit 1; }
 history | grep -q 'queued.\{0,4\}true' || { echo "the line is not queued"; history; exit 1; }
 
 # The backend starts: the report arrives within the back-off and the line turns sent.
 python3 "$work/backend.py" "$work/seen.jsonl" "$port" &
 backend=$!
-for i in $(seq 1 200); do
-  grep -q 'hello from xvfb' "$work/seen.jsonl" 2>/dev/null && break
-  sleep 0.2
-done
+arrived() { grep -q "$1" "$work/seen.jsonl" 2>/dev/null; }
+# The first retry comes 15 s after the failed send, later ones further apart.
+wait_for 120 arrived 'hello from xvfb' || true
 grep -q 'hello from xvfb' "$work/seen.jsonl" 2>/dev/null || { echo "the report never arrived"; exit 1; }
-for i in $(seq 1 50); do
-  history | grep -q 'ok.\{0,4\}true' && break
-  sleep 0.2
-done
+line_sent() { history | grep -q 'ok.\{0,4\}true'; }
+wait_for 60 line_sent || true
 history | grep -q 'ok.\{0,4\}true' || { echo "the line did not turn sent"; history; exit 1; }
 [ -z "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] || { echo "the outbox kept the file"; exit 1; }
 
@@ -136,22 +118,17 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) click 1
 sleep 0.3
 xdotool type --delay 20 "left for the next launch"
 xdotool key Return
-for i in $(seq 1 50); do
-  [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] && history | grep -q 'next launch' && break
-  sleep 0.2
-done
+second_queued() { queued_file && history | grep -q 'next launch'; }
+wait_for 60 second_queued || true
 [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] || { echo "no file in the outbox (second)"; exit 1; }
-sleep 1
+history | grep -q 'next launch' || { echo "no history line (second)"; history; exit 1; }
 kill $pid; wait $pid 2>/dev/null || true
 pid=
 python3 "$work/backend.py" "$work/seen.jsonl" "$port" &
 backend=$!
 "$vxm" "$drawing" > "$work/vxm2.out" 2>&1 &
 pid=$!
-for i in $(seq 1 150); do
-  grep -q 'left for the next launch' "$work/seen.jsonl" 2>/dev/null && break
-  sleep 0.2
-done
+wait_for 120 arrived 'left for the next launch' || true
 grep -q 'left for the next launch' "$work/seen.jsonl" 2>/dev/null || { echo "the stored report did not leave"; exit 1; }
 cat > "$work/last_ok.py" <<'PY'
 import json, re, sys
@@ -164,10 +141,8 @@ PY
 last_ok() {
   history | python3 "$work/last_ok.py" 2>/dev/null || echo no
 }
-for i in $(seq 1 50); do
-  [ "$(last_ok)" = yes ] && break
-  sleep 0.2
-done
+last_sent() { [ "$(last_ok)" = yes ]; }
+wait_for 60 last_sent || true
 [ "$(last_ok)" = yes ] || { echo "the earlier run's line did not turn sent"; history; exit 1; }
 kill $pid; wait $pid 2>/dev/null || true
 pid=

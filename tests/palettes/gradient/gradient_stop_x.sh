@@ -8,6 +8,7 @@
 # Usage: gradient_stop_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, xmllint, import or convert.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import convert; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -24,42 +25,34 @@ EOF
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^ramp.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+win=$(wait_window "^ramp.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 
 # A double click in the middle of the window lands on the shape, which fills the page.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-palette=
-for i in $(seq 1 50); do
-  palette=$(xdotool search --onlyvisible --name "^Gradient$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  sleep 0.2
-done
-[ -n "$palette" ] || { echo "the double click showed no Gradient palette"; import -window root "$out/no_palette.png"; exit 1; }
-sleep 1
-import -window "$palette" "$out/gradient_palette.png"
+palette=$(wait_window "^Gradient$") ||
+  { echo "the double click showed no Gradient palette"; import -window root "$out/no_palette.png"; exit 1; }
 
 # The red stop's marker: the topmost red pixels of the picture are the ramp's
 # red end and the marker's disc below it (the stop's colour swatch lies
 # further down); the disc's centre lies 6.5 points in from their left and up
 # from their bottom. The blue end gives the bar's width.
-bounds=$(convert "$out/gradient_palette.png" txt:- | awk -F'[,:() ]+' '
-  /^[0-9]/ { x = $1; y = $2; r = $3; g = $4; b = $5;
-    if (r > 200 && g < 60 && b < 60) { n++; X[n] = x; Y[n] = y; if (top == "" || y < top) top = y; }
-    if (b > 200 && r < 60 && g < 60) { if (x > bx) bx = x; } }
-  END { # the ramp and its marker: the red pixels within 40 points of the topmost ones
-    for (i = 1; i <= n; i++) if (Y[i] < top + 40) { if (rx == "" || X[i] < rx) rx = X[i]; if (Y[i] > ry) ry = Y[i]; }
-    print rx, ry, bx }')
-set -- $bounds
+# The picture is taken again until the palette, painted and still, shows its ramp.
+ramp() {
+  wait_drawn "$palette" 10 "$out/gradient_palette.png" || return 1
+  convert "$out/gradient_palette.png" txt:- | awk -F'[,:() ]+' '
+    /^[0-9]/ { x = $1; y = $2; r = $3; g = $4; b = $5;
+      if (r > 200 && g < 60 && b < 60) { n++; X[n] = x; Y[n] = y; if (top == "" || y < top) top = y; }
+      if (b > 200 && r < 60 && g < 60) { if (x > bx) bx = x; } }
+    END { # the ramp and its marker: the red pixels within 40 points of the topmost ones
+      for (i = 1; i <= n; i++) if (Y[i] < top + 40) { if (rx == "" || X[i] < rx) rx = X[i]; if (Y[i] > ry) ry = Y[i]; }
+      print rx, ry, bx }'
+}
+ramp_found() { set -- $(ramp); [ $# -eq 3 ]; }
+wait_for 60 ramp_found || true
+set -- $(ramp || true)
 [ $# -eq 3 ] || { echo "no ramp found on the palette's picture"; exit 1; }
 cx=$(($1 + 6)); cy=$(($2 - 6)); right=$3
 target=$(( cx + (right - 6 - cx) / 2 ))
@@ -72,19 +65,19 @@ for step in 1 2 3 4 5 6 7 8; do
   sleep 0.05
 done
 xdotool mouseup 1
-sleep 1
-import -window root "$out/after_drag.png"
 
-# The apply comes 180 ms after the drag; then Ctrl+S in the document.
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
-# The gradient the rectangle now paints with, and its stops.
-fill=$(xmllint --xpath "string(//*[local-name()='rect']/@fill)" "$drawing")
-id=$(echo "$fill" | sed -n 's/^url(#\(.*\))$/\1/p')
-offsets=$(xmllint --xpath "//*[@id='$id']/*[local-name()='stop']/@offset" "$drawing" | tr -d ' ' | tr '\n' ' ')
+# The apply comes 180 ms after the drag; then Ctrl+S in the document, again
+# until the saved gradient holds the moved stop.
+first_offset() {
+  fill=$(xmllint --xpath "string(//*[local-name()='rect']/@fill)" "$drawing" 2>/dev/null) || return 1
+  id=$(echo "$fill" | sed -n 's/^url(#\(.*\))$/\1/p')
+  offsets=$(xmllint --xpath "//*[@id='$id']/*[local-name()='stop']/@offset" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ')
+  first=$(echo "$offsets" | sed -n 's/^offset="\([0-9.]*\)".*/\1/p')
+}
+moved() { first_offset && awk -v o="$first" 'BEGIN { exit !(o > 0.35 && o < 0.65) }'; }
+save_until "$win" "$drawing" moved || true
+import -window root "$out/after_drag.png"
+first_offset || true
 echo "the rectangle's gradient $id, stop offsets: $offsets"
-first=$(echo "$offsets" | sed -n 's/^offset="\([0-9.]*\)".*/\1/p')
 awk -v o="$first" 'BEGIN { exit !(o > 0.35 && o < 0.65) }' ||
   { echo "the dragged stop's offset did not reach the saved file"; cat "$drawing"; exit 1; }

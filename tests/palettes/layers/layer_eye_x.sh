@@ -8,6 +8,7 @@
 # without xdotool, xmllint or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -25,17 +26,10 @@ cp "$drawing" "$work/original.svg"
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-# The document's window, its title beginning with the file's name.
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^layers.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^layers.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 
 # Window > Layers from the keyboard: the menu by its mnemonic, then k steps
 # down and Return, for k = 1, 2, ... until the Layers palette shows (a palette
@@ -43,30 +37,23 @@ sleep 0.5
 # the palettes only zoom the window or bring it to the front).
 palette=$(window_menu_palette "$win" "^Layers$" 25) || palette=
 [ -n "$palette" ] || { echo "Window > Layers showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Layers palette was never drawn"; exit 1; }
 import -window root "$out/layers_palette.png"
 
 # The eye of the lower row ("Back", the bottom layer is listed last): the
 # first cell of the second row, below the palette's strip and title band.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 xdotool mousemove $((X + 14)) $((Y + 78)) click 1
-sleep 0.8
-save() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+s
-  sleep 2
-}
 hidden() { xmllint --xpath "string(//*[@id='$1']/@display)" "$drawing"; }
-save
+back_hidden() { [ "$(hidden l1 2>/dev/null)" = none ]; }
+save_until "$win" "$drawing" back_hidden || true
 import -window root "$out/after_eye.png"
 echo "Back: display=$(hidden l1) Front: display=$(hidden l2)"
 [ "$(hidden l1)" = none ] || { echo "the eye click did not hide the layer in the saved file"; exit 1; }
 [ -z "$(hidden l2)" ] || { echo "the other layer was hidden too"; exit 1; }
 xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+z
-sleep 0.8
-save
+focus_keys "$win" ctrl+z
+original() { cmp -s "$work/original.svg" "$drawing"; }
+save_until "$win" "$drawing" original || true
 echo "after undo: Back display=$(hidden l1)"
 cmp "$work/original.svg" "$drawing" || { echo "Undo and Save did not give the original bytes back"; exit 1; }

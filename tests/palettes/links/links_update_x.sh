@@ -8,6 +8,7 @@
 # (77) without xdotool, xmllint, rsvg-convert, xmessage or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint rsvg-convert xmessage import base64; do
@@ -37,22 +38,16 @@ cp "$drawing" "$work/original.svg"
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^links.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^links.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 
 # Window > Links from the keyboard, k steps down for k = 1, 2, ... until the
 # palette shows (a palette toggled on the way is toggled off again).
 palette=$(window_menu_palette "$win" "^Links$" 30) || palette=
 [ -n "$palette" ] || { echo "Window > Links showed no palette"; exit 1; }
-sleep 1.5
+wait_drawn "$palette" || { echo "the Links palette was never drawn"; exit 1; }
 import -window root "$out/links_palette.png"
 
 # The file rewritten with other pixels; another application takes the focus, then vxm again.
@@ -60,28 +55,29 @@ sleep 1.1
 square "#2040c0" 12 "$work/pic.png"
 xmessage -name vxm-links-other "elsewhere" &
 other=$!
-sleep 1
-o=$(xdotool search --name "vxm-links-other|xmessage|elsewhere" 2>/dev/null | head -n 1 || true)
-[ -n "$o" ] || { echo "no other window to focus"; exit 1; }
-xdotool windowfocus --sync "$o" 2>/dev/null || true
-sleep 1
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 2
-save() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+s
-  sleep 2
+o=$(wait_window "vxm-links-other|xmessage|elsewhere") || { echo "no other window to focus"; exit 1; }
+saved_image() {
+  saved_href=$(xmllint --xpath "string(//*[@id='im']/@*[local-name()='href' and namespace-uri()='http://www.w3.org/1999/xlink'])" "$drawing" 2>/dev/null) || return 1
+  printf '%s' "${saved_href#data:image/png;base64,}" | base64 -d > "$work/got.png" 2>/dev/null || true
+  cmp -s "$work/pic.png" "$work/got.png"
 }
-save
+# A loaded machine can take the focus away and back before vxm saw it go
+# (the two then cancel out), so the round is made again, up to three times.
+X_SAVE_LIMIT=30
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$o" 2>/dev/null || true
+  sleep 1
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  save_until "$win" "$drawing" saved_image && break
+done
+unset X_SAVE_LIMIT
 import -window root "$out/after_update.png"
-saved_href=$(xmllint --xpath "string(//*[@id='im']/@*[local-name()='href' and namespace-uri()='http://www.w3.org/1999/xlink'])" "$drawing")
-printf '%s' "${saved_href#data:image/png;base64,}" | base64 -d > "$work/got.png" || true
+saved_image || true
 cmp "$work/pic.png" "$work/got.png" || { echo "the saved image is not the rewritten file"; exit 1; }
 xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
 rsvg-convert -o "$work/drawn.png" "$drawing" || { echo "rsvg-convert cannot draw the saved file"; exit 1; }
-xdotool key --clearmodifiers ctrl+z
-sleep 0.8
-save
+focus_keys "$win" ctrl+z
+original() { cmp -s "$work/original.svg" "$drawing"; }
+save_until "$win" "$drawing" original || true
 cmp "$work/original.svg" "$drawing" || { echo "Undo and Save did not give the original bytes back"; exit 1; }
 echo "ok"

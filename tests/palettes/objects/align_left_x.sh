@@ -6,6 +6,7 @@
 # (OUTDIR keeps the screenshots). Skips (77) without xdotool, xmllint or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -23,19 +24,11 @@ EOF
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-# The document's window, its title beginning with the file's name.
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^three.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^three.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 xdotool key --clearmodifiers ctrl+a
-sleep 0.5
 
 # Window > Align from the keyboard: the menu by its mnemonic, then k steps
 # down and Return, for k = 1, 2, ... until the Align palette shows (a palette
@@ -43,18 +36,17 @@ sleep 0.5
 # the palettes only zoom the window or bring it to the front).
 palette=$(window_menu_palette "$win" "^Align$" 25) || palette=
 [ -n "$palette" ] || { echo "Window > Align showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Align palette was never drawn"; exit 1; }
 import -window root "$out/align_palette.png"
 
 # Align Left: the first cell of the grid, below the palette's strip, title
 # band and header row (23, 86 from the panel's corner).
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 xdotool mousemove $((X + 23)) $((Y + 86)) click 1
-sleep 0.8
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+xs() { xmllint --xpath "//*[local-name()='rect']/@x" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' '; }
+aligned() { [ "$(xs)" = 'x="40" x="40" x="40" ' ]; }
+save_until "$win" "$drawing" aligned || true
 import -window root "$out/after_align.png"
-xs=$(xmllint --xpath "//*[local-name()='rect']/@x" "$drawing" | tr -d ' ' | tr '\n' ' ')
+xs=$(xs)
 echo "x values: $xs"
 [ "$xs" = 'x="40" x="40" x="40" ' ] || { echo "Align Left did not reach the saved file"; exit 1; }

@@ -7,6 +7,7 @@
 # without xdotool, xmllint or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -26,32 +27,23 @@ cp "$drawing" "$work/original.svg"
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^styles.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^styles.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 
 # Window > Text Wrap from the keyboard: the menu by its mnemonic, then
 # k steps down and Return, for k = 1, 2, ... until the palette shows (a
 # palette toggled on the way is toggled off again by the same steps).
 palette=$(window_menu_palette "$win" "^Text Wrap$" 30) || palette=
 [ -n "$palette" ] || { echo "Window > Text Wrap showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Text Wrap palette was never drawn"; exit 1; }
 # A click on the canvas where the fitted drawing shows its point text.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + WIDTH / 3)) $((Y + HEIGHT / 3)) click 1
-sleep 0.8
-import -window root "$out/text_wrap.png"
+wait_drawn "$palette" 60 "$out/text_wrap.png" || true
 
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+save_and_wait "$win" "$drawing" || { echo "Ctrl+S wrote no file"; exit 1; }
 xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
 cmp "$work/original.svg" "$drawing" || { echo "saving changed the file's bytes"; exit 1; }
 echo "Text Wrap palette window $palette; the file is unchanged"

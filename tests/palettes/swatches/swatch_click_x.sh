@@ -6,6 +6,7 @@
 # Usage: swatch_click_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips
 # (77) without xdotool, xmllint or import.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -20,50 +21,28 @@ cat > "$drawing" <<'EOF2'
 EOF2
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^swatches.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
-xdotool key --clearmodifiers ctrl+a
-sleep 0.5
+win=$(wait_window "^swatches.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
+focus_keys "$win" ctrl+a
 # F5 toggles Window > Swatches: a first launch's workspace may show it
 # already, and then the first F5 hides it and the second shows it again.
-find_palette() {
-  palette=
-  for i in $(seq 1 25); do
-    palette=$(xdotool search --onlyvisible --name "^Swatches$" 2>/dev/null | head -n 1 || true)
-    [ -n "$palette" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-xdotool key --clearmodifiers F5
-if ! find_palette; then
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers F5
-  find_palette || { echo "F5 showed no Swatches palette"; exit 1; }
+if x_wait_visible "^Swatches$"; then
+  focus_keys "$win" F5
+  wait_gone "^Swatches$" || { echo "F5 did not hide the Swatches palette"; exit 1; }
 fi
-sleep 0.8
-import -window root "$out/swatches_palette.png"
+focus_keys "$win" F5
+palette=$(wait_window "^Swatches$") || { echo "F5 showed no Swatches palette"; exit 1; }
+wait_drawn "$palette" 60 "$out/swatches_palette.png" || { echo "the Swatches palette was never drawn"; exit 1; }
 # The list's rows are 24 points high below the paint-target row: a point
 # 200 points down the palette lies on a row of the default swatches.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 xdotool mousemove $((X + 60)) $((Y + 200)) click 1
-sleep 1.2
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+fill() { xmllint --xpath "string(//*[local-name()='rect'][@id='r1']/@fill)" "$drawing" 2>/dev/null; }
+painted() { f=$(fill) && [ -n "$f" ] && [ "$f" != "#d02020" ]; }
+save_until "$win" "$drawing" painted || true
 import -window root "$out/after_click.png"
 xmllint --noout "$drawing" || { echo "the saved file is not well-formed"; head -c 600 "$drawing"; exit 1; }
-fill=$(xmllint --xpath "string(//*[local-name()='rect'][@id='r1']/@fill)" "$drawing")
+fill=$(fill)
 echo "fill after the click: $fill"
 [ -n "$fill" ] && [ "$fill" != "#d02020" ] || { echo "the click did not paint the fill"; exit 1; }
 grep -q 'se:swatches=' "$drawing" || { echo "the library was not stored with the applied default"; exit 1; }

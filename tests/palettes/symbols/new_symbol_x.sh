@@ -5,6 +5,7 @@
 # of it in the saved file. Usage: new_symbol_x.sh VXM OUTDIR. Skips (77)
 # without xdotool, xmllint or import.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -21,29 +22,21 @@ EOF2
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^shapes.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^shapes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 xdotool key --clearmodifiers ctrl+a
-sleep 0.5
 xdotool key --clearmodifiers alt+o
-sleep 0.5
 import -window root "$out/object_menu.png"
 xdotool key n
-sleep 1.5
+counts() {
+  symbols=$(xmllint --xpath "count(//*[local-name()='symbol'])" "$drawing" 2>/dev/null || echo 0)
+  uses=$(xmllint --xpath "count(//*[local-name()='use'])" "$drawing" 2>/dev/null || echo 0)
+}
+made() { counts; [ "$symbols" -ge 1 ] && [ "$uses" -ge 1 ]; }
+save_until "$win" "$drawing" made || true
 import -window root "$out/after_new_symbol.png"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
-symbols=$(xmllint --xpath "count(//*[local-name()='symbol'])" "$drawing")
-uses=$(xmllint --xpath "count(//*[local-name()='use'])" "$drawing")
+counts
 echo "symbols: $symbols, uses: $uses"
 [ "$symbols" -ge 1 ] && [ "$uses" -ge 1 ] || { echo "New Symbol did not reach the saved file"; cat "$drawing"; exit 1; }

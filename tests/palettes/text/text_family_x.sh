@@ -7,6 +7,7 @@
 # text_family_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips (77)
 # without xdotool, xmllint, import or the DejaVu fonts.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import fc-list; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -24,27 +25,14 @@ SVG
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^two.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^two.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 xdotool key --clearmodifiers ctrl+a
-sleep 0.5
 xdotool key --clearmodifiers ctrl+t
-palette=
-for i in $(seq 1 50); do
-  palette=$(xdotool search --onlyvisible --name "^Text$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  sleep 0.2
-done
-[ -n "$palette" ] || { echo "Ctrl+T showed no Text palette"; exit 1; }
-sleep 1
+palette=$(wait_window "^Text$") || { echo "Ctrl+T showed no Text palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Text palette was never drawn"; exit 1; }
 import -window root "$out/text_palette.png"
 
 # The family picker: the body's first row, below the palette's strip and
@@ -55,6 +43,10 @@ import -window root "$out/text_palette.png"
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 families=
 want='font-family="DejaVuSerif" font-family="DejaVuSerif" '
+chosen() {
+  families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
+  [ "$families" = "$want" ]
+}
 for attempt in 1 2 3; do
   if [ "$attempt" -gt 1 ]; then
     xdotool key Escape
@@ -74,14 +66,9 @@ for attempt in 1 2 3; do
   sleep 0.6
   xdotool key Return
   sleep 1.5
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+s
-  for i in $(seq 1 40); do
-    families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
-    [ "$families" = "$want" ] && break 2
-    sleep 0.25
-  done
+  X_SAVE_LIMIT=30
+  save_until "$win" "$drawing" chosen && break
+  unset X_SAVE_LIMIT
   echo "try $attempt: font-family values: $families"
 done
 import -window root "$out/after_choice.png"

@@ -7,6 +7,7 @@
 # (OUTDIR keeps the screenshots). Skips (77) without xdotool, xmllint or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -23,19 +24,11 @@ EOF
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-# The document's window, its title beginning with the file's name.
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^pair.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+# The document's window, its title beginning with the file's name, drawn.
+win=$(wait_window "^pair.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 xdotool key --clearmodifiers ctrl+a
-sleep 0.5
 
 # Window > Pathfinder from the keyboard: the menu by its mnemonic, then k steps
 # down and Return, for k = 1, 2, ... until the Pathfinder palette shows (a palette
@@ -43,6 +36,7 @@ sleep 0.5
 # the palettes only zoom the window or bring it to the front).
 palette=$(window_menu_palette "$win" "^Pathfinder$" 40) || palette=
 [ -n "$palette" ] || { echo "Window > Pathfinder showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Pathfinder palette was never drawn"; exit 1; }
 import -window root "$out/pathfinder_palette.png"
 
 # Unite: the first cell of the first row, below the palette's strip, title
@@ -54,12 +48,13 @@ for dy in 74 80 86 92; do
   xdotool mousemove $((X + 23)) $((Y + dy)) click 1
   sleep 0.6
 done
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+counts() {
+  paths=$(xmllint --xpath "count(//*[local-name()='path'])" "$drawing" 2>/dev/null || echo 0)
+  rects=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing" 2>/dev/null || echo 0)
+}
+united() { counts; [ "$paths" = 1 ] && [ "$rects" = 0 ]; }
+save_until "$win" "$drawing" united || true
 import -window root "$out/after_unite.png"
-paths=$(xmllint --xpath "count(//*[local-name()='path'])" "$drawing")
-rects=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
+counts
 echo "paths: $paths rects: $rects"
 [ "$paths" = 1 ] && [ "$rects" = 0 ] || { echo "Unite did not reach the saved file"; exit 1; }

@@ -7,6 +7,7 @@
 # pdfinfo and pdftotext check the files. Usage: export_x.sh VXM [OUTDIR].
 # Skips (77) without xdotool, identify, qpdf or pdfinfo.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool identify qpdf pdfinfo; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -21,28 +22,25 @@ cat > "$work/poster.svg" <<'EOF'
 </svg>
 EOF
 
-window_named() {
-  w=
-  for i in $(seq 1 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && break
-    sleep 0.2
-  done
-  echo "$w"
-}
+window_named() { wait_window "$1" || true; }
+file_written() { [ -s "$1" ]; }
 wait_file() {
-  for i in $(seq 1 150); do [ -s "$1" ] && return 0; sleep 0.2; done
+  wait_for 60 file_written "$1" && return 0
   echo "no file $1"; cat "$out/vxm.out"; exit 1
 }
-# A chord on the document's window, then the file name typed into the panel.
+# A chord on the document's window, then, once the panel it opens is drawn,
+# the file name typed into it.
+panel_open() {  # WIN CHORD
+  before=$(visible_windows)
+  focus_keys "$1" "$2"
+  panel=$(wait_new_window "$before") || { echo "$2 opened no panel"; import -window root "$out/no-panel.png"; exit 1; }
+  wait_drawn "$panel" || true
+  xdotool windowfocus --sync "$panel" 2>/dev/null || true
+}
 panel_answer() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers "$2"
-  sleep 1.5
+  panel_open "$1" "$2"
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$3"
-  sleep 0.3
   xdotool key Return
 }
 
@@ -50,7 +48,7 @@ panel_answer() {
 pid=$!
 win=$(window_named "^poster.svg")
 [ -n "$win" ] || { echo "no drawing window"; cat "$out/vxm.out"; exit 1; }
-sleep 1.5
+wait_drawn "$win" || { echo "the drawing window was never drawn"; exit 1; }
 panel_answer "$win" ctrl+shift+e "$work/poster.png"
 wait_file "$work/poster.png"
 [ "$(identify -format '%w %h' "$work/poster.png")" = "833 625" ] || { echo "PNG size $(identify -format '%w %h' "$work/poster.png")"; exit 1; }
@@ -67,8 +65,8 @@ xdotool key --clearmodifiers ctrl+p
 dialog=$(window_named "^Print")
 [ -n "$dialog" ] || { echo "no print dialog"; exit 1; }
 import -window root "$out/print-dialog.png" 2>/dev/null || true
+wait_drawn "$dialog" || true
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.5
 xdotool key Return
 # The printed file, once a reader opens it whole (at most 60 s on a loaded machine).
 printed=
@@ -104,19 +102,15 @@ mkdir "$work/jpeg"
 "$vxm" "$work/three.pdf" >> "$out/vxm.out" 2>&1 &
 pdfwin=$(window_named "^three.pdf")
 [ -n "$pdfwin" ] || { echo "no PDF window"; cat "$out/vxm.out"; exit 1; }
-sleep 3
-xdotool windowfocus --sync "$pdfwin" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+alt+shift+e
-sleep 1.5
+wait_drawn "$pdfwin" || { echo "the PDF window was never drawn"; exit 1; }
+panel_open "$pdfwin" ctrl+alt+shift+e
 import -window root "$out/jpeg-panel.png" 2>/dev/null || true
 # The folder typed, then Tab to the accessory: the pages pop-up to "Range...",
 # the range field, Return.
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$work/jpeg"
-sleep 0.3
 xdotool key Return
-for i in $(seq 1 100); do [ -s "$work/jpeg/three-p2.jpg" ] && break; sleep 0.2; done
+wait_for 60 file_written "$work/jpeg/three-p2.jpg" || true
 ls "$work/jpeg"
 [ -s "$work/jpeg/three-p1.jpg" ] && [ -s "$work/jpeg/three-p2.jpg" ] || { echo "no JPEG pages"; cat "$out/vxm.out"; exit 1; }
 [ "$(identify -format '%w %h' "$work/jpeg/three-p1.jpg")" = "625 417" ] || { echo "JPEG size $(identify -format '%w %h' "$work/jpeg/three-p1.jpg")"; exit 1; }

@@ -7,6 +7,7 @@
 # Skips (77) without xdotool, import, tesseract or the corpus file.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 file=$2
 out=${3:-$(mktemp -d)}
@@ -19,13 +20,8 @@ cp "$file" "$work/outline.pdf"
 "$vxm" "$work/outline.pdf" > "$out/vxm.out" 2>&1 &
 pid=$!
 
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^outline.pdf" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+win=$(wait_window "^outline.pdf") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 sleep 3  # past the boot's quiet period
 
 # Window > Bookmarks from the keyboard: the menu by its mnemonic, then k
@@ -33,21 +29,26 @@ sleep 3  # past the boot's quiet period
 # toggled on the way is toggled off again by the same steps).
 palette=$(window_menu_palette "$win" "^Bookmarks$" 45) || palette=
 [ -n "$palette" ] || { echo "Window > Bookmarks showed no palette"; exit 1; }
-sleep 1
+wait_drawn "$palette" || { echo "the Bookmarks palette was never drawn"; exit 1; }
 import -window root "$out/bookmarks_palette.png"
 
 # The third row: below the palette's strip, title band, header and divider
 # (the first row's middle 83 points from the panel's top), 22 points a row.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 xdotool mousemove $((X + 100)) $((Y + 83 + 2 * 22)) click 1
-sleep 2
-import -window root "$out/after_click.png"
 
-# The status row: the window's last 22 points, enlarged for the reader.
+# The status row: the window's last 22 points, enlarged for the reader; read
+# again until it shows the page (the jump and its repaint come when they come).
 eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/W/')"
-convert "$out/after_click.png" -crop "${WWIDTH}x22+${WX}+$((WY + WHEIGHT - 22))" +repage -scale 400% \
-  -colorspace Gray "$out/status_row.png"
-row=$(tesseract "$out/status_row.png" - 2>/dev/null | tr '\n' ' ')
+read_row() {
+  wait_drawn "$win" 10 || true
+  import -window root "$out/after_click.png"
+  convert "$out/after_click.png" -crop "${WWIDTH}x22+${WX}+$((WY + WHEIGHT - 22))" +repage -scale 400% \
+    -colorspace Gray "$out/status_row.png"
+  row=$(tesseract "$out/status_row.png" - 2>/dev/null | tr '\n' ' ')
+}
+on_page_5() { read_row; case "$row" in *"5 of 86"*) return 0 ;; *) return 1 ;; esac; }
+wait_for 60 on_page_5 || true
 echo "status row: $row"
 case "$row" in
   *"5 of 86"*) exit 0 ;;

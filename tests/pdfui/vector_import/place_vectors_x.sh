@@ -6,6 +6,7 @@
 # Usage: place_vectors_x.sh VXM [OUTDIR] (OUTDIR keeps the log).
 # Skips (77) without xdotool, rsvg-convert or xmllint.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool rsvg-convert xmllint; do
@@ -26,29 +27,23 @@ SVG
 rsvg-convert -f pdf -o "$work/page.pdf" "$work/page.svg"
 "$vxm" "$work/dots.svg" > "$out/vxm.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^dots.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1.5
+win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 if grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then echo "the web engine was loaded at launch"; exit 1; fi
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key ctrl+shift+i
-sleep 2
+# File > Place…: the file typed once its panel is drawn.
+before=$(visible_windows)
+focus_keys "$win" ctrl+shift+i
+panel=$(wait_new_window "$before") || { echo "Ctrl+Shift+I opened no panel"; exit 1; }
+wait_drawn "$panel" || true
+xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 10 "$work/page.pdf"
-sleep 0.3
 xdotool key Return
-for i in $(seq 1 300); do grep -q "PDF import: page 1 arrives as" "$out/vxm.out" && break; sleep 0.2; done
+arrived() { grep -q "PDF import: page 1 arrives as" "$out/vxm.out"; }
+wait_for 90 arrived || true
 grep -q "PDF import: page 1 arrives as vectors" "$out/vxm.out" || { echo "the page did not arrive as vectors"; cat "$out/vxm.out"; exit 1; }
 grep -q 'libvxm_web\.so' /proc/$pid/maps || { echo "the web module was not opened"; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key ctrl+s
-for i in $(seq 1 50); do grep -qi '2050e0' "$work/dots.svg" && break; sleep 0.2; done
+placed() { grep -qi '2050e0' "$work/dots.svg"; }
+save_until "$win" "$work/dots.svg" placed || true
 xmllint --noout "$work/dots.svg"
 grep -qi '2050e0' "$work/dots.svg" || { echo "the saved drawing lacks the placed page"; cat "$work/dots.svg"; exit 1; }
 grep -q 'd02020' "$work/dots.svg" || { echo "the saved drawing lost its own shape"; exit 1; }

@@ -7,6 +7,7 @@
 # without the service's address the fake sees no request at all.
 # Usage: account_x.sh VXM FAKE [OUTDIR] (OUTDIR keeps the screenshots).
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 fakebin=$2
 out=${3:-$(mktemp -d)}
@@ -18,7 +19,8 @@ fake=
 trap 'kill $pid 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"' EXIT
 "$fakebin" "$work" ada@example.com &
 fake=$!
-for i in $(seq 1 100); do [ -s "$work/base" ] && break; sleep 0.05; done
+fake_listens() { [ -s "$work/base" ]; }
+wait_for 60 fake_listens || { echo "the account fake did not start"; exit 1; }
 base=$(cat "$work/base")
 drawing="$work/account.svg"
 printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="50" height="40"/></svg>' > "$drawing"
@@ -27,28 +29,16 @@ mkdir -p "$XDG_CONFIG_HOME/vxm"
 start_vxm() {  # name of the run
   "$vxm" "$drawing" > "$out/vxm-$1.out" 2>&1 &
   pid=$!
-  win=
-  for i in $(seq 1 100); do
-    win=$(xdotool search --onlyvisible --name "^account.svg" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.2
-  done
-  [ -n "$win" ] || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
-  sleep 1
+  win=$(wait_window "^account.svg") || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
+  wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 }
 open_settings() {
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 0.2
   xdotool key --clearmodifiers ctrl+comma
-  settings=
-  for i in $(seq 1 50); do
-    settings=$(xdotool search --onlyvisible --name "^Settings$" 2>/dev/null | head -n 1 || true)
-    [ -n "$settings" ] && break
-    sleep 0.1
-  done
-  [ -n "$settings" ] || { echo "Settings did not open"; exit 1; }
+  settings=$(wait_window "^Settings$") || { echo "Settings did not open"; exit 1; }
   xdotool windowfocus --sync "$settings" 2>/dev/null || true
-  sleep 1
+  wait_drawn "$settings" || { echo "Settings was never drawn"; exit 1; }
 }
 stop_vxm() {
   xdotool key --clearmodifiers Escape || true
@@ -74,30 +64,35 @@ open_settings
 # load the pane can still be laying out when the window shows, so the click
 # waits until the field's white face is painted at that place.
 field=
-for i in $(seq 1 100); do
+field_shown() {
   eval "$(xdotool getwindowgeometry --shell "$settings")"
   fx=$((X + 287)); fy=$((Y + 172))
-  if import -window root -crop "1x1+$fx+$fy" -depth 8 txt:- 2>/dev/null | grep -qi "#FFFFFF"; then field=1; break; fi
-  sleep 0.1
-done
+  import -window root -crop "1x1+$fx+$fy" -depth 8 txt:- 2>/dev/null | grep -qi "#FFFFFF"
+}
+wait_for 60 field_shown && field=1
 [ -n "$field" ] || { import -window root "$out/no-field.png"; echo "the e-mail field never showed"; exit 1; }
 xdotool mousemove "$fx" "$fy" click 1
 sleep 0.3
 xdotool type --delay 20 "ada@example.com"
 import -window root "$out/typed.png"
 xdotool key Return
-for i in $(seq 1 100); do [ -s "$work/code" ] && break; sleep 0.1; done
+code_mailed() { [ -s "$work/code" ]; }
+wait_for 60 code_mailed || true
 [ -s "$work/code" ] || { echo "no code was mailed"; cat "$work/requests" || true; exit 1; }
 # The code field takes the keyboard once the reply is in.
-for i in $(seq 1 100); do grep -q "code sent" "$out/vxm-signin.out" && break; sleep 0.1; done
-sleep 0.5
+logged() { grep -q "$1" "$out/vxm-$2.out"; }
+wait_for 60 logged "code sent" signin || { echo "the reply to the e-mail never came"; exit 1; }
+wait_drawn "$settings" || true
 xdotool type --delay 20 "$(cat "$work/code")"
 xdotool key Return
-for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-signin.out" && break; sleep 0.1; done
+wait_for 60 logged "profile read" signin || true
 import -window root "$out/signed-in.png"
 grep -q "email/verify → 200, signed in" "$out/vxm-signin.out" || {
   echo "not signed in"; cat "$work/requests"; grep "^account: " "$out/vxm-signin.out"; exit 1; }
 grep -q "profile read — 1 apps" "$out/vxm-signin.out" || { echo "no profile read"; exit 1; }
+# The settings store writes its file a moment after a change.
+recorded() { grep -q "VXMTelvarinAccount" "$XDG_CONFIG_HOME/vxm/defaults.ini"; }
+wait_for 60 recorded || true
 stop_vxm
 grep -q "VXMTelvarinAccount" "$XDG_CONFIG_HOME/vxm/defaults.ini" || { echo "no account record"; exit 1; }
 if grep -qi "token\|rt_" "$XDG_CONFIG_HOME/vxm/defaults.ini"; then echo "a secret in defaults.ini"; exit 1; fi
@@ -106,7 +101,7 @@ if grep -qi "token\|rt_" "$XDG_CONFIG_HOME/vxm/defaults.ini"; then echo "a secre
 before=$(grep -c "POST account/signin" "$work/requests")
 start_vxm restart
 open_settings
-for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-restart.out" && break; sleep 0.1; done
+wait_for 60 logged "profile read" restart || true
 import -window root "$out/restarted.png"
 grep -q "profile read — 1 apps" "$out/vxm-restart.out" || { echo "not signed in after the restart"; cat "$out/vxm-restart.out"; exit 1; }
 [ "$(grep -c "POST account/signin" "$work/requests")" = "$before" ] || { echo "signed in again"; exit 1; }

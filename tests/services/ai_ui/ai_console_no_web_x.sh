@@ -6,6 +6,7 @@
 # Usage: ai_console_no_web_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, import or convert.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool import convert; do
@@ -25,25 +26,11 @@ cat > "$work/dots.svg" <<'SVG'
 SVG
 LD_LIBRARY_PATH="$work" "$vxm" "$work/dots.svg" > "$out/vxm.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^dots.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1.5
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key F7
-palette=
-for i in $(seq 1 100); do
-  palette=$(xdotool search --onlyvisible --name "^AI Console$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  sleep 0.1
-done
-[ -n "$palette" ] || { echo "F7 showed no AI Console"; cat "$out/vxm.out"; exit 1; }
-sleep 1.5
+win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
+focus_keys "$win" F7
+palette=$(wait_window "^AI Console$") || { echo "F7 showed no AI Console"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$palette" || { echo "the AI Console was never drawn"; exit 1; }
 kill -0 $pid 2>/dev/null || { echo "vxm ended"; cat "$out/vxm.out"; exit 1; }
 grep -q 'libQt6WebEngineCore' /proc/$pid/maps && { echo "the web engine was loaded"; exit 1; }
 # Below the palette's title, above the request field: the reason's text.

@@ -11,6 +11,7 @@
 # whose view draws the conversation.
 # Skips (77) without xdotool, python3, import, convert, compare, xmllint or rsvg-convert.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool python3 import convert compare xmllint rsvg-convert; do
@@ -49,7 +50,8 @@ server.serve_forever()
 PY
 python3 "$work/backend.py" "$work/seen.jsonl" > "$work/port" &
 backend=$!
-for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port_known() { [ -s "$work/port" ]; }
+wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
@@ -68,48 +70,48 @@ SVG
 launch() {
   "$vxm" "$drawing" > "$out/vxm-$1.out" 2>&1 &
   pid=$!
-  win=
-  for i in $(seq 1 100); do
-    win=$(xdotool search --name "^dots.svg" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.2
-  done
-  [ -n "$win" ] || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
-  sleep 1.5
+  win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
+  wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
   # Launching loads no web engine: the transcript's web module comes with the console.
   if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
     echo "the web engine was loaded at launch"; exit 1
   fi
   xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.3
   # A palette shown when the application quit comes back by itself.
-  palette=$(xdotool search --onlyvisible --name "^AI Console$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] || xdotool key F7
-  for i in $(seq 1 50); do
-    palette=$(xdotool search --onlyvisible --name "^AI Console$" 2>/dev/null | head -n 1 || true)
-    [ -n "$palette" ] && break
-    sleep 0.1
-  done
+  palette=$(wait_window "^AI Console$" 5) || { xdotool key F7; palette=$(wait_window "^AI Console$") || palette=; }
   [ -n "$palette" ] || { echo "F7 showed no AI Console"; exit 1; }
-  grep -q 'libvxm_web\.so' /proc/$pid/maps || { echo "the console did not open the web module"; exit 1; }
-  sleep 1
+  web_module() { grep -q 'libvxm_web\.so' /proc/$pid/maps; }
+  wait_for 60 web_module || { echo "the console did not open the web module"; exit 1; }
+  wait_drawn "$palette" || { echo "the AI Console was never drawn"; exit 1; }
 }
+
+# The requests the backend has seen.
+seen() { wc -l < "$work/seen.jsonl" 2>/dev/null || echo 0; }
+seen_at_least() { [ "$(seen)" -ge "$1" ]; }
+# The transcript's lines, as Python reads them (nothing while it is missing or half written).
+lines() { python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$transcript" 2>/dev/null || echo 0; }
+lines_at_least() { [ "$(lines)" -ge "$1" ]; }
 
 # The transcript's part of the console (above the request field), as drawn now.
 transcript_shot() {
   import -window "$palette" "$out/palette-$1.png"
   convert "$out/palette-$1.png" -crop 100%x75%+0+0 +repage "$out/transcript-$1.png"
 }
+# Whether the transcript drawn now differs from the one before the request.
+transcript_shows() {
+  transcript_shot after
+  diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
+  [ "${diff%% *}" != "0" ]
+}
 
 ask() {
   eval "$(xdotool getwindowgeometry --shell "$palette")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 22)) click 1
-  sleep 0.4
   xdotool type --delay 20 "$1"
-  sleep 0.3
   xdotool key Return
-  for i in $(seq 1 100); do [ "$(wc -l < "$work/seen.jsonl" 2>/dev/null || echo 0)" -ge "$2" ] && break; sleep 0.1; done
-  sleep 2
+  wait_for 60 seen_at_least "$2" || { echo "the backend saw no request $2"; exit 1; }
+  # The request and its answer, two lines each, reach the transcript.
+  wait_for 60 lines_at_least $(($2 * 2)) || true
 }
 
 transcript="$XDG_DATA_HOME/vxm/aichats/$(printf '%s' "$drawing" | sha256sum | cut -c1-64).json"
@@ -118,16 +120,17 @@ launch 1
 import -window "$win" "$out/before.png"
 transcript_shot before
 ask "a blue dot" 1
+wait_changed "$win" "$out/before.png" || true
 import -window "$win" "$out/after.png"
-transcript_shot after
-# The web view draws the conversation (the engine's pages draw without a shared GL context).
+# The web view draws the conversation (the engine's pages draw without a shared GL context),
+# once its page has laid it out.
+wait_for 60 transcript_shows || true
 diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the transcript did not show the conversation"; exit 1; }
 diff=$(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the canvas did not change"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key ctrl+s
-sleep 2
+has_dot() { grep -q 'ai-dot\|r="30"' "$drawing"; }
+save_until "$win" "$drawing" has_dot || true
 grep -q 'ai-dot\|r="30"' "$drawing" || { echo "the saved drawing lacks the artwork"; cat "$drawing"; exit 1; }
 xmllint --noout "$drawing"
 rsvg-convert -o "$out/saved.png" "$drawing"

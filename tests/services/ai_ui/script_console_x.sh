@@ -8,6 +8,7 @@
 # Skips (77) without xdotool, python3 or import.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool python3 import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -46,7 +47,8 @@ PY
 printf '%s' "$source_text" > "$work/source.jsx"
 python3 "$work/backend.py" "$work/source.jsx" "$work/seen.jsonl" > "$work/port" &
 backend=$!
-for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port_known() { [ -s "$work/port" ]; }
+wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
@@ -63,31 +65,27 @@ cat > "$drawing" <<'SVG'
 SVG
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
-win=
-for i in $(seq 1 100); do
-  win=$(xdotool search --name "^boxes.svg" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1
+win=$(wait_window "^boxes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 
 # Window > AI Script Console from the keyboard: the menu by its mnemonic,
 # then k steps down and Return, until the palette shows (a palette toggled on
 # the way is toggled off again by the same steps).
 palette=$(window_menu_palette "$win" "^AI Script Console$" 50) || palette=
 [ -n "$palette" ] || { echo "Window > AI Script Console showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the AI Script Console was never drawn"; exit 1; }
 import -window root "$out/console.png"
 
 # The prompt field: the left of the bottom row.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-click_prompt() { xdotool mousemove $((X + 80)) $((Y + HEIGHT - 22)) click 1; sleep 0.4; }
+click_prompt() { xdotool mousemove $((X + 80)) $((Y + HEIGHT - 22)) click 1; }
 click_prompt
 xdotool type --delay 20 "draw one box"
-sleep 0.3
 xdotool key Return
-for i in $(seq 1 100); do [ -s "$work/seen.jsonl" ] && break; sleep 0.1; done
-sleep 1.5
+asked() { [ -s "$work/seen.jsonl" ]; }
+wait_for 60 asked || { echo "the backend saw no request"; exit 1; }
+# The reply shown: the console painted anew and still.
+wait_changed "$palette" "$out/console.png" || true
 import -window root "$out/reply.png"
 # Save to Scripts: two steps back from the prompt (Copy, then Save), then Space.
 click_prompt
@@ -96,10 +94,10 @@ sleep 0.2
 xdotool key shift+Tab
 sleep 0.2
 xdotool key space
-sleep 1.5
-import -window root "$out/saved.png"
-
 saved="$XDG_DATA_HOME/vxm/Scripts/One Box.jsx"
+saved_whole() { cmp -s "$work/source.jsx" "$saved"; }
+wait_for 60 saved_whole || true
+import -window root "$out/saved.png"
 [ -f "$saved" ] || { echo "no saved script"; ls -la "$XDG_DATA_HOME/vxm/Scripts" 2>&1 || true; exit 1; }
 cmp "$work/source.jsx" "$saved" || { echo "the saved script is not the reply's source"; exit 1; }
 python3 - "$work/seen.jsonl" <<'PY'

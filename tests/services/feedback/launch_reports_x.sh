@@ -8,6 +8,7 @@
 #   3. no address: no request at all.
 # Usage: launch_reports_x.sh VXM. Skips (77) without python3.
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 command -v python3 >/dev/null || { echo "python3 missing"; exit 77; }
 work=$(mktemp -d)
@@ -48,23 +49,22 @@ server.serve_forever()
 PY
 python3 "$work/backend.py" "$work/seen.jsonl" > "$work/port" &
 backend=$!
-for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port_known() { [ -s "$work/port" ]; }
+wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm" "$XDG_STATE_HOME/vxm"
 ini="$XDG_CONFIG_HOME/vxm/defaults.ini"
 
-# One launch: waits until want requests arrived (or 25 s), then 2 s more for
-# any that should not come, and quits.
-launch() {
+# One launch: waits until want requests arrived (or SECONDS, 60 unless
+# given), then 2 s more for any that should not come, and quits.
+seen_at_least() { [ "$(wc -l < "$work/seen.jsonl")" -ge "$1" ]; }
+launch() {  # want [SECONDS]
   want=$1
   : > "$work/seen.jsonl"
   printf 'NATIVE SIGNAL 11\nsignal backtrace:\nframe 0\n' > "$XDG_STATE_HOME/vxm/pending_crash.txt"
   "$vxm" > "$work/vxm.out" 2>&1 &
   pid=$!
-  for i in $(seq 1 125); do
-    [ "$(wc -l < "$work/seen.jsonl")" -ge "$want" ] && break
-    sleep 0.2
-  done
+  wait_for "${2:-60}" seen_at_least "$want" || true
   sleep 2
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
@@ -110,7 +110,7 @@ launch 1
 check switched-off
 
 printf '[General]\n' > "$ini"
-launch 99 || true
+launch 99 25 || true
 check none
 [ ! -e "$XDG_STATE_HOME/vxm/pending_crash.txt" ] || { echo "FAIL: the crash file stayed"; exit 1; }
 echo "ok"

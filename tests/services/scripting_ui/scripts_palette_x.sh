@@ -11,6 +11,7 @@
 # Skips (77) without xdotool, import or compare.
 set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 out=${2:-$(mktemp -d)}
 for tool in xdotool import compare; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
@@ -27,30 +28,23 @@ cat > "$drawing" <<'SVG'
 SVG
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
-wait_window() {  # name pattern; prints the first visible window
-  for i in $(seq 1 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 win=$(wait_window "^boxes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
-sleep 1.5
+wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 rects() { grep -o "<rect" "$drawing" | wc -l; }
-canvas() { xdotool windowfocus --sync "$win" 2>/dev/null || true; sleep 0.3; import -window "$win" "$1"; }
-changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
-save_drawing() {
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+s
-  sleep 1.5
+canvas() { xdotool windowfocus --sync "$win" 2>/dev/null || true; wait_drawn "$win" 60 "$1"; }
+# The canvas once it shows other pixels than those of BEFORE and is still: AFTER.
+canvas_changed() {  # BEFORE AFTER
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  wait_changed "$win" "$1" && wait_drawn "$win" 60 "$2"
 }
+changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
+has_rects() { [ "$(rects)" -eq "$1" ]; }
 
 # Window > Scripts: the menu by its mnemonic, then k steps down and Return,
 # until the palette shows (a palette toggled on the way is toggled off again).
 palette=$(window_menu_palette "$win" "^Scripts" 45) || palette=
 [ -n "$palette" ] || { echo "Window > Scripts showed no palette"; exit 1; }
+wait_drawn "$palette" || { echo "the Scripts palette was never drawn"; exit 1; }
 canvas "$out/before.png"
 import -window root "$out/palette.png"
 
@@ -58,24 +52,31 @@ import -window root "$out/palette.png"
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 PX=$X PY=$Y PH=$HEIGHT
 grid_row() { xdotool mousemove $((PX + 100)) $((PY + 137)); }
-grid_row; xdotool click 1; sleep 0.4
-xdotool mousemove $((PX + 47)) $((PY + PH - 22)) click 1
-dialog=$(wait_window "^Script Parameters") || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
+grid_row; xdotool click 1
+wait_drawn "$palette" || true
+# Run, pressed again while no dialog shows: a press that came before the
+# selection had reached the button found it still disabled.
+dialog=
+for attempt in 1 2 3 4 5 6; do
+  xdotool mousemove $((PX + 47)) $((PY + PH - 22)) click 1
+  dialog=$(wait_window "^Script Parameters" 10) && break
+done
+[ -n "$dialog" ] || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
 import -window root "$out/params.png"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-sleep 0.3
+wait_drawn "$dialog" || true
 xdotool key Return
-sleep 2
-canvas "$out/ran.png"
+wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }
+canvas_changed "$out/before.png" "$out/ran.png" || true
 changed "$out/before.png" "$out/ran.png" || { echo "the canvas did not change"; exit 1; }
-save_drawing
+save_until "$win" "$drawing" has_rects 25 || true
 [ "$(rects)" -eq 25 ] || { echo "the saved drawing holds $(rects) rectangles, not 1 + 4 x 6"; exit 1; }
 
 # A double-click opens the script's console.
 grid_row; xdotool click --repeat 2 --delay 90 1
 console=$(wait_window "^AI Script Console") || { echo "no console"; import -window root "$out/noconsole.png"; exit 1; }
 xdotool windowactivate --sync "$console" 2>/dev/null || true
-sleep 0.5
+wait_drawn "$console" || { echo "the console was never drawn"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$console")"
 CX=$X CY=$Y CW=$WIDTH CH=$HEIGHT
 # The second line declares "rows | Rows | integer | 4 | 1..50": the 4 becomes 1.
@@ -85,11 +86,11 @@ xdotool key ctrl+Home Down End
 for i in 1 2 3 4 5 6 7 8; do xdotool key Left; done
 xdotool key BackSpace
 xdotool type 1
-sleep 0.3
 xdotool key ctrl+s
-sleep 1
-import -window root "$out/console.png"
 copy="$XDG_DATA_HOME/vxm/Scripts/Grid of Squares.jsx"
+copy_edited() { grep -q "| integer | 1 | 1..50" "$copy" 2>/dev/null; }
+wait_for 60 copy_edited || true
+import -window root "$out/console.png"
 [ -f "$copy" ] || { echo "Ctrl+S saved no copy"; ls -la "$XDG_DATA_HOME/vxm/Scripts" 2>&1 || true; exit 1; }
 grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the edit"; head -3 "$copy"; exit 1; }
 
@@ -97,11 +98,11 @@ grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the ed
 xdotool mousemove $((CX + CW - 200)) $((CY + 20)) click 1
 dialog=$(wait_window "^Script Parameters") || { echo "the console's Run asked nothing"; import -window root "$out/norun.png"; exit 1; }
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-sleep 0.3
+wait_drawn "$dialog" || true
 xdotool key Return
-sleep 2
-canvas "$out/console_ran.png"
+wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }
+canvas_changed "$out/ran.png" "$out/console_ran.png" || true
 changed "$out/ran.png" "$out/console_ran.png" || { echo "the console's run did not change the canvas"; exit 1; }
-save_drawing
+save_until "$win" "$drawing" has_rects 31 || true
 [ "$(rects)" -eq 31 ] || { echo "the saved drawing holds $(rects) rectangles, not 25 + 1 x 6"; exit 1; }
 echo "palette run and console run drew $(rects) rectangles"

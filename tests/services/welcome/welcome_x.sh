@@ -9,6 +9,7 @@
 # next launch. Text on screen is read with tesseract.
 # Usage: welcome_x.sh VXM CREDITS [OUTDIR] (OUTDIR keeps the screenshots).
 set -eu
+. "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 credits=$2
 out=${3:-$(mktemp -d)}
@@ -19,19 +20,29 @@ trap 'kill $pid 2>/dev/null || true' EXIT
 unset DBUS_SESSION_BUS_ADDRESS || true
 
 fail() { echo "FAIL: $*"; cat "$out"/vxm-*.out 2>/dev/null | tail -40; exit 1; }
-# Waits for a visible window whose name matches; prints its id.
-wait_window() {
-  for i in $(seq 1 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-# The text tesseract reads in a window.
+# The text tesseract reads in a window once it is drawn and still.
 read_window() {  # window name-of-shot
-  import -window "$1" "$out/$2.png"
+  wait_drawn "$1" 60 "$out/$2.png" || import -window "$1" "$out/$2.png"
   tesseract "$out/$2.png" - 2>/dev/null | tr -s ' \n' '  '
+}
+# Reads the window again until its text holds every pattern (grep -F when the first is -F); the last text read.
+read_until() {  # window name-of-shot [-F] pattern...
+  _ru_w=$1 _ru_shot=$2
+  shift 2
+  _ru_end=$(($(x_wait_now) + 60))
+  while :; do
+    text=$(read_window "$_ru_w" "$_ru_shot")
+    _ru_all=1
+    _ru_f=
+    for _ru_p in "$@"; do
+      [ "$_ru_p" = -F ] && { _ru_f=-F; continue; }
+      echo "$text" | grep -qi $_ru_f -- "$_ru_p" || _ru_all=
+    done
+    [ -n "$_ru_all" ] && break
+    [ "$(x_wait_now)" -lt "$_ru_end" ] || break
+    sleep 0.5
+  done
+  echo "$text"
 }
 # Opens a menu of the welcome window's bar by a click on its title (x from the window's left edge).
 open_menu() {  # window x
@@ -53,56 +64,53 @@ stop_vxm() {
 run=first
 start_vxm
 wait_window "Granite Cathedral" > /dev/null || fail "the first launch opened no sample"
-sleep 1
+# The settings note that the sample was opened (written a moment after the change).
+sample_noted() { grep -q 'sample_document_opened[^,}]*true' "$XDG_CONFIG_HOME/vxm/defaults.ini" 2>/dev/null; }
+wait_for 60 sample_noted || fail "the first launch did not note the sample as opened"
 stop_vxm
 
 # Second launch: the welcome window.
 run=welcome
 start_vxm
 welcome=$(wait_window "^Welcome to vxm$") || fail "no welcome window"
-sleep 1
 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
-text=$(read_window "$welcome" welcome)
+text=$(read_until "$welcome" welcome "Version 0.1 (1)" "Recent Files")
 echo "$text" | grep -q "Version 0.1 (1)" || fail "welcome text: $text"
 echo "$text" | grep -q "Recent Files" || fail "welcome text: $text"
 
 # About from the application menu (its first item).
 open_menu "$welcome" 22
 xdotool key Down Return
-sleep 1
 welcome=$(wait_window "^Welcome to vxm$") || fail "About did not show the welcome window"
-text=$(read_window "$welcome" about)
+text=$(read_until "$welcome" about "Version 0.1 (1)")
 echo "$text" | grep -q "Version 0.1 (1)" || fail "About shows: $text"
 
 # Help ▸ vxm Help (the Help menu's first item).
 open_menu "$welcome" 350
 xdotool key Down Return
 help=$(wait_window "^Quirnel Pro Help$") || fail "Help did not open the help window"
-sleep 0.5
-text=$(read_window "$help" help)
+text=$(read_until "$help" help "Getting Started" "Selection")
 echo "$text" | grep -q "Getting Started" || fail "help text: $text"
 echo "$text" | grep -q "Selection" || fail "help text: $text"
 
 # A second launch with the open link brings the welcome window back (no document window).
 "$vxm" tq-quirnel://open > "$out/vxm-open.out" 2>&1 || fail "the second launch failed"
 welcome=$(wait_window "^Welcome to vxm$") || fail "tq-quirnel://open did not bring the welcome window"
-sleep 0.5
+wait_drawn "$welcome" || true
 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
 
 # Help ▸ Credits (the Help menu's last item).
 open_menu "$welcome" 350
 xdotool key Up Return
 cw=$(wait_window "^Credits$") || fail "Credits did not open"
-sleep 0.5
 first=$(head -n 1 "$credits" | cut -c5-34)  # past the name, which reads poorly at this size
-text=$(read_window "$cw" credits)
+text=$(read_until "$cw" credits -F "$first")
 echo "$text" | grep -qiF "$first" || fail "Credits shows: $text"
 
 # A second launch with the account link: Settings at Account.
 "$vxm" tq-quirnel://account > "$out/vxm-second.out" 2>&1 || fail "the second launch failed"
 settings=$(wait_window "^Settings$") || fail "the link did not open Settings"
-sleep 0.5
-text=$(read_window "$settings" settings)
+text=$(read_until "$settings" settings "Telvarin account")
 echo "$text" | grep -q "Telvarin account" || fail "Settings shows: $text"
 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key Escape || true
@@ -114,6 +122,7 @@ sleep 0.5
 # A sample card opens its document window.
 welcome=$(wait_window "^Welcome to vxm$") || fail "the welcome window did not come back"
 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+wait_drawn "$welcome" || true
 eval "$(xdotool getwindowgeometry --shell "$welcome")"
 xdotool mousemove $((X + 360)) $((Y + 300)) click 1
 wait_window "Granite Cathedral" > /dev/null || fail "the sample card opened no document window"
@@ -125,8 +134,7 @@ mkdir -p "$XDG_STATE_HOME/vxm"
 printf 'NATIVE SIGNAL 11\nsignal backtrace:\nframe 0\n' > "$XDG_STATE_HOME/vxm/pending_crash.txt"
 start_vxm
 errors=$(wait_window "^Errors$") || fail "no Errors panel after a crash"
-sleep 0.5
-text=$(read_window "$errors" errors)
+text=$(read_until "$errors" errors "PREVIOUS-LAUNCH CRASH")
 echo "$text" | grep -q "PREVIOUS-LAUNCH CRASH" || fail "Errors shows: $text"
 stop_vxm
 echo "welcome under X: all checks passed"

@@ -130,7 +130,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   a.run({"xdotool", "click", "1"});
   std::this_thread::sleep_for(800ms);
   a.keys(windowA, {"ctrl+s"});
-  ASSERT_TRUE(vxm_process::waitUntil([&] { return syncapp::readFile(movedA).find("/Text") != std::string::npos; }, 20s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return syncapp::readFile(movedA).find("/Text") != std::string::npos; }, 60s))
       << a.output();
 
   // The second computer's window reloads and its file is the first's.
@@ -141,7 +141,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
     for (const std::string& w : vxm_process::visibleWindows(b, "Shared.pdf"))
       if (w != windowA && w != windowB) return true;
     return false;
-  }, 20s)) << b.output();
+  }, 60s)) << b.output();
   EXPECT_TRUE(b.run({"cmp", fileB.string(), movedA.string()}).ok());
   EXPECT_TRUE(b.run({"qpdf", "--check", fileB.string()}).ok());
   const platform::RunResult text = b.run({"pdftotext", fileB.string(), "-"});

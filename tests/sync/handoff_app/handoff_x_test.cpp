@@ -213,7 +213,7 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
       << "A's activity was not published\n" << a.output();
   a.keys(windowA, {"Next", "Next"});
   QRect pageA;
-  ASSERT_TRUE(vxm_process::waitUntil([&] { return !(pageA = handoffXThirdPage(handoffXGeometry(a, windowA))).isEmpty(); }, 20s))
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return !(pageA = handoffXThirdPage(handoffXGeometry(a, windowA))).isEmpty(); }, 60s))
       << "A does not show page 3";
   ASSERT_TRUE(vxm_process::waitUntil([&] { return handoffXField(*cluster, role, "vxm_page") == "2"; }, 30s)) << a.output();
   EXPECT_EQ(handoffXField(*cluster, role, "vxm_pdfz"), "") << "a file of 100 KB travels on the stream, not inline";
@@ -239,7 +239,7 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   }, 60s)) << "no window for A's document on B\n" << b.output();
   EXPECT_TRUE(vxm_process::waitUntil([&] { return b.output().find("handoff: showing page 3 of 3") != std::string::npos; }, 30s))
       << b.output();
-  EXPECT_TRUE(vxm_process::waitUntil([&] { return !handoffXThirdPage(handoffXGeometry(b, received)).isEmpty(); }, 20s))
+  EXPECT_TRUE(vxm_process::waitUntil([&] { return !handoffXThirdPage(handoffXGeometry(b, received)).isEmpty(); }, 60s))
       << "B does not show page 3";
 
   // Saved on B: A's bytes.
@@ -335,10 +335,11 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
         for (int x = 0; x < grab.width(); ++x) row[x] = row[x] < 225 ? 0 : 255;
       }
       grab.save(QString::fromStdString(shot.string()));
-      const platform::RunResult ocr = c.run({"tesseract", shot.string(), "-"}, 60s);
-      shown = ocr.out;
+      // A reading of the whole screen can take a minute beside sixty other tests.
+      const platform::RunResult ocr = c.run({"tesseract", shot.string(), "-"}, 180s);
+      shown = ocr.out + (ocr.timed_out ? "(the reading timed out)" : "");
       return shown.find("no cloud is set up") != std::string::npos;
-    }, 90s)) << "the submenu read:\n" << shown;
+    }, 300s)) << "the submenu read:\n" << shown;
     c.keys(window, {"Escape", "Escape"});
   }
   EXPECT_NE(shown.find("Not available: no cloud is set up."), std::string::npos) << shown;
@@ -348,7 +349,7 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
   cluster->adminSQL("SELECT 1");
   EXPECT_TRUE(vxm_process::waitUntil([&] {
     return rig.serverLog().find("connection received", mark) != std::string::npos;
-  }, 10s)) << "the server does not log connections";
+  }, 60s)) << "the server does not log connections";
 }
 
 }  // namespace

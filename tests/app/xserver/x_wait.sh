@@ -1,0 +1,146 @@
+# Sourced by the X runs: each step waits for the condition it needs (a window
+# shown and painted, a file written, a text on disk) instead of a fixed time.
+# The bounds are generous, for a machine running sixty tests at once; they
+# only cost time when something is wrong.
+#
+# wait_for SECONDS CMD [ARG...]: runs CMD every 0.1 s until it succeeds or
+#   SECONDS pass (then fails).
+# wait_window PATTERN [SECONDS]: prints the first visible window whose name
+#   matches PATTERN (an xdotool pattern), waited for up to 60 s.
+# wait_gone PATTERN [SECONDS]: waits until no visible window's name matches.
+# visible_windows: the ids of the visible named windows, sorted, on one line.
+# wait_new_window BEFORE [SECONDS]: prints the first visible named window that
+#   is not among BEFORE (a list visible_windows printed), waited for up to 60 s.
+# wait_drawn WIN [SECONDS] [FILE]: waits until window WIN is painted and still:
+#   two grabs a moment apart are the same and hold more than one colour. FILE,
+#   when given, keeps the last grab (any format import writes).
+# wait_changed WIN BEFORE [SECONDS]: waits until window WIN shows pixels other
+#   than those of the grab BEFORE, then until it is still again.
+# file_stamp FILE: its inode, change time and size ("none" when it is missing);
+#   a save writes a new file in its place, so the stamp differs after it.
+# save_and_wait WIN FILE [SECONDS]: Ctrl+S in document window WIN, then waits
+#   until FILE was written anew; a key the window took before it could act is
+#   sent again every 10 s.
+# save_until WIN FILE CMD [ARG...]: saves as save_and_wait does until CMD
+#   holds for the saved file, up to X_SAVE_LIMIT seconds (60 unless set):
+#   what a click or key started may reach the document after a first save.
+# focus_keys WIN KEY...: focuses WIN and sends each key (xdotool key names).
+
+x_wait_now() { date +%s; }
+
+wait_for() {  # SECONDS CMD [ARG...]
+  _wf_end=$(($(x_wait_now) + $1))
+  shift
+  while ! "$@"; do
+    [ "$(x_wait_now)" -lt "$_wf_end" ] || return 1
+    sleep 0.1
+  done
+}
+
+x_wait_visible() {  # PATTERN; sets x_wait_window
+  x_wait_window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+  [ -n "$x_wait_window" ]
+}
+
+wait_window() {  # PATTERN [SECONDS]
+  wait_for "${2:-60}" x_wait_visible "$1" && echo "$x_wait_window"
+}
+
+visible_windows() { xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' '; }
+
+x_wait_new() {  # BEFORE; sets x_wait_window
+  x_wait_window=
+  for _wn in $(visible_windows); do
+    case " $1 " in *" $_wn "*) ;; *) x_wait_window=$_wn; return 0 ;; esac
+  done
+  return 1
+}
+
+wait_new_window() {  # BEFORE [SECONDS]
+  wait_for "${2:-60}" x_wait_new "$1" && echo "$x_wait_window"
+}
+
+x_wait_none() { ! x_wait_visible "$1"; }
+
+wait_gone() {  # PATTERN [SECONDS]
+  wait_for "${2:-60}" x_wait_none "$1"
+}
+
+# A grab of window WIN into FILE and its digest on stdout ("" when it cannot be grabbed).
+x_wait_grab() {  # WIN FILE
+  import -window "$1" "ppm:$2" 2>/dev/null && md5sum < "$2" | cut -c1-32
+}
+
+x_wait_painted() {  # PPM: more than one colour
+  [ "$(convert "ppm:$1" -format %k info: 2>/dev/null || echo 0)" -gt 1 ]
+}
+
+# Grabs WIN until two grabs in a row are the same, painted and (when BEFORE
+# names a picture) unlike BEFORE; leaves the grab in PPM.
+x_wait_still() {  # WIN SECONDS PPM BEFORE
+  _ws_end=$(($(x_wait_now) + $2))
+  _ws_prev=
+  while :; do
+    _ws_sig=$(x_wait_grab "$1" "$3" || true)
+    if [ -n "$_ws_sig" ] && [ "$_ws_sig" = "$_ws_prev" ] && x_wait_painted "$3" &&
+       { [ -z "$4" ] || ! compare -metric AE "$4" "ppm:$3" null: >/dev/null 2>&1; }; then
+      return 0
+    fi
+    _ws_prev=$_ws_sig
+    [ "$(x_wait_now)" -lt "$_ws_end" ] || return 1
+    sleep 0.3
+  done
+}
+
+wait_drawn() {  # WIN [SECONDS] [FILE]
+  _wd_ppm=$(mktemp "${TMPDIR:-/tmp}/x_wait.XXXXXX")
+  _wd_ok=0
+  x_wait_still "$1" "${2:-60}" "$_wd_ppm" "" || _wd_ok=1
+  [ -z "${3:-}" ] || convert "ppm:$_wd_ppm" "$3" 2>/dev/null || true
+  rm -f "$_wd_ppm"
+  return $_wd_ok
+}
+
+wait_changed() {  # WIN BEFORE [SECONDS]
+  _wc_ppm=$(mktemp "${TMPDIR:-/tmp}/x_wait.XXXXXX")
+  _wc_ok=0
+  x_wait_still "$1" "${3:-60}" "$_wc_ppm" "$2" || _wc_ok=1
+  rm -f "$_wc_ppm"
+  return $_wc_ok
+}
+
+file_stamp() { stat -c '%i %y %s' "$1" 2>/dev/null || echo none; }
+
+x_wait_restamped() { [ "$(file_stamp "$1")" != "$2" ]; }
+
+save_and_wait() {  # WIN FILE [SECONDS]
+  _sw_before=$(file_stamp "$2")
+  _sw_end=$(($(x_wait_now) + ${3:-60}))
+  while :; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    sleep 0.1
+    xdotool key --clearmodifiers ctrl+s
+    wait_for 10 x_wait_restamped "$2" "$_sw_before" && return 0
+    [ "$(x_wait_now)" -lt "$_sw_end" ] || return 1
+  done
+}
+
+save_until() {  # WIN FILE CMD [ARG...]
+  _su_win=$1
+  _su_file=$2
+  shift 2
+  _su_end=$(($(x_wait_now) + ${X_SAVE_LIMIT:-60}))
+  while :; do
+    save_and_wait "$_su_win" "$_su_file" 30 || true
+    "$@" && return 0
+    [ "$(x_wait_now)" -lt "$_su_end" ] || return 1
+    sleep 0.5
+  done
+}
+
+focus_keys() {  # WIN KEY...
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  sleep 0.1
+  shift
+  for _fk in "$@"; do xdotool key --clearmodifiers "$_fk"; done
+}
