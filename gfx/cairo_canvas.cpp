@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "gfx/glyph_masks.h"
@@ -1348,64 +1346,6 @@ bool cairoCanvasTrimsRows(const CairoCanvas::Geometry& g) {
          g.fill != FillType::InverseEvenOdd;
 }
 
-// The gradient road's coverage mask, kept clear between draws on each
-// thread: a draw clears only the box of the pixels it covered, when the
-// raster library lets its image go, instead of every pixel of its area
-// before it (most of which a draw under later fills leaves clear).
-struct CairoCanvasClearMask {
-  std::unique_ptr<unsigned char[]> data;
-  size_t bytes = 0;
-  bool busy = false;
-  int stride = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;  // what to clear
-};
-
-CairoCanvasClearMask& cairoCanvasClearMask() {
-  thread_local CairoCanvasClearMask m;
-  return m;
-}
-
-const cairo_user_data_key_t kClearMaskKey{};
-constexpr size_t kClearMaskMostBytes = size_t(1) << 20;
-
-void cairoCanvasClearMaskRelease(void* p) {
-  auto* m = static_cast<CairoCanvasClearMask*>(p);
-  for (int v = m->v0; v < m->v1; ++v)
-    std::memset(m->data.get() + static_cast<size_t>(v) * m->stride + m->u0, 0, static_cast<size_t>(m->u1 - m->u0));
-  m->busy = false;
-}
-
-// A clear A8 image of w x h: over the thread's kept mask (*kept, whose box
-// the caller sets to what it covered) when that is free and the image small
-// enough, else over pooled pixels cleared now (*kept null).
-cairo_surface_t* cairoCanvasClearMaskImage(int w, int h, unsigned char** data, CairoCanvasClearMask** kept) {
-  *kept = nullptr;
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
-  CairoCanvasClearMask& m = cairoCanvasClearMask();
-  if (stride > 0 && !m.busy && bytes <= kClearMaskMostBytes) {
-    if (m.bytes < bytes) {
-      m.data.reset(new (std::nothrow) unsigned char[bytes]());
-      m.bytes = m.data ? bytes : 0;
-    }
-    if (m.data) {
-      cairo_surface_t* img = cairo_image_surface_create_for_data(m.data.get(), CAIRO_FORMAT_A8, w, h, stride);
-      m.stride = stride;
-      m.u0 = m.u1 = m.v0 = m.v1 = 0;
-      if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS &&
-          cairo_surface_set_user_data(img, &kClearMaskKey, &m, cairoCanvasClearMaskRelease) == CAIRO_STATUS_SUCCESS) {
-        m.busy = true;
-        *data = m.data.get();
-        *kept = &m;
-        return img;
-      }
-      cairo_surface_destroy(img);
-    }
-  }
-  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_A8, w, h, data);
-  if (img) std::memset(*data, 0, static_cast<size_t>(cairo_image_surface_get_stride(img)) * static_cast<size_t>(h));
-  return img;
-}
-
 }  // namespace
 
 bool CairoCanvas::shadingArea(const Rect& deviceRect, int* x0, int* y0, int* w, int* h) {
@@ -1490,10 +1430,10 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
 
   // Coverage of the geometry over the area, unclipped (the composite clips).
   unsigned char* maskData = nullptr;
-  CairoCanvasClearMask* keptMask = nullptr;
-  cairo_surface_t* mask = cairoCanvasClearMaskImage(w, h, &maskData, &keptMask);
+  cairo_surface_t* mask = pooledImage(CAIRO_FORMAT_A8, w, h, &maskData);
   if (!mask) return false;
   const int maskStride = cairo_image_surface_get_stride(mask);
+  std::memset(maskData, 0, static_cast<size_t>(maskStride) * h);
   cairo_surface_set_device_offset(mask, -x0, -y0);
   cairo_t* maskCr = cairo_create(mask);
   std::swap(cr_, maskCr);
@@ -1547,7 +1487,6 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
     return true;
   }
   u0 &= ~3;  // the mask's rows stay aligned to four bytes
-  if (keptMask) keptMask->u0 = u0, keptMask->u1 = u1, keptMask->v0 = v0, keptMask->v1 = v1;
   cairo_surface_t* covered = mask;
   if (u0 > 0 || v0 > 0 || u1 < w || v1 < h) {
     covered = cairo_image_surface_create_for_data(maskData + static_cast<size_t>(v0) * maskStride + u0, CAIRO_FORMAT_A8,
