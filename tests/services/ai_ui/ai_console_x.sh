@@ -104,12 +104,19 @@ transcript_shows() {
   [ "${diff%% *}" != "0" ]
 }
 
+# A click, key or typed letter can be lost on a loaded machine: the request is typed again over the field's
+# whole text (so a half-typed one is replaced) until the backend sees it, three times at most.
 ask() {
   eval "$(xdotool getwindowgeometry --shell "$palette")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 22)) click 1
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  wait_for 60 seen_at_least "$2" || { echo "the backend saw no request $2"; exit 1; }
+  for attempt in 1 2 3; do
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 22)) click 1
+    sleep 0.2
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    wait_for 30 seen_at_least "$2" && break
+  done
+  seen_at_least "$2" || { echo "the backend saw no request $2"; exit 1; }
   # The request and its answer, two lines each, reach the transcript.
   wait_for 60 lines_at_least $(($2 * 2)) || true
 }
