@@ -7,10 +7,30 @@
 // Thread-safe.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace vxm {
 
 void* moduleEntry(const std::string& fileName, const char* name, std::string* error = nullptr);
+
+// The table of functions a module's entry `name` answers (an extern "C"
+// function taking nothing and answering `const Table*`), asked for once per
+// Table; `first` runs before the module is opened. Null with `error` set to
+// the same reason on every call when the module or its entry is missing.
+template <class Table>
+const Table* moduleTable(const char* fileName, const char* name, std::string* error = nullptr,
+                         void (*first)() = nullptr) {
+  static std::once_flag once;
+  static const Table* table = nullptr;
+  static std::string why;
+  std::call_once(once, [&] {
+    if (first) first();
+    using Entry = const Table* (*)();
+    if (auto entry = reinterpret_cast<Entry>(moduleEntry(fileName, name, &why))) table = entry();
+  });
+  if (!table && error) *error = why;
+  return table;
+}
 
 }  // namespace vxm

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
-#include <mutex>
 
 #include "app/webeditor/module_entry.h"
 
@@ -37,16 +36,7 @@ void web_entries_share_context() {
 }  // namespace
 
 const VXMWebEntries* vxmWebEntries(std::string* error) {
-  static std::once_flag once;
-  static const VXMWebEntries* entries = nullptr;
-  static std::string why;
-  std::call_once(once, [] {
-    web_entries_share_context();
-    auto* entry = reinterpret_cast<decltype(&vxm_web_entries)>(vxm::moduleEntry("libvxm_web.so", "vxm_web_entries", &why));
-    if (entry) entries = entry();
-  });
-  if (!entries && error) *error = why;
-  return entries;
+  return vxm::moduleTable<VXMWebEntries>("libvxm_web.so", "vxm_web_entries", error, web_entries_share_context);
 }
 
 std::string vxmWebUnavailableMessage(const std::string& error) {

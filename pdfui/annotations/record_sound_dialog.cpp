@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QUuid>
 #include <cmath>
-#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,15 +66,7 @@ std::unique_ptr<VXMSoundBackend> makeQtSoundBackend() {
 }
 
 const VXMSoundEntries* soundEntries(std::string* error) {
-  static std::once_flag once;
-  static const VXMSoundEntries* entries = nullptr;
-  static std::string why;
-  std::call_once(once, [] {
-    auto* entry = reinterpret_cast<decltype(&vxm_sound_entries)>(vxm::moduleEntry("libvxm_sound.so", "vxm_sound_entries", &why));
-    if (entry) entries = entry();
-  });
-  if (!entries && error) *error = why;
-  return entries;
+  return vxm::moduleTable<VXMSoundEntries>("libvxm_sound.so", "vxm_sound_entries", error);
 }
 
 std::string soundUnavailableMessage(const std::string& error) {
