@@ -154,7 +154,7 @@ class McpPaneX : public ::testing::Test {
                                  std::vector<std::string>{"SHELL=/bin/sh", "QT_SCALE_FACTOR=2"});
     const std::string window = vxm_->windowId("Blank.pdf");
     ASSERT_FALSE(window.empty()) << vxm_->output();
-    std::this_thread::sleep_for(3s);  // past the boot's quiet period
+    ASSERT_TRUE(vxm_->pastBoot("Blank.pdf")) << vxm_->output();
     // Help ▸ MCP Server…
     vxm_->keys(window, {"alt+h"});
     ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 120s))

@@ -66,7 +66,7 @@ TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   Vxm vxm(dir.path(), {pdf.string()});
   const std::string window = vxm.windowId("memo.pdf");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("memo.pdf")) << vxm.output();
 
   // The menu opens on its first enabled item (Select All on a fresh page);
   // Down passes the disabled ones (Deselect All, Find Next, Find Previous).

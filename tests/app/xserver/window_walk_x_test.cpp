@@ -290,7 +290,7 @@ class WindowWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY") || !std::getenv("VXM_WALK_HARNESS"))
-      GTEST_SKIP() << "runs in the walk harness (app_window_walk_under_xvfb)";
+      GTEST_SKIP() << "runs in the walk harness (app_window_walk_*_under_xvfb)";
     vxm_process::guiApp();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { ++clipboardChanges_; });
   }
