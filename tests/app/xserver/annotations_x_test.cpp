@@ -52,7 +52,7 @@ bool annots_x_choose(const Vxm& vxm, const std::string& window, const std::vecto
 
 TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+    GTEST_SKIP() << "runs in the X server harness (app_xserver_annotations_under_xvfb)";
   test::TempFolder dir;
   const fs::path pdf = dir.path() / "memo.pdf";
   {
