@@ -378,6 +378,9 @@ void Document::closeBootDirtyWindow() {
   onMain([](Document& d) {
     if (!d.boot_dirty_window) return;
     d.boot_dirty_window = false;
+    // From here on edits mark the window (what the X server tests wait for).
+    tolvendi::ALog.generic_log("document: \u00AB" + d.displayName() + "\u00BB past the boot's quiet period",
+                               tolvendi::tlog_level::base);
     if (d.boot_dirty_requested) {
       d.boot_dirty_requested = false;
       d.updateChangeCount(VXMChangeKind::done);

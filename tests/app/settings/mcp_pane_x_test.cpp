@@ -4,7 +4,8 @@
 // `claude` on the login PATH of the program's private HOME answers: Register
 // sends the quoted add line and Remove appears, a failing one shows its exit
 // status and words, a hanging one the time-out; both Copy buttons put their
-// exact texts on the clipboard; the caption counts 72 tools.
+// exact texts on the clipboard; the caption counts 72 tools. Each case has a
+// vxm of its own, and a CTest entry with an X server of its own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -130,85 +132,115 @@ std::string mcpXPdf() {
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
 }
 
-TEST(McpPaneX, RegisterFailHangAndCopyInTheRealWindow) {
-  if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "runs in the X server harness (app_settings_mcp_pane_under_xvfb)";
-  if (!mcpXOnPath("tesseract")) GTEST_SKIP() << "reading the window needs tesseract";
-  test::TempFolder dir;
-  const fs::path root = dir.path() / "vxm", home = root / "home";
-  fake_claude::install(home);
-  const fs::path pdf = home / "Blank.pdf";
-  test::spit(pdf, mcpXPdf());
-  const std::string exe = fs::canonical(VXM_BINARY).string();
+// The pane as each case meets it: the real vxm at twice the pixels a point,
+// a fake claude on its login PATH, Help ▸ MCP Server… chosen once the PDF's
+// window is past its boot's quiet period.
+class McpPaneX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
+      GTEST_SKIP() << "runs in the X server harness (app_settings_mcp_pane_*_under_xvfb)";
+    if (!mcpXOnPath("tesseract")) GTEST_SKIP() << "reading the window needs tesseract";
+    root_ = dir_.path() / "vxm";
+    home_ = root_ / "home";
+    fake_claude::install(home_);
+    test::spit(home_ / "Blank.pdf", mcpXPdf());
+    exe_ = fs::canonical(VXM_BINARY).string();
+  }
 
-  // Twice the pixels a point, so that the words read well.
-  Vxm vxm(root, {pdf.string()}, {"SHELL=/bin/sh", "QT_SCALE_FACTOR=2"});
-  const std::string window = vxm.windowId("Blank.pdf");
-  ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(3s);  // past the boot's quiet period
-  std::vector<McpXWord> words;
-  auto shows = [&](const std::vector<std::string>& phrase) {
-    words = mcpXRead(vxm, dir.path());
-    return mcpXFind(words, phrase).has_value();
-  };
+  // Launches vxm on Blank.pdf and opens the pane until it shows the phrase.
+  void openPane(const std::vector<std::string>& phrase) {
+    vxm_ = std::make_unique<Vxm>(root_, std::vector<std::string>{(home_ / "Blank.pdf").string()},
+                                 std::vector<std::string>{"SHELL=/bin/sh", "QT_SCALE_FACTOR=2"});
+    const std::string window = vxm_->windowId("Blank.pdf");
+    ASSERT_FALSE(window.empty()) << vxm_->output();
+    ASSERT_TRUE(vxm_->pastBoot("Blank.pdf")) << vxm_->output();
+    // Help ▸ MCP Server…
+    vxm_->keys(window, {"alt+h"});
+    ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 120s))
+        << mcpXText(words_);
+    auto item = mcpXFind(words_, {"MCP", "Server..."});
+    if (!item) item = mcpXFind(words_, {"MCP", "Server…"});
+    mcpXClick(*vxm_, *item);
+    ASSERT_TRUE(mcpXWait([&] { return shows(phrase); }, 120s)) << mcpXText(words_);
+  }
+  // Reads the screen again: whether it shows the phrase.
+  bool shows(const std::vector<std::string>& phrase) {
+    words_ = mcpXRead(*vxm_, dir_.path());
+    return mcpXFind(words_, phrase).has_value();
+  }
+  void click(const std::vector<std::string>& phrase) {
+    const std::optional<QRect> box = mcpXFind(words_, phrase);
+    ASSERT_TRUE(box) << mcpXText(words_);
+    mcpXClick(*vxm_, *box);
+  }
 
-  // Help ▸ MCP Server…
-  vxm.keys(window, {"alt+h"});
-  ASSERT_TRUE(mcpXWait([&] { return shows({"MCP", "Server..."}) || shows({"MCP", "Server…"}); }, 120s))
-      << mcpXText(words);
-  auto item = mcpXFind(words, {"MCP", "Server..."});
-  if (!item) item = mcpXFind(words, {"MCP", "Server…"});
-  mcpXClick(vxm, *item);
-  ASSERT_TRUE(mcpXWait([&] { return shows({"Not", "registered", "yet"}); }, 120s)) << mcpXText(words);
-  EXPECT_TRUE(mcpXFind(words, {"exposes", "72", "tools"})) << mcpXText(words);
-  EXPECT_FALSE(mcpXFind(words, {"Remove", "from", "Claude", "Code"})) << mcpXText(words);
+  test::TempFolder dir_;
+  fs::path root_, home_;
+  std::string exe_;
+  std::unique_ptr<Vxm> vxm_;
+  std::vector<McpXWord> words_;
+};
+
+TEST_F(McpPaneX, RegisterSendsTheQuotedAddLineAndAFailingClaudeShowsItsStatus) {
+  ASSERT_NO_FATAL_FAILURE(openPane({"Not", "registered", "yet"}));
+  EXPECT_TRUE(mcpXFind(words_, {"exposes", "72", "tools"})) << mcpXText(words_);
+  EXPECT_FALSE(mcpXFind(words_, {"Remove", "from", "Claude", "Code"})) << mcpXText(words_);
 
   // Register: the quoted add line reaches claude; Remove appears.
-  mcpXClick(vxm, *mcpXFind(words, {"Register", "in", "Claude", "Code"}));
-  const std::string added = "[mcp][add][--scope][user][quirnel-pro][--][" + exe + "][--mcp-stdio]\n";
-  ASSERT_TRUE(mcpXWait([&] { return test::slurp(home / "calls").find(added) != std::string::npos; }, 120s))
-      << test::slurp(home / "calls");
-  ASSERT_TRUE(mcpXWait([&] { return shows({"Remove", "from", "Claude", "Code"}); }, 120s)) << mcpXText(words);
-  EXPECT_NE(mcpXText(words).find("Registered. Added server"), std::string::npos) << mcpXText(words);
+  ASSERT_NO_FATAL_FAILURE(click({"Register", "in", "Claude", "Code"}));
+  const std::string added = "[mcp][add][--scope][user][quirnel-pro][--][" + exe_ + "][--mcp-stdio]\n";
+  ASSERT_TRUE(mcpXWait([&] { return test::slurp(home_ / "calls").find(added) != std::string::npos; }, 120s))
+      << test::slurp(home_ / "calls");
+  ASSERT_TRUE(mcpXWait([&] { return shows({"Remove", "from", "Claude", "Code"}); }, 120s)) << mcpXText(words_);
+  EXPECT_NE(mcpXText(words_).find("Registered. Added server"), std::string::npos) << mcpXText(words_);
 
   // A failing claude: its status and words.
-  std::ofstream(home / "fail") << "";
-  mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
-  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 120s)) << mcpXText(words);
-  fs::remove(home / "fail");
+  std::ofstream(home_ / "fail") << "";
+  ASSERT_NO_FATAL_FAILURE(click({"Remove", "from", "Claude", "Code"}));
+  ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 120s)) << mcpXText(words_);
+}
 
+TEST_F(McpPaneX, AHangingClaudeShowsTheTimeOut) {
+  // Registered already: the pane offers Remove from the start.
+  std::ofstream(home_ / "registered") << "";
+  ASSERT_NO_FATAL_FAILURE(openPane({"Remove", "from", "Claude", "Code"}));
   // A hanging one: the time-out, after a minute.
-  std::ofstream(home / "hang") << "";
-  mcpXClick(vxm, *mcpXFind(words, {"Remove", "from", "Claude", "Code"}));
+  std::ofstream(home_ / "hang") << "";
+  ASSERT_NO_FATAL_FAILURE(click({"Remove", "from", "Claude", "Code"}));
   ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "-1:", "timed", "out"}); }, 240s))
-      << mcpXText(words);
-  // The line wraps in the pane's width.
-  const std::string outcome = mcpXText(words);
-  EXPECT_TRUE(outcome.find("timed out after 60 s") != std::string::npos ||
-              outcome.find("timed out after\n60 s") != std::string::npos)
-      << outcome;
-  fs::remove(home / "hang");
+      << mcpXText(words_);
+  // The line wraps in the pane's width, and the reader may see a line of
+  // the pane's edge between its two parts.
+  const std::string outcome = mcpXText(words_);
+  const std::size_t after = outcome.find("timed out after");
+  const std::size_t seconds = after == std::string::npos ? after : outcome.find("60 s", after);
+  EXPECT_TRUE(seconds != std::string::npos && seconds - after <= 40) << outcome;
+}
 
+TEST_F(McpPaneX, BothCopyButtonsCopyTheirExactTexts) {
+  ASSERT_NO_FATAL_FAILURE(openPane({"Not", "registered", "yet"}));
   // Both Copy buttons: the add line and the pane's snippet, exactly.
   const std::set<std::string> expected = {
-      vxmClaudeAddCommandLine(exe),
-      VXMMCPConfig::snippet(VXMMCPConfig::Client::codex, VXMMCPConfig::Transport::stdio, 8722, exe)};
+      vxmClaudeAddCommandLine(exe_),
+      VXMMCPConfig::snippet(VXMMCPConfig::Client::codex, VXMMCPConfig::Transport::stdio, 8722, exe_)};
   std::set<std::string> copied;
   // They lie apart in the pane's scrolled column: from its top, a few wheel
   // turns at a time, each Copy in sight is pressed.
-  const QRect pane = *mcpXFind(words, {"claude", "answered", "-1:"});
+  const QRect pane = *mcpXFind(words_, {"Not", "registered", "yet"});
+  const Vxm& vxm = *vxm_;
   vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});
   vxm.run({"xdotool", "click", "--repeat", "30", "--delay", "30", "4"});
   QClipboard* clipboard = vxm_process::guiApp().clipboard();
   for (int turn = 0; turn < 12 && copied.size() < expected.size(); ++turn) {
     std::this_thread::sleep_for(500ms);
-    words = mcpXRead(vxm, dir.path());
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    words_ = mcpXRead(vxm, dir_.path());
+    for (std::size_t i = 0; i < words_.size(); ++i) {
       // The buttons, not the caption's "Copy this into …".
-      if (words[i].text != "Copy") continue;
-      if (i + 1 < words.size() && words[i + 1].line == words[i].line && words[i + 1].text == "this") continue;
+      if (words_[i].text != "Copy") continue;
+      if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line && words_[i + 1].text == "this") continue;
       clipboard->setText("before");
-      mcpXClick(vxm, words[i].box);
+      mcpXClick(vxm, words_[i].box);
       std::string text;
       mcpXWait([&] {
         QCoreApplication::processEvents();

@@ -52,7 +52,7 @@ bool annots_x_choose(const Vxm& vxm, const std::string& window, const std::vecto
 
 TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+    GTEST_SKIP() << "runs in the X server harness (app_xserver_annotations_under_xvfb)";
   test::TempFolder dir;
   const fs::path pdf = dir.path() / "memo.pdf";
   {
@@ -66,7 +66,7 @@ TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   Vxm vxm(dir.path(), {pdf.string()});
   const std::string window = vxm.windowId("memo.pdf");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("memo.pdf")) << vxm.output();
 
   // The menu opens on its first enabled item (Select All on a fresh page);
   // Down passes the disabled ones (Deselect All, Find Next, Find Previous).

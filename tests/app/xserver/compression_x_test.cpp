@@ -36,7 +36,7 @@ TEST(CompressionX, SmallestFileFromTheFileMenu) {
   Vxm vxm(dir.path(), {pdf.string()});
   const std::string window = vxm.windowId("photo.pdf");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("photo.pdf")) << vxm.output();
 
   // File ▸ Export with Compression… by the keys its menu item shows
   // (Ctrl+Meta+Shift+E). Walking the menu with the arrows would trigger the

@@ -74,7 +74,8 @@ TEST(FirstUseLibrariesX, NoneIsLoadedByTheWelcomeWindowOrADrawing) {
   const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
   ASSERT_TRUE(second.ok()) << second.err;
   ASSERT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
-  std::this_thread::sleep_for(2s);
+  // Once its whole boot ran, the settling after it included.
+  ASSERT_TRUE(vxm.pastBoot("drawing.svg")) << vxm.output();
   EXPECT_EQ(firstUseLoaded(vxm.pid(), &sawQt), "") << "with a drawing's window";
   EXPECT_TRUE(sawQt);
 }

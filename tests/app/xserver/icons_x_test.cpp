@@ -195,7 +195,7 @@ TEST_P(IconsX, EveryToolboxCellAndBandIconShowsItsPicture) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   // Window > Reset Palettes… (the menu's last item) and its Reset button: the
   // standard workspace, the toolbox among it.
-  std::this_thread::sleep_for(2s);  // the window's menus are in place
+  ASSERT_TRUE(vxm.pastBoot(file.filename().string())) << vxm.output();  // the window's menus are in place
   vxm.keys(window, {"alt+w", "Up", "Return"});
   std::this_thread::sleep_for(700ms);
   for (const char* key : {"Tab", "space"}) {  // in the alert, which has the keyboard

@@ -27,7 +27,7 @@ TEST(ImportsX, AWordDocumentURIOpensAsAnUntitledPDFAndSaves) {
   Vxm vxm(dir.path(), {"file://" + docx.string()});
   const std::string window = vxm.windowId("^report");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("report")) << vxm.output();
 
   // Untitled: Save asks where; the name field takes the whole path.
   const fs::path saved = dir.path() / "saved-report.pdf";

@@ -538,7 +538,7 @@ TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
   Vxm vxm(dir.path(), {pdf.string()});
   const std::string window = vxm.windowId("three.pdf");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("three.pdf")) << vxm.output();
   // The items before it that a document may enable: Organize Pages, Crop
   // Pages…; Down moves past the disabled ones, so try each count until the
   // dialog comes. A wrong dialog has the keyboard and keeps it from the

@@ -70,7 +70,7 @@ TEST(SignaturesX, TheWalkSignsBothSpotsWithTheKeyboard) {
   Vxm vxm(dir.path(), {pdf.string()});
   const std::string window = vxm.windowId("contract.pdf");
   ASSERT_FALSE(window.empty()) << vxm.output();
-  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  ASSERT_TRUE(vxm.pastBoot("contract.pdf")) << vxm.output();
 
   // Edit opens on Select All; the walk's item is six enabled items below
   // (Find…, Add Note, Show Notes on Page, Record Sound…, Add Stamp).

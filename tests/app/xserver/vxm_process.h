@@ -140,6 +140,19 @@ class Vxm {
     return platform::run_program(o);
   }
   bool windowAppears(const std::string& title) const { return !windowId(title).empty(); }
+  // Waits (up to a minute) until a document whose name begins with name is
+  // past its boot's quiet period, after which edits mark its window: the
+  // line the document writes then.
+  bool pastBoot(const std::string& name) const {
+    const std::string start = "document: \u00AB" + name, end = "\u00BB past the boot's quiet period";
+    for (int i = 0; i < 600; ++i) {
+      std::istringstream lines(output());
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0 && line.find(end) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   std::string latestLog() const { return test::slurp(root_ / "state/vxm/logs/latest.log"); }
   std::string output() const { return test::slurp(root_ / "vxm.out"); }
   const fs::path& root() const { return root_; }

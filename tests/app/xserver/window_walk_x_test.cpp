@@ -186,6 +186,63 @@ std::string walk_pdf() {
   return {doc->bytes().begin(), doc->bytes().end()};
 }
 
+// ---- the shards ---------------------------------------------------------------------------
+
+// The walk runs in shards, each a CTest entry with a vxm and an X server of
+// its own (VXM_WALK_SHARD="k/n", from tests/CMakeLists.txt, which runs n of
+// them): shard k walks the parts its row names, "<file>: Tools" for the
+// toolbox of that file's window or "<file>: <menu>" for one of its menus.
+// "<file>: *" takes that window's menus no row names, so that a menu added
+// later is walked too. Every shard ends with Quit; one also takes Minimize
+// and Close. Without the variable one run walks everything.
+struct WalkShard {
+  std::vector<std::string> parts;
+  bool ends;        // Window ▸ Minimize on the drawing and File ▸ Close on the PDF
+  int leastEnabled;  // the items its parts enable, at least (a walk that reached its menus)
+};
+
+const std::vector<WalkShard>& walk_shards() {
+  // Rows of about the same time, each at most a fifth of the whole walk. The
+  // PDF's File menu follows the drawing's File and Help as in the whole walk:
+  // its Open Recent then lists the files they saved and opened.
+  static const std::vector<WalkShard> kShards = {
+      {{"drawing.svg: vxm", "drawing.svg: File", "drawing.svg: Layout", "drawing.svg: Help", "pages.pdf: File"},
+       true, 30},
+      {{"drawing.svg: *"}, false, 40},
+      {{"drawing.svg: Tools", "pages.pdf: Tools", "drawing.svg: Edit", "drawing.svg: Object", "pages.pdf: vxm",
+        "pages.pdf: Object"}, false, 45},
+      {{"pages.pdf: Edit", "pages.pdf: Help"}, false, 15},
+      {{"pages.pdf: View", "pages.pdf: Layout"}, false, 25},
+      {{"pages.pdf: *"}, false, 25},
+  };
+  return kShards;
+}
+
+// This run's shard: none when the variable is unset (the whole walk). A
+// variable that names another count of shards than the table is refused, so
+// that the entries and the table cannot drift apart unseen.
+std::optional<size_t> walk_shard(std::string* refusal) {
+  const char* v = std::getenv("VXM_WALK_SHARD");
+  if (!v || !*v) return std::nullopt;
+  unsigned k = 0, n = 0;
+  if (std::sscanf(v, "%u/%u", &k, &n) != 2 || n != walk_shards().size() || k >= n)
+    *refusal = "VXM_WALK_SHARD=" + std::string(v) + " names no shard of the " +
+               std::to_string(walk_shards().size()) + " the walk has";
+  return k;
+}
+
+// Whether the shard walks that part ("Tools" or a menu's title) of file's window.
+bool walk_shard_takes(std::optional<size_t> shard, const std::string& file, const std::string& part) {
+  if (!shard) return true;
+  auto names = [](const WalkShard& s, const std::string& p) {
+    return std::find(s.parts.begin(), s.parts.end(), p) != s.parts.end();
+  };
+  const std::string exact = file + ": " + part;
+  if (names(walk_shards()[*shard], exact)) return true;
+  if (part == "Tools" || !names(walk_shards()[*shard], file + ": *")) return false;
+  return std::none_of(walk_shards().begin(), walk_shards().end(), [&](const WalkShard& s) { return names(s, exact); });
+}
+
 // ---- the walk -----------------------------------------------------------------------------
 
 // What the walk saw of the application at one moment.
@@ -233,7 +290,7 @@ class WindowWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY") || !std::getenv("VXM_WALK_HARNESS"))
-      GTEST_SKIP() << "runs in the walk harness (app_window_walk_under_xvfb)";
+      GTEST_SKIP() << "runs in the walk harness (app_window_walk_*_under_xvfb)";
     vxm_process::guiApp();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { ++clipboardChanges_; });
   }
@@ -580,7 +637,7 @@ class WindowWalk : public ::testing::Test {
   // validation is read once from either baseline; an item is chosen from a
   // baseline that enables it (from the other as well when the first showed
   // nothing).
-  void walkMenus(const std::string& walked, std::vector<Tried>& tried) {
+  void walkMenus(const std::string& walked, std::optional<size_t> shard, std::vector<Tried>& tried) {
     const WalkRef bar = menuBar(walked);
     ASSERT_TRUE(bar.valid()) << walked << " has no menu bar";
     const int menus = a11y_.childCount(bar);
@@ -647,6 +704,7 @@ class WindowWalk : public ::testing::Test {
       const std::string title = a11y_.name(top).toStdString();
       // The menus whose items edit the document: a step they make is undone after them.
       if (const char* only = std::getenv("VXM_WALK_ONLY"); only && (walked.substr(0, walked.find(' ')) + ": " + title).find(only) == std::string::npos && std::string(only).find(title) == std::string::npos) continue;
+      if (!walk_shard_takes(shard, walked.substr(0, walked.find(' ')), title)) continue;
       const bool document = title == "Edit" || title == "Object" || title == "Layout" || title == "File";
       walkMenu({m}, walked.substr(0, walked.find(' ')) + ": " + title, document);
     }
@@ -709,6 +767,9 @@ class WindowWalk : public ::testing::Test {
 
 TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   const auto start = Clock::now();
+  std::string refusal;
+  const std::optional<size_t> shard = walk_shard(&refusal);
+  ASSERT_TRUE(refusal.empty()) << refusal;
   test::TempFolder dir;
   drawing_ = dir.path() / "drawing.svg";
   pdf_ = dir.path() / "pages.pdf";
@@ -731,24 +792,47 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   ASSERT_TRUE(window("drawing.svg @") && window("pages.pdf @")) << vxm_->output();
   ASSERT_TRUE(window("Tools")) << "a first launch shows the toolbox";
 
+  // What the whole walk leaves for the PDF's Edit menu: the drawing's shapes
+  // on the clipboard (its Copy), which enable Paste there, and nothing
+  // selected in the drawing.
+  if (walk_shard_takes(shard, "pages.pdf", "Edit") && !walk_shard_takes(shard, "drawing.svg", "Edit")) {
+    baseline("drawing.svg @", true);
+    const int copies = clipboardChanges_;
+    key("ctrl+c");
+    for (int i = 0; i < 200 && clipboardChanges_ == copies; ++i) pump(30ms);
+    ASSERT_NE(clipboardChanges_, copies) << "Copy in the drawing puts its shapes on the clipboard";
+    baseline("drawing.svg @", false);
+  }
+
   std::vector<Tried> tried;
   for (const auto& [walked, cells] : {std::pair<const char*, int>{"drawing.svg @", 24}, {"pages.pdf @", 19}}) {
     const char* only = std::getenv("VXM_WALK_ONLY");
     const std::string short_name = std::string(walked).substr(0, std::string(walked).find(' '));
-    if (!only || (short_name + ": Tools").find(only) != std::string::npos) walkToolbox(walked, cells, tried);
-    if (!only || std::string(only).find("Tools") == std::string::npos) walkMenus(walked, tried);
+    if ((!only || (short_name + ": Tools").find(only) != std::string::npos) &&
+        walk_shard_takes(shard, short_name, "Tools"))
+      walkToolbox(walked, cells, tried);
+    if (!only || std::string(only).find("Tools") == std::string::npos) walkMenus(walked, shard, tried);
   }
+  const bool ends = !shard || walk_shards()[*shard].ends;
   // The items that take a window away come last: Minimize (the drawing comes
   // back when it is opened again, as a second launch does), Close on the
   // PDF's window, Quit.
+  // Asked again a few times: on a loaded machine the window's accessible
+  // menus can be read while they are being made again (a document window
+  // closed just before), or a click can open no menu.
   auto lastItem = [&](const std::string& walked, const std::string& title) -> std::optional<WalkRef> {
-    baseline(walked, false);
-    const WalkRef bar = menuBar(walked);
-    if (!bar.valid()) return std::nullopt;
-    for (int m = 0, n = a11y_.childCount(bar); m < n; ++m) {
-      const WalkRef popup = popupOf(a11y_, a11y_.child(bar, m));
-      for (int i = 0, k = a11y_.childCount(popup); i < k; ++i)
-        if (a11y_.name(a11y_.child(popup, i)).toStdString().rfind(title, 0) == 0) return open(bar, {m, i});
+    for (int attempt = 0; attempt < 5; ++attempt, pump(500ms)) {
+      baseline(walked, false);
+      const WalkRef bar = menuBar(walked);
+      if (!bar.valid()) continue;
+      for (int m = 0, n = a11y_.childCount(bar); m < n; ++m) {
+        const WalkRef popup = popupOf(a11y_, a11y_.child(bar, m));
+        for (int i = 0, k = a11y_.childCount(popup); i < k; ++i)
+          if (a11y_.name(a11y_.child(popup, i)).toStdString().rfind(title, 0) == 0) {
+            if (std::optional<WalkRef> item = open(bar, {m, i})) return item;
+            closeMenus(1);
+          }
+      }
     }
     return std::nullopt;
   };
@@ -757,22 +841,25 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
       if (!window(walked)) return true;
     return false;
   };
-  if (const std::optional<WalkRef> minimize = lastItem("drawing.svg @", "Minimize")) {
-    clickAt(a11y_.extents(*minimize));
-    const bool hidden = gone("drawing.svg @");
-    tried.push_back({"drawing.svg: Window \u25B8 Minimize", hidden ? "windows" : ""});
-    EXPECT_TRUE(vxm_->run({VXM_BINARY, drawing_.string()}).ok());
-    bool back = false;
-    for (int i = 0; i < 100 && !back; ++i, std::this_thread::sleep_for(30ms)) back = window("drawing.svg @").has_value();
-    EXPECT_TRUE(back) << "opening the minimised drawing again brings its window back";
-  } else {
-    tried.push_back({"drawing.svg: Window \u25B8 Minimize", "menu did not open"});
-  }
-  if (const std::optional<WalkRef> close = lastItem("pages.pdf @", "Close")) {
-    clickAt(a11y_.extents(*close));
-    tried.push_back({"pages.pdf: File \u25B8 Close", gone("pages.pdf @") ? "windows" : ""});
-  } else {
-    tried.push_back({"pages.pdf: File \u25B8 Close", "menu did not open"});
+  // Minimize and Close in the shard that takes them (ends).
+  if (ends) {
+    if (const std::optional<WalkRef> minimize = lastItem("drawing.svg @", "Minimize")) {
+      clickAt(a11y_.extents(*minimize));
+      const bool hidden = gone("drawing.svg @");
+      tried.push_back({"drawing.svg: Window \u25B8 Minimize", hidden ? "windows" : ""});
+      EXPECT_TRUE(vxm_->run({VXM_BINARY, drawing_.string()}).ok());
+      bool back = false;
+      for (int i = 0; i < 100 && !back; ++i, std::this_thread::sleep_for(30ms)) back = window("drawing.svg @").has_value();
+      EXPECT_TRUE(back) << "opening the minimised drawing again brings its window back";
+    } else {
+      tried.push_back({"drawing.svg: Window \u25B8 Minimize", "menu did not open"});
+    }
+    if (const std::optional<WalkRef> close = lastItem("pages.pdf @", "Close")) {
+      clickAt(a11y_.extents(*close));
+      tried.push_back({"pages.pdf: File \u25B8 Close", gone("pages.pdf @") ? "windows" : ""});
+    } else {
+      tried.push_back({"pages.pdf: File \u25B8 Close", "menu did not open"});
+    }
   }
   if (const std::optional<WalkRef> quit = lastItem("drawing.svg @", "Quit")) {
     clickAt(a11y_.extents(*quit));
@@ -798,9 +885,10 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
     }
   }
   for (const auto& [k, v] : walk_phases()) std::printf("phase %s: %.1f s\n", k.c_str(), v);
+  if (shard) std::printf("Shard %zu of %zu of the walk.\n", *shard + 1, walk_shards().size());
   std::printf("The walk tried %zu items (%d enabled, %d showed nothing) in %.0f s:\n%s", tried.size(), enabled,
               quiet, std::chrono::duration<double>(Clock::now() - start).count(), report.str().c_str());
-  EXPECT_GT(enabled, 150) << "the walk reached the menus and the toolbox";
+  EXPECT_GT(enabled, shard ? walk_shards()[*shard].leastEnabled : 150) << "the walk reached the menus and the toolbox";
 }
 
 }  // namespace

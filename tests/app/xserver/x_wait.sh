@@ -25,6 +25,9 @@
 #   holds for the saved file, up to X_SAVE_LIMIT seconds (60 unless set):
 #   what a click or key started may reach the document after a first save.
 # focus_keys WIN KEY...: focuses WIN and sends each key (xdotool key names).
+# wait_past_boot OUTPUT NAME [SECONDS]: waits until the vxm whose output goes
+#   to file OUTPUT wrote that the document of file name NAME is past its
+#   boot's quiet period (after which edits mark its window), up to 60 s.
 
 x_wait_now() { date +%s; }
 
@@ -143,4 +146,11 @@ focus_keys() {  # WIN KEY...
   sleep 0.1
   shift
   for _fk in "$@"; do xdotool key --clearmodifiers "$_fk"; done
+}
+
+x_wait_past_boot() {  # OUTPUT NAME
+  grep -qF "document: «$2» past the boot's quiet period" "$1" 2>/dev/null
+}
+wait_past_boot() {  # OUTPUT NAME [SECONDS]
+  wait_for "${3:-60}" x_wait_past_boot "$1" "$2"
 }

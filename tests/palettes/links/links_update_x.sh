@@ -25,6 +25,7 @@ square() { # colour size file
   rsvg-convert -o "$3" "$work/sq.svg"
 }
 square "#d02020" 8 "$work/pic.png"
+linked_at=$(stat -c %Y "$work/pic.png")
 href="data:image/png;base64,$(base64 -w0 "$work/pic.png")"
 drawing="$work/links.svg"
 {
@@ -50,9 +51,11 @@ palette=$(window_menu_palette "$win" "^Links$" 30) || palette=
 wait_drawn "$palette" || { echo "the Links palette was never drawn"; exit 1; }
 import -window root "$out/links_palette.png"
 
-# The file rewritten with other pixels; another application takes the focus, then vxm again.
-sleep 1.1
+# The file rewritten with other pixels, dated two seconds after the first
+# (a time in whole seconds differs, however soon this runs); another
+# application takes the focus, then vxm again.
 square "#2040c0" 12 "$work/pic.png"
+touch -d "@$((linked_at + 2))" "$work/pic.png"
 xmessage -name vxm-links-other "elsewhere" &
 other=$!
 o=$(wait_window "vxm-links-other|xmessage|elsewhere") || { echo "no other window to focus"; exit 1; }

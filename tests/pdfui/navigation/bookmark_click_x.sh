@@ -22,7 +22,7 @@ pid=$!
 
 win=$(wait_window "^outline.pdf") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-sleep 3  # past the boot's quiet period
+wait_past_boot "$out/vxm.out" outline.pdf || { echo "the document never left its boot's quiet period"; exit 1; }
 
 # Window > Bookmarks from the keyboard: the menu by its mnemonic, then k
 # steps down and Return, for k = 1, 2, ... until the palette shows (a palette

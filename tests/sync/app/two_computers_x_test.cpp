@@ -72,7 +72,9 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
   Vxm a(rootA, {original.string()}, Vxm::Runtime::none, env);
   const std::string windowA = a.windowId("Shared.pdf");
   ASSERT_FALSE(windowA.empty()) << a.output();
-  std::this_thread::sleep_for(3s);  // past the boot's quiet period; sync has started
+  ASSERT_TRUE(a.pastBoot("Shared.pdf")) << a.output();
+  ASSERT_TRUE(vxm_process::waitUntil([&] { return a.output().find("QuendrixSync: started") != std::string::npos; }, 60s))
+      << a.output();
 
   // File ▸ Move to Cloud…: the menu opens on Open; Up wraps to Print, then
   // Page Setup, Open from Cloud… and Move to Cloud….
@@ -99,7 +101,7 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
     return !windowB.empty() && fs::exists(fileB);
   }, 60s)) << b.output();
   EXPECT_EQ(syncapp::readFile(fileB), syncapp::readFile(movedA));
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(b.pastBoot("Shared.pdf")) << b.output();
 
   // The first computer adds a note on page 1 (Edit ▸ Add Note, its popup) and saves.
   bool popup = false;

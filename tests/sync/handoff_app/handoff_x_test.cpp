@@ -226,7 +226,7 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   Vxm b(rootB, {otherB.string()}, Vxm::Runtime::none, rig.env);
   const std::string windowB = b.windowId("Other.pdf");
   ASSERT_FALSE(windowB.empty()) << b.output();
-  std::this_thread::sleep_for(3s);  // past the boot's quiet period
+  ASSERT_TRUE(b.pastBoot("Other.pdf")) << b.output();
   const std::vector<std::string> beforeB = vxm_process::visibleWindows(b, "^Report");
   handoffXContinue(b, windowB);
   std::string received;
@@ -321,7 +321,7 @@ TEST(HandoffTwoComputersX, WithoutACloudTheSubmenuSaysSoAndNothingConnects) {
     Vxm c(root, {file.string()}, Vxm::Runtime::none, env);
     const std::string window = c.windowId("Other.pdf");
     ASSERT_FALSE(window.empty()) << c.output();
-    std::this_thread::sleep_for(3s);  // past the boot's quiet period
+    ASSERT_TRUE(c.pastBoot("Other.pdf")) << c.output();
     const fs::path shot = dir.path() / "menu.png";
     ASSERT_TRUE(vxm_process::waitUntil([&] {
       // The submenu opened again each time: on a loaded machine keys sent before the menu took the keyboard
