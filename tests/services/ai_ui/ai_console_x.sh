@@ -76,7 +76,7 @@ launch() {
   if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
     echo "the web engine was loaded at launch"; exit 1
   fi
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   # A palette shown when the application quit comes back by itself.
   palette=$(wait_window "^AI Console$" 5) || { xdotool key F7; palette=$(wait_window "^AI Console$") || palette=; }
   [ -n "$palette" ] || { echo "F7 showed no AI Console"; exit 1; }
