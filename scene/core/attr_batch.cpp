@@ -170,11 +170,17 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
       node_has_entries = n != name_no && entries_[n].find(nid) != entries_[n].end();
     if (node_has_entries) reshaped_[nid] = uint32_t(record_->entries.size());
   }
+  if (reserve_ != 0) {
+    std::vector<SetAttrsChange::Entry>& list = record_->entries;
+    const size_t want = list.size() + reserve_;
+    if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
+    reserve_ = 0;
+  }
   // Recorded before it is applied: a rollback of a record whose last edit
   // failed half way puts back a state the node already has.
-  record_->entries.push_back({nid, std::move(key), std::move(before), std::move(after), position, false});
+  SetAttrsChange::Entry& e =
+      record_->entries.emplace_back(nid, std::move(key), std::move(before), std::move(after), position, false);
   ++live_;
-  const SetAttrsChange::Entry& e = record_->entries.back();
   of_name[nid] = uint32_t(record_->entries.size() - 1);
   detail::put_attr_state(*node, e.key, e.before, e.after, e.position);
 }

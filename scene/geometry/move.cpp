@@ -124,11 +124,89 @@ void set_num(Edits& tx, uint64_t nid, std::string_view name, double v) {
   tx.set_attr(nid, name, fmt_num(v));
 }
 
+// The first attribute of each local name, found in one pass over the list
+// (a list of many attributes spans many cache lines).
+template <size_t N>
+void find_attrs(const Node& el, const std::string_view (&names)[N], const Attr* (&out)[N]) {
+  for (const Attr*& a : out) a = nullptr;
+  size_t left = N;
+  for (const Attr& a : el.attrs) {
+    for (size_t k = 0; k < N; ++k)
+      if (!out[k] && has_local_name(a.name, names[k])) {
+        out[k] = &a;
+        --left;
+        break;
+      }
+    if (left == 0) return;
+  }
+}
+
+// One geometry attribute of a shape, read once: whether it is there, and its
+// number as attr_num reads it.
+struct PlainAttr {
+  bool present = false;
+  double num = 0;
+};
+
+// Reads the attribute when it is absent, empty or one plain number with
+// separators (spaces, commas) around it: what plain_numbers accepts, so that
+// rewriting it cannot drop a unit or a percentage; false for any other value.
+// The number is attr_num's: `def` when absent or empty, and also when a comma
+// comes first, where attr_num reads no number.
+bool read_plain(const Attr* a, double def, PlainAttr& out) {
+  out.present = a != nullptr;
+  out.num = def;
+  if (!a || a->value.empty()) return true;
+  const std::string_view v = a->value;
+  size_t i = 0;
+  double x = 0;
+  if (!scan_number(v, i, x)) return false;
+  for (size_t j = i; j < v.size(); ++j)
+    if (!is_geom_space(v[j]) && v[j] != ',') return false;
+  size_t first = 0;
+  while (first < v.size() && is_geom_space(v[first])) ++first;
+  if (v[first] != ',') out.num = x;
+  return true;
+}
+
+// read_plain of each of the names (numbers defaulting to 0), found in one pass.
+template <size_t N>
+bool read_plains(const Node& el, const std::string_view (&names)[N], PlainAttr (&out)[N]) {
+  const Attr* found[N];
+  find_attrs(el, names, found);
+  for (size_t k = 0; k < N; ++k)
+    if (!read_plain(found[k], 0, out[k])) return false;
+  return true;
+}
+
 // Rewrites a present size attribute with its own value.
 template <typename Edits>
-void renew_if_present(Edits& tx, const Node& el, uint64_t nid, std::string_view name) {
-  if (el.has_attr(name)) set_num(tx, nid, name, el.attr_num(name, 0));
+void renew_plain(Edits& tx, uint64_t nid, std::string_view name, const PlainAttr& a) {
+  if (a.present) set_num(tx, nid, name, a.num);
 }
+
+// Writes "x,y " for each pair of numbers of a points list moved by (lx, ly);
+// false when the list holds no pair (parse_points' reading: a number left
+// without its partner, and anything after it, are dropped).
+bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
+  out.reserve(t.size() + t.size() / 4 + 8);
+  char text[2 * kNumTextRoom + 2];
+  size_t i = 0;
+  bool any = false;
+  while (true) {
+    double x = 0, y = 0;
+    if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    char* at = text;
+    at += write_num(at, sum_without_noise(x, lx));
+    *at++ = ',';
+    at += write_num(at, sum_without_noise(y, ly));
+    *at++ = ' ';
+    out.append(text, size_t(at - text));
+    any = true;
+  }
+  return any;
+}
+
 
 bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   size_t at = 0;
@@ -182,7 +260,12 @@ void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
 }
 
 
-bool marked_transform_only(const Node& el) { return el.has_attr("data-idml-self") || el.has_attr("data-pdf-oid"); }
+bool marked_transform_only(const Node& el) {
+  static constexpr std::string_view kNames[] = {"data-idml-self", "data-pdf-oid"};
+  const Attr* found[2];
+  find_attrs(el, kNames, found);
+  return found[0] || found[1];
+}
 
 // Walks a group's element children (groups through, without recursion) and
 // hands each other element with its world matrix to leaf; collects the moved
@@ -243,10 +326,11 @@ bool is_transform_only(const Node& root, const Node& el) {
     const Node* n = stack.back();
     stack.pop_back();
     if (n->is_element()) {
-      for (std::string_view name : {"clip-path", "mask"}) {
-        const Attr* a = n->find_attr(name);
+      static constexpr std::string_view kNames[] = {"clip-path", "mask"};
+      const Attr* found[2];
+      find_attrs(*n, kNames, found);
+      for (const Attr* a : found)
         if (a && clip_or_mask_target_exists(root, a->value)) return true;
-      }
     }
     for (const Node& c : n->children) stack.push_back(&c);
   }
@@ -277,38 +361,46 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       break;
     }
     case kTagRect:
-    case kTagImage:
-      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
-      set_num(tx, nid, "x", sum_without_noise(el->attr_num("x", 0), lx));
-      set_num(tx, nid, "y", sum_without_noise(el->attr_num("y", 0), ly));
-      renew_if_present(tx, *el, nid, "width");
-      renew_if_present(tx, *el, nid, "height");
+    case kTagImage: {
+      static constexpr std::string_view kNames[] = {"x", "y", "width", "height"};
+      PlainAttr a[4];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "x", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "y", sum_without_noise(a[1].num, ly));
+      renew_plain(tx, nid, "width", a[2]);
+      renew_plain(tx, nid, "height", a[3]);
       break;
+    }
     case kTagCircle:
-    case kTagEllipse:
-      if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return false;
-      set_num(tx, nid, "cx", sum_without_noise(el->attr_num("cx", 0), lx));
-      set_num(tx, nid, "cy", sum_without_noise(el->attr_num("cy", 0), ly));
+    case kTagEllipse: {
+      static constexpr std::string_view kNames[] = {"cx", "cy", "r", "rx", "ry"};
+      PlainAttr a[5];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "cx", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "cy", sum_without_noise(a[1].num, ly));
       if (el->tag == kTagCircle) {
-        renew_if_present(tx, *el, nid, "r");
+        renew_plain(tx, nid, "r", a[2]);
       } else {
-        renew_if_present(tx, *el, nid, "rx");
-        renew_if_present(tx, *el, nid, "ry");
+        renew_plain(tx, nid, "rx", a[3]);
+        renew_plain(tx, nid, "ry", a[4]);
       }
       break;
-    case kTagLine:
-      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
-      set_num(tx, nid, "x1", sum_without_noise(el->attr_num("x1", 0), lx));
-      set_num(tx, nid, "y1", sum_without_noise(el->attr_num("y1", 0), ly));
-      set_num(tx, nid, "x2", sum_without_noise(el->attr_num("x2", 0), lx));
-      set_num(tx, nid, "y2", sum_without_noise(el->attr_num("y2", 0), ly));
+    }
+    case kTagLine: {
+      static constexpr std::string_view kNames[] = {"x1", "y1", "x2", "y2"};
+      PlainAttr a[4];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "x1", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "y1", sum_without_noise(a[1].num, ly));
+      set_num(tx, nid, "x2", sum_without_noise(a[2].num, lx));
+      set_num(tx, nid, "y2", sum_without_noise(a[3].num, ly));
       break;
+    }
     case kTagPolyline:
     case kTagPolygon: {
-      std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return false;
-      for (Point& p : pts) p.x = sum_without_noise(p.x, lx), p.y = sum_without_noise(p.y, ly);
-      tx.set_attr(nid, "points", points_to_attr(pts));
+      std::string points;
+      if (!moved_points(el->attr("points"), lx, ly, points)) return false;
+      tx.set_attr(nid, "points", std::move(points));
       break;
     }
     case kTagText:
@@ -340,7 +432,49 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
   });
 }
 
+namespace {
+
+// The most attribute edits a move of the element makes: its geometry
+// attributes, a group's through its members (a text's positioned lines
+// counted as they come).
+size_t move_edit_bound(const Node& top) {
+  size_t edits = 0;
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    switch (n->tag) {
+      case kTagG:
+      case kTagText:
+        if (n->tag == kTagText) edits += 2;
+        for (const Node& c : n->children)
+          if (c.is_element()) stack.push_back(&c);
+        break;
+      case kTagRect:
+      case kTagImage:
+      case kTagEllipse:
+      case kTagLine:
+        edits += 4;
+        break;
+      case kTagCircle:
+        edits += 3;
+        break;
+      case kTagTspan:
+      case kTagUse:
+        edits += 2;
+        break;
+      default:
+        edits += 1;
+    }
+  }
+  return edits;
+}
+
+}  // namespace
+
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
+  if (const Node* el = lookup(root, batch.transaction(), nid); el && el->is_element())
+    batch.reserve(move_edit_bound(*el));
   return bake_tree(root, batch.transaction(), nid, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(batch, el, id, world, dx, dy);
   });
