@@ -70,14 +70,18 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
 }
 
+// filled: given, the rewritten elements that fill with a "url(" reference
+// are appended to it.
 template <typename Edits>
-std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
+std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
+                                   std::vector<uint64_t>* filled = nullptr) {
   MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
   if (r.moved.empty()) {
     if (!r.fallback.empty()) prepend_translate(scene, tx, nid, dx, dy);
     return {};
   }
   for (uint64_t part : outermost(scene, r.fallback)) prepend_translate(scene, tx, part, dx, dy);
+  if (filled) filled->insert(filled->end(), r.filled.begin(), r.filled.end());
   return std::move(r.moved);
 }
 
@@ -105,12 +109,11 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
     // record: a move of thousands of shapes is otherwise thousands of
     // changes for the history, the commit and every observer to walk.
     svgscene::AttrBatch batch(tx);
-    for (uint64_t nid : nids) {
-      for (uint64_t m : move_element(scene, batch, nid, dx, dy)) {
-        const Node* el = std::as_const(scene).find(m);
-        if (el && el->attr("fill").starts_with("url(")) filled.push_back(m);
-      }
-    }
+    size_t bound = 0;
+    for (uint64_t nid : nids)
+      if (const Node* el = std::as_const(scene).find(nid)) bound += svgscene::translate_edit_bound(*el);
+    batch.reserve(bound);
+    for (uint64_t nid : nids) move_element(scene, batch, nid, dx, dy, &filled);
   }
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
 }

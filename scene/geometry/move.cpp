@@ -272,8 +272,10 @@ bool marked_transform_only(const Node& el) {
 // and fallback nids. A group none of whose descendants moved falls back
 // itself, after them. Leaves only edit attributes, so the walked nodes stay
 // where they are.
+// note_fills: the moved elements that fill with a "url(" reference are also
+// listed in `filled`, read while each is at hand.
 template <typename Leaf>
-MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf&& leaf) {
+MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
   MoveResult r;
   const Node* el = lookup(root, tx, top);
   if (!el || !el->is_element() || is_transform_only(root, *el)) {
@@ -292,6 +294,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf
       stack.push_back({n, 0, world, r.moved.size()});
     } else if (leaf(n, n->nid, world)) {
       r.moved.push_back(n->nid);
+      if (note_fills && n->attr("fill").starts_with("url(")) r.filled.push_back(n->nid);
     } else {
       r.fallback.push_back(n->nid);
     }
@@ -427,17 +430,12 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
 }  // namespace
 
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
-  return bake_tree(root, tx, nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+  return bake_tree(root, tx, nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(tx, el, id, world, dx, dy);
   });
 }
 
-namespace {
-
-// The most attribute edits a move of the element makes: its geometry
-// attributes, a group's through its members (a text's positioned lines
-// counted as they come).
-size_t move_edit_bound(const Node& top) {
+size_t translate_edit_bound(const Node& top) {
   size_t edits = 0;
   std::vector<const Node*> stack{&top};
   while (!stack.empty()) {
@@ -470,12 +468,8 @@ size_t move_edit_bound(const Node& top) {
   return edits;
 }
 
-}  // namespace
-
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
-  if (const Node* el = lookup(root, batch.transaction(), nid); el && el->is_element())
-    batch.reserve(move_edit_bound(*el));
-  return bake_tree(root, batch.transaction(), nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+  return bake_tree(root, batch.transaction(), nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(batch, el, id, world, dx, dy);
   });
 }
@@ -681,7 +675,7 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
 }  // namespace
 
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
-  return bake_tree(root, tx, nid,
+  return bake_tree(root, tx, nid, false,
                    [&](const Node* el, uint64_t id, const Mat3& world) {
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
                    });

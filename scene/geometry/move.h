@@ -3,6 +3,7 @@
 // caller's open transaction, so a whole move is one undo step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ class Transaction;
 struct MoveResult {
   std::vector<uint64_t> moved;
   std::vector<uint64_t> fallback;
+  // Of the moved elements of a translate_node, in order, those whose fill is
+  // a "url(" reference (the ones translate_paint_servers looks at).
+  std::vector<uint64_t> filled;
 };
 
 // True when the element must be moved through its transform only: frames of
@@ -39,6 +43,11 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
 // The same, its attribute edits kept in the batch's record (one change for
 // a move of many elements).
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
+
+// The most attribute edits translate_node makes for the element (its
+// geometry attributes, a group's through its members): room to reserve in
+// an AttrBatch before a move of many elements.
+size_t translate_edit_bound(const Node& el);
 
 // Puts "translate(lx,ly)" before the element's transform, the world delta
 // mapped into its parent's coordinates. Nothing for a zero delta or a
