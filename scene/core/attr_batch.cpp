@@ -181,7 +181,12 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     // room, so nothing after the move can fail half way.
     Attr fresh = *after;
     Attr& now = node->attrs[size_t(position)];
-    list.emplace_back(nid, std::move(key), std::optional<Attr>(std::move(now)), std::move(after), position, false);
+    SetAttrsChange::Entry& e = list.emplace_back();
+    e.nid = nid;
+    e.key = std::move(key);
+    e.before.emplace(std::move(now));
+    e.after = std::move(after);
+    e.position = position;
     now = std::move(fresh);
     ++live_;
     of_name[nid] = uint32_t(list.size() - 1);

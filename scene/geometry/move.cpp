@@ -267,6 +267,30 @@ bool marked_transform_only(const Node& el) {
   return found[0] || found[1];
 }
 
+// is_transform_only, also telling (when `marked` is given and the answer is
+// false) whether an element below the top is marked to move through its
+// transform only: one pass over each element's attributes finds the four
+// names.
+bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
+  if (marked_transform_only(el)) return true;
+  if (marked) *marked = false;
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid"};
+      const Attr* found[4];
+      find_attrs(*n, kNames, found);
+      for (const Attr* a : {found[0], found[1]})
+        if (a && clip_or_mask_target_exists(root, a->value)) return true;
+      if (marked && (found[2] || found[3])) *marked = true;
+    }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
+
 // Walks a group's element children (groups through, without recursion) and
 // hands each other element with its world matrix to leaf; collects the moved
 // and fallback nids. A group none of whose descendants moved falls back
@@ -278,7 +302,8 @@ template <typename Leaf>
 MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
   MoveResult r;
   const Node* el = lookup(root, tx, top);
-  if (!el || !el->is_element() || is_transform_only(root, *el)) {
+  bool marked_below = true;
+  if (!el || !el->is_element() || transform_only_scan(root, *el, &marked_below)) {
     r.fallback.push_back(top);
     return r;
   }
@@ -310,7 +335,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool
     const Node* n = &f.node->children[f.next++];
     if (!n->is_element()) continue;
     // Clip and mask references below the top were checked with it.
-    if (marked_transform_only(*n)) {
+    if (marked_below && marked_transform_only(*n)) {
       r.fallback.push_back(n->nid);
       continue;
     }
@@ -322,23 +347,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool
 
 }  // namespace
 
-bool is_transform_only(const Node& root, const Node& el) {
-  if (marked_transform_only(el)) return true;
-  std::vector<const Node*> stack{&el};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element()) {
-      static constexpr std::string_view kNames[] = {"clip-path", "mask"};
-      const Attr* found[2];
-      find_attrs(*n, kNames, found);
-      for (const Attr* a : found)
-        if (a && clip_or_mask_target_exists(root, a->value)) return true;
-    }
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return false;
-}
+bool is_transform_only(const Node& root, const Node& el) { return transform_only_scan(root, el, nullptr); }
 
 bool is_transform_only_nid(const Node& root, uint64_t nid) {
   const Node* n = root.find(nid);

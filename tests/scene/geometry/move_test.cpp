@@ -154,11 +154,16 @@ TEST(MoveElements, Fallbacks) {
 }
 
 TEST(MoveElements, GroupCollectsChildren) {
-  SceneDoc doc(R"SVG(<svg><g id="g"><rect id="a"/><defs id="d"/><g id="inner"><circle id="c" r="1"/></g></g></svg>)SVG");
+  // A member placed from a PDF page, deep in the group, keeps its geometry;
+  // the members that fill with a paint server are noted.
+  SceneDoc doc(R"SVG(<svg><g id="g"><rect id="a" fill="url(#p)"/><defs id="d"/><g id="inner">)SVG"
+               R"SVG(<circle id="c" r="1" fill="red"/><rect id="o" data-pdf-oid="3" x="4"/></g></g></svg>)SVG");
   MoveResult r = move(doc, "g", 1, 1);
   EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("a"), doc.nid("c")}));
-  EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d")}));
+  EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d"), doc.nid("o")}));
+  EXPECT_EQ(r.filled, (std::vector<uint64_t>{doc.nid("a")}));
   EXPECT_EQ(doc.attr("c", "cx"), "1");
+  EXPECT_EQ(doc.attr("o", "x"), "4");
 }
 
 TEST(MoveElements, UndoRestoresBytesRedoReapplies) {
