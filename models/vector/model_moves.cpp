@@ -1,6 +1,9 @@
 #include "models/vector/model_moves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -70,18 +73,18 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
 }
 
-// filled: given, the rewritten elements that fill with a "url(" reference
-// are appended to it.
+// filled: given, the rewritten elements that fill with a paint server are
+// appended to it with the ids their fills name.
 template <typename Edits>
 std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
-                                   std::vector<uint64_t>* filled = nullptr) {
+                                   std::vector<std::pair<uint64_t, std::string>>* filled = nullptr) {
   MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
   if (r.moved.empty()) {
     if (!r.fallback.empty()) prepend_translate(scene, tx, nid, dx, dy);
     return {};
   }
   for (uint64_t part : outermost(scene, r.fallback)) prepend_translate(scene, tx, part, dx, dy);
-  if (filled) filled->insert(filled->end(), r.filled.begin(), r.filled.end());
+  if (filled) std::move(r.filled.begin(), r.filled.end(), std::back_inserter(*filled));
   return std::move(r.moved);
 }
 
@@ -98,12 +101,13 @@ std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transac
 
 void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                        double dx, double dy) {
-  // Of the rewritten elements, those that fill with a server, in order: the
-  // servers' shift reads only their fills (and asks only whether the other
-  // users of a server moved, all of which fill with it), so it gives the
-  // same edits for them as for every rewritten element. Each element's fill
-  // is read while it is still at hand from its move.
-  std::vector<uint64_t> filled;
+  // Of the rewritten elements, those that fill with a server, in order, with
+  // the ids their fills name: the servers' shift reads only their fills (and
+  // asks only whether the other users of a server moved, all of which fill
+  // with it), so it gives the same edits for them as for every rewritten
+  // element. Each element's fill is read while it is still at hand from its
+  // move.
+  std::vector<std::pair<uint64_t, std::string>> filled;
   {
     // The geometry and transform edits of all the elements are kept as one
     // record: a move of thousands of shapes is otherwise thousands of

@@ -319,7 +319,8 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool
       stack.push_back({n, 0, world, r.moved.size()});
     } else if (leaf(n, n->nid, world)) {
       r.moved.push_back(n->nid);
-      if (note_fills && n->attr("fill").starts_with("url(")) r.filled.push_back(n->nid);
+      if (note_fills)
+        if (std::string id = url_ref_id(n->attr("fill")); !id.empty()) r.filled.emplace_back(n->nid, std::move(id));
     } else {
       r.fallback.push_back(n->nid);
     }
@@ -546,7 +547,23 @@ void collect_fill_users(const Node& root, std::string_view id, std::vector<uint6
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy) {
   if (moved.empty() || (dx == 0 && dy == 0)) return;
-  const std::unordered_set<uint64_t> moved_set(moved.begin(), moved.end());
+  std::vector<std::pair<uint64_t, std::string>> filled;
+  for (uint64_t nid : moved) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    std::string id = url_ref_id(el->attr("fill"));
+    if (!id.empty()) filled.emplace_back(nid, std::move(id));
+  }
+  translate_paint_servers(root, tx, filled, dx, dy);
+}
+
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
+  if (filled.empty() || (dx == 0 && dy == 0)) return;
+  // Every other user of a server fills with it too, so only these can be
+  // among the moved users.
+  std::unordered_set<uint64_t> moved_set;
+  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   struct Server {
     uint64_t nid;
     std::string id;
@@ -556,11 +573,7 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
   std::vector<Server> servers;
   // Many moved elements fill with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
-  for (uint64_t nid : moved) {
-    const Node* el = lookup(root, tx, nid);
-    if (!el || !el->is_element()) continue;
-    const std::string id = url_ref_id(el->attr("fill"));
-    if (id.empty()) continue;
+  for (const auto& [nid, id] : filled) {
     const auto [known, fresh] = targets.try_emplace(id, nullptr);
     if (fresh) known->second = find_by_id(root, id);
     const Node* target = known->second;

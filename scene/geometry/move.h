@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/core/node.h"
@@ -22,9 +23,9 @@ class Transaction;
 struct MoveResult {
   std::vector<uint64_t> moved;
   std::vector<uint64_t> fallback;
-  // Of the moved elements of a translate_node, in order, those whose fill is
-  // a "url(" reference (the ones translate_paint_servers looks at).
-  std::vector<uint64_t> filled;
+  // Of the moved elements of a translate_node, in order, those whose fill
+  // refers to a paint server, each with the id the fill names.
+  std::vector<std::pair<uint64_t, std::string>> filled;
 };
 
 // True when the element must be moved through its transform only: frames of
@@ -66,6 +67,10 @@ void collect_fill_users(const Node& root, std::string_view id, std::vector<uint6
 // copied first.
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy);
+// The same for moved elements given with the ids their fills name (the
+// `filled` of their moves), without looking each up again.
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
 // coordinates.

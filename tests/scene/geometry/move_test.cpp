@@ -161,7 +161,7 @@ TEST(MoveElements, GroupCollectsChildren) {
   MoveResult r = move(doc, "g", 1, 1);
   EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("a"), doc.nid("c")}));
   EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d"), doc.nid("o")}));
-  EXPECT_EQ(r.filled, (std::vector<uint64_t>{doc.nid("a")}));
+  EXPECT_EQ(r.filled, (std::vector<std::pair<uint64_t, std::string>>{{doc.nid("a"), "p"}}));
   EXPECT_EQ(doc.attr("c", "cx"), "1");
   EXPECT_EQ(doc.attr("o", "x"), "4");
 }
