@@ -1,6 +1,7 @@
 // The drawing model on the 50 MB generated drawing: open, one edit and save
 // beside xmllint rewriting the same file; one command with its commit and
-// undo; commands over 10,000 and 100,000 elements; memory after 10,000 edits.
+// undo; commands over 10,000 and 100,000 elements; the nudge of the
+// canvas's 10,000-shape drawing and its undo; memory after 10,000 edits.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +76,38 @@ void BM_OneElementNudgeAndUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneElementNudgeAndUndo)->Unit(benchmark::kMicrosecond);
+
+// The canvas's drawing (10,000 shapes in 100 groups), all selected: the
+// model's own arrow-key nudge with its commit (argument 0), or its undo
+// (argument 1), without any view. The counter "bytes_ok" is 1 when every
+// undo gave the drawing's text back exactly.
+void BM_NudgeAllShapes(benchmark::State& state) {
+  static std::unique_ptr<VXMSkiaModel> m = [] {
+    auto model = std::make_unique<VXMSkiaModel>();
+    model->loadMasterSVG(big_drawing());
+    model->masterSeedUnmarkedNids();
+    return model;
+  }();
+  const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+  if (all.size() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  const bool undo = state.range(0) != 0;
+  const std::string before = m->serializeMaster().value_or("");
+  for (auto _ : state) {
+    if (undo) {
+      state.PauseTiming();
+      m->masterNudgeSelection(all, 1, 0);
+      state.ResumeTiming();
+      m->undo();
+    } else {
+      m->masterNudgeSelection(all, 1, 0);
+      state.PauseTiming();
+      m->undo();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["bytes_ok"] = m->serializeMaster().value_or("") == before ? 1 : 0;
+}
+BENCHMARK(BM_NudgeAllShapes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The first duplicate numbers every element of the drawing once and reads
 // its ids once (the numbering is timed on its own below); afterwards each
