@@ -1181,6 +1181,7 @@ struct DrawFrame {
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
   std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
   std::unordered_map<const Node*, uint32_t> inheritedColors;
+  GradientShaderCache gradientShaders;
   std::unordered_map<const Node*, double> fontSizes;
   Ctx ctx;
   Style rootStyle;
@@ -1228,6 +1229,7 @@ struct DrawFrame {
     ctx.clipPropsCache = &clipProps;
     ctx.usesHeld = &usesHeld;
     ctx.inheritedColors = &inheritedColors;
+    ctx.gradientShaders = &gradientShaders;
     ctx.fontSizes = &fontSizes;
     rootTransform = own_transform(ctx, root);
     rootStyle = resolve_style(Style{}, root, length_basis(ctx));
