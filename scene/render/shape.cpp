@@ -170,7 +170,10 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   gfx::Path owned;
   if (!cachedPath) {
     owned = to_skpath(geom, gfx::FillType::Winding);
-    if (ctx.pathCache && cacheable) cachedPath = &ctx.pathCache->emplace(el.nid, owned).first->second;
+    if (ctx.pathCache && cacheable) {
+      cachedPath = &ctx.pathCache->emplace(el.nid, std::move(owned)).first->second;
+      if (style.fillRule) owned = *cachedPath;
+    }
   } else if (style.fillRule) {
     owned = *cachedPath;
   }
