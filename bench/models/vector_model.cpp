@@ -135,6 +135,8 @@ void BM_OpenBigDrawingToItsFirstRecording(benchmark::State& state) {
     const svgscene::DrawResult r = renderer.draw(c, svgscene::Rect{0, 0, 1000, 1000});
     gfx::PictureRef picture = recorder.finishRecordingAsPicture();
     if (r.shapesDrawn < 9000 || !picture) state.SkipWithError("the drawing was not recorded");
+    state.counters["gradient_paints"] = r.gradientPaints;
+    state.counters["gradient_shaders_built"] = r.gradientShadersBuilt;
     state.PauseTiming();
     picture.reset();
     m.discardMaster();
