@@ -850,6 +850,7 @@ struct PanelDescriptionCache::Impl {
   uint64_t calls = 0;
   size_t misses = 0;
   size_t compared = 0;
+  size_t noted = 0;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again.
@@ -889,6 +890,7 @@ void PanelDescriptionCache::clear() {
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
 size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
+size_t PanelDescriptionCache::last_noted() const { return impl_->noted; }
 
 namespace {
 
@@ -1121,6 +1123,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   // noted compares only the attributes written.
   const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty();
   const KeyDiff diff = noted ? touched_key_change(e.key, e.attr_at, el, e.touched) : key_change(e.key, el);
+  cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
     // What the change cannot reach is kept: the geometry unless a value it
@@ -1207,6 +1210,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     ++cache->calls;
     cache->misses = 0;
     cache->compared = 0;
+    cache->noted = 0;
     cache->read_notes(scene, epoch);
   }
   for (size_t i = 0; i < els.size(); ++i)
