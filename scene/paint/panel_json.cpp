@@ -785,6 +785,7 @@ struct PanelDescriptionCache::Impl {
   struct Entry {
     std::string key;  // the element's tag, name and attributes (element_key)
     std::vector<uint32_t> attr_at;  // where each attribute's name stands in key
+    std::vector<uint64_t> attr_bits;  // each attribute's attr_note_bit
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
     // The element's record and its serial (panel_parts.h); written again in
@@ -903,13 +904,16 @@ void append_key_part(std::string& out, std::string_view part) {
   out += part;
 }
 
-// at: where each attribute's name part starts in out.
-void element_key(std::string& out, std::vector<uint32_t>& at, const Node& el) {
+// at: where each attribute's name part starts in out; bits: each
+// attribute's attr_note_bit.
+void element_key(std::string& out, std::vector<uint32_t>& at, std::vector<uint64_t>& bits, const Node& el) {
   out.assign(reinterpret_cast<const char*>(&el.tag), sizeof el.tag);
   append_key_part(out, el.name);
   at.resize(el.attrs.size());
+  bits.resize(el.attrs.size());
   for (size_t i = 0; i < el.attrs.size(); ++i) {
     at[i] = uint32_t(out.size());
+    bits[i] = attr_note_bit(local_name(el.attrs[i].name));
     append_key_part(out, el.attrs[i].name);
     append_key_part(out, el.attrs[i].value);
   }
@@ -985,40 +989,41 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   return rest.empty() ? diff : kKeyDiffAll;
 }
 
-// key_change's answer for an element of whose attributes only those with
-// a bit in touched (Scene::AttrNote) were written since key and at
-// (element_key) were taken from it, under the same stamp epoch (so with
-// the same tag, name and parent): only those are compared. An attribute
-// that came or went either changes the count or puts a written name where
-// the key holds another, so the list is as it was when the count and the
-// written names are.
-// Brings key (element_key's, with at) up to date with the element after
-// writes of only the attributes with a bit in touched, in place where each
-// value written again has its old length, else by writing it again.
-void update_key(std::string& key, std::vector<uint32_t>& at, const Node& el, uint64_t touched) {
-  if (at.size() != el.attrs.size()) return element_key(key, at, el);
+// Brings key (element_key's, with at and bits) up to date with the element
+// after writes of only the attributes with a bit in touched, in place where
+// each value written again has its old length, else by writing it again.
+void update_key(std::string& key, std::vector<uint32_t>& at, std::vector<uint64_t>& bits, const Node& el,
+                uint64_t touched) {
+  if (at.size() != el.attrs.size() || bits.size() != at.size()) return element_key(key, at, bits, el);
   for (size_t i = 0; i < el.attrs.size(); ++i) {
     const Attr& a = el.attrs[i];
-    if (!(touched & attr_note_bit(local_name(a.name)))) continue;
+    if (!(touched & bits[i])) continue;
     std::string_view rest = std::string_view(key).substr(at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part) || part.size() != a.value.size())
-      return element_key(key, at, el);
+      return element_key(key, at, bits, el);
     if (part != a.value) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
   }
 }
 
-KeyDiff touched_key_change(const std::string& key, const std::vector<uint32_t>& at, const Node& el,
-                           uint64_t touched) {
-  if (at.size() != el.attrs.size()) return kKeyDiffAll;
+// key_change's answer for an element of whose attributes only those with
+// a bit in touched (Scene::AttrNote) were written since key, at and bits
+// (element_key) were taken from it, under the same stamp epoch (so with
+// the same tag, name and parent): only the places where the key holds a
+// written attribute are compared. The list is as it was when the count is
+// and those places hold the same names: had a written attribute come or
+// gone with the count kept, some place where the key holds a written one
+// would now hold another name, as the others keep their order.
+KeyDiff touched_key_change(const std::string& key, const std::vector<uint32_t>& at,
+                           const std::vector<uint64_t>& bits, const Node& el, uint64_t touched) {
+  if (at.size() != el.attrs.size() || bits.size() != at.size()) return kKeyDiffAll;
   KeyDiff diff;
   if (!touched) return diff;
   for (size_t i = 0; i < el.attrs.size(); ++i) {
+    if (!(touched & bits[i])) continue;
     const Attr& a = el.attrs[i];
-    const std::string_view local = local_name(a.name);
-    if (!(touched & attr_note_bit(local))) continue;
     std::string_view rest = std::string_view(key).substr(at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
-    if (part != a.value) add_key_change(diff, local);
+    if (part != a.value) add_key_change(diff, local_name(a.name));
   }
   return diff;
 }
@@ -1122,7 +1127,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   // An entry proven at this epoch whose element's writes since are all
   // noted compares only the attributes written.
   const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty();
-  const KeyDiff diff = noted ? touched_key_change(e.key, e.attr_at, el, e.touched) : key_change(e.key, el);
+  const KeyDiff diff =
+      noted ? touched_key_change(e.key, e.attr_at, e.attr_bits, el, e.touched) : key_change(e.key, el);
   cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
@@ -1133,8 +1139,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // The values change with a value's attribute or the closed test (a
     // change of the transform, the parent or the box alone leaves them).
     bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
-    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.attr_at, el, e.touched);
-    else element_key(e.key, e.attr_at, el);
+    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.attr_at, e.attr_bits, el, e.touched);
+    else element_key(e.key, e.attr_at, e.attr_bits, el);
     e.parent = parent;
     const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
