@@ -1,7 +1,9 @@
 #include "scene/paint/panel_json.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -780,12 +782,25 @@ Summary summarise(const std::vector<const Values*>& vals) {
 
 }  // namespace
 
+// Where each attribute of an element's key (element_key) stands in it and
+// the number of its attr_note_bit, kept in the entry itself so that a
+// noted element is compared without another block to fetch; only for
+// elements of up to kMax attributes with a key shorter than 64 KiB
+// (indexed()), which covers the shapes of drawings.
+struct KeyIndex {
+  static constexpr size_t kMax = 14;
+  static constexpr uint8_t kNone = 0xFF;
+  uint8_t count = kNone;
+  std::array<uint8_t, kMax> bit{};
+  std::array<uint16_t, kMax> at{};
+  bool indexed() const { return count != kNone; }
+};
+
 struct PanelDescriptionCache::Impl {
   // What a description read of one element, with what it was read from.
   struct Entry {
     std::string key;  // the element's tag, name and attributes (element_key)
-    std::vector<uint32_t> attr_at;  // where each attribute's name stands in key
-    std::vector<uint64_t> attr_bits;  // each attribute's attr_note_bit
+    KeyIndex key_index;  // where each attribute stands in key, and its note bit
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
     // The element's record and its serial (panel_parts.h); written again in
@@ -904,19 +919,20 @@ void append_key_part(std::string& out, std::string_view part) {
   out += part;
 }
 
-// at: where each attribute's name part starts in out; bits: each
-// attribute's attr_note_bit.
-void element_key(std::string& out, std::vector<uint32_t>& at, std::vector<uint64_t>& bits, const Node& el) {
+// index: where each attribute's name part starts in out, and its note bit.
+void element_key(std::string& out, KeyIndex& index, const Node& el) {
   out.assign(reinterpret_cast<const char*>(&el.tag), sizeof el.tag);
   append_key_part(out, el.name);
-  at.resize(el.attrs.size());
-  bits.resize(el.attrs.size());
+  index.count = el.attrs.size() <= KeyIndex::kMax ? uint8_t(el.attrs.size()) : KeyIndex::kNone;
   for (size_t i = 0; i < el.attrs.size(); ++i) {
-    at[i] = uint32_t(out.size());
-    bits[i] = attr_note_bit(local_name(el.attrs[i].name));
+    if (index.indexed()) {
+      index.at[i] = uint16_t(out.size());
+      index.bit[i] = uint8_t(std::countr_zero(attr_note_bit(local_name(el.attrs[i].name))));
+    }
     append_key_part(out, el.attrs[i].name);
     append_key_part(out, el.attrs[i].value);
   }
+  if (out.size() > 0xFFFF) index.count = KeyIndex::kNone;
 }
 
 // How an element differs from the one element_key gave key for: not at
@@ -989,39 +1005,37 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   return rest.empty() ? diff : kKeyDiffAll;
 }
 
-// Brings key (element_key's, with at and bits) up to date with the element
+// Brings key (element_key's, with its index) up to date with the element
 // after writes of only the attributes with a bit in touched, in place where
 // each value written again has its old length, else by writing it again.
-void update_key(std::string& key, std::vector<uint32_t>& at, std::vector<uint64_t>& bits, const Node& el,
-                uint64_t touched) {
-  if (at.size() != el.attrs.size() || bits.size() != at.size()) return element_key(key, at, bits, el);
+void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touched) {
+  if (!index.indexed() || index.count != el.attrs.size()) return element_key(key, index, el);
   for (size_t i = 0; i < el.attrs.size(); ++i) {
     const Attr& a = el.attrs[i];
-    if (!(touched & bits[i])) continue;
-    std::string_view rest = std::string_view(key).substr(at[i]), part;
+    if (!((touched >> index.bit[i]) & 1)) continue;
+    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part) || part.size() != a.value.size())
-      return element_key(key, at, bits, el);
+      return element_key(key, index, el);
     if (part != a.value) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
   }
 }
 
 // key_change's answer for an element of whose attributes only those with
-// a bit in touched (Scene::AttrNote) were written since key, at and bits
-// (element_key) were taken from it, under the same stamp epoch (so with
+// a bit in touched (Scene::AttrNote) were written since key and its
+// index (element_key, indexed) were taken from it, under the same stamp epoch (so with
 // the same tag, name and parent): only the places where the key holds a
 // written attribute are compared. The list is as it was when the count is
 // and those places hold the same names: had a written attribute come or
 // gone with the count kept, some place where the key holds a written one
 // would now hold another name, as the others keep their order.
-KeyDiff touched_key_change(const std::string& key, const std::vector<uint32_t>& at,
-                           const std::vector<uint64_t>& bits, const Node& el, uint64_t touched) {
-  if (at.size() != el.attrs.size() || bits.size() != at.size()) return kKeyDiffAll;
+KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const Node& el, uint64_t touched) {
+  if (!index.indexed() || index.count != el.attrs.size()) return kKeyDiffAll;
   KeyDiff diff;
   if (!touched) return diff;
   for (size_t i = 0; i < el.attrs.size(); ++i) {
-    if (!(touched & bits[i])) continue;
+    if (!((touched >> index.bit[i]) & 1)) continue;
     const Attr& a = el.attrs[i];
-    std::string_view rest = std::string_view(key).substr(at[i]), part;
+    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
     if (part != a.value) add_key_change(diff, local_name(a.name));
   }
@@ -1126,9 +1140,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   const bool same_parent = same_bits(e.parent, parent);
   // An entry proven at this epoch whose element's writes since are all
   // noted compares only the attributes written.
-  const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty();
-  const KeyDiff diff =
-      noted ? touched_key_change(e.key, e.attr_at, e.attr_bits, el, e.touched) : key_change(e.key, el);
+  const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty() && e.key_index.indexed();
+  const KeyDiff diff = noted ? touched_key_change(e.key, e.key_index, el, e.touched) : key_change(e.key, el);
   cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
@@ -1139,8 +1152,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // The values change with a value's attribute or the closed test (a
     // change of the transform, the parent or the box alone leaves them).
     bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
-    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.attr_at, e.attr_bits, el, e.touched);
-    else element_key(e.key, e.attr_at, e.attr_bits, el);
+    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.key_index, el, e.touched);
+    else element_key(e.key, e.key_index, el);
     e.parent = parent;
     const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
