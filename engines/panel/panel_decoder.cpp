@@ -12,11 +12,18 @@ namespace {
 bool record_texts_readable(const svgscene::PanelElementRecord& record, uint32_t fields) {
   if (!VXMJsonDoc::well_formed_utf8(record.tag)) return false;
   if (!(fields & ~svgscene::kPanelRecordBox)) return true;
+  // A record lists its attributes in the order of the record keys, so the
+  // keys are matched in one pass; a key out of that order, or one they do
+  // not hold, is looked at always.
+  size_t k = 0;
   for (const auto& [key, value] : record.attributes) {
+    size_t at = k;
+    while (at < svgscene::kPanelRecordKeys.size() && svgscene::kPanelRecordKeys[at] != key) ++at;
     uint32_t field = 0;
-    for (size_t k = 0; k < svgscene::kPanelRecordKeys.size(); ++k)
-      if (svgscene::kPanelRecordKeys[k] == key) field = uint32_t(1) << k;
-    // A key the record keys do not hold is looked at always.
+    if (at < svgscene::kPanelRecordKeys.size()) {
+      field = uint32_t(1) << at;
+      k = at + 1;
+    }
     if ((field == 0 || (fields & field)) && !VXMJsonDoc::well_formed_utf8(value)) return false;
   }
   return true;

@@ -66,7 +66,8 @@ double canonical(std::mt19937& gen) {
 // ---- area text -----------------------------------------------------------------
 
 VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family) {
-  if (!_master || nids.empty()) return nids;
+  // Partners are a text and its frame, so a drawing without text has none.
+  if (!_master || nids.empty() || !_master->may_hold_text()) return nids;
   return vxm_guarded<VXMStrings>(nids, [&] {
     const bool text_family = family && *family == "text";
     // One lookup for all texts; the list is copied only once an element

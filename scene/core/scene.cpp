@@ -58,6 +58,16 @@ void Scene::renew_revision() {
 void Scene::renew_epoch_now() {
   epoch_ = next_scene_stamp();
   epoch_read_ = false;
+  attr_notes_.clear();
+  attr_notes_begin_ = 0;
+  attr_notes_read_ = 0;
+}
+
+void Scene::forget_old_attr_notes() {
+  const size_t drop = attr_notes_.size() / 2;
+  attr_notes_.erase(attr_notes_.begin(), attr_notes_.begin() + ptrdiff_t(drop));
+  attr_notes_begin_ += drop;
+  attr_notes_read_ = attr_notes_read_ > drop ? attr_notes_read_ - drop : 0;
 }
 
 void Scene::stamp_for_edit(Node& n) { n.stamp = next_scene_stamp(); }

@@ -5,6 +5,7 @@
 // call Scene::tree_changed() before the next lookup by nid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,19 @@ namespace svgscene {
 class Scene;
 class SetAttrChange;
 class NodeBatch;
+
+// The bit that stands for an attribute's local name in Scene::AttrNote's
+// mask. Names may share a bit, so a bit set says only that one of them may
+// have been written; the hash's start is one that gives each of the
+// geometry, paint and listed names the panels read a bit of its own.
+constexpr uint64_t attr_note_bit(std::string_view local) {
+  uint32_t h = 2166136294u;
+  for (char c : local) h = (h ^ uint8_t(c)) * 16777619u;
+  h ^= h >> 15;
+  h *= 0x2c1b3c6du;
+  h ^= h >> 12;
+  return uint64_t(1) << (h >> 26);
+}
 
 // Kinds passed to UndoObserver::on_change.
 enum ChangeNotice : int {
@@ -220,6 +234,34 @@ class Scene {
     return epoch_;
   }
 
+  // Which attributes the edits of this stamp epoch wrote, in order: each
+  // note names a node and, as a mask of attr_note_bit, the local names
+  // written to it (every bit when its whole list was replaced), with the
+  // writes of a run of edits of one node in one note. A new epoch starts
+  // an empty list. So while the epoch keeps its value, a node that has no
+  // note from some position on had no attribute written since, whatever its
+  // stamp says (an edit that reaches a node may write nothing), and one
+  // whose notes lack an attribute's bit still has that attribute as it was,
+  // at the same place unless another noted attribute came or went.
+  // Positions count the epoch's notes from 0; only the last
+  // kAttrNoteLimit or so are kept.
+  struct AttrNote {
+    uint64_t nid = 0;
+    uint64_t names = 0;
+  };
+  // The position after the epoch's last note.
+  size_t attr_notes_end() const { return attr_notes_begin_ + attr_notes_.size(); }
+  // The notes from position from to attr_notes_end() (count of them), or
+  // null when some of them are no longer kept.
+  const AttrNote* attr_notes_from(size_t from, size_t& count) const {
+    attr_notes_read_ = attr_notes_.size();  // a note read takes no more writes
+    count = 0;
+    if (from < attr_notes_begin_ || from > attr_notes_end()) return nullptr;
+    count = attr_notes_end() - from;
+    return attr_notes_.data() + (from - attr_notes_begin_);
+  }
+  static constexpr size_t kAttrNoteLimit = size_t(1) << 18;
+
   // A token of the tree's content as the observers are told of it, so that
   // what was drawn for one may be shown again. A commit gives it a new
   // value; undo and redo give back the value the tree had at that history
@@ -285,6 +327,8 @@ class Scene {
   }
   // True while any transaction begun on this scene is still open.
   bool in_transaction() const { return in_transaction_; }
+  // False only when the tree holds no text element (kept with the index).
+  bool may_hold_text() const { return text_elements_ != 0 || text_count_lost_; }
 
  private:
   friend class Transaction;
@@ -319,7 +363,16 @@ class Scene {
   // the stamp epoch.
   void note_attrs_written(const Node& n, std::string_view key) {
     if (!n.children.empty() && (key.empty() || key == "transform")) renew_epoch();
+    const uint64_t names = key.empty() ? ~uint64_t(0) : attr_note_bit(key);
+    if (attr_notes_.size() > attr_notes_read_ && attr_notes_.back().nid == n.nid) {
+      attr_notes_.back().names |= names;
+      return;
+    }
+    if (attr_notes_.size() >= kAttrNoteLimit) forget_old_attr_notes();
+    attr_notes_.push_back({n.nid, names});
   }
+  // Drops the older half of the notes.
+  void forget_old_attr_notes();
 
   // Applies the open batch of structural edits, if any.
   void settle() const {
@@ -386,7 +439,6 @@ class Scene {
     else
       --text_elements_;
   }
-  bool may_hold_text() const { return text_elements_ != 0 || text_count_lost_; }
   // Structural edits that keep the index current.
   void attach(Node& parent, size_t index, Node&& node, bool new_to_tree);
   Node detach(Node& parent, size_t index, bool leaving_tree);
@@ -426,6 +478,9 @@ class Scene {
   uint64_t structure_revision_ = 0;
   uint64_t epoch_ = 0;
   mutable bool epoch_read_ = true;
+  std::vector<AttrNote> attr_notes_;  // the last of this epoch's notes
+  size_t attr_notes_begin_ = 0;       // the position of attr_notes_[0]
+  mutable size_t attr_notes_read_ = 0;  // attr_notes_ before this were read
   uint64_t content_state_ = 0;
   History history_;
   uint64_t next_nid_ = 1;

@@ -1,8 +1,10 @@
 #include "scene/geometry/lengths.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace svgscene {
@@ -37,8 +39,20 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, d
   const char* q = buf;
   if (*q == '+' || *q == '-') ++q;
   if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
-  char* end = nullptr;
-  double v = std::strtod(buf, &end);
+  // A decimal number is read by from_chars (correctly rounded, as strtod,
+  // at a fraction of its cost: boxes read every length of the shapes they
+  // measure); what it leaves to strtod (a hexadecimal number, one out of
+  // range) is read as before.
+  const char* end = nullptr;
+  double v = 0;
+  const auto [stop, ec] = std::from_chars(buf + (*buf == '+'), buf + n, v);
+  if (ec == std::errc() && *stop != 'x' && *stop != 'X') {
+    end = stop;
+  } else {
+    char* e_end = nullptr;
+    v = std::strtod(buf, &e_end);
+    end = e_end;
+  }
   if (end == buf || !std::isfinite(v)) return false;
   std::string_view unit(end, static_cast<size_t>(buf + n - end));
   if (n < e - i) return false;  // longer than any length

@@ -1,7 +1,9 @@
 #include "scene/paint/panel_json.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -545,14 +547,25 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_p
                         const Node& el, uint32_t fields, const Rect* box, std::array<std::string, 4>& numbers) {
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
-  if (fields) find_listed_attrs(el, found);
   const PanelElementRecord& rec = *held;
   size_t slot[kCount] = {};
   uint32_t changed = 0;
   for (size_t k = 0; k < kCount; ++k) {
     if (!(fields & (uint32_t(1) << k))) continue;
+    // The first attribute of the field's local name, as find_listed_attrs
+    // finds it, looked up for the few fields asked for alone.
+    for (const Attr& a : el.attrs)
+      if (local_name(a.name) == kListedAttrs[k].first) {
+        found[k] = &a;
+        break;
+      }
+    // A record's keys are kListedAttrs' own texts, so most compare by address.
+    const std::string_view key = kListedAttrs[k].second;
+    auto same_key = [&](std::string_view listed) {
+      return (listed.data() == key.data() && listed.size() == key.size()) || listed == key;
+    };
     size_t i = 0;
-    while (i < rec.attributes.size() && rec.attributes[i].first != kListedAttrs[k].second) ++i;
+    while (i < rec.attributes.size() && !same_key(rec.attributes[i].first)) ++i;
     if ((i < rec.attributes.size()) != (found[k] != nullptr)) return kPanelRecordUnknown;
     if (!found[k] || rec.attributes[i].second == found[k]->value) continue;
     slot[k] = i;
@@ -769,10 +782,25 @@ Summary summarise(const std::vector<const Values*>& vals) {
 
 }  // namespace
 
+// Where each attribute of an element's key (element_key) stands in it and
+// the number of its attr_note_bit, kept in the entry itself so that a
+// noted element is compared without another block to fetch; only for
+// elements of up to kMax attributes with a key shorter than 64 KiB
+// (indexed()), which covers the shapes of drawings.
+struct KeyIndex {
+  static constexpr size_t kMax = 14;
+  static constexpr uint8_t kNone = 0xFF;
+  uint8_t count = kNone;
+  std::array<uint8_t, kMax> bit{};
+  std::array<uint16_t, kMax> at{};
+  bool indexed() const { return count != kNone; }
+};
+
 struct PanelDescriptionCache::Impl {
   // What a description read of one element, with what it was read from.
   struct Entry {
     std::string key;  // the element's tag, name and attributes (element_key)
+    KeyIndex key_index;  // where each attribute stands in key, and its note bit
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
     // The element's record and its serial (panel_parts.h); written again in
@@ -796,6 +824,11 @@ struct PanelDescriptionCache::Impl {
     uint64_t epoch = 0;
     // Renewed whenever values is read again (never 0).
     uint64_t values_serial = 0;
+    // While touched_notes is the cache's notes_gen: the bits
+    // (Scene::AttrNote) of the attributes written to the element since it
+    // was last proven.
+    uint64_t touched = 0;
+    uint64_t touched_notes = 0;
   };
   // The entry of an element, or null. While the entry's epoch is the
   // scene's, values.el is the element itself: nodes stay where they are
@@ -833,12 +866,34 @@ struct PanelDescriptionCache::Impl {
   uint64_t calls = 0;
   size_t misses = 0;
   size_t compared = 0;
+  size_t noted = 0;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again.
   std::vector<uint64_t> summary_of;
   Summary summary;
   PanelElementRecord scratch;  // a record written to compare with an entry's
+  // The scene's attribute notes read so far: notes_read of those of the
+  // epoch notes_epoch. notes_gen moves whenever notes may have been missed,
+  // which leaves every entry's touched bits untold.
+  uint64_t notes_epoch = 0;
+  size_t notes_read = 0;
+  uint64_t notes_gen = 1;
+
+  // Adds the notes the scene wrote since the last call to the touched bits
+  // of the entries they name.
+  void read_notes(const Scene& scene, uint64_t epoch) {
+    size_t count = 0;
+    const Scene::AttrNote* notes = scene.attr_notes_from(notes_read, count);
+    notes_read = scene.attr_notes_end();
+    if (!notes || epoch != notes_epoch) {
+      ++notes_gen;
+      notes_epoch = epoch;
+      return;
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (Entry* e = find(notes[i].nid); e && e->touched_notes == notes_gen) e->touched |= notes[i].names;
+  }
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
@@ -851,6 +906,7 @@ void PanelDescriptionCache::clear() {
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
 size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
+size_t PanelDescriptionCache::last_noted() const { return impl_->noted; }
 
 namespace {
 
@@ -863,13 +919,20 @@ void append_key_part(std::string& out, std::string_view part) {
   out += part;
 }
 
-void element_key(std::string& out, const Node& el) {
+// index: where each attribute's name part starts in out, and its note bit.
+void element_key(std::string& out, KeyIndex& index, const Node& el) {
   out.assign(reinterpret_cast<const char*>(&el.tag), sizeof el.tag);
   append_key_part(out, el.name);
-  for (const Attr& a : el.attrs) {
-    append_key_part(out, a.name);
-    append_key_part(out, a.value);
+  index.count = el.attrs.size() <= KeyIndex::kMax ? uint8_t(el.attrs.size()) : KeyIndex::kNone;
+  for (size_t i = 0; i < el.attrs.size(); ++i) {
+    if (index.indexed()) {
+      index.at[i] = uint16_t(out.size());
+      index.bit[i] = uint8_t(std::countr_zero(attr_note_bit(local_name(el.attrs[i].name))));
+    }
+    append_key_part(out, el.attrs[i].name);
+    append_key_part(out, el.attrs[i].value);
   }
+  if (out.size() > 0xFFFF) index.count = KeyIndex::kNone;
 }
 
 // How an element differs from the one element_key gave key for: not at
@@ -904,38 +967,79 @@ bool read_key_part(std::string_view& rest, std::string_view& part) {
   return true;
 }
 
-KeyDiff key_change(const std::string& key, const Node& el) {
+constexpr KeyDiff kKeyDiffAll{KeyChange::All, kEditOther, true, kPanelRecordUnknown};
+
+// Adds to diff what a change of the attribute of that local name reaches.
+void add_key_change(KeyDiff& diff, std::string_view local) {
   static constexpr std::string_view kGeometry[] = {"d",  "x",  "y",  "width", "height", "rx", "ry",    "r",
                                                    "cx", "cy", "x1", "y1",    "x2",     "y2", "points"};
   static constexpr std::string_view kFrame[] = {"transform", "stroke", "stroke-width", "data-vxm-stroke-align"};
-  auto listed = [](const auto& names, std::string_view local) {
-    return std::find(std::begin(names), std::end(names), local) != std::end(names);
+  auto listed = [](const auto& names, std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
   };
-  const KeyDiff all{KeyChange::All, kEditOther, true, kPanelRecordUnknown};
+  if (const uint32_t field = listed_field(local)) {
+    diff.listed = true;
+    diff.fields |= field;
+  }
+  if (listed(kGeometry, local)) {  // the box and the closed test too
+    diff.change = KeyChange::All;
+    return;
+  }
+  diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+  if (local == "fill") diff.edits |= kEditFill;
+  else if (local == "stroke") diff.edits |= kEditStroke;
+  else if (local == "opacity") diff.edits |= kEditOpacity;
+  else if (local != "transform") diff.edits |= kEditOther;
+}
+
+KeyDiff key_change(const std::string& key, const Node& el) {
   std::string_view rest = key, part;
-  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
+  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return kKeyDiffAll;
   rest.remove_prefix(sizeof el.tag);
-  if (!read_key_part(rest, part) || part != el.name) return all;
+  if (!read_key_part(rest, part) || part != el.name) return kKeyDiffAll;
   KeyDiff diff;
   for (const Attr& a : el.attrs) {
-    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
-    if (part == a.value) continue;
-    const std::string_view local = local_name(a.name);
-    if (const uint32_t field = listed_field(local)) {
-      diff.listed = true;
-      diff.fields |= field;
-    }
-    if (listed(kGeometry, local)) {  // the box and the closed test too
-      diff.change = KeyChange::All;
-      continue;
-    }
-    diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
-    if (local == "fill") diff.edits |= kEditFill;
-    else if (local == "stroke") diff.edits |= kEditStroke;
-    else if (local == "opacity") diff.edits |= kEditOpacity;
-    else if (local != "transform") diff.edits |= kEditOther;
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
+    if (part != a.value) add_key_change(diff, local_name(a.name));
   }
-  return rest.empty() ? diff : all;
+  return rest.empty() ? diff : kKeyDiffAll;
+}
+
+// Brings key (element_key's, with its index) up to date with the element
+// after writes of only the attributes with a bit in touched, in place where
+// each value written again has its old length, else by writing it again.
+void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touched) {
+  if (!index.indexed() || index.count != el.attrs.size()) return element_key(key, index, el);
+  for (size_t i = 0; i < el.attrs.size(); ++i) {
+    const Attr& a = el.attrs[i];
+    if (!((touched >> index.bit[i]) & 1)) continue;
+    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part) || part.size() != a.value.size())
+      return element_key(key, index, el);
+    if (part != a.value) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
+  }
+}
+
+// key_change's answer for an element of whose attributes only those with
+// a bit in touched (Scene::AttrNote) were written since key and its
+// index (element_key, indexed) were taken from it, under the same stamp epoch (so with
+// the same tag, name and parent): only the places where the key holds a
+// written attribute are compared. The list is as it was when the count is
+// and those places hold the same names: had a written attribute come or
+// gone with the count kept, some place where the key holds a written one
+// would now hold another name, as the others keep their order.
+KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const Node& el, uint64_t touched) {
+  if (!index.indexed() || index.count != el.attrs.size()) return kKeyDiffAll;
+  KeyDiff diff;
+  if (!touched) return diff;
+  for (size_t i = 0; i < el.attrs.size(); ++i) {
+    if (!((touched >> index.bit[i]) & 1)) continue;
+    const Attr& a = el.attrs[i];
+    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
+    if (part != a.value) add_key_change(diff, local_name(a.name));
+  }
+  return diff;
 }
 
 // read_values's answer for an element whose values were v before a change
@@ -1034,7 +1138,11 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   e.used = cache->calls;
   ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
-  const KeyDiff diff = key_change(e.key, el);
+  // An entry proven at this epoch whose element's writes since are all
+  // noted compares only the attributes written.
+  const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty() && e.key_index.indexed();
+  const KeyDiff diff = noted ? touched_key_change(e.key, e.key_index, el, e.touched) : key_change(e.key, el);
+  cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
     // What the change cannot reach is kept: the geometry unless a value it
@@ -1044,7 +1152,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // The values change with a value's attribute or the closed test (a
     // change of the transform, the parent or the box alone leaves them).
     bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
-    element_key(e.key, el);
+    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.key_index, el, e.touched);
+    else element_key(e.key, e.key_index, el);
     e.parent = parent;
     const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
@@ -1102,6 +1211,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   }
   e.stamp = el.stamp;
   e.epoch = epoch;
+  e.touched = 0;
+  e.touched_notes = cache->notes_gen;
   take_entry(p, e, el);
 }
 
@@ -1118,6 +1229,8 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     ++cache->calls;
     cache->misses = 0;
     cache->compared = 0;
+    cache->noted = 0;
+    cache->read_notes(scene, epoch);
   }
   for (size_t i = 0; i < els.size(); ++i)
     piece_of(pieces[i], world, *els[i], epoch, cache, i < found.size() ? found[i] : nullptr);

@@ -42,7 +42,9 @@ class Scene;
 // parent's transform, which also catches a change made outside transactions
 // through any non-const way into the tree; only a write through a node
 // pointer kept from before the last description, with no way into the tree
-// taken since, goes unseen. Text elements, whose box depends on their content,
+// taken since, goes unseen. While the epoch holds, the comparison looks
+// only at the attributes the scene noted as written since the last proof.
+// Text elements, whose box depends on their content,
 // are never kept. Entries not used by the last few calls are dropped, so it
 // holds about one selection's worth.
 class PanelDescriptionCache {
@@ -59,6 +61,9 @@ class PanelDescriptionCache {
   // Elements of the last call that the cache held but had to prove
   // unchanged by comparing (their stamp or the scene's epoch had moved).
   size_t last_compared() const;
+  // Of those, the elements compared only in the attributes the scene noted
+  // as written to them since (Scene::attr_notes_from).
+  size_t last_noted() const;
 
   struct Impl;
 

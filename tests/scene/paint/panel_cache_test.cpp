@@ -12,7 +12,11 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "scene/core/scene.h"
 #include "scene/paint/panel_json.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/structure/structure_test_util.h"
@@ -423,4 +427,130 @@ TEST(PanelDescriptionCache, AChangedRecordNamesItsBaseAndTheFieldsThatMayDiffer)
       if (i != at) { EXPECT_EQ(now.elements[i].serial, serials[i]) << "unchanged element " << i; }
     before = std::move(now);
   }
+}
+
+// Steps of several kinds, each then undone and redone, over a selection the
+// cache holds: an element whose writes the scene noted is compared only in
+// the attributes written, and every step's text must still be the one the
+// full comparison (no cache) gives, boxes and the selection's frame
+// included. A step noted but missed (an attribute written and not looked
+// at, a box kept after its geometry changed) shows as a different text.
+TEST(PanelDescriptionCache, NotedStepsDescribeAsTheFullComparison) {
+  using Edit = std::function<void(stest::Doc&, Transaction&)>;
+  auto set = [](const char* id, const char* name, const char* value) -> Edit {
+    return [=](stest::Doc& d, Transaction& tx) {
+      tx.set_attr(d.nid(id), name, value ? std::optional<std::string>(value) : std::nullopt);
+    };
+  };
+  struct Case {
+    const char* what;
+    Edit edit;
+    bool noted;    // proven from the notes, the stamp epoch holding
+    bool changes;  // the text differs from the one before the step
+  };
+  const Case cases[] = {
+      {"a fill", set("r1", "fill", "#654321"), true, true},
+      {"a stroke width", set("r1", "stroke-width", "5"), true, true},
+      {"a leaf's transform", set("c1", "transform", "rotate(10)"), true, true},
+      {"path data", set("p1", "d", "M0 0 L40 40 L20 0 Z"), true, true},
+      {"path data of the same length", set("p1", "d", "M0 0 L10 10 L90 0 Z"), true, true},
+      {"a position of the same length", set("r1", "x", "7"), true, true},
+      {"a radius", set("c1", "r", "2"), true, true},
+      {"a centre, which the record also lists", set("c1", "cx", "45"), true, true},
+      {"an attribute no description reads", set("l1", "data-note", "1"), true, false},
+      {"an attribute taken away and another added",
+       [](stest::Doc& d, Transaction& tx) {
+         tx.set_attr(d.nid("l1"), "stroke-dasharray", std::nullopt);
+         tx.set_attr(d.nid("l1"), "stroke-linecap", std::string("round"));
+       },
+       true, true},
+      {"a group's fill", set("g2", "fill", "red"), true, true},
+      {"a group's transform", set("g2", "transform", "translate(3 3)"), false, true},
+      {"text content",
+       [](stest::Doc& d, Transaction& tx) {
+         const Node* t = std::as_const(d.scene).find(d.nid("t1"));
+         ASSERT_TRUE(t && !t->children.empty());
+         Node words;
+         words.kind = NodeKind::Text;
+         words.raw = "Bye";
+         tx.replace_node(t->children.front().nid, std::move(words));
+       },
+       false, false},  // an area text's frame is its area's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stest::Doc d(kPanelCacheDrawing);
+    std::vector<uint64_t> sel;
+    for (const char* id : {"r1", "c1", "g2", "p1", "e1", "l1", "pg", "t1"}) sel.push_back(d.nid(id));
+    PanelDescriptionCache cache;
+    auto describe = [&] { return selected_panel_parts(d.scene, sel, false, &cache).joined(); };
+    const std::string first = describe();
+    ASSERT_EQ(first, selected_panel_json(d.scene, sel, false));
+    Transaction tx = d.scene.begin("Edit");
+    c.edit(d, tx);
+    d.scene.commit(tx);
+    const std::string after = describe();
+    EXPECT_EQ(after, selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(after != first, c.changes);
+    EXPECT_EQ(cache.last_noted() > 0, c.noted);
+    d.scene.undo();
+    EXPECT_EQ(describe(), first);
+    EXPECT_EQ(cache.last_noted() > 0, c.noted);
+    d.scene.redo();
+    EXPECT_EQ(describe(), after);
+    EXPECT_EQ(cache.last_noted() > 0, c.noted);
+    // Several steps between two descriptions, ending where the last one
+    // stood or elsewhere: every write since is noted.
+    d.scene.undo();
+    d.scene.redo();
+    EXPECT_EQ(describe(), after);
+    d.scene.undo();
+    d.scene.redo();
+    d.scene.undo();
+    EXPECT_EQ(describe(), first);
+  }
+}
+
+// The notes of the scene start again with each stamp epoch, and only the
+// newest are kept: positions from before either are refused, so a reader
+// that missed notes compares in full rather than trusting an empty list.
+TEST(SceneAttrNotes, NameTheWrittenElementsAndRefuseWhatWasDropped) {
+  stest::Doc d(kPanelCacheDrawing);
+  const Scene& scene = d.scene;
+  const uint64_t r1 = d.nid("r1"), c1 = d.nid("c1");
+  scene.stamp_epoch();
+  const size_t start = scene.attr_notes_end();
+  Transaction tx = d.scene.begin("Edit");
+  tx.set_attr(r1, "fill", std::string("blue"));
+  tx.set_attr(r1, "x", std::string("4"));
+  tx.set_attr(c1, "r", std::string("3"));
+  d.scene.commit(tx);
+  size_t count = 0;
+  const Scene::AttrNote* notes = scene.attr_notes_from(start, count);
+  ASSERT_NE(notes, nullptr);
+  uint64_t of_r1 = 0, of_c1 = 0;
+  for (size_t i = 0; i < count; ++i) (notes[i].nid == r1 ? of_r1 : of_c1) |= notes[i].names;
+  EXPECT_EQ(of_r1, attr_note_bit("fill") | attr_note_bit("x"));
+  EXPECT_EQ(of_c1, attr_note_bit("r"));
+  // Undo writes the same attributes back, and is noted too.
+  const size_t before_undo = scene.attr_notes_end();
+  d.scene.undo();
+  notes = scene.attr_notes_from(before_undo, count);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_GT(count, 0u);
+  // A new epoch (a way into the tree from outside) drops the notes.
+  const size_t end = scene.attr_notes_end();
+  d.scene.root();
+  scene.stamp_epoch();
+  EXPECT_EQ(scene.attr_notes_from(end, count), nullptr);
+  // More writes than the notes keep drop the oldest.
+  const size_t from = scene.attr_notes_end();
+  for (size_t i = 0; i <= Scene::kAttrNoteLimit; ++i) {
+    Transaction t = d.scene.begin("Edit");
+    t.set_attr(i % 2 ? r1 : c1, "opacity", std::to_string(i % 10));
+    d.scene.commit_untracked(t);
+  }
+  EXPECT_EQ(scene.attr_notes_from(from, count), nullptr);
+  EXPECT_NE(scene.attr_notes_from(scene.attr_notes_end() - 1, count), nullptr);
+  EXPECT_EQ(count, 1u);
 }

@@ -37,6 +37,12 @@ TEST(Lengths, UnitsAndPercentages) {
       {"50%", LengthAxis::Diagonal, true, 0.5 * std::sqrt((200.0 * 200 + 100 * 100) / 2)},
       {"10furlongs", LengthAxis::X, false, 0}, {"inf", LengthAxis::X, false, 0},
       {"", LengthAxis::X, false, 0},           {"px", LengthAxis::X, false, 0},
+      // the number's forms: signs, bare points, exponents, and what only
+      // the C library's reader takes (hexadecimal) or refuses (overflow)
+      {"+1.5", LengthAxis::X, true, 1.5},      {"-.5e1px", LengthAxis::X, true, -5},
+      {"5.", LengthAxis::X, true, 5},          {"0x10", LengthAxis::X, true, 16},
+      {"1e400", LengthAxis::X, false, 0},      {"1e-400", LengthAxis::X, true, 0},
+      {"1.5.3", LengthAxis::X, false, 0},      {"+-1", LengthAxis::X, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
