@@ -64,7 +64,7 @@ void installDiagnosticSources() {
     const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
     if (!doc) return std::nullopt;
     return VXMDiagnosticSources::Document{std::string(vxm_tool_case_name(doc->current_tool)), doc->current_zoom,
-                                          doc->document_color_mode == VXMColorMode::rgb};
+                                          doc->documentColorMode() == VXMColorMode::rgb};
   };
   sources.logPath = [] { return vxm::VXMLogFile::shared().latest_path(); };
   vxmSetDiagnosticSources(std::move(sources));
