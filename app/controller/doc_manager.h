@@ -412,8 +412,15 @@ class VXMDocManager : public QObject,
   static std::function<QWidget*()>& mainMenuProvider();
   // Menu-command services the boot and the handlers use.
   void setCurrentZoom(float zoom);
+  // The families at once; their variation axes (a census of every family's
+  // faces, on a utility thread) after the first frame when there is a canvas.
   void loadFontFamilies();
   void publishFontFamilies(const std::vector<std::string>& families);
+  // After the document's first frame (the document calls it, once a boot
+  // has a canvas; two seconds after the boot at the latest): the work the
+  // boot left for then, the fonts' axes census and a PDF's first-frame reports.
+  void runFirstFrameWork();
+  bool fontAxesCensusDue() const { return font_axes_due_.has_value(); }
   void applyRulersVisibility();
   void installWindowObservers();
   void focusCanvasUnlessEditing();
@@ -511,6 +518,8 @@ class VXMDocManager : public QObject,
   PdfBadgeState pdf_badges;
   // The model whose first-frame reports are still due.
   std::weak_ptr<VXMPdfModel> pdf_reports_due_;
+  // The families whose axes census waits for the first frame.
+  std::optional<std::vector<std::string>> font_axes_due_;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 

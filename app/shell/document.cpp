@@ -329,7 +329,7 @@ void Document::runFirstFrameReportsSoon() {
   std::weak_ptr<Document> weak = weak_from_this();
   platform::MainQueue::shared().post([weak] {
     std::shared_ptr<Document> self = weak.lock();
-    if (self && self->doc_gui) self->doc_gui->runPdfFirstFrameReports();
+    if (self && self->doc_gui) self->doc_gui->runFirstFrameWork();
   });
 }
 

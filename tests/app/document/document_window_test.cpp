@@ -499,10 +499,11 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
 }
 
-// A PDF's colour mode and its substituted fonts read every page, so they
-// wait for the document's first frame; what shows them (the fonts badge)
-// updates when they arrive, and a reader asking sooner gets the detected
-// mode, never the default.
+// A PDF's colour mode and its substituted fonts read every page, and the
+// fonts' axes census reads every family's faces, so they wait for the
+// document's first frame; what shows them (the fonts badge) updates when they
+// arrive, and a reader asking sooner gets the detected mode, never the
+// default.
 TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
   menu();
   // Red in RGB and a font no system has, not embedded.
@@ -534,6 +535,8 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     ASSERT_TRUE(ctl.pdf_model) << "the PDF booted";
     const VXMPdfBadgeModels badges = vxmPdfBadgeModels(ctl);
     EXPECT_TRUE(ctl.pdfFirstFrameReportsDue()) << "no frame yet";
+    EXPECT_TRUE(ctl.fontAxesCensusDue());
+    EXPECT_FALSE(ctl.svg_info_panel_sui_vm.svg_font_collection().fonts.empty()) << "the families come at once";
     EXPECT_TRUE(ctl.pdf_badges.substitutedFontsJSON.empty());
     EXPECT_TRUE(badges.fonts->substitutions.empty());
     if (c.readerAsks) {
@@ -550,20 +553,23 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     settle();
     ASSERT_TRUE(canvas->showsDocumentFrame());
     EXPECT_FALSE(ctl.pdfFirstFrameReportsDue());
+    EXPECT_FALSE(ctl.fontAxesCensusDue());
     EXPECT_EQ(ctl.document_color_mode, VXMColorMode::rgb);
     EXPECT_NE(ctl.pdf_badges.substitutedFontsJSON.find("VxmNoSuchFontAnywhere"), std::string::npos);
     ASSERT_EQ(badges.fonts->substitutions.size(), 1u) << "the fonts badge updates when the census arrives";
     // Read before the frame only when a reader asked first.
     std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
     events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-    uint32_t frame = 0, reports = 0;
+    uint32_t frame = 0, reports = 0, census = 0;
     for (const VXMPerfEvent& e : events) {
       if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "colours.pdf") == 0) frame = e.seq;
       if (std::strcmp(e.name, "pdf first-frame reports") == 0) reports = e.seq;
+      if (std::strcmp(e.name, "font axes census started") == 0) census = e.seq;
     }
     ASSERT_GT(frame, 0u);
     ASSERT_GT(reports, 0u) << "the reports ran once";
     EXPECT_EQ(reports > frame, !c.readerAsks);
+    EXPECT_GT(census, frame) << "the fonts' axes census waits for the frame either way";
     vxm_perf_set_enabled(false);
     doc->close();
     settle();
