@@ -224,11 +224,7 @@ Launch launch(const std::vector<std::string>& args, const std::string& event) {
   return out;
 }
 
-double launch_median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+double launch_quantile(std::vector<double> v, double q);
 
 // net_ms: the event's own figure (mean); median_ms: the launches' median;
 // main_cpu_ms and cpu_ms: the medians of the process's CPU time up to the
@@ -251,9 +247,9 @@ void run_launches(benchmark::State& state, const std::vector<std::string>& args,
     ++n;
   }
   if (n) state.counters["net_ms"] = net / n;
-  state.counters["median_ms"] = launch_median(wall);
-  state.counters["main_cpu_ms"] = launch_median(mainCpu);
-  state.counters["cpu_ms"] = launch_median(cpu);
+  state.counters["median_ms"] = launch_quantile(wall, 0.5);
+  state.counters["main_cpu_ms"] = launch_quantile(mainCpu, 0.5);
+  state.counters["cpu_ms"] = launch_quantile(cpu, 0.5);
 }
 
 void BM_StartUpAlone(benchmark::State& state) { run_launches(state, {}, "launch finished"); }
