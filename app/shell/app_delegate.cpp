@@ -229,6 +229,8 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;  // Qt follows the desktop's appearance by itself
     case VXMLaunchStep::presentWelcome: {
       VXMSplashWindow& w = VXMSplashWindow::shared();
+      // The launch's files open in this turn and dismiss the window before it paints.
+      w.content_waits_a_turn = !files_.empty();
       w.present(false);
       w.auto_dismiss_on_document = true;
       break;
