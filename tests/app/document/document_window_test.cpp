@@ -499,6 +499,18 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
 }
 
+// The file opened in a window whose canvas draws no frame until its
+// failSurfaceAllocation is cleared; null when it did not open.
+std::shared_ptr<Document> document_window_open_without_frames(const fs::path& file) {
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  VXMUndoGatedCanvasView* canvas = doc ? doc->viewController()->skia_view() : nullptr;
+  if (!canvas) return nullptr;
+  canvas->failSurfaceAllocation = [] { return true; };
+  return doc;
+}
+
 // A PDF's colour mode and its substituted fonts read every page, and the
 // fonts' axes census reads every family's faces, so they wait for the
 // document's first frame; what shows them (the fonts badge) updates when they
@@ -523,13 +535,9 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     spit(file, pdf);
     vxm_perf_clear();
     vxm_perf_set_enabled(true);
-    std::shared_ptr<Document> doc;
-    VXMNewDocumentController::shared().openDocumentBoundToFile(
-        file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+    const std::shared_ptr<Document> doc = document_window_open_without_frames(file);
     ASSERT_TRUE(doc);
     VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
-    ASSERT_TRUE(canvas);
-    canvas->failSurfaceAllocation = [] { return true; };
     settle();
     VXMDocManager& ctl = *doc->doc_gui;
     ASSERT_TRUE(ctl.pdf_model) << "the PDF booted";
@@ -594,14 +602,10 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
       n += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-frame.svg") == 0;
     return n;
   };
-  std::shared_ptr<Document> doc;
-  VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  // No frame can be drawn: the view shows no frame of the document however often it paints.
+  const std::shared_ptr<Document> doc = document_window_open_without_frames(file);
   ASSERT_TRUE(doc);
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
-  ASSERT_TRUE(canvas);
-  // No frame can be drawn: the view shows no frame of the document however often it paints.
-  canvas->failSurfaceAllocation = [] { return true; };
   doc->windowController()->resize(910, 710);
   settle();
   canvas->repaint();
