@@ -210,6 +210,9 @@ class VXMDocManager : public QObject,
   float current_zoom = 100.0f;
   bool is_wireframe = false;
   VXMColorMode document_color_mode = VXMColorMode::cmyk;
+  // The colour mode as a reader needs it: a PDF's detection, which waits for
+  // the first frame, is run first when it is still due.
+  VXMColorMode documentColorMode();
 
   // The window's view models.
   SVGInfoPanelVM svg_info_panel_sui_vm;
@@ -409,8 +412,15 @@ class VXMDocManager : public QObject,
   static std::function<QWidget*()>& mainMenuProvider();
   // Menu-command services the boot and the handlers use.
   void setCurrentZoom(float zoom);
+  // The families at once; their variation axes (a census of every family's
+  // faces, on a utility thread) after the first frame when there is a canvas.
   void loadFontFamilies();
   void publishFontFamilies(const std::vector<std::string>& families);
+  // After the document's first frame (the document calls it, once a boot
+  // has a canvas; two seconds after the boot at the latest): the work the
+  // boot left for then, the fonts' axes census and a PDF's first-frame reports.
+  void runFirstFrameWork();
+  bool fontAxesCensusDue() const { return font_axes_due_.has_value(); }
   void applyRulersVisibility();
   void installWindowObservers();
   void focusCanvasUnlessEditing();
@@ -461,6 +471,13 @@ class VXMDocManager : public QObject,
   // The boot calls it at once, or after page 1 is on screen when the open
   // deferred reading the file's other objects (the report reads them).
   void reportPdfOpen(const VXMPdfModel& model);
+  // What reads the pages' content and nothing of the first frame needs: the
+  // colour mode detected from the file and the census of substituted fonts
+  // (the fonts badge). A boot with a canvas leaves them due until its first
+  // frame (the document calls this then) or a later ask, a boot without one
+  // runs them at once; each boot runs them once.
+  void runPdfFirstFrameReports();
+  bool pdfFirstFrameReportsDue() const { return !pdf_reports_due_.expired(); }
   // After every change of the PDF model: the canvas re-bound to its scene and
   // page chrome (keeping the view), the edited mark, Undo, the titles, the
   // engine's current page, the panels and the find bar.
@@ -499,6 +516,10 @@ class VXMDocManager : public QObject,
     std::optional<std::string> fileURL;
   };
   PdfBadgeState pdf_badges;
+  // The model whose first-frame reports are still due.
+  std::weak_ptr<VXMPdfModel> pdf_reports_due_;
+  // The families whose axes census waits for the first frame.
+  std::optional<std::vector<std::string>> font_axes_due_;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 

@@ -40,6 +40,8 @@ constexpr const char* kPdfOpenFailureTitle = "Could not open this PDF";
 // Seconds after the boot at which a deferred open is reported: page 1 is on
 // screen by then.
 constexpr double kPdfDeferredOpenReportDelay = 0.25;
+// Seconds after the boot by which the first-frame reports run when no frame came.
+constexpr double kPdfFirstFrameReportsLatest = 2.0;
 
 // The page chrome as the canvas takes it.
 std::vector<VXMPageChromeInput> pdf_boot_chrome(const std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>>& pages) {
@@ -207,13 +209,6 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   pdf_model = std::make_shared<VXMPdfModelCalls>(model);
   doc->clearPdfContent();
 
-  const std::optional<std::string> mode = model->detectedColorMode();
-  if (mode == "cmyk" || mode == "rgb") {
-    document_color_mode = *mode == "rgb" ? VXMColorMode::rgb : VXMColorMode::cmyk;
-    ALog.generic_log("PDF P2: opening colour mode detected from the file as " + *mode, tlog_level::base);
-  } else {
-    ALog.generic_log("PDF P2: no decisive colour evidence \u2014 keeping the .cmyk default", tlog_level::debug);
-  }
   synchronizeWindowTitles();
 
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
@@ -267,8 +262,9 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   current_pdf_engine = engine;
   svg_info_panel_sui_vm.svg_info_delegatex = engine;
   engine->push_layout_snapshot();
-  // The sidebar's pages follow the new engine.
-  bindPagesModel();
+  // The sidebar's pages follow the new engine: the push handed them its
+  // layout already, unless it could not.
+  if (std::shared_ptr<VXMPagesModelPort> pages = pages_vm(); !pages || !pages->hasSnapshot()) bindPagesModel();
 
   // The page display mode applied to the new pages.
   applyPageDisplay();
@@ -295,23 +291,57 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
     reportPdfOpen(*model);
   }
 
-  const std::string fonts = model->substitutedFontsJSON();
-  pdf_badges.substitutedFontsJSON = fonts;
+  pdf_badges.substitutedFontsJSON.clear();
   pdf_badges.pageCount = model->pageCount();
-  if (fonts.find("\"count\":0") == std::string::npos) {
-    ALog.log_warn(std::string("PDF fonts: some fonts are not embedded and are shown with system ") +
-                  "substitutes \u2014 " + fonts);
-    vxmDebugLog("doc", "pdf substituted fonts: " + fonts);
-  }
   const std::string signatures = model->documentSignaturesJSON();
   pdf_badges.signatures = vxm_pdf_signature_info(signatures);
   pdf_badges.fileURL = doc->fileURL();
   Q_EMIT pdfBadgesChanged();
   pdf_boot_log_signatures(signatures);
 
+  // The colour mode and the fonts' census read every page: after the first
+  // frame, which the window's document reports (or a reader asks sooner).
+  pdf_reports_due_ = model;
+  if (!canvas) {
+    runPdfFirstFrameReports();
+  } else {
+    // A window that never paints (minimised from the start) still gets them.
+    platform::MainQueue::shared().post_after(kPdfFirstFrameReportsLatest, [weak](bool) {
+      if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->runPdfFirstFrameReports();
+    });
+  }
+
   platform::MainQueue::shared().post([weak] {
     if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->runAutomaticRenderingTest();
   });
+}
+
+void VXMDocManager::runPdfFirstFrameReports() {
+  std::shared_ptr<VXMPdfModel> model = pdf_reports_due_.lock();
+  pdf_reports_due_.reset();
+  // Not for a model the document has dropped meanwhile (a revert).
+  if (!model || !pdf_model) return;
+  VXMPerfScope scope("pdf first-frame reports");
+  const std::optional<std::string> mode = model->detectedColorMode();
+  if (mode == "cmyk" || mode == "rgb") {
+    document_color_mode = *mode == "rgb" ? VXMColorMode::rgb : VXMColorMode::cmyk;
+    ALog.generic_log("PDF P2: opening colour mode detected from the file as " + *mode, tlog_level::base);
+  } else {
+    ALog.generic_log("PDF P2: no decisive colour evidence \u2014 keeping the .cmyk default", tlog_level::debug);
+  }
+  const std::string fonts = model->substitutedFontsJSON();
+  pdf_badges.substitutedFontsJSON = fonts;
+  if (fonts.find("\"count\":0") == std::string::npos) {
+    ALog.log_warn(std::string("PDF fonts: some fonts are not embedded and are shown with system ") +
+                  "substitutes \u2014 " + fonts);
+    vxmDebugLog("doc", "pdf substituted fonts: " + fonts);
+  }
+  Q_EMIT pdfBadgesChanged();
+}
+
+VXMColorMode VXMDocManager::documentColorMode() {
+  if (pdfFirstFrameReportsDue()) runPdfFirstFrameReports();
+  return document_color_mode;
 }
 
 void VXMDocManager::reportPdfOpen(const VXMPdfModel& model) {

@@ -35,6 +35,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -505,7 +506,24 @@ void VXMDocManager::loadFontFamilies() {
   nlohmann::json description = nlohmann::json::object();
   for (const std::string& name : families) description[name] = {{"axes", nlohmann::json::object()}};
   svg_info_panel_sui_vm.set_svg_font_collection(SVGFontCollectionBuilder::build(description));
-  publishFontFamilies(families);
+  if (!main_skia_view) return publishFontFamilies(families);
+  // The census competes with the first frame for the font lookup's lock and
+  // a core: it waits for the frame (or two seconds at most).
+  font_axes_due_ = std::move(families);
+  const Weak weak = weakSelf();
+  platform::MainQueue::shared().post_after(2.0, [weak](bool) {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->runFirstFrameWork();
+  });
+}
+
+void VXMDocManager::runFirstFrameWork() {
+  if (font_axes_due_) {
+    VXMPerfScope scope("font axes census started");
+    std::vector<std::string> families = std::move(*font_axes_due_);
+    font_axes_due_.reset();
+    publishFontFamilies(families);
+  }
+  runPdfFirstFrameReports();
 }
 
 void VXMDocManager::publishFontFamilies(const std::vector<std::string>& families) {

@@ -278,7 +278,6 @@ void VXMMenuBuilder::installMenus() {
     vxmInsertItem(w, -1, vxmMakeSeparator());
     for (QAction* item : paletteMenuItems()) vxmInsertItem(w, -1, item);
     delegateMenu(w);
-    vxmApplySymbols(w, VXMMenuSymbolTables::window(), false);
     removeWindowTilingItems(w);
   } else {
     QAction* help = first_titled(main, "Help");
@@ -290,7 +289,6 @@ void VXMMenuBuilder::installMenus() {
       delegateMenu(file);
       removeRevertItems(file);
       removeNewDocumentItems(file);
-      vxmApplyFileMenuSymbols(file);
     }
 
   addFeedbackItem(main);
@@ -381,7 +379,6 @@ void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
          vxmMakeItem("Apply Brush to Selection", "x_apply_brush_to_selection", {}, 0, &VXMStoreMenuTarget::shared()));
 
   delegateMenu(edit);
-  vxmApplySymbols(edit, VXMMenuSymbolTables::edit(), true);
 }
 
 void VXMMenuBuilder::patchFileMenu(QMenu* file) {
@@ -520,7 +517,6 @@ QAction* VXMMenuBuilder::buildViewMenu() {
     add(menu, "Automatic Rendering Test", "x_toggle_auto_rendering_test");
   }
   delegateMenu(menu);
-  vxmApplySymbols(menu, VXMMenuSymbolTables::view(), true);
   return top_item(menu);
 }
 
@@ -541,7 +537,6 @@ QAction* VXMMenuBuilder::buildObjectMenu() {
   add_separator(menu);
   add(menu, "&New Symbol", "x_new_symbol", {}, 0, &VXMStoreMenuTarget::shared());
   delegateMenu(menu);
-  vxmApplySymbols(menu, VXMMenuSymbolTables::object(), true);
   return top_item(menu);
 }
 
@@ -650,7 +645,6 @@ QAction* VXMMenuBuilder::buildWindowMenu() {
   QMenu* menu = new_menu("&Window");
   for (QAction* item : paletteMenuItems()) vxmInsertItem(menu, -1, item);
   delegateMenu(menu);
-  vxmApplySymbols(menu, VXMMenuSymbolTables::window(), false);
   return top_item(menu);
 }
 
@@ -706,6 +700,9 @@ void VXMMenuBuilder::installHelpItem(QWidget* main) {
 
 // ===== Menu updates ===========================================================================
 
+// A delegated menu is brought up to date each time it opens, its items'
+// pictures included: they are drawn then, not while the menus are built at
+// launch (drawing them all took a few milliseconds of every start).
 void VXMMenuBuilder::delegateMenu(QMenu* menu) {
   if (!menu || menu->property("vxm_builder_delegate").toBool()) return;
   menu->setProperty("vxm_builder_delegate", true);

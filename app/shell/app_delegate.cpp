@@ -64,7 +64,7 @@ void installDiagnosticSources() {
     const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
     if (!doc) return std::nullopt;
     return VXMDiagnosticSources::Document{std::string(vxm_tool_case_name(doc->current_tool)), doc->current_zoom,
-                                          doc->document_color_mode == VXMColorMode::rgb};
+                                          doc->documentColorMode() == VXMColorMode::rgb};
   };
   sources.logPath = [] { return vxm::VXMLogFile::shared().latest_path(); };
   vxmSetDiagnosticSources(std::move(sources));
@@ -229,6 +229,8 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;  // Qt follows the desktop's appearance by itself
     case VXMLaunchStep::presentWelcome: {
       VXMSplashWindow& w = VXMSplashWindow::shared();
+      // The launch's files open in this turn and dismiss the window before it paints.
+      w.content_waits_a_turn = !files_.empty();
       w.present(false);
       w.auto_dismiss_on_document = true;
       break;

@@ -301,7 +301,11 @@ void Document::contentShown() {
   VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
   if (!canvas) return;
   canvas->setHoldsFrames(false);
-  if (firstFrameRecorded_) return;
+  if (firstFrameRecorded_) {
+    // A revert's new pages: the window showed frames already.
+    runFirstFrameReportsSoon();
+    return;
+  }
   // The first frame painted with the content records one trace event.
   std::weak_ptr<Document> weak = weak_from_this();
   canvas->onFramePresented = [weak] {
@@ -315,8 +319,18 @@ void Document::contentShown() {
     const std::string name = self->displayName();
     vxm_perf_record("document first frame", name.c_str(), ms);
     if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
+    self->runFirstFrameReportsSoon();
   };
   canvas->update();
+}
+
+void Document::runFirstFrameReportsSoon() {
+  // On a later turn: the frame being presented goes out first.
+  std::weak_ptr<Document> weak = weak_from_this();
+  platform::MainQueue::shared().post([weak] {
+    std::shared_ptr<Document> self = weak.lock();
+    if (self && self->doc_gui) self->doc_gui->runFirstFrameWork();
+  });
 }
 
 VXMDocWindowController* Document::windowController() const { return window_.data(); }
@@ -542,7 +556,7 @@ void Document::saveArtworkFile(const std::string& path, const std::string& type,
     finish(error, false);
     return;
   }
-  const bool cmyk = doc_gui->document_color_mode == VXMColorMode::cmyk;
+  const bool cmyk = doc_gui->documentColorMode() == VXMColorMode::cmyk;
   const bool layeredTiff = type == "public.tiff" && mode != LayerExportMode::flatten;
   // Another engine than the native one: the flat TIFF comes from the web
   // rasteriser (no layers are built from text that engine may draw otherwise).

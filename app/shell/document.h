@@ -251,8 +251,11 @@ class Document : public QObject,
   void applyContent(VXMDocumentContent content);
   // The PDF boot again after a revert (the first runs in the controller's native boot).
   void bootPdf();
-  // The content is on the canvas: its first painted frame is recorded.
+  // The content is on the canvas: its first painted frame is recorded, and
+  // the controller's first-frame work (the fonts' axes census, a PDF's
+  // colour mode and substituted fonts) runs after it.
   void contentShown();
+  void runFirstFrameReportsSoon();
   // A drawing written as TIFF, Illustrator or Photoshop: the engine's text
   // rendered by the export writers off the main thread, written atomically.
   // The finish learns whether the document takes the written file.

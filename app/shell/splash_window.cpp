@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QScreen>
@@ -115,7 +116,20 @@ void VXMSplashWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void VXMSplashWindow::present(bool revealAccountCard) {
-  if (!ui_built) buildContent();
+  if (!ui_built && content_waits_a_turn) {
+    // The window's size without its content; the content comes a turn later.
+    setFixedSize(kContentWidth, kContentHeight + (menuBar_ ? menuBar_->sizeHint().height() : 0));
+    const QPointer<VXMSplashWindow> self(this);
+    platform::MainQueue::shared().post([self, revealAccountCard] {
+      if (!self || !self->isPresented_ || self->ui_built) return;
+      self->buildContent();
+      // The content learns of this showing as it would have before it.
+      Q_EMIT self->willShow(revealAccountCard);
+    });
+  } else if (!ui_built) {
+    buildContent();
+  }
+  content_waits_a_turn = false;
   isPresented_ = true;
   lastWindowWatch_.stop();
   vxm::account::VXMNewsletterSignup::shared().prepareForShowing(revealAccountCard);

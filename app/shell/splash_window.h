@@ -60,6 +60,11 @@ class VXMSplashWindow : public QWidget, public VXMResponder {
   // by the two menu actions.
   bool auto_dismiss_on_document = false;
   bool ui_built = false;
+  // Set by a launch with files: the next presentation leaves its content for
+  // the next main-queue turn and builds it only when still presented then.
+  // The files' windows dismiss the window in the launch's own turn, before
+  // it was ever painted, so such a launch builds nothing it never shows.
+  bool content_waits_a_turn = false;
   // A document opened (the document controller tells): the same as its window becoming key.
   void documentDidOpen();
 

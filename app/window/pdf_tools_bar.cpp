@@ -113,6 +113,18 @@ void VXMPdfToolsOverlaySUI::showEvent(QShowEvent* e) {
 }
 
 void VXMPdfToolsOverlaySUI::rebuild() {
+  // The row depends on the tab and on its tool buttons' states and symbols
+  // alone; the launch asks for it several times over with nothing changed.
+  std::string from = std::to_string(int(tab_));
+  for (const VXMActionBarItem& item : vxmItemsForTab(tab_)) {
+    if (item.kind != VXMActionBarItem::Kind::tool) continue;
+    const VXMToolButtonState s = model_.toolButton(item);
+    from += '\n' + item.tool + '\t' + (s.available ? "1" : "0") + (s.selected ? "1" : "0") + '\t' +
+            std::to_string(s.opacity) + '\t' + s.tooltip + '\t' + s.label + '\t' +
+            (symbolForTool ? symbolForTool(item.tool) : std::string());
+  }
+  if (from == builtFrom_ && row_->count() > 0) return;
+  builtFrom_ = std::move(from);
   // The old buttons are hidden at once: their deletion waits for the event
   // loop that posted it, and a modal dialog's loop in between would show them
   // (a button added to a shown row is shown a turn later) at the row's corner.

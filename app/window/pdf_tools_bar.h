@@ -53,4 +53,6 @@ class VXMPdfToolsOverlaySUI : public QWidget {
   VXMActionBarTab tab_ = VXMActionBarTab::annotate;
   QHBoxLayout* row_;
   std::string lastTaskKey_;
+  // What the row's buttons were made from: a rebuild from the same is skipped.
+  std::string builtFrom_;
 };

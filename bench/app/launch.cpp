@@ -95,7 +95,20 @@ std::vector<std::string> private_environment(const std::string& root) {
 struct Launch {
   double seconds = -1;  // process start to the event; -1 when it never came
   double eventMs = 0;   // the event's own milliseconds
+  // CPU time spent by the main thread and by every live thread when the
+  // event was read (from /proc/<pid>/task/*/schedstat): figures that load
+  // stretches far less than the wall clock.
+  double mainCpuMs = 0;
+  double cpuMs = 0;
 };
+
+// A thread's time on a CPU in milliseconds (the first field of its schedstat).
+double launch_thread_cpu_ms(const fs::path& task) {
+  std::ifstream in(task / "schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e6;
+}
 
 // A running vxm in a home of its own, its standard error read as it comes
 // (each piece stamped with when it was read); ended and its home removed
@@ -106,7 +119,9 @@ class LaunchProcess {
     static int run = 0;
     root_ = folder() + "/run" + std::to_string(++run);
     std::vector<std::string> env = private_environment(root_);
-    std::vector<std::string> argv = {VXM_BINARY};
+    // VXM_LAUNCH_BENCH_BINARY: another build's vxm, for a before and after on one machine.
+    const char* other = std::getenv("VXM_LAUNCH_BENCH_BINARY");
+    std::vector<std::string> argv = {other && *other ? other : VXM_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a, e;
     for (std::string& s : argv) a.push_back(s.data());
@@ -199,15 +214,25 @@ Launch launch(const std::vector<std::string>& args, const std::string& event) {
   const size_t end = vxm.waitFor(event, 0, 60);
   if (end == std::string::npos) return out;
   out.seconds = std::chrono::duration<double>(LaunchClock::now() - vxm.started()).count();
+  const fs::path tasks = "/proc/" + std::to_string(vxm.pid()) + "/task";
+  out.mainCpuMs = launch_thread_cpu_ms(tasks / std::to_string(vxm.pid()));
+  std::error_code ec;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, ec)) out.cpuMs += launch_thread_cpu_ms(task.path());
   // "[perf] %8.2f ms  <name> <detail>"
   const size_t line = vxm.text().rfind("[perf]", end);
   if (line != std::string::npos) out.eventMs = std::atof(vxm.text().c_str() + line + 6);
   return out;
 }
 
+double launch_quantile(std::vector<double> v, double q);
+
+// net_ms: the event's own figure (mean); median_ms: the launches' median;
+// main_cpu_ms and cpu_ms: the medians of the process's CPU time up to the
+// event (main thread, all threads).
 void run_launches(benchmark::State& state, const std::vector<std::string>& args, const std::string& event) {
   double net = 0;
   int n = 0;
+  std::vector<double> wall, mainCpu, cpu;
   for (auto _ : state) {
     const Launch l = launch(args, event);
     if (l.seconds < 0) {
@@ -216,9 +241,15 @@ void run_launches(benchmark::State& state, const std::vector<std::string>& args,
     }
     state.SetIterationTime(l.seconds);
     net += l.eventMs;
+    wall.push_back(l.seconds * 1e3);
+    mainCpu.push_back(l.mainCpuMs);
+    cpu.push_back(l.cpuMs);
     ++n;
   }
   if (n) state.counters["net_ms"] = net / n;
+  state.counters["median_ms"] = launch_quantile(wall, 0.5);
+  state.counters["main_cpu_ms"] = launch_quantile(mainCpu, 0.5);
+  state.counters["cpu_ms"] = launch_quantile(cpu, 0.5);
 }
 
 void BM_StartUpAlone(benchmark::State& state) { run_launches(state, {}, "launch finished"); }

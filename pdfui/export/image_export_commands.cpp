@@ -538,7 +538,7 @@ void x_export_pdf(VXMDocManager& doc) {
   if (std::optional<std::string> refusal = svgLaneRefusal(doc, "Export PDF")) return image_export_fail(doc, *refusal);
   image_export_artwork_text(doc, [](VXMDocManager& self, const std::string& svg, bool native) {
     const VXMSkiaExport::Bytes bytes =
-        native ? VXMSkiaExport::pdfDataForSVG(svg, self.document_color_mode == VXMColorMode::cmyk) : std::nullopt;
+        native ? VXMSkiaExport::pdfDataForSVG(svg, self.documentColorMode() == VXMColorMode::cmyk) : std::nullopt;
     if (!bytes) return image_export_fail(self, "Native PDF export failed.");
     CommandSavePanel panel;
     panel.title = "Export PDF";

@@ -25,6 +25,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
@@ -123,6 +125,11 @@ QString VXMPagesEmptyState::message() const { return message_->text(); }
 // ---- The list ----------------------------------------------------------------------------------
 
 // Draws the spreads and takes the mouse and the drags; the view keeps the state.
+// Every row has the same height at a thumbnail size, so the list's height
+// and each row's place come from the row count alone; the pages of a row
+// (their icons, labels and badges, which need the label font's widths) are
+// laid out when a paint, a hit test or the view's report first reaches the
+// row, and kept until the next relayout.
 class VXMPagesListCanvas : public QWidget {
  public:
   struct PageGeometry {
@@ -132,7 +139,7 @@ class VXMPagesListCanvas : public QWidget {
   };
   struct RowGeometry {
     double top = 0, bottom = 0;  // the whole row, its gap strip included
-    size_t firstPage = 0, pageCount = 0;  // into pages_
+    std::vector<PageGeometry> pages;
   };
 
   explicit VXMPagesListCanvas(VXMPagesPaletteView& view) : QWidget(&view), view_(view) {
@@ -141,95 +148,98 @@ class VXMPagesListCanvas : public QWidget {
     setMouseTracking(false);
   }
 
-  const std::vector<PageGeometry>& pages() const { return pages_; }
-  const std::vector<RowGeometry>& rows() const { return rows_; }
-  const std::map<int64_t, QRectF>& gaps() const { return gaps_; }
-
-  const PageGeometry* page(int64_t index) const {
-    const auto at = page_at_index_.find(index);
-    return at == page_at_index_.end() ? nullptr : &pages_[at->second];
+  size_t rowCount() const { return row_count_; }
+  // The rows laid out since the last relayout.
+  size_t laidOutRowCount() const { return laid_.size(); }
+  double rowTop(size_t s) const { return kTop + double(s) * row_height_; }
+  double rowBottom(size_t s) const { return rowTop(s) + row_height_; }
+  // The rows [first, last) that reach into the band from top to bottom.
+  std::pair<size_t, size_t> rowsBetween(double top, double bottom) const {
+    if (row_count_ == 0 || !(row_height_ > 0) || bottom < kTop) return {0, 0};
+    const double first = std::floor((top - kTop) / row_height_);
+    const double last = std::floor((bottom - kTop) / row_height_) + 1;
+    const size_t a = first <= 0 ? 0 : std::min(row_count_, size_t(first));
+    const size_t b = last <= 0 ? 0 : std::min(row_count_, size_t(last));
+    return {a, std::max(a, b)};
   }
-  const PageGeometry* pageAt(const QPointF& p, bool* onLabel = nullptr) const {
-    for (const PageGeometry& g : pages_) {
-      if (g.icon.contains(p)) {
-        if (onLabel) *onLabel = false;
-        return &g;
-      }
-      if (g.label.contains(p)) {
-        if (onLabel) *onLabel = true;
-        return &g;
-      }
-    }
+
+  // The geometry of a row, laid out on the first ask.
+  const RowGeometry& row(size_t s) {
+    auto it = laid_.find(s);
+    if (it == laid_.end()) it = laid_.emplace(s, layoutRow(s)).first;
+    return it->second;
+  }
+
+  const PageGeometry* page(int64_t index) {
+    const auto at = spread_of_page_.find(index);
+    if (at == spread_of_page_.end() || at->second >= row_count_) return nullptr;
+    for (const PageGeometry& g : row(at->second).pages)
+      if (g.index == index) return &g;
     return nullptr;
   }
+  const PageGeometry* pageAt(const QPointF& p, bool* onLabel = nullptr) {
+    const auto [first, last] = rowsBetween(p.y(), p.y());
+    for (size_t s = first; s < last; ++s)
+      for (const PageGeometry& g : row(s).pages) {
+        if (g.icon.contains(p)) {
+          if (onLabel) *onLabel = false;
+          return &g;
+        }
+        if (g.label.contains(p)) {
+          if (onLabel) *onLabel = true;
+          return &g;
+        }
+      }
+    return nullptr;
+  }
+  // The strip before each spread (keyed by its first page's index, 0 for a
+  // spread without pages) and the one after the last spread (keyed by the
+  // page count).
+  std::optional<QRectF> gapRect(int64_t gap) const {
+    const std::vector<VXMSpreadItem>& spreads = view_.vm().spreads();
+    if (spreads.empty()) return std::nullopt;
+    const double width = std::max(1, this->width());
+    if (gap == view_.vm().totalPageCount()) return QRectF(0, rowTop(row_count_), width, kPagesGapHeight);
+    const auto at = spread_of_page_.find(gap);
+    if (at != spread_of_page_.end() && at->second < spreads.size() && !spreads[at->second].pages.empty() &&
+        spreads[at->second].pages.front().index == gap)
+      return QRectF(0, rowTop(at->second), width, kPagesGapHeight);
+    // Only spreads without pages are keyed 0 besides a first page 0: the first such one's strip.
+    if (gap == 0)
+      for (size_t s = 0; s < spreads.size(); ++s)
+        if (spreads[s].pages.empty()) return QRectF(0, rowTop(s), width, kPagesGapHeight);
+    return std::nullopt;
+  }
   std::optional<int64_t> gapAt(const QPointF& p) const {
-    for (const auto& [gap, rect] : gaps_)
-      if (rect.contains(p)) return gap;
+    const std::vector<VXMSpreadItem>& spreads = view_.vm().spreads();
+    if (spreads.empty()) return std::nullopt;
+    const double width = std::max(1, this->width());
+    if (QRectF(0, rowTop(row_count_), width, kPagesGapHeight).contains(p)) return view_.vm().totalPageCount();
+    const auto [first, last] = rowsBetween(p.y(), p.y());
+    for (size_t s = first; s < last; ++s)
+      if (QRectF(0, rowTop(s), width, kPagesGapHeight).contains(p))
+        return spreads[s].pages.empty() ? 0 : spreads[s].pages.front().index;
     return std::nullopt;
   }
 
-  // The geometry of the model's spreads at the canvas's width.
+  // The measures of the model's spreads at the canvas's width; rows are laid
+  // out again as they are reached.
   void relayout() {
     const VXMPagesVM& vm = view_.vm();
     const VXMPagesSizeRow& size = vxmPagesSizeRow(vm.thumbSize());
-    const QFont labelFont = pages_view_font(size.labelFont);
-    const QFontMetricsF metrics(labelFont);
-    const double labelHeight = metrics.height() + 2 * size.labelVPad;
-    const double dash = metrics.horizontalAdvance(QStringLiteral("\u2013"));
-    const double width = std::max(1, this->width());
-    pages_.clear();
-    rows_.clear();
-    gaps_.clear();
-    page_at_index_.clear();
-    double y = 4;
+    label_font_ = pages_view_font(size.labelFont);
+    const QFontMetricsF metrics(label_font_);
+    label_height_ = metrics.height() + 2 * size.labelVPad;
+    dash_ = metrics.horizontalAdvance(QStringLiteral("\u2013"));
+    row_height_ = kPagesGapHeight + 2 + size.thumbHeight + 3 + label_height_ + 2;
+    laid_.clear();
+    spread_of_page_.clear();
     const std::vector<VXMSpreadItem>& spreads = vm.spreads();
-    for (size_t s = 0; s < spreads.size(); ++s) {
-      const VXMSpreadItem& spread = spreads[s];
-      RowGeometry row;
-      row.top = y;
-      row.firstPage = pages_.size();
-      row.pageCount = spread.pages.size();
-      const int64_t gap = spread.pages.empty() ? 0 : spread.pages.front().index;
-      gaps_[gap] = QRectF(0, y, width, kPagesGapHeight);
-      y += kPagesGapHeight + 2;
-      double iconsWidth = 0, labelsWidth = 0;
-      std::vector<double> widths, labelWidths;
-      for (const VXMPageItem& p : spread.pages) {
-        widths.push_back(vxmPagesThumbWidth(size.thumbHeight, p.widthPt, p.heightPt));
-        labelWidths.push_back(metrics.horizontalAdvance(pages_view_label(p)) + 2 * size.labelHPad);
-        iconsWidth += widths.back();
-        labelsWidth += labelWidths.back();
-      }
-      if (!spread.pages.empty()) {
-        iconsWidth += double(spread.pages.size() - 1);  // the spines
-        labelsWidth += double(spread.pages.size() - 1) * (dash + 4);
-      }
-      double x = (width - iconsWidth) / 2, lx = (width - labelsWidth) / 2;
-      const double labelTop = y + size.thumbHeight + 3;
-      for (size_t i = 0; i < spread.pages.size(); ++i) {
-        if (i > 0) {
-          x += 1;
-          lx += dash + 4;
-        }
-        PageGeometry g;
-        g.index = spread.pages[i].index;
-        g.spread = s;
-        g.position = i;
-        g.icon = QRectF(x, y, widths[i], size.thumbHeight);
-        g.label = QRectF(lx, labelTop, labelWidths[i], labelHeight);
-        const double badge = size.badgeFont;
-        g.badge = QRectF(g.icon.right() - 2 - badge, g.icon.top() + 1, badge, badge);
-        page_at_index_[g.index] = pages_.size();
-        pages_.push_back(g);
-        x += widths[i];
-        lx += labelWidths[i];
-      }
-      y = labelTop + labelHeight + 2;
-      row.bottom = y;
-      rows_.push_back(row);
-    }
+    row_count_ = spreads.size();
+    for (size_t s = 0; s < spreads.size(); ++s)
+      for (const VXMPageItem& p : spreads[s].pages) spread_of_page_[p.index] = s;
+    double y = rowTop(row_count_);
     if (!spreads.empty()) {
-      gaps_[vm.totalPageCount()] = QRectF(0, y, width, kPagesGapHeight);
       y += kPagesGapHeight;
     } else {
       y += 12 + QFontMetricsF(pages_view_font(11)).height() + 12;
@@ -261,27 +271,26 @@ class VXMPagesListCanvas : public QWidget {
       return;
     }
     const VXMPagesSizeRow& size = vxmPagesSizeRow(vm.thumbSize());
-    const QFont labelFont = pages_view_font(size.labelFont);
     const std::set<std::string>& selected = view_.selectedPageIDs();
-    // The gap lines between spreads.
-    for (const auto& [gap, rect] : gaps_) {
-      if (!rect.intersects(exposed) || view_.dropGapIndex() != gap) continue;
-      p.fillRect(QRectF(rect.left() + 12, rect.center().y() - 1, rect.width() - 24, 2), accent);
-    }
-    for (const RowGeometry& row : rows_) {
-      if (row.bottom < exposed.top() || row.top > exposed.bottom()) continue;
-      for (size_t k = row.firstPage; k < row.firstPage + row.pageCount; ++k) {
-        const PageGeometry& g = pages_[k];
+    // The gap line where a drag would drop.
+    if (const std::optional<int64_t> drop = view_.dropGapIndex())
+      if (const std::optional<QRectF> rect = gapRect(*drop); rect && rect->intersects(exposed))
+        p.fillRect(QRectF(rect->left() + 12, rect->center().y() - 1, rect->width() - 24, 2), accent);
+    const auto [first, last] = rowsBetween(exposed.top(), exposed.bottom());
+    for (size_t s = first; s < last; ++s) {
+      const std::vector<PageGeometry>& pages = row(s).pages;
+      for (size_t k = 0; k < pages.size(); ++k) {
+        const PageGeometry& g = pages[k];
         const VXMPageItem& page = vm.spreads()[g.spread].pages[g.position];
         // The spine before every page of a spread but the first.
         if (g.position > 0)
           p.fillRect(QRectF(g.icon.left() - 1, g.icon.top(), 1, g.icon.height()), QColor(0, 0, 0, 140));
         drawIcon(p, g, page, size, accent, selected.count(page.id) > 0);
         // The label, on the accent for the current page; an en dash between facing pages.
-        p.setFont(labelFont);
+        p.setFont(label_font_);
         if (g.position > 0) {
           p.setPen(palette().color(QPalette::PlaceholderText));
-          const QRectF prev = pages_[k - 1].label;
+          const QRectF prev = pages[k - 1].label;
           p.drawText(QRectF(prev.right(), g.label.top(), g.label.left() - prev.right(), g.label.height()),
                      Qt::AlignCenter, QStringLiteral("\u2013"));
         }
@@ -361,11 +370,13 @@ class VXMPagesListCanvas : public QWidget {
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ToolTip) {
       auto* help = static_cast<QHelpEvent*>(e);
-      for (const PageGeometry& g : pages_)
-        if (g.badge.contains(help->pos()) && view_.vm().bookmark_pages().count(g.index)) {
-          QToolTip::showText(help->globalPos(), QObject::tr("This page is a bookmark destination"), this);
-          return true;
-        }
+      const auto [first, last] = rowsBetween(help->pos().y(), help->pos().y());
+      for (size_t s = first; s < last; ++s)
+        for (const PageGeometry& g : row(s).pages)
+          if (g.badge.contains(help->pos()) && view_.vm().bookmark_pages().count(g.index)) {
+            QToolTip::showText(help->globalPos(), QObject::tr("This page is a bookmark destination"), this);
+            return true;
+          }
       QToolTip::hideText();
       e->ignore();
       return true;
@@ -434,11 +445,59 @@ class VXMPagesListCanvas : public QWidget {
     int64_t index;
     QPointF at;
   };
+  static constexpr double kTop = 4;
+
+  // The icons, labels and badges of spread s, centred at the canvas's width.
+  RowGeometry layoutRow(size_t s) const {
+    const VXMPagesVM& vm = view_.vm();
+    const VXMPagesSizeRow& size = vxmPagesSizeRow(vm.thumbSize());
+    const QFontMetricsF metrics(label_font_);
+    const double width = std::max(1, this->width());
+    const VXMSpreadItem& spread = vm.spreads()[s];
+    RowGeometry row;
+    row.top = rowTop(s);
+    row.bottom = rowBottom(s);
+    const double y = row.top + kPagesGapHeight + 2;
+    double iconsWidth = 0, labelsWidth = 0;
+    std::vector<double> widths, labelWidths;
+    for (const VXMPageItem& p : spread.pages) {
+      widths.push_back(vxmPagesThumbWidth(size.thumbHeight, p.widthPt, p.heightPt));
+      labelWidths.push_back(metrics.horizontalAdvance(pages_view_label(p)) + 2 * size.labelHPad);
+      iconsWidth += widths.back();
+      labelsWidth += labelWidths.back();
+    }
+    if (!spread.pages.empty()) {
+      iconsWidth += double(spread.pages.size() - 1);  // the spines
+      labelsWidth += double(spread.pages.size() - 1) * (dash_ + 4);
+    }
+    double x = (width - iconsWidth) / 2, lx = (width - labelsWidth) / 2;
+    const double labelTop = y + size.thumbHeight + 3;
+    for (size_t i = 0; i < spread.pages.size(); ++i) {
+      if (i > 0) {
+        x += 1;
+        lx += dash_ + 4;
+      }
+      PageGeometry g;
+      g.index = spread.pages[i].index;
+      g.spread = s;
+      g.position = i;
+      g.icon = QRectF(x, y, widths[i], size.thumbHeight);
+      g.label = QRectF(lx, labelTop, labelWidths[i], label_height_);
+      const double badge = size.badgeFont;
+      g.badge = QRectF(g.icon.right() - 2 - badge, g.icon.top() + 1, badge, badge);
+      row.pages.push_back(g);
+      x += widths[i];
+      lx += labelWidths[i];
+    }
+    return row;
+  }
+
   VXMPagesPaletteView& view_;
-  std::vector<PageGeometry> pages_;
-  std::vector<RowGeometry> rows_;
-  std::map<int64_t, QRectF> gaps_;
-  std::map<int64_t, size_t> page_at_index_;
+  QFont label_font_;
+  double label_height_ = 0, dash_ = 0, row_height_ = 0;
+  size_t row_count_ = 0;
+  std::unordered_map<int64_t, size_t> spread_of_page_;
+  std::map<size_t, RowGeometry> laid_;
   std::map<std::string, PagesViewImage> images_;
   std::optional<Press> press_;
 };
@@ -518,6 +577,8 @@ VXMPagesPaletteView::~VXMPagesPaletteView() {
 
 QWidget* VXMPagesPaletteView::listCanvas() const { return canvas_; }
 
+size_t VXMPagesPaletteView::laidOutRowCount() const { return canvas_->laidOutRowCount(); }
+
 bool VXMPagesPaletteView::isPdfDocument() const {
   std::shared_ptr<VXMDocManager> d = vm_->doc.lock();
   return d && d->pdf_model;
@@ -571,26 +632,20 @@ void VXMPagesPaletteView::reportGeometry() {
   // rows laid out (those within a viewport's height of it).
   std::map<int64_t, gfx::Rect> frames;
   std::set<std::string> laidOut;
-  for (const auto& row : canvas_->rows()) {
-    if (row.bottom < offset - vh || row.top > offset + 2 * vh) continue;
-    for (size_t k = row.firstPage; k < row.firstPage + row.pageCount; ++k) {
-      const auto& g = canvas_->pages()[k];
+  std::vector<VXMPageItem> newlyLaidOut;
+  const auto [first, last] = canvas_->rowsBetween(offset - vh, offset + 2 * vh);
+  for (size_t s = first; s < last; ++s) {
+    for (const auto& g : canvas_->row(s).pages) {
       frames[g.index] = gfx::Rect::XYWH(g.icon.x(), g.icon.y() - offset, g.icon.width(), g.icon.height());
       const VXMPageItem& page = vm_->spreads()[g.spread].pages[g.position];
       laidOut.insert(page.thumbKey);
+      if (!asked_.count(page.thumbKey)) newlyLaidOut.push_back(page);
     }
   }
   vm_->setViewport(gfx::Rect::XYWH(0, 0, vw, vh));
   vm_->setRowFrames(std::move(frames));
   // A row newly laid out asks for its picture (a new key asks again).
-  for (const auto& row : canvas_->rows()) {
-    if (row.bottom < offset - vh || row.top > offset + 2 * vh) continue;
-    for (size_t k = row.firstPage; k < row.firstPage + row.pageCount; ++k) {
-      const auto& g = canvas_->pages()[k];
-      const VXMPageItem page = vm_->spreads()[g.spread].pages[g.position];
-      if (!asked_.count(page.thumbKey)) vm_->requestThumbnail(page);
-    }
-  }
+  for (const VXMPageItem& page : newlyLaidOut) vm_->requestThumbnail(page);
   asked_ = std::move(laidOut);
 }
 
@@ -811,8 +866,7 @@ std::optional<QRectF> VXMPagesPaletteView::labelRect(int64_t index) const {
 }
 
 std::optional<QRectF> VXMPagesPaletteView::gapRect(int64_t gap) const {
-  const auto it = canvas_->gaps().find(gap);
-  return it == canvas_->gaps().end() ? std::nullopt : std::optional<QRectF>(it->second);
+  return canvas_->gapRect(gap);
 }
 
 QMimeData* VXMPagesPaletteView::makeDragData(int64_t index) const {
@@ -902,9 +956,8 @@ void VXMPagesPaletteView::followStep() {
 void VXMPagesPaletteView::scrollToRowOf(int64_t index) {
   const auto* g = canvas_->page(index);
   if (!g) return;
-  const auto& row = canvas_->rows()[g->spread];
   QScrollBar* bar = scroll_->verticalScrollBar();
-  const double centre = (row.top + row.bottom) / 2;
+  const double centre = (canvas_->rowTop(g->spread) + canvas_->rowBottom(g->spread)) / 2;
   const int target =
       std::clamp(int(std::lround(centre - scroll_->viewport()->height() / 2.0)), bar->minimum(), bar->maximum());
   if (!scroll_animation_) {
@@ -973,9 +1026,10 @@ void VXMPagesPaletteRoot::reevaluate() {
   empty_ = nullptr;
   list_ = new VXMPagesPaletteView(vm, fills_width_, this);
   layout()->addWidget(list_);
-  // The list's document is the model's; it refreshes when it comes on screen.
+  // The list's document is the model's. The engine's layout pushes keep a
+  // model that holds a snapshot current; one without asks for it now.
   vm->doc = d;
-  vm->refresh();
+  if (!vm->hasSnapshot()) vm->refresh();
 }
 
 // ---- The sidebar frame -------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 // page; a page dragged onto a gap or onto a half of an icon moves there; the
 // page context menu and the options menu run the page commands.
 //
-// The list is drawn by one widget inside a scroll area and lays out only the
-// rows in and near view; it reports their frames and the visible area to the
-// pages model, which renders the thumbnails of those rows. It follows the
+// The list is drawn by one widget inside a scroll area. Every row has one
+// height, so the list's height comes from the row count; it lays out only
+// the rows in and near view (more as they are scrolled to) and reports their
+// frames and the visible area to the pages model, which renders the
+// thumbnails of those rows. It follows the
 // current page unless the user scrolled within the last 1.2 s. A drop is
 // taken only when its drag started in a list of the same document.
 //
@@ -106,6 +108,10 @@ class VXMPagesPaletteView : public QWidget {
 
   // The widget that draws the list and takes its mouse and drops.
   QWidget* listCanvas() const;
+  // The spreads whose pages the list has laid out since the rows last
+  // changed: those painted, hit or reported near the view, never all of a
+  // long document's.
+  size_t laidOutRowCount() const;
   QScrollArea* scrollArea() const { return scroll_; }
   QLabel* footerLabel() const { return footer_; }
   QToolButton* optionsButton() const { return options_button_; }

@@ -15,6 +15,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/controller/pdf_model_calls.h"
+#include "canvas/view/skia_view.h"
 #include "controller_test_util.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/text_edit_state.h"
@@ -170,6 +171,29 @@ TEST(PdfBoot, TheStoredPageDisplayAppliesToTheNewPages) {
   EXPECT_EQ(VXMPaletteManager::shared().doc_ready_generation, generation + 1);
   EXPECT_EQ(g.ctl->pdf_badges.pageCount, 1);
   EXPECT_NE(g.ctl->pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
+}
+
+// A boot onto a canvas leaves the colour mode and the fonts' census for its
+// first frame; a canvas that never shows one gets them two seconds on.
+TEST(PdfBoot, TheFirstFrameReportsOfAWindowThatNeverPaintsRunTwoSecondsOn) {
+  PdfBootFixture f(pdf_boot_one_page());
+  VXMSkiaView canvas;
+  int badgeChanges = 0;
+  QObject::connect(f.ctl.get(), &VXMDocManager::pdfBadgesChanged, [&] { ++badgeChanges; });
+  f.ctl->bootPdf(&canvas);
+  ASSERT_TRUE(f.ctl->pdf_model);
+  const int atBoot = badgeChanges;
+  EXPECT_TRUE(f.ctl->pdfFirstFrameReportsDue());
+  EXPECT_TRUE(f.ctl->pdf_badges.substitutedFontsJSON.empty());
+  advance(1.9);
+  EXPECT_TRUE(f.ctl->pdfFirstFrameReportsDue());
+  advance(0.2);
+  EXPECT_FALSE(f.ctl->pdfFirstFrameReportsDue());
+  EXPECT_EQ(f.ctl->document_color_mode, VXMColorMode::rgb) << "the green rectangle is RGB";
+  EXPECT_NE(f.ctl->pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
+  EXPECT_EQ(badgeChanges, atBoot + 1) << "the badges hear of the census";
+  f.ctl->runPdfFirstFrameReports();
+  EXPECT_EQ(badgeChanges, atBoot + 1) << "once a boot";
 }
 
 TEST(PdfBoot, ADrawingIsLeftAlone) {

@@ -45,6 +45,8 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/tools_palette.h"
+#include "app/window/font_badge.h"
+#include "app/window/pdf_badges.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
@@ -55,6 +57,7 @@
 #include "engines/native/skia_engine.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
+#include "pdf/pdf_test_util.h"
 #include "platform/core/perf_trace.h"
 
 #include "document_window_util.h"
@@ -496,6 +499,91 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
 }
 
+// The file opened in a window whose canvas draws no frame until its
+// failSurfaceAllocation is cleared; null when it did not open.
+std::shared_ptr<Document> document_window_open_without_frames(const fs::path& file) {
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  VXMUndoGatedCanvasView* canvas = doc ? doc->viewController()->skia_view() : nullptr;
+  if (!canvas) return nullptr;
+  canvas->failSurfaceAllocation = [] { return true; };
+  return doc;
+}
+
+// A PDF's colour mode and its substituted fonts read every page, and the
+// fonts' axes census reads every family's faces, so they wait for the
+// document's first frame; what shows them (the fonts badge) updates when they
+// arrive, and a reader asking sooner gets the detected mode, never the
+// default.
+TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
+  menu();
+  // Red in RGB and a font no system has, not embedded.
+  const std::string pdf = pdftest::raw_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+       pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f BT /F1 24 Tf 20 150 Td (Hello) Tj ET"),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /VxmNoSuchFontAnywhere >>"});
+  struct Case {
+    const char* name;
+    bool readerAsks;  // the diagnostics' question before any frame
+  } const cases[] = {{"the first frame brings them", false}, {"a reader asks first", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path / "colours.pdf";
+    spit(file, pdf);
+    vxm_perf_clear();
+    vxm_perf_set_enabled(true);
+    const std::shared_ptr<Document> doc = document_window_open_without_frames(file);
+    ASSERT_TRUE(doc);
+    VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+    settle();
+    VXMDocManager& ctl = *doc->doc_gui;
+    ASSERT_TRUE(ctl.pdf_model) << "the PDF booted";
+    const VXMPdfBadgeModels badges = vxmPdfBadgeModels(ctl);
+    EXPECT_TRUE(ctl.pdfFirstFrameReportsDue()) << "no frame yet";
+    EXPECT_TRUE(ctl.fontAxesCensusDue());
+    EXPECT_FALSE(ctl.svg_info_panel_sui_vm.svg_font_collection().fonts.empty()) << "the families come at once";
+    EXPECT_TRUE(ctl.pdf_badges.substitutedFontsJSON.empty());
+    EXPECT_TRUE(badges.fonts->substitutions.empty());
+    if (c.readerAsks) {
+      EXPECT_EQ(ctl.documentColorMode(), VXMColorMode::rgb) << "detected when asked";
+      EXPECT_FALSE(ctl.pdfFirstFrameReportsDue());
+      EXPECT_EQ(badges.fonts->substitutions.size(), 1u) << "the badge shows the fonts found with the mode";
+    } else {
+      EXPECT_EQ(ctl.document_color_mode, VXMColorMode::cmyk) << "not detected before the frame";
+    }
+    canvas->failSurfaceAllocation = nullptr;
+    canvas->setNeedsRender();
+    settle();
+    canvas->repaint();
+    settle();
+    ASSERT_TRUE(canvas->showsDocumentFrame());
+    EXPECT_FALSE(ctl.pdfFirstFrameReportsDue());
+    EXPECT_FALSE(ctl.fontAxesCensusDue());
+    EXPECT_EQ(ctl.document_color_mode, VXMColorMode::rgb);
+    EXPECT_NE(ctl.pdf_badges.substitutedFontsJSON.find("VxmNoSuchFontAnywhere"), std::string::npos);
+    ASSERT_EQ(badges.fonts->substitutions.size(), 1u) << "the fonts badge updates when the census arrives";
+    // Read before the frame only when a reader asked first.
+    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+    uint32_t frame = 0, reports = 0, census = 0;
+    for (const VXMPerfEvent& e : events) {
+      if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "colours.pdf") == 0) frame = e.seq;
+      if (std::strcmp(e.name, "pdf first-frame reports") == 0) reports = e.seq;
+      if (std::strcmp(e.name, "font axes census started") == 0) census = e.seq;
+    }
+    ASSERT_GT(frame, 0u);
+    ASSERT_GT(reports, 0u) << "the reports ran once";
+    EXPECT_EQ(reports > frame, !c.readerAsks);
+    EXPECT_GT(census, frame) << "the fonts' axes census waits for the frame either way";
+    vxm_perf_set_enabled(false);
+    doc->close();
+    settle();
+  }
+}
+
 // The trace event the launch benchmark reads ("document first frame") comes
 // with the first frame that shows the document, not with a paint of the view
 // before one was drawn (a view without its frame paints the window white).
@@ -514,14 +602,10 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
       n += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-frame.svg") == 0;
     return n;
   };
-  std::shared_ptr<Document> doc;
-  VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  // No frame can be drawn: the view shows no frame of the document however often it paints.
+  const std::shared_ptr<Document> doc = document_window_open_without_frames(file);
   ASSERT_TRUE(doc);
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
-  ASSERT_TRUE(canvas);
-  // No frame can be drawn: the view shows no frame of the document however often it paints.
-  canvas->failSurfaceAllocation = [] { return true; };
   doc->windowController()->resize(910, 710);
   settle();
   canvas->repaint();

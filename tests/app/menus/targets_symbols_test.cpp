@@ -176,6 +176,50 @@ TEST(MenuSymbols, ImagesAreCachedAndMissingOnesAskedAgain) {
   images.clear();
 }
 
+// Building the menus at launch draws no picture; each menu's pictures come
+// when it first opens (its submenus' with it), and stay.
+TEST(MenuSymbols, PicturesAreDrawnWhenAMenuFirstOpens) {
+  app();
+  VXMMenuSymbolImages& images = VXMMenuSymbolImages::shared();
+  images.clear();
+  int asked = 0;
+  QPixmap pixel(4, 4);
+  pixel.fill(Qt::black);
+  images.source = [&](const std::string&) {
+    ++asked;
+    return QIcon(pixel);
+  };
+  MainMenu main;
+  main.add("App", {});
+  QMenu* file = main.add("File", {{"Open…", "openDocument:"}, {"Save As…", "saveDocumentAs:"}});
+  QMenu* edit = main.add("Edit", {{"Undo", "undo:"}, {"Clear", "delete:"}});
+  main.add("Format", {});
+  main.add("Help", {});  // five menus: the built View menu comes in
+  auto b = builderFor(main.root.get());
+  b->installMenus();
+  EXPECT_EQ(asked, 0) << "no picture drawn while the menus are built";
+  QMenu* view = nullptr;
+  for (QAction* top : main.root->actions())
+    if (top->menu() && vxmPlainTitle(top->menu()->title()) == "View") view = top->menu();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* title;
+    QMenu* menu;
+    const char* item;
+  } const cases[] = {{"File", file, "Save As…"}, {"Edit", edit, "Undo"}, {"View", view, "Zoom In"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    QAction* item = itemTitled(c.menu, c.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->icon().isNull());
+    Q_EMIT c.menu->aboutToShow();
+    EXPECT_FALSE(item->icon().isNull()) << "drawn as the menu opens";
+    EXPECT_TRUE(item->isIconVisibleInMenu());
+  }
+  images.source = nullptr;
+  images.clear();
+}
+
 TEST(MenuUpdates, WindowCheckMarksFollowThePalettesAndFillAndCenterGo) {
   app();
   PalettesScope palettes;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <map>
 
@@ -242,6 +243,36 @@ TEST(PdfToolsBarView, ButtonsFollowTheModel) {
   hand->click();
   EXPECT_EQ(w.current, "xhand");
   EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "xhand");
+}
+
+// The row is made again only when what it shows changed: the launch's
+// repeated refreshes keep its buttons, another current tool replaces them.
+TEST(PdfToolsBarView, ARefreshWithNothingChangedKeepsTheButtons) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  VXMPdfToolsOverlaySUI bar(w.context());
+  // The row's button of that name (a rebuild hides the old ones until they go).
+  const auto shown = [&bar](const char* name) -> QToolButton* {
+    for (QToolButton* b : bar.findChildren<QToolButton*>(name))
+      if (bar.layout()->indexOf(b) >= 0) return b;
+    return nullptr;
+  };
+  bar.setTab(VXMActionBarTab::zoom);
+  w.runPosted();
+  bar.refresh();
+  QPointer<QToolButton> hand = shown("tool:xhand");
+  ASSERT_TRUE(hand);
+  bar.refresh();
+  bar.docReadyGenerationDidChange();
+  EXPECT_EQ(shown("tool:xhand"), hand.data()) << "the same button";
+  const QString before = hand->styleSheet();
+  w.current = w.current == "xhand" ? "zoom" : "xhand";  // the hand made or no longer current
+  bar.currentToolDidChange();
+  QToolButton* now = shown("tool:xhand");
+  ASSERT_TRUE(now);
+  EXPECT_NE(now, hand.data()) << "the row was made again";
+  EXPECT_NE(now->styleSheet(), before) << "drawn for its new state";
 }
 
 // A rebuild's old buttons never show: a shown bar rebuilt twice, then events

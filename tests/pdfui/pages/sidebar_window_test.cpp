@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
 
 #include "app/controller/pdf_model_calls.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -191,6 +194,56 @@ TEST(SidebarWindow, APageContentCommandMakesEveryThumbnailStale) {
   vxm::pdfui::pageThumbnailsStale()(*s.w.doc->doc_gui);
   waitUntil([&] { return s.list->vm().allPages()[2].thumbKey != before; });
   EXPECT_NE(s.list->vm().allPages()[2].thumbKey, before);
+}
+
+// Whether the list painted a picture in the icon's middle: a thumbnail of a
+// numbered page has its dark type there, the placeholder none.
+bool sidebar_icon_shows_type(VXMPagesPaletteView& list, int64_t page) {
+  const std::optional<QRectF> icon = list.iconRect(page);
+  if (!icon) return false;
+  const QImage shot = list.listCanvas()->grab(icon->toAlignedRect()).toImage();
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (qGray(shot.pixel(x, y)) < 100) return true;
+  return false;
+}
+
+// A long document: the list lays out the rows near its view, not all 300,
+// and after a scroll to the end the last pages show their pictures, answer
+// a click and draw the selection's frame.
+TEST(SidebarWindow, ALongDocumentLaysOutOnlyTheRowsNearTheView) {
+  SidebarWindow s("long.pdf", 300);
+  ASSERT_NE(s.list, nullptr);
+  EXPECT_EQ(s.list->footerLabel()->text(), "300 Pages");
+  QScrollBar* bar = s.list->scrollArea()->verticalScrollBar();
+  waitUntil([&] { return sidebar_icon_shows_type(*s.list, 0); });
+  const double rowHeight = s.list->iconRect(1)->top() - s.list->iconRect(0)->top();
+  ASSERT_GT(rowHeight, 0);
+  // The view's report covers a viewport above and below it.
+  const auto nearView = [&] { return size_t(std::ceil(3 * s.list->scrollArea()->viewport()->height() / rowHeight)) + 2; };
+  EXPECT_GT(s.list->laidOutRowCount(), 0u);
+  EXPECT_LE(s.list->laidOutRowCount(), nearView()) << "the rows of the opening view only";
+  EXPECT_GE(s.list->listCanvas()->height(), int(300 * rowHeight)) << "the list is as tall as all its rows";
+
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(waitUntil([&] { return sidebar_icon_shows_type(*s.list, 299); }))
+      << "the last page's picture is drawn after the scroll";
+  EXPECT_FALSE(s.list->vm().allPages()[150].thumbnail) << "a page never near the view is not rendered";
+  EXPECT_LE(s.list->laidOutRowCount(), 2 * nearView()) << "the opening rows and those at the end";
+  const std::optional<QRectF> last = s.list->iconRect(299);
+  ASSERT_TRUE(last);
+  EXPECT_NEAR(last->top() - s.list->iconRect(298)->top(), rowHeight, 1e-9);
+  s.click(299);
+  EXPECT_EQ(s.list->vm().selectedPageIndexes(), (std::vector<int64_t>{299}));
+  EXPECT_TRUE(waitUntil([&] { return s.enginePage() == 299; }));
+  // The selected page's frame, in the accent colour, inside the icon's edge.
+  const QImage shot = s.list->listCanvas()->grab(last->toAlignedRect()).toImage();
+  const QColor accent = s.list->listCanvas()->palette().color(QPalette::Highlight);
+  const QColor edge = shot.pixelColor(shot.width() / 2, 1);
+  EXPECT_LT(std::abs(edge.red() - accent.red()) + std::abs(edge.green() - accent.green()) +
+                std::abs(edge.blue() - accent.blue()),
+            60)
+      << edge.name().toStdString() << " against " << accent.name().toStdString();
 }
 
 TEST(SidebarWindow, ADrawingSaysItHasNoPageModel) {

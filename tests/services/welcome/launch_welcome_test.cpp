@@ -1,9 +1,10 @@
-// The launch with no document, its welcome and crash steps run for real
-// (the other steps only recorded): the welcome window is presented and goes
-// away by itself once a document opens; a crash of the previous launch shows
-// in the Errors panel.
+// The launch with no document or with files, its welcome, crash and file
+// steps run for real (the other steps only recorded): the welcome window is
+// presented and goes away by itself once a document opens; a crash of the
+// previous launch shows in the Errors panel.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <fstream>
 
 #include "app/shell/app_delegate.h"
@@ -20,13 +21,54 @@ class WelcomeLaunchDelegate : public VXMAppDelegate {
 
  protected:
   void runStep(VXMLaunchStep step) override {
-    if (step == VXMLaunchStep::presentWelcome || step == VXMLaunchStep::reportPreviousLaunchCrash)
+    if (step == VXMLaunchStep::presentWelcome || step == VXMLaunchStep::reportPreviousLaunchCrash ||
+        step == VXMLaunchStep::openLaunchFiles)
       return VXMAppDelegate::runStep(step);
     recorded.push_back(vxmLaunchStepName(step));
   }
   bool httpAutoStartEnabled() const override { return false; }
   bool sampleDocumentOpened() const override { return true; }
 };
+
+// A launch with files presents the welcome window and the files' windows
+// send it away in the same turn, before it ever painted: its content is
+// never built. When the files open nothing, it stays and its content comes
+// a turn later. (First in the suite: the content is made once a process.)
+TEST(LaunchWelcome, ALaunchWithFilesBuildsNoContentItDismissesAtOnce) {
+  welcometest::WelcomeRig rig;
+  ASSERT_FALSE(rig.window.ui_built) << "no earlier test of this process built the content";
+  struct Case {
+    const char* name;
+    bool fileOpens;
+  } const cases[] = {{"the file's window opens", true}, {"the file opens nothing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WelcomeLaunchDelegate delegate(VXMLaunchValues{}, {"/tmp/launch-file.pdf"});
+    delegate.documentCount = [] { return 0; };
+    int opened = 0;
+    delegate.openDocuments = [&](const std::vector<std::string>&) {
+      ++opened;
+      // What the document controller does once the file's window shows.
+      if (c.fileOpens) VXMSplashWindow::shared().documentDidOpen();
+    };
+    delegate.finishLaunching();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rig.window.isPresented(), !c.fileOpens);
+    EXPECT_EQ(rig.window.content(), nullptr) << "nothing built in the launch's turn";
+    docwin::settle();
+    if (c.fileOpens) {
+      EXPECT_EQ(rig.window.content(), nullptr) << "dismissed before it was ever shown: never built";
+      EXPECT_EQ(rig.welcome.lines(), std::vector<std::string>{"a document window opened"});
+    } else {
+      ASSERT_NE(rig.window.content(), nullptr) << "still shown a turn later: built then";
+      EXPECT_EQ(rig.window.content()->objectName(), "VXMSplashContentView");
+      EXPECT_TRUE(rig.window.content()->isVisible());
+      EXPECT_EQ(rig.window.size(), QSize(VXMSplashWindow::kContentWidth,
+                                         VXMSplashWindow::kContentHeight +
+                                             rig.window.layout()->menuBar()->sizeHint().height()));
+    }
+  }
+}
 
 TEST(LaunchWelcome, NoDocumentPresentsTheWelcomeWindowAndACrashShowsInTheErrorsPanel) {
   welcometest::WelcomeRig rig;
