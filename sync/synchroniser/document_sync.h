@@ -427,7 +427,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
 
   // Start-up recovery.
   void recoverAfterStart();
-  bool reconciliationDue() const { return reconciliationDue_; }
+  bool reconciliationDue() const { return reconciliationDue_.load(); }
+  // How many reconciliations a finished fetch has started.
+  int reconciliationsStarted() const { return reconciliationsStarted_.load(); }
 
   // What tests read of the staging tables.
   std::optional<StagedDocument> stagedDocument(const UUID& id);
@@ -493,7 +495,8 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::atomic<long long> versionFetches_{0}, existenceQueries_{0};
 
   std::mutex deletionInboxLock_;
-  bool reconciliationDue_ = false;  // work queue
+  std::atomic<bool> reconciliationDue_{false};  // written on the work queue
+  std::atomic<int> reconciliationsStarted_{0};
 
   // Last, so that they end (running what is queued) before the rest goes.
   std::unique_ptr<platform::SerialQueue> callbacks_;

@@ -103,8 +103,8 @@ void QuendrixDocumentSync::fetchFinished(cloud::DatabaseScope scope) {
 
 void QuendrixDocumentSync::afterFetchFinished() {
   applyIncomingRemoteDeletions();
-  if (reconciliationDue_) {
-    reconciliationDue_ = false;
+  if (reconciliationDue_.exchange(false)) {
+    ++reconciliationsStarted_;  // counted first: it is no longer due from here on
     reconcileAfterFetch();
   }
 }

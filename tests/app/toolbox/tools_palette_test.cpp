@@ -128,10 +128,12 @@ struct DrawingToolbox : Toolbox {
   }
   VXMToolSlot* slot(vxm_tool tool) { return qobject_cast<VXMToolSlot*>(root->cell(tool)); }
   vxm_tool current() const { return drawing.ctl->svg_tool_sui_vm.currentTool(); }
-  // Presses the slot and holds it past the long press.
+  // Presses the slot and holds it past the long press, until its flyout
+  // shows (the press's timer can fire late on a loaded machine).
   static void longPress(VXMToolSlot* s) {
     QTest::mousePress(s, Qt::LeftButton);
     QTest::qWait(450);
+    QTest::qWaitFor([s] { return s->flyout() != nullptr; }, 10000);
   }
 };
 

@@ -5,6 +5,7 @@
 // smaller than the original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -57,14 +58,23 @@ TEST(CompressionX, SmallestFileFromTheFileMenu) {
   // default button.
   vxm.keys(exportWindow, {"Tab", "Down"});
   std::this_thread::sleep_for(4000ms);
+  // Export asks where to write: the file's name goes into the save panel
+  // once it shows (a window that was not there before the key).
+  const std::vector<std::string> before = vxm_process::visibleWindows(vxm, ".");
   vxm.keys(exportWindow, {"Return"});
-  std::this_thread::sleep_for(1500ms);
+  const bool panel = vxm_process::waitUntil([&] {
+    for (const std::string& id : vxm_process::visibleWindows(vxm, "."))
+      if (std::find(before.begin(), before.end(), id) == before.end()) return true;
+    return false;
+  }, 60s);
+  ASSERT_TRUE(panel) << "Export showed no save panel\n" << vxm.output();
+  std::this_thread::sleep_for(500ms);  // its name field has the keyboard
   const fs::path out = dir.path() / "smallest.pdf";
   vxm.run({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
   vxm.run({"xdotool", "type", "--delay", "20", out.string()});
   std::this_thread::sleep_for(300ms);
   vxm.run({"xdotool", "key", "--clearmodifiers", "Return"});
-  for (int i = 0; i < 50 && !fs::exists(out); ++i) std::this_thread::sleep_for(200ms);
+  vxm_process::waitUntil([&] { return fs::exists(out); }, 60s);
   ASSERT_TRUE(fs::exists(out)) << vxm.output();
   std::this_thread::sleep_for(500ms);
 

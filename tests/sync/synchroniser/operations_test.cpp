@@ -230,7 +230,8 @@ TEST(SynchroniserStart, TheRecoveryPass) {
   EXPECT_EQ(d.row(deferred.docID).pendingMask & 1, 1);
   EXPECT_TRUE(d.sync->stagedDocument(deferred.docID)) << "pending rows are staged";
   EXPECT_EQ(d.sync->readMetaList("pendingRemoteDeletes"), pending);
-  EXPECT_TRUE(d.sync->reconciliationDue());
+  // Due, unless the launch's fetch has finished meanwhile and run it.
+  EXPECT_TRUE(d.sync->reconciliationDue() || d.sync->reconciliationsStarted() == 1);
   EXPECT_EQ(d.changeCount(QuendrixDocumentChange::Kind::remoteDeletionsHeld), 1);
   for (const auto& c : d.changes()) {
     if (c.kind == QuendrixDocumentChange::Kind::remoteDeletionsHeld) {
