@@ -41,7 +41,10 @@ struct OpDrawImageRect {
 };
 struct OpDrawPicture { PictureRef picture; bool hasMatrix; Matrix m; bool hasPaint; Paint paint; };
 struct OpDrawGlyphRun { GlyphRun run; Paint paint; };
-struct OpDrawPatch { std::array<Point, 12> cubics; bool hasColors; std::array<Color, 4> colors; Paint paint; };
+// A patch's points and colours are kept apart: the largest call otherwise,
+// it set the size of every recorded call.
+struct PatchCorners { std::array<Point, 12> cubics; bool hasColors; std::array<Color, 4> colors; };
+struct OpDrawPatch { std::shared_ptr<const PatchCorners> patch; Paint paint; };
 struct OpDrawAnnotation { Rect r; std::string key; };
 
 }  // namespace
@@ -281,7 +284,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
           } else if constexpr (std::is_same_v<T, OpDrawGlyphRun>) {
             c->drawGlyphRun(o.run, o.paint);
           } else if constexpr (std::is_same_v<T, OpDrawPatch>) {
-            c->drawPatch(o.cubics.data(), o.hasColors ? o.colors.data() : nullptr, o.paint);
+            c->drawPatch(o.patch->cubics.data(), o.patch->hasColors ? o.patch->colors.data() : nullptr, o.paint);
           } else if constexpr (std::is_same_v<T, OpDrawAnnotation>) {
             c->drawAnnotation(o.r, o.key);
           }
@@ -1291,11 +1294,11 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     push({OpDrawGlyphRun{run, p}}, any ? reach(box.outset(em, em), &p) : Picture::Op::kNowhere);
   }
   void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& p) override {
-    OpDrawPatch o{};
-    std::copy(cubics, cubics + 12, o.cubics.begin());
-    o.hasColors = colors != nullptr;
-    if (colors) std::copy(colors, colors + 4, o.colors.begin());
-    o.paint = p;
+    auto corners = std::make_shared<PatchCorners>();
+    std::copy(cubics, cubics + 12, corners->cubics.begin());
+    corners->hasColors = colors != nullptr;
+    if (colors) std::copy(colors, colors + 4, corners->colors.begin());
+    OpDrawPatch o{std::move(corners), p};
     Rect box = Rect::LTRB(cubics[0].x, cubics[0].y, cubics[0].x, cubics[0].y);
     for (int i = 1; i < 12; ++i) box.joinPoint(cubics[i]);
     push({std::move(o)}, reach(box, &p));

@@ -1,16 +1,23 @@
 // The drawing model on the 50 MB generated drawing: open, one edit and save
 // beside xmllint rewriting the same file; one command with its commit and
-// undo; commands over 10,000 and 100,000 elements; memory after 10,000 edits.
+// undo; commands over 10,000 and 100,000 elements; the nudge of the
+// canvas's 10,000-shape drawing and its undo; memory after 10,000 edits;
+// the 10,000-shape drawing from its text to its first recording, as a
+// window opens it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "gfx/picture.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/heap.h"
 #include "scene/core/scene.h"
+#include "scene/core/xml_check.h"
+#include "scene/render/renderer.h"
 #include "pdf/peer_tools.h"
 #include "scene/big_drawing.h"
 
@@ -76,6 +83,38 @@ void BM_OneElementNudgeAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_OneElementNudgeAndUndo)->Unit(benchmark::kMicrosecond);
 
+// The canvas's drawing (10,000 shapes in 100 groups), all selected: the
+// model's own arrow-key nudge with its commit (argument 0), or its undo
+// (argument 1), without any view. The counter "bytes_ok" is 1 when every
+// undo gave the drawing's text back exactly.
+void BM_NudgeAllShapes(benchmark::State& state) {
+  static std::unique_ptr<VXMSkiaModel> m = [] {
+    auto model = std::make_unique<VXMSkiaModel>();
+    model->loadMasterSVG(big_drawing());
+    model->masterSeedUnmarkedNids();
+    return model;
+  }();
+  const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+  if (all.size() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  const bool undo = state.range(0) != 0;
+  const std::string before = m->serializeMaster().value_or("");
+  for (auto _ : state) {
+    if (undo) {
+      state.PauseTiming();
+      m->masterNudgeSelection(all, 1, 0);
+      state.ResumeTiming();
+      m->undo();
+    } else {
+      m->masterNudgeSelection(all, 1, 0);
+      state.PauseTiming();
+      m->undo();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["bytes_ok"] = m->serializeMaster().value_or("") == before ? 1 : 0;
+}
+BENCHMARK(BM_NudgeAllShapes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The first duplicate numbers every element of the drawing once and reads
 // its ids once (the numbering is timed on its own below); afterwards each
 // command handles only its copy.
@@ -108,6 +147,36 @@ void BM_FirstNumberingOfBigDrawing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstNumberingOfBigDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What a window does with the 10,000-shape drawing before its first frame:
+// the open check, the well-formedness check, the model's load and the first
+// recording of the whole drawing with every element's calls marked (the
+// canvas's document picture). Run under callgrind for instruction counts.
+void BM_OpenBigDrawingToItsFirstRecording(benchmark::State& state) {
+  const std::string text = big_drawing();
+  for (auto _ : state) {
+    if (!VXMSkiaModel::drawingRefusal(text).empty()) state.SkipWithError("the drawing was refused");
+    benchmark::DoNotOptimize(svgscene::first_xml_error(text));
+    VXMSkiaModel m;
+    m.loadMasterSVG(text);
+    svgscene::Scene* scene = m.masterScene().get();
+    svgscene::SceneRenderer renderer(scene);
+    const size_t elements = size_t(std::max<int32_t>(std::as_const(*scene).document().elements, 0));
+    gfx::PictureRecorder recorder;
+    gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7), 4 * elements, elements);
+    renderer.markElements = true;
+    const svgscene::DrawResult r = renderer.draw(c, svgscene::Rect{0, 0, 1000, 1000});
+    gfx::PictureRef picture = recorder.finishRecordingAsPicture();
+    if (r.shapesDrawn < 9000 || !picture) state.SkipWithError("the drawing was not recorded");
+    state.counters["gradient_paints"] = r.gradientPaints;
+    state.counters["gradient_shaders_built"] = r.gradientShadersBuilt;
+    state.PauseTiming();
+    picture.reset();
+    m.discardMaster();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenBigDrawingToItsFirstRecording)->Unit(benchmark::kMillisecond);
 
 // A layer of n rects.
 std::string flat_drawing(int64_t n) {

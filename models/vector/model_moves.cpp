@@ -1,6 +1,9 @@
 #include "models/vector/model_moves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -70,14 +73,18 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
 }
 
+// filled: given, the rewritten elements that fill with a paint server are
+// appended to it with the ids their fills name.
 template <typename Edits>
-std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
+std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
+                                   std::vector<std::pair<uint64_t, std::string>>* filled = nullptr) {
   MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
   if (r.moved.empty()) {
     if (!r.fallback.empty()) prepend_translate(scene, tx, nid, dx, dy);
     return {};
   }
   for (uint64_t part : outermost(scene, r.fallback)) prepend_translate(scene, tx, part, dx, dy);
+  if (filled) std::move(r.filled.begin(), r.filled.end(), std::back_inserter(*filled));
   return std::move(r.moved);
 }
 
@@ -94,23 +101,23 @@ std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transac
 
 void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                        double dx, double dy) {
-  // Of the rewritten elements, those that fill with a server, in order: the
-  // servers' shift reads only their fills (and asks only whether the other
-  // users of a server moved, all of which fill with it), so it gives the
-  // same edits for them as for every rewritten element. Each element's fill
-  // is read while it is still at hand from its move.
-  std::vector<uint64_t> filled;
+  // Of the rewritten elements, those that fill with a server, in order, with
+  // the ids their fills name: the servers' shift reads only their fills (and
+  // asks only whether the other users of a server moved, all of which fill
+  // with it), so it gives the same edits for them as for every rewritten
+  // element. Each element's fill is read while it is still at hand from its
+  // move.
+  std::vector<std::pair<uint64_t, std::string>> filled;
   {
     // The geometry and transform edits of all the elements are kept as one
     // record: a move of thousands of shapes is otherwise thousands of
     // changes for the history, the commit and every observer to walk.
     svgscene::AttrBatch batch(tx);
-    for (uint64_t nid : nids) {
-      for (uint64_t m : move_element(scene, batch, nid, dx, dy)) {
-        const Node* el = std::as_const(scene).find(m);
-        if (el && el->attr("fill").starts_with("url(")) filled.push_back(m);
-      }
-    }
+    size_t bound = 0;
+    for (uint64_t nid : nids)
+      if (const Node* el = std::as_const(scene).find(nid)) bound += svgscene::translate_edit_bound(*el);
+    batch.reserve(bound);
+    for (uint64_t nid : nids) move_element(scene, batch, nid, dx, dy, &filled);
   }
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
 }

@@ -229,11 +229,9 @@ bool VXMSkiaModel::ingestSVG(const VXMOptString& text, std::string* reason) {
 std::string VXMSkiaModel::drawingRefusal(const VXMOptString& text) {
   if (!text || text->empty()) return refusal(text, nullptr);
   return vxm_guarded(std::string(), [&] {
-    // The scene's svg root: the first element child of the document node whose tag is svg.
-    const svgscene::Document read = svgscene::parse_svg(*text);
-    for (const svgscene::Node& c : read.root.children)
-      if (c.is_element() && c.tag == svgscene::kTagSvg) return std::string();
-    return std::string("not an SVG drawing: no svg root element");
+    // The scene's svg root (an element child of the document node whose tag
+    // is svg), looked for without reading the text into nodes: the load reads it.
+    return svgscene::has_svg_root(*text) ? std::string() : std::string("not an SVG drawing: no svg root element");
   });
 }
 

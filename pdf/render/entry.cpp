@@ -264,6 +264,13 @@ OpRangeOutline op_range_outline(OpReplayer* replayer, int first, int end)
     return out;
 }
 
+RenderStats op_replayer_stats(const OpReplayer* replayer)
+{
+    if (!op_replayer_ready(replayer))
+        return {};
+    return replayer->state().interp->stats;
+}
+
 std::unique_ptr<OpReplayer> open_replayer(pdfm::Doc& doc, int row)
 {
     return std::unique_ptr<OpReplayer>(replayer_for_row(doc, row));

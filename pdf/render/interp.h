@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gfx/blend_mode.h"
@@ -38,6 +39,12 @@ namespace pdfi::detail {
 // ---------------------------------------------------------------------------
 
 inline constexpr int kMaxFormDepth = 12;          // forms inside forms
+// Forms one render draws, each use counted (nested ones and those of the
+// soft masks played back included). Forms that each draw several others
+// grow the work by that factor a level, which the depth alone leaves at
+// millions of draws; a page that draws forms without that takes a form
+// operator in its bytes for each (pages of the PDF corpus draw 317 at most).
+inline constexpr uint64_t kMaxFormsPerRender = 100'000;
 inline constexpr int kMaxGlyphProcDepth = 8;      // Type 3 procedures inside procedures
 inline constexpr int kMaxSoftMaskDepth = 4;       // recordings above this depth are refused (five nest)
 inline constexpr int kMaxPatternDepth = 4;        // pattern cells recorded inside pattern cells
@@ -70,6 +77,7 @@ struct RenderBudgets {
     uint64_t image_bytes = kMaxImageBytesPerRender;
     uint64_t recorded_bytes = kMaxRecordedBytes;
     uint64_t smask_area = kMaxSoftMaskArea;
+    uint64_t forms = kMaxFormsPerRender;
 };
 
 // ---------------------------------------------------------------------------
@@ -513,6 +521,9 @@ public:
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
     int compat_depth = 0;  // open BX sections
+    // The forms being drawn, outermost first (draw_form): one of them met
+    // again inside itself is a cycle and is not drawn.
+    std::vector<std::pair<const QPDF*, QPDFObjGen>> forms_open;
     bool type3_uncolored = false;  // d1 seen in the glyph being drawn
     uint64_t image_bytes = 0;
 

@@ -58,7 +58,7 @@ class Interp;
     X(smask_groups_recorded) X(smask_recording_area) X(smask_gs_tr_ignored) X(images_drawn)       \
     X(images_failed) X(images_reduced) X(image_bytes_decoded) X(shadings_drawn) X(shadings_failed) \
     X(patterns_drawn) X(nesting_limited) X(ops_skipped_damaged) X(ops_over_budget) X(images_over_budget)                 \
-    X(recordings_over_budget) X(knockout_groups)
+    X(recordings_over_budget) X(knockout_groups) X(forms_drawn) X(forms_over_budget)
 
 struct RenderStats {
 #define VXM_PDF_STAT_FIELD(name) uint64_t name = 0;
@@ -180,6 +180,9 @@ bool op_replayer_ready(const OpReplayer* replayer);
 // the position becomes `end`. Empty and incomplete, without a reason, when
 // the replayer is not ready, end < first or first is behind the position.
 OpRangeOutline op_range_outline(OpReplayer* replayer, int first, int end);
+// What the replayer has run so far, its statistics as a render's (all zero
+// when it is not ready).
+RenderStats op_replayer_stats(const OpReplayer* replayer);
 
 // The forms other callers use (one implementation with the above).
 class OpReplayer {
@@ -190,6 +193,7 @@ public:
     // The page's content was loaded and can be replayed.
     bool usable() const;
     State& state() { return *state_; }
+    const State& state() const { return *state_; }
 
 private:
     std::unique_ptr<State> state_;

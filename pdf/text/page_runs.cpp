@@ -598,6 +598,10 @@ void Walker::draw_form_object(QPDFObjectHandle xo)
         // A form already being walked is not entered again.
         if (cacheable && std::find(ctx_.path.begin(), ctx_.path.end(), og) != ctx_.path.end())
             return;
+        // No more forms than a render of the page draws: forms that each
+        // draw several others multiply the walk a level.
+        if (ctx_.out->stats.forms_recursed >= static_cast<int64_t>(pdfi::detail::kMaxFormsPerRender))
+            return;
         ++ctx_.out->stats.forms_recursed;
         std::shared_ptr<pdfc::ContentList> content;
         if (cacheable) {

@@ -161,21 +161,42 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   if (had) {
     const Attr& now = node->attrs[size_t(position)];
     if (after && now.hasValue == after->hasValue && now.value == after->value) return;
-    before = now;
+    // A value replaced moves the attribute itself into the record (below).
+    if (!after) before = now;
   } else if (!after) {
     return;
   }
-  if (before.has_value() != after.has_value()) {
+  if (had != after.has_value()) {
     for (size_t n = 0; !node_has_entries && n < entries_.size(); ++n)
       node_has_entries = n != name_no && entries_[n].find(nid) != entries_[n].end();
     if (node_has_entries) reshaped_[nid] = uint32_t(record_->entries.size());
   }
+  std::vector<SetAttrsChange::Entry>& list = record_->entries;
+  const size_t want = list.size() + std::max<size_t>(reserve_, 1);
+  if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
+  reserve_ = 0;
+  if (had && after) {
+    // The attribute as it stands moves into the record and a copy of the new
+    // one takes its place. The copy is made first and the entry has its
+    // room, so nothing after the move can fail half way.
+    Attr fresh = *after;
+    Attr& now = node->attrs[size_t(position)];
+    SetAttrsChange::Entry& e = list.emplace_back();
+    e.nid = nid;
+    e.key = std::move(key);
+    e.before.emplace(std::move(now));
+    e.after = std::move(after);
+    e.position = position;
+    now = std::move(fresh);
+    ++live_;
+    of_name[nid] = uint32_t(list.size() - 1);
+    return;
+  }
   // Recorded before it is applied: a rollback of a record whose last edit
   // failed half way puts back a state the node already has.
-  record_->entries.push_back({nid, std::move(key), std::move(before), std::move(after), position, false});
+  SetAttrsChange::Entry& e = list.emplace_back(nid, std::move(key), std::move(before), std::move(after), position, false);
   ++live_;
-  const SetAttrsChange::Entry& e = record_->entries.back();
-  of_name[nid] = uint32_t(record_->entries.size() - 1);
+  of_name[nid] = uint32_t(list.size() - 1);
   detail::put_attr_state(*node, e.key, e.before, e.after, e.position);
 }
 

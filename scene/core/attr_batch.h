@@ -28,6 +28,7 @@
 // Transaction::set_attr instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ class AttrBatch {
   void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value);
   // Ends the open record (the batch may go on with a new one).
   void finish();
+  // Room for about `edits` more edits in the record the next edit goes to:
+  // a caller that knows roughly how many it makes spares the record its
+  // regrowth, each step of which moves every entry. Room grows at least
+  // twofold, so many small hints stay linear. Changes nothing else.
+  void reserve(size_t edits) { reserve_ += edits; }
 
   Transaction& transaction() const { return tx_; }
 
@@ -71,6 +77,7 @@ class AttrBatch {
   std::unordered_map<std::string, uint32_t> names_;
   const std::string* last_name_ = nullptr;
   uint32_t last_number_ = 0;
+  size_t reserve_ = 0;  // edits announced and not yet made room for
   std::vector<detail::NidMap<uint32_t>> entries_;
   // nid -> the last entry that added or took away an attribute of the node
   // (or stopped doing so), kept while an earlier entry of the node can still

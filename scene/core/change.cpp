@@ -249,8 +249,8 @@ void attr_edit_states(const Node& node, const std::string& name, const std::stri
   if (!value) return;
   if (found) {
     // The edited attribute is written rebuilt from its parts, so its old
-    // value and source text are not copied along.
-    Attr a;
+    // value and source text are not copied along. Built where it is kept.
+    Attr& a = after.emplace();
     a.ws = found->ws;
     a.name = found->name;
     a.quote = found->quote;
@@ -258,7 +258,6 @@ void attr_edit_states(const Node& node, const std::string& name, const std::stri
     // A bare attribute that receives a value must be written with it.
     a.hasValue = true;
     a.dirty = true;
-    after = std::move(a);
     return;
   }
   Attr a;

@@ -1,5 +1,6 @@
 #include "scene/core/reader.h"
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -368,7 +369,14 @@ std::string decode_entities(std::string_view text) {
   return out;
 }
 
+namespace {
+std::atomic<uint64_t> g_reader_parses{0};
+}  // namespace
+
+uint64_t parse_svg_count() { return g_reader_parses.load(std::memory_order_relaxed); }
+
 Document parse_svg(std::string_view text) {
+  g_reader_parses.fetch_add(1, std::memory_order_relaxed);
   Reader r;
   r.in = text;
   r.run();
@@ -387,6 +395,10 @@ struct OutlineReader {
   std::string_view in;
   std::vector<OutlineElement> out;
   std::vector<int32_t> open;  // indices into out, outermost first
+  // With it set, the pass stops at the first top-level element whose tag is
+  // svg and sets found.
+  bool stop_at_svg_root = false;
+  bool found = false;
 
   size_t past(size_t search_from, std::string_view end) const {
     const size_t e = in.find(end, search_from);
@@ -452,6 +464,10 @@ struct OutlineReader {
       }
     }
     if (g == n) return false;
+    if (stop_at_svg_root && open.empty() && tag_of(in.substr(p + 1, name_end - p - 1)) == kTagSvg) {
+      found = true;
+      return false;
+    }
     OutlineElement& e = out.emplace_back();
     e.begin = p;
     e.start_end = g + 1;
@@ -507,6 +523,14 @@ struct OutlineReader {
 };
 
 }  // namespace
+
+bool has_svg_root(std::string_view text) {
+  OutlineReader r;
+  r.in = text;
+  r.stop_at_svg_root = true;
+  r.run();
+  return r.found;
+}
 
 std::vector<OutlineElement> outline_svg(std::string_view text) {
   OutlineReader r;

@@ -15,6 +15,10 @@ namespace svgscene {
 // back with serialize() gives the input unchanged.
 Document parse_svg(std::string_view text);
 
+// How many texts parse_svg has read in this process (tests count the reads
+// an operation makes).
+uint64_t parse_svg_count();
+
 // Decodes the five predefined entity references and numeric character
 // references of an attribute value; anything else stays as written.
 std::string decode_entities(std::string_view text);
@@ -38,5 +42,10 @@ struct OutlineElement {
 // serialize() writes of that node, its start tag what the node's startTag
 // holds. The names point into `text`.
 std::vector<OutlineElement> outline_svg(std::string_view text);
+
+// Whether the document parse_svg(text) gives has an element child whose tag
+// is svg, found by the outline's pass without building nodes; it stops at
+// the first such element.
+bool has_svg_root(std::string_view text);
 
 }  // namespace svgscene

@@ -5,6 +5,14 @@ namespace svgscene {
 gfx::Path to_skpath(const PathData& path, gfx::FillType fill) {
   gfx::Path p;
   p.setFillType(fill);
+  // Room made once: an arc becomes at most four curves of two points.
+  size_t verbs = 0, points = 0;
+  for (const PathCmd& c : path.cmds) {
+    const bool arc = c.op == PathOp::A;
+    verbs += arc ? 4 : 1;
+    points += arc ? 8 : c.op == PathOp::C ? 3 : c.op == PathOp::Q ? 2 : c.op == PathOp::Z ? 0 : 1;
+  }
+  p.reserve(verbs, points);
   for (const PathCmd& c : path.cmds) {
     switch (c.op) {
       case PathOp::M:

@@ -124,11 +124,89 @@ void set_num(Edits& tx, uint64_t nid, std::string_view name, double v) {
   tx.set_attr(nid, name, fmt_num(v));
 }
 
+// The first attribute of each local name, found in one pass over the list
+// (a list of many attributes spans many cache lines).
+template <size_t N>
+void find_attrs(const Node& el, const std::string_view (&names)[N], const Attr* (&out)[N]) {
+  for (const Attr*& a : out) a = nullptr;
+  size_t left = N;
+  for (const Attr& a : el.attrs) {
+    for (size_t k = 0; k < N; ++k)
+      if (!out[k] && has_local_name(a.name, names[k])) {
+        out[k] = &a;
+        --left;
+        break;
+      }
+    if (left == 0) return;
+  }
+}
+
+// One geometry attribute of a shape, read once: whether it is there, and its
+// number as attr_num reads it.
+struct PlainAttr {
+  bool present = false;
+  double num = 0;
+};
+
+// Reads the attribute when it is absent, empty or one plain number with
+// separators (spaces, commas) around it: what plain_numbers accepts, so that
+// rewriting it cannot drop a unit or a percentage; false for any other value.
+// The number is attr_num's: `def` when absent or empty, and also when a comma
+// comes first, where attr_num reads no number.
+bool read_plain(const Attr* a, double def, PlainAttr& out) {
+  out.present = a != nullptr;
+  out.num = def;
+  if (!a || a->value.empty()) return true;
+  const std::string_view v = a->value;
+  size_t i = 0;
+  double x = 0;
+  if (!scan_number(v, i, x)) return false;
+  for (size_t j = i; j < v.size(); ++j)
+    if (!is_geom_space(v[j]) && v[j] != ',') return false;
+  size_t first = 0;
+  while (first < v.size() && is_geom_space(v[first])) ++first;
+  if (v[first] != ',') out.num = x;
+  return true;
+}
+
+// read_plain of each of the names (numbers defaulting to 0), found in one pass.
+template <size_t N>
+bool read_plains(const Node& el, const std::string_view (&names)[N], PlainAttr (&out)[N]) {
+  const Attr* found[N];
+  find_attrs(el, names, found);
+  for (size_t k = 0; k < N; ++k)
+    if (!read_plain(found[k], 0, out[k])) return false;
+  return true;
+}
+
 // Rewrites a present size attribute with its own value.
 template <typename Edits>
-void renew_if_present(Edits& tx, const Node& el, uint64_t nid, std::string_view name) {
-  if (el.has_attr(name)) set_num(tx, nid, name, el.attr_num(name, 0));
+void renew_plain(Edits& tx, uint64_t nid, std::string_view name, const PlainAttr& a) {
+  if (a.present) set_num(tx, nid, name, a.num);
 }
+
+// Writes "x,y " for each pair of numbers of a points list moved by (lx, ly);
+// false when the list holds no pair (parse_points' reading: a number left
+// without its partner, and anything after it, are dropped).
+bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
+  out.reserve(t.size() + t.size() / 4 + 8);
+  char text[2 * kNumTextRoom + 2];
+  size_t i = 0;
+  bool any = false;
+  while (true) {
+    double x = 0, y = 0;
+    if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    char* at = text;
+    at += write_num(at, sum_without_noise(x, lx));
+    *at++ = ',';
+    at += write_num(at, sum_without_noise(y, ly));
+    *at++ = ' ';
+    out.append(text, size_t(at - text));
+    any = true;
+  }
+  return any;
+}
+
 
 bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   size_t at = 0;
@@ -182,18 +260,50 @@ void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
 }
 
 
-bool marked_transform_only(const Node& el) { return el.has_attr("data-idml-self") || el.has_attr("data-pdf-oid"); }
+bool marked_transform_only(const Node& el) {
+  static constexpr std::string_view kNames[] = {"data-idml-self", "data-pdf-oid"};
+  const Attr* found[2];
+  find_attrs(el, kNames, found);
+  return found[0] || found[1];
+}
+
+// is_transform_only, also telling (when `marked` is given and the answer is
+// false) whether an element below the top is marked to move through its
+// transform only: one pass over each element's attributes finds the four
+// names.
+bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
+  if (marked_transform_only(el)) return true;
+  if (marked) *marked = false;
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid"};
+      const Attr* found[4];
+      find_attrs(*n, kNames, found);
+      for (const Attr* a : {found[0], found[1]})
+        if (a && clip_or_mask_target_exists(root, a->value)) return true;
+      if (marked && (found[2] || found[3])) *marked = true;
+    }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
 
 // Walks a group's element children (groups through, without recursion) and
 // hands each other element with its world matrix to leaf; collects the moved
 // and fallback nids. A group none of whose descendants moved falls back
 // itself, after them. Leaves only edit attributes, so the walked nodes stay
 // where they are.
+// note_fills: the moved elements that fill with a "url(" reference are also
+// listed in `filled`, read while each is at hand.
 template <typename Leaf>
-MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf&& leaf) {
+MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
   MoveResult r;
   const Node* el = lookup(root, tx, top);
-  if (!el || !el->is_element() || is_transform_only(root, *el)) {
+  bool marked_below = true;
+  if (!el || !el->is_element() || transform_only_scan(root, *el, &marked_below)) {
     r.fallback.push_back(top);
     return r;
   }
@@ -209,6 +319,8 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf
       stack.push_back({n, 0, world, r.moved.size()});
     } else if (leaf(n, n->nid, world)) {
       r.moved.push_back(n->nid);
+      if (note_fills)
+        if (std::string id = url_ref_id(n->attr("fill")); !id.empty()) r.filled.emplace_back(n->nid, std::move(id));
     } else {
       r.fallback.push_back(n->nid);
     }
@@ -224,7 +336,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf
     const Node* n = &f.node->children[f.next++];
     if (!n->is_element()) continue;
     // Clip and mask references below the top were checked with it.
-    if (marked_transform_only(*n)) {
+    if (marked_below && marked_transform_only(*n)) {
       r.fallback.push_back(n->nid);
       continue;
     }
@@ -236,22 +348,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf
 
 }  // namespace
 
-bool is_transform_only(const Node& root, const Node& el) {
-  if (marked_transform_only(el)) return true;
-  std::vector<const Node*> stack{&el};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element()) {
-      for (std::string_view name : {"clip-path", "mask"}) {
-        const Attr* a = n->find_attr(name);
-        if (a && clip_or_mask_target_exists(root, a->value)) return true;
-      }
-    }
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return false;
-}
+bool is_transform_only(const Node& root, const Node& el) { return transform_only_scan(root, el, nullptr); }
 
 bool is_transform_only_nid(const Node& root, uint64_t nid) {
   const Node* n = root.find(nid);
@@ -277,38 +374,46 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       break;
     }
     case kTagRect:
-    case kTagImage:
-      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
-      set_num(tx, nid, "x", sum_without_noise(el->attr_num("x", 0), lx));
-      set_num(tx, nid, "y", sum_without_noise(el->attr_num("y", 0), ly));
-      renew_if_present(tx, *el, nid, "width");
-      renew_if_present(tx, *el, nid, "height");
+    case kTagImage: {
+      static constexpr std::string_view kNames[] = {"x", "y", "width", "height"};
+      PlainAttr a[4];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "x", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "y", sum_without_noise(a[1].num, ly));
+      renew_plain(tx, nid, "width", a[2]);
+      renew_plain(tx, nid, "height", a[3]);
       break;
+    }
     case kTagCircle:
-    case kTagEllipse:
-      if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return false;
-      set_num(tx, nid, "cx", sum_without_noise(el->attr_num("cx", 0), lx));
-      set_num(tx, nid, "cy", sum_without_noise(el->attr_num("cy", 0), ly));
+    case kTagEllipse: {
+      static constexpr std::string_view kNames[] = {"cx", "cy", "r", "rx", "ry"};
+      PlainAttr a[5];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "cx", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "cy", sum_without_noise(a[1].num, ly));
       if (el->tag == kTagCircle) {
-        renew_if_present(tx, *el, nid, "r");
+        renew_plain(tx, nid, "r", a[2]);
       } else {
-        renew_if_present(tx, *el, nid, "rx");
-        renew_if_present(tx, *el, nid, "ry");
+        renew_plain(tx, nid, "rx", a[3]);
+        renew_plain(tx, nid, "ry", a[4]);
       }
       break;
-    case kTagLine:
-      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
-      set_num(tx, nid, "x1", sum_without_noise(el->attr_num("x1", 0), lx));
-      set_num(tx, nid, "y1", sum_without_noise(el->attr_num("y1", 0), ly));
-      set_num(tx, nid, "x2", sum_without_noise(el->attr_num("x2", 0), lx));
-      set_num(tx, nid, "y2", sum_without_noise(el->attr_num("y2", 0), ly));
+    }
+    case kTagLine: {
+      static constexpr std::string_view kNames[] = {"x1", "y1", "x2", "y2"};
+      PlainAttr a[4];
+      if (!read_plains(*el, kNames, a)) return false;
+      set_num(tx, nid, "x1", sum_without_noise(a[0].num, lx));
+      set_num(tx, nid, "y1", sum_without_noise(a[1].num, ly));
+      set_num(tx, nid, "x2", sum_without_noise(a[2].num, lx));
+      set_num(tx, nid, "y2", sum_without_noise(a[3].num, ly));
       break;
+    }
     case kTagPolyline:
     case kTagPolygon: {
-      std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return false;
-      for (Point& p : pts) p.x = sum_without_noise(p.x, lx), p.y = sum_without_noise(p.y, ly);
-      tx.set_attr(nid, "points", points_to_attr(pts));
+      std::string points;
+      if (!moved_points(el->attr("points"), lx, ly, points)) return false;
+      tx.set_attr(nid, "points", std::move(points));
       break;
     }
     case kTagText:
@@ -335,13 +440,46 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
 }  // namespace
 
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
-  return bake_tree(root, tx, nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+  return bake_tree(root, tx, nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(tx, el, id, world, dx, dy);
   });
 }
 
+size_t translate_edit_bound(const Node& top) {
+  size_t edits = 0;
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    switch (n->tag) {
+      case kTagG:
+      case kTagText:
+        if (n->tag == kTagText) edits += 2;
+        for (const Node& c : n->children)
+          if (c.is_element()) stack.push_back(&c);
+        break;
+      case kTagRect:
+      case kTagImage:
+      case kTagEllipse:
+      case kTagLine:
+        edits += 4;
+        break;
+      case kTagCircle:
+        edits += 3;
+        break;
+      case kTagTspan:
+      case kTagUse:
+        edits += 2;
+        break;
+      default:
+        edits += 1;
+    }
+  }
+  return edits;
+}
+
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
-  return bake_tree(root, batch.transaction(), nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+  return bake_tree(root, batch.transaction(), nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(batch, el, id, world, dx, dy);
   });
 }
@@ -409,7 +547,23 @@ void collect_fill_users(const Node& root, std::string_view id, std::vector<uint6
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy) {
   if (moved.empty() || (dx == 0 && dy == 0)) return;
-  const std::unordered_set<uint64_t> moved_set(moved.begin(), moved.end());
+  std::vector<std::pair<uint64_t, std::string>> filled;
+  for (uint64_t nid : moved) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    std::string id = url_ref_id(el->attr("fill"));
+    if (!id.empty()) filled.emplace_back(nid, std::move(id));
+  }
+  translate_paint_servers(root, tx, filled, dx, dy);
+}
+
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
+  if (filled.empty() || (dx == 0 && dy == 0)) return;
+  // Every other user of a server fills with it too, so only these can be
+  // among the moved users.
+  std::unordered_set<uint64_t> moved_set;
+  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   struct Server {
     uint64_t nid;
     std::string id;
@@ -419,11 +573,7 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
   std::vector<Server> servers;
   // Many moved elements fill with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
-  for (uint64_t nid : moved) {
-    const Node* el = lookup(root, tx, nid);
-    if (!el || !el->is_element()) continue;
-    const std::string id = url_ref_id(el->attr("fill"));
-    if (id.empty()) continue;
+  for (const auto& [nid, id] : filled) {
     const auto [known, fresh] = targets.try_emplace(id, nullptr);
     if (fresh) known->second = find_by_id(root, id);
     const Node* target = known->second;
@@ -547,7 +697,7 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
 }  // namespace
 
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
-  return bake_tree(root, tx, nid,
+  return bake_tree(root, tx, nid, false,
                    [&](const Node* el, uint64_t id, const Mat3& world) {
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
                    });

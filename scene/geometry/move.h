@@ -3,9 +3,11 @@
 // caller's open transaction, so a whole move is one undo step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/core/node.h"
@@ -21,6 +23,9 @@ class Transaction;
 struct MoveResult {
   std::vector<uint64_t> moved;
   std::vector<uint64_t> fallback;
+  // Of the moved elements of a translate_node, in order, those whose fill
+  // refers to a paint server, each with the id the fill names.
+  std::vector<std::pair<uint64_t, std::string>> filled;
 };
 
 // True when the element must be moved through its transform only: frames of
@@ -40,6 +45,11 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
 // a move of many elements).
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
 
+// The most attribute edits translate_node makes for the element (its
+// geometry attributes, a group's through its members): room to reserve in
+// an AttrBatch before a move of many elements.
+size_t translate_edit_bound(const Node& el);
+
 // Puts "translate(lx,ly)" before the element's transform, the world delta
 // mapped into its parent's coordinates. Nothing for a zero delta or a
 // non-element.
@@ -57,6 +67,10 @@ void collect_fill_users(const Node& root, std::string_view id, std::vector<uint6
 // copied first.
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy);
+// The same for moved elements given with the ids their fills name (the
+// `filled` of their moves), without looking each up again.
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
 // coordinates.

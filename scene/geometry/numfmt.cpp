@@ -133,6 +133,119 @@ size_t write_fixed_shortest(char* out, double v) {
   return size_t(at - out);
 }
 
+constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The shortest fixed text of v (the one write_fixed_shortest gives) for a
+// short decimal, found with a few double operations: at each count of
+// decimals k, t = |v|·10^k rounded to a whole number N is the nearest
+// k-decimal to v, and N/10^k (both exact, so one correct rounding, the
+// reading of the text) tells whether it reads back. Below 2^50 a decimal
+// other than the nearest is too far from v to read back, so the first k that
+// reads back is the fewest, with the nearest text. Only for 0.1 <= |v| and at
+// most kShortDecimals decimals; 0, with nothing written, otherwise.
+constexpr int kShortDecimals = 6;
+size_t write_short_fixed(char* out, double v) {
+  const double mag = std::fabs(v);
+  if (!(mag >= 0.1)) return 0;
+  for (int k = 0; k <= kShortDecimals; ++k) {
+    const double t = mag * kPow10d[k];
+    if (!(t < 0x1p50)) return 0;
+    const double whole = std::floor(t + 0.5);  // t + 0.5 is exact below 2^52
+    if (whole / kPow10d[k] != mag) continue;
+    uint64_t n = uint64_t(whole);
+    char digits[24];
+    char* at = digits + sizeof digits;
+    int written = 0;
+    do {
+      *--at = char('0' + n % 10);
+      n /= 10;
+      if (++written == k) *--at = '.';
+    } while (n != 0 || written <= k);
+    if (v < 0) *--at = '-';
+    const size_t len = size_t(digits + sizeof digits - at);
+    std::memcpy(out, at, len);
+    return len;
+  }
+  return 0;
+}
+
+// The decimal nearest |sum| with `digits` significant digits (ties to even:
+// the correctly rounded "%.*g" text), read back, worked out in whole numbers:
+// |sum| is m·2^-s, its decimal exponent is exp10, and the digits are
+// round(m·10^p / 2^s) with p = digits - 1 - exp10. Only for
+// 2^-16 <= |sum| < 2^50, where the products fit and the reading is one
+// correct rounding of exact operands.
+struct ShortDecimals {
+  uint64_t m = 0;
+  int s = 0;
+  int exp10 = 0;
+  bool usable = false;
+
+  explicit ShortDecimals(double mag) {
+    if (!(mag >= 0x1p-16 && mag < 0x1p50)) return;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &mag, sizeof bits);
+    m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    s = 1075 - int((bits >> 52) & 0x7FF);  // 3 to 68
+    const int e2 = 52 - s;                 // floor(log2 |sum|)
+    // floor(e2·log10 2): exp10 or one less.
+    exp10 = (e2 * 78913) >> 18;
+    if (at_least_pow10(exp10 + 1)) ++exp10;
+    usable = true;
+  }
+
+  // |sum| >= 10^j, exactly.
+  bool at_least_pow10(int j) const {
+    using U128 = unsigned __int128;
+    if (j >= 0) return U128(m) >= (U128(pow10_int(j)) << s);
+    return U128(m) * pow10_int(-j) >= (U128(1) << s);
+  }
+
+  static uint64_t pow10_int(int k) {
+    static constexpr uint64_t kPow10[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+    return kPow10[k];
+  }
+
+  double rounded(int digits) const {
+    using U128 = unsigned __int128;
+    const int p = digits - 1 - exp10;
+    uint64_t n = 0;
+    if (p >= 0) {
+      const U128 num = U128(m) * pow10_int(p);
+      n = uint64_t(num >> s);
+      const U128 rem = num & ((U128(1) << s) - 1), half = U128(1) << (s - 1);
+      if (rem > half || (rem == half && (n & 1))) ++n;
+      return double(n) / kPow10d[p];
+    }
+    // 10^-p·2^s <= |sum| / 10^(digits - 1) < 2^53.
+    const uint64_t den = pow10_int(-p) << s;
+    n = m / den;
+    const uint64_t rem = m % den, half = den >> 1;
+    if (rem > half || (rem == half && (n & 1))) ++n;
+    return double(n) * kPow10d[-p];
+  }
+};
+
 // Appends the "%.*g" text with the fewest digits that reads back to v.
 void append_shortest_general(std::string& out, char* buf, double v) {
   // The shortest round-trip digits tell the fewest that can read back, and
@@ -192,7 +305,9 @@ void append_num(std::string& out, double v) {
     // anchor of a long path writes each of its numbers on every event).
     if (mag >= 0.1) {
       char text[kNumTextRoom];
-      if (const size_t n = write_fixed_shortest(text, v)) {
+      size_t n = write_short_fixed(text, v);
+      if (!n) n = write_fixed_shortest(text, v);
+      if (n) {
         out.append(text, n);
         return;
       }
@@ -227,8 +342,10 @@ std::string fmt_num(double v) {
 
 size_t write_num(char* out, double v) {
   const double mag = std::fabs(v);
-  if (mag >= 0.1 && mag < 1e16)
+  if (mag >= 0.1 && mag < 1e16) {
+    if (const size_t n = write_short_fixed(out, v)) return n;
     if (const size_t n = write_fixed_shortest(out, v)) return n;
+  }
   std::string s;
   append_num(s, v);
   const size_t n = std::min(s.size(), kNumTextRoom);
@@ -247,6 +364,14 @@ double sum_without_noise(double a, double b) {
   // roundings of numbers that size leave behind.
   const double tolerance = std::ldexp(8.0, exponent - 53);
   if (std::fabs(sum) <= tolerance) return 0;
+  const ShortDecimals decimals(std::fabs(sum));
+  if (decimals.usable) {
+    for (int digits = 1; digits <= 15; ++digits) {
+      const double near = decimals.rounded(digits);
+      if (std::fabs(near - std::fabs(sum)) <= tolerance) return sum < 0 ? -near : near;
+    }
+    return sum;
+  }
   char buf[kBuf];
   for (int digits = 1; digits <= 15; ++digits) {
     const double near = read_back(print(buf, kBuf, sum, std::chars_format::general, digits));
@@ -370,20 +495,47 @@ bool scan_number(std::string_view t, size_t& cursor, double& out) {
   cursor = i;
   const size_t start = i;
   if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  // The digits are gathered as they are passed: up to 19 significant ones
+  // make a whole number, and one below 2^53 times or over a power of ten up
+  // to 10^22 is the correctly rounded value (both operands exact), the one
+  // from_chars reads.
+  uint64_t whole = 0;
+  int significant = 0, scale = 0;
+  const auto gather = [&](char c) {
+    if (significant == 0 && c == '0') return;
+    if (++significant <= 19) whole = whole * 10 + uint64_t(c - '0');
+  };
   size_t int_digits = 0, frac_digits = 0;
-  while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++int_digits;
+  while (i < n && t[i] >= '0' && t[i] <= '9') gather(t[i]), ++i, ++int_digits;
   if (i < n && t[i] == '.') {
     size_t j = i + 1;
-    while (j < n && t[j] >= '0' && t[j] <= '9') ++j, ++frac_digits;
+    while (j < n && t[j] >= '0' && t[j] <= '9') gather(t[j]), ++j, ++frac_digits;
     if (int_digits > 0 || frac_digits > 0) i = j;
   }
   if (int_digits == 0 && frac_digits == 0) return false;
+  scale = -int(frac_digits);
   if (i < n && (t[i] == 'e' || t[i] == 'E')) {
     size_t j = i + 1;
-    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
+    bool negative_exp = false;
+    if (j < n && (t[j] == '+' || t[j] == '-')) negative_exp = t[j] == '-', ++j;
     size_t exp_digits = 0;
-    while (j < n && t[j] >= '0' && t[j] <= '9') ++j, ++exp_digits;
-    if (exp_digits > 0) i = j;
+    int exp = 0;
+    while (j < n && t[j] >= '0' && t[j] <= '9') {
+      if (exp < 100000) exp = exp * 10 + (t[j] - '0');
+      ++j, ++exp_digits;
+    }
+    if (exp_digits > 0) {
+      i = j;
+      scale += negative_exp ? -exp : exp;
+    }
+  }
+  if (significant <= 19 && whole < (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+    double v = double(whole);
+    if (scale < 0) v /= kPow10d[-scale];
+    else v *= kPow10d[scale];
+    out = t[start] == '-' ? -v : v;
+    cursor = i;
+    return true;
   }
   const char* first = t.data() + start;
   if (*first == '+') ++first;

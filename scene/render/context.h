@@ -86,6 +86,18 @@ struct ContextPaints {
 
 struct TextPositions;
 
+// A gradient's shader as a draw made it once for every shape that paints
+// with it: whole for user-space units; for bounding-box units without the
+// box, each shape adding its own box to the gradient's transform.
+struct GradientShader {
+  double multiplier = 1;
+  LengthBasis basis;  // percentages in user space are of this viewport
+  bool userSpace = false;
+  Mat3 gradientTransform;
+  gfx::ShaderRef shader;  // null: the gradient paints nothing
+};
+using GradientShaderCache = std::unordered_map<const Node*, std::vector<GradientShader>>;
+
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
   DrawResult* result = nullptr;
@@ -142,6 +154,8 @@ struct Ctx {
   std::unordered_map<const Node*, std::unordered_set<const Node*>>* usesHeld = nullptr;
   // Per draw: the "color" a gradient hands its stops.
   std::unordered_map<const Node*, uint32_t>* inheritedColors = nullptr;
+  // Per draw: each gradient's shader (not kept for PDF output).
+  GradientShaderCache* gradientShaders = nullptr;
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   // Per draw: the font size elements have where they stand (element_font_size).

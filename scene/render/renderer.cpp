@@ -330,8 +330,13 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   bool isText = n.tag == kTagText || (n.tag == kTagOther && lower_ascii(local_name(n.name)) == "text");
   if (!cached) {
     if (is_shape_tag(n.tag)) {
-      own.box = path_bounds(node_path(n, length_basis(ctx)));
+      const PathData geom = node_path(n, length_basis(ctx));
+      own.box = path_bounds(geom);
       own.has = !own.box.empty();
+      // The path drawn is read here too: the draw that follows takes it and
+      // this box from the caches instead of reading the attributes again.
+      if (ctx.pathCache && ctx.localBoundsCache && cacheable && !geom.empty() && !cached_path(ctx, n.nid))
+        ctx.pathCache->emplace(n.nid, to_skpath(geom, gfx::FillType::Winding));
     } else if (isText) {
       Rect b;
       if (ctx.root && text_bbox(*ctx.root, n, b) && !b.empty()) {
@@ -1181,6 +1186,7 @@ struct DrawFrame {
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
   std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
   std::unordered_map<const Node*, uint32_t> inheritedColors;
+  GradientShaderCache gradientShaders;
   std::unordered_map<const Node*, double> fontSizes;
   Ctx ctx;
   Style rootStyle;
@@ -1228,6 +1234,7 @@ struct DrawFrame {
     ctx.clipPropsCache = &clipProps;
     ctx.usesHeld = &usesHeld;
     ctx.inheritedColors = &inheritedColors;
+    ctx.gradientShaders = &gradientShaders;
     ctx.fontSizes = &fontSizes;
     rootTransform = own_transform(ctx, root);
     rootStyle = resolve_style(Style{}, root, length_basis(ctx));

@@ -41,6 +41,7 @@ struct DrawResult {
   int32_t usesDrawn = 0;
   int32_t clipsApplied = 0;
   int32_t gradientPaints = 0;
+  int32_t gradientShadersBuilt = 0;  // each gradient's once per draw, whatever paints with it
   int32_t patternPaints = 0;
   int32_t meshPaints = 0;
   int32_t markersDrawn = 0;

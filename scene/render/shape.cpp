@@ -170,7 +170,10 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   gfx::Path owned;
   if (!cachedPath) {
     owned = to_skpath(geom, gfx::FillType::Winding);
-    if (ctx.pathCache && cacheable) cachedPath = &ctx.pathCache->emplace(el.nid, owned).first->second;
+    if (ctx.pathCache && cacheable) {
+      cachedPath = &ctx.pathCache->emplace(el.nid, std::move(owned)).first->second;
+      if (style.fillRule) owned = *cachedPath;
+    }
   } else if (style.fillRule) {
     owned = *cachedPath;
   }
@@ -806,7 +809,21 @@ std::string stop_property(const StyleDecls& decls, const Node& stop, std::string
   return stop.attr(name);
 }
 
-gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, double multiplier) {
+namespace {
+
+// Bounding-box units: the unit square onto the box (a side of no size stays 1).
+Mat3 gradient_box_matrix(const Rect& bbox) {
+  const double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
+  return affine_multiply(Mat3::translate(bbox.empty() ? 0 : bbox.xmin, bbox.empty() ? 0 : bbox.ymin),
+                         Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1));
+}
+
+// The shader of a gradient along its href chain. With shared, for every shape
+// that paints with it: in bounding-box units made without the box (what
+// make_gradient_shader adds per shape), and shared told the units and the
+// gradient's transform.
+gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, double multiplier,
+                               GradientShader* shared) {
   std::unordered_map<std::string, std::string> inh;
   inh.max_load_factor(1.0f);
   std::vector<std::pair<double, uint32_t>> stops;
@@ -882,10 +899,12 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
                                    style_property(first, "transform-origin"), originBasis);
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
   Mat3 local = gt;
-  if (!userSpace) {
-    Mat3 boxm = affine_multiply(Mat3::translate(bbox.empty() ? 0 : bbox.xmin, bbox.empty() ? 0 : bbox.ymin),
-                                Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1));
-    local = affine_multiply(boxm, gt);
+  if (shared) {
+    shared->userSpace = userSpace;
+    shared->gradientTransform = gt;
+    if (!userSpace) local = Mat3::identity();
+  } else if (!userSpace) {
+    local = affine_multiply(gradient_box_matrix(bbox), gt);
   }
   gfx::Matrix lm = to_skmatrix(local);
   // Coordinates: in user space a length (with its unit; a percentage of the
@@ -974,6 +993,35 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     }
   }
   return sh;
+}
+
+bool same_basis(const LengthBasis& a, const LengthBasis& b) {
+  return a.viewportWidth == b.viewportWidth && a.viewportHeight == b.viewportHeight && a.fontSize == b.fontSize &&
+         a.rootFontSize == b.rootFontSize && a.rootWidth == b.rootWidth && a.rootHeight == b.rootHeight;
+}
+
+}  // namespace
+
+gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, double multiplier) {
+  // PDF output pictures repeating gradients per box: each shape its own.
+  if (ctx.pdfOutput || !ctx.gradientShaders) return gradient_shader(ctx, first, bbox, multiplier, nullptr);
+  const LengthBasis basis = length_basis(ctx);
+  std::vector<GradientShader>& made = (*ctx.gradientShaders)[&first];
+  const GradientShader* g = nullptr;
+  for (const GradientShader& m : made)
+    if (m.multiplier == multiplier && same_basis(m.basis, basis)) g = &m;
+  if (!g) {
+    GradientShader fresh;
+    fresh.multiplier = multiplier;
+    fresh.basis = basis;
+    fresh.shader = gradient_shader(ctx, first, bbox, multiplier, &fresh);
+    if (ctx.result) ++ctx.result->gradientShadersBuilt;
+    made.push_back(std::move(fresh));
+    g = &made.back();
+  }
+  if (!g->shader || g->userSpace || g->shader->kind() == gfx::Shader::Kind::Color) return g->shader;
+  // The same matrix a shader made for this box alone has.
+  return g->shader->makeWithLocalMatrix(to_skmatrix(affine_multiply(gradient_box_matrix(bbox), g->gradientTransform)));
 }
 
 }  // namespace svgscene

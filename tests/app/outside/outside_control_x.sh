@@ -62,7 +62,7 @@ echo "rectangles saved: $count"
 # application menu, k steps down): with no feed set up it answers in its box.
 box=
 for k in 1 2 3; do
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 0.2
   xdotool key --clearmodifiers alt+f
   sleep 0.3

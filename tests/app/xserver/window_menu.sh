@@ -11,7 +11,7 @@
 window_menu_visible() { xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' '; }
 
 window_menu_step() {  # WIN K
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true
   sleep 0.2
   xdotool key --clearmodifiers alt+w
   sleep 0.3

@@ -1,7 +1,9 @@
 # Sourced by the X runs: each step waits for the condition it needs (a window
 # shown and painted, a file written, a text on disk) instead of a fixed time.
 # The bounds are generous, for a machine running sixty tests at once; they
-# only cost time when something is wrong.
+# only cost time when something is wrong. xdotool's own --sync waits have no
+# bound (a focus taken back by the application waits forever), so every run
+# calls them under timeout.
 #
 # wait_for SECONDS CMD [ARG...]: runs CMD every 0.1 s until it succeeds or
 #   SECONDS pass (then fails).
@@ -120,7 +122,7 @@ save_and_wait() {  # WIN FILE [SECONDS]
   _sw_before=$(file_stamp "$2")
   _sw_end=$(($(x_wait_now) + ${3:-60}))
   while :; do
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true
     sleep 0.1
     xdotool key --clearmodifiers ctrl+s
     wait_for 10 x_wait_restamped "$2" "$_sw_before" && return 0
@@ -142,7 +144,7 @@ save_until() {  # WIN FILE CMD [ARG...]
 }
 
 focus_keys() {  # WIN KEY...
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true
   sleep 0.1
   shift
   for _fk in "$@"; do xdotool key --clearmodifiers "$_fk"; done

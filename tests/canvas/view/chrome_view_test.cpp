@@ -249,8 +249,10 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   };
   view->applySelectionNids(nids);
   view->zoomInStep();
-  view->renderNow();
+  // The frame starts inside the gesture, which lasts a quarter of a second: on
+  // a loaded machine the frame itself can outlast it.
   ASSERT_TRUE(view->camera().inZoomGesture(vxmMonotonicSeconds()));
+  view->renderNow();
   still(800);
   EXPECT_EQ(view->ghostMoveLayerBuilds_, 1u);
   EXPECT_GT(view->ghostMoveLayerBytes(), 0u);

@@ -83,6 +83,33 @@ TEST(Picture, ReplayEqualsDirectDraw) {
   EXPECT_TRUE(samePixels(*direct, *replay));
 }
 
+// A recorded patch keeps its corners and colours apart from the call: the
+// replay draws what the patch drew, with its own colours and without.
+TEST(Picture, PatchesReplayAsDrawn) {
+  auto patches = [](Canvas* c) {
+    const Point cubics[12] = {{4, 4},   {20, 0},  {40, 8},  {58, 4},  {62, 24}, {54, 40},
+                              {60, 60}, {40, 54}, {20, 62}, {2, 58},  {8, 40},  {0, 20}};
+    const Color colors[4] = {kColorRed, kColorGreen, kColorBlue, 0x80FFFFFF};
+    c->drawPatch(cubics, colors, Paint());
+    c->translate(10, 30);
+    c->scale(0.5, 0.5);
+    c->drawPatch(cubics, nullptr, Paint(0xFF806020));
+  };
+  auto direct = Surface::MakeRaster(64, 64);
+  direct->getCanvas()->clear(0);
+  patches(direct->getCanvas());
+  ASSERT_NE(direct->getPixel(30, 20), 0u);
+  ASSERT_EQ(direct->getPixel(20, 45), 0xFF806020u);
+
+  PictureRecorder rec;
+  patches(rec.beginRecording(Rect::WH(64, 64)));
+  PictureRef pic = rec.finishRecordingAsPicture();
+  auto replay = Surface::MakeRaster(64, 64);
+  replay->getCanvas()->clear(0);
+  replay->getCanvas()->drawPicture(pic);
+  EXPECT_TRUE(samePixels(*direct, *replay));
+}
+
 TEST(Picture, MatrixPaintAndNesting) {
   PictureRecorder rec;
   Canvas* rc = rec.beginRecording(Rect::WH(4, 4));

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
+#include "scene/core/reader.h"
+#include "scene/core/xml_check.h"
 #include "scene/geometry/attr_util.h"
 
 using namespace vxmtest;
@@ -67,6 +69,18 @@ TEST(ModelLoad, TheOpenCheckRefusesWhatTheLoadRefuses) {
     const bool loaded = m.loadMasterSVG(std::string(text), &reason);
     EXPECT_EQ(VXMSkiaModel::drawingRefusal(std::string(text)), loaded ? std::string() : reason);
   }
+}
+
+// Opening a drawing reads its text into nodes once: the open check and the
+// well-formedness check build none, the model's load builds the scene.
+TEST(ModelLoad, OpeningADrawingReadsItsTextOnce) {
+  const std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><g><rect width='1' height='1'/></g></svg>";
+  const uint64_t before = svgscene::parse_svg_count();
+  EXPECT_EQ(VXMSkiaModel::drawingRefusal(text), "");
+  EXPECT_FALSE(svgscene::first_xml_error(text));
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(text));
+  EXPECT_EQ(svgscene::parse_svg_count() - before, 1u);
 }
 
 TEST(ModelLoad, FreshDrawingIsCleanWithNothingToUndo) {

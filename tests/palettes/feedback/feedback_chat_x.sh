@@ -64,7 +64,7 @@ wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 
 # Help > Send Feedback...: the Help menu from the keyboard; its first item
 # (selected on opening) is the help, the feedback item comes next.
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.3
 xdotool key alt+h
 sleep 0.5

@@ -27,7 +27,7 @@ pid=$!
 
 win=$(wait_window "^ramp.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 
 # A double click in the middle of the window lands on the shape, which fills the page.
 eval "$(xdotool getwindowgeometry --shell "$win")"

@@ -29,7 +29,7 @@ pid=$!
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^layers.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 
 # Window > Layers from the keyboard: the menu by its mnemonic, then k steps
 # down and Return, for k = 1, 2, ... until the Layers palette shows (a palette

@@ -42,7 +42,7 @@ pid=$!
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^links.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 
 # Window > Links from the keyboard, k steps down for k = 1, 2, ... until the
 # palette shows (a palette toggled on the way is toggled off again).
@@ -68,9 +68,9 @@ saved_image() {
 # (the two then cancel out), so the round is made again, up to three times.
 X_SAVE_LIMIT=30
 for attempt in 1 2 3; do
-  xdotool windowfocus --sync "$o" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$o" 2>/dev/null || true
   sleep 1
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   save_until "$win" "$drawing" saved_image && break
 done
 unset X_SAVE_LIMIT

@@ -25,7 +25,7 @@ pid=$!
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^shapes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 xdotool key --clearmodifiers alt+o
 import -window root "$out/object_menu.png"

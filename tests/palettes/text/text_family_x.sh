@@ -28,7 +28,7 @@ pid=$!
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^two.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 xdotool key --clearmodifiers ctrl+t
 palette=$(wait_window "^Text$") || { echo "Ctrl+T showed no Text palette"; exit 1; }
@@ -51,7 +51,7 @@ for attempt in 1 2 3; do
   if [ "$attempt" -gt 1 ]; then
     xdotool key Escape
     sleep 0.5
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
     sleep 0.3
     xdotool key --clearmodifiers ctrl+a
     sleep 0.5

@@ -27,7 +27,7 @@ pid=$!
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^pair.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 
 # Window > Pathfinder from the keyboard: the menu by its mnemonic, then k steps

@@ -16,19 +16,34 @@ std::string form(const std::string& dict, const std::string& content)
     return pdftest::stream_obj("/Type /XObject /Subtype /Form " + dict, content);
 }
 
-TEST(RenderForms, SelfInvokingFormStopsAfterThirteenLevels)
+TEST(RenderForms, FormsInsideFormsStopAtACycleOrAfterThirteenLevels)
 {
-    // Each level draws a one-unit bar and moves one unit right.
-    pdfi::RenderStats st;
-    auto s = rtest::draw_pdf(
-        rtest::page_pdf("0 g /X Do", "<< /XObject << /X 5 0 R >> >>",
-                        {form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
-                              "0 0 1 100 re f 1 0 0 1 1 0 cm /X Do")}),
-        1, &st);
-    EXPECT_EQ(at(*s, 12, 50), 0xFF000000u);
-    EXPECT_EQ(at(*s, 13, 50), 0xFFFFFFFFu);
-    EXPECT_EQ(st.nesting_limited, 1u);
-    EXPECT_EQ(st.forms_parsed, 1u);
+    // Each level draws a one-unit bar and moves one unit right, then draws
+    // the next: a form drawing itself is drawn once (its bar alone), a chain
+    // of distinct forms thirteen levels deep.
+    const std::string bar = "0 0 1 100 re f 1 0 0 1 1 0 cm";
+    const struct Case {
+        const char* name;
+        std::string pdf;
+        int bars;
+        uint64_t parsed;
+    } cases[] = {
+        {"a form drawing itself",
+         rtest::page_pdf("0 g /X Do", "<< /XObject << /X 5 0 R >> >>",
+                         {form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>", bar + " /X Do")}),
+         1, 1},
+        {"fifteen forms, each drawing the next", rtest::form_levels(15, 1, "", bar), 13, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = rtest::draw_pdf(c.pdf, 1, &st);
+        EXPECT_EQ(at(*s, c.bars - 1, 50), 0xFF000000u);
+        EXPECT_EQ(at(*s, c.bars, 50), 0xFFFFFFFFu);
+        EXPECT_EQ(st.nesting_limited, 1u);
+        EXPECT_EQ(st.forms_drawn, static_cast<uint64_t>(c.bars));
+        EXPECT_EQ(st.forms_parsed, c.parsed);
+    }
 }
 
 TEST(RenderForms, ClipBoxMatrixAndGroups)
@@ -134,21 +149,17 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
 
 TEST(RenderForms, GroupsNestedInKnockoutGroupsCostWorkInProportionToTheirDepth)
 {
-    // A knockout group that paints a square and itself: each level is an
-    // object of the one above, drawn once to take out what lies under it and
-    // once over what remains. Inside the taking out only its shape counts, so
-    // the levels below are drawn there once each, not taken out again: the
-    // operators run grow with the square of the depth (13 levels), not twice
-    // a level.
+    // Knockout groups each painting a square and then the next: each level
+    // is an object of the one above, drawn once to take out what lies under
+    // it and once over what remains. Inside the taking out only its shape
+    // counts, so the levels below are drawn there once each, not taken out
+    // again: the operators run grow with the square of the depth (13
+    // levels), not twice a level.
     pdfi::RenderStats st;
     auto s = rtest::draw_pdf(
-        rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
-                        {form("/BBox [0 0 100 100] /Group << /S /Transparency /K true >> /Resources << /XObject << /X 5 "
-                              "0 R >> >>",
-                              "0 0 1 rg 0 0 50 50 re f /X Do")}),
-        1, &st);
+        rtest::form_levels(15, 1, "/Group << /S /Transparency /K true >>", "0 0 1 rg 0 0 50 50 re f"), 1, &st);
     EXPECT_LT(st.ops_executed, 2000u);
-    EXPECT_EQ(st.nesting_limited > 0, true);
+    EXPECT_GT(st.nesting_limited, 0u);
     EXPECT_EQ(at(*s, 25, 75), 0xFF0000FFu);
     EXPECT_EQ(at(*s, 75, 25), 0xFFFFFFFFu);
 }

@@ -29,16 +29,78 @@ pdfi::RenderStats run_with(pdfm::Doc& doc, const pdfi::detail::RenderBudgets& bu
 
 TEST(RenderHostile, FormFanOutStopsAtTheOperatorBudget)
 {
-    // Each level invokes the next ten times: 10^12 invocations unbounded.
-    auto doc = rtest::open(rtest::page_pdf(
-        "/X Do", "<< /XObject << /X 5 0 R >> >>",
-        {hostile_form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
-              "/X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do 0 g 0 0 1 1 re f")}));
+    // Each level invokes the ten forms of the next: 10^12 invocations
+    // unbounded.
+    auto doc = rtest::open(rtest::form_levels(12, 10, "", "0 g 0 0 1 1 re f"));
     pdfi::detail::RenderBudgets b;
     b.ops = 20000;
     pdfi::RenderStats st = run_with(*doc, b);
     EXPECT_LE(st.ops_executed, 20000u);
     EXPECT_GT(st.ops_over_budget, 0u);
+}
+
+TEST(RenderHostile, FormsDrawingEachOtherAreDrawnOncePerPath)
+{
+    // A form met again inside itself is not drawn again; forms drawn
+    // several times side by side, or from several forms, are drawn each
+    // time. The outline replay (no drawing, as the projection measures
+    // text) draws as many as the render.
+    const std::string square = "0 g 0 0 1 1 re f";
+    const struct Case {
+        const char* name;
+        std::string pdf;
+        uint64_t drawn;
+    } cases[] = {
+        {"a form drawing itself",
+         rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                         {hostile_form("/BBox [0 0 9 9] /Resources << /XObject << /X 5 0 R >> >>", "/X Do")}),
+         1},
+        {"two forms drawing each other",
+         rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                         {hostile_form("/BBox [0 0 9 9] /Resources << /XObject << /Y 6 0 R >> >>", "/Y Do"),
+                          hostile_form("/BBox [0 0 9 9] /Resources << /XObject << /X 5 0 R >> >>", "/X Do")}),
+         2},
+        // 4 + 4 x 3 + 4 x 3 x 2 + 4 x 3 x 2 x 1, where millions were drawn
+        // down to the depth limit.
+        {"four forms drawing all four through the page's resources", rtest::form_web(4, square), 64},
+        {"a form drawn twice, drawing another twice",
+         rtest::page_pdf("/X Do /X Do", "<< /XObject << /X 5 0 R >> >>",
+                         {hostile_form("/BBox [0 0 9 9] /Resources << /XObject << /Y 6 0 R >> >>", "/Y Do /Y Do"),
+                          hostile_form("/BBox [0 0 9 9]", square)}),
+         6},
+        {"four levels of four forms", rtest::form_levels(4, 4, "", square), 4 + 16 + 64 + 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(c.pdf);
+        pdfi::RenderStats st;
+        rtest::draw(*doc, 1, {}, &st);
+        EXPECT_EQ(st.forms_drawn, c.drawn);
+        EXPECT_EQ(st.forms_over_budget, 0u);
+        pdfi::OpReplayer* r = pdfi::make_op_replayer(*doc, 0);
+        ASSERT_TRUE(pdfi::op_replayer_ready(r));
+        pdfi::op_range_outline(r, 0, 1000);
+        EXPECT_EQ(pdfi::op_replayer_stats(r).forms_drawn, c.drawn);
+        pdfi::destroy_op_replayer(r);
+    }
+}
+
+TEST(RenderHostile, FormsDrawingSeveralOthersStopAtTheFormBudget)
+{
+    // Twelve levels of four forms, each drawing the four of the next: no
+    // cycle, but 4^12 forms at the last level. The render draws the forms
+    // its budget allows, and no more.
+    auto doc = rtest::open(rtest::form_levels(12, 4, "", "0 g 0 0 1 1 re f"));
+    pdfi::detail::RenderBudgets b;
+    b.forms = 5000;
+    const pdfi::RenderStats st = run_with(*doc, b);
+    EXPECT_EQ(st.forms_drawn, 5000u);
+    EXPECT_GT(st.forms_over_budget, 0u);
+    EXPECT_EQ(st.ops_over_budget, 0u);
+    // The render's own budget: as many forms as no page draws.
+    const pdfi::RenderStats all = run_with(*doc, pdfi::detail::RenderBudgets());
+    EXPECT_EQ(all.forms_drawn, pdfi::detail::kMaxFormsPerRender);
+    EXPECT_GT(all.forms_over_budget, 0u);
 }
 
 TEST(RenderHostile, PatternCellsPlayedBackCountInTheOperatorBudget)

@@ -8,12 +8,15 @@
 //   rtest::draw(doc, scale, options)               the page on white, scale px/pt
 //   rtest::at(surface, x, y)                       unpremultiplied 0xAARRGGBB
 //   rtest::inked(surface), rtest::differing(a, b)  pixels not white; pixels that differ
+//   rtest::form_levels(levels, width, dict, paint)  forms drawing forms, level by level
+//   rtest::form_web(width, paint)                   forms drawing each other through the page's resources
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/color.h"
@@ -121,6 +124,51 @@ inline bool near(gfx::Color a, gfx::Color b, int tol = 8)
            d(gfx::ColorGetR(a), gfx::ColorGetR(b)) <= static_cast<unsigned>(tol) &&
            d(gfx::ColorGetG(a), gfx::ColorGetG(b)) <= static_cast<unsigned>(tol) &&
            d(gfx::ColorGetB(a), gfx::ColorGetB(b)) <= static_cast<unsigned>(tol);
+}
+
+// `levels` levels of `width` forms each (objects 5 on, level by level): a
+// form paints `paint`, then draws every form of the next level, named F0,
+// F1 ... in its own resources; the page draws the first level. There is no
+// cycle: width + width^2 + ... + width^levels forms are drawn unbounded.
+// `dict` adds entries to every form's dictionary.
+inline std::string form_levels(int levels, int width, const std::string& dict, const std::string& paint)
+{
+    auto names = [&](int level) {
+        std::string res = "<< /XObject << ", draws;
+        for (int j = 0; j < width; ++j) {
+            res += "/F" + std::to_string(j) + " " + std::to_string(5 + level * width + j) + " 0 R ";
+            draws += " /F" + std::to_string(j) + " Do";
+        }
+        return std::make_pair(res + ">> >>", draws);
+    };
+    std::vector<std::string> forms;
+    for (int level = 0; level < levels; ++level) {
+        const auto next = names(level + 1);
+        for (int j = 0; j < width; ++j)
+            forms.push_back(pdftest::stream_obj(
+                "/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + dict +
+                    (level + 1 < levels ? " /Resources " + next.first : std::string()),
+                paint + (level + 1 < levels ? next.second : std::string())));
+    }
+    const auto first = names(0);
+    return page_pdf(first.second, first.first, forms);
+}
+
+// `width` forms named F0, F1 ... by the page, which draws them; each paints
+// `paint`, then draws all of them again. They have no resources of their
+// own, so each is drawn with the page's, where every one of them is found
+// again: without a stop, width^depth forms at every depth.
+inline std::string form_web(int width, const std::string& paint)
+{
+    std::string res = "<< /XObject << ", draws;
+    std::vector<std::string> forms;
+    for (int j = 0; j < width; ++j) {
+        res += "/F" + std::to_string(j) + " " + std::to_string(5 + j) + " 0 R ";
+        draws += " /F" + std::to_string(j) + " Do";
+    }
+    for (int j = 0; j < width; ++j)
+        forms.push_back(pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", paint + draws));
+    return page_pdf(draws, res + ">> >>", forms);
 }
 
 inline std::string hex_color(gfx::Color c)

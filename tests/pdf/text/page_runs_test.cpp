@@ -10,6 +10,7 @@
 #include "pdf/edit/page.h"
 #include "pdf/edit/segment.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/render/interp.h"
 #include "pdf/text/page_runs.h"
 
 namespace {
@@ -194,7 +195,8 @@ TEST(PageRuns, FormsThatDrawThemselvesEnd)
     const pdft::PageText page = pdft::extract_page_runs(*doc, 0, nullptr);
     EXPECT_EQ(layout(page), "A@0,0  / B@0,0  / C@0,0  / C@0,0 ");
 
-    // Fan-out: six levels of forms, each drawing the next ten times.
+    // Fan-out: six levels of forms, each drawing the next ten times: 111,111
+    // forms, of which the walk reads as many as a render draws.
     std::vector<std::string> forms;
     for (int level = 0; level < 6; ++level) {
         const std::string next = std::to_string(7 + level);
@@ -211,8 +213,9 @@ TEST(PageRuns, FormsThatDrawThemselvesEnd)
     const pdft::PageText many = pdft::extract_page_runs(*fan, 0, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(many.stats.forms_parsed, 6);
-    EXPECT_EQ(many.stats.forms_recursed, 111111);
-    EXPECT_EQ(many.stats.form_cache_hits, 111111 - 6);
+    const auto walked = static_cast<int64_t>(pdfi::detail::kMaxFormsPerRender);
+    EXPECT_EQ(many.stats.forms_recursed, walked);
+    EXPECT_EQ(many.stats.form_cache_hits, walked - 6);
     EXPECT_LT(seconds, 30);
 }
 

@@ -35,7 +35,7 @@ panel_open() {  # WIN CHORD
   focus_keys "$1" "$2"
   panel=$(wait_new_window "$before") || { echo "$2 opened no panel"; import -window root "$out/no-panel.png"; exit 1; }
   wait_drawn "$panel" || true
-  xdotool windowfocus --sync "$panel" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 }
 panel_answer() {
   panel_open "$1" "$2"
@@ -59,14 +59,14 @@ pdfinfo "$work/poster.pdf" | grep -q "400 x 300 pts" || { echo "PDF page size"; 
 
 # Print: Qt's dialog; the PDF file printer's file name is typed where the
 # dialog puts the focus after choosing it.
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.3
 xdotool key --clearmodifiers ctrl+p
 dialog=$(window_named "^Print")
 [ -n "$dialog" ] || { echo "no print dialog"; exit 1; }
 import -window root "$out/print-dialog.png" 2>/dev/null || true
 wait_drawn "$dialog" || true
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 xdotool key Return
 # The printed file, once a reader opens it whole (at most 60 s on a loaded machine).
 printed=

@@ -35,7 +35,7 @@ before=$(visible_windows)
 focus_keys "$win" ctrl+shift+i
 panel=$(wait_new_window "$before") || { echo "Ctrl+Shift+I opened no panel"; exit 1; }
 wait_drawn "$panel" || true
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 10 "$work/page.pdf"
 xdotool key Return
 arrived() { grep -q "PDF import: page 1 arrives as" "$out/vxm.out"; }

@@ -452,6 +452,11 @@ void outline_test_agrees(const std::string& text) {
     EXPECT_EQ(std::string(e.name), tree[i].name) << i << " in " << text;
     EXPECT_EQ(e.parent, tree[i].parent) << i << " in " << text;
   }
+  // The open check's question, asked of the same pass.
+  const svgscene::Document read = svgscene::parse_svg(text);
+  bool root = false;
+  for (const svgscene::Node& c : read.root.children) root = root || (c.is_element() && c.tag == svgscene::kTagSvg);
+  EXPECT_EQ(svgscene::has_svg_root(text), root) << text;
 }
 
 TEST(Outline, AgreesWithTheReaderOnEachOfItsRules) {
@@ -475,6 +480,8 @@ TEST(Outline, AgreesWithTheReaderOnEachOfItsRules) {
            "<svg><![CDATA[ never closed",
            "<svg><!x [ [ > ] ] > <g/></svg>",
            "<svg></svg></svg><g/>",
+           "<g><svg/></g><svg:svg/>",                  // the root found after a group
+           "<SVG/><svg a='>'",                         // no root: a start tag without its '>'
        }) {
     SCOPED_TRACE(text);
     outline_test_agrees(text);
@@ -485,6 +492,7 @@ TEST(Outline, AgreesWithTheReaderOnRandomTexts) {
   const std::vector<std::string> pieces = {
       "<g>", "</g>", "<g id='a>'>", "<a:g>", "</a:g>", "</b:g>", "<rect/>", "<r x=\"1\" / >", "</r>", "<!--", "-->",
       "<![CDATA[", "]]>", "<?p", "?>", "<!D", "[", "]", ">", "<", "</", "\"", "'", " ", "text", "&amp;", "/", "</ g>",
+      "<svg>", "</svg>", "<svg:svg/>",
   };
   std::mt19937 random(20261231);
   for (int round = 0; round < 3000; ++round) {

@@ -73,6 +73,12 @@ TEST(MoveElements, BakesGeometryAttributes) {
        {{"points", "0.8,0.3 1.2,4.55 "}}},
       {R"SVG(<svg><path id="e" d="M0.7 0.1 L1.1 4.35"/></svg>)SVG", 0.1, 0.2, {{"d", "M0.8,0.3 L1.2,4.55 "}}},
       {R"SVG(<svg><text id="e" x="0.7 1.1" y="0.1">a</text></svg>)SVG", 0.1, 0.2, {{"x", "0.8 1.2"}, {"y", "0.3"}}},
+      // A number with separators around it is read as the attribute's number
+      // is read everywhere: a comma before it reads as no number (0).
+      {R"SVG(<svg><rect id="e" x=",5" y=" 2 " width="5," height="4 ,"/></svg>)SVG", 1, 1,
+       {{"x", "1"}, {"y", "3"}, {"width", "5"}, {"height", "4"}}},
+      {R"SVG(<svg><circle id="e" cx="+.5" cy="1e1" r="&#9;3"/></svg>)SVG", 1, 1, {{"cx", "1.5"}, {"cy", "11"}, {"r", "3"}}},
+      {R"SVG(<svg><polygon id="e" points="1,2 3"/></svg>)SVG", 1, 1, {{"points", "2,3 "}}},
   };
   for (const bool batched : {false, true})
     for (const Case& c : cases) {
@@ -148,11 +154,16 @@ TEST(MoveElements, Fallbacks) {
 }
 
 TEST(MoveElements, GroupCollectsChildren) {
-  SceneDoc doc(R"SVG(<svg><g id="g"><rect id="a"/><defs id="d"/><g id="inner"><circle id="c" r="1"/></g></g></svg>)SVG");
+  // A member placed from a PDF page, deep in the group, keeps its geometry;
+  // the members that fill with a paint server are noted.
+  SceneDoc doc(R"SVG(<svg><g id="g"><rect id="a" fill="url(#p)"/><defs id="d"/><g id="inner">)SVG"
+               R"SVG(<circle id="c" r="1" fill="red"/><rect id="o" data-pdf-oid="3" x="4"/></g></g></svg>)SVG");
   MoveResult r = move(doc, "g", 1, 1);
   EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("a"), doc.nid("c")}));
-  EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d")}));
+  EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d"), doc.nid("o")}));
+  EXPECT_EQ(r.filled, (std::vector<std::pair<uint64_t, std::string>>{{doc.nid("a"), "p"}}));
   EXPECT_EQ(doc.attr("c", "cx"), "1");
+  EXPECT_EQ(doc.attr("o", "x"), "4");
 }
 
 TEST(MoveElements, UndoRestoresBytesRedoReapplies) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -300,7 +301,102 @@ TEST(NumberFormats, FmtNumFromOneTenthIsTheShortestFixedText) {
     for (double signed_v : {v, -v}) {
       if (!(std::fabs(signed_v) >= 0.1 && std::fabs(signed_v) < 1e16)) continue;
       ASSERT_EQ(fmt_num(signed_v), reference(signed_v)) << std::hexfloat << signed_v;
+      char text[kNumTextRoom];
+      ASSERT_EQ(std::string(text, write_num(text, signed_v)), reference(signed_v)) << std::hexfloat << signed_v;
       ++compared;
     }
   EXPECT_GT(compared, 400000u);
+}
+
+// A sum without noise is the sum rounded to the fewest significant digits
+// (1 to 15) whose "%.*g" text reads back within 8 units in the last place of
+// the largest of the operands and the sum: the search done here with the C
+// library's text, compared bit for bit over short decimals of every
+// magnitude moved by the steps a user nudges by, sums that carry binary noise
+// (0.1 + 0.2), sums next to a power of ten, sums that cancel almost to zero,
+// exact ties between two nearest decimals, long fractions, and both signs.
+TEST(NumberFormats, SumWithoutNoiseIsTheShortestDecimalNearTheSum) {
+  auto reference = [](double a, double b) {
+    if (b == 0) return a;
+    const double sum = a + b;
+    if (!std::isfinite(sum) || sum == 0) return sum;
+    int exponent = 0;
+    std::frexp(std::max({std::fabs(a), std::fabs(b), std::fabs(sum)}), &exponent);
+    const double tolerance = std::ldexp(8.0, exponent - 53);
+    if (std::fabs(sum) <= tolerance) return 0.0;
+    for (int digits = 1; digits <= 15; ++digits) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*g", digits, sum);
+      const double near = std::strtod(buf, nullptr);
+      if (std::fabs(near - sum) <= tolerance) return near;
+    }
+    return sum;
+  };
+  struct Pair {
+    double a, b;
+  };
+  std::vector<Pair> pairs = {{0.1, 0.2},           {0.7, 0.1},        {79.99999999999997, 10}, {4.35, 0.1},
+                             {1.0 / 3, 1},         {-0.3, 0.30000000000000004}, {0.125, 0},  {0.12, 0.005},
+                             {2, 0.5},             {99.99999999999999, 1e-14},  {1e15, 0.1}, {-1e-5, 3e-6},
+                             {1125899906842623.5, 1}, {1e300, 1e300},   {5e-324, 5e-324},        {1e-20, 1},
+                             {0.5, -0.5},          {-2.5, -0.0125}};
+  std::mt19937_64 rng(17);
+  const double steps[] = {1, -1, 10, -10, 0.1, -0.1, 0.25, 0.3, 1e-7, 2.2, 1.0 / 3, 1e6};
+  for (int e = -7; e <= 16; ++e) {
+    const double scale = std::pow(10.0, e);
+    for (int i = 0; i < 600; ++i) {
+      // A short decimal of that magnitude (as a drawing's text holds them).
+      const double digits = double(rng() % 100000);
+      const double a = (i % 2 ? -1 : 1) * digits * scale / 1e4;
+      for (double step : {steps[rng() % std::size(steps)], steps[rng() % std::size(steps)] * scale})
+        pairs.push_back({a, step});
+      // A long fraction, and one moved almost back to where it started.
+      const double noisy = a + double(rng() % 1000) / 7.0 * scale;
+      pairs.push_back({noisy, steps[i % std::size(steps)]});
+      pairs.push_back({noisy, -noisy + double(rng() % 3) * std::ldexp(noisy, -50)});
+      // Next to a power of ten, on either side.
+      pairs.push_back({std::nextafter(scale, 0.0), scale * 1e-15 * double(rng() % 20)});
+      pairs.push_back({scale, -std::ldexp(scale, -int(40 + rng() % 14))});
+      // An exact tie of the two nearest decimals at some count of digits.
+      pairs.push_back({std::ldexp(double(rng() % 4096) + 0.5, int(rng() % 8) - 4) * (i % 3 ? 1 : -1),
+                       std::ldexp(1.0, -int(rng() % 6))});
+    }
+  }
+  size_t compared = 0;
+  for (const Pair& p : pairs)
+    for (const Pair& q : {p, Pair{p.b, p.a}, Pair{-p.a, -p.b}}) {
+      const double want = reference(q.a, q.b), got = sum_without_noise(q.a, q.b);
+      ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0)
+          << std::hexfloat << q.a << " + " << q.b << ": " << got << " instead of " << want;
+      ++compared;
+    }
+  EXPECT_GT(compared, 120000u);
+}
+
+// The scanner reads what from_chars reads from the same characters (all
+// signs, leading zeros, long mantissas, exponents at and past the range of
+// the quick reading, overflow and underflow as strtod gives them).
+TEST(NumberScanner, ReadsTheCorrectlyRoundedValue) {
+  std::vector<std::string> texts = {"0",      "-0",         "+0.000",          "1e22",     "1e23",  "9007199254740993",
+                                    "9007199254740992.5",     "123456789012345678901", "0.1", ".5", "5.", "-.5e-3",
+                                    "1e-22",  "1e-23",      "4.35",            "1e308",    "1e309", "-2e-400",
+                                    "00000000000000000000000012.5", "0.30000000000000004", "1E5", "7e+0"};
+  std::mt19937_64 rng(23);
+  for (int i = 0; i < 30000; ++i) {
+    std::string t = i % 4 == 0 ? "-" : i % 9 == 0 ? "+" : "";
+    const int whole = int(rng() % 18), fraction = int(rng() % 18);
+    for (int k = 0; k < whole; ++k) t += char('0' + rng() % 10);
+    if (fraction || whole == 0) t += '.';
+    for (int k = 0; k < fraction || (whole == 0 && k == 0); ++k) t += char('0' + rng() % 10);
+    if (i % 5 == 0) t += "e" + std::to_string(int(rng() % 70) - 35);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    size_t cursor = 0;
+    double got = 0;
+    ASSERT_TRUE(scan_number(t, cursor, got)) << t;
+    ASSERT_EQ(cursor, t.size()) << t;
+    const double want = std::strtod(t.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0) << t << ": " << got << " instead of " << want;
+  }
 }

@@ -102,6 +102,14 @@ TEST(PathTokens, Translate) {
       {"", 1, 1, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(translate_d(c.d, c.dx, c.dy), c.out) << c.d;
+  // An arc of seven numbers that each take every digit (and the flags
+  // written together) is written whole.
+  const double v[] = {-1234567.123456789, -0.3333333333333333, -1.0 / 7, -9876543.210987654, -0.000001234567890123};
+  const std::string arc = "M" + fmt_num(v[0]) + " " + fmt_num(v[1]) + " A" + fmt_num(v[2]) + " " + fmt_num(v[3]) + " " +
+                          fmt_num(v[4]) + " 11" + fmt_num(v[0]) + " " + fmt_num(v[4]);
+  EXPECT_EQ(translate_d(arc, 0, 0), "M" + fmt_num(v[0]) + "," + fmt_num(v[1]) + " A" + fmt_num(v[2]) + "," +
+                                        fmt_num(v[3]) + fmt_num(v[4]).insert(0, " ") + " 1 1 " + fmt_num(v[0]) + "," +
+                                        fmt_num(v[4]) + " ");
 }
 
 TEST(PathTokens, Scale) {

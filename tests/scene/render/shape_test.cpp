@@ -616,6 +616,58 @@ TEST(Gradients, PdfOutputRastersRepeatingGradients) {
   EXPECT_EQ(rep->image()->height(), 2 * (50 + 46));
 }
 
+// Shapes that paint with one gradient share the shader one draw made of it,
+// and draw the same pixels as shapes that each have a gradient of their own:
+// in bounding-box units each at its own box, in user space with percentages
+// of the viewport they stand in (a nested svg's gradient is made again).
+TEST(Gradients, ShapesPaintingWithOneGradientShareItsShader) {
+  struct Case {
+    const char* name;
+    const char* gradient;  // with $ for its id
+    const char* shapes;    // with $ for the gradient's id, @ for a shape's number
+    int shapes_count;
+    int built;
+  };
+  const Case cases[] = {
+      {"box units", R"svg(<radialGradient id="$" fx="0.3" gradientTransform="rotate(20)"><stop stop-color="gold"/>
+         <stop offset="1" stop-color="navy" stop-opacity="0.6"/></radialGradient>)svg",
+       R"svg(<rect x="@" y="3" width="17" height="9" fill="url(#$)"/><circle cx="30" cy="2@" r="6" fill="url(#$)"/>)svg",
+       8, 1},
+      {"user space", R"svg(<linearGradient id="$" gradientUnits="userSpaceOnUse" x1="10%" x2="90%" spreadMethod="reflect">
+         <stop stop-color="red"/><stop offset="0.4" stop-color="blue"/></linearGradient>)svg",
+       R"svg(<rect x="@" y="@" width="20" height="13" fill="url(#$)" stroke="url(#$)" stroke-width="3"/>)svg", 8, 1},
+      {"nested viewport", R"svg(<linearGradient id="$" gradientUnits="userSpaceOnUse" x2="50%">
+         <stop stop-color="lime"/><stop offset="1" stop-color="purple"/></linearGradient>)svg",
+       R"svg(<rect x="@" width="9" height="40" fill="url(#$)"/>
+         <svg x="2@" width="30" height="30"><rect x="@" width="9" height="40" fill="url(#$)"/></svg>)svg",
+       8, 2},
+  };
+  auto fill = [](std::string text, const std::string& id, const std::string& number) {
+    for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, id);
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, number);
+    return text;
+  };
+  for (const Case& c : cases) {
+    std::string shared = std::string("<svg width=\"100\" height=\"60\">") + fill(c.gradient, "g", "");
+    std::string own = std::string("<svg width=\"100\" height=\"60\">");
+    for (int i = 0; i < c.shapes_count; ++i) {
+      const std::string n = std::to_string(i * 7 % 50);
+      shared += fill(c.shapes, "g", n);
+      own += fill(c.gradient, "g" + std::to_string(i), "") + fill(c.shapes, "g" + std::to_string(i), n);
+    }
+    shared += "</svg>";
+    own += "</svg>";
+    auto a = render_svg(shared, 100, 60), b = render_svg(own, 100, 60);
+    EXPECT_EQ(a.result.gradientShadersBuilt, c.built) << c.name;
+    EXPECT_EQ(a.result.gradientPaints, b.result.gradientPaints) << c.name;
+    EXPECT_GE(a.result.gradientPaints, c.shapes_count) << c.name;
+    int differ = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 100; ++x) differ += a.at(x, y) != b.at(x, y);
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
 TEST(Gradients, LinearGradientPaintsLeftToRight) {
   auto res = render_svg(R"svg(<svg><linearGradient id="g"><stop stop-color="red"/><stop offset="1" stop-color="blue"/>
     </linearGradient><rect width="100" height="10" fill="url(#g)"/></svg>)svg",

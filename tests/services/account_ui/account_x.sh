@@ -33,11 +33,11 @@ start_vxm() {  # name of the run
   wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 }
 open_settings() {
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 0.2
   xdotool key --clearmodifiers ctrl+comma
   settings=$(wait_window "^Settings$") || { echo "Settings did not open"; exit 1; }
-  xdotool windowfocus --sync "$settings" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$settings" 2>/dev/null || true
   wait_drawn "$settings" || { echo "Settings was never drawn"; exit 1; }
 }
 stop_vxm() {

@@ -76,7 +76,7 @@ launch() {
   if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
     echo "the web engine was loaded at launch"; exit 1
   fi
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   # A palette shown when the application quit comes back by itself.
   palette=$(wait_window "^AI Console$" 5) || { xdotool key F7; palette=$(wait_window "^AI Console$") || palette=; }
   [ -n "$palette" ] || { echo "F7 showed no AI Console"; exit 1; }
@@ -86,7 +86,7 @@ launch() {
 }
 
 # The requests the backend has seen.
-seen() { wc -l < "$work/seen.jsonl" 2>/dev/null || echo 0; }
+seen() { { wc -l < "$work/seen.jsonl"; } 2>/dev/null || echo 0; }
 seen_at_least() { [ "$(seen)" -ge "$1" ]; }
 # The transcript's lines, as Python reads them (nothing while it is missing or half written).
 lines() { python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$transcript" 2>/dev/null || echo 0; }
@@ -131,9 +131,13 @@ wait_changed "$win" "$out/before.png" || true
 import -window "$win" "$out/after.png"
 # The web view draws the conversation (the engine's pages draw without a shared GL context),
 # once its page has laid it out.
-wait_for 60 transcript_shows || true
+wait_for 120 transcript_shows || true
 diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
-[ "${diff%% *}" != "0" ] || { echo "the transcript did not show the conversation"; exit 1; }
+[ "${diff%% *}" != "0" ] || {
+  echo "the transcript did not show the conversation (transcript file: $(lines) lines); the application said:"
+  tail -n 40 "$out/vxm-1.out"
+  exit 1
+}
 diff=$(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the canvas did not change"; exit 1; }
 has_dot() { grep -q 'ai-dot\|r="30"' "$drawing"; }

@@ -31,10 +31,10 @@ pid=$!
 win=$(wait_window "^boxes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 rects() { grep -o "<rect" "$drawing" | wc -l; }
-canvas() { xdotool windowfocus --sync "$win" 2>/dev/null || true; wait_drawn "$win" 60 "$1"; }
+canvas() { timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true; wait_drawn "$win" 60 "$1"; }
 # The canvas once it shows other pixels than those of BEFORE and is still: AFTER.
 canvas_changed() {  # BEFORE AFTER
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
   wait_changed "$win" "$1" && wait_drawn "$win" 60 "$2"
 }
 changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
@@ -63,7 +63,7 @@ for attempt in 1 2 3 4 5 6; do
 done
 [ -n "$dialog" ] || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
 import -window root "$out/params.png"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 wait_drawn "$dialog" || true
 xdotool key Return
 wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }
@@ -75,7 +75,7 @@ save_until "$win" "$drawing" has_rects 25 || true
 # A double-click opens the script's console.
 grid_row; xdotool click --repeat 2 --delay 90 1
 console=$(wait_window "^AI Script Console") || { echo "no console"; import -window root "$out/noconsole.png"; exit 1; }
-xdotool windowactivate --sync "$console" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$console" 2>/dev/null || true
 wait_drawn "$console" || { echo "the console was never drawn"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$console")"
 CX=$X CY=$Y CW=$WIDTH CH=$HEIGHT
@@ -97,7 +97,7 @@ grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the ed
 # The console's Run (the header's first button of three, at its right) and the dialog's Return.
 xdotool mousemove $((CX + CW - 200)) $((CY + 20)) click 1
 dialog=$(wait_window "^Script Parameters") || { echo "the console's Run asked nothing"; import -window root "$out/norun.png"; exit 1; }
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 wait_drawn "$dialog" || true
 xdotool key Return
 wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }

@@ -73,7 +73,7 @@ stop_vxm
 run=welcome
 start_vxm
 welcome=$(wait_window "^Welcome to vxm$") || fail "no welcome window"
-xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
 text=$(read_until "$welcome" welcome "Version 0.1 (1)" "Recent Files")
 echo "$text" | grep -q "Version 0.1 (1)" || fail "welcome text: $text"
 echo "$text" | grep -q "Recent Files" || fail "welcome text: $text"
@@ -97,7 +97,7 @@ echo "$text" | grep -q "Selection" || fail "help text: $text"
 "$vxm" tq-quirnel://open > "$out/vxm-open.out" 2>&1 || fail "the second launch failed"
 welcome=$(wait_window "^Welcome to vxm$") || fail "tq-quirnel://open did not bring the welcome window"
 wait_drawn "$welcome" || true
-xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
 
 # Help ▸ Credits (the Help menu's last item).
 open_menu "$welcome" 350
@@ -112,7 +112,7 @@ echo "$text" | grep -qiF "$first" || fail "Credits shows: $text"
 settings=$(wait_window "^Settings$") || fail "the link did not open Settings"
 text=$(read_until "$settings" settings "Telvarin account")
 echo "$text" | grep -q "Telvarin account" || fail "Settings shows: $text"
-xdotool windowfocus --sync "$settings" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key Escape || true
 sleep 0.5
 
@@ -121,7 +121,7 @@ sleep 0.5
 
 # A sample card opens its document window.
 welcome=$(wait_window "^Welcome to vxm$") || fail "the welcome window did not come back"
-xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
 wait_drawn "$welcome" || true
 eval "$(xdotool getwindowgeometry --shell "$welcome")"
 xdotool mousemove $((X + 360)) $((Y + 300)) click 1

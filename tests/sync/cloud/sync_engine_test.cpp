@@ -363,8 +363,11 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   ASSERT_TRUE(d.startSettled());
   d.setTitle("big", std::string(200, 'x'));
   d.engine->queueSave(engineTestID("big"));
-  ASSERT_TRUE(engineTestPump([&] { return d.engine->isQuotaPaused(); }));
-  EXPECT_TRUE(d.logged("iCloud storage full \u2014 sending paused until the app asks to retry"));
+  // The engine's thread sets the pause before it logs the line: wait for both.
+  ASSERT_TRUE(engineTestPump([&] {
+    return d.engine->isQuotaPaused() &&
+           d.logged("iCloud storage full \u2014 sending paused until the app asks to retry");
+  }));
   EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("big")));
   EXPECT_EQ(d.engine->settledActivity(), vsync::SyncActivity::failed("iCloud storage full"));
   cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000 WHERE owner = '" + role + "'");
