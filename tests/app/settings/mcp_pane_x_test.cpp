@@ -174,6 +174,24 @@ class McpPaneX : public ::testing::Test {
     ASSERT_TRUE(box) << mcpXText(words_);
     mcpXClick(*vxm_, *box);
   }
+  // How many of claude's calls so far begin with call ("[mcp][remove]").
+  std::size_t calls(const std::string& call) const {
+    std::istringstream lines(test::slurp(home_ / "calls"));
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind(call, 0) == 0;
+    return n;
+  }
+  // Clicks the button until claude is called so once more: a loaded machine
+  // can lose a click.
+  void clickUntilCalled(const std::vector<std::string>& phrase, const std::string& call) {
+    const std::size_t before = calls(call);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) ASSERT_TRUE(shows(phrase)) << mcpXText(words_);
+      ASSERT_NO_FATAL_FAILURE(click(phrase));
+      if (mcpXWait([&] { return calls(call) > before; }, 30s)) return;
+    }
+    FAIL() << "no " << call << " call after three clicks\n" << test::slurp(home_ / "calls");
+  }
 
   test::TempFolder dir_;
   fs::path root_, home_;
@@ -197,7 +215,7 @@ TEST_F(McpPaneX, RegisterSendsTheQuotedAddLineAndAFailingClaudeShowsItsStatus) {
 
   // A failing claude: its status and words.
   std::ofstream(home_ / "fail") << "";
-  ASSERT_NO_FATAL_FAILURE(click({"Remove", "from", "Claude", "Code"}));
+  ASSERT_NO_FATAL_FAILURE(clickUntilCalled({"Remove", "from", "Claude", "Code"}, "[mcp][remove]"));
   ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "1:", "boom"}); }, 120s)) << mcpXText(words_);
 }
 
@@ -207,7 +225,7 @@ TEST_F(McpPaneX, AHangingClaudeShowsTheTimeOut) {
   ASSERT_NO_FATAL_FAILURE(openPane({"Remove", "from", "Claude", "Code"}));
   // A hanging one: the time-out, after a minute.
   std::ofstream(home_ / "hang") << "";
-  ASSERT_NO_FATAL_FAILURE(click({"Remove", "from", "Claude", "Code"}));
+  ASSERT_NO_FATAL_FAILURE(clickUntilCalled({"Remove", "from", "Claude", "Code"}, "[mcp][remove]"));
   ASSERT_TRUE(mcpXWait([&] { return shows({"claude", "answered", "-1:", "timed", "out"}); }, 240s))
       << mcpXText(words_);
   // The line wraps in the pane's width, and the reader may see a line of

@@ -72,6 +72,8 @@ class Vxm {
       env_.push_back("TMPDIR=" + (root / "tmp").string());
     }
     if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
+    // The harness's limit for the programs run beside it (tesseract's threads).
+    if (const char* omp = std::getenv("OMP_THREAD_LIMIT")) env_.push_back("OMP_THREAD_LIMIT=" + std::string(omp));
     env_.insert(env_.end(), env.begin(), env.end());
     pid_ = ::fork();
     if (pid_ == 0) {

@@ -32,6 +32,10 @@ done
 [ -s "$root/display" ] || { echo "Xvfb named no display in 60 s"; cat "$root/xvfb.log"; exit 1; }
 display=":$(tr -d ' \n' < "$root/display")"
 xauth -q -f "$root/Xauthority" add "$display" . "$cookie" 2>/dev/null
+# One thread for each tesseract (the screen readers of many runs): beside
+# sixty other tests its OpenMP threads spin waiting for each other, and a
+# reading that takes two seconds of one core took minutes of four.
+export OMP_THREAD_LIMIT=1
 export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
        HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \
