@@ -49,6 +49,28 @@ uint64_t eight_digits(uint32_t v) {
   return x | 0x3030303030303030ULL;
 }
 
+// 10^0 to 10^19: every power of ten an unsigned 64-bit integer holds.
+constexpr uint64_t numfmt_pow10[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000,
+                                     10000000000000000000u};
+
 // Appends the shortest fixed text of v that reads back, the text
 // std::to_chars gives in fixed form, worked out with whole numbers: v is
 // m·2^q, the decimals that read back as v lie within half a gap between
@@ -69,25 +91,6 @@ size_t write_fixed_shortest(char* out, double v) {
   if (fraction == 0 || q < -56 || q > -1) return 0;
   const uint64_t m = fraction | (uint64_t(1) << 52);
   using U128 = unsigned __int128;
-  static constexpr uint64_t kPow10[] = {1,
-                                        10,
-                                        100,
-                                        1000,
-                                        10000,
-                                        100000,
-                                        1000000,
-                                        10000000,
-                                        100000000,
-                                        1000000000,
-                                        10000000000,
-                                        100000000000,
-                                        1000000000000,
-                                        10000000000000,
-                                        100000000000000,
-                                        1000000000000000,
-                                        10000000000000000,
-                                        100000000000000000,
-                                        1000000000000000000};
   // In units of 2^-s: v·10^k is 2m·10^k, and half a gap 10^k.
   const int s = 1 - q;
   const U128 unit = U128(1) << s, half = unit >> 1;
@@ -95,7 +98,7 @@ size_t write_fixed_shortest(char* out, double v) {
   const uint64_t ends = (m & 1) == 0 ? 1 : 0;
   // floor(-q·log10 2): 10^-k is more than a gap, so one decimal at most reads back.
   const int k = int((uint64_t(-q) * 78913) >> 18);
-  const uint64_t p = kPow10[k];
+  const uint64_t p = numfmt_pow10[k];
   const U128 c0 = U128(2 * m) * p, c1 = c0 * 10;
   // The N whose N/10^k read back: N·2^s within [c - 10^k, c + 10^k], the ends
   // only when even.
@@ -117,7 +120,7 @@ size_t write_fixed_shortest(char* out, double v) {
   std::memcpy(d + 10, &low, 8);
   // Places written out: every digit, and a 0 before the point.
   const int guess = ((64 - __builtin_clzll(digits | 1)) * 1233) >> 12;
-  int count = guess + (digits >= kPow10[guess] ? 1 : 0);
+  int count = guess + (digits >= numfmt_pow10[guess] ? 1 : 0);
   count = std::max({count, 1, decimals + 1});
   // Copied 18 places at a time (no call for a copy of a varying size), each
   // copy's tail overwritten by the next or left past the end.
@@ -203,27 +206,7 @@ struct ShortDecimals {
   }
 
   static uint64_t pow10_int(int k) {
-    static constexpr uint64_t kPow10[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000,
-                                          1000000000000000000,
-                                          10000000000000000000u};
-    return kPow10[k];
+    return numfmt_pow10[k];
   }
 
   double rounded(int digits) const {
