@@ -82,9 +82,17 @@ wait_for 60 code_mailed || true
 # The code field takes the keyboard once the reply is in.
 logged() { grep -q "$1" "$out/vxm-$2.out"; }
 wait_for 60 logged "code sent" signin || { echo "the reply to the e-mail never came"; exit 1; }
-wait_drawn "$settings" || true
-xdotool type --delay 20 "$(cat "$work/code")"
-xdotool key Return
+# A key typed before the code field has the keyboard is lost on a loaded
+# machine: the code is typed again over the field's text until the service
+# is asked to verify it, three times at most.
+verify_asked() { grep -q "email/verify" "$work/requests"; }
+for attempt in 1 2 3; do
+  wait_drawn "$settings" || true
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$(cat "$work/code")"
+  xdotool key Return
+  wait_for 20 verify_asked && break
+done
 wait_for 60 logged "profile read" signin || true
 import -window root "$out/signed-in.png"
 grep -q "email/verify → 200, signed in" "$out/vxm-signin.out" || {
