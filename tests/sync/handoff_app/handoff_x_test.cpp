@@ -132,6 +132,9 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
   // On a loaded machine a chord can land before the window takes it: each
   // step is tried again while its effect does not show.
   for (int attempt = 0; attempt < 3; ++attempt) {
+    // A save that ended after the last wait gave up leaves no panel to find:
+    // the file it wrote is what counts.
+    if (attempt > 0 && vxm_process::waitUntil(complete, 5s)) return true;
     if (panel.empty() || !findPanel()) {
       panel.clear();
       vxm.keys(window, {"ctrl+s"});
