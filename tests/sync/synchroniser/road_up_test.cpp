@@ -107,9 +107,12 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
   d.sync->syncNow();
   EXPECT_EQ(d.sync->document(*id)->bytesState, vsync::QuendrixDocumentBytesState::cloudOnly());
   {
+    // The state is set before the line is logged, on the work queue.
+    const bool logged = synctest::pump(
+        [&] { return d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud"); }, 0);
     std::string seen;
     for (const std::string& l : d.lines()) seen += l + "\n";
-    EXPECT_TRUE(d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud")) << seen;
+    EXPECT_TRUE(logged) << seen;
   }
   ASSERT_TRUE(server.record(server.docID(*id)));
   synctest::writeFile(d.docs() / "Work" / "Plan B.pdf", kept);
