@@ -206,7 +206,7 @@ TEST_F(McpPaneX, RegisterSendsTheQuotedAddLineAndAFailingClaudeShowsItsStatus) {
   EXPECT_FALSE(mcpXFind(words_, {"Remove", "from", "Claude", "Code"})) << mcpXText(words_);
 
   // Register: the quoted add line reaches claude; Remove appears.
-  ASSERT_NO_FATAL_FAILURE(click({"Register", "in", "Claude", "Code"}));
+  ASSERT_NO_FATAL_FAILURE(clickUntilCalled({"Register", "in", "Claude", "Code"}, "[mcp][add]"));
   const std::string added = "[mcp][add][--scope][user][quirnel-pro][--][" + exe_ + "][--mcp-stdio]\n";
   ASSERT_TRUE(mcpXWait([&] { return test::slurp(home_ / "calls").find(added) != std::string::npos; }, 120s))
       << test::slurp(home_ / "calls");
