@@ -452,6 +452,15 @@ void VXMTileCache::lowerThisThread() {
   setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
 }
 
+namespace {
+
+// The cancel flag of the work whose tile this thread draws, while it does.
+thread_local const std::atomic<bool>* tileCacheLaterCancelled = nullptr;
+
+}  // namespace
+
+bool VXMTileCache::laterCancelled() { return tileCacheLaterCancelled && tileCacheLaterCancelled->load(); }
+
 struct VXMTileCache::Later {
   Key key;
   std::vector<MendJob> jobs;
@@ -478,7 +487,12 @@ int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, dou
     // Below the caller's threads: the frames the caller draws meanwhile come first.
     lowerThisThread();
     tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
-      if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
+      if (L->cancelled.load()) return;
+      struct Noted {
+        explicit Noted(const std::atomic<bool>* f) { tileCacheLaterCancelled = f; }
+        ~Noted() { tileCacheLaterCancelled = nullptr; }
+      } noted(&L->cancelled);
+      L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
     });
     if (L->cancelled.load()) return;
     L->finished.store(true);

@@ -124,6 +124,10 @@ class VXMTileCache {
   int installFinished();
   // Stops the work and waits for its threads; its tiles stay missing.
   void cancelPending();
+  // On a thread drawing a tile of redrawWorldRectsLater's work: whether that
+  // work was cancelled since (a drawBase that waits on something can stop
+  // waiting). False on any other thread.
+  static bool laterCancelled();
 
   VXMTileCache();
   VXMTileCache(const VXMTileCache&) = delete;

@@ -45,7 +45,9 @@ std::string commitSettleDoc() {
   return s + "</g></svg>";
 }
 
-// Holds each tile drawn off the main thread until opened (or 300 ms passed).
+// Holds each tile drawn off the main thread until opened or until its work
+// is cancelled (which joins the threads drawing it): however late a busy
+// machine runs the main thread, no held work finishes on its own.
 struct CommitSettleGate {
   std::atomic<bool> open{false};
   std::atomic<int> calls{0};
@@ -66,8 +68,7 @@ class CommitSettleTest : public VXMToolViewTest {
     gate = std::make_shared<CommitSettleGate>();
     view->settleTileHook = [g = gate] {
       ++g->calls;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-      while (!g->open.load() && std::chrono::steady_clock::now() < until)
+      while (!g->open.load() && !VXMTileCache::laterCancelled())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
   }
@@ -234,7 +235,7 @@ TEST_F(CommitSettleTest, AMarqueeDuringTheIntervalIsKeptOnlyOnceTheTilesAreIn) {
   const double left = view->worldFromView({3, 3}).x;
   ASSERT_LT(left, -9);
   mouse(QEvent::MouseButtonPress, at(left + 2, 20));
-  // While the tiles are drawn (the gate holds each up to 300 ms) and in the
+  // While the tiles are drawn (the gate holds them) and in the
   // frame they come in with, the frame is drawn whole.
   int pendingFrames = 0;
   for (double y : {-1.0, 100.0, 160.0}) {
