@@ -370,6 +370,65 @@ TEST(RenderImages, Jbig2GenericRegion)
     expect_checker(*s);
 }
 
+// A JBIG2 embedded stream of a 64 x 16 page holding one immediate text
+// region of no symbols that declares count instances; textFlags choose its
+// coding (1: Huffman, its table choice follows; 2: refinement on its first
+// template, its adaptive pixels follow).
+std::string jbig2_text_region(uint32_t count, unsigned textFlags)
+{
+    auto u32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string page = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(2, '\0');
+    std::string region = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0');
+    region += std::string{static_cast<char>(textFlags >> 8), static_cast<char>(textFlags)};
+    if (textFlags & 1)
+        region += std::string(2, '\0');
+    else if ((textFlags & 2) && !(textFlags & 0x8000))
+        region += std::string(4, '\0');
+    region += u32(count) + std::string(8, '\0');
+    std::string out;
+    out += u32(0) + std::string(1, '\x30') + std::string(1, '\0') + std::string(1, '\x01') + u32(page.size()) + page;
+    out += u32(1) + std::string(1, '\x06') + std::string(1, '\0') + std::string(1, '\x01') + u32(region.size()) +
+           region;
+    out += u32(2) + std::string(1, '\x31') + std::string(1, '\0') + std::string(1, '\x01') + u32(0);
+    return out;
+}
+
+TEST(RenderImages, Jbig2TextRegionsDeclaringMoreInstancesThanPixelsAreRefused)
+{
+    // The decoder runs through every declared instance whatever the data
+    // holds (a damaged file declaring 567 million took over a minute), and a
+    // region places far fewer than its pixels: past them, the stream is
+    // taken as damaged, in the page stream and in the global segments.
+    struct Case {
+        const char* what;
+        unsigned flags;
+    };
+    for (const Case& c : {Case{"arithmetic", 0x0000}, Case{"Huffman", 0x0001}, Case{"refined", 0x0002},
+                          Case{"refined, second template", 0x8002}}) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t count : {16u, 64u * 16u, 64u * 16u + 1, 0xFFFFFFFFu}) {
+            const std::string s = jbig2_text_region(count, c.flags);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+            const bool within = count <= 64u * 16u;
+            gfx::Jbig2Bitmap page;
+            EXPECT_EQ(gfx::decodeJBIG2(bytes, s.size(), nullptr, 0, &page, 1 << 24), within) << count;
+            if (within) {
+                EXPECT_EQ(page.width, 64) << count;
+                EXPECT_EQ(page.height, 16) << count;
+            }
+            // The same region among the global segments.
+            const std::string plain = jbig2_mmr(fixture("checker.g4"));
+            EXPECT_EQ(gfx::decodeJBIG2(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), bytes, s.size(),
+                                       &page, 1 << 24),
+                      within)
+                << count;
+        }
+    }
+}
+
 TEST(RenderImages, Jpeg2000Quadrants)
 {
     // Without /ColorSpace the codestream's own space is used.
