@@ -135,7 +135,8 @@ void VXMSkiaEngine::js_rasterize_selection_a(bool whiteBackground, double ppi, V
     platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
         .async([job, svg = std::move(svg), resolution, whiteBackground]() {
           std::optional<std::string> href = draw_picture(svg, resolution, whiteBackground);
-          platform::MainQueue::shared().post([job, href = std::move(href)]() { (*job)(href); });
+          platform::MainQueue::shared().post(
+              [job, href = std::move(href)]() mutable { (*job)(std::move(href)); });
         });
   });
 }

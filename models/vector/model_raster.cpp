@@ -165,8 +165,10 @@ VXMStrings VXMSkiaModel::masterReplaceSelectionWithImage(const VXMStrings& nids,
                   {"width", fmt_g(width)},
                   {"height", fmt_g(height)},
                   {"id", ids.next()},
-                  {"preserveAspectRatio", "none"},
-                  {"xlink:href", *href}});
+                  {"preserveAspectRatio", "none"}});
+    // The picture's data URI runs to megabytes: it is copied once, into
+    // the attribute itself.
+    image.attrs.push_back(svgscene::make_attr("xlink:href", *href));
     dropPreview();
     svgscene::Transaction tx = _master->begin("Rasterize");
     // The image names its picture with the xlink prefix: make sure the
