@@ -197,7 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<int32_t> rows = live_rows(doc);
   if (rows.empty() || rows.size() > kMarkupMaxPages) return 0;
   const bool clean = !doc.repaired() && doc.open_warnings().empty();
-  const MarkupShown opened = markup_shown(doc, false);
+  // Undone and redone on every second input in a campaign (every input in
+  // the seed runner): what the document showed as opened is read only then.
+  const bool undoes = vxmfuzz::checks_variant(size / 2, 0, 2);
+  MarkupShown opened;
+  if (undoes) opened = markup_shown(doc, false);
 
   const std::vector<pdfm::AnnotRow> stored = pdfm::page_annotations(doc, rows[0]);
   add_markups(doc, rows[0], size);
@@ -217,9 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (vxmfuzz::checks_variant(size, 1, 2)) check_markup_saved(pdfm::Doc::assemble_default(doc, 2), shown, clean);
 
-  // Undone and redone on every second input in a campaign (every input in
-  // the seed runner).
-  if (!vxmfuzz::checks_variant(size / 2, 0, 2)) return 0;
+  if (!undoes) return 0;
   const int32_t steps = h.cursor;
   while (h.undo(doc)) {
   }
