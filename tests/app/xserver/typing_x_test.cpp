@@ -60,6 +60,24 @@ void typingXClick(const vxm_process::Vxm& vxm, const QPoint& p) {
   std::this_thread::sleep_for(600ms);
 }
 
+// How many times the canvas began editing a text.
+size_t typingXEdits(const vxm_process::Vxm& vxm) {
+  const std::string out = vxm.output();
+  size_t n = 0;
+  for (size_t at = out.find("[textedit] enter"); at != std::string::npos; at = out.find("[textedit] enter", at + 1)) ++n;
+  return n;
+}
+
+// A click of the text tool that begins editing a text, and the wait until
+// the editor has the keys: typed sooner, a loaded machine gave the first
+// key (a dead key) to the canvas.
+bool typingXClickIntoText(const vxm_process::Vxm& vxm, const QPoint& p) {
+  const size_t before = typingXEdits(vxm);
+  typingXClick(vxm, p);
+  for (int i = 0; i < 600 && typingXEdits(vxm) == before; ++i) std::this_thread::sleep_for(100ms);
+  return typingXEdits(vxm) > before;
+}
+
 class TypingX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +128,7 @@ class TypingX : public ::testing::Test {
 TEST_F(TypingX, AnAccentComposedWithADeadKeyLandsInTheTextOnce) {
   launch({});
   vxm->keys(window, {"t"});
-  typingXClick(*vxm, typingXScreenPoint(page, 200, 220));
+  ASSERT_TRUE(typingXClickIntoText(*vxm, typingXScreenPoint(page, 200, 220))) << vxm->output();
   // The dead key holds the accent in the input method; the letter after it
   // commits one composed character.
   vxm->keys(window, {"dead_acute", "e", "x", "Escape"});
@@ -125,7 +143,7 @@ TEST_F(TypingX, AWordTypedIntoPositionedTextLandsAndTheRestKeepsItsBytes) {
   launch({}, kTypingXPositionedDrawing);
   vxm->keys(window, {"t"});
   // After the last letter of "Page", which stands at x 130.
-  typingXClick(*vxm, typingXScreenPoint(page, 150, 92));
+  ASSERT_TRUE(typingXClickIntoText(*vxm, typingXScreenPoint(page, 150, 92))) << vxm->output();
   vxm->keys(window, {"End", "space", "w", "o", "r", "d", "Escape"});
   const std::string saved = save();
   EXPECT_EQ(attribute("string(//*[local-name()='text'][@id='t'])"), "Page word") << saved << vxm->output();
