@@ -38,6 +38,19 @@ canvas_changed() {  # BEFORE AFTER
   wait_changed "$win" "$1" && wait_drawn "$win" 60 "$2"
 }
 changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
+# Return in the parameters dialog until it goes: on a loaded machine a key
+# sent before the dialog had the keyboard went nowhere. Return is sent again
+# only while the dialog still shows.
+return_in_dialog() {  # WIN
+  for _ in 1 2 3 4 5 6; do
+    x_wait_visible "^Script Parameters" || return 0
+    timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null || true
+    wait_drawn "$1" 10 || true
+    xdotool key Return
+    wait_gone "^Script Parameters" 20 && return 0
+  done
+  return 1
+}
 has_rects() { [ "$(rects)" -eq "$1" ]; }
 
 # Window > Scripts: the menu by its mnemonic, then k steps down and Return,
@@ -63,10 +76,7 @@ for attempt in 1 2 3 4 5 6; do
 done
 [ -n "$dialog" ] || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
 import -window root "$out/params.png"
-timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-wait_drawn "$dialog" || true
-xdotool key Return
-wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }
+return_in_dialog "$dialog" || { echo "Return did not close the parameters dialog"; exit 1; }
 canvas_changed "$out/before.png" "$out/ran.png" || true
 changed "$out/before.png" "$out/ran.png" || { echo "the canvas did not change"; exit 1; }
 save_until "$win" "$drawing" has_rects 25 || true
@@ -97,10 +107,7 @@ grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the ed
 # The console's Run (the header's first button of three, at its right) and the dialog's Return.
 xdotool mousemove $((CX + CW - 200)) $((CY + 20)) click 1
 dialog=$(wait_window "^Script Parameters") || { echo "the console's Run asked nothing"; import -window root "$out/norun.png"; exit 1; }
-timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-wait_drawn "$dialog" || true
-xdotool key Return
-wait_gone "^Script Parameters" || { echo "Return did not close the parameters dialog"; exit 1; }
+return_in_dialog "$dialog" || { echo "Return did not close the parameters dialog"; exit 1; }
 canvas_changed "$out/ran.png" "$out/console_ran.png" || true
 changed "$out/ran.png" "$out/console_ran.png" || { echo "the console's run did not change the canvas"; exit 1; }
 save_until "$win" "$drawing" has_rects 31 || true
