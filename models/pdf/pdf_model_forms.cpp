@@ -3,6 +3,7 @@
 // field under a point or of a name, the form as JSON, the tab order, and the
 // fill commands (each one step of the form engine, or a refusal with error
 // 958 that leaves the document as it was).
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -185,8 +186,13 @@ std::vector<int32_t> VXMPdfModel::vxm_formFieldPagesLocked(const std::string& na
   std::shared_ptr<const pdfform::Form> form = vxm_formsLocked();
   const pdfform::Field* f = form ? pdfform::find_field(*form, name) : nullptr;
   if (!f) return pages;
-  for (const pdfform::Widget& w : f->widgets)
+  // The page its /P names and the pages that list it, which draw it.
+  for (const pdfform::Widget& w : f->widgets) {
     if (w.page_row >= 0) pages.push_back(w.page_row);
+    pages.insert(pages.end(), w.listed_rows.begin(), w.listed_rows.end());
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
 }
 

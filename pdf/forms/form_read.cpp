@@ -35,6 +35,8 @@ struct ReadContext {
     std::optional<std::map<QPDFObjGen, PagePlace>> annots;
     // Shown pages in page order: (place, row's page dictionary).
     std::vector<std::pair<PagePlace, QPDFObjectHandle>> shown;
+    // The rows of the shown pages whose /Annots list each indirect entry.
+    std::map<QPDFObjGen, std::vector<int32_t>> listed_rows;
 
     // The object as this session shows it. An object stored as a stream
     // stays that stream: an edit that rewrote its dictionary (a copied
@@ -266,6 +268,8 @@ int32_t adopt_widgets(ReadContext& cx, Form& form, std::map<std::string, size_t>
     for (const auto& [place, page] : cx.shown) {
         for (QPDFObjectHandle e : listed_annots(cx, place, page)) {
             try {
+                if (e.isIndirect())
+                    cx.listed_rows[e.getObjGen()].push_back(place.row);
                 if (!e.isIndirect() || cx.reached.count(e.getObjGen()))
                     continue;
                 QPDFObjectHandle ed = cx.live(e);
@@ -545,6 +549,12 @@ Form read(pdfm::Doc& doc)
     for (size_t i = 0; i < form.fields.size(); ++i)
         by_name.emplace(form.fields[i].name, i);
     int32_t adopted = adopt_widgets(cx, form, by_name);
+    for (Field& f : form.fields)
+        for (Widget& w : f.widgets) {
+            auto it = w.objgen.isIndirect() ? cx.listed_rows.find(w.objgen) : cx.listed_rows.end();
+            if (it != cx.listed_rows.end())
+                w.listed_rows = it->second;
+        }
     if (adopted > 0) {
         form.has_fields = true;
         form.notes.push_back(std::to_string(adopted) +

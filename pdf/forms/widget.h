@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/core/qpdf.h"
 
@@ -20,6 +21,9 @@ struct Widget {
     int32_t page = 0;
     // Row of that page in the document's page rows; -1 when not found.
     int32_t page_row = -1;
+    // Rows of the pages whose /Annots list the widget, where it is drawn: a
+    // damaged file's /P may name another page (or something else).
+    std::vector<int32_t> listed_rows;
     // /Rect normalised to left, bottom, right, top; zero unless has_rect.
     double rect[4] = {0, 0, 0, 0};
     // /Rect is an array of exactly four finite numbers.

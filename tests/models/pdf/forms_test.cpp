@@ -267,6 +267,41 @@ TEST(PdfModelForms, AFilledFormKeepsItsValuesThroughASave) {
   EXPECT_GT(changed, 30u) << "the filled value is drawn in the field";
 }
 
+// A widget is drawn on the page whose /Annots list it. A fill's page text
+// and pictures follow it there even when a damaged file's /P names another
+// page (a campaign found one naming an outline item taken for a page): the
+// text is the page's as a reopened save gives it, through undo and redo.
+TEST(PdfModelForms, AFillRefreshesThePageThatListsTheWidgetWhateverItsPNames) {
+  const std::string file = pdftest::raw_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+       "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 700 272 720] /P 4 0 R "
+       "/DA (/Helv 12 Tf 0 g) >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  auto model = modeltest::open(file);
+  ASSERT_TRUE(model);
+  const auto shows = [&](VXMPdfModel& m, int page) {
+    return m.textForPageIndex(page, nullptr).value_or("").find("Filled") != std::string::npos;
+  };
+  ASSERT_FALSE(shows(*model, 0));  // read before the fill, so it is cached
+  VXMPdfModelError error;
+  ASSERT_TRUE(model->setFormTextValue(std::string("Filled"), "name", &error)) << error.debugDescription;
+  EXPECT_TRUE(shows(*model, 0));
+  EXPECT_FALSE(shows(*model, 1));
+  std::string why;
+  auto reopened = modeltest::open(model->assembleDataWithError(&why));
+  ASSERT_TRUE(reopened) << why;
+  EXPECT_TRUE(shows(*reopened, 0));
+  EXPECT_FALSE(shows(*reopened, 1));
+  ASSERT_TRUE(model->undo());
+  EXPECT_FALSE(shows(*model, 0));
+  ASSERT_TRUE(model->redo());
+  EXPECT_TRUE(shows(*model, 0));
+}
+
 TEST(PdfModelForms, EveryCorpusFormGivesJsonThatParses) {
   std::vector<pdftest::CorpusEntry> files;
   for (pdftest::CorpusEntry& e : pdftest::read_corpus_manifest())
