@@ -164,8 +164,11 @@ void QuendrixDocumentSync::applyFetchedRecord(const QDDocumentRecord& record, co
   if (record.companionOf) row.companionOf = record.companionOf;
 
   if (row.bytesState == SyncReceiveBS::local && !localFileExists(row)) {
+    // Its file went before the scan saw it go: the same change, told the
+    // same way.
     row.bytesState = SyncReceiveBS::cloudOnly;
     row.contentHash.clear();
+    logLine("\u00AB" + row.name + "\u00BB is no longer on this device \u2014 still in iCloud");
   }
 
   if (row.bytesState == SyncReceiveBS::local) {

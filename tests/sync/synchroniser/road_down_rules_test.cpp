@@ -221,11 +221,13 @@ TEST(SynchroniserReceive, KnownDocumentsWaitDownloadOrOnlyNoteTheServer) {
   EXPECT_TRUE(synctest::pump([&] { return t.downloadsOf(other) == 1; }, 0));
   EXPECT_EQ(t.row(other)->remoteHash, "newest");
 
-  // A local file deleted meanwhile becomes cloud-only with the record's values.
+  // A local file deleted meanwhile becomes cloud-only with the record's
+  // values, and is told as a scan that found it gone tells it.
   const UUID gone = t.synced("Gone.pdf", synctest::pdfBytes("g"));
   std::filesystem::remove(t.d.docs() / "Gone.pdf");
   t.deliver({downRecord(gone, "Gone.pdf", "g2", 4242, 777)});
   EXPECT_EQ(t.row(gone)->bytesState, BS::cloudOnly);
+  EXPECT_EQ(t.d.loggedCount("\u00ABGone\u00BB is no longer on this device \u2014 still in iCloud"), 1);
   EXPECT_EQ(t.row(gone)->contentHash, "");
   EXPECT_EQ(t.row(gone)->byteSize, 4242);
 }
