@@ -130,7 +130,11 @@ merge_seeds() {
   before=$(find "$seeds" -type f | wc -l)
   # New edges only (-use_counters=0): inputs that merely run known code more
   # often stay out, so the sets stay small.
-  "$exe" -merge=1 -use_counters=0 -timeout="${FUZZ_TIMEOUT:-25}" "$seeds" "$pool" \
+  # An input that times out in the merge is written with the findings, not
+  # into the working folder.
+  mkdir -p "$build_dir/fuzz-findings/$name"
+  "$exe" -merge=1 -use_counters=0 -timeout="${FUZZ_TIMEOUT:-25}" -artifact_prefix="$build_dir/fuzz-findings/$name/" \
+    "$seeds" "$pool" \
     >"$build_dir/fuzz-logs/$name.merge.log" 2>&1
   # Then a greedy cover of the edges drops the campaign seeds that others make
   # redundant (named seeds and findings always stay).
