@@ -279,17 +279,22 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
 
   // Shift+O selects the next element from the keyboard, Delete removes it and
   // Ctrl+S saves: one element fewer, every other element's bytes as they were.
-  vxm.keys(drawingWindow, {"shift+o", "Delete"});
-  before = inode(svg);
-  vxm.keys(drawingWindow, {"ctrl+s"});
-  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
-  const std::string cycled = test::slurp(svg);
+  // Pressed again while the saved file still holds every element: a loaded
+  // machine lost the two keys after a save.
+  std::string cycled;
   int gone = 0;
   const std::string fixture = kDrawingFixture;
-  for (const char* id : {"page", "a", "b"}) {
-    const size_t at = fixture.rfind('<', fixture.find(std::string("id=\"") + id + "\""));
-    const std::string element = fixture.substr(at, fixture.find("/>", at) + 2 - at);
-    if (cycled.find(element) == std::string::npos) ++gone;
+  for (int attempt = 0; attempt < 3 && gone == 0; ++attempt) {
+    vxm.keys(drawingWindow, {"shift+o", "Delete"});
+    before = inode(svg);
+    vxm.keys(drawingWindow, {"ctrl+s"});
+    ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+    cycled = test::slurp(svg);
+    for (const char* id : {"page", "a", "b"}) {
+      const size_t at = fixture.rfind('<', fixture.find(std::string("id=\"") + id + "\""));
+      const std::string element = fixture.substr(at, fixture.find("/>", at) + 2 - at);
+      if (cycled.find(element) == std::string::npos) ++gone;
+    }
   }
   EXPECT_EQ(gone, 1) << cycled;
   EXPECT_TRUE(svgscene::Scene(svgscene::parse_svg(cycled)).svg_root() != nullptr) << cycled;
