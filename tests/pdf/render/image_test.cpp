@@ -340,25 +340,36 @@ TEST(RenderImages, CcittGroup3AndGroup4)
     EXPECT_EQ(static_cast<uint8_t>(out[127]), 0xFF);
 }
 
-// A JBIG2 embedded stream holding one generic region coded with MMR (the
-// Group 4 data of the checker picture).
-std::string jbig2_mmr(const std::string& g4)
+std::string jbig2_u32(uint32_t v)
 {
-    auto u32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+// A JBIG2 embedded stream of one page of 64 x 16: its page information, one
+// region segment of the type holding the data, and the end of the page.
+std::string jbig2_page(char regionType, const std::string& region)
+{
+    auto u32 = jbig2_u32;
     std::string page = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(2, '\0');
-    std::string region = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(1, '\x01') + g4;
     std::string out;
     // segment 0: page information (type 48)
     out += u32(0) + std::string(1, '\x30') + std::string(1, '\0') + std::string(1, '\x01') + u32(page.size()) + page;
-    // segment 1: immediate lossless generic region (type 39)
-    out += u32(1) + std::string(1, '\x27') + std::string(1, '\0') + std::string(1, '\x01') + u32(region.size()) +
+    // segment 1: the region
+    out += u32(1) + std::string(1, regionType) + std::string(1, '\0') + std::string(1, '\x01') + u32(region.size()) +
            region;
     // segment 2: end of page (type 49)
     out += u32(2) + std::string(1, '\x31') + std::string(1, '\0') + std::string(1, '\x01') + u32(0);
     return out;
+}
+
+// A JBIG2 embedded stream holding one generic region coded with MMR (the
+// Group 4 data of the checker picture): an immediate lossless generic region
+// (type 39).
+std::string jbig2_mmr(const std::string& g4)
+{
+    auto u32 = jbig2_u32;
+    return jbig2_page('\x27', u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(1, '\x01') + g4);
 }
 
 TEST(RenderImages, Jbig2GenericRegion)
@@ -376,11 +387,7 @@ TEST(RenderImages, Jbig2GenericRegion)
 // template, its adaptive pixels follow).
 std::string jbig2_text_region(uint32_t count, unsigned textFlags)
 {
-    auto u32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    std::string page = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(2, '\0');
+    auto u32 = jbig2_u32;
     std::string region = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0');
     region += std::string{static_cast<char>(textFlags >> 8), static_cast<char>(textFlags)};
     if (textFlags & 1)
@@ -388,12 +395,7 @@ std::string jbig2_text_region(uint32_t count, unsigned textFlags)
     else if ((textFlags & 2) && !(textFlags & 0x8000))
         region += std::string(4, '\0');
     region += u32(count) + std::string(8, '\0');
-    std::string out;
-    out += u32(0) + std::string(1, '\x30') + std::string(1, '\0') + std::string(1, '\x01') + u32(page.size()) + page;
-    out += u32(1) + std::string(1, '\x06') + std::string(1, '\0') + std::string(1, '\x01') + u32(region.size()) +
-           region;
-    out += u32(2) + std::string(1, '\x31') + std::string(1, '\0') + std::string(1, '\x01') + u32(0);
-    return out;
+    return jbig2_page('\x06', region);  // an immediate text region
 }
 
 TEST(RenderImages, Jbig2TextRegionsDeclaringMoreInstancesThanPixelsAreRefused)
