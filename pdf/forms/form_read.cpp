@@ -30,13 +30,13 @@ struct ReadContext {
     pdfm::Doc& doc;
     std::set<QPDFObjGen> reached;
     std::map<QPDFObjGen, PagePlace> pages;
-    // Built on first need: indirect /Annots entries -> the first page
-    // listing them.
-    std::optional<std::map<QPDFObjGen, PagePlace>> annots;
     // Shown pages in page order: (place, row's page dictionary).
     std::vector<std::pair<PagePlace, QPDFObjectHandle>> shown;
-    // The rows of the shown pages whose /Annots list each indirect entry.
-    std::map<QPDFObjGen, std::vector<int32_t>> listed_rows;
+    // Built on first need, from one walk of the shown pages: what each lists
+    // (index as in shown), and indirect entries -> the places of the pages
+    // listing them, in page order.
+    std::optional<std::vector<std::vector<QPDFObjectHandle>>> listed;
+    std::optional<std::map<QPDFObjGen, std::vector<PagePlace>>> annots;
 
     // The object as this session shows it. An object stored as a stream
     // stays that stream: an edit that rewrote its dictionary (a copied
@@ -103,16 +103,36 @@ std::vector<QPDFObjectHandle> listed_annots(ReadContext& cx, const PagePlace& pl
     return out;
 }
 
-const std::map<QPDFObjGen, PagePlace>& annot_pages(ReadContext& cx)
+const std::vector<std::vector<QPDFObjectHandle>>& shown_annots(ReadContext& cx)
+{
+    if (!cx.listed) {
+        cx.listed.emplace();
+        cx.listed->reserve(cx.shown.size());
+        for (const auto& [place, page] : cx.shown)
+            cx.listed->push_back(listed_annots(cx, place, page));
+    }
+    return *cx.listed;
+}
+
+const std::map<QPDFObjGen, std::vector<PagePlace>>& annot_pages(ReadContext& cx)
 {
     if (cx.annots)
         return *cx.annots;
+    const auto& listed = shown_annots(cx);
     cx.annots.emplace();
-    for (const auto& [place, page] : cx.shown)
-        for (QPDFObjectHandle a : listed_annots(cx, place, page))
+    for (size_t i = 0; i < listed.size(); ++i)
+        for (const QPDFObjectHandle& a : listed[i])
             if (a.isIndirect())
-                cx.annots->emplace(a.getObjGen(), place);
+                (*cx.annots)[a.getObjGen()].push_back(cx.shown[i].first);
     return *cx.annots;
+}
+
+// The first shown page that lists the indirect annotation, if any.
+const PagePlace* first_listing_page(ReadContext& cx, QPDFObjGen og)
+{
+    const auto& annots = annot_pages(cx);
+    auto it = annots.find(og);
+    return it == annots.end() ? nullptr : &it->second.front();
 }
 
 int32_t clamp_int32(long long v)
@@ -184,11 +204,9 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
         // of the file finishes a deferred open.)
         if (!cx.doc.minted.empty() && ref.isIndirect() &&
             ref.getObjGen().getObj() > cx.doc.highest_source_object()) {
-            const auto& annots = annot_pages(cx);
-            auto it = annots.find(w.objgen);
-            if (it != annots.end()) {
-                w.page = it->second.page;
-                w.page_row = it->second.row;
+            if (const PagePlace* place = first_listing_page(cx, w.objgen)) {
+                w.page = place->page;
+                w.page_row = place->row;
             }
         }
         QPDFObjectHandle p = dict_key(d, "/P");
@@ -200,11 +218,9 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
             }
         }
         if (w.page == 0 && ref.isIndirect()) {
-            const auto& annots = annot_pages(cx);
-            auto it = annots.find(w.objgen);
-            if (it != annots.end()) {
-                w.page = it->second.page;
-                w.page_row = it->second.row;
+            if (const PagePlace* place = first_listing_page(cx, w.objgen)) {
+                w.page = place->page;
+                w.page_row = place->row;
             }
         }
     } catch (const std::exception&) {
@@ -265,11 +281,11 @@ void read_terminal(ReadContext& cx, Form& form, const pdfd::detail::FieldNode& n
 int32_t adopt_widgets(ReadContext& cx, Form& form, std::map<std::string, size_t>& by_name)
 {
     int32_t adopted = 0;
-    for (const auto& [place, page] : cx.shown) {
-        for (QPDFObjectHandle e : listed_annots(cx, place, page)) {
+    const auto& listed = shown_annots(cx);
+    for (size_t page_index = 0; page_index < listed.size(); ++page_index) {
+        const PagePlace& place = cx.shown[page_index].first;
+        for (QPDFObjectHandle e : listed[page_index]) {
             try {
-                if (e.isIndirect())
-                    cx.listed_rows[e.getObjGen()].push_back(place.row);
                 if (!e.isIndirect() || cx.reached.count(e.getObjGen()))
                     continue;
                 QPDFObjectHandle ed = cx.live(e);
@@ -508,7 +524,7 @@ Form read(pdfm::Doc& doc)
     if (!acroform.isDictionary())
         return form;
 
-    ReadContext cx{doc, {}, {}, std::nullopt, {}};
+    ReadContext cx{doc, {}, {}, {}, std::nullopt, std::nullopt};
     try {
         QPDFObjectHandle fields = acroform.getKey("/Fields");
         form.has_fields = fields.isArray() && fields.getArrayNItems() > 0;
@@ -549,11 +565,13 @@ Form read(pdfm::Doc& doc)
     for (size_t i = 0; i < form.fields.size(); ++i)
         by_name.emplace(form.fields[i].name, i);
     int32_t adopted = adopt_widgets(cx, form, by_name);
+    const auto& annots = annot_pages(cx);
     for (Field& f : form.fields)
         for (Widget& w : f.widgets) {
-            auto it = w.objgen.isIndirect() ? cx.listed_rows.find(w.objgen) : cx.listed_rows.end();
-            if (it != cx.listed_rows.end())
-                w.listed_rows = it->second;
+            auto it = w.objgen.isIndirect() ? annots.find(w.objgen) : annots.end();
+            if (it != annots.end())
+                for (const PagePlace& place : it->second)
+                    w.listed_rows.push_back(place.row);
         }
     if (adopted > 0) {
         form.has_fields = true;
