@@ -593,6 +593,17 @@ class WindowWalk : public ::testing::Test {
     if (document) {
       focus(walked);
       key("ctrl+z");
+      // Until Undo names what it named before the item: a key a loaded
+      // machine lost leaves the step in place, and the next item would start
+      // from it (a second Send To Back after Send Backward changes nothing).
+      // Pressed again after a second; at the opening one more is harmless.
+      for (int i = 0; i < 120 && undoItem_.valid() && a11y_.name(undoItem_).toStdString() != before.undo; ++i) {
+        pump(30ms);
+        if (i % 33 == 32) {
+          focus(walked);
+          key("ctrl+z");
+        }
+      }
       // Until the screen shows what it did before the item.
       for (int i = 0; i < 50 && screensDiffer(before.screen, walk_grab(), before.masks); ++i) pump(30ms);
     }
