@@ -1,9 +1,12 @@
 # Sourced by the X runs that open a palette from the Window menu.
 #
-# window_menu_palette WIN TITLE MAX: Window's menu of document window WIN from
-# the keyboard (its mnemonic, then k steps down and Return) for k = 1 ... MAX,
+# window_menu_palette WIN TITLE MAX [NEAR]: Window's menu of document window
+# WIN from the keyboard (its mnemonic, then k steps down and Return) for k in
+# 1 ... MAX, from NEAR outwards (NEAR, NEAR+1, NEAR-1, ...; 1 when not given),
 # until a window whose name matches TITLE (an xdotool pattern) shows; prints
-# its id, or fails. A palette shown on the way is toggled off again by the
+# its id, or fails. NEAR is where the item stands in the menu's list of
+# palettes: each step toggles a palette, so a search from the top would pay
+# two steps for every palette above it. A palette shown on the way is toggled off again by the
 # same steps. After each step it waits for what the item does (the palette,
 # another window shown or hidden) rather than for a fixed time, so a loaded
 # machine only makes it slower: an item that shows nothing (zoom, bring to
@@ -29,8 +32,22 @@ window_menu_changed() {  # BEFORE
   return 1
 }
 
-window_menu_palette() {  # WIN TITLE MAX
-  for k in $(seq 1 "$3"); do
+# The steps 1 ... MAX, from NEAR outwards.
+window_menu_order() {  # MAX NEAR
+  _wo_n=$2
+  { [ "$_wo_n" -ge 1 ] && [ "$_wo_n" -le "$1" ]; } || _wo_n=1
+  echo "$_wo_n"
+  _wo_d=1
+  while [ $((_wo_n - _wo_d)) -ge 1 ] || [ $((_wo_n + _wo_d)) -le "$1" ]; do
+    [ $((_wo_n + _wo_d)) -le "$1" ] && echo $((_wo_n + _wo_d))
+    [ $((_wo_n - _wo_d)) -ge 1 ] && echo $((_wo_n - _wo_d))
+    _wo_d=$((_wo_d + 1))
+  done
+  return 0
+}
+
+window_menu_palette() {  # WIN TITLE MAX [NEAR]
+  for k in $(window_menu_order "$3" "${4:-1}"); do
     before=$(window_menu_visible)
     window_menu_step "$1" "$k"
     if after=$(window_menu_changed "$before"); then

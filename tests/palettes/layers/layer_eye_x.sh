@@ -35,7 +35,7 @@ timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 # down and Return, for k = 1, 2, ... until the Layers palette shows (a palette
 # toggled on the way is toggled off again by the same steps; the items before
 # the palettes only zoom the window or bring it to the front).
-palette=$(window_menu_palette "$win" "^Layers$" 25) || palette=
+palette=$(window_menu_palette "$win" "^Layers$" 25 3) || palette=
 [ -n "$palette" ] || { echo "Window > Layers showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Layers palette was never drawn"; exit 1; }
 import -window root "$out/layers_palette.png"

@@ -46,7 +46,7 @@ timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 
 # Window > Links from the keyboard, k steps down for k = 1, 2, ... until the
 # palette shows (a palette toggled on the way is toggled off again).
-palette=$(window_menu_palette "$win" "^Links$" 30) || palette=
+palette=$(window_menu_palette "$win" "^Links$" 30 17) || palette=
 [ -n "$palette" ] || { echo "Window > Links showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Links palette was never drawn"; exit 1; }
 import -window root "$out/links_palette.png"

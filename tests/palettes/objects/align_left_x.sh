@@ -34,7 +34,7 @@ xdotool key --clearmodifiers ctrl+a
 # down and Return, for k = 1, 2, ... until the Align palette shows (a palette
 # toggled on the way is toggled off again by the same steps; the items before
 # the palettes only zoom the window or bring it to the front).
-palette=$(window_menu_palette "$win" "^Align$" 25) || palette=
+palette=$(window_menu_palette "$win" "^Align$" 25 4) || palette=
 [ -n "$palette" ] || { echo "Window > Align showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Align palette was never drawn"; exit 1; }
 import -window root "$out/align_palette.png"

@@ -35,7 +35,7 @@ timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 # Window > Paragraph Styles from the keyboard: the menu by its mnemonic, then
 # k steps down and Return, for k = 1, 2, ... until the palette shows (a
 # palette toggled on the way is toggled off again by the same steps).
-palette=$(window_menu_palette "$win" "^Paragraph Styles$" 30) || palette=
+palette=$(window_menu_palette "$win" "^Paragraph Styles$" 30 21) || palette=
 [ -n "$palette" ] || { echo "Window > Paragraph Styles showed no palette"; exit 1; }
 wait_drawn "$palette" 60 "$out/paragraph_styles.png" || { echo "the Paragraph Styles palette was never drawn"; exit 1; }
 

@@ -35,7 +35,7 @@ timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 # Window > Text Wrap from the keyboard: the menu by its mnemonic, then
 # k steps down and Return, for k = 1, 2, ... until the palette shows (a
 # palette toggled on the way is toggled off again by the same steps).
-palette=$(window_menu_palette "$win" "^Text Wrap$" 30) || palette=
+palette=$(window_menu_palette "$win" "^Text Wrap$" 30 23) || palette=
 [ -n "$palette" ] || { echo "Window > Text Wrap showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Text Wrap palette was never drawn"; exit 1; }
 # A click on the canvas where the fitted drawing shows its point text.

@@ -34,7 +34,7 @@ xdotool key --clearmodifiers ctrl+a
 # down and Return, for k = 1, 2, ... until the Pathfinder palette shows (a palette
 # toggled on the way is toggled off again by the same steps; the items before
 # the palettes only zoom the window or bring it to the front).
-palette=$(window_menu_palette "$win" "^Pathfinder$" 40) || palette=
+palette=$(window_menu_palette "$win" "^Pathfinder$" 40 14) || palette=
 [ -n "$palette" ] || { echo "Window > Pathfinder showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Pathfinder palette was never drawn"; exit 1; }
 import -window root "$out/pathfinder_palette.png"

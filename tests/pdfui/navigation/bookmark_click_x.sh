@@ -27,7 +27,7 @@ wait_past_boot "$out/vxm.out" outline.pdf || { echo "the document never left its
 # Window > Bookmarks from the keyboard: the menu by its mnemonic, then k
 # steps down and Return, for k = 1, 2, ... until the palette shows (a palette
 # toggled on the way is toggled off again by the same steps).
-palette=$(window_menu_palette "$win" "^Bookmarks$" 45) || palette=
+palette=$(window_menu_palette "$win" "^Bookmarks$" 45 26) || palette=
 [ -n "$palette" ] || { echo "Window > Bookmarks showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Bookmarks palette was never drawn"; exit 1; }
 import -window root "$out/bookmarks_palette.png"

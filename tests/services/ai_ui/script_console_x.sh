@@ -71,7 +71,7 @@ wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
 # Window > AI Script Console from the keyboard: the menu by its mnemonic,
 # then k steps down and Return, until the palette shows (a palette toggled on
 # the way is toggled off again by the same steps).
-palette=$(window_menu_palette "$win" "^AI Script Console$" 50) || palette=
+palette=$(window_menu_palette "$win" "^AI Script Console$" 50 34) || palette=
 [ -n "$palette" ] || { echo "Window > AI Script Console showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the AI Script Console was never drawn"; exit 1; }
 import -window root "$out/console.png"

@@ -55,7 +55,7 @@ has_rects() { [ "$(rects)" -eq "$1" ]; }
 
 # Window > Scripts: the menu by its mnemonic, then k steps down and Return,
 # until the palette shows (a palette toggled on the way is toggled off again).
-palette=$(window_menu_palette "$win" "^Scripts" 45) || palette=
+palette=$(window_menu_palette "$win" "^Scripts" 45 19) || palette=
 [ -n "$palette" ] || { echo "Window > Scripts showed no palette"; exit 1; }
 wait_drawn "$palette" || { echo "the Scripts palette was never drawn"; exit 1; }
 canvas "$out/before.png"
