@@ -1,6 +1,7 @@
 // The vxm executable: chooses the launch mode from the command line, hands a
 // second GUI launch's files to the running instance, and runs the
 // application delegate (app/shell/app_delegate.h).
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -51,7 +52,9 @@
 #include "sync/app/quendrix_sync.h"
 #include "sync/handoff_app/handoff_center.h"
 #include "services/compare/jobs.h"
+#include "gfx/font_manager.h"
 #include "platform/core/crash_context.h"
+#include "platform/core/global_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/core/serial_queue.h"
 #include "platform/qt/qt_main_queue.h"
@@ -105,6 +108,15 @@ int main(int argc, char** argv) {
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
   vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)
+  // The process's two fontconfig configurations load on workers while the
+  // application object connects to the display: each reads every
+  // configuration file and font cache (tens of millions of instructions). The
+  // font lookup's first user, the paragraph probe below, waits for its own;
+  // Qt's font database, when the first window lays out text, finds the
+  // library's current configuration (FcInit's) made.
+  platform::GlobalQueue& fontLoads = platform::GlobalQueue::shared(platform::QualityOfService::userInitiated);
+  fontLoads.async([] { gfx::FontManager::Default(); });
+  fontLoads.async([] { FcInit(); });
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
   QApplication::setApplicationDisplayName("vxm");

@@ -160,6 +160,11 @@ TypefaceRef FontManager::typefaceFor(const std::string& path, int index) const {
   return tf;
 }
 
+void FontManager::withConfig(const std::function<void(void* config)>& use) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  use(config_);
+}
+
 TypefaceRef FontManager::makeFromFile(const std::string& path, int index) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return typefaceFor(path, index);

@@ -4,6 +4,7 @@
 // which every lookup by name consults first and which are never removed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,13 @@ class FontManager {
   }
   // A typeface from an installed file, shared with every other lookup of it.
   TypefaceRef makeFromFile(const std::string& path, int index = 0) const;
+
+  // Runs use with the fontconfig configuration every lookup here reads (an
+  // FcConfig*, null when none loaded), under the manager's lock: another
+  // reader of the installed fonts shares it instead of loading its own (a
+  // load reads every configuration file and font cache, tens of millions of
+  // instructions). use must not call back into the manager.
+  void withConfig(const std::function<void(void* config)>& use) const;
 
  private:
   FontManager();

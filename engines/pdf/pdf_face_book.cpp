@@ -6,6 +6,8 @@
 #include <cctype>
 #include <tuple>
 
+#include "gfx/font_manager.h"
+
 namespace {
 
 struct FaceBookPattern {
@@ -98,16 +100,26 @@ std::vector<FaceBookFace> face_book_list(void* config, const char* object, const
   return out;
 }
 
+// The same through a book's access to its configuration.
+std::vector<FaceBookFace> face_book_list(const std::function<void(const std::function<void(void*)>&)>& access,
+                                         const char* object, const std::string& value) {
+  std::vector<FaceBookFace> out;
+  access([&](void* config) { out = face_book_list(config, object, value); });
+  return out;
+}
+
 }  // namespace
 
-VXMPdfFaceBook::VXMPdfFaceBook(void* config) : config_(config) {}
+VXMPdfFaceBook::VXMPdfFaceBook(ConfigAccess access, void* owned) : access_(std::move(access)), owned_(owned) {}
 
 VXMPdfFaceBook::~VXMPdfFaceBook() {
-  if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
+  if (owned_) FcConfigDestroy(static_cast<FcConfig*>(owned_));
 }
 
 std::shared_ptr<VXMPdfFaceBook> VXMPdfFaceBook::shared() {
-  static const std::shared_ptr<VXMPdfFaceBook> book(new VXMPdfFaceBook(FcInitLoadConfigAndFonts()));
+  // The font lookup's configuration: the same system fonts, loaded once.
+  static const std::shared_ptr<VXMPdfFaceBook> book(new VXMPdfFaceBook(
+      [](const std::function<void(void*)>& use) { gfx::FontManager::Default().withConfig(use); }, nullptr));
   return book;
 }
 
@@ -118,12 +130,13 @@ std::shared_ptr<VXMPdfFaceBook> VXMPdfFaceBook::fromConfigFile(const std::string
     FcConfigDestroy(config);
     config = FcConfigCreate();
   }
-  return std::shared_ptr<VXMPdfFaceBook>(new VXMPdfFaceBook(config));
+  return std::shared_ptr<VXMPdfFaceBook>(
+      new VXMPdfFaceBook([config](const std::function<void(void*)>& use) { use(config); }, config));
 }
 
 std::vector<VXMPdfFaceBook::Member> VXMPdfFaceBook::members(const std::string& family) const {
   std::vector<Member> out;
-  for (const FaceBookFace& f : face_book_list(config_, FC_FAMILY, family))
+  for (const FaceBookFace& f : face_book_list(access_, FC_FAMILY, family))
     out.push_back({f.psName, f.style, f.bold(), f.italic()});
   return out;
 }
@@ -152,20 +165,20 @@ std::optional<VXMPdfFaceBook::BoxFace> VXMPdfFaceBook::boxFace(const std::string
   // The face the name names: by PostScript name, by full name, else the
   // family's regular member (the upright face nearest the regular weight).
   std::optional<FaceBookFace> found;
-  for (const FaceBookFace& f : face_book_list(config_, FC_POSTSCRIPT_NAME, trimmed))
+  for (const FaceBookFace& f : face_book_list(access_, FC_POSTSCRIPT_NAME, trimmed))
     if (face_book_same(f.psName, trimmed)) {
       found = f;
       break;
     }
   if (!found)
-    for (const FaceBookFace& f : face_book_list(config_, FC_FULLNAME, trimmed))
+    for (const FaceBookFace& f : face_book_list(access_, FC_FULLNAME, trimmed))
       if (face_book_same(f.fullName, trimmed)) {
         found = f;
         break;
       }
   std::string family;
   if (!found) {
-    for (const FaceBookFace& f : face_book_list(config_, FC_FAMILY, trimmed)) {
+    for (const FaceBookFace& f : face_book_list(access_, FC_FAMILY, trimmed)) {
       auto named = std::find_if(f.families.begin(), f.families.end(),
                                 [&](const std::string& x) { return face_book_same(x, trimmed); });
       if (named == f.families.end()) continue;

@@ -4,8 +4,10 @@
 // A PDF carries real font programs, so bold and italic exist only where the
 // family has such a member.
 //
-// The faces come from fontconfig: the system's configuration, or a private
-// configuration file (tests name exactly the font files they need). A
+// The faces come from fontconfig: the system's configuration, the one the
+// process's font lookup (gfx::FontManager) loaded and lists under its lock,
+// or a private configuration file (tests name exactly the font files they
+// need). A
 // family's members are its faces with PostScript name, style, weight and
 // slant, sorted by weight, slant and PostScript name, so "the first listed"
 // is stable; bold means a weight of at least FC_WEIGHT_BOLD, italic a slant
@@ -18,6 +20,7 @@
 // names not asked for before. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,9 +68,12 @@ class VXMPdfFaceBook {
   std::vector<Member> members(const std::string& family) const;
 
  private:
-  explicit VXMPdfFaceBook(void* config);
+  // Runs its argument with the book's FcConfig* (null for none).
+  using ConfigAccess = std::function<void(const std::function<void(void* config)>&)>;
+  VXMPdfFaceBook(ConfigAccess access, void* owned);
 
-  void* config_ = nullptr;  // FcConfig*
+  ConfigAccess access_;
+  void* owned_ = nullptr;  // FcConfig* of a book over its own file
   std::map<std::string, std::map<int, std::string>> families_;
   std::map<std::string, BoxFace> boxFaces_;
 };

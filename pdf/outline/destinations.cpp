@@ -32,14 +32,25 @@ PageIndex::PageIndex(pdfm::Doc& doc) : document(doc)
         const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
         if (r.deleted)
             continue;
-        const auto page = static_cast<int32_t>(rows.size());
+        by_row[row] = static_cast<int32_t>(rows.size());
         rows.push_back(row);
-        by_row[row] = page;
-        // A page that a save writes under a new number (its stored object is
-        // no page dictionary, or is the catalog) is what no reference names.
-        if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(doc, r))
-            by_object[QPDFObjGen(r.obj_num, r.obj_gen)] = page;
     }
+}
+
+int32_t PageIndex::page_of_object(QPDFObjGen object)
+{
+    if (!by_object_built) {
+        for (size_t page = 0; page < rows.size(); ++page) {
+            const pdfm::PageRow& r = document.rows[static_cast<size_t>(rows[page])];
+            // A page that a save writes under a new number (its stored object is
+            // no page dictionary, or is the catalog) is what no reference names.
+            if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(document, r))
+                by_object[QPDFObjGen(r.obj_num, r.obj_gen)] = static_cast<int32_t>(page);
+        }
+        by_object_built = true;
+    }
+    auto it = by_object.find(object);
+    return it == by_object.end() ? -1 : it->second;
 }
 
 bool read_number(QPDFObjectHandle object, double& out)
@@ -209,9 +220,7 @@ Dest resolve_explicit_dest(PageIndex& index, QPDFObjectHandle dest)
     QPDFObjectHandle first = dest.getArrayItem(0);
     int32_t page = -1;
     if (first.isIndirect() || first.isDictionary()) {
-        auto it = index.by_object.find(first.getObjGen());
-        if (it != index.by_object.end())
-            page = it->second;
+        page = index.page_of_object(first.getObjGen());
     } else if (first.isInteger()) {
         const long long n = first.getIntValue();
         if (n >= 0 && n < static_cast<long long>(index.rows.size()))

@@ -51,11 +51,19 @@ inline constexpr size_t kMaxNames = 50000;
 struct PageIndex {
     explicit PageIndex(pdfm::Doc& doc);
 
+    // The page index of the page object a destination names, or -1. The
+    // table is made on the first question: it reads every page's object, which
+    // a read that meets no destination array (a document without bookmarks)
+    // never needs.
+    int32_t page_of_object(QPDFObjGen object);
+
     pdfm::Doc& document;
     // Live rows in page order; position = page index.
     std::vector<int32_t> rows;
-    std::map<QPDFObjGen, int32_t> by_object;
     std::map<int32_t, int32_t> by_row;
+    // Made by page_of_object.
+    std::map<QPDFObjGen, int32_t> by_object;
+    bool by_object_built = false;
     // The /Names /Dests tree by raw key bytes (first entry of a key wins).
     std::map<std::string, QPDFObjectHandle> names;
     bool names_built = false;
