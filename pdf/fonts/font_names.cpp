@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
@@ -293,8 +294,10 @@ gfx::TypefaceRef system_typeface_for(const std::string& name, QPDFObjectHandle d
 
 double system_glyph_advance(const std::string& family, uint32_t code_point)
 {
+    // By family, hashed: a lookup per code of every font built compares one
+    // name, not a path of names through a tree of every family seen.
     static std::mutex* mutex = new std::mutex();
-    static auto* cache = new std::map<std::string, gfx::TypefaceRef>();
+    static auto* cache = new std::unordered_map<std::string, gfx::TypefaceRef>();
     gfx::TypefaceRef tf;
     {
         std::lock_guard<std::mutex> lock(*mutex);

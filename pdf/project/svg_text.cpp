@@ -25,77 +25,93 @@ size_t fixed_text(T value, int p, char* buf, size_t cap)
     return static_cast<size_t>(r.ptr - buf);
 }
 
-// The text fixed_text writes for a float at precision 2, 4 or 6, by integer
-// arithmetic (the general conversion took most of a page of outlined text's
-// projection); 0 when the value is too large or lies exactly halfway between
-// two texts, for fixed_text to write. The scaled value is exact: 24 bits of
-// mantissa times 5^p fit a double.
-size_t scaled_fixed_text(float value, int p, char* buf)
+// The first of the precisions 2, 4, 6 at which a number of at most that
+// many decimals reads back as the finite float `value`, 9 when none does.
+// A precision p reads back when the interval of the reals that round to the
+// float (its ends included when its significand is even, as the reader
+// rounds halfway cases to even) holds a multiple of 10^-p. That is the case
+// exactly when its shortest round-trip text has at most p decimals (a
+// float's interval is far narrower than 10^-p wherever such a multiple could
+// lie beside a shorter text), found without writing that text; the float's
+// fields are read once for the three precisions.
+int outline_precision(float value)
 {
-    static constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    if (p < 0 || p > 6)
-        return 0;
-    const double scaled = std::fabs(static_cast<double>(value) * kScales[p]);
-    if (!(scaled < 4503599627370496.0))  // 2^52
-        return 0;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (fraction == 0.5)
-        return 0;
-    uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (count <= p)
-        digits[count++] = '0';
-    size_t len = 0;
-    if (std::signbit(value))
-        buf[len++] = '-';
-    for (int i = count - 1; i >= p; --i)
-        buf[len++] = digits[i];
-    buf[len++] = '.';
-    for (int i = p - 1; i >= 0; --i)
-        buf[len++] = digits[i];
-    buf[len] = 0;
-    return len;
-}
-
-// Whether a number of at most p decimals (p of 2, 4 or 6) reads back as the
-// finite float `value`: whether the interval of the reals that round to it
-// (its ends included when its significand is even, as the reader rounds
-// halfway cases to even) holds a multiple of 10^-p. That is the case exactly
-// when its shortest round-trip text has at most p decimals (a float's
-// interval is far narrower than 10^-p wherever such a multiple could lie
-// beside a shorter text), found without writing that text.
-bool reads_back_at(float value, int p)
-{
-    static constexpr uint64_t kFives[] = {1, 5, 25, 125, 625, 3125, 15625};
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const uint32_t field = bits >> 23 & 0xFF, fraction = bits & 0x7FFFFF;
     if (field == 0 && fraction == 0)
-        return true;
+        return 2;
     const uint64_t m = field == 0 ? fraction : (fraction | 0x800000);
     // The interval in units of 2^(exponent - 2): the gap below a power of two
     // is half the gap above it.
     const bool narrow_below = fraction == 0 && field > 1;
-    const uint64_t lo = (4 * m - (narrow_below ? 1 : 2)) * kFives[p], hi = (4 * m + 2) * kFives[p];
     const bool ends = (m & 1) == 0;
     // Scaled by 10^p the multiples are the integers, and the ends are lo and
-    // hi times 2^shift.
-    const int shift = (field == 0 ? 1 : static_cast<int>(field)) - 152 + p;
-    if (shift >= 0)
-        return true;  // integer ends at least three apart
-    if (shift <= -63)
-        return false;  // hi is below 2^40: only 0 lies under it, and 0 lies below lo
-    const uint64_t unit = uint64_t(1) << -shift;
-    uint64_t first = lo / unit * unit;
-    if (first < lo || (!ends && first == lo))
-        first += unit;
-    return ends ? first <= hi : first < hi;
+    // hi (times 5^p) times 2^shift; each step to the next precision
+    // multiplies the ends by 25 and moves the shift by 2.
+    uint64_t lo = (4 * m - (narrow_below ? 1 : 2)) * 25, hi = (4 * m + 2) * 25;
+    int shift = (field == 0 ? 1 : static_cast<int>(field)) - 150;
+    for (int p = 2; p <= 6; p += 2, shift += 2, lo *= 25, hi *= 25) {
+        if (shift >= 0)
+            return p;  // integer ends at least three apart
+        if (shift <= -63)
+            continue;  // hi is below 2^40: only 0 lies under it, and 0 lies below lo
+        const uint64_t unit = uint64_t(1) << -shift;
+        uint64_t first = lo / unit * unit;
+        if (first < lo || (!ends && first == lo))
+            first += unit;
+        if (ends ? first <= hi : first < hi)
+            return p;
+    }
+    return 9;
+}
+
+// The text of a finite value at precision p (2, 4 or 6) with its trailing
+// zeros and a bare point removed, as fixed_text would write it, by integer
+// arithmetic (the general conversion took most of a page of outlined text's
+// projection); false when the value is too large or lies exactly halfway
+// between two texts, for fixed_text to write. The scaled value is exact: 24
+// bits of mantissa times 5^p fit a double.
+bool append_scaled_trimmed(std::string& out, float value, int p)
+{
+    static constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    static constexpr uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double scaled = std::fabs(static_cast<double>(value) * kScales[p]);
+    if (!(scaled < 4503599627370496.0))  // 2^52
+        return false;
+    const double whole = std::floor(scaled);
+    const double rest = scaled - whole;
+    if (rest == 0.5)
+        return false;
+    const uint64_t n = static_cast<uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
+    if (n == 0) {
+        out += '0';  // "0.00" and "-0.00" alike
+        return true;
+    }
+    uint64_t integer = n / kTens[p], decimals = n % kTens[p];
+    int width = p;
+    while (decimals != 0 && decimals % 10 == 0) {
+        decimals /= 10;
+        --width;
+    }
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* at = end;
+    if (decimals != 0) {
+        for (int i = 0; i < width; ++i) {
+            *--at = static_cast<char>('0' + decimals % 10);
+            decimals /= 10;
+        }
+        *--at = '.';
+    }
+    do {
+        *--at = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer > 0);
+    if (std::signbit(value))
+        *--at = '-';
+    out.append(at, static_cast<size_t>(end - at));
+    return true;
 }
 
 }  // namespace
@@ -355,16 +371,11 @@ void append_outline_number(std::string& out, float value)
         return;
     }
     // The first of the precisions 2, 4, 6, 9 that reads back (9 past them all).
+    const int precision = outline_precision(value);
+    if (precision <= 6 && append_scaled_trimmed(out, value, precision))
+        return;
     char buf[96];
-    int precision = 9;
-    for (int p : {2, 4, 6})
-        if (reads_back_at(value, p)) {
-            precision = p;
-            break;
-        }
-    size_t len = scaled_fixed_text(value, precision, buf);
-    if (len == 0)
-        len = fixed_text(value, precision, buf, sizeof buf);
+    size_t len = fixed_text(value, precision, buf, sizeof buf);
     // Trailing zeros and a bare point go (every text here has a point).
     while (len > 0 && buf[len - 1] == '0')
         --len;

@@ -1,6 +1,8 @@
 #include "pdf/text/glyph_names.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -63,7 +65,7 @@ const char* const kStandardStrings[391] = {
 };
 
 // The codes of StandardEncoding's high half, in the order of SIDs 96..149.
-const unsigned char kStandardHighCodes[54] = {
+constexpr unsigned char kStandardHighCodes[54] = {
     161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 177, 178, 179,
     180, 182, 183, 184, 185, 186, 187, 188, 189, 191, 193, 194, 195, 196, 197, 198, 199, 200,
     202, 203, 205, 206, 207, 208, 225, 227, 232, 233, 234, 235, 241, 245, 248, 249, 250, 251,
@@ -310,12 +312,19 @@ const char* cff_standard_string(int sid) { return sid >= 0 && sid <= 390 ? kStan
 
 const char* standard_encoding_name(int code)
 {
-    if (code >= 32 && code <= 126)
-        return kStandardStrings[code - 31];
-    for (int i = 0; i < 54; ++i)
-        if (kStandardHighCodes[i] == code)
-            return kStandardStrings[96 + i];
-    return "";
+    // Each code's standard string (0 for none), so that filling an encoding
+    // looks each code up once instead of searching the high codes.
+    static constexpr std::array<uint16_t, 256> kByCode = [] {
+        std::array<uint16_t, 256> t{};
+        for (int c = 32; c <= 126; ++c)
+            t[static_cast<size_t>(c)] = static_cast<uint16_t>(c - 31);
+        for (int i = 0; i < 54; ++i)
+            t[kStandardHighCodes[i]] = static_cast<uint16_t>(96 + i);
+        return t;
+    }();
+    if (code < 0 || code > 255 || kByCode[static_cast<size_t>(code)] == 0)
+        return "";
+    return kStandardStrings[kByCode[static_cast<size_t>(code)]];
 }
 
 }  // namespace pdft
