@@ -1128,6 +1128,95 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
   return out;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_tileRasters{0};
+// What the tiles one canvas keeps may hold in all: a raster of the largest
+// size, or many small ones.
+constexpr size_t kMaxKeptTileBytes = static_cast<size_t>(kMaxRasterPixels) * 4;
+constexpr size_t kMaxKeptTiles = 64;
+
+// A tile's pixels as a pattern in the shader's space.
+cairo_pattern_t* tilePattern(cairo_surface_t* img, double sx, double sy, const Rect& tile) {
+  cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
+  cairo_matrix_t pm = toCairo(Matrix::Scale(sx, sy) * Matrix::Translate(-tile.left, -tile.top));
+  cairo_pattern_set_matrix(out, &pm);
+  return out;
+}
+
+}  // namespace
+
+uint64_t pictureTileRasterCount() { return g_tileRasters.load(); }
+
+// A picture's tile is rendered whole on a canvas of its own, so its pixels
+// at one resolution hang on nothing but the picture, which never changes.
+// A soft mask nested in another one is rendered again each time the outer
+// one is played back, and that one at each of its uses (a layer's mask is
+// read twice as it goes back): kept, the pixels of each are made once
+// however deep the nesting. Kept while the canvas lives (one render), the
+// least recently used given up first; a picture no longer held elsewhere is
+// not kept alive for its pixels.
+struct CairoCanvas::TileRasters {
+  struct Entry {
+    std::weak_ptr<const Picture> picture;
+    Rect tile;
+    TileMode tileX, tileY;
+    double scale;  // as asked for, before the raster's size limit
+    cairo_surface_t* image;
+    double sx, sy;
+    size_t bytes;
+  };
+  std::vector<Entry> entries;  // least recently used first
+  size_t bytes = 0;
+
+  TileRasters() = default;
+  TileRasters(const TileRasters&) = delete;
+  TileRasters& operator=(const TileRasters&) = delete;
+  ~TileRasters() {
+    for (Entry& e : entries) cairo_surface_destroy(e.image);
+  }
+
+  // The entry for the shader's tile at scale, made the most recently used;
+  // the entries of pictures that died are let go on the way.
+  const Entry* find(const Shader& s, double scale) {
+    for (size_t i = entries.size(); i-- > 0;) {
+      const Entry& e = entries[i];
+      const PictureRef held = e.picture.lock();
+      if (!held) {
+        erase(i);
+        continue;
+      }
+      if (held != s.picture() || e.scale != scale || e.tileX != s.tileX() || e.tileY != s.tileY() || e.tile != s.tile())
+        continue;
+      std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  entries.end());
+      return &entries.back();
+    }
+    return nullptr;
+  }
+
+  void erase(size_t i) {
+    bytes -= entries[i].bytes;
+    cairo_surface_destroy(entries[i].image);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+
+  void keep(const Shader& s, double scale, cairo_surface_t* img, double sx, double sy) {
+    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(img)) *
+                        static_cast<size_t>(cairo_image_surface_get_height(img));
+    if (size > kMaxKeptTileBytes) return;
+    while (!entries.empty() && (bytes + size > kMaxKeptTileBytes || entries.size() >= kMaxKeptTiles)) erase(0);
+    entries.push_back(Entry{s.picture(), s.tile(), s.tileX(), s.tileY(), scale, cairo_surface_reference(img), sx, sy,
+                            size});
+    bytes += size;
+  }
+};
+
+CairoCanvas::TileRasters& CairoCanvas::tileRasters() {
+  if (!tileRasters_) tileRasters_ = std::make_shared<TileRasters>();
+  return *tileRasters_;
+}
+
 // The picture's tile rendered at the resolution it is drawn at, as a pattern in
 // the shader's space (local matrix applied by the caller).
 cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
@@ -1150,6 +1239,8 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
         cairo_t* t = cairo_create(rec);
         CairoCanvas c(t, Rect::WH(W, H), true, rasterScale_);
         cairo_destroy(t);
+        tileRasters();
+        c.tileRasters_ = tileRasters_;
         c.scale(sx, sy);
         c.translate(-tile.left, -tile.top);
         s.picture()->playback(&c);
@@ -1165,6 +1256,9 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * rasterScale_;
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  const double asked = scale;
+  if (const TileRasters::Entry* kept = tileRasters().find(s, asked))
+    return tilePattern(kept->image, kept->sx, kept->sy, tile);
   // A repeating tile whose period is not a whole number of pixels is drawn
   // as a block of several tiles whose size nearly is (37.5 pixels: two
   // tiles in 75), so that the repetition does not stretch the tiles.
@@ -1218,6 +1312,7 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     cairo_t* t = cairo_create(big ? big : img);
     CairoCanvas c(t, Rect::WH(w * over, h * over), false);
     cairo_destroy(t);
+    c.tileRasters_ = tileRasters_;
     c.scale(sx * over, sy * over);
     for (int j = 0; j < ky; ++j)
       for (int i = 0; i < kx; ++i) {
@@ -1255,10 +1350,10 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     cairo_surface_mark_dirty(img);
   }
   cairo_surface_flush(img);
-  cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
+  ++g_tileRasters;
+  tileRasters().keep(s, asked, img, sx, sy);
+  cairo_pattern_t* out = tilePattern(img, sx, sy, tile);
   cairo_surface_destroy(img);
-  cairo_matrix_t pm = toCairo(Matrix::Scale(sx, sy) * Matrix::Translate(-tile.left, -tile.top));
-  cairo_pattern_set_matrix(out, &pm);
   return out;
 }
 

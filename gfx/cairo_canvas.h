@@ -133,6 +133,10 @@ class CairoCanvas final : public Canvas {
   cairo_pattern_t* rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
                                     const ColorFilter* cf, double alpha);
   cairo_pattern_t* picturePattern(const Shader& s);
+  // Picture tiles this canvas has rendered to pixels, shared with the
+  // canvases it renders tiles on (cairo_canvas.cpp).
+  struct TileRasters;
+  TileRasters& tileRasters();
   bool softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode, const Geometry& g,
                      const Rect& deviceRect);
   void clipComplement(const Path* path, const Rect* rect, bool aa);
@@ -152,6 +156,7 @@ class CairoCanvas final : public Canvas {
   std::vector<Level> levels_;
   Matrix checkedMatrix_;
   bool checkedOk_ = true;
+  std::shared_ptr<TileRasters> tileRasters_;
 };
 
 // Cairo helpers shared by the surfaces.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct CoonsPatch {
   std::array<Point, 12> cubics;
   std::array<Color4f, 4> colors;
 };
+
+// How many times a picture shader's tile has been rendered to pixels in this
+// process (for tests and statistics).
+uint64_t pictureTileRasterCount();
 
 class Shader {
  public:

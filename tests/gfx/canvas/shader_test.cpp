@@ -1,6 +1,8 @@
 // Gradients, image, picture and mesh shaders.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gfx/canvas.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -23,6 +25,26 @@ std::unique_ptr<Surface> fillWith(const ShaderRef& shader, int w = 32, int h = 3
 }
 
 int ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+// A 20 x 20 tile: a square of colour side units wide in a corner, blue in
+// the rest of the diagonal.
+PictureRef squares(Color colour, double side) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(20, 20));
+  Paint p(colour);
+  p.setAntiAlias(true);
+  rc->drawRect(Rect::WH(side, side), p);
+  rc->drawRect(Rect::LTRB(side, side, 20, 20), Paint(kColorBlue));
+  return rec.finishRecordingAsPicture();
+}
+
+// The pixels of a and b that differ.
+int differing(Surface& a, Surface& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.getPixel(x, y) != b.getPixel(x, y);
+  return n;
+}
 
 }  // namespace
 
@@ -155,6 +177,107 @@ TEST(PictureShader, RepeatsTheRecordedTile) {
   big->getCanvas()->drawPaint(p);
   EXPECT_EQ(big->getPixel(7, 7), 0xFFFF0000u);
   EXPECT_EQ(big->getPixel(8, 8), 0u);
+}
+
+TEST(PictureShader, NestedTilesAreRenderedOncePerCanvasAndResolution) {
+  // c fills twice with b's tiles, b twice with a's: a canvas drawing c twice
+  // renders each tile once (fourteen times when each replay rendered the
+  // tiles inside again), and once more each at a new resolution.
+  auto fillingWith = [](const PictureRef& inner) {
+    PictureRecorder rec;
+    Canvas* rc = rec.beginRecording(Rect::WH(8, 8));
+    Paint p;
+    if (inner)
+      p.setShader(Shader::MakePicture(inner, TileMode::Repeat, TileMode::Repeat, FilterMode::Nearest));
+    else
+      p.setColor(kColorRed);
+    rc->drawRect(Rect::WH(4, 4), p);
+    rc->drawRect(Rect::LTRB(4, 4, 8, 8), p);
+    return rec.finishRecordingAsPicture();
+  };
+  const PictureRef c = fillingWith(fillingWith(fillingWith(nullptr)));
+  const ShaderRef shader = Shader::MakePicture(c, TileMode::Repeat, TileMode::Repeat, FilterMode::Nearest);
+  auto s = Surface::MakeRaster(16, 16);
+  Paint p;
+  p.setShader(shader);
+  const uint64_t before = pictureTileRasterCount();
+  s->getCanvas()->drawPaint(p);
+  s->getCanvas()->drawRect(Rect::WH(8, 8), p);
+  EXPECT_EQ(pictureTileRasterCount() - before, 3u);
+  s->getCanvas()->clear(kColorTransparent);
+  s->getCanvas()->scale(2, 2);
+  s->getCanvas()->drawPaint(p);
+  EXPECT_EQ(pictureTileRasterCount() - before, 6u);
+  // Every level fills the two squares on the diagonal of its tile, so the
+  // innermost red lands there (c's tile spans the canvas at scale 2).
+  EXPECT_EQ(s->getPixel(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(12, 12), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(12, 4), 0u);
+}
+
+TEST(PictureShader, ATileDrawnAgainIsThatOfItsPictureTileAndResolution) {
+  // A tile drawn after another on the same canvas gives the pixels it gives
+  // drawn alone.
+  const PictureRef red = squares(kColorRed, 10);
+  const Rect half = Rect::WH(10, 20);
+  const Matrix fine = Matrix::Scale(2.25 / 20, 2.25 / 20), coarse = Matrix::Scale(0.5, 0.5);
+  auto make = [](const PictureRef& pic, TileMode mode, const Matrix& local, const Rect* tile = nullptr) {
+    return Shader::MakePicture(pic, mode, mode, FilterMode::Linear, &local, tile);
+  };
+  const struct Case {
+    const char* name;
+    std::function<ShaderRef()> first, second;
+  } cases[] = {
+      {"another resolution", [&] { return make(red, TileMode::Repeat, coarse); },
+       [&] { return make(red, TileMode::Repeat, Matrix::Scale(1.5, 1.5)); }},
+      {"another tile", [&] { return make(red, TileMode::Repeat, coarse); },
+       [&] { return make(red, TileMode::Repeat, coarse, &half); }},
+      {"another tile mode", [&] { return make(red, TileMode::Decal, fine); },
+       [&] { return make(red, TileMode::Repeat, fine); }},
+      {"another picture", [&] { return make(red, TileMode::Repeat, coarse); },
+       [&] { return make(squares(kColorGreen, 6), TileMode::Repeat, coarse); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alone = fillWith(c.second(), 40, 40);
+    auto s = Surface::MakeRaster(40, 40);
+    {
+      Paint p;
+      p.setShader(c.first());
+      s->getCanvas()->drawPaint(p);
+    }
+    s->getCanvas()->clear(kColorTransparent);
+    Paint p;
+    p.setShader(c.second());
+    s->getCanvas()->drawPaint(p);
+    EXPECT_EQ(differing(*s, *alone), 0);
+  }
+}
+
+TEST(PictureShader, APictureMadeWhereADeadOneLayIsRenderedAnew) {
+  const Matrix local = Matrix::Scale(0.5, 0.5);
+  auto s = Surface::MakeRaster(40, 40);
+  const Picture* dead = nullptr;
+  {
+    const PictureRef green = squares(kColorGreen, 10);
+    dead = green.get();
+    Paint p;
+    p.setShader(Shader::MakePicture(green, TileMode::Repeat, TileMode::Repeat, FilterMode::Linear, &local));
+    s->getCanvas()->drawPaint(p);
+  }
+  PictureRef red;
+  for (int i = 0; i < 64 && red.get() != dead; ++i) {
+    red.reset();
+    red = squares(kColorRed, 4);
+  }
+  if (red.get() != dead) GTEST_SKIP() << "no new picture was made where the dead one lay";
+  const ShaderRef shader = Shader::MakePicture(red, TileMode::Repeat, TileMode::Repeat, FilterMode::Linear, &local);
+  auto alone = fillWith(shader, 40, 40);
+  s->getCanvas()->clear(kColorTransparent);
+  Paint p;
+  p.setShader(shader);
+  s->getCanvas()->drawPaint(p);
+  EXPECT_EQ(differing(*s, *alone), 0);
 }
 
 TEST(Mesh, PatchCornerColoursAndGolden) {

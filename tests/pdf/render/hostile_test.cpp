@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "gfx/shader.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
 
@@ -193,6 +194,42 @@ TEST(RenderHostile, SoftMasksUsedAgainCountInTheAreaBudget)
             EXPECT_EQ(st.smask_gs_applied, c.applied);
         }
     }
+}
+
+TEST(RenderHostile, SoftMasksNestedDeepAreRasterisedOnceEach)
+{
+    // Masks four deep, each group setting the next mask twice, the page the
+    // first twice: each mask is recorded once and drawn under one matrix, so
+    // its pixels are made once, however often the masks around it are played
+    // back (hundreds of times when each replay made them again). The page
+    // shows the innermost group's square through all of them.
+    constexpr int kLevels = 4;
+    const std::string twice = "q /M gs 0 g 0 0 100 100 re f Q q /M gs 0 g 0 0 60 60 re f Q";
+    std::vector<std::string> objects;
+    for (int k = 0; k < kLevels; ++k) {
+        const std::string next = std::to_string(6 + 2 * (k + 1));
+        objects.push_back(hostile_form(
+            "/BBox [0 0 100 100] /Group << /S /Transparency >> /Resources << /ExtGState << /M " + next + " 0 R >> >>",
+            k + 1 < kLevels ? twice : "0 g 20 20 40 40 re f"));
+        objects.push_back("<< /SMask << /S /Alpha /G " + std::to_string(5 + 2 * k) + " 0 R >> >>");
+    }
+    auto doc = rtest::open(rtest::page_pdf(twice, "<< /ExtGState << /M 6 0 R >> >>", objects));
+    const uint64_t before = gfx::pictureTileRasterCount();
+    auto s = gfx::Surface::MakeRaster(50, 50);
+    s->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderOptions o;
+    o.scale = 0.5f;
+    pdfi::detail::Interp in(*doc, s->getCanvas(), o);
+    ASSERT_TRUE(in.prepare_page(doc->page_order[0]));
+    in.run_page();
+    const uint64_t rasters = gfx::pictureTileRasterCount() - before;
+    EXPECT_EQ(in.stats.recordings_over_budget, 0u);
+    // Each use of a recording counts the masks it set: 2 + 4 + 8 + 16.
+    EXPECT_EQ(in.stats.smask_gs_applied, (2u << kLevels) - 2);
+    EXPECT_EQ(rasters, static_cast<uint64_t>(kLevels));
+    EXPECT_TRUE(rtest::near(rtest::at(*s, 20, 30), gfx::kColorBlack));
+    EXPECT_TRUE(rtest::near(rtest::at(*s, 5, 5), gfx::kColorWhite));
+    EXPECT_TRUE(rtest::near(rtest::at(*s, 45, 45), gfx::kColorWhite));
 }
 
 TEST(RenderHostile, ImagesBeyondTheLimitsAreNotDecoded)
