@@ -188,6 +188,11 @@ bool read_plains(const Node& el, const std::string_view (&names)[N], PlainAttr (
 bool renewal_changes(const PlainAttr& a) {
   if (!a.present) return false;
   if (!a.attr->hasValue) return true;
+  // An empty text, or one whose fraction ends in a zero (as set_num writes
+  // none outside exponent forms), is rewritten unread: a rewrite that leaves
+  // the text as it was changes nothing either.
+  const std::string& v = a.attr->value;
+  if (v.empty() || (v.back() == '0' && v.find('.') != std::string::npos)) return true;
   char text[kNumTextRoom];
   return std::string_view(text, write_num(text, a.num)) != a.attr->value;
 }
