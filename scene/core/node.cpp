@@ -177,17 +177,17 @@ double c_strtod(const char* text, char** end) {
 
 // has_local_name is find_attr's test: searching each qualified name for its
 // last colon was a fifth of resolving 10,000 node ids.
+// No local name holds a colon: a name with one finds nothing. It is looked
+// for only once an attribute matches, as most searches find none.
 const Attr* Node::find_attr(std::string_view local) const {
-  if (local.find(':') != std::string_view::npos) return nullptr;  // no local name holds one
   for (const Attr& a : attrs)
-    if (has_local_name(a.name, local)) return &a;
+    if (has_local_name(a.name, local)) return local.find(':') == std::string_view::npos ? &a : nullptr;
   return nullptr;
 }
 
 Attr* Node::find_attr(std::string_view local) {
-  if (local.find(':') != std::string_view::npos) return nullptr;
   for (Attr& a : attrs)
-    if (has_local_name(a.name, local)) return &a;
+    if (has_local_name(a.name, local)) return local.find(':') == std::string_view::npos ? &a : nullptr;
   return nullptr;
 }
 

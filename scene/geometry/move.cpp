@@ -146,6 +146,7 @@ void find_attrs(const Node& el, const std::string_view (&names)[N], const Attr* 
 struct PlainAttr {
   bool present = false;
   double num = 0;
+  const Attr* attr = nullptr;  // where it was read: good until the element is edited
 };
 
 // Reads the attribute when it is absent, empty or one plain number with
@@ -156,6 +157,7 @@ struct PlainAttr {
 bool read_plain(const Attr* a, double def, PlainAttr& out) {
   out.present = a != nullptr;
   out.num = def;
+  out.attr = a;
   if (!a || a->value.empty()) return true;
   const std::string_view v = a->value;
   size_t i = 0;
@@ -179,10 +181,20 @@ bool read_plains(const Node& el, const std::string_view (&names)[N], PlainAttr (
   return true;
 }
 
-// Rewrites a present size attribute with its own value.
-template <typename Edits>
-void renew_plain(Edits& tx, uint64_t nid, std::string_view name, const PlainAttr& a) {
-  if (a.present) set_num(tx, nid, name, a.num);
+// Whether rewriting a present size attribute with its own number changes
+// it (a bare attribute, or a number not written as set_num writes it): only
+// then is it rewritten, an edit that leaves the text as it is being none.
+// Asked before the element is edited.
+bool renewal_changes(const PlainAttr& a) {
+  if (!a.present) return false;
+  if (!a.attr->hasValue) return true;
+  // An empty text, or one whose fraction ends in a zero (as set_num writes
+  // none outside exponent forms), is rewritten unread: a rewrite that leaves
+  // the text as it was changes nothing either.
+  const std::string& v = a.attr->value;
+  if (v.empty() || (v.back() == '0' && v.find('.') != std::string::npos)) return true;
+  char text[kNumTextRoom];
+  return std::string_view(text, write_num(text, a.num)) != a.attr->value;
 }
 
 // Writes "x,y " for each pair of numbers of a points list moved by (lx, ly);
@@ -378,10 +390,11 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       static constexpr std::string_view kNames[] = {"x", "y", "width", "height"};
       PlainAttr a[4];
       if (!read_plains(*el, kNames, a)) return false;
+      const bool renew_w = renewal_changes(a[2]), renew_h = renewal_changes(a[3]);
       set_num(tx, nid, "x", sum_without_noise(a[0].num, lx));
       set_num(tx, nid, "y", sum_without_noise(a[1].num, ly));
-      renew_plain(tx, nid, "width", a[2]);
-      renew_plain(tx, nid, "height", a[3]);
+      if (renew_w) set_num(tx, nid, "width", a[2].num);
+      if (renew_h) set_num(tx, nid, "height", a[3].num);
       break;
     }
     case kTagCircle:
@@ -389,13 +402,15 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       static constexpr std::string_view kNames[] = {"cx", "cy", "r", "rx", "ry"};
       PlainAttr a[5];
       if (!read_plains(*el, kNames, a)) return false;
+      const bool circle = el->tag == kTagCircle;
+      const bool renew_a = renewal_changes(a[circle ? 2 : 3]), renew_b = !circle && renewal_changes(a[4]);
       set_num(tx, nid, "cx", sum_without_noise(a[0].num, lx));
       set_num(tx, nid, "cy", sum_without_noise(a[1].num, ly));
-      if (el->tag == kTagCircle) {
-        renew_plain(tx, nid, "r", a[2]);
+      if (circle) {
+        if (renew_a) set_num(tx, nid, "r", a[2].num);
       } else {
-        renew_plain(tx, nid, "rx", a[3]);
-        renew_plain(tx, nid, "ry", a[4]);
+        if (renew_a) set_num(tx, nid, "rx", a[3].num);
+        if (renew_b) set_num(tx, nid, "ry", a[4].num);
       }
       break;
     }

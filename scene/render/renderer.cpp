@@ -246,15 +246,29 @@ bool is_guides_layer(const Node& el) {
 }
 
 bool has_unbounded_effects(const Node& el) {
-  for (const char* n : {"filter", "marker", "marker-start", "marker-mid", "marker-end"}) {
-    const Attr* a = el.find_attr(n);
-    if (!a) continue;
-    std::string v = lower_ascii(trim(a->value));
+  // The first attribute of each name, all found in one pass (asked of every
+  // element drawn or bounded, most of which have none of them).
+  static constexpr std::string_view kNames[] = {"filter", "marker", "marker-start", "marker-mid", "marker-end",
+                                                "style"};
+  constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
+  const Attr* found[kCount] = {};
+  size_t left = kCount;
+  for (const Attr& a : el.attrs) {
+    for (size_t k = 0; k < kCount; ++k)
+      if (!found[k] && has_local_name(a.name, kNames[k])) {
+        found[k] = &a;
+        --left;
+        break;
+      }
+    if (left == 0) break;
+  }
+  for (size_t k = 0; k + 1 < kCount; ++k) {
+    if (!found[k]) continue;
+    std::string v = lower_ascii(trim(found[k]->value));
     if (!v.empty() && v != "none") return true;
   }
-  const std::string& st = el.attr("style");
-  if (!st.empty()) {
-    std::string l = lower_ascii(st);
+  if (const Attr* st = found[kCount - 1]; st && !st->value.empty()) {
+    std::string l = lower_ascii(st->value);
     if (l.find("filter") != std::string::npos || l.find("marker") != std::string::npos) return true;
   }
   return false;

@@ -251,6 +251,22 @@ StyleDecls parse_style_declarations(std::string_view input) {
   return out;
 }
 
+namespace {
+
+// A bit of a 64-bit set for the local name of an attribute's qualified name
+// (what follows its last colon), or for a property name: an attribute whose
+// bit a name lacks cannot be found by that name. It is read from the last
+// two letters, which a local name shares with every qualified name that
+// ends in it (one letter: with the colon before it or nothing).
+inline uint64_t local_name_bit(std::string_view name) {
+  if (name.empty()) return ~uint64_t(0);
+  const uint32_t last = uint8_t(name.back());
+  const uint32_t before = name.size() > 1 && name[name.size() - 2] != ':' ? uint8_t(name[name.size() - 2]) : 0;
+  return uint64_t(1) << ((last * 0x9E3779B1u + before * 0x85EBCA77u) >> 26);
+}
+
+}  // namespace
+
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name) {
   if (!decls.empty()) {
     auto it = decls.find(std::string(name));
@@ -606,9 +622,14 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   const Attr* styleAttr = el.find_attr("style");
   StyleDecls decls;
   if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
+  // The local names the attributes have, as bits: most of the properties
+  // below are no attribute of the element, and those are not searched for.
+  uint64_t names = 0;
+  for (const Attr& a : el.attrs) names |= local_name_bit(a.name);
   // "inherit" takes the parent's value: the property is as if not declared.
   auto prop = [&](std::string_view name) {
-    std::optional<std::string> v = style_property(decls, el, name);
+    std::optional<std::string> v;
+    if (!decls.empty() || (names & local_name_bit(name)) != 0) v = style_property(decls, el, name);
     if (v && v->size() >= 7 && lower_ascii(trim(*v)) == "inherit") v.reset();
     return v;
   };

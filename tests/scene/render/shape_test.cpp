@@ -353,6 +353,27 @@ TEST(Culling, SubtreeBoundsAndTests) {
   EXPECT_TRUE(guides.valid && guides.box.empty());
 }
 
+// Filters and markers make an element's drawing unbounded: the first
+// attribute of each name counts, prefixed or not, with "none" or an empty
+// value counting as none; a style that mentions either counts too.
+TEST(Culling, UnboundedEffectsOfTheFirstAttributeOfEachName) {
+  Fixture f(R"svg(<svg>
+    <rect id="plain" x="1" y="1" width="2" height="2" fill="red" stroke="blue" stroke-width="3"/>
+    <rect id="filtered" x="1" width="2" a:filter="url(#f)"/>
+    <rect id="nones" filter=" None " marker="" marker-start="none" marker-mid="NONE" marker-end="none"/>
+    <path id="end" d="M0 0 L1 0" marker-start="none" x:marker-end="url(#m)"/>
+    <path id="first" d="M0 0 L1 0" a:marker-mid="none" b:marker-mid="url(#m)"/>
+    <rect id="styled" width="2" style="fill:red;Filter:url(#f)"/>
+    <rect id="styledmark" width="2" style="MARKER-end:url(#m)"/>
+    <rect id="lookalike" width="2" xfilter="url(#f)" marker-start:="url(#m)" style=""/>
+    </svg>)svg");
+  const std::pair<const char*, bool> cases[] = {
+      {"plain", false}, {"filtered", true},  {"nones", false},       {"end", true},
+      {"first", false}, {"styled", true},    {"styledmark", true},   {"lookalike", false},
+  };
+  for (const auto& [id, unbounded] : cases) EXPECT_EQ(has_unbounded_effects(f.el(id)), unbounded) << id;
+}
+
 TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
   auto scene = rtest::make_scene(R"svg(<svg>
     <marker id="m" overflow="visible" markerUnits="userSpaceOnUse"><rect x="1000" y="1000" width="5" height="5" fill="blue"/></marker>

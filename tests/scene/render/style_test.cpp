@@ -30,6 +30,26 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
 }
 
+// A property is the first attribute of its local name, prefixed or not,
+// however many other attributes stand around it (names ending alike among
+// them: width beside stroke-width, opacity beside fill-opacity).
+TEST(StyleResolution, AttributesFoundByLocalName) {
+  const Style s = style_of(R"(<rect id="r" x="1" y="2" width="9" height="8" rx="3" opacity="0.3" )"
+                           R"(data-name="n" p:stroke-width="4" q:r:stroke="red" fill-opacity="0.5" )"
+                           R"(stroke-opacity="0.25" a:fill="blue" fill="red" stroke-linejoin="round"/>)");
+  EXPECT_EQ(s.strokeWidth, 4);
+  EXPECT_FALSE(s.strokeNone);
+  EXPECT_EQ(s.strokeColor, 0xFFFF0000u);
+  EXPECT_EQ(s.fillColor, 0xFF0000FFu);  // the first of the two
+  EXPECT_DOUBLE_EQ(s.fillOpacity, 0.5);
+  EXPECT_DOUBLE_EQ(s.strokeOpacity, 0.25);
+  EXPECT_EQ(s.lineJoin, 1);
+  // Names that only end like a property, or a prefix alone, are none.
+  const Style t = style_of(R"(<rect xstroke-width="4" stroke-width:="5" stroke:="red" mystroke="blue"/>)");
+  EXPECT_EQ(t.strokeWidth, Style{}.strokeWidth);
+  EXPECT_EQ(t.strokeNone, Style{}.strokeNone);
+}
+
 // "!important" is no part of a declared value, and a later declaration
 // without it does not replace one that has it.
 TEST(StyleResolution, ImportantDeclarations) {
