@@ -184,6 +184,10 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     fileURL_ = path;
     fileStamp_ = stamp;
     fileType_ = typeName;
+    // Its picture for the recent list reads and draws the whole file again:
+    // the window's first frame goes first (or two seconds at most).
+    if (!window_ && !firstFrameRecorded_ && !recentPicturesHold_ && platform::MainQueue::is_main_thread())
+      recentPicturesHold_ = vsync::VXMRecentFiles::shared().holdPictures(2.0);
     vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
@@ -318,10 +322,17 @@ void Document::contentShown() {
     const double ms = double(vxm_perf_now() - self->createdAt_) / 1e6;
     const std::string name = self->displayName();
     vxm_perf_record("document first frame", name.c_str(), ms);
+    self->releaseRecentPictures();
     if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
     self->runFirstFrameReportsSoon();
   };
   canvas->update();
+}
+
+void Document::releaseRecentPictures() {
+  if (!recentPicturesHold_) return;
+  vsync::VXMRecentFiles::shared().releasePictures(recentPicturesHold_);
+  recentPicturesHold_ = 0;
 }
 
 void Document::runFirstFrameReportsSoon() {
@@ -863,6 +874,7 @@ void Document::close() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
+  releaseRecentPictures();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
   if (VXMDocumentHandoffHooks::shared().closed) VXMDocumentHandoffHooks::shared().closed(*this);
   doc_gui->releaseController();

@@ -290,6 +290,9 @@ class Document : public QObject,
   std::unique_ptr<VXMDocManagerResponder> controllerResponder_;
   uint64_t createdAt_ = 0;
   bool firstFrameRecorded_ = false;
+  // The recent list's picture of the file waits while this is held (0: none).
+  int recentPicturesHold_ = 0;
+  void releaseRecentPictures();
 };
 
 // The document's file type for a path (type identifier of the readable types
