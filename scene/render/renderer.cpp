@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <strings.h>
@@ -246,16 +248,27 @@ bool is_guides_layer(const Node& el) {
 }
 
 bool has_unbounded_effects(const Node& el) {
-  for (const char* n : {"filter", "marker", "marker-start", "marker-mid", "marker-end"}) {
-    const Attr* a = el.find_attr(n);
-    if (!a) continue;
-    std::string v = lower_ascii(trim(a->value));
-    if (!v.empty() && v != "none") return true;
-  }
-  const std::string& st = el.attr("style");
-  if (!st.empty()) {
-    std::string l = lower_ascii(st);
-    if (l.find("filter") != std::string::npos || l.find("marker") != std::string::npos) return true;
+  // One pass over the attributes; of each name only the first counts, as
+  // find_attr answers.
+  static constexpr std::string_view kNames[] = {"filter", "marker", "marker-start", "marker-mid", "marker-end", "style"};
+  unsigned seen = 0;
+  for (const Attr& a : el.attrs) {
+    const size_t colon = a.name.rfind(':');
+    const std::string_view local = colon == std::string::npos ? std::string_view(a.name)
+                                                              : std::string_view(a.name).substr(colon + 1);
+    for (unsigned i = 0; i < std::size(kNames); ++i) {
+      if (local != kNames[i] || (seen & (1u << i))) continue;
+      seen |= 1u << i;
+      if (i + 1 == std::size(kNames)) {
+        if (a.value.empty()) break;
+        const std::string l = lower_ascii(a.value);
+        if (l.find("filter") != std::string::npos || l.find("marker") != std::string::npos) return true;
+      } else {
+        const std::string v = lower_ascii(trim(a.value));
+        if (!v.empty() && v != "none") return true;
+      }
+      break;
+    }
   }
   return false;
 }

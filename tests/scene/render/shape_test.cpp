@@ -353,6 +353,35 @@ TEST(Culling, SubtreeBoundsAndTests) {
   EXPECT_TRUE(guides.valid && guides.box.empty());
 }
 
+// What keeps culling away from an element: a filter or marker that is not
+// "none" (any case, any prefix), or either word in its style; of a name
+// written twice only the first counts.
+TEST(Culling, UnboundedEffectsOfEachAttribute) {
+  Fixture f(R"svg(<svg>
+    <rect id="plain" width="1" height="1" fill="red"/>
+    <rect id="filter" width="1" height="1" filter="url(#f)"/>
+    <rect id="filterNone" width="1" height="1" filter=" NONE "/>
+    <rect id="filterEmpty" width="1" height="1" filter=""/>
+    <path id="markerEnd" d="M0 0 L1 0" marker-end="url(#m)"/>
+    <path id="markerMidNone" d="M0 0 L1 0" marker-mid="none"/>
+    <path id="marker" d="M0 0 L1 0" marker="url(#m)"/>
+    <rect id="prefixed" width="1" height="1" x:filter="url(#f)"/>
+    <rect id="firstNone" width="1" height="1" filter="none" x:filter="url(#f)"/>
+    <rect id="firstSet" width="1" height="1" x:filter="url(#f)" filter="none"/>
+    <rect id="styleFilter" width="1" height="1" style="fill:red;FILTER:url(#f)"/>
+    <rect id="styleMarker" width="1" height="1" style="marker-start:url(#m)"/>
+    <rect id="stylePlain" width="1" height="1" style="fill:red" stroke="none"/>
+    </svg>)svg");
+  const struct {
+    const char* id;
+    bool unbounded;
+  } cases[] = {{"plain", false},       {"filter", true},     {"filterNone", false},   {"filterEmpty", false},
+               {"markerEnd", true},    {"markerMidNone", false}, {"marker", true},     {"prefixed", true},
+               {"firstNone", false},   {"firstSet", true},   {"styleFilter", true},   {"styleMarker", true},
+               {"stylePlain", false}};
+  for (const auto& c : cases) EXPECT_EQ(has_unbounded_effects(f.el(c.id)), c.unbounded) << c.id;
+}
+
 TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
   auto scene = rtest::make_scene(R"svg(<svg>
     <marker id="m" overflow="visible" markerUnits="userSpaceOnUse"><rect x="1000" y="1000" width="5" height="5" fill="blue"/></marker>
