@@ -141,7 +141,7 @@ void Document::applyContent(VXMDocumentContent content) {
     prepared_pdf_document.reset();
     pdf_data.reset();
   }
-  xmlError_ = content.isPdfDocument ? std::nullopt : content.xmlError;
+  xmlError_ = content.isPdfDocument ? VXMXmlCheck() : std::move(content.xmlError);
 }
 
 std::optional<VXMReadError> Document::readFromData(std::string bytes, const std::string& typeName) {
@@ -184,6 +184,10 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     fileURL_ = path;
     fileStamp_ = stamp;
     fileType_ = typeName;
+    // Its picture for the recent list reads and draws the whole file again:
+    // the window's first frame goes first (or two seconds at most).
+    if (!window_ && !firstFrameRecorded_ && !recentPicturesHold_ && platform::MainQueue::is_main_thread())
+      recentPicturesHold_ = vsync::VXMRecentFiles::shared().holdPictures(2.0);
     vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
@@ -198,7 +202,7 @@ std::optional<VXMReadError> Document::revertToContentsOfURL(const std::string& p
     updateChangeCount(VXMChangeKind::cleared);
   } else {
     doc_gui->reloadNativeMaster();
-    if (xmlError_) presentXmlErrorWarning();
+    if (xmlError()) presentXmlErrorWarning();
   }
   return std::nullopt;
 }
@@ -273,7 +277,7 @@ void Document::makeWindowControllers() {
       if (!self) return;
       // The controller's native boot ran the PDF boot already.
       self->contentShown();
-      if (self->xmlError_) self->presentXmlErrorWarning();
+      if (self->xmlError()) self->presentXmlErrorWarning();
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
@@ -318,10 +322,17 @@ void Document::contentShown() {
     const double ms = double(vxm_perf_now() - self->createdAt_) / 1e6;
     const std::string name = self->displayName();
     vxm_perf_record("document first frame", name.c_str(), ms);
+    self->releaseRecentPictures();
     if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
     self->runFirstFrameReportsSoon();
   };
   canvas->update();
+}
+
+void Document::releaseRecentPictures() {
+  if (!recentPicturesHold_) return;
+  vsync::VXMRecentFiles::shared().releasePictures(recentPicturesHold_);
+  recentPicturesHold_ = 0;
 }
 
 void Document::runFirstFrameReportsSoon() {
@@ -616,7 +627,7 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
     }
     fileStamp_ = file_stamp(path);
     // The file holds the drawing's text now (the controller took it in).
-    if (!is_pdf_document_) xmlError_ = svgscene::first_xml_error(svg_string_);
+    if (!is_pdf_document_) xmlError_ = VXMXmlCheck(svgscene::first_xml_error(svg_string_));
     // A drawing's controller cleared it already when nothing changed meanwhile.
     if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
     VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
@@ -642,7 +653,7 @@ void Document::saveDocument(Completion completion) {
   if (!fileURL_) return runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs, std::move(completion));
   // A file that is not well-formed XML is not written over unasked: what the
   // window shows may be less than the file held.
-  if (xmlError_ && !damagedFileAsker()(*this, damagedFileQuestion(displayName(), *xmlError_))) {
+  if (xmlError() && !damagedFileAsker()(*this, damagedFileQuestion(displayName(), *xmlError()))) {
     if (completion) completion(vxm_save_cancellation());
     return;
   }
@@ -822,17 +833,18 @@ std::string Document::xmlErrorDetail(const svgscene::XmlError& error, int64_t ob
 }
 
 void Document::presentXmlErrorWarning() {
-  if (!xmlError_ || !window_) return;
+  const std::optional<svgscene::XmlError>& error = xmlError();
+  if (!error || !window_) return;
   std::shared_ptr<VXMSkiaEngine> engine = doc_gui->nativeEngineIfSkia();
   VXMSkiaModel* model = engine ? engine->skia_model() : nullptr;
   const std::shared_ptr<svgscene::Scene> scene = model ? model->masterScene() : nullptr;
   const int64_t shown = scene ? document_shown_objects(*scene) : 0;
-  ALog.log_warn("document: " + displayName() + " is not well-formed XML at line " + std::to_string(xmlError_->line) +
-                ", column " + std::to_string(xmlError_->column) + " (" + xmlError_->message + "); " +
+  ALog.log_warn("document: " + displayName() + " is not well-formed XML at line " + std::to_string(error->line) +
+                ", column " + std::to_string(error->column) + " (" + error->message + "); " +
                 std::to_string(shown) + " objects shown");
   auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(xmlErrorWarning(displayName())),
                               QString::fromStdString(xmlErrorWarning(displayName())), QMessageBox::Ok, window_);
-  box->setInformativeText(QString::fromStdString(xmlErrorDetail(*xmlError_, shown)));
+  box->setInformativeText(QString::fromStdString(xmlErrorDetail(*error, shown)));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->open();
@@ -863,6 +875,7 @@ void Document::close() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
+  releaseRecentPictures();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
   if (VXMDocumentHandoffHooks::shared().closed) VXMDocumentHandoffHooks::shared().closed(*this);
   doc_gui->releaseController();

@@ -200,7 +200,7 @@ class Document : public QObject,
   // with a warning naming the first error and what the window shows; Save
   // over such a file asks first (tests replace the asker): true writes,
   // false leaves the file alone and the save is cancelled.
-  const std::optional<svgscene::XmlError>& xmlError() const { return xmlError_; }
+  const std::optional<svgscene::XmlError>& xmlError() const { return xmlError_.get(); }
   static std::function<bool(Document& doc, const std::string& text)>& damagedFileAsker();
   static std::string damagedFileQuestion(const std::string& displayName, const svgscene::XmlError& error);
   // The open's warning: "“name” is not well-formed XML." over where it
@@ -278,7 +278,7 @@ class Document : public QObject,
   // The file's size and last write time when it was read or last saved here.
   std::optional<std::pair<uintmax_t, int64_t>> fileStamp_;
   // Where the drawing's file (as read or last saved) is not well-formed XML.
-  std::optional<svgscene::XmlError> xmlError_;
+  VXMXmlCheck xmlError_;
   std::string fileType_;
   std::string displayName_;
   int64_t changeCount_ = 0;
@@ -290,6 +290,9 @@ class Document : public QObject,
   std::unique_ptr<VXMDocManagerResponder> controllerResponder_;
   uint64_t createdAt_ = 0;
   bool firstFrameRecorded_ = false;
+  // The recent list's picture of the file waits while this is held (0: none).
+  int recentPicturesHold_ = 0;
+  void releaseRecentPictures();
 };
 
 // The document's file type for a path (type identifier of the readable types

@@ -121,10 +121,18 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
   // A drawing: the text is the file's bytes, kept as they are, even where
   // they are not well-formed XML (the window then says where they break).
   // Both checks read the whole text: the well-formedness check runs on a
-  // thread of its own meanwhile (a refused text waits for it, and drops it).
-  std::future<std::optional<svgscene::XmlError>> xmlCheck;
+  // thread of its own, on a copy, while the drawing is read into the model
+  // (its answer is waited for where it is first asked; a refused text waits
+  // for it, and drops it).
+  auto xmlLog = [log = s.log](const std::optional<svgscene::XmlError>& e) {
+    if (e && log)
+      log("read(): not well-formed XML at line " + std::to_string(e->line) + ", column " + std::to_string(e->column) +
+              " (" + e->message + ") — opened as far as it reads",
+          true);
+  };
+  std::shared_future<std::optional<svgscene::XmlError>> xmlCheck;
   try {
-    xmlCheck = std::async(std::launch::async, [&bytes] { return svgscene::first_xml_error(bytes); });
+    xmlCheck = std::async(std::launch::async, [text = bytes] { return svgscene::first_xml_error(text); }).share();
   } catch (const std::system_error&) {
     // No thread to be had: it runs below, in its turn.
   }
@@ -135,11 +143,12 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
                         "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
   }
   VXMDocumentContent c;
-  c.xmlError = xmlCheck.valid() ? xmlCheck.get() : svgscene::first_xml_error(bytes);
-  if (c.xmlError)
-    log(s, "read(): not well-formed XML at line " + std::to_string(c.xmlError->line) + ", column " +
-               std::to_string(c.xmlError->column) + " (" + c.xmlError->message + ") — opened as far as it reads",
-        true);
+  if (xmlCheck.valid()) {
+    c.xmlError = VXMXmlCheck(std::move(xmlCheck), xmlLog);
+  } else {
+    c.xmlError = svgscene::first_xml_error(bytes);
+    xmlLog(c.xmlError.get());
+  }
   c.svgString = std::move(bytes);
   return c;
 }

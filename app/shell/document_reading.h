@@ -23,10 +23,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "models/pdf/pdf_model_error.h"
@@ -43,11 +45,36 @@ struct VXMByteProbes {
 };
 VXMByteProbes vxmProbeBytes(std::string_view bytes);
 
+// Where a drawing's text is not well-formed XML, from a check that may still
+// be running on a thread of its own: get() waits for it the first time, and
+// then hands the answer to answered (on the thread that asked).
+class VXMXmlCheck {
+ public:
+  using Answer = std::optional<svgscene::XmlError>;
+  VXMXmlCheck() = default;
+  VXMXmlCheck(Answer error) : error_(std::move(error)) {}
+  VXMXmlCheck(std::shared_future<Answer> running, std::function<void(const Answer&)> answered)
+      : running_(std::move(running)), answered_(std::move(answered)) {}
+  const Answer& get() const {
+    if (running_.valid()) {
+      error_ = running_.get();
+      running_ = {};
+      if (answered_) std::exchange(answered_, nullptr)(error_);
+    }
+    return error_;
+  }
+
+ private:
+  mutable Answer error_;
+  mutable std::shared_future<Answer> running_;
+  mutable std::function<void(const Answer&)> answered_;
+};
+
 // What a successful read holds.
 struct VXMDocumentContent {
   bool isPdfDocument = false;
   std::string svgString;                                   // a drawing's text
-  std::optional<svgscene::XmlError> xmlError;              // where a drawing file is not well-formed XML
+  VXMXmlCheck xmlError;                                    // where a drawing file is not well-formed XML
   std::shared_ptr<VXMPdfPreparedDocument> preparedPdf;     // a validated PDF
   std::optional<std::string> pdfData;                      // PDF bytes without a prepared document
 };

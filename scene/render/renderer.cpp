@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <strings.h>
@@ -385,10 +387,12 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
     }
     r.box.add_rect(b);
   }
+  // What the children inherit of the stroke, read at the first of them.
+  std::optional<StrokeReach> reach;
   for (const Node& c : n.children) {
     if (!c.is_element()) continue;
-    SubtreeBounds cb =
-        world_bounds_rec(ctx, c, affine_multiply(m, own_transform(ctx, c)), depth + 1, stroke_reach(n, inherited));
+    if (!reach) reach = stroke_reach(n, inherited);
+    SubtreeBounds cb = world_bounds_rec(ctx, c, affine_multiply(m, own_transform(ctx, c)), depth + 1, *reach);
     if (!cb.valid) {
       r.valid = false;
       break;
@@ -441,13 +445,14 @@ struct DrawnTracker {
   bool elsewhere = false;
   bool own = false;  // own effects or text: the drawing cannot be bounded
   bool instanced = false;
-  DrawnTracker(Ctx& c, const Node& e) : ctx(c), el(e) {
+  // unboundedEffects: has_unbounded_effects(e), asked for when drawn bounds are kept.
+  DrawnTracker(Ctx& c, const Node& e, bool unboundedEffects) : ctx(c), el(e) {
     on = ctx.drawnBounds != nullptr;
     if (!on) return;
     parentAcc = ctx.drawnAcc;
     parentElsewhere = ctx.drawnElsewhere;
     instanced = ctx.instanceDepth > 0;
-    own = has_unbounded_effects(el) || el.tag == kTagText ||
+    own = unboundedEffects || el.tag == kTagText ||
           (el.tag == kTagOther && lower_ascii(local_name(el.name)) == "text");
     elsewhere = parentElsewhere || instanced || own || is_drawn_elsewhere(el);
     ctx.drawnAcc = &acc;
@@ -519,12 +524,14 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       return;
     }
   }
-  DrawnTracker tracker(ctx, el);
+  // Read once for the tracker and the culling below.
+  const bool unboundedEffects = (ctx.drawnBounds != nullptr || ctx.cullEnabled) && has_unbounded_effects(el);
+  DrawnTracker tracker(ctx, el, unboundedEffects);
   ++ctx.result->elementsVisited;
   if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
   bool cullTurnedOff = false;
-  if (ctx.cullEnabled && has_unbounded_effects(el)) {
+  if (ctx.cullEnabled && unboundedEffects) {
     ctx.cullEnabled = false;
     cullTurnedOff = true;
   }

@@ -693,9 +693,27 @@ void VXMRecentFiles::requestThumbnail(const std::string& path, bool contentChang
   };
   if (contentChanged) {
     platform::MainQueue::shared().post_after(0.5, [start](bool) { start(); });
+  } else if (!pictureHolds_.empty()) {
+    heldPictures_.push_back(std::move(start));
   } else {
     platform::MainQueue::shared().post(start);
   }
+}
+
+int VXMRecentFiles::holdPictures(double seconds) {
+  const int token = nextPictureHold_++;
+  pictureHolds_.insert(token);
+  platform::MainQueue::shared().post_after(seconds, [this, alive = alive_, token](bool) {
+    if (*alive) releasePictures(token);
+  });
+  return token;
+}
+
+void VXMRecentFiles::releasePictures(int token) {
+  if (!pictureHolds_.erase(token) || !pictureHolds_.empty()) return;
+  std::vector<std::function<void()>> held = std::move(heldPictures_);
+  heldPictures_.clear();
+  for (std::function<void()>& start : held) platform::MainQueue::shared().post(std::move(start));
 }
 
 void VXMRecentFiles::storeThumbnail(const gfx::ImageRef& image, const std::string& path) {

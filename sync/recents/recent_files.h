@@ -141,6 +141,11 @@ class VXMRecentFiles {
   void loadThumbnailImage(const Item& item, std::function<void(gfx::ImageRef)> done);
   void adoptThumbnail(const gfx::ImageRef& image, const std::string& path);
   void requestThumbnail(const std::string& path, bool contentChanged);
+  // While a hold is taken, the pictures asked for wait (an opening document
+  // lets its first frame go first): until its release, or seconds at most.
+  // The token is for releasePictures; main thread.
+  int holdPictures(double seconds);
+  void releasePictures(int token);
   void storeThumbnail(const gfx::ImageRef& image, const std::string& path);
   static std::string thumbnailFileName(const std::string& path);
   std::size_t cachedImageCount() const { return imageCache_.size(); }
@@ -201,6 +206,9 @@ class VXMRecentFiles {
   std::optional<std::string> home_;
   std::map<int, std::function<void()>> observers_;
   int nextObserver_ = 1;
+  std::set<int> pictureHolds_;
+  int nextPictureHold_ = 1;
+  std::vector<std::function<void()>> heldPictures_;  // in the order asked
   // Shared with the picture tasks, which may outlive a test's store.
   std::shared_ptr<bool> alive_;
   std::shared_ptr<int> inFlight_;
