@@ -1552,12 +1552,19 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
     const int bx0 = std::max(0, int(std::floor((x0 - lb->x0) / S)));
     const int bx1 = std::min(lb->nx, int(std::ceil((x0 + w - lb->x0) / S)));
     for (int by = by0; by < by1; ++by)
-      for (int bx = bx0; bx < bx1; ++bx) {
-        if (!lb->loose(bx, by)) continue;
-        // The block's pixels within the mask.
-        const int u0 = std::max(0, int(lb->x0 + bx * S) - x0), u1 = std::min(w, int(lb->x0 + (bx + 1) * S) - x0);
+      for (int bx = bx0; bx < bx1;) {
+        if (!lb->loose(bx, by)) {
+          ++bx;
+          continue;
+        }
+        // A run of loose blocks side by side: their pixels within the mask,
+        // cleared row by row at once.
+        int end = bx + 1;
+        while (end < bx1 && lb->loose(end, by)) ++end;
+        const int u0 = std::max(0, int(lb->x0 + bx * S) - x0), u1 = std::min(w, int(lb->x0 + end * S) - x0);
         const int v0 = std::max(0, int(lb->y0 + by * S) - y0), v1 = std::min(h, int(lb->y0 + (by + 1) * S) - y0);
         for (int v = v0; v < v1 && u0 < u1; ++v) std::memset(maskData + size_t(v) * maskStride + u0, 0, size_t(u1 - u0));
+        bx = end;
       }
   }
 

@@ -4,9 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -213,12 +216,47 @@ void VXMTileCache::runJobs(std::size_t count, int threads, const std::function<v
   tileCacheRunJobs(count, threads, job, kMaxThreads);
 }
 
+namespace {
+
+// The processor time of the calling thread, in seconds.
+double tileCacheThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+std::vector<std::size_t> VXMTileCache::slowestFirst(const std::vector<Pos>& pos) {
+  if (!(costKey_ == key_)) {
+    cost_.clear();
+    costKey_ = key_;
+  }
+  // A tile never drawn at this key may be the slowest of all.
+  std::vector<double> cost(pos.size(), INFINITY);
+  for (std::size_t i = 0; i < pos.size(); ++i)
+    if (auto it = cost_.find(pos[i]); it != cost_.end()) cost[i] = it->second;
+  std::vector<std::size_t> order(pos.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+  return order;
+}
+
 bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
                              int threads) {
   std::vector<gfx::ImageRef> images(want.size());
+  std::vector<double> took(want.size(), 0);
+  // The tiles that took longest when last drawn go first: the frame waits
+  // for the thread that finishes last, and a slow tile taken last keeps
+  // one thread busy while the others have nothing left to draw.
+  const std::vector<std::size_t> order = slowestFirst(want);
   // The map is filled afterwards, on this thread.
-  tileCacheRunJobs(want.size(), threads,
-                   [&](std::size_t i) { images[i] = drawTile(key_, want[i].first, want[i].second, drawBase); });
+  tileCacheRunJobs(want.size(), threads, [&](std::size_t k) {
+    const std::size_t i = order[k];
+    const double start = tileCacheThreadSeconds();
+    images[i] = drawTile(key_, want[i].first, want[i].second, drawBase);
+    took[i] = tileCacheThreadSeconds() - start;
+  });
   bool all = true;
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (!images[i]) {
@@ -226,12 +264,16 @@ bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& wan
       continue;
     }
     tiles_[want[i]] = {std::move(images[i]), frame_};
+    cost_[want[i]] = took[i];
     ++stats_.rasterised;
   }
   return all;
 }
 
 void VXMTileCache::evict(std::size_t keep) {
+  // The times of tiles long gone go too.
+  if (cost_.size() > 4 * keep)
+    for (auto it = cost_.begin(); it != cost_.end();) it = tiles_.count(it->first) ? std::next(it) : cost_.erase(it);
   if (tiles_.size() <= keep) return;
   std::vector<uint64_t> ages;
   ages.reserve(tiles_.size());
@@ -412,9 +454,16 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   ++changes_;
   std::vector<MendJob> jobs;
   if (!mendJobs(world, slack, dropShare, false, &jobs)) return 0;
-  // As mendWorldRect: each tile on a surface of its own, the map changed afterwards.
+  // As mendWorldRect: each tile on a surface of its own, the map changed
+  // afterwards; the tiles slowest to draw whole first, as in rasterise.
+  std::vector<Pos> pos(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) pos[i] = jobs[i].pos;
+  const std::vector<std::size_t> order = slowestFirst(pos);
   std::vector<gfx::ImageRef> images(jobs.size());
-  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t i) { images[i] = drawMend(key_, jobs[i], drawBase); });
+  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t k) {
+    const std::size_t i = order[k];
+    images[i] = drawMend(key_, jobs[i], drawBase);
+  });
   int mended = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!images[i]) {

@@ -169,9 +169,13 @@ class VXMTileCache {
   // rectangle that is not finite).
   bool mendJobs(const std::vector<gfx::Rect>& world, double slack, double dropShare, bool afresh,
                 std::vector<MendJob>* jobs);
-  // Draws and keeps the tiles at want, on up to threads threads; answers
-  // whether every one could be drawn.
+  // Draws and keeps the tiles at want, on up to threads threads, the
+  // slowest first; answers whether every one could be drawn.
   bool rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase, int threads);
+  // The order to draw the tiles at pos in: by the processor time their
+  // last drawing whole at the current key took, the longest first, and
+  // those not drawn at it yet before them all (in the order given).
+  std::vector<std::size_t> slowestFirst(const std::vector<Pos>& pos);
 
   Key key_;
   bool haveKey_ = false;
@@ -183,6 +187,10 @@ class VXMTileCache {
     std::map<std::pair<int64_t, int64_t>, Tile> tiles;
   };
   Generation kept_;
+  // Of the tiles drawn whole at costKey_: the processor time (seconds) the
+  // last drawing of each took, kept when the tile is dropped.
+  std::map<Pos, double> cost_;
+  Key costKey_;
   std::unique_ptr<Later> later_;
   bool holdLater_ = false;
   uint64_t changes_ = 0;

@@ -1,6 +1,7 @@
 #include "canvas/core/doc_picture.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -165,6 +166,42 @@ TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {
   tiles.dropWorldRect(gfx::Rect::LTRB(0, 0, INFINITY, 1));
   EXPECT_EQ(tiles.tileCount(), 0u);
   EXPECT_FALSE(tiles.compose(s->getCanvas(), 1024, 512, gfx::Matrix::RotateDeg(10), false, base));
+}
+
+// The tile that took longest to draw is drawn first when it is drawn again,
+// afresh or mended: on one thread, the order the tiles are drawn in.
+TEST(TileCache, TheTileSlowestToDrawIsDrawnFirstNextTime) {
+  VXMTileCache tiles;
+  auto s = gfx::Surface::MakeRaster(1024, 512);
+  std::vector<std::pair<int, int>> drawn;
+  auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
+    const std::pair<int, int> pos{int(area.left) / 256, int(area.top) / 256};
+    drawn.push_back(pos);
+    if (pos == std::pair{2, 1}) {
+      // 20 ms of this thread's processor time.
+      auto seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+      };
+      for (const double until = seconds() + 0.02; seconds() < until;) {
+      }
+    }
+    c->drawPaint(gfx::Paint(0xFFFFFFFF));
+  };
+  const gfx::Matrix m{1, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, base, 1));
+  ASSERT_EQ(drawn.size(), 8u);
+  EXPECT_EQ(drawn[0], (std::pair{0, 0}));  // none drawn before: in rows
+  drawn.clear();
+  tiles.dropWorldRect(gfx::Rect::LTRB(0, 0, 1024, 512));
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, base, 1));
+  ASSERT_EQ(drawn.size(), 8u);
+  EXPECT_EQ(drawn[0], (std::pair{2, 1}));
+  drawn.clear();
+  EXPECT_EQ(tiles.mendWorldRects({gfx::Rect::LTRB(0, 0, 1024, 512)}, 0, base, 1, 2.0), 8);
+  ASSERT_EQ(drawn.size(), 8u);
+  EXPECT_EQ(drawn[0], (std::pair{2, 1}));
 }
 
 TEST(TileCache, DroppingOutsideAWorldRectKeepsTheTilesWhollyInside) {
