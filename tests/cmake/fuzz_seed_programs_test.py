@@ -80,12 +80,13 @@ def build(options):
                     f.write(f"{name}-{k}\nrest")
         out = os.path.join(d, "build")
         configure_and_build(src, out, options)
+        # The limits below only stop a hang: a loaded machine took over a minute for the listing.
         shown = subprocess.run(["ctest", "--test-dir", out, "--show-only=json-v1"], capture_output=True, text=True,
-                               timeout=60)
+                               timeout=300)
         runs = {}
         for test in json.loads(shown.stdout)["tests"]:
             command = test["command"]
-            ran = subprocess.run(command, capture_output=True, text=True, timeout=60)
+            ran = subprocess.run(command, capture_output=True, text=True, timeout=300)
             runs[test["name"]] = ([os.path.basename(command[0])] + command[1:], ran.stdout + ran.stderr,
                                   ran.returncode)
         programs = sorted(p for p in os.listdir(out) if p.endswith("_seeds") and os.access(os.path.join(out, p),
@@ -94,7 +95,7 @@ def build(options):
         batched = [p for p in programs if "_batch" in p]
         if batched:
             ran = subprocess.run([os.path.join(out, batched[0]), "no_such_target", os.path.join(src, "seeds")],
-                                 capture_output=True, text=True, timeout=60)
+                                 capture_output=True, text=True, timeout=300)
             unknown = (ran.stdout + ran.stderr, ran.returncode)
         return runs, programs, unknown
 
