@@ -520,19 +520,44 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   }
 }
 
+// Makes to, which holds the record from was written from (the same tag
+// and listed attributes), equal to from, copying only the fields in which
+// the two may differ (a record field mask, panel_parts.h).
+void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, uint32_t fields) {
+  for (size_t i = 0; i < from.attributes.size(); ++i) {
+    const std::string_view key = from.attributes[i].first;
+    // The keys are kListedAttrs' own texts; any other is copied.
+    size_t k = 0;
+    while (k < std::size(kListedAttrs) && kListedAttrs[k].second.data() != key.data()) ++k;
+    if (k == std::size(kListedAttrs) || (fields & (uint32_t(1) << k)))
+      to.attributes[i].second = from.attributes[i].second;
+  }
+  if (fields & kPanelRecordBox) {
+    to.has_box = from.has_box;
+    to.box = from.box;
+  }
+}
+
 // Makes held a record no reader holds, with the same contents: a record a
 // reader holds (the panel's last record keeps its elements' records) is
 // copied, into spare's storage when no reader holds spare any more (so the
 // strings and lists of a record written again and again are reused), and
-// spare keeps the one the reader holds for the next time.
-void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare) {
+// spare keeps the one the reader holds for the next time. serial is held's
+// serial, base and changed how held came from the record of serial base
+// (panel_parts.h), and spare_serial the serial spare had when it was held
+// (0: unknown), kept up to date: a spare that is held's base takes only the
+// fields that may differ.
+void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
+                     uint64_t serial, uint64_t base, uint32_t changed, uint64_t& spare_serial) {
   if (held.use_count() == 1) return;
   if (spare && spare.use_count() == 1) {
-    *spare = *held;
+    if (base != 0 && spare_serial == base) copy_record_fields(*spare, *held, changed);
+    else *spare = *held;
     std::swap(held, spare);
-    return;
+  } else {
+    spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
   }
-  spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
+  spare_serial = serial;
 }
 
 // Brings up to date the record held names, written from the element when
@@ -542,8 +567,9 @@ void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
 // copied first (into spare when no reader holds that one: see
-// writable_record).
+// writable_record, whose serials these are).
 uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
+                        uint64_t serial, uint64_t base, uint32_t base_changed, uint64_t& spare_serial,
                         const Node& el, uint32_t fields, const Rect* box, std::array<std::string, 4>& numbers) {
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
@@ -577,7 +603,7 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_p
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  writable_record(held, spare);
+  writable_record(held, spare, serial, base, base_changed, spare_serial);
   PanelElementRecord& out = *held;
   for (size_t k = 0; k < kCount; ++k)
     if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
@@ -809,6 +835,7 @@ struct PanelDescriptionCache::Impl {
     // serial it was written for).
     std::shared_ptr<PanelElementRecord> record;
     std::shared_ptr<PanelElementRecord> spare;  // a record of before, for writable_record
+    uint64_t spare_serial = 0;  // the serial spare had when it was the record (0: unknown)
     uint64_t serial = 0;
     // How the record came from the one of the serial before (base_serial,
     // 0 when unknown): the fields in which the two may differ.
@@ -1184,8 +1211,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
-                       : refresh_record(e.record, e.spare, el, diff.fields, box_known ? nullptr : &e.values.box,
-                                        cache->scratch.box);
+                       : refresh_record(e.record, e.spare, e.serial, e.base_serial, e.changed, e.spare_serial, el,
+                                        diff.fields, box_known ? nullptr : &e.values.box, cache->scratch.box);
                changed != kPanelRecordUnknown) {
       // The tag and the attribute names are as they were: only the listed
       // attributes whose values changed and, after the geometry, the box
@@ -1201,8 +1228,10 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         } else if (e.spare && e.spare.use_count() == 1) {
           std::swap(fresh, *e.spare);
           std::swap(e.record, e.spare);
+          e.spare_serial = e.serial;
         } else {
           e.spare = std::exchange(e.record, std::make_shared<PanelElementRecord>(std::move(fresh)));
+          e.spare_serial = e.serial;
         }
         renew_record(e, kPanelRecordUnknown);
       }
