@@ -538,39 +538,40 @@ void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, 
   }
 }
 
-// Makes held a record no reader holds, with the same contents: a record a
-// reader holds (the panel's last record keeps its elements' records) is
-// copied, into spare's storage when no reader holds spare any more (so the
-// strings and lists of a record written again and again are reused), and
-// spare keeps the one the reader holds for the next time. serial is held's
-// serial, base and changed how held came from the record of serial base
-// (panel_parts.h), and spare_serial the serial spare had when it was held
-// (0: unknown), kept up to date: a spare that is held's base takes only the
-// fields that may differ.
-void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
-                     uint64_t serial, uint64_t base, uint32_t changed, uint64_t& spare_serial) {
+// Makes the entry's record one no reader holds, with the same contents: a
+// record a reader holds (the panel's last record keeps its elements'
+// records) is copied, into the spare's storage when no reader holds the
+// spare any more (so the strings and lists of a record written again and
+// again are reused), and the spare keeps the one the reader holds for the
+// next time. A spare that is the record the held one was written from
+// (its spare_serial the held one's base_serial: panel_parts.h) takes only
+// the fields that may differ.
+template <class Entry>
+void writable_record(Entry& e) {
+  std::shared_ptr<PanelElementRecord>& held = e.record;
+  std::shared_ptr<PanelElementRecord>& spare = e.spare;
   if (held.use_count() == 1) return;
   if (spare && spare.use_count() == 1) {
-    if (base != 0 && spare_serial == base) copy_record_fields(*spare, *held, changed);
+    if (e.base_serial != 0 && e.spare_serial == e.base_serial) copy_record_fields(*spare, *held, e.changed);
     else *spare = *held;
     std::swap(held, spare);
   } else {
     spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
   }
-  spare_serial = serial;
+  e.spare_serial = e.serial;
 }
 
-// Brings up to date the record held names, written from the element when
-// it had the same tag and attribute names: the listed attributes in fields
+// Brings up to date the entry's record, written from the element when it
+// had the same tag and attribute names: the listed attributes in fields
 // and, with box, the box (its numbers written through numbers). Answers the
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
-// copied first (into spare when no reader holds that one: see
-// writable_record, whose serials these are).
-uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
-                        uint64_t serial, uint64_t base, uint32_t base_changed, uint64_t& spare_serial,
-                        const Node& el, uint32_t fields, const Rect* box, std::array<std::string, 4>& numbers) {
+// copied first (see writable_record).
+template <class Entry>
+uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
+                        std::array<std::string, 4>& numbers) {
+  std::shared_ptr<PanelElementRecord>& held = e.record;
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   const PanelElementRecord& rec = *held;
@@ -603,7 +604,7 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_p
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  writable_record(held, spare, serial, base, base_changed, spare_serial);
+  writable_record(e);
   PanelElementRecord& out = *held;
   for (size_t k = 0; k < kCount; ++k)
     if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
@@ -1211,8 +1212,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
-                       : refresh_record(e.record, e.spare, e.serial, e.base_serial, e.changed, e.spare_serial, el,
-                                        diff.fields, box_known ? nullptr : &e.values.box, cache->scratch.box);
+                       : refresh_record(e, el, diff.fields, box_known ? nullptr : &e.values.box, cache->scratch.box);
                changed != kPanelRecordUnknown) {
       // The tag and the attribute names are as they were: only the listed
       // attributes whose values changed and, after the geometry, the box
