@@ -79,9 +79,12 @@ void flatten_cubic(const CubicSeg& c, double tol, int depth, std::vector<Point>&
 
 }  // namespace
 
-std::vector<CubicSeg> path_cubics(const PathData& path) {
-  std::vector<CubicSeg> out;
-  out.reserve(path.cmds.size());
+namespace {
+
+// Hands each of the path's curves as a cubic to curve(seg), in order, and
+// each arc to arc(from, command), which makes its cubics.
+template <class Curve, class Arc>
+void for_each_cubic(const PathData& path, Curve&& curve, Arc&& arc) {
   Point cur{0, 0}, start{0, 0};
   for (const PathCmd& c : path.cmds) {
     switch (c.op) {
@@ -89,27 +92,39 @@ std::vector<CubicSeg> path_cubics(const PathData& path) {
         cur = start = {c.x, c.y};
         break;
       case PathOp::L:
-        out.push_back(line_cubic(cur, {c.x, c.y}));
+        curve(line_cubic(cur, {c.x, c.y}));
         cur = {c.x, c.y};
         break;
       case PathOp::Q:
-        out.push_back(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}));
+        curve(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}));
         cur = {c.x2, c.y2};
         break;
       case PathOp::C:
-        out.push_back({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}});
+        curve(CubicSeg{cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}});
         cur = {c.x3, c.y3};
         break;
       case PathOp::A:
-        arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, out, c.rx, c.ry, c.rotation);
+        arc(cur, c);
         cur = {c.x, c.y};
         break;
       case PathOp::Z:
-        if (!(cur == start)) out.push_back(line_cubic(cur, start));
+        if (!(cur == start)) curve(line_cubic(cur, start));
         cur = start;
         break;
     }
   }
+}
+
+}  // namespace
+
+std::vector<CubicSeg> path_cubics(const PathData& path) {
+  std::vector<CubicSeg> out;
+  out.reserve(path.cmds.size());
+  for_each_cubic(
+      path, [&](const CubicSeg& seg) { out.push_back(seg); },
+      [&](Point from, const PathCmd& c) {
+        arc_to_cubics(from, c.large_arc, c.sweep, {c.x, c.y}, out, c.rx, c.ry, c.rotation);
+      });
   return out;
 }
 
@@ -129,8 +144,18 @@ void add_cubic_bounds(Rect& r, const CubicSeg& c) {
 }  // namespace
 
 Rect path_bounds(const PathData& path) {
+  // path_cubics' curves, each added as it is made rather than listed first
+  // (the same curves in the same order, so the same box); an arc's curves
+  // go through one list the thread keeps.
+  thread_local std::vector<CubicSeg> arc;
   Rect r;
-  for (const CubicSeg& c : path_cubics(path)) add_cubic_bounds(r, c);
+  for_each_cubic(
+      path, [&](const CubicSeg& seg) { add_cubic_bounds(r, seg); },
+      [&](Point from, const PathCmd& c) {
+        arc.clear();
+        arc_to_cubics(from, c.large_arc, c.sweep, {c.x, c.y}, arc, c.rx, c.ry, c.rotation);
+        for (const CubicSeg& seg : arc) add_cubic_bounds(r, seg);
+      });
   for (const PathCmd& c : path.cmds)
     if (c.op == PathOp::M) r.add_point(c.x, c.y);
   return r;

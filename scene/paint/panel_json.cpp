@@ -520,31 +520,58 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   }
 }
 
-// Makes held a record no reader holds, with the same contents: a record a
-// reader holds (the panel's last record keeps its elements' records) is
-// copied, into spare's storage when no reader holds spare any more (so the
-// strings and lists of a record written again and again are reused), and
-// spare keeps the one the reader holds for the next time.
-void writable_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare) {
-  if (held.use_count() == 1) return;
-  if (spare && spare.use_count() == 1) {
-    *spare = *held;
-    std::swap(held, spare);
-    return;
+// Makes to, which holds the record from was written from (the same tag
+// and listed attributes), equal to from, copying only the fields in which
+// the two may differ (a record field mask, panel_parts.h).
+void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, uint32_t fields) {
+  for (size_t i = 0; i < from.attributes.size(); ++i) {
+    const std::string_view key = from.attributes[i].first;
+    // The keys are kListedAttrs' own texts; any other is copied.
+    size_t k = 0;
+    while (k < std::size(kListedAttrs) && kListedAttrs[k].second.data() != key.data()) ++k;
+    if (k == std::size(kListedAttrs) || (fields & (uint32_t(1) << k)))
+      to.attributes[i].second = from.attributes[i].second;
   }
-  spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
+  if (fields & kPanelRecordBox) {
+    to.has_box = from.has_box;
+    to.box = from.box;
+  }
 }
 
-// Brings up to date the record held names, written from the element when
-// it had the same tag and attribute names: the listed attributes in fields
+// Makes the entry's record one no reader holds, with the same contents: a
+// record a reader holds (the panel's last record keeps its elements'
+// records) is copied, into the spare's storage when no reader holds the
+// spare any more (so the strings and lists of a record written again and
+// again are reused), and the spare keeps the one the reader holds for the
+// next time. A spare that is the record the held one was written from
+// (its spare_serial the held one's base_serial: panel_parts.h) takes only
+// the fields that may differ.
+template <class Entry>
+void writable_record(Entry& e) {
+  std::shared_ptr<PanelElementRecord>& held = e.record;
+  std::shared_ptr<PanelElementRecord>& spare = e.spare;
+  if (held.use_count() == 1) return;
+  if (spare && spare.use_count() == 1) {
+    if (e.base_serial != 0 && e.spare_serial == e.base_serial) copy_record_fields(*spare, *held, e.changed);
+    else *spare = *held;
+    std::swap(held, spare);
+  } else {
+    spare = std::exchange(held, std::make_shared<PanelElementRecord>(*held));
+  }
+  e.spare_serial = e.serial;
+}
+
+// Brings up to date the entry's record, written from the element when it
+// had the same tag and attribute names: the listed attributes in fields
 // and, with box, the box (its numbers written through numbers). Answers the
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
-// copied first (into spare when no reader holds that one: see
-// writable_record).
-uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_ptr<PanelElementRecord>& spare,
-                        const Node& el, uint32_t fields, const Rect* box, std::array<std::string, 4>& numbers) {
+// copied first (see writable_record).
+template <class Entry>
+uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
+                        std::array<std::string, 4>& numbers) {
+  std::shared_ptr<PanelElementRecord>& held = e.record;
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   const PanelElementRecord& rec = *held;
@@ -577,7 +604,7 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, std::shared_p
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  writable_record(held, spare);
+  writable_record(e);
   PanelElementRecord& out = *held;
   for (size_t k = 0; k < kCount; ++k)
     if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
@@ -809,6 +836,7 @@ struct PanelDescriptionCache::Impl {
     // serial it was written for).
     std::shared_ptr<PanelElementRecord> record;
     std::shared_ptr<PanelElementRecord> spare;  // a record of before, for writable_record
+    uint64_t spare_serial = 0;  // the serial spare had when it was the record (0: unknown)
     uint64_t serial = 0;
     // How the record came from the one of the serial before (base_serial,
     // 0 when unknown): the fields in which the two may differ.
@@ -1184,8 +1212,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
-                       : refresh_record(e.record, e.spare, el, diff.fields, box_known ? nullptr : &e.values.box,
-                                        cache->scratch.box);
+                       : refresh_record(e, el, diff.fields, box_known ? nullptr : &e.values.box, cache->scratch.box);
                changed != kPanelRecordUnknown) {
       // The tag and the attribute names are as they were: only the listed
       // attributes whose values changed and, after the geometry, the box
@@ -1201,8 +1228,10 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         } else if (e.spare && e.spare.use_count() == 1) {
           std::swap(fresh, *e.spare);
           std::swap(e.record, e.spare);
+          e.spare_serial = e.serial;
         } else {
           e.spare = std::exchange(e.record, std::make_shared<PanelElementRecord>(std::move(fresh)));
+          e.spare_serial = e.serial;
         }
         renew_record(e, kPanelRecordUnknown);
       }

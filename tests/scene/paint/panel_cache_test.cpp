@@ -349,6 +349,61 @@ TEST(PanelDescriptionCache, PiecesKeepTheirSerialUntilTheirElementChanges) {
   EXPECT_NE(selected_panel_parts(d.scene, sel, false, &other).elements[1].serial, third.elements[1].serial);
 }
 
+// A reader that keeps the last description's pieces while the next is
+// written (as the panel keeps its last record) makes the cache write each
+// changed record into the one of two steps before: after every edit, with
+// values alternating or not and the fields that change moving from one
+// edit to the next and the reader now and then letting go, the pieces join
+// to the uncached text, and the pieces still held read as they did when
+// handed out.
+TEST(PanelDescriptionCache, RecordsWrittenWhileAReaderHoldsTheLastOnesReadAsUncached) {
+  struct Edit {
+    const char* id;
+    const char* name;
+    const char* value;
+  };
+  const Edit edits[] = {
+      {"r1", "fill", "blue"},   {"r1", "fill", "#123456"}, {"r1", "fill", "blue"},   {"r1", "x", "5"},
+      {"r1", "fill", "green"},  {"r1", "x", "1"},          {"r1", "x", "5"},         {"c1", "cx", "50"},
+      {"c1", "cx", "40"},       {"c1", "fill", "red"},     {"c1", "cx", "50"},       {"r1", "stroke-width", "4"},
+      {"r1", "fill", "#123456"}, {"r1", "stroke-width", "2"}, {"p1", "d", "M0 0 L20 20 L30 0 Z"},
+      {"p1", "stroke", "red"},  {"p1", "d", "M0 0 L10 10 L20 0 Z"}, {"p1", "stroke", "blue"}, {"c1", "fill", "url(#lg)"},
+  };
+  stest::Doc d(kPanelCacheDrawing);
+  const std::vector<uint64_t> sel = {d.nid("r1"), d.nid("c1"), d.nid("p1"), d.nid("l1")};
+  PanelDescriptionCache cache;
+  PanelDescriptionParts held = selected_panel_parts(d.scene, sel, false, &cache);
+  std::string held_text = held.joined();
+  size_t step = 0;
+  for (int round = 0; round < 2; ++round)
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.id) + " " + e.name + "=" + e.value);
+      Transaction tx = d.scene.begin("Edit");
+      tx.set_attr(d.nid(e.id), e.name, std::string(e.value));
+      d.scene.commit(tx);
+      // Now and then the reader lets go first, so the record is written in
+      // place and the spare is left from further back.
+      if (++step % 3 == 0) held = PanelDescriptionParts{};
+      PanelDescriptionParts now = selected_panel_parts(d.scene, sel, false, &cache);
+      if (!held.elements.empty()) EXPECT_EQ(held.joined(), held_text) << "a piece still held was written over";
+      held_text = now.joined();
+      ASSERT_EQ(held_text, selected_panel_json(d.scene, sel, false));
+      held = std::move(now);
+      // Undone and described again, the edit's record of before is written
+      // back while the edit's own is held.
+      if (round == 1) {
+        d.scene.undo();
+        now = selected_panel_parts(d.scene, sel, false, &cache);
+        EXPECT_EQ(held.joined(), held_text);
+        ASSERT_EQ(now.joined(), selected_panel_json(d.scene, sel, false));
+        d.scene.redo();
+        held = selected_panel_parts(d.scene, sel, false, &cache);
+        held_text = held.joined();
+        ASSERT_EQ(held_text, selected_panel_json(d.scene, sel, false));
+      }
+    }
+}
+
 namespace {
 
 // The record fields (panel_parts.h) in which two records differ.
