@@ -105,28 +105,35 @@ KeptShown kept_shown(pdfm::Doc& doc) {
 
 // What qpdf's own check finds: "" when the file opens, every object the
 // trailer reaches is read and its streams decoded, and every page's content
-// parses, all without a warning; else the first complaint.
+// parses, all without a warning; else the first complaint. Warnings only
+// add up, so a stage that warns ends the check with the first of them.
 struct KeptContentSink : QPDFObjectHandle::ParserCallbacks {
   void handleObject(QPDFObjectHandle) override {}
   void handleEOF() override {}
 };
+
+std::string kept_first_warning(QPDF& q) {
+  const std::vector<QPDFExc> warnings = q.getWarnings();
+  return warnings.empty() ? "a warning" : warnings.front().what();
+}
 
 std::string qpdf_complaint(const std::string& bytes, const std::string& password) {
   try {
     QPDF q;
     q.setSuppressWarnings(true);
     q.processMemoryFile("check", bytes.data(), bytes.size(), password.c_str());
-    QPDFWriter w(q);
-    Pl_Discard discard;
-    w.setOutputPipeline(&discard);
-    w.setDecodeLevel(qpdf_dl_all);
-    w.write();
+    if (q.anyWarnings()) return kept_first_warning(q);
+    {
+      QPDFWriter w(q);
+      Pl_Discard discard;
+      w.setOutputPipeline(&discard);
+      w.setDecodeLevel(qpdf_dl_all);
+      w.write();
+    }
+    if (q.anyWarnings()) return kept_first_warning(q);
     KeptContentSink sink;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages()) page.parseContents(&sink);
-    if (q.anyWarnings()) {
-      const std::vector<QPDFExc> warnings = q.getWarnings();
-      return warnings.empty() ? "a warning" : warnings.front().what();
-    }
+    if (q.anyWarnings()) return kept_first_warning(q);
     return "";
   } catch (const std::exception& e) {
     return e.what();
