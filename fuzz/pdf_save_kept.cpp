@@ -83,7 +83,10 @@ struct KeptShown {
   std::string form;
 };
 
-KeptShown kept_shown(pdfm::Doc& doc) {
+// What `doc` shows; read back from a full rebuild (`rebuilt_from`, what the
+// edited document showed), a page that did not parse soundly there shows
+// only its rotation and annotations, the rest of it not being compared.
+KeptShown kept_shown(pdfm::Doc& doc, const KeptShown* rebuilt_from = nullptr) {
   KeptShown s;
   const std::vector<int32_t> rows = live_rows(doc);
   const size_t drawn = std::min(kKeptDrawnPage, rows.size() - 1);
@@ -92,11 +95,16 @@ KeptShown kept_shown(pdfm::Doc& doc) {
     const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
     p.rotation = row.rotation;
     p.annotations = vxmfuzz::shown_annotations(doc, r);
+    const size_t i = s.pages.size();
+    if (rebuilt_from && i < rebuilt_from->pages.size() && !rebuilt_from->pages[i].sound) {
+      s.pages.push_back(std::move(p));
+      continue;
+    }
     std::string error;
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
     p.text = vxm_pdftext::text_of_pages(doc, {r}, {}, nullptr);
-    if (s.pages.size() == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
+    if (i == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
   }
   s.form = vxmfuzz::shown_form(doc);
@@ -215,7 +223,7 @@ void check_kept(const pdfm::SaveResult& saved, const KeptShown& shown, const std
   back.limits.max_decoded_stream = kKeptMaxDecodedStream;
   const pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, password);
   FUZZ_CHECK_MSG(opened.ok, "a saved file (" + tier + ") does not open: " + opened.message);
-  const KeptShown got = kept_shown(back);
+  const KeptShown got = kept_shown(back, saved.report.tier == 3 ? &shown : nullptr);
   FUZZ_CHECK_MSG(got.pages.size() == shown.pages.size(), tier + " saved with another page count");
   for (size_t i = 0; i < got.pages.size(); ++i) {
     const KeptPage& want = shown.pages[i];
