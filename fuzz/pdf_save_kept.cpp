@@ -178,8 +178,7 @@ void check_untouched_objects(const std::string& original, const std::string& sav
     if (it != now.end() && it->second.getType() == 1 &&
         static_cast<size_t>(it->second.getOffset()) >= original.size())
       continue;
-    const std::string what = "object " + og.unparse(' ');
-    FUZZ_CHECK_MSG(it != now.end(), what + " is lost by the incremental revision");
+    FUZZ_CHECK_MSG(it != now.end(), "object " + og.unparse(' ') + " is lost by the incremental revision");
     std::string a, b;
     try {
       QPDFObjectHandle o = before.getObject(og);
@@ -195,7 +194,8 @@ void check_untouched_objects(const std::string& original, const std::string& sav
     } catch (const std::exception& e) {
       b = std::string("error ") + e.what();
     }
-    if (a.rfind("error ", 0) == 0) continue;
+    if (a.rfind("error ", 0) == 0 || a == b) continue;
+    const std::string what = "object " + og.unparse(' ');
     FUZZ_CHECK_SAME(what + " " + a, what + " " + b);
   }
 }
