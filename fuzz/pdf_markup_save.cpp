@@ -54,8 +54,11 @@ struct MarkupShown {
 
 // What `doc` shows, its first pages drawn when `draw`; read back from a full
 // rebuild (`rebuilt_from`, what the edited document showed), a page that did
-// not parse soundly there is not drawn, its picture not being compared.
-MarkupShown markup_shown(pdfm::Doc& doc, bool draw, const MarkupShown* rebuilt_from = nullptr) {
+// not parse soundly there is not drawn, its picture not being compared. Nor
+// is such a page of the edited document when only a full rebuild is checked
+// (`rebuild_only`).
+MarkupShown markup_shown(pdfm::Doc& doc, bool draw, const MarkupShown* rebuilt_from = nullptr,
+                         bool rebuild_only = false) {
   MarkupShown s;
   for (int32_t r : live_rows(doc)) {
     s.annotations.push_back(vxmfuzz::shown_annotations(doc, r));
@@ -69,7 +72,8 @@ MarkupShown markup_shown(pdfm::Doc& doc, bool draw, const MarkupShown* rebuilt_f
       std::string error;
       const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
       s.sound.push_back(pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty());
-      s.pictures.push_back(vxmfuzz::small_page_picture(doc, r));
+      s.pictures.push_back(rebuild_only && !s.sound.back() ? std::vector<uint32_t>()
+                                                           : vxmfuzz::small_page_picture(doc, r));
     }
   }
   s.form = vxmfuzz::shown_form(doc);
@@ -221,8 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Saved as the editor saves (then, below, redone to the same revision) and
   // rebuilt, each checked (one of the two an input in a campaign).
-  const MarkupShown shown = markup_shown(doc, true);
   const bool incrementally = vxmfuzz::checks_variant(size, 0, 2);
+  const MarkupShown shown = markup_shown(doc, true, nullptr, !incrementally);
   pdfm::SaveResult incremental;
   if (incrementally) {
     incremental = pdfm::Doc::assemble_default(doc, 0);

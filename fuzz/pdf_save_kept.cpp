@@ -85,8 +85,10 @@ struct KeptShown {
 
 // What `doc` shows; read back from a full rebuild (`rebuilt_from`, what the
 // edited document showed), a page that did not parse soundly there shows
-// only its rotation and annotations, the rest of it not being compared.
-KeptShown kept_shown(pdfm::Doc& doc, const KeptShown* rebuilt_from = nullptr) {
+// only its rotation and annotations, the rest of it not being compared. So
+// does such a page of the edited document when only full rebuilds are
+// checked (`rebuilds_only`).
+KeptShown kept_shown(pdfm::Doc& doc, const KeptShown* rebuilt_from = nullptr, bool rebuilds_only = false) {
   KeptShown s;
   const std::vector<int32_t> rows = live_rows(doc);
   const size_t drawn = std::min(kKeptDrawnPage, rows.size() - 1);
@@ -103,6 +105,10 @@ KeptShown kept_shown(pdfm::Doc& doc, const KeptShown* rebuilt_from = nullptr) {
     std::string error;
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
+    if (rebuilds_only && !p.sound) {
+      s.pages.push_back(std::move(p));
+      continue;
+    }
     p.text = vxm_pdftext::text_of_pages(doc, {r}, {}, nullptr);
     if (i == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
@@ -393,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Saved as the editor saves, rebuilt as the file held its objects, with
   // object streams and streams compressed, and without object streams and
   // with streams written plain (one of the four an input in a campaign).
-  const KeptShown shown = kept_shown(doc);
+  const KeptShown shown = kept_shown(doc, nullptr, !vxmfuzz::checks_variant(size, 0, 4));
   pdfm::SaveOptions packed;
   packed.objectStreams = 2;
   packed.streams = 1;
