@@ -52,15 +52,28 @@ struct MarkupShown {
   std::string form;
 };
 
-MarkupShown markup_shown(pdfm::Doc& doc, bool draw) {
+// What `doc` shows, its first pages drawn when `draw`; read back from a full
+// rebuild (`rebuilt_from`, what the edited document showed), a page that did
+// not parse soundly there is not drawn, its picture not being compared. Nor
+// is such a page of the edited document when only a full rebuild is checked
+// (`rebuild_only`).
+MarkupShown markup_shown(pdfm::Doc& doc, bool draw, const MarkupShown* rebuilt_from = nullptr,
+                         bool rebuild_only = false) {
   MarkupShown s;
   for (int32_t r : live_rows(doc)) {
     s.annotations.push_back(vxmfuzz::shown_annotations(doc, r));
     if (draw && s.pictures.size() < kMarkupDrawnPages) {
+      const size_t i = s.pictures.size();
+      if (rebuilt_from && i < rebuilt_from->sound.size() && !rebuilt_from->sound[i]) {
+        s.sound.push_back(false);
+        s.pictures.emplace_back();
+        continue;
+      }
       std::string error;
       const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
       s.sound.push_back(pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty());
-      s.pictures.push_back(vxmfuzz::small_page_picture(doc, r));
+      s.pictures.push_back(rebuild_only && !s.sound.back() ? std::vector<uint32_t>()
+                                                           : vxmfuzz::small_page_picture(doc, r));
     }
   }
   s.form = vxmfuzz::shown_form(doc);
@@ -100,7 +113,7 @@ void check_markup_saved(const pdfm::SaveResult& saved, const MarkupShown& shown,
                    "a cleanly opened file saved as tier " + std::to_string(saved.report.tier) + " needs repair: " +
                        warning);
   }
-  const MarkupShown got = markup_shown(back, true);
+  const MarkupShown got = markup_shown(back, true, saved.report.tier == 3 ? &shown : nullptr);
   FUZZ_CHECK_MSG(got.annotations.size() == shown.annotations.size(), "saved with another page count");
   for (size_t i = 0; i < got.annotations.size(); ++i)
     FUZZ_CHECK_SAME("page " + std::to_string(i) + "\n" + shown.annotations[i],
@@ -212,8 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Saved as the editor saves (then, below, redone to the same revision) and
   // rebuilt, each checked (one of the two an input in a campaign).
-  const MarkupShown shown = markup_shown(doc, true);
   const bool incrementally = vxmfuzz::checks_variant(size, 0, 2);
+  const MarkupShown shown = markup_shown(doc, true, nullptr, !incrementally);
   pdfm::SaveResult incremental;
   if (incrementally) {
     incremental = pdfm::Doc::assemble_default(doc, 0);

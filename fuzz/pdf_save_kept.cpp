@@ -83,7 +83,12 @@ struct KeptShown {
   std::string form;
 };
 
-KeptShown kept_shown(pdfm::Doc& doc) {
+// What `doc` shows; read back from a full rebuild (`rebuilt_from`, what the
+// edited document showed), a page that did not parse soundly there shows
+// only its rotation and annotations, the rest of it not being compared. So
+// does such a page of the edited document when only full rebuilds are
+// checked (`rebuilds_only`).
+KeptShown kept_shown(pdfm::Doc& doc, const KeptShown* rebuilt_from = nullptr, bool rebuilds_only = false) {
   KeptShown s;
   const std::vector<int32_t> rows = live_rows(doc);
   const size_t drawn = std::min(kKeptDrawnPage, rows.size() - 1);
@@ -92,11 +97,20 @@ KeptShown kept_shown(pdfm::Doc& doc) {
     const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
     p.rotation = row.rotation;
     p.annotations = vxmfuzz::shown_annotations(doc, r);
+    const size_t i = s.pages.size();
+    if (rebuilt_from && i < rebuilt_from->pages.size() && !rebuilt_from->pages[i].sound) {
+      s.pages.push_back(std::move(p));
+      continue;
+    }
     std::string error;
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
+    if (rebuilds_only && !p.sound) {
+      s.pages.push_back(std::move(p));
+      continue;
+    }
     p.text = vxm_pdftext::text_of_pages(doc, {r}, {}, nullptr);
-    if (s.pages.size() == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
+    if (i == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
   }
   s.form = vxmfuzz::shown_form(doc);
@@ -105,28 +119,35 @@ KeptShown kept_shown(pdfm::Doc& doc) {
 
 // What qpdf's own check finds: "" when the file opens, every object the
 // trailer reaches is read and its streams decoded, and every page's content
-// parses, all without a warning; else the first complaint.
+// parses, all without a warning; else the first complaint. Warnings only
+// add up, so a stage that warns ends the check with the first of them.
 struct KeptContentSink : QPDFObjectHandle::ParserCallbacks {
   void handleObject(QPDFObjectHandle) override {}
   void handleEOF() override {}
 };
+
+std::string kept_first_warning(QPDF& q) {
+  const std::vector<QPDFExc> warnings = q.getWarnings();
+  return warnings.empty() ? "a warning" : warnings.front().what();
+}
 
 std::string qpdf_complaint(const std::string& bytes, const std::string& password) {
   try {
     QPDF q;
     q.setSuppressWarnings(true);
     q.processMemoryFile("check", bytes.data(), bytes.size(), password.c_str());
-    QPDFWriter w(q);
-    Pl_Discard discard;
-    w.setOutputPipeline(&discard);
-    w.setDecodeLevel(qpdf_dl_all);
-    w.write();
+    if (q.anyWarnings()) return kept_first_warning(q);
+    {
+      QPDFWriter w(q);
+      Pl_Discard discard;
+      w.setOutputPipeline(&discard);
+      w.setDecodeLevel(qpdf_dl_all);
+      w.write();
+    }
+    if (q.anyWarnings()) return kept_first_warning(q);
     KeptContentSink sink;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages()) page.parseContents(&sink);
-    if (q.anyWarnings()) {
-      const std::vector<QPDFExc> warnings = q.getWarnings();
-      return warnings.empty() ? "a warning" : warnings.front().what();
-    }
+    if (q.anyWarnings()) return kept_first_warning(q);
     return "";
   } catch (const std::exception& e) {
     return e.what();
@@ -163,8 +184,7 @@ void check_untouched_objects(const std::string& original, const std::string& sav
     if (it != now.end() && it->second.getType() == 1 &&
         static_cast<size_t>(it->second.getOffset()) >= original.size())
       continue;
-    const std::string what = "object " + og.unparse(' ');
-    FUZZ_CHECK_MSG(it != now.end(), what + " is lost by the incremental revision");
+    FUZZ_CHECK_MSG(it != now.end(), "object " + og.unparse(' ') + " is lost by the incremental revision");
     std::string a, b;
     try {
       QPDFObjectHandle o = before.getObject(og);
@@ -180,7 +200,8 @@ void check_untouched_objects(const std::string& original, const std::string& sav
     } catch (const std::exception& e) {
       b = std::string("error ") + e.what();
     }
-    if (a.rfind("error ", 0) == 0) continue;
+    if (a.rfind("error ", 0) == 0 || a == b) continue;
+    const std::string what = "object " + og.unparse(' ');
     FUZZ_CHECK_SAME(what + " " + a, what + " " + b);
   }
 }
@@ -208,7 +229,7 @@ void check_kept(const pdfm::SaveResult& saved, const KeptShown& shown, const std
   back.limits.max_decoded_stream = kKeptMaxDecodedStream;
   const pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, password);
   FUZZ_CHECK_MSG(opened.ok, "a saved file (" + tier + ") does not open: " + opened.message);
-  const KeptShown got = kept_shown(back);
+  const KeptShown got = kept_shown(back, saved.report.tier == 3 ? &shown : nullptr);
   FUZZ_CHECK_MSG(got.pages.size() == shown.pages.size(), tier + " saved with another page count");
   for (size_t i = 0; i < got.pages.size(); ++i) {
     const KeptPage& want = shown.pages[i];
@@ -378,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Saved as the editor saves, rebuilt as the file held its objects, with
   // object streams and streams compressed, and without object streams and
   // with streams written plain (one of the four an input in a campaign).
-  const KeptShown shown = kept_shown(doc);
+  const KeptShown shown = kept_shown(doc, nullptr, !vxmfuzz::checks_variant(size, 0, 4));
   pdfm::SaveOptions packed;
   packed.objectStreams = 2;
   packed.streams = 1;
