@@ -247,13 +247,20 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
+  // Still until the layers have been drawn that many times (a loaded machine
+  // draws them later), and a little longer, for a build too many to show.
+  auto stillUntilBuilt = [&](unsigned builds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (view->ghostMoveLayerBuilds_ < builds && std::chrono::steady_clock::now() < until) still(20);
+    still(200);
+  };
   view->applySelectionNids(nids);
   view->zoomInStep();
   // The frame starts inside the gesture, which lasts a quarter of a second: on
   // a loaded machine the frame itself can outlast it.
   ASSERT_TRUE(view->camera().inZoomGesture(vxmMonotonicSeconds()));
   view->renderNow();
-  still(800);
+  stillUntilBuilt(1);
   EXPECT_EQ(view->ghostMoveLayerBuilds_, 1u);
   EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
   view->renderNow();
@@ -263,7 +270,7 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   view->applySelectionNids(nids);
   view->renderNow();
   EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
-  still(500);
+  stillUntilBuilt(2);
   ASSERT_EQ(view->ghostMoveLayerBuilds_, 2u);
   const int fw = view->frameSurface()->width(), fh = view->frameSurface()->height();
   auto frame = [&] {
