@@ -9,21 +9,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/core/run_program.h"
 #include "platform/platform_test_util.h"
 
 namespace {
 
-// Holds 127.0.0.1:port for its lifetime (when something else already holds
-// it, it stays busy all the same).
+// Holds 127.0.0.1:port for its lifetime. Another program holding it (a test
+// running beside this one may serve on the default port) is waited for, up to
+// two minutes: its hold could end while a case runs.
 struct BusyPort {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  bool held = false;
   explicit BusyPort(std::uint16_t port) {
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // past connections closed in TIME_WAIT
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) ::listen(fd, 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!(held = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ~BusyPort() { ::close(fd); }
 };
@@ -35,6 +45,7 @@ std::string busy(std::uint16_t port) {
 
 TEST(LaunchModes, HeadlessModesAnswerAndLeaveNothing) {
   const BusyPort held8722(8722), held9000(9000);
+  ASSERT_TRUE(held8722.held && held9000.held) << "another program kept port 8722 or 9000 for two minutes";
   struct Case {
     std::vector<std::string> args;
     int exit;
