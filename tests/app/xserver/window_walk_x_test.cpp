@@ -554,9 +554,12 @@ class WindowWalk : public ::testing::Test {
     // The baseline's keys, and the selection they make known to the menus.
     xdo({"key", "--clearmodifiers", "Escape", selected ? "ctrl+a" : "ctrl+shift+a"});
     // A fit has nothing to do in a view that fits already (the fit just
-    // before it left it so): the view is zoomed in first (View ▸ Zoom In's chord).
+    // before it left it so), nor Actual Size in a view at 100% (where the zoom
+    // items before it can leave it): the view is zoomed in first (View ▸ Zoom
+    // In's chord).
     if (const std::string name = a11y_.name(itemAt(bar, path)).toStdString();
-        name.rfind("Fit ", 0) == 0 && name.size() > 10 && name.compare(name.size() - 10, 10, " in Window") == 0)
+        (name.rfind("Fit ", 0) == 0 && name.size() > 10 && name.compare(name.size() - 10, 10, " in Window") == 0) ||
+        name == "Actual Size")
       key("ctrl+plus");
     settled();
     undoItem_ = undoItemOf(walked);
