@@ -599,10 +599,12 @@ class WindowWalk : public ::testing::Test {
       // Until Undo names what it named before the item: a key a loaded
       // machine lost leaves the step in place, and the next item would start
       // from it (a second Send To Back after Send Backward changes nothing).
-      // Pressed again after a second; at the opening one more is harmless.
-      for (int i = 0; i < 120 && undoItem_.valid() && a11y_.name(undoItem_).toStdString() != before.undo; ++i) {
+      // Pressed once more only after eight seconds: a key that was merely
+      // slow and is pressed again undoes the next item's step as it is made.
+      const auto undone = [&] { return !undoItem_.valid() || a11y_.name(undoItem_).toStdString() == before.undo; };
+      for (int i = 0; i < 800 && !undone(); ++i) {
         pump(30ms);
-        if (i % 33 == 32) {
+        if (i == 266) {
           focus(walked);
           key("ctrl+z");
         }
