@@ -168,6 +168,11 @@ void QuendrixDocumentSync::setDownloadStarter(std::function<void(const UUID&)> s
   downloadStarter_ = std::move(starter);
 }
 
+void QuendrixDocumentSync::setOutboxCopyHook(std::function<void(const Path&)> hook) {
+  std::lock_guard lock(stateLock);
+  outboxCopyHook_ = std::move(hook);
+}
+
 void QuendrixDocumentSync::requestDownload(const UUID& id) {
   std::function<void(const UUID&)> starter;
   {

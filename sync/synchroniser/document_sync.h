@@ -254,6 +254,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // new documents, a newer version from elsewhere, a version that waited);
   // downloadInBackground unless replaced, none when set to nothing.
   void setDownloadStarter(std::function<void(const UUID&)> starter);
+  // Called with the source right after each outbox copy of a document's file,
+  // before its size and time are read again (on `work`); none by default. A
+  // test writes the file there to tear a copy for certain.
+  void setOutboxCopyHook(std::function<void(const Path&)> hook);
 
   // ---- the way down ------------------------------------------------------------
   // Brings the document's bytes here and answers its file; every caller of one
@@ -485,6 +489,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::map<UUID, double> uploadFractions_;
   bool quotaAnnounced_ = false;
   std::function<void(const UUID&)> downloadStarter_;
+  std::function<void(const Path&)> outboxCopyHook_;
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;

@@ -206,6 +206,12 @@ std::optional<QuendrixDocumentSync::Path> QuendrixDocumentSync::prepareOutboxCop
     withReferencedAccess(row, [&](const Path& source) {
       before = QuendrixFileOps::fileInfo(source);
       std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing);
+      std::function<void(const Path&)> hook;
+      {
+        std::lock_guard lock(stateLock);
+        hook = outboxCopyHook_;
+      }
+      if (hook) hook(source);
       after = QuendrixFileOps::fileInfo(source);
     });
     if (!before || !after || before->size != after->size || before->modifiedAt != after->modifiedAt) {

@@ -119,6 +119,10 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
       if (std::find(before.begin(), before.end(), w) == before.end()) panel = w;
     return !panel.empty();
   };
+  auto shown = [&] {
+    const std::vector<std::string> now = vxm_process::visibleWindows(vxm, "Save");
+    return std::find(now.begin(), now.end(), panel) != now.end();
+  };
   std::uintmax_t last = 0;
   auto complete = [&] {
     std::error_code ec;
@@ -143,7 +147,13 @@ bool handoffXSave(const Vxm& vxm, const std::string& window, const fs::path& fil
     }
     vxm.keys(panel, {"ctrl+a"});
     vxm.run({"xdotool", "type", "--delay", "20", file.string()});
-    vxm.keys(panel, {"Return"});
+    // A program far behind its keys can take a Return that leaves the panel
+    // open with the whole name in its field (typing it anew only repeats
+    // that): Return again while the panel stays.
+    for (int press = 0; press < 3 && shown(); ++press) {
+      vxm.keys(panel, {"Return"});
+      if (vxm_process::waitUntil([&] { return !shown(); }, 10s)) break;
+    }
     if (vxm_process::waitUntil(complete, 20s)) return true;
   }
   return false;

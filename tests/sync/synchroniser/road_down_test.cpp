@@ -111,6 +111,8 @@ TEST(SynchroniserRoadDown, WhatOneComputerDoesTheOtherFollows) {
   std::filesystem::rename(two.a->docs() / "Report.pdf", two.a->docs() / "Sub" / "Moved.pdf");
   two.a->scan();
   ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Sub/Moved.pdf", v2); }));
+  // The move's report is delivered after the rename, from another queue.
+  two.b->sync->waitUntilIdle();
   EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Report.pdf"));
   EXPECT_EQ(two.b->changeCount(Kind::documentMoved), 1);
 
@@ -118,6 +120,8 @@ TEST(SynchroniserRoadDown, WhatOneComputerDoesTheOtherFollows) {
   ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
   two.a->sync->takeOutOfSync(id);
   ASSERT_TRUE(two.until([&] { return !std::filesystem::exists(two.b->docs() / "Sub" / "Moved.pdf"); }));
+  // The file goes to the trash first and its row after, in the same task.
+  two.b->sync->waitUntilIdle();
   EXPECT_EQ(synctest::readFile(two.trash() / "files" / "Moved.pdf"), v2);
   const auto info = synctest::readFile(two.trash() / "info" / "Moved.pdf.trashinfo");
   EXPECT_NE(info.find("Sub/Moved.pdf"), std::string::npos) << info;

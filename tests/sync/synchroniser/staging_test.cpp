@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include <atomic>
-#include <thread>
+#include <cstdio>
 
 #include "sync/documents/file_ops.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
@@ -268,41 +268,42 @@ TEST(SynchroniserResults, QuotaDeletionsDeferredFieldsAndFailures) {
 
 TEST(SynchroniserStaging, AFileWrittenWhileItIsCopiedIsNotStaged) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  // The writer's state outlives the device that calls it.
+  std::atomic<int> copies{0};
+  long pos = 0;
   StagedDevice s;
   ASSERT_TRUE(s.start(*cluster, "stage_torn"));
   auto& d = *s.d;
   const auto file = d.docs() / "Growing.pdf";
-  constexpr long kSize = 48L << 20;
+  constexpr long kSize = 1L << 20;
   synctest::writeFile(file, std::string(kSize, 'g'));
-  std::atomic<bool> stop{false};
-  std::atomic<long> writes{0};
-  std::thread writer([&] {
-    // Rewrites the file in place, a block at a time, until told to stop.
-    std::FILE* f = std::fopen(file.c_str(), "r+b");
-    std::string block(4096, 'w');
-    long pos = 0;
-    while (!stop) {
+  // Another program rewrites the file in place while each copy is made: a
+  // block at a time until the file's time shows the write (a clock tick can
+  // hold several).
+  d.sync->setOutboxCopyHook([&](const std::filesystem::path& source) {
+    ++copies;
+    const auto was = vsync::QuendrixFileOps::fileInfo(source);
+    ASSERT_TRUE(was);
+    std::FILE* f = std::fopen(source.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    const std::string block(4096, 'w');
+    do {
       std::fseek(f, pos, SEEK_SET);
       std::fwrite(block.data(), 1, block.size(), f);
       std::fflush(f);
       pos = (pos + 4096) % kSize;
-      ++writes;
-    }
+    } while (vsync::QuendrixFileOps::fileInfo(source)->modifiedAt == was->modifiedAt);
     std::fclose(f);
   });
-  while (writes < 100) std::this_thread::yield();
   const UUID id = d.sync->enrol(file);
   // The first copy and the (at most three) copies queued again after it.
-  synctest::pump([&] { return d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again") >= 4; }, 0);
+  const std::string tornLine = "\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again";
+  ASSERT_TRUE(synctest::pump([&] { return d.loggedCount(tornLine) >= 4; }, 0));
   d.sync->waitUntilIdle();
-  const int torn = d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again");
-  EXPECT_GE(torn, 1) << "a copy made while the file is written is noticed";
-  if (torn >= 4) {
-    EXPECT_FALSE(d.sync->stagedBytesRecord(id)) << "every copy was torn: nothing goes up";
-  }
-  stop = true;
-  writer.join();
+  EXPECT_EQ(d.loggedCount(tornLine), copies.load()) << "every copy made while the file is written is noticed";
+  EXPECT_FALSE(d.sync->stagedBytesRecord(id)) << "every copy was torn: nothing goes up";
   // Once the writer is done the whole file goes up.
+  d.sync->setOutboxCopyHook(nullptr);
   d.sync->noteLocalChangeReturningDocID(file).get();
   const auto staged = d.sync->stagedBytesRecord(id);
   ASSERT_TRUE(staged && staged->content);
