@@ -169,9 +169,9 @@ class IconsX : public ::testing::TestWithParam<std::tuple<bool, bool, int>> {
  protected:
   void SetUp() override {
     if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
-      GTEST_SKIP() << "runs in the X server harness (app_icons_under_xvfb)";
+      GTEST_SKIP() << "runs in the X server harness (app_icons_*_under_xvfb)";
     const QRect screen = vxm_process::grabScreen().rect();
-    if (screen.width() < 3000) GTEST_SKIP() << "needs a screen of two device pixels a point (app_icons_under_xvfb)";
+    if (screen.width() < 3000) GTEST_SKIP() << "needs a screen of two device pixels a point (app_icons_*_under_xvfb)";
   }
 };
 
