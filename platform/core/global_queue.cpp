@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/serial_queue.h"
 #include "platform/core/unified_log.h"
 
 namespace platform {
@@ -32,10 +33,14 @@ constexpr int kQueues = 3;
 GlobalQueue::State* g_states[kQueues] = {};
 int g_count = 0;
 
-// At exit, before the libraries the tasks use are torn down: no waiting task
-// starts any more, and the tasks already running finish (a task destroying a
-// document must not race the process's teardown), within a bound so that a
-// task stuck on the ended main thread cannot hold the exit.
+// Before the libraries the tasks use are torn down: no waiting task starts any
+// more, and the tasks already running finish (a task destroying a document or
+// rendering a page must not race the process's teardown), within a bound so
+// that a task stuck on the ended main thread cannot hold the exit. It runs
+// from finish_before_exit(), before any static is destroyed, and again at
+// exit for a program that never calls that: an atexit handler alone runs only
+// after the statics made later than the first queue (a renderer's caches)
+// are already gone.
 void finishRunningTasks() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int i = 0; i < g_count; ++i) {
@@ -50,7 +55,10 @@ void finishRunningTasks() {
 
 GlobalQueue::GlobalQueue(const char* label) : state_(new State) {
   state_->label = label;
-  if (g_count == 0) std::atexit(finishRunningTasks);
+  if (g_count == 0) {
+    std::atexit(finishRunningTasks);
+    register_finish_before_exit(finishRunningTasks);
+  }
   if (g_count < kQueues) g_states[g_count++] = state_;
 }
 

@@ -20,9 +20,9 @@ class GlobalQueue {
 
   // Queues task from any thread and returns at once; it runs on one of the
   // queue's threads (at most kMaxThreads, started as work arrives). A task
-  // that throws is logged; the queue goes on. Tasks still waiting when the
-  // process exits do not run; those running then finish before exit goes on
-  // (within 2 s).
+  // that throws is logged; the queue goes on. Tasks still waiting when
+  // finish_before_exit() runs (or the process exits) do not run; those running
+  // then finish before it returns (within 2 s).
   void async(Task task);
 
   static constexpr std::size_t kMaxThreads = 4;

@@ -1,5 +1,6 @@
 #include "services/compare/jobs.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 struct VxmEngineJobRegistry {
   std::mutex mutex;
   std::vector<VXMEngineJobEntry> entries;
+  bool finishRegistered = false;
 };
 
 // Never destroyed: jobs may register and end while the statics go.
@@ -19,9 +21,16 @@ VxmEngineJobRegistry& vxmEngineJobRegistry() {
 
 void vxmRegisterEngineJob(VXMEngineJobEntry entry) {
   VxmEngineJobRegistry& r = vxmEngineJobRegistry();
-  std::lock_guard<std::mutex> hold(r.mutex);
-  std::erase_if(r.entries, [](const VXMEngineJobEntry& e) { return e.job.expired(); });
-  r.entries.push_back(std::move(entry));
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> hold(r.mutex);
+    std::erase_if(r.entries, [](const VXMEngineJobEntry& e) { return e.job.expired(); });
+    r.entries.push_back(std::move(entry));
+    first = !std::exchange(r.finishRegistered, true);
+  }
+  // Any program that finishes its background work before exit (the test
+  // programs too, not only the application's main) ends the jobs there.
+  if (first) platform::register_finish_before_exit(vxmCancelAndWaitForEngineJobs);
 }
 
 void vxmCancelAndWaitForEngineJobs() {

@@ -6,7 +6,8 @@
 // window ends on its own thread once its last task has run. Before the
 // process exits, vxmCancelAndWaitForEngineJobs() cancels the jobs still alive
 // and waits for their tasks, so that no job thread tears its engine down while
-// the process's statics are being destroyed.
+// the process's statics are being destroyed; the first job registers it with
+// platform::finish_before_exit(), so a program that calls that gets it too.
 #pragma once
 
 #include <functional>

@@ -357,6 +357,17 @@ std::pair<std::string, std::string> compareWindowSweepPair() {
   return {cmpfix::pdf(a), cmpfix::pdf(b)};
 }
 
+// Waits for the visual sweep to end, however slow the machine, for as long as
+// it keeps measuring pages: false only when a minute passes without one.
+bool compareWindowWaitForSweepEnd(VXMCompareDocumentsWindow* w) {
+  while (w->visualRunning()) {
+    const int measured = w->progress()->value();
+    if (!compareWindowWaitFor([w, measured] { return !w->visualRunning() || w->progress()->value() != measured; }))
+      return false;
+  }
+  return true;
+}
+
 TEST(CompareDocumentsWindow, TheVisualSweepStopsKeepingItsScoresAndARunToTheEndFlagsThePages) {
   CompareWindowScope scope;
   const auto [a, b] = compareWindowSweepPair();
@@ -385,7 +396,7 @@ TEST(CompareDocumentsWindow, TheVisualSweepStopsKeepingItsScoresAndARunToTheEndF
 
   // A second run to the end keeps the first run's scores and flags the two image pages.
   w->compareVisually();
-  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->visualRunning(); }));
+  ASSERT_TRUE(compareWindowWaitForSweepEnd(w));
   EXPECT_EQ(w->visualScores().size(), 40u);
   for (const auto& [position, score] : stopped) EXPECT_EQ(w->visualScores().at(position), score);
   for (const auto& [position, score] : w->visualScores())

@@ -192,10 +192,12 @@ TEST(SerialQueue, FinishBeforeExitRunsEachRegisteredFinishOnceNewestFirst) {
 }
 
 // The child of the test below: a global-queue task is running when the
-// process exits; it writes its file only after a pause.
+// process ends, by exit() or by finish_before_exit() and then an end that runs
+// no exit handler; the task writes its file only after a pause.
 TEST(GlobalQueue, ExitChild) {
   const char* out = std::getenv("VXM_GLOBAL_QUEUE_EXIT_FILE");
-  if (!out) GTEST_SKIP() << "run by GlobalQueue.ARunningTaskFinishesBeforeTheProcessExits";
+  const char* how = std::getenv("VXM_GLOBAL_QUEUE_EXIT_HOW");
+  if (!out || !how) GTEST_SKIP() << "run by GlobalQueue.ARunningTaskFinishesBeforeTheProcessExits";
   std::atomic<bool> started{false};
   const std::string path = out;
   GlobalQueue::shared(QualityOfService::utility).async([&started, path] {
@@ -204,26 +206,31 @@ TEST(GlobalQueue, ExitChild) {
     std::ofstream(path) << "finished";
   });
   while (!started) std::this_thread::yield();
-  std::exit(0);
+  if (std::string(how) == "exit") std::exit(0);
+  platform::finish_before_exit();
+  std::_Exit(0);
 }
 
 TEST(GlobalQueue, ARunningTaskFinishesBeforeTheProcessExits) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("vxm-global-queue-exit-" + std::to_string(::getpid()));
-  std::filesystem::remove(file);
-  RunOptions run;
-  run.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GlobalQueue.ExitChild"};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("VXM_GLOBAL_QUEUE_EXIT_FILE=" + file.string());
-  run.environment = env;
-  const RunResult r = run_program(run);
-  EXPECT_TRUE(r.ok()) << r.exit_code << " " << r.signal << r.err;
-  std::ifstream in(file);
-  std::string text;
-  in >> text;
-  EXPECT_EQ(text, "finished");
-  std::filesystem::remove(file);
+  for (const char* how : {"exit", "finish_before_exit"}) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vxm-global-queue-exit-" + std::to_string(::getpid()));
+    std::filesystem::remove(file);
+    RunOptions run;
+    run.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GlobalQueue.ExitChild"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("VXM_GLOBAL_QUEUE_EXIT_FILE=" + file.string());
+    env.push_back(std::string("VXM_GLOBAL_QUEUE_EXIT_HOW=") + how);
+    run.environment = env;
+    const RunResult r = run_program(run);
+    EXPECT_TRUE(r.ok()) << how << ": " << r.exit_code << " " << r.signal << r.err;
+    std::ifstream in(file);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "finished") << how;
+    std::filesystem::remove(file);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/core/serial_queue.h"
 #include "services/compare/jobs.h"
 
 namespace {
@@ -80,4 +82,26 @@ TEST(EngineJobsAtExit, NothingAliveIsNothingToWaitFor) {
   }
   vxmCancelAndWaitForEngineJobs();  // an expired entry is skipped
   EXPECT_EQ(endedOn.load(), std::thread::id());  // never opened: no engine was made
+}
+
+// A program ends its background work with finish_before_exit() (the test
+// programs' environments do, not only the application's main): a job still
+// running then is cancelled and ends inside that call. In a child process, as
+// the call ends the program's other background queues too.
+TEST(EngineJobsAtExit, FinishBeforeExitEndsThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<std::thread::id> endedOn{};
+        std::atomic<bool> started{false};
+        auto job = JobsExitJob::make("test.jobs.finish", [&](VXMEngineError*) {
+          return std::make_unique<JobsExitProbe>(&endedOn);
+        });
+        jobsExitRunUntilCancelled(job, &started);
+        jobsExitWaitFor(started);
+        job.reset();
+        platform::finish_before_exit();
+        std::_Exit(started && endedOn.load() == std::this_thread::get_id() ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
