@@ -142,6 +142,9 @@ struct TreeWalk {
     // page and retype it /Page, and what else names it would then find a page).
     bool damaged = false;
     std::string why;
+    // A /Parent names another object than the node whose /Kids list it: a
+    // page inherits along its /Parent entries, which do not lead up the tree.
+    bool parents_astray = false;
 };
 
 // Walks the page tree iteratively (no recursion, so depth cannot exhaust the
@@ -173,6 +176,11 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
             if (!f.node.isDictionary())
                 continue;
             const bool listed = f.lister.isDictionary();
+            if (listed && f.lister.isIndirect()) {
+                QPDFObjectHandle parent = f.node.getKey("/Parent");
+                if (!parent.isNull() && (!parent.isIndirect() || parent.getObjGen() != f.lister.getObjGen()))
+                    w.parents_astray = true;
+            }
             QPDFObjectHandle kids = f.node.getKey("/Kids");
             bool is_node = kids.isArray();
             if (!is_node) {
@@ -559,7 +567,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                 walk.why = e.what();
             }
         }
-        doc.pages_written_flat_ = walk.damaged;
+        doc.pages_written_flat_ = walk.damaged || walk.parents_astray;
         if (walk.damaged) {
             if (walk.pages.empty())
                 return refuse("the page tree cannot be read: " + walk.why);

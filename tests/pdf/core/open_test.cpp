@@ -217,9 +217,12 @@ TEST(DocOpen, CyclicPageTreeIsRebuilt)
 
 // A tree whose /Kids list a dictionary of another kind (a font, an empty
 // /Pages node) is rebuilt from the pages it lists, and nothing else is taken
-// for a page (nor retyped as one). The first page turned and saved, the file
-// reads back with the pages as the editor showed them, as a sound tree.
-TEST(DocOpen, KidsOfOtherKindsSaveAsShown)
+// for a page (nor retyped as one). A tree whose /Parent entries name other
+// objects than the nodes listing them opens as it is, each page inheriting
+// along its /Parent entries. Either way, the first page turned and saved,
+// the file reads back with the pages as the editor showed them, as a sound
+// tree.
+TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
 {
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     struct Case {
@@ -232,6 +235,11 @@ TEST(DocOpen, KidsOfOtherKindsSaveAsShown)
         std::vector<int32_t> rotations;
     };
     const std::vector<Case> cases = {
+        {"a page whose /Parent names the page before it, with resources of no form", "3 0 R 5 0 R",
+         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R /Resources 7 >>"}, false, {3, 5}, {90, 90}},
+        {"a node whose /Parent names a page", "3 0 R 5 0 R",
+         {"<< /Type /Pages /Parent 3 0 R /Kids [6 0 R] /Count 1 >>", "<< /Type /Page /Parent 5 0 R >>"}, false,
+         {3, 6}, {90, 90}},
         {"a font", "3 0 R 5 0 R", {font}, true, {3}, {90}},
         {"a node that is a form field, listing a font", "3 0 R 5 0 R",
          {"<< /FT /Tx /T (name) /Kids [6 0 R] >>", font}, true, {3}, {90}},
