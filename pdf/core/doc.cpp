@@ -136,9 +136,15 @@ struct FoundPage {
 struct TreeWalk {
     std::vector<FoundPage> pages;
     // The tree has a shape qpdf's own walk cannot take (a cycle, a node
-    // reached twice, excessive depth, an unreadable node).
+    // reached twice, excessive depth, an unreadable node), or one whose
+    // pages it would give otherwise: a /Kids entry that is a dictionary of
+    // another kind, a font or an empty /Pages node (qpdf would list it as a
+    // page and retype it /Page, and what else names it would then find a page).
     bool damaged = false;
     std::string why;
+    // A /Parent names another object than the node whose /Kids list it: a
+    // page inherits along its /Parent entries, which do not lead up the tree.
+    bool parents_astray = false;
 };
 
 // Walks the page tree iteratively (no recursion, so depth cannot exhaust the
@@ -150,10 +156,12 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
         QPDFObjectHandle node;
         int32_t depth;
         Inherited inh;
+        // The node whose /Kids list this one (the root has none).
+        QPDFObjectHandle lister;
     };
     std::vector<Frame> stack;
     std::set<QPDFObjGen> visited;
-    stack.push_back({root, 0, {}});
+    stack.push_back({root, 0, {}, QPDFObjectHandle::newNull()});
     auto flag = [&](const std::string& why) {
         if (!w.damaged)
             w.why = why;
@@ -163,14 +171,29 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
         Frame f = std::move(stack.back());
         stack.pop_back();
         try {
+            // What is no dictionary (a missing object, a number, a stream),
+            // qpdf lists as a page, which a save writes under a new number.
             if (!f.node.isDictionary())
                 continue;
+            const bool listed = f.lister.isDictionary();
+            if (listed && f.lister.isIndirect()) {
+                QPDFObjectHandle parent = f.node.getKey("/Parent");
+                if (!parent.isNull() && (!parent.isIndirect() || parent.getObjGen() != f.lister.getObjGen()))
+                    w.parents_astray = true;
+            }
             QPDFObjectHandle kids = f.node.getKey("/Kids");
             bool is_node = kids.isArray();
             if (!is_node) {
                 QPDFObjectHandle type = f.node.getKey("/Type");
-                if (type.isName() && type.getName() == "/Pages")
-                    continue; // an empty intermediate node
+                if (type.isName() && type.getName() != "/Page" && type.getName() != "/Catalog") {
+                    // An empty intermediate node, or an object of another
+                    // kind (a font, an annotation): no page. The catalog
+                    // listed as a page stays one, which a save writes under
+                    // a new number.
+                    if (listed)
+                        flag("a /Kids entry of /Type " + type.getName() + " is not a page");
+                    continue;
+                }
                 w.pages.push_back({f.node, f.inh});
                 continue;
             }
@@ -197,7 +220,7 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
             take("/Resources", inh.resources);
             int n = kids.getArrayNItems();
             for (int i = n - 1; i >= 0; --i)
-                stack.push_back({kids.getArrayItem(i), f.depth + 1, inh});
+                stack.push_back({kids.getArrayItem(i), f.depth + 1, inh, f.node});
         } catch (const std::exception& e) {
             flag(std::string("a page tree node cannot be read: ") + e.what());
         }
@@ -371,6 +394,7 @@ void Doc::close()
     deferred_.reset();
     pages_read_from_bytes_ = false;
     read_in_table_order_ = false;
+    pages_written_flat_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
     use_clock_ = 0;
@@ -543,6 +567,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                 walk.why = e.what();
             }
         }
+        doc.pages_written_flat_ = walk.damaged || walk.parents_astray;
         if (walk.damaged) {
             if (walk.pages.empty())
                 return refuse("the page tree cannot be read: " + walk.why);

@@ -142,6 +142,12 @@ public:
     // it depends on what was read before): a second reading of the bytes
     // reads them so too (read_objects_in_table_order) to find the same objects.
     bool read_in_table_order() const { return read_in_table_order_; }
+    // The file's page tree does not give the pages as the rows hold them:
+    // the open rebuilt it (see the note it leaves), or a /Parent entry names
+    // another object than the node listing it (each row holds what its page
+    // inherits along its /Parent entries). Every save writes the pages under
+    // one flat tree, each with the values it shows.
+    bool pages_written_flat() const { return pages_written_flat_; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.
     SecurityState authored_security;
@@ -320,6 +326,7 @@ private:
     mutable std::unique_ptr<DeferredOpen> deferred_;
     bool pages_read_from_bytes_ = false;
     bool read_in_table_order_ = false;
+    bool pages_written_flat_ = false;
 
     std::unique_ptr<History> history_;
     uint64_t use_clock_ = 0;

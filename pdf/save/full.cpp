@@ -189,13 +189,15 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
 
     // The stored pages as this reading sees them; when they are not the
     // document's (a tree the document had to rebuild), every page is written
-    // under one flat tree.
+    // under one flat tree. A tree the document writes flat is not walked
+    // here: qpdf's walk would list (and retype /Page) what the document
+    // found to be no page.
     std::vector<QPDFObjGen> stored;
     for (const PageRow& row : doc.rows)
         if (!page_written_anew(doc, row)) stored.push_back(row.objgen());
-    bool flatten = false;
+    bool flatten = doc.pages_written_flat();
     try {
-        flatten = page_list(w) != stored;
+        if (!flatten) flatten = page_list(w) != stored;
     } catch (const std::exception&) {
         flatten = true;
     }

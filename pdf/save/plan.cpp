@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -41,6 +42,21 @@ QPDFObjectHandle inherited_value(QPDFObjectHandle page, const std::string& key) 
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
         QPDFObjectHandle v = node.getKey(key);
         if (!v.isNull()) return v;
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+// The resources a page reads: the nearest /Resources dictionary along its
+// /Parent entries (a value of another form is passed over, as the page's
+// names are read); null if none.
+QPDFObjectHandle nearest_resources(QPDFObjectHandle page) {
+    QPDFObjectHandle node = page;
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < kMaxTreeLevels && node.isDictionary(); ++level) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+        QPDFObjectHandle v = node.getKey("/Resources");
+        if (v.isDictionary()) return v;
         node = node.getKey("/Parent");
     }
     return QPDFObjectHandle::newNull();
@@ -207,7 +223,7 @@ bool page_written_anew(const Doc& doc, const PageRow& row) {
 
 Plan build_plan(Doc& doc, bool force_flatten) {
     Plan plan;
-    plan.force_flatten = force_flatten;
+    plan.force_flatten = force_flatten || doc.pages_written_flat();
     QPDF& q = *doc.qpdf;
     const int32_t highest = doc.highest_source_object();
 
@@ -363,8 +379,13 @@ Plan build_plan(Doc& doc, bool force_flatten) {
             // Values inherited from the nodes the page leaves behind; where
             // it inherited nothing, the root it joins lends it nothing either.
             for (const char* key : kInherited) {
-                if (d.has(key)) continue;
-                QPDFObjectHandle v = added ? QPDFObjectHandle::newNull() : inherited_value(parent, key);
+                const bool resources = std::string_view(key) == "/Resources";
+                // Resources of another form than a dictionary are none: the
+                // page reads those of the levels above.
+                if (d.has(key) && !(resources && !added && !base.getKey(key).isDictionary())) continue;
+                QPDFObjectHandle v = added      ? QPDFObjectHandle::newNull()
+                                     : resources ? nearest_resources(parent)
+                                                 : inherited_value(parent, key);
                 if (!v.isNull())
                     d.set(key, object_text(v, false));
                 else if (!pages_root.getKey(key).isNull())

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -5,6 +6,7 @@
 
 #include "core_test_util.h"
 #include "pdf/content/pdfc.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/save/save.h"
 
 using coretest::open_ok;
@@ -211,6 +213,92 @@ TEST(DocOpen, CyclicPageTreeIsRebuilt)
     EXPECT_DOUBLE_EQ(d.rows[1].width, 400);
     // qpdf's own page list agrees with the rows now.
     EXPECT_EQ(d.qpdf->getAllPages().size(), 3u);
+}
+
+// A tree whose /Kids list a dictionary of another kind (a font, an empty
+// /Pages node) is rebuilt from the pages it lists, and nothing else is taken
+// for a page (nor retyped as one). A tree whose /Parent entries name other
+// objects than the nodes listing them opens as it is, each page inheriting
+// along its /Parent entries. Either way, the first page turned and saved,
+// the file reads back with the pages as the editor showed them, as a sound
+// tree.
+TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    struct Case {
+        const char* what;
+        std::string kids;
+        // Objects 5 on.
+        std::vector<std::string> more;
+        bool rebuilt;
+        std::vector<int> pages;
+        std::vector<int32_t> rotations;
+    };
+    const std::vector<Case> cases = {
+        {"a page whose /Parent names the page before it, with resources of no form", "3 0 R 5 0 R",
+         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R /Resources 7 >>"}, false, {3, 5}, {90, 90}},
+        {"a node whose /Parent names a page", "3 0 R 5 0 R",
+         {"<< /Type /Pages /Parent 3 0 R /Kids [6 0 R] /Count 1 >>", "<< /Type /Page /Parent 5 0 R >>"}, false,
+         {3, 6}, {90, 90}},
+        {"a font", "3 0 R 5 0 R", {font}, true, {3}, {90}},
+        {"a node that is a form field, listing a font", "3 0 R 5 0 R",
+         {"<< /FT /Tx /T (name) /Kids [6 0 R] >>", font}, true, {3}, {90}},
+        {"a /Pages node without /Kids", "3 0 R 5 0 R", {"<< /Type /Pages /Parent 2 0 R >>"}, true, {3}, {90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [" + c.kids + "] /Count 2 /MediaBox [0 0 200 300] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate 90 /Resources << /Font << /F1 " + font +
+                " >> >> >>",
+            pdftest::stream_obj("", "0 0 m 10 10 l S"),
+        };
+        objects.insert(objects.end(), c.more.begin(), c.more.end());
+        auto fonts = [](const pdfm::PageRow& row) {
+            std::vector<std::string> out;
+            for (const auto& [name, entry] : row.names.font)
+                out.push_back(name);
+            return out;
+        };
+        pdfm::Doc d;
+        open_ok(d, pdftest::raw_pdf(objects));
+        EXPECT_EQ(d.repaired(), c.rebuilt);
+        EXPECT_EQ(any_note_contains(d, "the page tree was damaged"), c.rebuilt);
+        std::vector<int> rows;
+        std::vector<int32_t> rotations;
+        for (const pdfm::PageRow& row : d.rows) {
+            rows.push_back(row.obj_num);
+            rotations.push_back(row.rotation);
+            EXPECT_EQ(row.media_box, (pdfm::Box{0, 0, 200, 300}));
+        }
+        EXPECT_EQ(rows, c.pages);
+        EXPECT_EQ(rotations, c.rotations);
+        EXPECT_EQ(fonts(d.rows[0]), std::vector<std::string>{"/F1"});
+        for (int n = 5; n < static_cast<int>(objects.size()) + 1; ++n)
+            if (std::find(c.pages.begin(), c.pages.end(), n) == c.pages.end())
+                EXPECT_FALSE(d.qpdf->getObjectByID(n, 0).isDictionaryOfType("/Page")) << n;
+
+        ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok);
+        for (int32_t mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = pdfm::Doc::assemble_default(d, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            pdfm::Doc back;
+            open_ok(back, saved.bytes);
+            EXPECT_FALSE(back.repaired());
+            EXPECT_FALSE(back.pages_written_flat());
+            ASSERT_EQ(back.rows.size(), d.rows.size());
+            for (size_t i = 0; i < d.rows.size(); ++i) {
+                EXPECT_EQ(back.rows[i].rotation, d.rows[i].rotation) << i;
+                EXPECT_EQ(fonts(back.rows[i]), fonts(d.rows[i])) << i;
+            }
+            size_t typed_page = 0;
+            for (QPDFObjectHandle o : back.qpdf->getAllObjects())
+                typed_page += o.isDictionaryOfType("/Page");
+            EXPECT_EQ(typed_page, back.rows.size());
+        }
+    }
 }
 
 TEST(DocOpen, DeepPageTreeIsBounded)

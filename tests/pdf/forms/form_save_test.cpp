@@ -16,6 +16,7 @@
 #include "pdf/pdf_test_tools.h"
 #include "pdf/render/render_test_util.h"
 #include "pdf/save/save.h"
+#include "pdf/text/extract.h"
 
 namespace {
 
@@ -303,6 +304,30 @@ TEST(FormSave, FilledFieldsDrawBeforeTheSaveAsTheSavedFileDraws)
         auto opened = rtest::draw(*open_doc(c.file), 1, options);
         EXPECT_GT(changed_inside(*opened, *drawn, 0, 0, 612, 792), 10);
     }
+}
+
+// The form's font is listed among the page tree's kids as well: it stays a
+// font, so the filled field's text shows on the page before the save as
+// the saved file shows it.
+TEST(FormSave, AFontListedAsAPageKidShowsTheFilledTextBeforeTheSave)
+{
+    std::string file = pdftest::form_file(
+        "<< /Fields [5 0 R] /DR << /Font << /Helv 6 0 R >> >> /DA (/Helv 12 Tf 0 g) >>",
+        {"<< /FT /Tx /T (name) /Rect [50 700 300 730] /Type /Annot /Subtype /Widget /P 3 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        "[5 0 R]");
+    file = pdftest::replace_all(file, "/Kids [3 0 R] /Count 1", "/Kids [3 0 R 6 0 R] /Count 2");
+    auto doc = open_doc(file);
+    EXPECT_EQ(doc->rows.size(), 1u);
+    const pdfform::FillResult r = pdfform::set_text(*doc, "name", "Kept");
+    ASSERT_TRUE(r.ok) << r.refusal;
+    const std::string shown = vxm_pdftext::text_of_pages(*doc, {0}, {}, nullptr);
+    EXPECT_EQ(shown, "Kept");
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 2);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    auto back = open_doc(saved.bytes);
+    EXPECT_EQ(back->rows.size(), doc->rows.size());
+    EXPECT_EQ(vxm_pdftext::text_of_pages(*back, {0}, {}, nullptr), shown);
 }
 
 }  // namespace
