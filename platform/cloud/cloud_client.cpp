@@ -1047,6 +1047,7 @@ struct PushListener::State {
   ClientSettings settings;
   std::string password;
   std::function<void()> onPush;
+  std::function<void()> onListening;
   std::atomic<bool> stop{false};
   std::mutex mu;
   std::condition_variable cv;
@@ -1054,11 +1055,13 @@ struct PushListener::State {
   std::thread thread;
 };
 
-PushListener::PushListener(ClientSettings settings, std::string password, std::function<void()> onPush)
+PushListener::PushListener(ClientSettings settings, std::string password, std::function<void()> onPush,
+                           std::function<void()> onListening)
     : state_(std::make_shared<State>()) {
   state_->settings = std::move(settings);
   state_->password = std::move(password);
   state_->onPush = std::move(onPush);
+  state_->onListening = std::move(onListening);
   state_->thread = std::thread([s = state_] {
     CloudSession session(s->settings, s->password);
     while (!s->stop.load()) {
@@ -1086,6 +1089,7 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
         s->listening = true;
       }
       s->cv.notify_all();
+      if (s->onListening) s->onListening();
       while (!s->stop.load() && PQstatus(session.conn()) == CONNECTION_OK) {
         pollfd p{PQsocket(session.conn()), POLLIN, 0};
         const int n = ::poll(&p, 1, 100);

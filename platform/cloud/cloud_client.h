@@ -136,10 +136,15 @@ class CloudClient {
 
 // Listens on the account's notification channel on a connection of its own
 // and calls onPush once per wake-up (any number of commits), from its thread.
-// Reconnects after a dropped connection.
+// Reconnects after a dropped connection. A commit made while no LISTEN is in
+// place (before the first, or between a drop and the next) wakes nobody, so
+// onListening is called, from the same thread, each time a LISTEN is in place
+// and before any push it hears: the owner fetches there what it may have
+// missed.
 class PushListener {
  public:
-  PushListener(ClientSettings settings, std::string password, std::function<void()> onPush);
+  PushListener(ClientSettings settings, std::string password, std::function<void()> onPush,
+               std::function<void()> onListening = {});
   // Stops listening and joins the thread.
   ~PushListener();
   PushListener(const PushListener&) = delete;

@@ -835,9 +835,12 @@ std::shared_ptr<SyncEngine> SyncEngine::make(SyncEngineConfiguration configurati
   });
   if (impl->automatic) {
     std::weak_ptr<SyncEngine> weak = engine;
-    impl->push = std::make_unique<PushListener>(impl->settings, impl->password, [weak] {
+    // The fetch at launch may run before the listener is subscribed; the one
+    // once it is (and after each reconnect) brings what was saved meanwhile.
+    auto fetch = [weak] {
       if (auto self = weak.lock()) self->impl_->queueFetch();
-    });
+    };
+    impl->push = std::make_unique<PushListener>(impl->settings, impl->password, fetch, fetch);
     impl->queueFetch();
     if (impl->hasPendingRecordChanges()) {
       impl->enqueue([raw](bool run) {

@@ -355,6 +355,38 @@ TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
   EXPECT_TRUE(a.failedSaves.empty());
 }
 
+// A save made while B's listeners are cut off (their connections ended and
+// the account refused new ones) wakes nobody; B fetches it once a listener is
+// back in place, with no periodic fetch and no push of its own.
+TEST(SyncEngineOnCluster, ASaveWhileTheListenerIsDownArrivesOnceItListensAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string role = cluster->freshRole("eng_relisten");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, role, pw));
+  EngineTestDevice b(engineTestCloud(*cluster, role, pw));
+  ASSERT_TRUE(a.startSettled());
+  ASSERT_TRUE(b.startSettled());
+  const std::string listeners = "FROM pg_stat_activity WHERE usename = '" + role + "' AND query LIKE 'LISTEN %'";
+  // One listener per engine of each device, all in place before they are cut.
+  auto engines = [](EngineTestDevice& d) { return !!d.engine->privateEngine() + !!d.engine->sharedEngine(); };
+  const std::string all = std::to_string(engines(a) + engines(b));
+  ASSERT_TRUE(engineTestWait([&] { return cluster->adminSQL("SELECT count(*) " + listeners) == all; }));
+  std::string error;
+  // The limit is committed before the listeners go, so none of them gets back.
+  cluster->adminSQL("ALTER ROLE \"" + role + "\" CONNECTION LIMIT 0", &error);
+  ASSERT_EQ(error, "");
+  cluster->adminSQL("SELECT count(pg_terminate_backend(pid, 10000)) " + listeners, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(cluster->adminSQL("SELECT count(*) " + listeners), "0");
+
+  a.setTitle("n1", "while down");
+  a.engine->queueSave(engineTestID("n1"));
+  ASSERT_TRUE(engineTestPump([&] { return a.savedCount("n1") == 1; }));
+  cluster->adminSQL("ALTER ROLE \"" + role + "\" CONNECTION LIMIT -1", &error);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(engineTestPump([&] { return b.downstream->title("n1") == "while down"; }, 0.05));
+}
+
 TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string role = cluster->freshRole("eng_quota");
