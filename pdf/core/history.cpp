@@ -32,7 +32,8 @@ void check_position(int32_t pos, size_t size, const char* what)
 }
 
 // A minted text that is a /Separation or /DeviceN array, or that does not
-// parse, may change what the ink scan finds.
+// parse, may change what the ink scan finds; asked only while a scan is
+// kept, since nothing needs resetting before the first.
 bool touches_inks(Doc& doc, const std::string& text)
 {
     try {
@@ -245,7 +246,7 @@ void run(Doc& doc, const Change& c, bool forward)
     case show_minted:
     case hide_minted: {
         MintedObject& m = minted_of(doc, c.minted_index, "show/hide_minted");
-        if (touches_inks(doc, m.text))
+        if (doc.ink_cache && touches_inks(doc, m.text))
             doc.ink_cache.reset();
         m.live = (c.kind == show_minted) == forward;
         break;
@@ -314,7 +315,7 @@ void run(Doc& doc, const Change& c, bool forward)
         break;
     case minted_dictionary: {
         MintedObject& m = minted_of(doc, c.dict_index, "minted_dictionary");
-        if (touches_inks(doc, c.dict_old) || touches_inks(doc, c.dict_new))
+        if (doc.ink_cache && (touches_inks(doc, c.dict_old) || touches_inks(doc, c.dict_new)))
             doc.ink_cache.reset();
         m.text = forward ? c.dict_new : c.dict_old;
         break;
@@ -339,7 +340,7 @@ void run(Doc& doc, const Change& c, bool forward)
     }
     case minted_stream: {
         MintedObject& m = minted_of(doc, c.stream_index, "minted_stream");
-        if (touches_inks(doc, c.stream_old_dict) || touches_inks(doc, c.stream_new_dict))
+        if (doc.ink_cache && (touches_inks(doc, c.stream_old_dict) || touches_inks(doc, c.stream_new_dict)))
             doc.ink_cache.reset();
         m.text = forward ? c.stream_new_dict : c.stream_old_dict;
         m.bytes = forward ? c.stream_new_bytes : c.stream_old_bytes;

@@ -125,8 +125,27 @@ class TypingX : public ::testing::Test {
   QRect page;
 };
 
+// A keyboard whose layout has the dead acute on a key of its own (the
+// apostrophe key of the US international layout), for the life of a test.
+// On the server's plain US layout xdotool binds a spare key code for the
+// dead key and takes it back straight after the press; a loaded program
+// read the keymap after it was taken back and lost the accent.
+class TypingXDeadKeyLayout {
+ public:
+  explicit TypingXDeadKeyLayout(const vxm_process::Vxm& vxm) : vxm_(vxm) {
+    set = vxm_.run({"setxkbmap", "-layout", "us", "-variant", "intl"}).ok();
+  }
+  ~TypingXDeadKeyLayout() { vxm_.run({"setxkbmap", "-layout", "us"}); }
+  bool set = false;
+
+ private:
+  const vxm_process::Vxm& vxm_;
+};
+
 TEST_F(TypingX, AnAccentComposedWithADeadKeyLandsInTheTextOnce) {
   launch({});
+  const TypingXDeadKeyLayout layout(*vxm);
+  ASSERT_TRUE(layout.set) << "setxkbmap could not load the US international layout";
   vxm->keys(window, {"t"});
   ASSERT_TRUE(typingXClickIntoText(*vxm, typingXScreenPoint(page, 200, 220))) << vxm->output();
   // The dead key holds the accent in the input method; the letter after it

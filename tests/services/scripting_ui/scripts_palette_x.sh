@@ -39,13 +39,16 @@ canvas_changed() {  # BEFORE AFTER
 }
 changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
 # Return in the parameters dialog until it goes: on a loaded machine a key
-# sent before the dialog had the keyboard went nowhere. Return is sent again
-# only while the dialog still shows.
-return_in_dialog() {  # WIN
+# sent before the dialog had the keyboard went nowhere. The server has no
+# window manager to activate a window, so the dialog is given the keyboard
+# itself (a console that took it back got the Return as a new line).
+# Return is sent again only while the dialog still shows.
+return_in_dialog() {
   for _ in 1 2 3 4 5 6; do
     x_wait_visible "^Script Parameters" || return 0
-    timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null || true
-    wait_drawn "$1" 10 || true
+    params=$x_wait_window
+    timeout 10 xdotool windowfocus --sync "$params" 2>/dev/null || true
+    wait_drawn "$params" 10 || true
     xdotool key Return
     wait_gone "^Script Parameters" 20 && return 0
   done
@@ -76,7 +79,7 @@ for attempt in 1 2 3 4 5 6; do
 done
 [ -n "$dialog" ] || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
 import -window root "$out/params.png"
-return_in_dialog "$dialog" || { echo "Return did not close the parameters dialog"; exit 1; }
+return_in_dialog || { echo "Return did not close the parameters dialog of the palette's Run"; exit 1; }
 canvas_changed "$out/before.png" "$out/ran.png" || true
 changed "$out/before.png" "$out/ran.png" || { echo "the canvas did not change"; exit 1; }
 save_until "$win" "$drawing" has_rects 25 || true
@@ -107,7 +110,7 @@ grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the ed
 # The console's Run (the header's first button of three, at its right) and the dialog's Return.
 xdotool mousemove $((CX + CW - 200)) $((CY + 20)) click 1
 dialog=$(wait_window "^Script Parameters") || { echo "the console's Run asked nothing"; import -window root "$out/norun.png"; exit 1; }
-return_in_dialog "$dialog" || { echo "Return did not close the parameters dialog"; exit 1; }
+return_in_dialog || { echo "Return did not close the parameters dialog of the console's Run"; exit 1; }
 canvas_changed "$out/ran.png" "$out/console_ran.png" || true
 changed "$out/ran.png" "$out/console_ran.png" || { echo "the console's run did not change the canvas"; exit 1; }
 save_until "$win" "$drawing" has_rects 31 || true
