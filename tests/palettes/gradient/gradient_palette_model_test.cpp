@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,12 +73,29 @@ class GradientLateEngine : public VXMSkiaEngine {
   }
 };
 
+// A folder of a rig's own, removed after everything in the rig (the
+// defaults write their file once more as they go). A file named after the
+// process number was left behind that way, and a later process given the
+// same number read its presets.
+struct GradientRigFolder {
+  std::filesystem::path path;
+  GradientRigFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "vxm-gradient-rig-XXXXXX").string();
+    if (!::mkdtemp(name.data())) std::abort();
+    path = name;
+  }
+  ~GradientRigFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 // A palette over the drawing with the element "a" selected.
 struct GradientRig {
+  GradientRigFolder folder;
   std::shared_ptr<GradientLateEngine> engine = std::make_shared<GradientLateEngine>();
   VXMSkiaModel* model = nullptr;
-  std::filesystem::path ini = std::filesystem::temp_directory_path() /
-                              ("vxm-gradient-rig-" + std::to_string(::getpid()) + "-" + std::to_string(rand()) + ".ini");
+  std::filesystem::path ini = folder.path / "defaults.ini";
   platform::UserDefaults defaults{ini.string()};
   VXMGradientPresetStore presets{defaults};
   VXMGradientVM vm;
@@ -109,8 +127,6 @@ struct GradientRig {
   ~GradientRig() {
     palette.reset();
     turns();
-    std::error_code ec;
-    std::filesystem::remove(ini, ec);
   }
   void select(const char* id) {
     model->masterScene()->set_selection(model->masterNodeIdsForNids(model->masterNidsForElementIds({id})));
