@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
+#include "tests/platform/platform_test_util.h"
 
 namespace gradientpalettetest {
 
@@ -73,29 +73,16 @@ class GradientLateEngine : public VXMSkiaEngine {
   }
 };
 
-// A folder of a rig's own, removed after everything in the rig (the
-// defaults write their file once more as they go). A file named after the
-// process number was left behind that way, and a later process given the
-// same number read its presets.
-struct GradientRigFolder {
-  std::filesystem::path path;
-  GradientRigFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "vxm-gradient-rig-XXXXXX").string();
-    if (!::mkdtemp(name.data())) std::abort();
-    path = name;
-  }
-  ~GradientRigFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 // A palette over the drawing with the element "a" selected.
 struct GradientRig {
-  GradientRigFolder folder;
+  // A folder of the rig's own, removed after everything in the rig (the
+  // defaults write their file once more as they go). A file named after the
+  // process number was left behind that way, and a later process given the
+  // same number read its presets.
+  test::TempFolder folder;
   std::shared_ptr<GradientLateEngine> engine = std::make_shared<GradientLateEngine>();
   VXMSkiaModel* model = nullptr;
-  std::filesystem::path ini = folder.path / "defaults.ini";
+  std::filesystem::path ini = folder.path() / "defaults.ini";
   platform::UserDefaults defaults{ini.string()};
   VXMGradientPresetStore presets{defaults};
   VXMGradientVM vm;
