@@ -54,10 +54,14 @@ port_known() { [ -s "$work/port" ]; }
 wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
+# The first-launch sample counts as opened, as vxm_process.h has it, so that
+# only the drawing's window comes up: the console follows the active document,
+# and the first letters of a request were lost once while two windows came up.
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
 [General]
 VXMFeedbackEndpoint=http://127.0.0.1:$port
 VXMAIDebugPrompt=false
+settings="@ByteArray({\"view_rulers\":true,\"view_wireframes\":false,\"pixel_perfect\":true,\"units\":\"pt\",\"sample_document_opened\":true})"
 INI
 
 drawing="$work/dots.svg"
@@ -72,6 +76,7 @@ launch() {
   pid=$!
   win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
   wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
+  if grep -q "Granite Cathedral" "$out/vxm-$1.out"; then echo "the first-launch sample opened"; exit 1; fi
   # Launching loads no web engine: the transcript's web module comes with the console.
   if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
     echo "the web engine was loaded at launch"; exit 1
