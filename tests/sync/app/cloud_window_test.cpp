@@ -96,11 +96,16 @@ TEST(SyncAppCloudWindow, MoveToCloudThenRemoveFromCloudThroughTheFileMenu) {
   }, 60)) << rig.sync().statusText();
   const vsync::UUID id = rig.sync().documents().front().id;
 
-  // The metadata's thumbnail: a PNG of 320 on its long side.
-  const std::string hex = cluster->adminSQL(
-      "SELECT encode(string_agg(data, ''::bytea ORDER BY seq), 'hex') FROM cloud.asset_chunks WHERE owner = '" + role +
-      "' AND record_name = 'doc-" + id.uuidString() + "' AND field = 'thumb'");
-  ASSERT_FALSE(hex.empty());
+  // The metadata's thumbnail: a PNG of 320 on its long side. It is drawn in
+  // the background once the document is enrolled, so it can follow the first
+  // upload in a second one.
+  std::string hex;
+  ASSERT_TRUE(pumpUntil([&] {
+    hex = cluster->adminSQL(
+        "SELECT encode(string_agg(data, ''::bytea ORDER BY seq), 'hex') FROM cloud.asset_chunks WHERE owner = '" +
+        role + "' AND record_name = 'doc-" + id.uuidString() + "' AND field = 'thumb'");
+    return !hex.empty();
+  }, 60)) << "no thumbnail reached the cloud; " << rig.sync().statusText();
   const QByteArray png = QByteArray::fromHex(QByteArray::fromStdString(hex));
   EXPECT_TRUE(png.startsWith("\x89PNG"));
   const fs::path thumb = rig.root.path / "thumb.png";
