@@ -30,8 +30,17 @@
 # wait_past_boot OUTPUT NAME [SECONDS]: waits until the vxm whose output goes
 #   to file OUTPUT wrote that the document of file name NAME is past its
 #   boot's quiet period (after which edits mark its window), up to 60 s.
+# x_sample_opened: the defaults line (under [General]) that counts the
+#   first-launch sample as opened, as vxm_process.h writes it, so that only
+#   the documents a run opens come up (a second window takes the palettes and
+#   the keyboard with it).
+# x_sample_shown OUTPUT: whether the vxm whose output goes to OUTPUT opened
+#   the sample all the same.
 
 x_wait_now() { date +%s; }
+
+x_sample_opened='settings="@ByteArray({\"view_rulers\":true,\"view_wireframes\":false,\"pixel_perfect\":true,\"units\":\"pt\",\"sample_document_opened\":true})"'
+x_sample_shown() { grep -q "Granite Cathedral" "$1"; }
 
 wait_for() {  # SECONDS CMD [ARG...]
   _wf_end=$(($(x_wait_now) + $1))

@@ -22,21 +22,17 @@ cat > "$drawing" <<'SVG'
   <text id="t2" x="40" y="180" font-family="DejaVu Sans" font-size="32">World</text>
 </svg>
 SVG
-# The first-launch sample counts as opened, as vxm_process.h has it, so that
-# only the drawing's window comes up: with the sample's window over it, the
-# three clicks on the family picker once all missed it.
+# Only the drawing's window comes up: with the first-launch sample's window
+# over it, the three clicks on the family picker once all missed it.
 mkdir -p "$XDG_CONFIG_HOME/vxm"
-cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<'INI'
-[General]
-settings="@ByteArray({\"view_rulers\":true,\"view_wireframes\":false,\"pixel_perfect\":true,\"units\":\"pt\",\"sample_document_opened\":true})"
-INI
+printf '[General]\n%s\n' "$x_sample_opened" > "$XDG_CONFIG_HOME/vxm/defaults.ini"
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
 # The document's window, its title beginning with the file's name, drawn.
 win=$(wait_window "^two.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
 wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-if grep -q "Granite Cathedral" "$out/vxm.out"; then echo "the first-launch sample opened"; exit 1; fi
+! x_sample_shown "$out/vxm.out" || { echo "the first-launch sample opened"; exit 1; }
 timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 xdotool key --clearmodifiers ctrl+t

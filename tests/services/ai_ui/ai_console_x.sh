@@ -54,14 +54,14 @@ port_known() { [ -s "$work/port" ]; }
 wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
-# The first-launch sample counts as opened, as vxm_process.h has it, so that
-# only the drawing's window comes up: the console follows the active document,
-# and the first letters of a request were lost once while two windows came up.
+# Only the drawing's window comes up (x_sample_opened): the console follows the
+# active document, and the first letters of a request were lost once while the
+# first-launch sample's window came up too.
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
 [General]
 VXMFeedbackEndpoint=http://127.0.0.1:$port
 VXMAIDebugPrompt=false
-settings="@ByteArray({\"view_rulers\":true,\"view_wireframes\":false,\"pixel_perfect\":true,\"units\":\"pt\",\"sample_document_opened\":true})"
+$x_sample_opened
 INI
 
 drawing="$work/dots.svg"
@@ -76,7 +76,7 @@ launch() {
   pid=$!
   win=$(wait_window "^dots.svg") || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
   wait_drawn "$win" || { echo "the document window was never drawn"; exit 1; }
-  if grep -q "Granite Cathedral" "$out/vxm-$1.out"; then echo "the first-launch sample opened"; exit 1; fi
+  ! x_sample_shown "$out/vxm-$1.out" || { echo "the first-launch sample opened"; exit 1; }
   # Launching loads no web engine: the transcript's web module comes with the console.
   if [ "$1" = 1 ] && grep -qE 'libvxm_web\.so|libQt6WebEngineCore' /proc/$pid/maps; then
     echo "the web engine was loaded at launch"; exit 1

@@ -88,7 +88,7 @@ save_until "$win" "$drawing" has_rects 25 || true
 # A double-click opens the script's console.
 grid_row; xdotool click --repeat 2 --delay 90 1
 console=$(wait_window "^AI Script Console") || { echo "no console"; import -window root "$out/noconsole.png"; exit 1; }
-timeout 10 xdotool windowactivate --sync "$console" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$console" 2>/dev/null || true
 wait_drawn "$console" || { echo "the console was never drawn"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$console")"
 CX=$X CY=$Y CW=$WIDTH CH=$HEIGHT
