@@ -1,7 +1,8 @@
 // The PDF model's text and form edits on any document, saved and opened
 // again. On each of the first two pages (one of them an input in a campaign):
-// the first glyphs of a text object typed over, a character put in at a caret,
-// and a new text put on the page; then
+// the first glyphs of a text object typed over and a character put in at a
+// caret after them, and a new text put on the page (the one or the other an
+// input in a campaign); then
 // the first text fields filled and the first checkbox toggled. Each edit is
 // done (one step), nothing, or refused with a reason, leaving the history as
 // it was; a done text edit's text shows in the page text. Saved as an
@@ -95,10 +96,12 @@ bool first_run(VXMPdfModel& model, int page, uint64_t most, uint64_t* first, uin
   return found;
 }
 
-void edit_page_text(VXMPdfModel& model, int page) {
+// Each edit re-projects the page and reads its text again: in a campaign an
+// input types over a text or puts a new one on the page, as its size chooses.
+void edit_page_text(VXMPdfModel& model, int page, size_t size) {
   std::string reason, character;
   uint64_t first = 0, count = 0;
-  if (first_run(model, page, kModelTextTyped, &first, &count)) {
+  if (vxmfuzz::checks_variant(size / 4, 0, 2) && first_run(model, page, kModelTextTyped, &first, &count)) {
     const std::string typed = "Kept";
     int32_t before = history_cursor(model);
     int64_t answer = model.commitTextEditOnPageIndex(page, {first, count}, typed, &reason, &character);
@@ -115,7 +118,7 @@ void edit_page_text(VXMPdfModel& model, int page) {
     }
   }
   const pdfp::LayoutRect band = model.bandRectInWorldForPageIndex(page);
-  if (band.width > 0 && band.height > 0) {
+  if (vxmfuzz::checks_variant(size / 4, 1, 2) && band.width > 0 && band.height > 0) {
     const std::string added = "New (text) \\ \xC3\xA9";
     const int32_t before = history_cursor(model);
     const int64_t answer = model.insertTextOnPageIndex(page, band.x + band.width / 4, band.y + band.height / 2,
@@ -198,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // read again, cost as much as the saves.
       const int edited = std::min(model->pageCount(), kModelTextPages);
       for (int page = 0; page < edited; ++page)
-        if (edited == 1 || vxmfuzz::checks_variant(size / 2, page, edited)) edit_page_text(*model, page);
+        if (edited == 1 || vxmfuzz::checks_variant(size / 2, page, edited)) edit_page_text(*model, page, size);
       fill_fields(*model);
       const ModelShown shown = model_shown(*model);
       // Saved incrementally and rebuilt (one of the two an input in a
