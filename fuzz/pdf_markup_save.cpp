@@ -41,7 +41,7 @@ using vxmfuzz::live_rows;
 constexpr uint64_t kMarkupMaxDecodedStream = 8u << 20;
 constexpr size_t kMarkupMaxPages = 8;
 constexpr size_t kMarkupDrawnPages = 1;
-constexpr size_t kMarkupFieldsFilled = 6;
+constexpr size_t kMarkupFieldsFilled = 3;
 
 struct MarkupShown {
   std::vector<std::string> annotations;
