@@ -211,14 +211,14 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
   reserve_ = 0;
   if (had && after) {
-    // The attribute as it stands moves into the record and a copy of the new
-    // one takes its place. The copy is made first and the entry has its
-    // room, so nothing after the move can fail half way.
-    Attr fresh = *after;
+    // The record takes a copy of the new attribute, then the attribute as it
+    // stands, and the new one takes its place. The copy is made first, where
+    // the entry has its room (a copy that fails leaves the record as it
+    // was), so nothing after it can fail half way.
     Attr& now = node->attrs[size_t(position)];
-    SetAttrsChange::Entry& e = list.emplace_back(nid, std::move(key), std::nullopt, std::move(after), position, false);
+    SetAttrsChange::Entry& e = list.emplace_back(nid, std::move(key), std::nullopt, after, position, false);
     e.before.emplace(std::move(now));
-    now = std::move(fresh);
+    now = std::move(*after);
     ++live_;
     of_name[nid] = uint32_t(list.size() - 1);
     return;
