@@ -27,7 +27,8 @@ void AttrBatch::finish() {
   entries_.clear();
   reshaped_.clear();
   names_.clear();
-  last_name_ = nullptr;
+  name_list_.clear();
+  name_slots_.fill(0);
   if (!rec || !tx_.open_) return;
   auto& list = tx_.pending_.changes();
   for (size_t i = list.size(); i-- > 0;) {
@@ -70,16 +71,45 @@ void AttrBatch::open_record() {
   tx_.forget_attr_merges();
 }
 
+namespace {
+
+// Local names are short: compared here, without a call.
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 uint32_t AttrBatch::name_number(const std::string& key) {
-  if (last_name_ && *last_name_ == key) return last_number_;
+  // The slot of a name: its length and its first and last letters.
+  const size_t n = key.size();
+  uint32_t& slot = name_slots_[n == 0 ? 0 : (n * 7 + uint8_t(key[0]) * 3 + uint8_t(key[n - 1])) % kNameSlots];
+  if (slot != 0 && same_name(*name_list_[slot - 1], key)) return slot - 1;
   auto it = names_.find(key);
   if (it == names_.end()) {
-    it = names_.emplace(key, uint32_t(names_.size())).first;
+    // Room first: once the name is in the map, nothing below can fail.
+    const size_t count = name_list_.size();
+    if (count == name_list_.capacity()) name_list_.reserve(2 * count + 4);
+    if (entries_.size() == entries_.capacity()) entries_.reserve(2 * count + 4);
+    it = names_.emplace(key, uint32_t(count)).first;
     entries_.emplace_back();
+    name_list_.push_back(&it->first);  // keys of an unordered_map stay where they are
   }
-  last_name_ = &it->first;  // keys of an unordered_map stay where they are
-  last_number_ = it->second;
-  return last_number_;
+  slot = it->second + 1;
+  return it->second;
+}
+
+Node* AttrBatch::reach(uint64_t nid) {
+  Scene& s = *tx_.scene_;
+  Node* node = nid == found_nid_ ? detail::TreeOps::find_again(s, found_node_, found_structure_) : nullptr;
+  if (!node) node = detail::TreeOps::find(s, nid);
+  found_nid_ = nid;
+  found_node_ = node;
+  found_structure_ = std::as_const(s).structure_revision();
+  return node;
 }
 
 void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
@@ -88,9 +118,12 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     return;
   }
   if (!tx_.open_ || !tx_.scene_) return;
-  const std::string name(name_in);  // the caller's text may live in the attribute list we edit
+  // The caller's text may live in an attribute list: it is read before this
+  // edit changes any, and kept apart when the root's declaration comes first.
+  std::string_view name = name_in;
+  std::string held_name;
   Scene& s = *tx_.scene_;
-  Node* node = detail::TreeOps::find(s, nid);
+  Node* node = reach(nid);
   if (!node) return;
   std::string key(local_name(name));
   detail::TreeOps::note_attr_key(s, key);
@@ -100,8 +133,10 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
       const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                         [](const Attr& a) { return a.name == "xmlns:se"; });
       if (!declared) {
+        held_name = name;
+        name = held_name;
         set_attr(svg->nid, "xmlns:se", std::string(kSeNamespaceUri));
-        node = detail::TreeOps::find(s, nid);
+        node = reach(nid);
         if (!node) return;
       }
     }
@@ -176,18 +211,14 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
   reserve_ = 0;
   if (had && after) {
-    // The attribute as it stands moves into the record and a copy of the new
-    // one takes its place. The copy is made first and the entry has its
-    // room, so nothing after the move can fail half way.
-    Attr fresh = *after;
+    // The record takes a copy of the new attribute, then the attribute as it
+    // stands, and the new one takes its place. The copy is made first, where
+    // the entry has its room (a copy that fails leaves the record as it
+    // was), so nothing after it can fail half way.
     Attr& now = node->attrs[size_t(position)];
-    SetAttrsChange::Entry& e = list.emplace_back();
-    e.nid = nid;
-    e.key = std::move(key);
+    SetAttrsChange::Entry& e = list.emplace_back(nid, std::move(key), std::nullopt, after, position, false);
     e.before.emplace(std::move(now));
-    e.after = std::move(after);
-    e.position = position;
-    now = std::move(fresh);
+    now = std::move(*after);
     ++live_;
     of_name[nid] = uint32_t(list.size() - 1);
     return;

@@ -28,6 +28,7 @@
 // Transaction::set_attr instead.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,7 @@ namespace svgscene {
 
 class SetAttrsChange;
 class Transaction;
+struct Node;
 
 class AttrBatch {
  public:
@@ -67,16 +69,26 @@ class AttrBatch {
   // change when it is a record no batch is filling.
   void open_record();
   uint32_t name_number(const std::string& key);
+  // The node of nid, for an edit (TreeOps::find).
+  Node* reach(uint64_t nid);
 
   Transaction& tx_;
   SetAttrsChange* record_ = nullptr;  // the open record, last among the transaction's changes
   size_t live_ = 0;                   // entries of the record not cancelled
-  // Attribute names of the batch, numbered (the last one asked for
-  // answered first: a batch mostly edits one or two names); per name
-  // number, nid -> entry.
+  // Attribute names of the batch, numbered; per name number, nid -> entry.
+  // A few slots, each the number (plus one) of the last name asked for that
+  // fell in it, answer most askings without the map: a move edits a dozen
+  // names, one element's in turn.
+  static constexpr size_t kNameSlots = 64;
   std::unordered_map<std::string, uint32_t> names_;
-  const std::string* last_name_ = nullptr;
-  uint32_t last_number_ = 0;
+  std::vector<const std::string*> name_list_;  // keys of names_, by number
+  std::array<uint32_t, kNameSlots> name_slots_{};
+  // The node of the last edit and the tree's structure revision when it was
+  // found (a node keeps its place while the structure stays): an element's
+  // edits come in turn, and each is spared the lookup of the one before.
+  uint64_t found_nid_ = 0;
+  Node* found_node_ = nullptr;
+  uint64_t found_structure_ = 0;
   size_t reserve_ = 0;  // edits announced and not yet made room for
   std::vector<detail::NidMap<uint32_t>> entries_;
   // nid -> the last entry that added or took away an attribute of the node

@@ -234,7 +234,7 @@ bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b)
   return a->hasValue == b->hasValue && a->value == b->value;
 }
 
-void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
+void attr_edit_states(const Node& node, std::string_view name, const std::string& key,
                       std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
                       int32_t& position, bool keepBefore) {
   before.reset();

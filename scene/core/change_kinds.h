@@ -18,6 +18,11 @@ namespace detail {
 // Access to the scene's lookup and index-keeping structural edits.
 struct TreeOps {
   static Node* find(Scene& s, uint64_t nid, Node** parent = nullptr);
+  // `known`, found by find for an edit, reached again for another: what find
+  // does with the node it finds, without the lookup. Null when the tree's
+  // structure may have changed since (its structure revision is no longer
+  // `structure`, or structural edits wait to be applied); find it again then.
+  static Node* find_again(Scene& s, Node* known, uint64_t structure);
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
   static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
@@ -65,7 +70,7 @@ int32_t attr_insert_index(const Node& node, int32_t position);
 // attribute takes the quote character of the node's first quoted one.
 // Without keepBefore, before stays empty (an edit merged into an earlier
 // one of the same transaction needs no copy of the current state).
-void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
+void attr_edit_states(const Node& node, std::string_view name, const std::string& key,
                       std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
                       int32_t& position, bool keepBefore = true);
 

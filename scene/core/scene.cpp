@@ -650,6 +650,13 @@ namespace detail {
 
 Node* TreeOps::find(Scene& s, uint64_t nid, Node** parent) { return s.lookup(nid, parent); }
 
+Node* TreeOps::find_again(Scene& s, Node* known, uint64_t structure) {
+  if (!known || s.batch_ || s.structure_revision_ != structure) return nullptr;
+  s.touch();
+  s.stamp_for_edit(*known);
+  return known;
+}
+
 void TreeOps::attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree) {
   s.attach(parent, index, std::move(node), new_to_tree);
 }

@@ -162,7 +162,8 @@ TEST(AttrBatch, ManyEditsAreOneRecordAndEditsThatCancelAreNone) {
 
 TEST(AttrBatch, MixedWithPlainAndStructuralEditsKeepsTheirOrder) {
   // The same script through batches and through single calls; plain edits,
-  // moves and insertions between the batch's edits of the same attributes.
+  // moves and insertions between the batch's edits of the same attributes,
+  // and moves of the node the batch edited last before its next edit.
   auto script = [](bool batched) {
     Batching road(batched);
     Scene s(parse_svg(kDrawing));
@@ -174,10 +175,12 @@ TEST(AttrBatch, MixedWithPlainAndStructuralEditsKeepsTheirOrder) {
     tx.set_attr(r1, "fill", std::string("yellow"));
     batch.set_attr(r1, "fill", std::string("blue"));
     tx.set_attr(r1, "fill", std::string("green"));
+    batch.set_attr(c, "r", std::string("8"));
     tx.reorder_node(c, a, 0);
     batch.set_attr(c, "r", std::string("9"));
     tx.insert_node(a, 1, make_empty_element("line", {{"id", "l"}}));
     batch.set_attr(find_by_id(s.root(), "l")->nid, "x2", std::string("4"));
+    batch.set_attr(r1, "x", std::string("7"));
     {
       NodeBatch moves(tx);
       moves.reorder_node(r1, a, 3);
