@@ -1,8 +1,11 @@
 // The engine's core: creation, boot, recovery of a lost drawing, the
 // after-commit steps and the sync step, the selection panels, and the
 // answers about tools and style resources.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "engines/core/reporting.h"
@@ -13,11 +16,30 @@
 #include "scene/core/writer.h"
 #include "platform/tolvendi/logger.h"
 
+// Eight bytes at a time: a continuation byte (10xxxxxx) has its top bit set
+// and the bit below it clear. A drawing's boot counts its whole text for the
+// log, a byte at a time nine instructions a byte.
 size_t vxm_character_count(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
+  constexpr uint64_t kTops = 0x8080808080808080ull;
+  const char* p = text.data();
+  size_t left = text.size(), continuations = 0;
+  while (left >= 8) {
+    // Per byte lane a count of continuation bytes; a lane holds at most 255.
+    uint64_t lanes = 0;
+    const size_t words = std::min<size_t>(left / 8, 255);
+    for (size_t i = 0; i < words; ++i, p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      lanes += (w & ~(w << 1) & kTops) >> 7;
+    }
+    left -= words * 8;
+    // The lanes summed in pairs (16-bit lanes of at most 510), then all four.
+    const uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    continuations += size_t((pairs * 0x0001000100010001ull) >> 48);
+  }
+  for (; left > 0; --left, ++p)
+    if ((static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++continuations;
+  return text.size() - continuations;
 }
 
 std::string vxm_js_number(double value) {

@@ -284,9 +284,32 @@ double largest_stretch(const Mat3& m) {
 
 StrokeReach stroke_reach(const Node& el, const StrokeReach& inherited) {
   StrokeReach r = inherited;
-  if (auto v = style_property(el, "stroke")) r.stroked = lower_ascii(trim(*v)) != "none";
-  if (auto v = style_property(el, "stroke-width")) r.width = parse_number_or(*v, r.width);
-  if (auto v = style_property(el, "stroke-miterlimit")) r.miterLimit = parse_number_or(*v, r.miterLimit);
+  // The first attribute of each name, found in one pass (the culling asks
+  // this of every element it bounds). A style that may declare one of them
+  // is read as the style properties read it.
+  static constexpr std::string_view kNames[] = {"stroke", "stroke-width", "stroke-miterlimit", "style"};
+  constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
+  const Attr* found[kCount] = {};
+  size_t left = kCount;
+  for (const Attr& a : el.attrs) {
+    for (size_t k = 0; k < kCount; ++k)
+      if (!found[k] && has_local_name(a.name, kNames[k])) {
+        found[k] = &a;
+        --left;
+        break;
+      }
+    if (left == 0) break;
+  }
+  if (const Attr* st = found[kCount - 1]; st && st->value.find("stroke") != std::string::npos) {
+    if (auto v = style_property(el, "stroke")) r.stroked = lower_ascii(trim(*v)) != "none";
+    if (auto v = style_property(el, "stroke-width")) r.width = parse_number_or(*v, r.width);
+    if (auto v = style_property(el, "stroke-miterlimit")) r.miterLimit = parse_number_or(*v, r.miterLimit);
+    return r;
+  }
+  auto value = [&](size_t k) { return found[k] && found[k]->hasValue ? &found[k]->value : nullptr; };
+  if (const std::string* v = value(0)) r.stroked = lower_ascii(trim(*v)) != "none";
+  if (const std::string* v = value(1)) r.width = parse_number_or(*v, r.width);
+  if (const std::string* v = value(2)) r.miterLimit = parse_number_or(*v, r.miterLimit);
   return r;
 }
 

@@ -2,6 +2,8 @@
 // lost drawing, the sync step and the selection panels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "engines/core/reporting.h"
@@ -61,6 +63,28 @@ TEST(EngineRoad, LostDrawingIsRebuiltFromTheLastKnownTextThenTheCommandRuns) {
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_show_all_a(d); }));
   EXPECT_EQ(road.model->count("loadMasterSVG"), 1);
   EXPECT_EQ(road_log_lines_with("rebuilt from the last known document bytes (12345 chars)"), 1);
+}
+
+// The count read a word at a time agrees with a byte at a time: texts of
+// every length around the word and block sizes, starting at every offset in a
+// word, of one to four bytes a character (a block of 2,040 bytes of
+// continuation bytes fills every lane it counts in).
+TEST(EngineRoad, CharacterCountAgreesWithAByteAtATimeCount) {
+  auto bytewise = [](std::string_view t) {
+    size_t n = 0;
+    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  for (const std::string unit : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", "\x80\xBF", "x\xC3\xA9\xF0\x9F\x99\x82"}) {
+    std::string text;
+    while (text.size() < 4200) text += unit;
+    for (size_t from : {0, 1, 3, 7})
+      for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 2039, 2040, 2041, 2047, 2048, 4100}) {
+        const std::string_view t = std::string_view(text).substr(from, len);
+        EXPECT_EQ(vxm_character_count(t), bytewise(t)) << "unit bytes " << unit.size() << ", from " << from
+                                                       << ", length " << len;
+      }
+  }
 }
 
 TEST(EngineRoad, EmptyLastKnownTextGivesTheEmptyAnswerSilently) {

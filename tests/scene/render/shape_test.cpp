@@ -374,6 +374,39 @@ TEST(Culling, UnboundedEffectsOfTheFirstAttributeOfEachName) {
   for (const auto& [id, unbounded] : cases) EXPECT_EQ(has_unbounded_effects(f.el(id)), unbounded) << id;
 }
 
+// The stroke an element's bounds reach out by: the first attribute of each
+// name (prefixed or not; a bare name sets nothing), a style declaration over
+// the attribute, a style that names none of them leaving the attributes, and
+// what the element does not set inherited.
+TEST(Culling, StrokeReachOfTheFirstAttributeOrTheStyle) {
+  Fixture f(R"svg(<svg>
+    <rect id="attrs" width="2" stroke="blue" stroke-width="3" stroke-miterlimit="6"/>
+    <rect id="none" width="2" stroke=" NONE " stroke-width="3"/>
+    <rect id="first" width="2" a:stroke-width="5" stroke-width="7" x:stroke="red"/>
+    <rect id="bare" width="2" stroke stroke-width="4"/>
+    <rect id="styled" width="2" stroke="none" stroke-width="3" style="stroke:red;stroke-miterlimit:2"/>
+    <rect id="otherstyle" width="2" stroke="red" stroke-width="3" style="fill:blue"/>
+    <rect id="widthonly" width="2" style="stroke-width:9"/>
+    <rect id="lookalike" width="2" xstroke="red" stroke-width:="8" stroke-widths="8"/>
+    </svg>)svg");
+  const StrokeReach inherited{false, 1.5, 10};
+  struct Case {
+    const char* id;
+    StrokeReach reach;
+  };
+  const Case cases[] = {
+      {"attrs", {true, 3, 6}},      {"none", {false, 3, 10}},       {"first", {true, 5, 10}},
+      {"bare", {false, 4, 10}},     {"styled", {true, 3, 2}},       {"otherstyle", {true, 3, 10}},
+      {"widthonly", {false, 9, 10}}, {"lookalike", {false, 1.5, 10}},
+  };
+  for (const Case& c : cases) {
+    const StrokeReach r = stroke_reach(f.el(c.id), inherited);
+    EXPECT_EQ(r.stroked, c.reach.stroked) << c.id;
+    EXPECT_EQ(r.width, c.reach.width) << c.id;
+    EXPECT_EQ(r.miterLimit, c.reach.miterLimit) << c.id;
+  }
+}
+
 TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
   auto scene = rtest::make_scene(R"svg(<svg>
     <marker id="m" overflow="visible" markerUnits="userSpaceOnUse"><rect x="1000" y="1000" width="5" height="5" fill="blue"/></marker>
