@@ -545,14 +545,16 @@ void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, 
 // again are reused), and the spare keeps the one the reader holds for the
 // next time. A spare that is the record the held one was written from
 // (its spare_serial the held one's base_serial: panel_parts.h) takes only
-// the fields that may differ.
+// the fields that may differ, less those in rewritten (a record field
+// mask), which the caller writes over next.
 template <class Entry>
-void writable_record(Entry& e) {
+void writable_record(Entry& e, uint32_t rewritten = 0) {
   std::shared_ptr<PanelElementRecord>& held = e.record;
   std::shared_ptr<PanelElementRecord>& spare = e.spare;
   if (held.use_count() == 1) return;
   if (spare && spare.use_count() == 1) {
-    if (e.base_serial != 0 && e.spare_serial == e.base_serial) copy_record_fields(*spare, *held, e.changed);
+    if (e.base_serial != 0 && e.spare_serial == e.base_serial)
+      copy_record_fields(*spare, *held, e.changed & ~rewritten);
     else *spare = *held;
     std::swap(held, spare);
   } else {
@@ -604,13 +606,13 @@ uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* b
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  writable_record(e);
+  writable_record(e, changed);
   PanelElementRecord& out = *held;
   for (size_t k = 0; k < kCount; ++k)
     if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
   if (changed & kPanelRecordBox) {
     out.has_box = has_box;
-    if (has_box) std::swap(out.box, numbers);
+    if (has_box) out.box = numbers;
     else for (std::string& b : out.box) b.clear();
   }
   return changed;
