@@ -569,18 +569,20 @@ void writable_record(Entry& e, uint32_t rewritten = 0) {
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
-// copied first (see writable_record).
+// copied first (see writable_record). Kept out of line: inlined into
+// piece_of, it slows the comparison every unchanged element goes through.
 template <class Entry>
-uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
-                        std::array<std::string, 4>& numbers) {
+[[gnu::noinline]] uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
+                                          std::array<std::string, 4>& numbers) {
   std::shared_ptr<PanelElementRecord>& held = e.record;
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   const PanelElementRecord& rec = *held;
   size_t slot[kCount] = {};
   uint32_t changed = 0;
-  for (size_t k = 0; k < kCount; ++k) {
-    if (!(fields & (uint32_t(1) << k))) continue;
+  // The fields asked for, lowest first (most asks name one or two).
+  for (uint32_t asked = fields & (kPanelRecordBox - 1); asked; asked &= asked - 1) {
+    const size_t k = size_t(std::countr_zero(asked));
     // The first attribute of the field's local name, as find_listed_attrs
     // finds it, looked up for the few fields asked for alone.
     for (const Attr& a : el.attrs)
@@ -608,8 +610,10 @@ uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* b
   if (!changed) return 0;
   writable_record(e, changed);
   PanelElementRecord& out = *held;
-  for (size_t k = 0; k < kCount; ++k)
-    if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
+  for (uint32_t written = changed & (kPanelRecordBox - 1); written; written &= written - 1) {
+    const size_t k = size_t(std::countr_zero(written));
+    out.attributes[slot[k]].second = found[k]->value;
+  }
   if (changed & kPanelRecordBox) {
     out.has_box = has_box;
     if (has_box) out.box = numbers;
