@@ -545,14 +545,16 @@ void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, 
 // again are reused), and the spare keeps the one the reader holds for the
 // next time. A spare that is the record the held one was written from
 // (its spare_serial the held one's base_serial: panel_parts.h) takes only
-// the fields that may differ.
+// the fields that may differ, less those in rewritten (a record field
+// mask), which the caller writes over next.
 template <class Entry>
-void writable_record(Entry& e) {
+void writable_record(Entry& e, uint32_t rewritten = 0) {
   std::shared_ptr<PanelElementRecord>& held = e.record;
   std::shared_ptr<PanelElementRecord>& spare = e.spare;
   if (held.use_count() == 1) return;
   if (spare && spare.use_count() == 1) {
-    if (e.base_serial != 0 && e.spare_serial == e.base_serial) copy_record_fields(*spare, *held, e.changed);
+    if (e.base_serial != 0 && e.spare_serial == e.base_serial)
+      copy_record_fields(*spare, *held, e.changed & ~rewritten);
     else *spare = *held;
     std::swap(held, spare);
   } else {
@@ -567,18 +569,20 @@ void writable_record(Entry& e) {
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
-// copied first (see writable_record).
+// copied first (see writable_record). Kept out of line: inlined into
+// piece_of, it slows the comparison every unchanged element goes through.
 template <class Entry>
-uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
-                        std::array<std::string, 4>& numbers) {
+[[gnu::noinline]] uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* box,
+                                          std::array<std::string, 4>& numbers) {
   std::shared_ptr<PanelElementRecord>& held = e.record;
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   const PanelElementRecord& rec = *held;
   size_t slot[kCount] = {};
   uint32_t changed = 0;
-  for (size_t k = 0; k < kCount; ++k) {
-    if (!(fields & (uint32_t(1) << k))) continue;
+  // The fields asked for, lowest first (most asks name one or two).
+  for (uint32_t asked = fields & (kPanelRecordBox - 1); asked; asked &= asked - 1) {
+    const size_t k = size_t(std::countr_zero(asked));
     // The first attribute of the field's local name, as find_listed_attrs
     // finds it, looked up for the few fields asked for alone.
     for (const Attr& a : el.attrs)
@@ -604,13 +608,15 @@ uint32_t refresh_record(Entry& e, const Node& el, uint32_t fields, const Rect* b
     if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
-  writable_record(e);
+  writable_record(e, changed);
   PanelElementRecord& out = *held;
-  for (size_t k = 0; k < kCount; ++k)
-    if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
+  for (uint32_t written = changed & (kPanelRecordBox - 1); written; written &= written - 1) {
+    const size_t k = size_t(std::countr_zero(written));
+    out.attributes[slot[k]].second = found[k]->value;
+  }
   if (changed & kPanelRecordBox) {
     out.has_box = has_box;
-    if (has_box) std::swap(out.box, numbers);
+    if (has_box) out.box = numbers;
     else for (std::string& b : out.box) b.clear();
   }
   return changed;
