@@ -158,6 +158,24 @@ inline bool has_local_name(std::string_view qname, std::string_view local) {
   if (qname.size() == n) return qname == local;
   return qname[qname.size() - n - 1] == ':' && qname.ends_with(local);
 }
+
+// The first attribute of each local name (names without a colon), found in
+// one pass over el's list, null for a name it lacks: asked of every element
+// drawn, bounded or moved, whose list spans many cache lines.
+template <size_t N>
+void find_attrs(const Node& el, const std::string_view (&names)[N], const Attr* (&out)[N]) {
+  for (const Attr*& a : out) a = nullptr;
+  size_t left = N;
+  for (const Attr& a : el.attrs) {
+    for (size_t k = 0; k < N; ++k)
+      if (!out[k] && has_local_name(a.name, names[k])) {
+        out[k] = &a;
+        --left;
+        break;
+      }
+    if (left == 0) return;
+  }
+}
 // Element id of a qualified element name by the element-name table.
 int32_t tag_of(std::string_view qname);
 

@@ -124,23 +124,6 @@ void set_num(Edits& tx, uint64_t nid, std::string_view name, double v) {
   tx.set_attr(nid, name, fmt_num(v));
 }
 
-// The first attribute of each local name, found in one pass over the list
-// (a list of many attributes spans many cache lines).
-template <size_t N>
-void find_attrs(const Node& el, const std::string_view (&names)[N], const Attr* (&out)[N]) {
-  for (const Attr*& a : out) a = nullptr;
-  size_t left = N;
-  for (const Attr& a : el.attrs) {
-    for (size_t k = 0; k < N; ++k)
-      if (!out[k] && has_local_name(a.name, names[k])) {
-        out[k] = &a;
-        --left;
-        break;
-      }
-    if (left == 0) return;
-  }
-}
-
 // One geometry attribute of a shape, read once: whether it is there, and its
 // number as attr_num reads it.
 struct PlainAttr {

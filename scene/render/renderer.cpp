@@ -253,17 +253,8 @@ bool has_unbounded_effects(const Node& el) {
   static constexpr std::string_view kNames[] = {"filter", "marker", "marker-start", "marker-mid", "marker-end",
                                                 "style"};
   constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
-  const Attr* found[kCount] = {};
-  size_t left = kCount;
-  for (const Attr& a : el.attrs) {
-    for (size_t k = 0; k < kCount; ++k)
-      if (!found[k] && has_local_name(a.name, kNames[k])) {
-        found[k] = &a;
-        --left;
-        break;
-      }
-    if (left == 0) break;
-  }
+  const Attr* found[kCount];
+  find_attrs(el, kNames, found);
   for (size_t k = 0; k + 1 < kCount; ++k) {
     if (!found[k]) continue;
     std::string v = lower_ascii(trim(found[k]->value));
@@ -289,17 +280,8 @@ StrokeReach stroke_reach(const Node& el, const StrokeReach& inherited) {
   // is read as the style properties read it.
   static constexpr std::string_view kNames[] = {"stroke", "stroke-width", "stroke-miterlimit", "style"};
   constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
-  const Attr* found[kCount] = {};
-  size_t left = kCount;
-  for (const Attr& a : el.attrs) {
-    for (size_t k = 0; k < kCount; ++k)
-      if (!found[k] && has_local_name(a.name, kNames[k])) {
-        found[k] = &a;
-        --left;
-        break;
-      }
-    if (left == 0) break;
-  }
+  const Attr* found[kCount];
+  find_attrs(el, kNames, found);
   if (const Attr* st = found[kCount - 1]; st && st->value.find("stroke") != std::string::npos) {
     if (auto v = style_property(el, "stroke")) r.stroked = lower_ascii(trim(*v)) != "none";
     if (auto v = style_property(el, "stroke-width")) r.width = parse_number_or(*v, r.width);
