@@ -55,8 +55,7 @@ wait_for 60 port_known || { echo "the loopback backend did not start"; exit 1; }
 port=$(cat "$work/port")
 mkdir -p "$XDG_CONFIG_HOME/vxm"
 # Only the drawing's window comes up (x_sample_opened): the console follows the
-# active document, and the first letters of a request were lost once while the
-# first-launch sample's window came up too.
+# active document, which must be the drawing.
 cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
 [General]
 VXMFeedbackEndpoint=http://127.0.0.1:$port
