@@ -27,6 +27,11 @@
 #   holds for the saved file, up to X_SAVE_LIMIT seconds (60 unless set):
 #   what a click or key started may reach the document after a first save.
 # focus_keys WIN KEY...: focuses WIN and sends each key (xdotool key names).
+# click_to_type WIN X Y [SECONDS]: clicks at X, Y (a field of window WIN), then
+#   waits until the keyboard is on WIN, up to 30 s (fails after). With no window
+#   manager the application moves the keyboard to a window clicked in only once
+#   it has read the click: keys sent before then go to the window that had the
+#   keyboard (a document window takes letters as tool keys).
 # wait_past_boot OUTPUT NAME [SECONDS]: waits until the vxm whose output goes
 #   to file OUTPUT wrote that the document of file name NAME is past its
 #   boot's quiet period (after which edits mark its window), up to 60 s.
@@ -157,6 +162,13 @@ focus_keys() {  # WIN KEY...
   sleep 0.1
   shift
   for _fk in "$@"; do xdotool key --clearmodifiers "$_fk"; done
+}
+
+x_wait_keyboard_on() { [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$1" ]; }
+
+click_to_type() {  # WIN X Y [SECONDS]
+  xdotool mousemove "$2" "$3" click 1
+  wait_for "${4:-30}" x_wait_keyboard_on "$1"
 }
 
 x_wait_past_boot() {  # OUTPUT NAME

@@ -74,9 +74,9 @@ xdotool key Return
 palette=$(wait_window "^Feedback") || { echo "Help > Send Feedback... showed no palette"; cat "$work/vxm.out"; exit 1; }
 wait_drawn "$palette" || { echo "the Feedback palette was never drawn"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-# The composer lies above the button row at the bottom.
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) click 1
-sleep 0.4
+# The composer lies above the button row at the bottom; it is typed into once
+# the click has brought the keyboard to the palette.
+click_to_type "$palette" $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) || { echo "the click left the keyboard elsewhere"; exit 1; }
 xdotool type --delay 20 "hello from xvfb"
 xdotool key Return
 
@@ -114,8 +114,7 @@ history | grep -q 'ok.\{0,4\}true' || { echo "the line did not turn sent"; histo
 kill $backend; wait $backend 2>/dev/null || true
 backend=
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) click 1
-sleep 0.3
+click_to_type "$palette" $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) || { echo "the click left the keyboard elsewhere"; exit 1; }
 xdotool type --delay 20 "left for the next launch"
 xdotool key Return
 second_queued() { queued_file && history | grep -q 'next launch'; }

@@ -71,8 +71,7 @@ field_shown() {
 }
 wait_for 60 field_shown && field=1
 [ -n "$field" ] || { import -window root "$out/no-field.png"; echo "the e-mail field never showed"; exit 1; }
-xdotool mousemove "$fx" "$fy" click 1
-sleep 0.3
+click_to_type "$settings" "$fx" "$fy" || { echo "the click left the keyboard elsewhere"; exit 1; }
 xdotool type --delay 20 "ada@example.com"
 import -window root "$out/typed.png"
 xdotool key Return

@@ -108,13 +108,14 @@ transcript_shows() {
   [ "${diff%% *}" != "0" ]
 }
 
-# A click, key or typed letter can be lost on a loaded machine: the request is typed again over the field's
-# whole text (so a half-typed one is replaced) until the backend sees it, three times at most.
+# The request is typed once the click in the field has brought the keyboard to the console (before that,
+# letters go to the document window as tool keys). A click, key or typed letter can still be lost on a
+# loaded machine: the request is typed again over the field's whole text (so a half-typed one is replaced)
+# until the backend sees it, three times at most.
 ask() {
   eval "$(xdotool getwindowgeometry --shell "$palette")"
   for attempt in 1 2 3; do
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 22)) click 1
-    sleep 0.2
+    click_to_type "$palette" $((X + WIDTH / 2)) $((Y + HEIGHT - 22)) || continue
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key Return

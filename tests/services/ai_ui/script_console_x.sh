@@ -76,9 +76,12 @@ palette=$(window_menu_palette "$win" "^AI Script Console$" 50 34) || palette=
 wait_drawn "$palette" || { echo "the AI Script Console was never drawn"; exit 1; }
 import -window root "$out/console.png"
 
-# The prompt field: the left of the bottom row.
+# The prompt field: the left of the bottom row, typed into once the click has
+# brought the keyboard to the console.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-click_prompt() { xdotool mousemove $((X + 80)) $((Y + HEIGHT - 22)) click 1; }
+click_prompt() {
+  click_to_type "$palette" $((X + 80)) $((Y + HEIGHT - 22)) || { echo "the click left the keyboard elsewhere"; exit 1; }
+}
 click_prompt
 xdotool type --delay 20 "draw one box"
 xdotool key Return
