@@ -38,7 +38,10 @@
 # x_sample_opened: the defaults line (under [General]) that counts the
 #   first-launch sample as opened, as vxm_process.h writes it, so that only
 #   the documents a run opens come up (a second window takes the palettes and
-#   the keyboard with it).
+#   the keyboard with it). Sourcing this file writes it into a run's fresh
+#   defaults.ini, unless x_keep_sample=1 was set before: the sample's window,
+#   coming up late on a loaded machine, would take the keyboard in the middle
+#   of a run's typing. A run that writes defaults.ini anew adds the line itself.
 # x_sample_shown OUTPUT: whether the vxm whose output goes to OUTPUT opened
 #   the sample all the same.
 
@@ -46,6 +49,10 @@ x_wait_now() { date +%s; }
 
 x_sample_opened='settings="@ByteArray({\"view_rulers\":true,\"view_wireframes\":false,\"pixel_perfect\":true,\"units\":\"pt\",\"sample_document_opened\":true})"'
 x_sample_shown() { grep -q "Granite Cathedral" "$1"; }
+if [ -z "${x_keep_sample:-}" ] && [ -n "${XDG_CONFIG_HOME:-}" ] && [ ! -e "$XDG_CONFIG_HOME/vxm/defaults.ini" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/vxm"
+  printf '[General]\n%s\n' "$x_sample_opened" > "$XDG_CONFIG_HOME/vxm/defaults.ini"
+fi
 
 wait_for() {  # SECONDS CMD [ARG...]
   _wf_end=$(($(x_wait_now) + $1))

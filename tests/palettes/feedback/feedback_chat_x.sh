@@ -52,6 +52,7 @@ cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
 [General]
 VXMFeedbackEndpoint=http://127.0.0.1:$port
 VXMSendDiagnosticLogs=false
+$x_sample_opened
 INI
 outbox="$XDG_DATA_HOME/vxm/feedback-outbox"
 drawing="$work/note.svg"

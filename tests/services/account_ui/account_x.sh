@@ -56,7 +56,7 @@ stop_vxm
 if [ -s "$work/requests" ]; then echo "requests without a service:"; cat "$work/requests"; exit 1; fi
 
 # 2. The e-mail road, typed: Tab from the sidebar reaches the e-mail field.
-printf '[General]\nVXMAccountServiceURL=%s\n' "$base" > "$XDG_CONFIG_HOME/vxm/defaults.ini"
+printf '[General]\nVXMAccountServiceURL=%s\n%s\n' "$base" "$x_sample_opened" > "$XDG_CONFIG_HOME/vxm/defaults.ini"
 start_vxm signin
 open_settings
 # A click in the e-mail field (the pane's first row under the logo and the

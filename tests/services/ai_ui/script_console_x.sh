@@ -55,6 +55,7 @@ cat > "$XDG_CONFIG_HOME/vxm/defaults.ini" <<INI
 [General]
 VXMFeedbackEndpoint=http://127.0.0.1:$port
 VXMFeedbackIngestKey=00112233445566778899aabbccddeeff
+$x_sample_opened
 INI
 
 drawing="$work/boxes.svg"

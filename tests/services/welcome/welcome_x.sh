@@ -9,6 +9,8 @@
 # next launch. Text on screen is read with tesseract.
 # Usage: welcome_x.sh VXM CREDITS [OUTDIR] (OUTDIR keeps the screenshots).
 set -eu
+# The first launch's sample is what this run looks at.
+x_keep_sample=1
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 credits=$2
