@@ -2,6 +2,7 @@
 #include "services/ai/ui/transcript_web_view_engine.h"
 
 #include <QDesktopServices>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -18,6 +19,13 @@ class TranscriptWebPage : public QWebEnginePage {
  public:
   explicit TranscriptWebPage(QObject* parent) : QWebEnginePage(parent) {}
   std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  // The page string last shown, loaded again when the page's process ends
+  // under it (a crash, or the system ending it short of memory): the view
+  // would otherwise stay blank until the next line arrives.
+  QString html;
+  // Loads again since the page last finished loading; a page whose process
+  // ends every time is left as it is after a few.
+  int reloads = 0;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -46,13 +54,31 @@ QWidget* makeTranscriptWebView(QWidget* parent) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
   page->setBackgroundColor(Qt::transparent);
+  QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+    if (ok) page->reloads = 0;
+  });
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                     const bool again = !page->html.isEmpty() && page->reloads < 3;
+                     qWarning("AI transcript: the page's process ended (status %d, exit code %d)%s",
+                              static_cast<int>(status), code, again ? "; the page is loaded again" : "");
+                     if (!again) return;
+                     ++page->reloads;
+                     // Not from inside the engine's own notice.
+                     QTimer::singleShot(0, page, [page] { page->setHtml(page->html, QUrl()); });
+                   });
   view->setPage(page);
   view->setContextMenuPolicy(Qt::NoContextMenu);
   return view;
 }
 
 void showTranscriptWebPage(QWidget* view, const std::string& html) {
-  if (auto* web = qobject_cast<QWebEngineView*>(view)) web->setHtml(QString::fromStdString(html), QUrl());
+  auto* web = qobject_cast<QWebEngineView*>(view);
+  if (!web) return;
+  auto* page = dynamic_cast<TranscriptWebPage*>(web->page());
+  const QString text = QString::fromStdString(html);
+  if (page) page->html = text;
+  web->setHtml(text, QUrl());
 }
 
 void setTranscriptWebOpener(QWidget* view, std::function<void(const QUrl&)> opener) {

@@ -8,7 +8,7 @@
 # leaves the file holding both conversations in order.
 # Usage: ai_console_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Launching loads no web engine; showing the console opens the web module,
-# whose view draws the conversation.
+# whose view draws the conversation, again when the page's process ends.
 # Skips (77) without xdotool, python3, import, convert, compare, xmllint or rsvg-convert.
 set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
@@ -89,6 +89,15 @@ launch() {
   wait_drawn "$palette" || { echo "the AI Console was never drawn"; exit 1; }
 }
 
+# The web engine's own processes are vxm's children; a page's process is one of theirs.
+page_processes() {
+  ps -eo pid=,ppid= | awk -v app=$pid '{ parent[$1] = $2 } END {
+    for (p in parent) if (parent[p] != app && parent[parent[p]] == app) print p }'
+}
+web_processes() {
+  ps -o pid,ppid,nlwp,stat,etime,args -p "$(printf '%s\n' $pid $(pgrep -P $pid) $(page_processes) | paste -sd, -)" | cut -c1-120
+}
+
 # The requests the backend has seen.
 seen() { { wc -l < "$work/seen.jsonl"; } 2>/dev/null || echo 0; }
 seen_at_least() { [ "$(seen)" -ge "$1" ]; }
@@ -139,12 +148,31 @@ import -window "$win" "$out/after.png"
 wait_for 120 transcript_shows || true
 diff=$(compare -metric AE "$out/transcript-before.png" "$out/transcript-after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || {
-  echo "the transcript did not show the conversation (transcript file: $(lines) lines); the application said:"
+  echo "the transcript did not show the conversation (transcript file: $(lines) lines); the web engine's processes:"
+  web_processes
+  echo "the application said:"
   tail -n 40 "$out/vxm-1.out"
   exit 1
 }
 diff=$(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1 || true)
 [ "${diff%% *}" != "0" ] || { echo "the canvas did not change"; exit 1; }
+# The page's process ended under the view (as the system ends one short of memory): the transcript is
+# drawn again as it was.
+killed=$(page_processes)
+[ -n "$killed" ] || { echo "no page process under vxm"; ps -eo pid,ppid,args | grep -i webengine; exit 1; }
+kill -9 $killed
+reloaded() { [ -n "$(page_processes | grep -vxF "$killed")" ]; }
+wait_for 60 reloaded || { echo "the page was not loaded again after its process ended"; tail -n 5 "$out/vxm-1.out"; exit 1; }
+transcript_back() {
+  transcript_shot back
+  diff=$(compare -metric AE "$out/transcript-after.png" "$out/transcript-back.png" null: 2>&1 || true)
+  [ "${diff%% *}" = "0" ]
+}
+wait_for 60 transcript_back || {
+  echo "the transcript was not drawn again after its page's process ended; the application said:"
+  tail -n 5 "$out/vxm-1.out"
+  exit 1
+}
 has_dot() { grep -q 'ai-dot\|r="30"' "$drawing"; }
 save_until "$win" "$drawing" has_dot || true
 grep -q 'ai-dot\|r="30"' "$drawing" || { echo "the saved drawing lacks the artwork"; cat "$drawing"; exit 1; }
