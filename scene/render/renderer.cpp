@@ -1752,8 +1752,9 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
   }
   std::vector<const Node*> chain;
   std::vector<std::string> gradientIds;
+  GradientsAbove gradientsAbove;
   for (uint64_t nid : touched) {
-    if (gradient_edit(nid, gradientIds)) continue;
+    if (gradient_edit(nid, gradientIds, gradientsAbove)) continue;
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
     // A group whose clip or mask follows its box changes as a whole.
@@ -1821,9 +1822,10 @@ void SceneRenderer::note_every_plain_defs() {
   }
 }
 
-bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids) {
+bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids, GradientsAbove& above) {
   if (!scene || dirtyUnknown) return false;
-  const Node* n = std::as_const(*scene).find(nid);
+  const Node* parent = nullptr;
+  const Node* n = scene->find_with_parent(nid, &parent);
   if (!n) {
     // Gone: a child of a plain <defs> is known by what it was.
     auto it = defsChildren_.find(nid);
@@ -1840,22 +1842,35 @@ bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids) {
     note_plain_defs_children(*n);
     return true;
   }
-  std::vector<const Node*> chain;
-  if (!scene->node_chain(nid, chain) || chain.size() < 2) return false;
-  // The outermost gradient holding the element, directly in a plain <defs>.
-  for (size_t i = chain.size() - 1; i-- > 0;) {
-    if (!defs_reach_gradient(*chain[i + 1]) || !defs_reach_plain(*chain[i])) continue;
-    const Node& gradient = *chain[i + 1];
-    const std::string& id = gradient.attr("id");
-    // An id it had before the edit reaches its old referrers.
-    auto kept = defsChildren_.find(gradient.nid);
-    if (kept != defsChildren_.end() && kept->second && *kept->second != id && !kept->second->empty())
-      ids.push_back(*kept->second);
-    defsChildren_[gradient.nid] = id;
-    if (!id.empty()) ids.push_back(id);
-    return true;
+  if (!parent) return false;
+  // The nearest gradient directly in a plain <defs> that is the element or
+  // holds it. What holds the parent is asked once for all its touched
+  // children (the shapes of a moved group).
+  const Node* gradient = nullptr;
+  if (defs_reach_gradient(*n) && defs_reach_plain(*parent)) {
+    gradient = n;
+  } else if (const auto it = above.find(parent); it != above.end()) {
+    gradient = it->second;
+  } else {
+    std::vector<const Node*> chain;
+    if (!scene->node_chain(nid, chain) || chain.size() < 2) return false;
+    const size_t held = chain.back() == n && chain[chain.size() - 2] == parent ? chain.size() - 2 : chain.size() - 1;
+    for (size_t i = held; i-- > 0;) {
+      if (!defs_reach_gradient(*chain[i + 1]) || !defs_reach_plain(*chain[i])) continue;
+      gradient = chain[i + 1];
+      break;
+    }
+    if (held == chain.size() - 2) above.emplace(parent, gradient);
   }
-  return false;
+  if (!gradient) return false;
+  const std::string& id = gradient->attr("id");
+  // An id it had before the edit reaches its old referrers.
+  auto kept = defsChildren_.find(gradient->nid);
+  if (kept != defsChildren_.end() && kept->second && *kept->second != id && !kept->second->empty())
+    ids.push_back(*kept->second);
+  defsChildren_[gradient->nid] = id;
+  if (!id.empty()) ids.push_back(id);
+  return true;
 }
 
 void SceneRenderer::add_gradient_referrers_to_dirty(std::vector<std::string> list) {

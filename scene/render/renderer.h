@@ -264,7 +264,10 @@ class SceneRenderer : public UndoObserver {
   // not such an edit (it goes the common road); else it notes the ids whose
   // referrers must be drawn again (or makes the region unknown).
   std::unordered_map<uint64_t, std::optional<std::string>> defsChildren_;
-  bool gradient_edit(uint64_t nid, std::vector<std::string>& ids);
+  // Within one change: per parent of touched elements, the gradient in a
+  // plain <defs> that is or holds it (null for none).
+  using GradientsAbove = std::unordered_map<const Node*, const Node*>;
+  bool gradient_edit(uint64_t nid, std::vector<std::string>& ids, GradientsAbove& above);
   void note_plain_defs_children(const Node& defs);
   void note_every_plain_defs();
   // Adds where the elements referring to the ids drew, and marks them edited.
