@@ -1493,23 +1493,42 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     if (fresh) it->second = frames_its_content(*n);
     return it->second;
   };
+  // What the ancestors answer is the same for every edited child of one
+  // parent (the members of a moved group): asked once per parent. pick:
+  // the outermost ancestor below the root that frames its content (null:
+  // the element itself); above: the plain groups over the pick.
+  struct ParentPick {
+    const Node* pick = nullptr;
+    std::vector<const Node*> above;
+  };
+  std::unordered_map<const Node*, ParentPick> byParent;
   for (uint64_t nid : pendingDirty) {
-    if (!scene->node_chain(nid, chain)) {
-      if (scene->find(nid)) return false;
-      continue;  // gone from the tree: its parent, also edited, tells
+    const Node* parent = nullptr;
+    const Node* n = scene->find_with_parent(nid, &parent);
+    if (!n) continue;  // gone from the tree: its parent, also edited, tells
+    auto known = parent ? byParent.find(parent) : byParent.end();
+    if (known == byParent.end()) {
+      if (!scene->node_chain(nid, chain)) return false;
+      size_t r = 0;
+      while (r < chain.size() && chain[r] != root) ++r;
+      if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
+      size_t pick = chain.size() - 1;
+      for (size_t i = r + 1; i + 1 < chain.size(); ++i)
+        if (framesContent(chain[i])) {
+          pick = i;
+          break;
+        }
+      if (chain[pick]->nid == 0) return false;
+      edited.push_back(nid);
+      picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
+      if (chain.back() == n && chain.size() >= 2 && chain[chain.size() - 2] == parent)
+        byParent.emplace(parent, ParentPick{pick + 1 == chain.size() ? nullptr : chain[pick], picks.back().above});
+      continue;
     }
-    size_t r = 0;
-    while (r < chain.size() && chain[r] != root) ++r;
-    if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
-    size_t pick = chain.size() - 1;
-    for (size_t i = r + 1; i + 1 < chain.size(); ++i)
-      if (framesContent(chain[i])) {
-        pick = i;
-        break;
-      }
-    if (chain[pick]->nid == 0) return false;
+    const Node* pick = known->second.pick ? known->second.pick : n;
+    if (pick->nid == 0) return false;
     edited.push_back(nid);
-    picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
+    picks.push_back({pick, known->second.above});
   }
   // One recording for a pick another pick holds.
   std::unordered_set<const Node*> picked;
