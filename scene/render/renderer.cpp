@@ -1743,11 +1743,15 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
 void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched) {
   // The kept ids hold while every touched element still has the id it had.
   // (The change set itself is not read: an observer told before this one may
-  // have changed it.)
+  // have changed it.) Each touched element is looked up once, with its
+  // parent, for that and for the gradient edits below.
+  std::vector<std::pair<const Node*, const Node*>> found(touched.size(), {nullptr, nullptr});
+  if (scene && (ids_ || hasDrawn))
+    for (size_t i = 0; i < touched.size(); ++i)
+      found[i].first = scene->find_with_parent(touched.nids()[i], &found[i].second);
   if (ids_) {
-    const Scene* s = scene;
-    for (uint64_t nid : touched) {
-      const Node* n = s ? s->find(nid) : nullptr;
+    for (size_t i = 0; i < touched.size(); ++i) {
+      const Node* n = found[i].first;
       const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
       const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
       if (!n || n->attr("id") != was) {
@@ -1772,8 +1776,9 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
   std::vector<const Node*> chain;
   std::vector<std::string> gradientIds;
   GradientsAbove gradientsAbove;
-  for (uint64_t nid : touched) {
-    if (gradient_edit(nid, gradientIds, gradientsAbove)) continue;
+  for (size_t i = 0; i < touched.size(); ++i) {
+    const uint64_t nid = touched.nids()[i];
+    if (gradient_edit(nid, found[i].first, found[i].second, gradientIds, gradientsAbove)) continue;
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
     // A group whose clip or mask follows its box changes as a whole.
@@ -1841,10 +1846,9 @@ void SceneRenderer::note_every_plain_defs() {
   }
 }
 
-bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids, GradientsAbove& above) {
+bool SceneRenderer::gradient_edit(uint64_t nid, const Node* n, const Node* parent, std::vector<std::string>& ids,
+                                  GradientsAbove& above) {
   if (!scene || dirtyUnknown) return false;
-  const Node* parent = nullptr;
-  const Node* n = scene->find_with_parent(nid, &parent);
   if (!n) {
     // Gone: a child of a plain <defs> is known by what it was.
     auto it = defsChildren_.find(nid);
