@@ -266,8 +266,8 @@ class SceneRenderer : public UndoObserver {
   // parent: the element as the tree holds it now (null when gone) and its
   // parent.
   std::unordered_map<uint64_t, std::optional<std::string>> defsChildren_;
-  // Within one change: per parent of touched elements, the gradient in a
-  // plain <defs> that is or holds it (null for none).
+  // Within one change: per parent of touched elements, the gradient directly
+  // in a plain <defs> that is that parent or holds it (null for none).
   using GradientsAbove = std::unordered_map<const Node*, const Node*>;
   bool gradient_edit(uint64_t nid, const Node* n, const Node* parent, std::vector<std::string>& ids,
                      GradientsAbove& above);
