@@ -621,6 +621,13 @@ const Node* Scene::svg_root() const {
 
 const Node* Scene::find(uint64_t nid) const { return lookup_to_read(nid, nullptr); }
 
+const Node* Scene::find_with_parent(uint64_t nid, const Node** parent) const {
+  Node* p = nullptr;
+  const Node* n = lookup_to_read(nid, &p);
+  *parent = n ? p : nullptr;
+  return n;
+}
+
 bool Scene::find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const {
   Node* parent = nullptr;
   Node* n = lookup_to_read(nid, &parent);

@@ -282,6 +282,8 @@ class Scene {
   // The node with that nid (first in document order), or null.
   Node* find(uint64_t nid);
   const Node* find(uint64_t nid) const;
+  // The same, with its parent put in *parent (null for the document node).
+  const Node* find_with_parent(uint64_t nid, const Node** parent) const;
   // Parent nid and child index of a node below the document node.
   bool find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const;
   // The nodes from a child of the document node down to the node with that

@@ -1493,23 +1493,42 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     if (fresh) it->second = frames_its_content(*n);
     return it->second;
   };
+  // What the ancestors answer is the same for every edited child of one
+  // parent (the members of a moved group): asked once per parent. pick:
+  // the outermost ancestor below the root that frames its content (null:
+  // the element itself); above: the plain groups over the pick.
+  struct ParentPick {
+    const Node* pick = nullptr;
+    std::vector<const Node*> above;
+  };
+  std::unordered_map<const Node*, ParentPick> byParent;
   for (uint64_t nid : pendingDirty) {
-    if (!scene->node_chain(nid, chain)) {
-      if (scene->find(nid)) return false;
-      continue;  // gone from the tree: its parent, also edited, tells
+    const Node* parent = nullptr;
+    const Node* n = scene->find_with_parent(nid, &parent);
+    if (!n) continue;  // gone from the tree: its parent, also edited, tells
+    auto known = parent ? byParent.find(parent) : byParent.end();
+    if (known == byParent.end()) {
+      if (!scene->node_chain(nid, chain)) return false;
+      size_t r = 0;
+      while (r < chain.size() && chain[r] != root) ++r;
+      if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
+      size_t pick = chain.size() - 1;
+      for (size_t i = r + 1; i + 1 < chain.size(); ++i)
+        if (framesContent(chain[i])) {
+          pick = i;
+          break;
+        }
+      if (chain[pick]->nid == 0) return false;
+      edited.push_back(nid);
+      picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
+      if (chain.back() == n && chain.size() >= 2 && chain[chain.size() - 2] == parent)
+        byParent.emplace(parent, ParentPick{pick + 1 == chain.size() ? nullptr : chain[pick], picks.back().above});
+      continue;
     }
-    size_t r = 0;
-    while (r < chain.size() && chain[r] != root) ++r;
-    if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
-    size_t pick = chain.size() - 1;
-    for (size_t i = r + 1; i + 1 < chain.size(); ++i)
-      if (framesContent(chain[i])) {
-        pick = i;
-        break;
-      }
-    if (chain[pick]->nid == 0) return false;
+    const Node* pick = known->second.pick ? known->second.pick : n;
+    if (pick->nid == 0) return false;
     edited.push_back(nid);
-    picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
+    picks.push_back({pick, known->second.above});
   }
   // One recording for a pick another pick holds.
   std::unordered_set<const Node*> picked;
@@ -1724,11 +1743,15 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
 void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched) {
   // The kept ids hold while every touched element still has the id it had.
   // (The change set itself is not read: an observer told before this one may
-  // have changed it.)
+  // have changed it.) Each touched element is looked up once, with its
+  // parent, for that and for the gradient edits below.
+  std::vector<std::pair<const Node*, const Node*>> found(touched.size(), {nullptr, nullptr});
+  if (scene && (ids_ || hasDrawn))
+    for (size_t i = 0; i < touched.size(); ++i)
+      found[i].first = scene->find_with_parent(touched.nids()[i], &found[i].second);
   if (ids_) {
-    const Scene* s = scene;
-    for (uint64_t nid : touched) {
-      const Node* n = s ? s->find(nid) : nullptr;
+    for (size_t i = 0; i < touched.size(); ++i) {
+      const Node* n = found[i].first;
       const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
       const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
       if (!n || n->attr("id") != was) {
@@ -1752,8 +1775,10 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
   }
   std::vector<const Node*> chain;
   std::vector<std::string> gradientIds;
-  for (uint64_t nid : touched) {
-    if (gradient_edit(nid, gradientIds)) continue;
+  GradientsAbove gradientsAbove;
+  for (size_t i = 0; i < touched.size(); ++i) {
+    const uint64_t nid = touched.nids()[i];
+    if (gradient_edit(nid, found[i].first, found[i].second, gradientIds, gradientsAbove)) continue;
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
     // A group whose clip or mask follows its box changes as a whole.
@@ -1821,9 +1846,9 @@ void SceneRenderer::note_every_plain_defs() {
   }
 }
 
-bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids) {
+bool SceneRenderer::gradient_edit(uint64_t nid, const Node* n, const Node* parent, std::vector<std::string>& ids,
+                                  GradientsAbove& above) {
   if (!scene || dirtyUnknown) return false;
-  const Node* n = std::as_const(*scene).find(nid);
   if (!n) {
     // Gone: a child of a plain <defs> is known by what it was.
     auto it = defsChildren_.find(nid);
@@ -1840,22 +1865,35 @@ bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids) {
     note_plain_defs_children(*n);
     return true;
   }
-  std::vector<const Node*> chain;
-  if (!scene->node_chain(nid, chain) || chain.size() < 2) return false;
-  // The outermost gradient holding the element, directly in a plain <defs>.
-  for (size_t i = chain.size() - 1; i-- > 0;) {
-    if (!defs_reach_gradient(*chain[i + 1]) || !defs_reach_plain(*chain[i])) continue;
-    const Node& gradient = *chain[i + 1];
-    const std::string& id = gradient.attr("id");
-    // An id it had before the edit reaches its old referrers.
-    auto kept = defsChildren_.find(gradient.nid);
-    if (kept != defsChildren_.end() && kept->second && *kept->second != id && !kept->second->empty())
-      ids.push_back(*kept->second);
-    defsChildren_[gradient.nid] = id;
-    if (!id.empty()) ids.push_back(id);
-    return true;
+  if (!parent) return false;
+  // The nearest gradient directly in a plain <defs> that is the element or
+  // holds it. What holds the parent is asked once for all its touched
+  // children (the shapes of a moved group).
+  const Node* gradient = nullptr;
+  if (defs_reach_gradient(*n) && defs_reach_plain(*parent)) {
+    gradient = n;
+  } else if (const auto it = above.find(parent); it != above.end()) {
+    gradient = it->second;
+  } else {
+    std::vector<const Node*> chain;
+    if (!scene->node_chain(nid, chain) || chain.size() < 2) return false;
+    const size_t held = chain.back() == n && chain[chain.size() - 2] == parent ? chain.size() - 2 : chain.size() - 1;
+    for (size_t i = held; i-- > 0;) {
+      if (!defs_reach_gradient(*chain[i + 1]) || !defs_reach_plain(*chain[i])) continue;
+      gradient = chain[i + 1];
+      break;
+    }
+    if (held == chain.size() - 2) above.emplace(parent, gradient);
   }
-  return false;
+  if (!gradient) return false;
+  const std::string& id = gradient->attr("id");
+  // An id it had before the edit reaches its old referrers.
+  auto kept = defsChildren_.find(gradient->nid);
+  if (kept != defsChildren_.end() && kept->second && *kept->second != id && !kept->second->empty())
+    ids.push_back(*kept->second);
+  defsChildren_[gradient->nid] = id;
+  if (!id.empty()) ids.push_back(id);
+  return true;
 }
 
 void SceneRenderer::add_gradient_referrers_to_dirty(std::vector<std::string> list) {

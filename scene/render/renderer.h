@@ -262,9 +262,15 @@ class SceneRenderer : public UndoObserver {
   // it has none), or none for any other definition, so that a removed one is
   // still known. gradient_edit takes one touched element: false when it is
   // not such an edit (it goes the common road); else it notes the ids whose
-  // referrers must be drawn again (or makes the region unknown).
+  // referrers must be drawn again (or makes the region unknown). n and
+  // parent: the element as the tree holds it now (null when gone) and its
+  // parent.
   std::unordered_map<uint64_t, std::optional<std::string>> defsChildren_;
-  bool gradient_edit(uint64_t nid, std::vector<std::string>& ids);
+  // Within one change: per parent of touched elements, the gradient directly
+  // in a plain <defs> that is that parent or holds it (null for none).
+  using GradientsAbove = std::unordered_map<const Node*, const Node*>;
+  bool gradient_edit(uint64_t nid, const Node* n, const Node* parent, std::vector<std::string>& ids,
+                     GradientsAbove& above);
   void note_plain_defs_children(const Node& defs);
   void note_every_plain_defs();
   // Adds where the elements referring to the ids drew, and marks them edited.

@@ -195,6 +195,8 @@ TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
       {"and a shape of the root, two at most", {"a", "b1", "over"}, 2, {"inner", "over"}},
       {"and a shape of the root, one at most", {"a", "b1", "over"}, 1, {}},
       {"few enough: each shape", {"a", "b1"}, 2, {"a", "b1"}},
+      // Shapes of one group that composites them: that group, however many may be recorded.
+      {"two shapes of a faded group", {"f1", "f2"}, 2, {"faded"}},
       // The deepest go up first: the group, not the group around it.
       {"two shapes and their group", {"a", "b1", "inner"}, 2, {"inner"}},
   };

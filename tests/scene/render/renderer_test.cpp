@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scene/render/context.h"
 #include "scene/geometry/attr_util.h"
@@ -199,9 +201,26 @@ TEST(RendererEntry, AGradientEditReachesWhatRefersToIt) {
     Rect dirty;  // empty: unknown
   };
   const auto setStop = [](Scene& s) { set_attr(s, "stop", "offset", "0.5"); };
+  // Several elements in one change, sharing parents.
+  const auto setAll = [](std::vector<std::pair<const char*, const char*>> edits) {
+    return [edits](Scene& s) {
+      Transaction tx = s.begin("Edit");
+      for (const auto& [id, name] : edits) tx.set_attr(nid_of(s, id), name, std::string("0.5"));
+      s.commit(tx);
+    };
+  };
+  const std::string twoStops = R"svg(<defs><linearGradient id="two"><stop id="s1" offset="0"/><stop id="s2"
+      offset="1"/></linearGradient></defs><rect id="f" x="10" y="150" width="10" height="10" fill="url(#two)"/>
+      <g><rect id="g1" x="50" y="150" width="10" height="10"/><rect id="g2" x="70" y="150" width="10" height="10"/>
+      </g>)svg";
   const Case cases[] = {
       // a, b (its stroke), and c through the chained gradient.
       {"a stop of a gradient three shapes take", "", setStop, Rect{10, 10, 100, 20}},
+      {"both stops of a gradient", twoStops, setAll({{"s1", "offset"}, {"s2", "offset"}}), Rect{10, 150, 20, 160}},
+      {"both stops and two shapes of a group", twoStops,
+       setAll({{"s1", "offset"}, {"g1", "opacity"}, {"s2", "offset"}, {"g2", "opacity"}}), Rect{10, 150, 80, 160}},
+      // The clip path beside the gradient in the same <defs> is no gradient edit.
+      {"a gradient and a clip path beside it", "", setAll({{"lg", "x2"}, {"cp", "opacity"}}), Rect{}},
       {"a gradient only a pattern takes", "",
        [](Scene& s) { set_attr(s, "otherstop", "offset", "0.5"); }, Rect{}},
       {"a style sheet naming the gradient", "<style>.x { fill: url(#lg) }</style>", setStop, Rect{}},
