@@ -19,13 +19,29 @@ class TranscriptWebPage : public QWebEnginePage {
  public:
   explicit TranscriptWebPage(QObject* parent) : QWebEnginePage(parent) {}
   std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  // The page string last shown, loaded again when the page's process ends
-  // under it (a crash, or the system ending it short of memory): the view
-  // would otherwise stay blank until the next line arrives.
+  // The page string last asked for. One load runs at a time: a string that
+  // comes while one runs is loaded when it finishes (a load that replaced
+  // one still running, on a busy machine, left the view blank until it was
+  // hidden and shown again). It is loaded again when the page's process
+  // ends under it (a crash, or the system ending it short of memory): the
+  // view would otherwise stay blank until the next line arrives.
   QString html;
+  bool loading = false;
+  bool stale = false;
   // Loads again since the page last finished loading; a page whose process
   // ends every time is left as it is after a few.
   int reloads = 0;
+
+  void show(const QString& text) {
+    html = text;
+    if (loading) {
+      stale = true;
+      return;
+    }
+    loading = true;
+    stale = false;
+    setHtml(html, QUrl());
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -56,16 +72,19 @@ QWidget* makeTranscriptWebView(QWidget* parent) {
   page->setBackgroundColor(Qt::transparent);
   QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
     if (ok) page->reloads = 0;
+    page->loading = false;
+    if (page->stale) page->show(page->html);
   });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
                      const bool again = !page->html.isEmpty() && page->reloads < 3;
                      qWarning("AI transcript: the page's process ended (status %d, exit code %d)%s",
                               static_cast<int>(status), code, again ? "; the page is loaded again" : "");
+                     page->loading = false;
                      if (!again) return;
                      ++page->reloads;
                      // Not from inside the engine's own notice.
-                     QTimer::singleShot(0, page, [page] { page->setHtml(page->html, QUrl()); });
+                     QTimer::singleShot(0, page, [page] { page->show(page->html); });
                    });
   view->setPage(page);
   view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -75,10 +94,10 @@ QWidget* makeTranscriptWebView(QWidget* parent) {
 void showTranscriptWebPage(QWidget* view, const std::string& html) {
   auto* web = qobject_cast<QWebEngineView*>(view);
   if (!web) return;
-  auto* page = dynamic_cast<TranscriptWebPage*>(web->page());
-  const QString text = QString::fromStdString(html);
-  if (page) page->html = text;
-  web->setHtml(text, QUrl());
+  if (auto* page = dynamic_cast<TranscriptWebPage*>(web->page()))
+    page->show(QString::fromStdString(html));
+  else
+    web->setHtml(QString::fromStdString(html), QUrl());
 }
 
 void setTranscriptWebOpener(QWidget* view, std::function<void(const QUrl&)> opener) {
