@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "gfx/cairo_canvas.h"
@@ -99,6 +100,35 @@ ImageRef Surface::makeImageSnapshot() {
   std::vector<uint32_t> px(static_cast<size_t>(width_) * height_);
   readPixels(px.data(), static_cast<size_t>(width_) * 4, 0, 0, width_, height_);
   return Image::MakeRaster(width_, height_, std::move(px));
+}
+
+ImageRef Surface::DrawImage(int width, int height, const std::function<void(Canvas*)>& draw) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  // Rows of width * 4 bytes, the stride Cairo gives ARGB32 at any width.
+  std::vector<uint32_t> px;
+  try {
+    px.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  std::unique_ptr<Surface> s = MakeRasterDirect(width, height, px.data(), static_cast<size_t>(width) * 4);
+  if (!s) return nullptr;
+  // Cairo draws onto a surface it knows to be clear by simpler operators
+  // than onto pixels it was handed, which round a level apart here and
+  // there: a clearing paint tells it what MakeRaster's surface starts as.
+  cairo_t* cr = cairo_create(s->impl_->surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  Canvas* c = s->getCanvas();
+  const int base = c->getSaveCount();
+  draw(c);
+  // A draw that leaves a layer open: the surface would compose it into the
+  // pixels as it goes, which a snapshot leaves out.
+  if (c->getSaveCount() != base) return s->makeImageSnapshot();
+  s->pixels();  // what the canvas holds back goes into the pixels before the surface goes
+  s.reset();
+  return Image::MakeRaster(width, height, std::move(px));
 }
 
 }  // namespace gfx

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "gfx/canvas.h"
@@ -38,6 +39,11 @@ class Surface {
   uint32_t getPixel(int x, int y);
   // A copy of the current pixels as an image.
   ImageRef makeImageSnapshot();
+  // What draw(canvas) draws into a transparent raster of the given size, as an
+  // image holding those very pixels: the same pixels as MakeRaster, the draw
+  // and makeImageSnapshot give, without the snapshot's second buffer and
+  // copy. Null when MakeRaster would be.
+  static ImageRef DrawImage(int width, int height, const std::function<void(Canvas*)>& draw);
 
  private:
   Surface() = default;
@@ -55,13 +61,11 @@ class Surface {
 // origin. Null when the raster cannot be made.
 template <class Draw>
 ImageRef drawnImage(int x, int y, int w, int h, Draw&& draw) {
-  std::unique_ptr<Surface> surface = Surface::MakeRaster(w, h);
-  if (!surface) return nullptr;
-  Canvas* c = surface->getCanvas();
-  c->clear(Color(0));
-  c->translate(-x, -y);
-  draw(c);
-  return surface->makeImageSnapshot();
+  return Surface::DrawImage(w, h, [&](Canvas* c) {
+    c->clear(Color(0));
+    c->translate(-x, -y);
+    draw(c);
+  });
 }
 
 }  // namespace gfx

@@ -135,15 +135,14 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
 
 gfx::ImageRef VXMTileCache::drawTile(const Key& key, int64_t tx, int64_t ty, const DrawBase& drawBase) {
   const int64_t T = kTileSize;
-  auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
-  if (!surface) return nullptr;
   const gfx::Matrix worldToGrid{key.scale, 0, 0, key.scale, key.phaseX, key.phaseY};
   gfx::Matrix gridToWorld;
   if (!worldToGrid.invert(&gridToWorld)) return nullptr;
-  gfx::Canvas* c = surface->getCanvas();
-  c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
-  drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
-  return surface->makeImageSnapshot();
+  // The tile's image keeps the pixels it was drawn in.
+  return gfx::Surface::DrawImage(kTileSize, kTileSize, [&](gfx::Canvas* c) {
+    c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
+    drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
+  });
 }
 
 struct VXMTileCache::MendJob {

@@ -4,7 +4,11 @@
 #include <climits>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
@@ -210,6 +214,55 @@ TEST(CanvasState, DirectSurfaceDrawsIntoCallerPixels) {
   EXPECT_EQ(px[6 + 1], 0xFF00FF00u);
   EXPECT_EQ(px[6 + 2], 0u);
   EXPECT_EQ(s->pixels(), px.data());
+}
+
+// An image drawn in its own pixels holds what a surface's snapshot of the same
+// draw holds: anti-aliased edges, translucency, a layer and odd widths.
+TEST(CanvasState, DrawnImageMatchesTheSnapshotOfTheSameDraw) {
+  const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 5}, {257, 31}};
+  const std::vector<std::function<void(Canvas*)>> draws = {
+      [](Canvas*) {},
+      [](Canvas* c) { c->drawRect(Rect::LTRB(0.5, 0.25, 2.75, 4.5), Paint(kColorGreen)); },
+      [](Canvas* c) {
+        Path p;
+        p.moveTo(0, 0);
+        p.cubicTo(40, 2, 3, 30, 250, 29);
+        p.close();
+        Paint translucent(Color(0x80FF0000u));
+        translucent.setAntiAlias(true);
+        c->rotate(3);
+        c->drawPath(p, translucent);
+      },
+      [](Canvas* c) {
+        c->saveLayerAlphaf(nullptr, 0.5f);
+        c->drawPaint(Paint(kColorRed));
+        c->restore();
+        c->saveLayerAlphaf(nullptr, 0.25f);  // left open: in neither image
+        c->drawPaint(Paint(kColorGreen));
+      },
+  };
+  for (const auto& [w, h] : sizes) {
+    for (size_t d = 0; d < draws.size(); ++d) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " draw " + std::to_string(d));
+      auto s = Surface::MakeRaster(w, h);
+      ASSERT_NE(s, nullptr);
+      draws[d](s->getCanvas());
+      const ImageRef snapshot = s->makeImageSnapshot();
+      const ImageRef drawn = Surface::DrawImage(w, h, draws[d]);
+      ASSERT_NE(drawn, nullptr);
+      PixmapView a, b;
+      ASSERT_TRUE(snapshot->peekPixels(&a));
+      ASSERT_TRUE(drawn->peekPixels(&b));
+      ASSERT_EQ(b.width, w);
+      ASSERT_EQ(b.height, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(b.row(y)[x], a.row(y)[x]) << x << "," << y;
+    }
+  }
+  int calls = 0;
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 4}, {4, -1}, {40000, 2}})
+    EXPECT_EQ(Surface::DrawImage(w, h, [&](Canvas*) { ++calls; }), nullptr);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(CanvasState, OddCallsLeaveTheCanvasWorking) {
