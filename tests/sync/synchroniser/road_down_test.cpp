@@ -432,9 +432,12 @@ TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVe
            TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
   }));
   // The change reports reach the test through the synchroniser's callback
-  // queue, which can still be behind the files.
+  // queue, which can still be behind the files. One conflict copy in all:
+  // made by B when A's version reaches it first, or by A when B's edit went
+  // up before A's version did (which a loaded machine can make happen).
+  two.a->sync->waitUntilIdle();
   two.b->sync->waitUntilIdle();
-  EXPECT_EQ(two.b->changeCount(Kind::conflictCopyCreated), 1);
+  EXPECT_EQ(two.a->changeCount(Kind::conflictCopyCreated) + two.b->changeCount(Kind::conflictCopyCreated), 1);
   (void)id;
 }
 
