@@ -520,6 +520,10 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
   const Mat3 own = own_transform(ctx, el);
   Mat3 W = affine_multiply(P, own);
   // 1. Culling.
+  // A box the culling measured and kept tells what it read of the element
+  // itself: it is shown, no guides layer, and has no unbounded effect (each
+  // of which gives no box, or an empty one, which is culled).
+  bool measured = false;
   if (ctx.cullRect && ctx.cullEnabled) {
     SubtreeBounds b = world_bounds(ctx, el, W, stroke_reach(parent));
     if (b.valid && (b.box.empty() || ctx.cullRect->empty() || !rects_intersect(b.box, *ctx.cullRect))) {
@@ -528,12 +532,14 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         (*ctx.drawnFlags)[el.nid] |= is_drawn_elsewhere(el) ? kDrawnUnknownBelow : kDrawnCulled;
       return;
     }
+    measured = b.valid;
   }
   // Read once for the tracker and the culling below.
-  const bool unboundedEffects = (ctx.drawnBounds != nullptr || ctx.cullEnabled) && has_unbounded_effects(el);
+  const bool unboundedEffects =
+      !measured && (ctx.drawnBounds != nullptr || ctx.cullEnabled) && has_unbounded_effects(el);
   DrawnTracker tracker(ctx, el, unboundedEffects);
   ++ctx.result->elementsVisited;
-  if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
+  if ((!measured && (is_display_none(el) || is_guides_layer(el))) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
   bool cullTurnedOff = false;
   if (ctx.cullEnabled && unboundedEffects) {
