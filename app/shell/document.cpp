@@ -266,9 +266,10 @@ void Document::makeWindowControllers() {
   vc_->setNextResponder(controllerResponder_.get());
   window_->cascadeOnScreen();
   if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
-    // A PDF document's canvas paints nothing until the boot has bound its
-    // pages: a frame of the blank placeholder page would only delay page 1.
-    if (is_pdf_document_) canvas->setHoldsFrames(true);
+    // The canvas paints nothing until the boot has bound the content (a
+    // drawing's scene, a PDF's pages): a frame of the blank placeholder page
+    // would only delay the first frame that shows it.
+    canvas->setHoldsFrames(true);
     doc_gui->bootNative(canvas);
     // After the controller's own boot turn (a PDF's pages replace the blank page there).
     std::weak_ptr<Document> weak = weak_from_this();

@@ -61,7 +61,11 @@ bool BoundsWalk::own_filter(const Node& el, const Rect& box, Rect& out) {
 
 bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
   if (takes_markers(el) && (!s.markerStart.empty() || !s.markerMid.empty() || !s.markerEnd.empty())) return false;
-  Rect box = path_bounds(node_path(el, length_basis(ctx, s.fontSize)));
+  // The own box the culling or the draw measured, where it holds for any
+  // viewport and font.
+  const LocalBounds* known =
+      el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(ctx, el.nid) : nullptr;
+  Rect box = known ? known->box : path_bounds(node_path(el, length_basis(ctx, s.fontSize)));
   if (box.empty()) return true;
   if (!s.strokeNone && s.strokeWidth > 0) {
     if (is_non_scaling_stroke(el)) return false;

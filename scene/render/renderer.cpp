@@ -82,14 +82,19 @@ const Node* lookup_id(const Ctx& ctx, std::string_view id) {
 
 namespace {
 
-void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis) {
+// ctx, when given, lends the own boxes its draw measured already (geometry
+// in lengths of neither the viewport nor the font reads the same in any).
+void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis,
+                      const Ctx* ctx = nullptr) {
   if (depth > kMaxTreeDepth) return;
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
-    Rect b = path_bounds(node_path(el, basis));
+    const LocalBounds* known =
+        ctx && el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(*ctx, el.nid) : nullptr;
+    Rect b = known ? known->box : path_bounds(node_path(el, basis));
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis)), box, depth + 1, basis);
+    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis)), box, depth + 1, basis, ctx);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
@@ -520,6 +525,10 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
   const Mat3 own = own_transform(ctx, el);
   Mat3 W = affine_multiply(P, own);
   // 1. Culling.
+  // A box the culling measured and kept tells what it read of the element
+  // itself: it is shown, no guides layer, and has no unbounded effect (each
+  // of which gives no box, or an empty one, which is culled).
+  bool measured = false;
   if (ctx.cullRect && ctx.cullEnabled) {
     SubtreeBounds b = world_bounds(ctx, el, W, stroke_reach(parent));
     if (b.valid && (b.box.empty() || ctx.cullRect->empty() || !rects_intersect(b.box, *ctx.cullRect))) {
@@ -528,12 +537,14 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         (*ctx.drawnFlags)[el.nid] |= is_drawn_elsewhere(el) ? kDrawnUnknownBelow : kDrawnCulled;
       return;
     }
+    measured = b.valid;
   }
   // Read once for the tracker and the culling below.
-  const bool unboundedEffects = (ctx.drawnBounds != nullptr || ctx.cullEnabled) && has_unbounded_effects(el);
+  const bool unboundedEffects =
+      !measured && (ctx.drawnBounds != nullptr || ctx.cullEnabled) && has_unbounded_effects(el);
   DrawnTracker tracker(ctx, el, unboundedEffects);
   ++ctx.result->elementsVisited;
-  if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
+  if ((!measured && (is_display_none(el) || is_guides_layer(el))) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
   bool cullTurnedOff = false;
   if (ctx.cullEnabled && unboundedEffects) {
@@ -790,7 +801,7 @@ void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, cons
 Rect group_box(Ctx& ctx, const Node& el, const Style& style) {
   Rect box;
   for (const Node& c : el.children)
-    if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
+    if (c.is_element()) shape_bounds_rec(c, own_transform(ctx, c), box, 0, length_basis(ctx), &ctx);
   add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
   return box;
 }

@@ -624,6 +624,41 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
   settle();
 }
 
+// A drawing's canvas draws no frame before the boot has bound the drawing
+// (a frame of the blank page only delays it): the first frame the canvas
+// draws is the one that shows the drawing.
+TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "only-frame.svg";
+  spit(file, kDrawing);
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  ASSERT_TRUE(doc);
+  doc->windowController()->resize(910, 710);
+  settle();
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  canvas->repaint();
+  settle();
+  ASSERT_TRUE(canvas->showsDocumentFrame());
+  std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+  events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+  uint32_t shown = 0;
+  int framesBefore = 0;
+  for (const VXMPerfEvent& e : events) {
+    if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0) shown = e.seq;
+    if (std::strcmp(e.name, "FRAME") == 0 && !shown) ++framesBefore;
+  }
+  EXPECT_GT(shown, 0u);
+  EXPECT_LE(framesBefore, 1) << "frames drawn before the one that shows the drawing";
+  vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
+}
+
 // ---- the canvas ---------------------------------------------------------------------------------
 
 TEST(GatedCanvas, ChordsTakenBeforeTheMenus) {

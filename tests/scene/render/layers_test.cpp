@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/render/context.h"
 #include "tests/scene/render/test_util.h"
 
@@ -201,6 +202,46 @@ TEST(Layers, AreBoundedToWhatTheElementDraws) {
     <rect width="10" height="10" fill="red" data-vxm-blend="src-in"/></svg>)x", 100, 100);
   ASSERT_EQ(open.size(), 2u);
   for (const gfx::Rect& r : open) EXPECT_EQ(r, gfx::Rect::LTRB(0, 0, 100, 100));
+}
+
+// A translucent group's layer and a clip in its box units read the own boxes
+// of the children that the culling and earlier draws keep: each draw, culled
+// or not, and each after an edit, takes the layers a fresh renderer measures.
+TEST(Layers, BoxesKeptByEarlierDrawsAreThoseMeasuredAnew) {
+  const std::string svg = R"x(<svg width="200" height="200">
+    <defs><clipPath id="left" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath></defs>
+    <g opacity="0.5"><rect id="a" x="10" y="10" width="30" height="20" fill="red" stroke="blue" stroke-width="4"/>
+      <circle cx="80" cy="40" r="10" fill="red"/></g>
+    <g clip-path="url(#left)" opacity="0.5"><path id="p" d="M100 100 L150 120 L120 160 z" fill="red"/>
+      <rect x="160" y="100" width="20" height="20" fill="red"/></g>
+    </svg>)x";
+  const auto fresh = [](Scene& scene) {
+    SceneRenderer r(&scene);
+    LayerLog log(200, 200);
+    r.draw(&log, Rect{});
+    return log.layers;
+  };
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  const auto drawn = [&r](const Rect& world) {
+    LayerLog log(200, 200);
+    r.draw(&log, world);
+    return log.layers;
+  };
+  const std::vector<gfx::Rect> before = fresh(*scene);
+  ASSERT_EQ(before.size(), 2u);
+  for (const Rect& world : {Rect{0, 0, 200, 200}, Rect{0, 0, 200, 200}, Rect{}}) EXPECT_EQ(drawn(world), before);
+  const auto edit = [&scene](const char* id, const char* name, const char* value) {
+    Transaction tx = scene->begin("Edit");
+    tx.set_attr(find_by_id(scene->root(), id)->nid, name, std::string(value));
+    scene->commit(tx);
+  };
+  edit("a", "width", "70");
+  edit("p", "d", "M60 90 L150 120 L120 190 z");
+  const std::vector<gfx::Rect> after = fresh(*scene);
+  EXPECT_NE(after, before);
+  for (const Rect& world : {Rect{0, 0, 200, 200}, Rect{}}) EXPECT_EQ(drawn(world), after);
 }
 
 TEST(Layers, OneFillOrStrokeTakesTheOpacityInItsPaint) {

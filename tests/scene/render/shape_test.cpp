@@ -1,7 +1,10 @@
 // Shape drawing, markers, culling bounds, clip paths and gradient shaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/path_data.h"
@@ -405,6 +408,58 @@ TEST(Culling, StrokeReachOfTheFirstAttributeOrTheStyle) {
     EXPECT_EQ(r.width, c.reach.width) << c.id;
     EXPECT_EQ(r.miterLimit, c.reach.miterLimit) << c.id;
   }
+}
+
+// A draw culled to a view that holds the whole drawing draws and keeps what
+// an unculled one does: the box the culling measured of each element stands
+// for the element's own checks (hidden, guides, unbounded effects) only where
+// it was measured.
+TEST(Culling, AViewHoldingEverythingDrawsAndKeepsWhatNoCullingDoes) {
+  const std::string svg = R"svg(<svg width="60" height="60">
+    <defs id="defs"><filter id="b"><feGaussianBlur stdDeviation="2"/></filter>
+      <marker id="m" overflow="visible"><rect width="3" height="3" fill="blue"/></marker></defs>
+    <rect id="plain" x="2" y="2" width="10" height="10" fill="blue"/>
+    <rect id="blurred" x="20" y="2" width="10" height="10" fill="blue" filter="url(#b)"/>
+    <g id="blurredgroup" style="filter:url(#b)"><rect x="40" y="2" width="10" height="10" fill="blue"/></g>
+    <g id="hidden" display="none"><rect width="60" height="60" fill="red"/></g>
+    <g id="styledhidden" style="display:none"><rect width="60" height="60" fill="red"/></g>
+    <g id="vxm_guides_layer"><rect width="60" height="60" fill="red"/></g>
+    <g id="group" opacity="0.5"><circle cx="40" cy="40" r="8" fill="blue"/></g>
+    <path id="marked" d="M5 50 L20 50" stroke="black" marker-end="url(#m)"/>
+    </svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  struct Drawn {
+    std::vector<uint32_t> pixels;
+    std::unordered_map<uint64_t, Rect> bounds;
+    std::unordered_map<uint64_t, uint8_t> flags;
+  };
+  const auto draw = [&scene](const Rect& world) {
+    SceneRenderer r(scene.get());
+    rtest::Raster out = rtest::render(r, 60, 60, world);
+    Drawn d{{}, r.drawnBounds, r.drawnFlags};
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) d.pixels.push_back(out.at(x, y));
+    return d;
+  };
+  const Drawn all = draw(Rect{}), culled = draw(Rect{0, 0, 60, 60});
+  EXPECT_EQ(culled.pixels, all.pixels);
+  EXPECT_EQ(std::count(all.pixels.begin(), all.pixels.end(), kShapeRed), 0);
+  // Only the definitions and the hidden groups are culled (they draw
+  // nothing); every element drawn keeps the box and the flags the unculled
+  // draw keeps.
+  const auto nid = [&scene](const char* id) { return find_by_id(scene->root(), id)->nid; };
+  const uint64_t skipped[] = {nid("defs"), nid("hidden"), nid("styledhidden"), nid("vxm_guides_layer")};
+  const auto isSkipped = [&skipped](uint64_t n) { return std::find(std::begin(skipped), std::end(skipped), n) != std::end(skipped); };
+  for (const char* id : {"hidden", "styledhidden", "vxm_guides_layer"})
+    EXPECT_EQ(culled.flags.count(nid(id)) ? culled.flags.at(nid(id)) : 0, kDrawnCulled) << id;
+  for (const auto& [n, f] : all.flags)
+    if (!isSkipped(n)) EXPECT_EQ(culled.flags.count(n) ? culled.flags.at(n) : 0, f) << n;
+  for (const auto& [n, box] : all.bounds) {
+    EXPECT_EQ(culled.bounds.count(n) != 0, !isSkipped(n)) << n;
+    if (culled.bounds.count(n)) EXPECT_EQ(culled.bounds.at(n), box) << n;
+  }
+  for (const char* id : {"blurred", "blurredgroup", "marked"})
+    EXPECT_TRUE(culled.flags.count(nid(id)) && (culled.flags.at(nid(id)) & kDrawnUnbounded)) << id;
 }
 
 TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
