@@ -70,10 +70,21 @@ QWidget* makeTranscriptWebView(QWidget* parent) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
   page->setBackgroundColor(Qt::transparent);
-  QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+  QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, view](bool ok) {
     if (ok) page->reloads = 0;
     page->loading = false;
-    if (page->stale) page->show(page->html);
+    if (page->stale) {
+      page->show(page->html);
+      return;
+    }
+    // On a busy machine the engine's first frames of a page can reach the
+    // view without a repaint asked for, which leaves it blank until something
+    // else repaints it: it is asked again a few times while the page settles.
+    for (int ms : {250, 1000, 3000, 8000})
+      QTimer::singleShot(ms, view, [view] {
+        if (QWidget* frames = view->focusProxy()) frames->update();
+        view->update();
+      });
   });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
