@@ -35,7 +35,7 @@ inline std::vector<uint32_t> small_page_picture(pdfm::Doc& doc, int32_t row, int
   options.image_level_scale = scale;
   options.draw_annotations = true;
   pdfi::detail::Interp in(doc, surface->getCanvas(), options);
-  in.budgets.ops = 20000;
+  in.budgets.ops = 5000;
   in.budgets.image_bytes = 16u << 20;
   in.budgets.recorded_bytes = 1u << 20;
   in.budgets.smask_area = 1u << 16;
