@@ -41,9 +41,8 @@ wait_drawn "$palette" || { echo "the Text palette was never drawn"; exit 1; }
 import -window root "$out/text_palette.png"
 
 # The family picker: the body's first row, below the palette's strip and
-# title band (50, 58 from the panel's corner). A loaded machine can drop the
-# first keys typed before the popup's search field holds the keyboard, so the
-# choice is tried up to three times, each from a fresh selection, and each try
+# title band (50, 58 from the panel's corner). A loaded machine can still drop
+# a key or a click, so the choice is tried up to three times, each from a fresh selection, and each try
 # waits for the saved file rather than a fixed time.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 families=
@@ -51,6 +50,15 @@ want='font-family="DejaVuSerif" font-family="DejaVuSerif" '
 chosen() {
   families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
   [ "$families" = "$want" ]
+}
+# The program's visible windows, named or not; list_shown BEFORE sets list to
+# the first one not among BEFORE.
+app_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
+list_shown() {
+  for list in $(app_windows); do
+    case " $1 " in *" $list "*) ;; *) return 0 ;; esac
+  done
+  return 1
 }
 for attempt in 1 2 3; do
   if [ "$attempt" -gt 1 ]; then
@@ -61,8 +69,13 @@ for attempt in 1 2 3; do
     xdotool key --clearmodifiers ctrl+a
     sleep 0.5
   fi
+  before=$(app_windows)
   xdotool mousemove $((X + 50)) $((Y + 58)) click 1
-  sleep 1.5
+  # The list comes up as a window of its own (with no name), and the typing
+  # waits for it: letters sent before it holds the keyboard go to the
+  # document window as tool keys.
+  wait_for 30 list_shown "$before" || { echo "try $attempt: the click showed no family list"; continue; }
+  wait_drawn "$list" 30 || true
   import -window root "$out/family_list_$attempt.png"
   # The list filters as it is typed.
   xdotool type --delay 60 "DejaVu Serif"
