@@ -13,6 +13,10 @@
 # visible_windows: the ids of the visible named windows, sorted, on one line.
 # wait_new_window BEFORE [SECONDS]: prints the first visible named window that
 #   is not among BEFORE (a list visible_windows printed), waited for up to 60 s.
+# app_windows PID: the visible windows of process PID, named or not (a popup
+#   list has no name), sorted, on one line.
+# wait_new_app_window PID BEFORE [SECONDS]: as wait_new_window, among the
+#   windows app_windows PID lists.
 # wait_drawn WIN [SECONDS] [FILE]: waits until window WIN is painted and still:
 #   two grabs a moment apart are the same and hold more than one colour. FILE,
 #   when given, keeps the last grab (any format import writes).
@@ -74,9 +78,9 @@ wait_window() {  # PATTERN [SECONDS]
 
 visible_windows() { xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' '; }
 
-x_wait_new() {  # BEFORE; sets x_wait_window
+x_wait_new() {  # BEFORE [PID]; sets x_wait_window
   x_wait_window=
-  for _wn in $(visible_windows); do
+  for _wn in $(if [ -n "${2:-}" ]; then app_windows "$2"; else visible_windows; fi); do
     case " $1 " in *" $_wn "*) ;; *) x_wait_window=$_wn; return 0 ;; esac
   done
   return 1
@@ -84,6 +88,12 @@ x_wait_new() {  # BEFORE; sets x_wait_window
 
 wait_new_window() {  # BEFORE [SECONDS]
   wait_for "${2:-60}" x_wait_new "$1" && echo "$x_wait_window"
+}
+
+app_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort | tr '\n' ' '; }
+
+wait_new_app_window() {  # PID BEFORE [SECONDS]
+  wait_for "${3:-60}" x_wait_new "$2" "$1" && echo "$x_wait_window"
 }
 
 x_wait_none() { ! x_wait_visible "$1"; }

@@ -51,15 +51,6 @@ chosen() {
   families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
   [ "$families" = "$want" ]
 }
-# The program's visible windows, named or not; list_shown BEFORE sets list to
-# the first one not among BEFORE.
-app_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
-list_shown() {
-  for list in $(app_windows); do
-    case " $1 " in *" $list "*) ;; *) return 0 ;; esac
-  done
-  return 1
-}
 for attempt in 1 2 3; do
   if [ "$attempt" -gt 1 ]; then
     xdotool key Escape
@@ -69,12 +60,12 @@ for attempt in 1 2 3; do
     xdotool key --clearmodifiers ctrl+a
     sleep 0.5
   fi
-  before=$(app_windows)
+  before=$(app_windows "$pid")
   xdotool mousemove $((X + 50)) $((Y + 58)) click 1
   # The list comes up as a window of its own (with no name), and the typing
   # waits for it: letters sent before it holds the keyboard go to the
   # document window as tool keys.
-  wait_for 30 list_shown "$before" || { echo "try $attempt: the click showed no family list"; continue; }
+  list=$(wait_new_app_window "$pid" "$before" 30) || { echo "try $attempt: the click showed no family list"; continue; }
   wait_drawn "$list" 30 || true
   import -window root "$out/family_list_$attempt.png"
   # The list filters as it is typed.
