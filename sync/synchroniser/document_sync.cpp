@@ -551,13 +551,15 @@ SyncActivity QuendrixDocumentSync::start() {
 }
 
 void QuendrixDocumentSync::syncNow() {
-  if (engine_->hasPrivateEngine()) {
-    onWorkAndWait("syncNow", [this] { scanLocalChanges(); });
-    engine_->fetchNow();
-    return;
-  }
-  startReturningActivity();
-  if (engine_->hasPrivateEngine()) engine_->fetchNow();
+  if (engine_->hasPrivateEngine()) onWorkAndWait("syncNow", [this] { scanLocalChanges(); });
+  else startReturningActivity();
+  if (!engine_->hasPrivateEngine()) return;
+  engine_->fetchNow();
+  // The fetch's records are applied on `work`, and so are those of a fetch
+  // that was running beside ours (the launch's) and had the server's answer
+  // first, leaving ours nothing new. Whoever looks a document up once this
+  // returns must find them.
+  onWorkAndWait("syncNow", [] {});
 }
 
 void QuendrixDocumentSync::stop() { engine_->stop(); }

@@ -231,6 +231,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // ---- starting and stopping (blocking; never from `work`) ---------------------
   SyncActivity startReturningActivity();
   SyncActivity start();
+  // Scans the folder and fetches; returns once what was fetched is applied.
   void syncNow();
   void stop();
 

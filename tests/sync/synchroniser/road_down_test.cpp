@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "sync/documents/file_ops.h"
@@ -342,6 +343,72 @@ std::vector<std::string> downEntries(const std::filesystem::path& folder) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Opening a link at launch runs syncNow and then looks the document up. The
+// launch's own fetch, running beside it, can bring the record first, so that
+// syncNow's fetch finds nothing new: syncNow still returns only once that
+// record is applied. Two gates on B's work queue hold the record's apply
+// behind syncNow's scan, where the race put it.
+TEST(SynchroniserRoadDown, SyncNowReturnsOnceWhatAFetchBesideItBroughtIsApplied) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_beside");
+  two.a->sync->setSyncAll(true);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  auto& bEngine = two.b->sync->engine();
+  ASSERT_TRUE(synctest::pump([&] { return !bEngine.isFetchRequestRunning() && !bEngine.isFetchWanted(); }));
+
+  // A task on B's work queue that waits until opened (at the latest when the
+  // test ends, before syncNow's thread is waited for).
+  struct Gate {
+    std::promise<void> promise;
+    std::future<void> ran;
+    bool opened = false;
+    Gate(vsync::QuendrixDocumentSync& sync) : ran(sync.onWork([f = promise.get_future().share()] { f.wait(); })) {}
+    void open() {
+      if (!opened) promise.set_value();
+      opened = true;
+      ran.get();
+    }
+    ~Gate() {
+      if (!opened) open();
+    }
+  };
+  std::optional<UUID> id;
+  std::future<bool> lookup;
+  Gate gate1(*two.b->sync);
+  lookup = std::async(std::launch::async, [&] {
+    two.b->sync->syncNow();
+    return id && two.b->sync->document(*id).has_value();
+  });
+  // syncNow's scan queues behind the first gate, then the second gate behind it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Gate gate2(*two.b->sync);
+
+  // A sends a document, and a fetch beside syncNow brings it to B: its
+  // apply queues behind the second gate.
+  const auto file = two.a->docs() / "Linked.pdf";
+  synctest::writeFile(file, synctest::pdfBytes("linked", 2000));
+  id = two.a->sync->enrol(file);
+  ASSERT_TRUE(synctest::pump([&] { return TwoComputers::settled(*two.a); }));
+  bEngine.requestFetch();
+  ASSERT_TRUE(synctest::pump([&] { return !bEngine.isFetchRequestRunning(); }));
+  ASSERT_FALSE(bEngine.isFetchWanted()) << "the fetch beside syncNow succeeded";
+  gate1.open();
+  // syncNow's own fetch finds nothing new; the record is applied once the
+  // second gate opens, and syncNow waits for it.
+  auto returned = [&] { return lookup.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  bool returnedEarly = false;
+  for (int i = 0; i < 200 && !returnedEarly; ++i) {
+    platform::MainQueue::shared().drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    returnedEarly = returned();
+  }
+  gate2.open();
+  ASSERT_TRUE(synctest::pump(returned, 0));
+  EXPECT_TRUE(lookup.get()) << "syncNow returned before the record was applied";
+  EXPECT_FALSE(returnedEarly);
 }
 
 TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringTheUploadAndTheDownload) {
