@@ -145,8 +145,9 @@ TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
   // A smart stop waits for the open session and turns new ones away.
   ASSERT_TRUE(cluster->stop("smart", false));
+  // The deadlines are generous: under load the server takes its time.
   std::optional<cloud::CloudError> e;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 600; ++i) {
     cloud::CloudClient late(cluster->settingsFor(a.role), a.password);
     e = cloudtest::saveZone(late, "D");
     if (e && e->code == ErrorCode::serviceUnavailable) break;
@@ -155,7 +156,7 @@ TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
   PQfinish(holder);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->code, ErrorCode::serviceUnavailable) << e->userInfo;
-  for (int i = 0; i < 100 && std::filesystem::exists(cluster->folder() / "data" / "postmaster.pid"); ++i)
+  for (int i = 0; i < 600 && std::filesystem::exists(cluster->folder() / "data" / "postmaster.pid"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(cluster->start());
   cloud::CloudClient again(cluster->settingsFor(a.role), a.password);

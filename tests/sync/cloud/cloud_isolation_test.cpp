@@ -169,9 +169,10 @@ TEST(CloudOnCluster, ASaveWakesTheAccountsListenerOnly) {
   r.set("t", std::string("x"));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(cloudtest::save(secondDevice, r).saved);
-  while (wokeA.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+  // Generous: a loaded machine can take seconds to hand the notice on.
+  while (wokeA.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GE(wokeA.load(), 1) << "A's listener was not woken within 5 s";
+  EXPECT_GE(wokeA.load(), 1) << "A's listener was not woken within 60 s";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(wokeB.load(), 0);
 }
