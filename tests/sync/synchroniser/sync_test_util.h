@@ -142,6 +142,10 @@ class Device {
       platform::MainQueue::shared().drain();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // A report delivered while the synchroniser was let go (a background
+    // download's, say) was written under mu_: taking it orders that write
+    // before the lists are destroyed.
+    std::lock_guard lock(mu_);
   }
 
   std::filesystem::path docs() const { return root_ / "Quirnel"; }
