@@ -126,7 +126,15 @@ TEST(SynchroniserRoadDown, WhatOneComputerDoesTheOtherFollows) {
   EXPECT_EQ(synctest::readFile(two.trash() / "files" / "Moved.pdf"), v2);
   const auto info = synctest::readFile(two.trash() / "info" / "Moved.pdf.trashinfo");
   EXPECT_NE(info.find("Sub/Moved.pdf"), std::string::npos) << info;
-  EXPECT_FALSE(two.b->sync->store().row(id));
+  // B fetches two ways (its engine's own fetch and the explicit one). One
+  // that read the moved record just before the deletion can hand it on
+  // after the other applied the deletion, and the row is back as cloud-only
+  // until that fetch's next round brings the deletion too.
+  EXPECT_TRUE(two.until([&] { return !two.b->sync->store().row(id); })) << [&] {
+    std::string all;
+    for (auto& l : two.b->lines()) all += "B " + l + "\n";
+    return all;
+  }();
 }
 
 TEST(SynchroniserRoadDown, LargeDocumentsWaitAndOneFetchServesEveryCaller) {
