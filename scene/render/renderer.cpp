@@ -1638,6 +1638,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     PathCache paths;
     LocalBoundsCache boxes;
     std::unique_ptr<DrawFrame> frame;
+    gfx::PictureRef picture;
   };
   std::vector<Run> run(runs);
   for (size_t k = 0; k < runs; ++k) {
@@ -1660,8 +1661,13 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       ctx.placedGraphics = nullptr;
     }
   }
+  // A run's picture is finished, and its frame's caches freed, by the
+  // thread that recorded it: the calling thread is left only the merge.
   auto recordRun = [&](size_t k) {
-    for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) record_pick(*run[k].frame, kept[i], world, culling);
+    Run& u = run[k];
+    for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) record_pick(*u.frame, kept[i], world, culling);
+    u.frame.reset();
+    if (cull) u.picture = u.rec.finishRecordingAsPicture();
   };
   if (runs > 1) {
     ++recordedApart;
@@ -1693,7 +1699,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       for (auto& [nid, path] : u.paths) pathCache->try_emplace(nid, std::move(path));
     if (runs > 1 && localBoundsCache)
       for (auto& [nid, box] : u.boxes) localBoundsCache->try_emplace(nid, box);
-    if (cull) out->pictures.push_back(u.rec.finishRecordingAsPicture());
+    if (cull) out->pictures.push_back(std::move(u.picture));
     for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) {
       out->recorded.push_back(kept[i].node->nid);
       out->pictureOf.push_back(uint32_t(k));
