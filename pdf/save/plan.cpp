@@ -122,13 +122,26 @@ bool minted_live(const Doc& doc, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < doc.minted.size() && doc.minted[index].live;
 }
 
+// A minted object as the plan parsed it, with the text the plan wrote of it.
+struct ParsedMinted {
+    QPDFObjectHandle object;
+    std::string text;
+};
+
 // A session annotation names the page that lists it: its planned /P, when
 // it has one, becomes that page's reference (a copied annotation still
 // names the page it was copied from until the save numbers the copy's page).
-void name_listing_page(Plan& plan, QPDF& scratch, int32_t number, QPDFObjGen page) {
+// The object parsed for the plan stands for its text while the plan still
+// holds that text.
+void name_listing_page(Plan& plan, QPDF& scratch, std::map<int32_t, ParsedMinted>& parsed, int32_t number,
+                       QPDFObjGen page) {
     auto it = plan.objects.find(number);
     if (it == plan.objects.end() || it->second.kind != PlannedObject::Text) return;
-    QPDFObjectHandle h = parse_text(scratch, it->second.text, "pdfm::annotation", false);
+    QPDFObjectHandle h;
+    if (auto p = parsed.find(number); p != parsed.end() && p->second.text == it->second.text)
+        h = p->second.object;
+    else
+        h = parse_text(scratch, it->second.text, "pdfm::annotation", false);
     if (!h.isDictionary()) return;
     // (A reference is only looked at, never resolved: the scratch document
     // does not hold the objects it names.)
@@ -137,6 +150,7 @@ void name_listing_page(Plan& plan, QPDF& scratch, int32_t number, QPDFObjGen pag
     DictText d = DictText::from(h);
     d.set("/P", ref_text(page));
     it->second.text = d.str();
+    parsed.erase(number);
 }
 
 }  // namespace
@@ -257,6 +271,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
     scratch.setSuppressWarnings(true);
 
     // --- minted objects ---
+    std::map<int32_t, ParsedMinted> parsed_minted;
     for (size_t i = 0; i < doc.minted.size(); ++i) {
         const MintedObject& m = doc.minted[i];
         if (!m.live) continue;
@@ -282,6 +297,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
             if (h.isIndirect())
                 throw PrewriteError("minted object " + std::to_string(m.number) + " is only a reference");
             o.text = object_text(h);
+            if (h.isDictionary()) parsed_minted[m.number] = {h, o.text};
         }
         plan.put(std::move(o));
         ++plan.report.objects_minted;
@@ -425,7 +441,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
                 if (!minted_live(doc, idx)) continue;
                 list += (any ? " " : "") + std::to_string(doc.minted_number(idx)) + " 0 R";
                 any = true;
-                name_listing_page(plan, scratch, doc.minted_number(idx), plan.page_refs[r]);
+                name_listing_page(plan, scratch, parsed_minted, doc.minted_number(idx), plan.page_refs[r]);
             }
             list += "]";
             if (any)
