@@ -208,7 +208,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     // caller's is used when it is the one this reading needs.
     Plan built;
     if (!planned || planned->force_flatten != flatten) {
-        built = build_plan(doc, flatten);
+        built = build_plan(doc, flatten, planned);
         planned = &built;
     }
     const Plan& plan = *planned;

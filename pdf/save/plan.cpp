@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -122,12 +123,6 @@ bool minted_live(const Doc& doc, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < doc.minted.size() && doc.minted[index].live;
 }
 
-// A minted object as the plan parsed it, with the text the plan wrote of it.
-struct ParsedMinted {
-    QPDFObjectHandle object;
-    std::string text;
-};
-
 // A session annotation names the page that lists it: its planned /P, when
 // it has one, becomes that page's reference (a copied annotation still
 // names the page it was copied from until the save numbers the copy's page).
@@ -151,6 +146,45 @@ void name_listing_page(Plan& plan, QPDF& scratch, std::map<int32_t, ParsedMinted
     d.set("/P", ref_text(page));
     it->second.text = d.str();
     parsed.erase(number);
+}
+
+// Parses every live minted object (a failed parse is a pre-write check).
+std::shared_ptr<MintedReading> read_minted(const Doc& doc) {
+    auto reading = std::make_shared<MintedReading>();
+    reading->scratch = std::make_unique<QPDF>();
+    QPDF& scratch = *reading->scratch;
+    scratch.emptyPDF();
+    scratch.setSuppressWarnings(true);
+    for (size_t i = 0; i < doc.minted.size(); ++i) {
+        const MintedObject& m = doc.minted[i];
+        if (!m.live) continue;
+        QPDFObjectHandle h;
+        try {
+            h = parse_text(scratch, m.text, "pdfm::minted " + std::to_string(m.number));
+        } catch (const std::exception& e) {
+            throw PrewriteError("minted object " + std::to_string(m.number) + " does not parse: " + e.what());
+        }
+        PlannedObject o;
+        o.og = QPDFObjGen(m.number, 0);
+        if (m.is_stream) {
+            if (!h.isDictionary())
+                throw PrewriteError("minted stream " + std::to_string(m.number) +
+                                    " does not have a dictionary");
+            DictText d = DictText::from(h);
+            d.erase("/Length");
+            o.kind = PlannedObject::NewStream;
+            o.text = d.str();
+            o.data = m.bytes;
+            o.encoded = d.has("/Filter");
+        } else {
+            if (h.isIndirect())
+                throw PrewriteError("minted object " + std::to_string(m.number) + " is only a reference");
+            o.text = object_text(h);
+            if (h.isDictionary()) reading->parsed[m.number] = {h, o.text};
+        }
+        reading->objects.push_back(std::move(o));
+    }
+    return reading;
 }
 
 }  // namespace
@@ -235,7 +269,7 @@ bool page_written_anew(const Doc& doc, const PageRow& row) {
     return !page.isDictionary() || (doc.qpdf && row.objgen() == doc.qpdf->getRoot().getObjGen());
 }
 
-Plan build_plan(Doc& doc, bool force_flatten) {
+Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     Plan plan;
     plan.force_flatten = force_flatten || doc.pages_written_flat();
     QPDF& q = *doc.qpdf;
@@ -266,42 +300,16 @@ Plan build_plan(Doc& doc, bool force_flatten) {
         throw PrewriteError("object numbers would overflow");
     plan.next_number = static_cast<int32_t>(next);
 
-    QPDF scratch;
-    scratch.emptyPDF();
-    scratch.setSuppressWarnings(true);
-
     // --- minted objects ---
-    std::map<int32_t, ParsedMinted> parsed_minted;
-    for (size_t i = 0; i < doc.minted.size(); ++i) {
-        const MintedObject& m = doc.minted[i];
-        if (!m.live) continue;
-        QPDFObjectHandle h;
-        try {
-            h = parse_text(scratch, m.text, "pdfm::minted " + std::to_string(m.number));
-        } catch (const std::exception& e) {
-            throw PrewriteError("minted object " + std::to_string(m.number) + " does not parse: " + e.what());
-        }
-        PlannedObject o;
-        o.og = QPDFObjGen(m.number, 0);
-        if (m.is_stream) {
-            if (!h.isDictionary())
-                throw PrewriteError("minted stream " + std::to_string(m.number) +
-                                    " does not have a dictionary");
-            DictText d = DictText::from(h);
-            d.erase("/Length");
-            o.kind = PlannedObject::NewStream;
-            o.text = d.str();
-            o.data = m.bytes;
-            o.encoded = d.has("/Filter");
-        } else {
-            if (h.isIndirect())
-                throw PrewriteError("minted object " + std::to_string(m.number) + " is only a reference");
-            o.text = object_text(h);
-            if (h.isDictionary()) parsed_minted[m.number] = {h, o.text};
-        }
-        plan.put(std::move(o));
-        ++plan.report.objects_minted;
-    }
+    // A plan of the same state has read them already: the page tree's form
+    // does not change what they are.
+    std::shared_ptr<MintedReading> reading = same_state ? same_state->minted : nullptr;
+    if (!reading) reading = read_minted(doc);
+    plan.minted = reading;
+    for (const PlannedObject& o : reading->objects) plan.put(o);
+    plan.report.objects_minted = static_cast<int32_t>(reading->objects.size());
+    QPDF& scratch = *reading->scratch;
+    std::map<int32_t, ParsedMinted> parsed_minted = reading->parsed;
 
     // --- overrides (the catalog's and the pages' are merged below) ---
     QPDFObjectHandle catalog = q.getRoot();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,22 @@ struct PlannedObject {
     bool encoded = false;
 };
 
+// A minted object as a plan parsed it, with the text the plan wrote of it.
+struct ParsedMinted {
+    QPDFObjectHandle object;
+    std::string text;
+};
+
+// A plan's reading of the live minted objects, which does not depend on how
+// the page tree is written. `scratch` holds what the parsed objects name.
+struct MintedReading {
+    std::unique_ptr<QPDF> scratch;
+    // As planned before any page names its annotations, in minted order.
+    std::vector<PlannedObject> objects;
+    // Parsed dictionaries, by object number.
+    std::map<int32_t, ParsedMinted> parsed;
+};
+
 struct Plan {
     // Objects to write, by object number.
     std::map<int, PlannedObject> objects;
@@ -67,6 +84,8 @@ struct Plan {
     bool force_flatten = false;
     // Counters and notes for the save report.
     SaveReport report;
+    // How the minted objects read.
+    std::shared_ptr<MintedReading> minted;
 
     int32_t new_number() { return next_number++; }
     void put(PlannedObject o) { objects[o.og.getObj()] = std::move(o); }
@@ -80,8 +99,10 @@ struct Plan {
 bool page_written_anew(const Doc& doc, const PageRow& row);
 
 // Builds the plan for the document's current state. Throws PrewriteError for
-// a failed pre-write check; other exceptions are qpdf's.
-Plan build_plan(Doc& doc, bool force_flatten = false);
+// a failed pre-write check; other exceptions are qpdf's. `same_state`, a plan
+// built for the same state (with the tree written otherwise), lends its
+// reading of the minted objects.
+Plan build_plan(Doc& doc, bool force_flatten = false, const Plan* same_state = nullptr);
 
 // PDF text of an object. Nested indirect objects are written as references
 // without being resolved (a reference to an object the file lacks stays a
