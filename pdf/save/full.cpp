@@ -3,6 +3,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,56 @@ private:
     bool changed_ = false;
 };
 
+// A direct object parsed in another document, made anew in `w` with its
+// references naming w's objects of the same numbers: what parsing its text
+// in `w` gives. Uninitialized for what only the text can make.
+QPDFObjectHandle made_in(QPDF& w, QPDFObjectHandle h, int depth = 0) {
+    if (h.isIndirect()) return w.getObject(h.getObjGen());
+    if (depth > 64) return {};
+    switch (h.getTypeCode()) {
+        case ::ot_null: return QPDFObjectHandle::newNull();
+        case ::ot_boolean: return QPDFObjectHandle::newBool(h.getBoolValue());
+        case ::ot_integer: return QPDFObjectHandle::newInteger(h.getIntValue());
+        case ::ot_real: return QPDFObjectHandle::newReal(h.getRealValue());
+        case ::ot_string: return QPDFObjectHandle::newString(h.getStringValue());
+        case ::ot_name: return QPDFObjectHandle::newName(h.getName());
+        case ::ot_array: {
+            std::vector<QPDFObjectHandle> items;
+            for (QPDFObjectHandle item : h.getArrayAsVector()) {
+                items.push_back(made_in(w, item, depth + 1));
+                if (!items.back().isInitialized()) return {};
+            }
+            return QPDFObjectHandle::newArray(items);
+        }
+        case ::ot_dictionary: {
+            // Null values are left out, as the text leaves them out.
+            std::map<std::string, QPDFObjectHandle> items;
+            for (auto& [key, value] : h.getDictAsMap()) {
+                if (!value.isIndirect() && value.isNull()) continue;
+                QPDFObjectHandle made = made_in(w, value, depth + 1);
+                if (!made.isInitialized()) return {};
+                items.emplace(key, made);
+            }
+            return QPDFObjectHandle::newDictionary(items);
+        }
+        default: return {};
+    }
+}
+
+// A planned object's text as `w` reads it: an object the plan parsed while
+// planning is made from that parse while the plan holds the text it wrote of
+// it; any other is parsed.
+QPDFObjectHandle planned_object(QPDF& w, const Plan& plan, int num, const PlannedObject& o) {
+    if (plan.minted && o.kind == PlannedObject::Text) {
+        auto it = plan.minted->parsed.find(num);
+        if (it != plan.minted->parsed.end() && it->second.text == o.text) {
+            QPDFObjectHandle made = made_in(w, it->second.object);
+            if (made.isInitialized()) return made;
+        }
+    }
+    return parse_text(w, o.text, "pdfm::save " + std::to_string(num), false);
+}
+
 // Installs the plan's objects into `w`, each under its own number.
 void install(QPDF& w, const Plan& plan) {
     // An object the file keeps in an object stream is read before it is
@@ -78,9 +129,8 @@ void install(QPDF& w, const Plan& plan) {
     // created (a new stream takes the next free number).
     for (const auto& [num, o] : plan.objects) {
         if (o.kind == PlannedObject::StoredStream) continue;
-        QPDFObjectHandle h = o.kind == PlannedObject::Text
-                                 ? parse_text(w, o.text, "pdfm::save " + std::to_string(num), false)
-                                 : QPDFObjectHandle::newNull();
+        QPDFObjectHandle h =
+            o.kind == PlannedObject::Text ? planned_object(w, plan, num, o) : QPDFObjectHandle::newNull();
         if (h.isIndirect()) throw std::runtime_error("object " + std::to_string(num) + " is only a reference");
         w.replaceObject(o.og, o.kind == PlannedObject::Text ? h : QPDFObjectHandle::newDictionary());
     }
