@@ -104,15 +104,19 @@ QPDFObjectHandle made_in(QPDF& w, QPDFObjectHandle h, int depth = 0) {
     }
 }
 
-// A planned object's text as `w` reads it: an object the plan parsed while
-// planning is made from that parse while the plan holds the text it wrote of
-// it; any other is parsed.
+// A planned object's text (a new stream's dictionary) as `w` reads it: an
+// object the plan parsed while planning is made from that parse while the
+// plan holds the text it wrote of it; any other is parsed.
 QPDFObjectHandle planned_object(QPDF& w, const Plan& plan, int num, const PlannedObject& o) {
-    if (plan.minted && o.kind == PlannedObject::Text) {
+    const bool stream = o.kind == PlannedObject::NewStream;
+    if (plan.minted && (o.kind == PlannedObject::Text || stream)) {
         auto it = plan.minted->parsed.find(num);
-        if (it != plan.minted->parsed.end() && it->second.text == o.text) {
+        if (it != plan.minted->parsed.end() && it->second.stream == stream && it->second.text == o.text) {
             QPDFObjectHandle made = made_in(w, it->second.object);
-            if (made.isInitialized()) return made;
+            if (made.isInitialized()) {
+                if (stream) made.removeKey("/Length");
+                return made;
+            }
         }
     }
     return parse_text(w, o.text, "pdfm::save " + std::to_string(num), false);
@@ -136,7 +140,7 @@ void install(QPDF& w, const Plan& plan) {
     }
     for (const auto& [num, o] : plan.objects) {
         if (o.kind == PlannedObject::Text) continue;
-        QPDFObjectHandle dict = parse_text(w, o.text, "pdfm::save " + std::to_string(num), false);
+        QPDFObjectHandle dict = planned_object(w, plan, num, o);
         if (!dict.isDictionary()) throw std::runtime_error("stream " + std::to_string(num) + " has no dictionary");
         if (o.kind == PlannedObject::StoredStream) {
             QPDFObjectHandle s = w.getObject(o.og);

@@ -133,7 +133,7 @@ void name_listing_page(Plan& plan, QPDF& scratch, std::map<int32_t, ParsedMinted
     auto it = plan.objects.find(number);
     if (it == plan.objects.end() || it->second.kind != PlannedObject::Text) return;
     QPDFObjectHandle h;
-    if (auto p = parsed.find(number); p != parsed.end() && p->second.text == it->second.text)
+    if (auto p = parsed.find(number); p != parsed.end() && !p->second.stream && p->second.text == it->second.text)
         h = p->second.object;
     else
         h = parse_text(scratch, it->second.text, "pdfm::annotation", false);
@@ -176,6 +176,7 @@ std::shared_ptr<MintedReading> read_minted(const Doc& doc) {
             o.text = d.str();
             o.data = m.bytes;
             o.encoded = d.has("/Filter");
+            reading->parsed[m.number] = {h, o.text, true};
         } else {
             if (h.isIndirect())
                 throw PrewriteError("minted object " + std::to_string(m.number) + " is only a reference");

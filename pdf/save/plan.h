@@ -50,10 +50,12 @@ struct PlannedObject {
     bool encoded = false;
 };
 
-// A minted object as a plan parsed it, with the text the plan wrote of it.
+// A minted object as a plan parsed it, with the text the plan wrote of it
+// (of a stream: of its dictionary, without /Length).
 struct ParsedMinted {
     QPDFObjectHandle object;
     std::string text;
+    bool stream = false;
 };
 
 // A plan's reading of the live minted objects, which does not depend on how
@@ -62,7 +64,7 @@ struct MintedReading {
     std::unique_ptr<QPDF> scratch;
     // As planned before any page names its annotations, in minted order.
     std::vector<PlannedObject> objects;
-    // Parsed dictionaries, by object number.
+    // Parsed dictionaries (and streams' dictionaries), by object number.
     std::map<int32_t, ParsedMinted> parsed;
 };
 
