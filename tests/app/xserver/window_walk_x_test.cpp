@@ -548,6 +548,10 @@ class WindowWalk : public ::testing::Test {
   // patience, when given, replaces the short wait for the item's effect.
   std::string tryOnce(const std::string& walked, const std::vector<int>& path, bool selected, bool document,
                       std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
+    // The list of the program's windows can miss one for a moment while
+    // another closes (the last item's, tidied away): it is asked again for a
+    // while before the walked window counts as gone.
+    for (int i = 0; i < 100 && !menuBar(walked).valid(); ++i) pump(100ms);
     focus(walked);
     const WalkRef bar = menuBar(walked);
     if (!bar.valid()) return "no window";
