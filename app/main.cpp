@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
   const std::optional<std::string> socket = VXMSingleInstance::socketPath();
   if (socket && VXMSingleInstance::handOver(*socket, current_folder(), files, 3000)) return 0;
 
+  // The session bus connects on a worker while the launch goes on (without a
+  // bus address in the environment that means starting the bus's launcher
+  // and waiting for it): the outside control's attach below, or any other
+  // first user, finds it made or waits only for what is left of it.
+  fontLoads.async([] { QDBusConnection::sessionBus(); });
+
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
@@ -207,12 +214,12 @@ int main(int argc, char** argv) {
       }
     });
   }
-  // Other programs drive the front document over the session bus.
+  // Other programs drive the front document over the session bus, attached
+  // once the launch's windows are up (below).
   VXMOutsideControlBus outsideControl;
   outsideControl.importSignature = [](const QImage& image) {
     return vxmImportSignatureFromImage(image, QApplication::activeWindow());
   };
-  outsideControl.attach(QDBusConnection::sessionBus());
   // Closing the welcome window with no document open quits.
   VXMSplashWindow::shared().onUserClosed = [&delegate] {
     if (!delegate.documentCount || delegate.documentCount() == 0) QCoreApplication::quit();
@@ -228,10 +235,13 @@ int main(int argc, char** argv) {
     documents.noteRecentMenu();
   }
   const uint64_t launchStart = vxm_perf_now();
-  QTimer::singleShot(0, &delegate, [&delegate, launchStart] {
+  QTimer::singleShot(0, &delegate, [&delegate, &outsideControl, launchStart] {
     delegate.finishLaunching();
     // The launch's windows are up once this turn ends: one trace event (the launch benchmark reads it).
-    QTimer::singleShot(0, [launchStart] { vxm_perf_end(launchStart, "launch finished", ""); });
+    QTimer::singleShot(0, [&outsideControl, launchStart] {
+      vxm_perf_end(launchStart, "launch finished", "");
+      outsideControl.attach(QDBusConnection::sessionBus());
+    });
   });
   const int status = QApplication::exec();
   // A comparison or rendering test still running (or just closed) ends here,
