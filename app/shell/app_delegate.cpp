@@ -185,6 +185,7 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       } catch (const std::exception& e) {
         ALog.generic_log(std::string("VXMUrlUtility.create_urls() error: ") + e.what(), tlog_level::error);
       }
+      if (VXMDocumentSyncHooks::shared().prepareSync) VXMDocumentSyncHooks::shared().prepareSync();
       break;
     case VXMLaunchStep::installMenus:
       if (!mainMenu_ && qobject_cast<QApplication*>(QCoreApplication::instance())) {

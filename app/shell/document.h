@@ -68,6 +68,9 @@ struct VXMDocumentSyncHooks {
   std::function<void(Document& document)> editedStateChanged;
   std::function<void(Document& document)> closed;
   std::function<std::shared_ptr<void>(const std::string& path)> holdForSave;
+  // Once the launch's folders exist: document sync's opening starts on a
+  // worker, for the launch step that starts it to take.
+  std::function<void()> prepareSync;
   // The launch step that starts document sync.
   std::function<void()> startSync;
   static VXMDocumentSyncHooks& shared();

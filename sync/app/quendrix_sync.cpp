@@ -111,6 +111,8 @@ VXMQuendrixSync::VXMQuendrixSync(Environment environment)
     : env_(std::move(environment)), alive_(std::make_shared<VXMQuendrixSync*>(this)) {}
 
 VXMQuendrixSync::~VXMQuendrixSync() {
+  // An opening still under way ends first; what it made goes with this instance.
+  if (opening_store_) opening_store_->wait();
   alive_.reset();
   if (hasActiveObserver_) QObject::disconnect(activeObserver_);
 }
@@ -232,6 +234,57 @@ void VXMQuendrixSync::startIfNeeded() {
   startSync();
 }
 
+namespace {
+
+// The synchroniser of folder with its store at store: the folders made, the
+// store opened (created on the first run). Any thread.
+std::shared_ptr<vsync::QuendrixDocumentSync> quendrixSyncOpen(vsync::QuendrixDocumentSync::Options o) {
+  std::filesystem::create_directories(o.documentsDirectory);
+  std::filesystem::create_directories(o.storeURL.parent_path());
+  return vsync::QuendrixDocumentSync::make(std::move(o));
+}
+
+}  // namespace
+
+vsync::QuendrixDocumentSync::Options VXMQuendrixSync::syncOptions(const Path& folder, const Path& store) const {
+  vsync::QuendrixDocumentSync::Options o;
+  o.appKey = "Quirnel";
+  o.platform = vsync::QuendrixPlatform::linux_;
+  o.storeURL = store;
+  o.documentsDirectory = folder;
+  o.containerIdentifier = env_.containerIdentifier;
+  o.entitlementCheck = vsync::SyncEntitlementCheck::automatic;
+  o.cloud = env_.cloud ? env_.cloud(env_.containerIdentifier) : vsync::SyncCloud{};
+  o.log = [](const std::string& line) {
+    platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);
+  };
+  return o;
+}
+
+void VXMQuendrixSync::prepareStart() {
+  if (sync_ || opening_store_) return;
+  const std::optional<Path> folder = syncFolderURL();
+  const std::optional<Path> store = storeURL();
+  if (!folder || !store) return;  // startSync reports it
+  // The account's cloud is read here, on the main thread, as startSync would.
+  vsync::QuendrixDocumentSync::Options o;
+  try {
+    o = syncOptions(*folder, *store);
+  } catch (...) {
+    return;  // startSync meets the same and reports it
+  }
+  auto promise = std::make_shared<std::promise<std::shared_ptr<vsync::QuendrixDocumentSync>>>();
+  opening_store_ = promise->get_future().share();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([promise, o = std::move(o)]() mutable {
+        try {
+          promise->set_value(quendrixSyncOpen(std::move(o)));
+        } catch (...) {
+          promise->set_exception(std::current_exception());
+        }
+      });
+}
+
 void VXMQuendrixSync::startSync() {
   if (!sync_) {
     const std::optional<Path> folder = syncFolderURL();
@@ -242,20 +295,14 @@ void VXMQuendrixSync::startSync() {
     }
     std::shared_ptr<vsync::QuendrixDocumentSync> made;
     try {
-      std::filesystem::create_directories(*folder);
-      std::filesystem::create_directories(store->parent_path());
-      vsync::QuendrixDocumentSync::Options o;
-      o.appKey = "Quirnel";
-      o.platform = vsync::QuendrixPlatform::linux_;
-      o.storeURL = *store;
-      o.documentsDirectory = *folder;
-      o.containerIdentifier = env_.containerIdentifier;
-      o.entitlementCheck = vsync::SyncEntitlementCheck::automatic;
-      o.cloud = env_.cloud ? env_.cloud(env_.containerIdentifier) : vsync::SyncCloud{};
-      o.log = [](const std::string& line) {
-        platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);
-      };
-      made = vsync::QuendrixDocumentSync::make(std::move(o));
+      if (opening_store_) {
+        // Taken once: a failed opening is tried afresh by the next start.
+        const std::shared_future<std::shared_ptr<vsync::QuendrixDocumentSync>> opening = *opening_store_;
+        opening_store_.reset();
+        made = opening.get();
+      } else {
+        made = quendrixSyncOpen(syncOptions(*folder, *store));
+      }
     } catch (...) {
       const std::exception_ptr e = std::current_exception();
       const std::string text = vxmSyncDescribe(e);

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,10 @@ class VXMQuendrixSync : public QObject {
   static std::shared_ptr<vsync::QuendrixDocumentSync> currentSync();
 
   // ---- start-up and state -------------------------------------------------------------
+  // Opens the synchroniser (its store made or read) on a worker ahead of
+  // startSync, which takes it, waiting for what is left of the opening; once
+  // the launch's folders exist. Nothing when it runs or opens already.
+  void prepareStart();
   void startIfNeeded();
   void startSync();
   void refresh();
@@ -220,6 +225,7 @@ class VXMQuendrixSync : public QObject {
   void enrolAfterMove(Document& document, const Path& dest, const std::string& action,
                       const std::optional<Path>& earlier);
   void startSyncTask();
+  vsync::QuendrixDocumentSync::Options syncOptions(const Path& folder, const Path& store) const;
 
   Environment env_;
   bool isReady_ = false;
@@ -235,6 +241,8 @@ class VXMQuendrixSync : public QObject {
   std::map<UUID, double> uploadFractions_;
   bool syncAll_ = false;
   std::shared_ptr<vsync::QuendrixDocumentSync> sync_;
+  // The opening prepareStart began, until startSync takes it.
+  std::optional<std::shared_future<std::shared_ptr<vsync::QuendrixDocumentSync>>> opening_store_;
   QMetaObject::Connection activeObserver_;
   bool hasActiveObserver_ = false;
   bool started_ = false;

@@ -361,6 +361,9 @@ void vxmInstallQuendrixSync() {
     if (!vxmSyncInsideFolder(path, sync->documentsDirectory())) return nullptr;
     return std::make_shared<vsync::QuendrixFileOps::Hold>(path);
   };
+  hooks.prepareSync = [] {
+    if (!VXMQuendrixSync::shared().started()) VXMQuendrixSync::shared().prepareStart();
+  };
   hooks.startSync = [] { VXMQuendrixSync::shared().startIfNeeded(); };
   VXMNewDocumentController::cloudLinkRoute() = [](const std::string& item) {
     return VXMQuendrixSync::handleCloudDocumentLink(item);

@@ -60,6 +60,43 @@ TEST(SyncAppStart, APlainFileAtTheFolderStopsTheStartForTheRun) {
   EXPECT_FALSE(VXMQuendrixSync::currentSync());
 }
 
+// The launch opens the synchroniser on a worker before the start takes it:
+// the start then behaves as one that opened it itself, failures included.
+TEST(SyncAppStart, APreparedOpeningIsTheOneTheStartUses) {
+  LogMark log;
+  Rig rig(std::nullopt, false);
+  rig.sync().prepareStart();
+  rig.sync().prepareStart();  // one opening
+  rig.sync().startIfNeeded();
+  ASSERT_TRUE(rig.sync().isReady());
+  EXPECT_EQ(VXMQuendrixSync::currentSync(), rig.sync().sync());
+  EXPECT_TRUE(fs::exists(rig.root.path / "data" / "QuendrixSync" / "Quirnel.sqlite"));
+  EXPECT_EQ(log.count("QuendrixSync: started — folder " + rig.folder().string()), 1) << log.dump();
+  rig.sync().prepareStart();  // running already: nothing
+  EXPECT_EQ(VXMQuendrixSync::currentSync(), rig.sync().sync());
+}
+
+TEST(SyncAppStart, APreparedOpeningThatFailsIsReportedByTheStart) {
+  LogMark log;
+  Rig rig(std::nullopt, false);
+  syncapp::writeFile(rig.folder(), "not a folder");
+  rig.sync().prepareStart();
+  rig.sync().startIfNeeded();
+  EXPECT_FALSE(rig.sync().isReady());
+  EXPECT_FALSE(VXMQuendrixSync::currentSync());
+  EXPECT_EQ(rig.sync().generalError().value_or("").rfind("Sync could not start: ", 0), 0u);
+  EXPECT_TRUE(log.has("QuendrixSync: could not be created — "));
+}
+
+TEST(SyncAppStart, AnInstanceGoneBeforeItsStartWaitsForItsOpening) {
+  Rig rig(std::nullopt, false);
+  const fs::path store = rig.root.path / "data" / "QuendrixSync" / "Quirnel.sqlite";
+  rig.sync().prepareStart();
+  VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
+  EXPECT_TRUE(fs::exists(store));
+  EXPECT_FALSE(VXMQuendrixSync::currentSync());
+}
+
 TEST(SyncAppStart, NoDocumentsFolderSaysTheFolderCannotBeFound) {
   ctltest::app();
   VXMQuendrixSync::Environment env;
