@@ -235,11 +235,13 @@ int main(int argc, char** argv) {
     documents.noteRecentMenu();
   }
   const uint64_t launchStart = vxm_perf_now();
-  QTimer::singleShot(0, &delegate, [&delegate, &outsideControl, launchStart] {
+  QTimer::singleShot(0, &delegate, [&delegate, &outsideControl, &files, launchStart] {
     delegate.finishLaunching();
     // The launch's windows are up once this turn ends: one trace event (the launch benchmark reads it).
-    QTimer::singleShot(0, [&outsideControl, launchStart] {
+    QTimer::singleShot(0, [&outsideControl, &files, launchStart] {
       vxm_perf_end(launchStart, "launch finished", "");
+      // With files the launch's frame is the first document's (document.cpp).
+      if (files.empty()) VXMAppDelegate::noteLaunchFrameShown();
       outsideControl.attach(QDBusConnection::sessionBus());
     });
   });

@@ -23,6 +23,7 @@
 #include "app/shell/standins.h"
 #include "app/shell/document.h"
 #include "app/shell/url_utility.h"
+#include "platform/core/main_queue.h"
 #include "engines/core/reporting.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
@@ -267,7 +268,10 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       reportPreviousLaunchCrash(std::nullopt, crash_hooks());
       break;
     case VXMLaunchStep::startFeedbackOutbox:
-      VXMFeedbackQueue::shared().start();
+      // The reachability monitor loads Qt's network plugins: it waits for the
+      // launch's first frame (a report made before then starts it itself).
+      VXMFeedbackQueue::shared().startLeavingMonitor();
+      afterLaunchFrame([] { VXMFeedbackQueue::shared().startMonitorNow(); });
       break;
     case VXMLaunchStep::scheduleHealthCheck:
       startHealthPing();  // nothing without a feedback service
@@ -302,6 +306,46 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       openFiles(files_);
       break;
   }
+}
+
+namespace {
+
+struct LaunchFrameWork {
+  bool shown = false;
+  bool fallbackSet = false;
+  std::vector<std::function<void()>> work;
+};
+
+LaunchFrameWork& launchFrameWork() {
+  static LaunchFrameWork* w = new LaunchFrameWork;  // main thread; lives to the end of the process
+  return *w;
+}
+
+}  // namespace
+
+void VXMAppDelegate::afterLaunchFrame(std::function<void()> work) {
+  LaunchFrameWork& w = launchFrameWork();
+  if (w.shown) {
+    work();
+    return;
+  }
+  w.work.push_back(std::move(work));
+  if (w.fallbackSet) return;
+  w.fallbackSet = true;
+  platform::MainQueue::shared().post_after(2.0, [](bool cancelled) {
+    if (!cancelled) noteLaunchFrameShown();
+  });
+}
+
+void VXMAppDelegate::noteLaunchFrameShown() {
+  LaunchFrameWork& w = launchFrameWork();
+  if (w.shown) return;
+  w.shown = true;
+  // On a later turn: the frame being presented goes out first.
+  platform::MainQueue::shared().post([work = std::move(w.work)] {
+    for (const std::function<void()>& f : work) f();
+  });
+  w.work.clear();
 }
 
 void VXMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

@@ -119,6 +119,14 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   // The About box's text: the name, the version and build of this build, a line of what it is.
   static std::string aboutText();
 
+  // Launch work that waits for the launch's first frame (main thread): run on
+  // a later turn once noteLaunchFrameShown() is told, or two seconds after the
+  // first such work was asked for at most (a launch whose files never show).
+  // At once when that frame is past.
+  static void afterLaunchFrame(std::function<void()> work);
+  // The first frame of a document, or the launch's windows up with no file to open.
+  static void noteLaunchFrameShown();
+
  protected:
   virtual void runStep(VXMLaunchStep step);
   // Read by the sequence to decide its branches.

@@ -21,6 +21,7 @@
 
 #include "app/controller/save_cancellation.h"
 #include "app/menus/doc_manager_responder.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document_types.h"
@@ -323,6 +324,7 @@ void Document::contentShown() {
     const double ms = double(vxm_perf_now() - self->createdAt_) / 1e6;
     const std::string name = self->displayName();
     vxm_perf_record("document first frame", name.c_str(), ms);
+    VXMAppDelegate::noteLaunchFrameShown();
     self->releaseRecentPictures();
     if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
     self->runFirstFrameReportsSoon();

@@ -71,10 +71,21 @@ std::vector<std::filesystem::path> VXMFeedbackQueue::reportFiles(const std::opti
 
 void VXMFeedbackQueue::start() {
   if (started_) return;
+  startMonitorNow();
+  startLeavingMonitor();
+}
+
+void VXMFeedbackQueue::startLeavingMonitor() {
+  if (started_) return;
   started_ = true;
-  startMonitor();
   refreshCount();
   flush();
+}
+
+void VXMFeedbackQueue::startMonitorNow() {
+  if (monitor_started_) return;
+  monitor_started_ = true;
+  startMonitor();
 }
 
 void VXMFeedbackQueue::startMonitor() {
@@ -111,6 +122,7 @@ void VXMFeedbackQueue::pathChanged(bool reachable) {
 void VXMFeedbackQueue::enqueue(nlohmann::json payload, std::function<void(const VXMFeedbackDelivery&)> onFirstOutcome,
                                double id) {
   if (onFirstOutcome) first_outcome_[id] = std::move(onFirstOutcome);
+  if (started_) startMonitorNow();  // a report before the launch's monitor started
   if (feedbackEndpoint().empty()) {
     publish(id, VXMFeedbackDelivery::failedPermanent(kFeedbackNotConfigured));
     return;

@@ -59,7 +59,13 @@ class VXMFeedbackQueue {
   // Once: follows the network's reachability, counts the files and starts a
   // pass. Later calls do nothing.
   void start();
+  // start() with the reachability monitor (which loads the network
+  // plugins) left for startMonitorNow(), or for the first enqueue.
+  void startLeavingMonitor();
+  // Once: follows the network's reachability.
+  void startMonitorNow();
   bool started() const { return started_; }
+  bool monitorStarted() const { return monitor_started_; }
   // Stores the report (file "<enqueue ms, 15 digits>-<id>-<8 hex>.json",
   // mode 0600) and starts a pass; with no backend address set nothing is
   // stored and the outcome is failedPermanent "Feedback backend not configured".
@@ -102,6 +108,7 @@ class VXMFeedbackQueue {
   platform::SerialQueue io_{"vexmira.feedback.outbox.io"};
   bool online_ = true;
   bool started_ = false;
+  bool monitor_started_ = false;
   bool flushing_ = false;
   bool needs_another_pass_ = false;
   int backoff_step_ = 0;

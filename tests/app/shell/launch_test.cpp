@@ -6,6 +6,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/launch_mode.h"
+#include "platform/core/main_queue.h"
 
 namespace {
 
@@ -131,6 +132,28 @@ TEST(LaunchSequence, HeadlessModesStartNothingOfTheGui) {
   EXPECT_TRUE(stdio.steps.empty());
   stdio.finishLaunching();
   EXPECT_EQ(stdio.steps, (std::vector<std::string>{"runStdio"}));
+}
+
+// Launch work held for the launch's first frame runs once, on the turn after
+// the frame is told, and at once when asked for after it.
+TEST(LaunchSequence, WorkForTheLaunchFrameRunsOnTheTurnAfterIt) {
+  const auto drain = [] {
+    for (int i = 0; i < 100 && platform::MainQueue::shared().drain() > 0;) ++i;
+  };
+  std::vector<std::string> ran;
+  VXMAppDelegate::afterLaunchFrame([&ran] { ran.push_back("monitor"); });
+  VXMAppDelegate::afterLaunchFrame([&ran] { ran.push_back("second"); });
+  drain();
+  EXPECT_TRUE(ran.empty());
+  VXMAppDelegate::noteLaunchFrameShown();
+  EXPECT_TRUE(ran.empty());  // the frame goes out first
+  drain();
+  EXPECT_EQ(ran, (std::vector<std::string>{"monitor", "second"}));
+  VXMAppDelegate::noteLaunchFrameShown();
+  drain();
+  EXPECT_EQ(ran.size(), 2u);
+  VXMAppDelegate::afterLaunchFrame([&ran] { ran.push_back("late"); });
+  EXPECT_EQ(ran.back(), "late");
 }
 
 }  // namespace

@@ -243,6 +243,21 @@ TEST_F(Outbox, WithoutABackendNothingIsStoredOrSent) {
   EXPECT_EQ(files(), 0u);
 }
 
+// The launch starts the outbox first and its reachability monitor after its
+// first frame; a report made before then starts the monitor itself.
+TEST_F(Outbox, AStartLeavingTheMonitorHasItStartedByTheFirstReport) {
+  queue->startLeavingMonitor();
+  EXPECT_TRUE(queue->started());
+  EXPECT_FALSE(queue->monitorStarted());
+  std::optional<VXMFeedbackDelivery> first;
+  queue->enqueue(report("x"), [&](const VXMFeedbackDelivery& d) { first = d; }, 5);
+  EXPECT_TRUE(queue->monitorStarted());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, VXMFeedbackDelivery::failedPermanent(kFeedbackNotConfigured));
+  queue->start();  // started already: nothing more
+  EXPECT_EQ(updates.size(), 1u);
+}
+
 TEST_F(Outbox, AReportThatCannotBeSavedSaysSo) {
   FeedbackServer server;
   useBackend(server.base());
