@@ -296,7 +296,7 @@ void VXMQuendrixSync::startSync() {
     std::shared_ptr<vsync::QuendrixDocumentSync> made;
     try {
       if (opening_store_) {
-        // Taken once: a failed opening is tried afresh by the next start.
+        // Taken once: a later start opens afresh.
         const std::shared_future<std::shared_ptr<vsync::QuendrixDocumentSync>> opening = *opening_store_;
         opening_store_.reset();
         made = opening.get();
