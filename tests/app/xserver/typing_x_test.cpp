@@ -60,6 +60,20 @@ void typingXClick(const vxm_process::Vxm& vxm, const QPoint& p) {
   std::this_thread::sleep_for(600ms);
 }
 
+// Clicks a field at p of window and waits until the keyboard is on that
+// window (up to ten seconds): with no window manager the program moves the
+// keyboard itself once it has read the click, and keys sent sooner go to the
+// window that had it.
+bool typingXClickToType(const vxm_process::Vxm& vxm, const QPoint& p, const std::string& window) {
+  typingXClick(vxm, p);
+  for (int i = 0; i < 100; ++i) {
+    const platform::RunResult focus = vxm.run({"xdotool", "getwindowfocus", "-f"});
+    if (focus.out.substr(0, focus.out.find_last_not_of("\n") + 1) == window) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // How many times the canvas began editing a text.
 size_t typingXEdits(const vxm_process::Vxm& vxm) {
   const std::string out = vxm.output();
@@ -196,14 +210,14 @@ TEST_F(TypingX, PaletteFieldsTakeALengthInInchesARelativeLengthAfterReturnAndAri
   // The weight's text, in the palette's first row after its label. Entry
   // selects the value, so typing replaces it; after Return the new value
   // stays selected for the next one.
-  typingXClick(*vxm, strokeAt + QPoint(90, 57));
+  ASSERT_TRUE(typingXClickToType(*vxm, strokeAt + QPoint(90, 57), stroke)) << vxm->output();
   vxm->run({"xdotool", "type", "--delay", "80", "0.25in"});
   vxm->keys(stroke, {"Return"});
   vxm->run({"xdotool", "type", "--delay", "80", "+2pt"});
   vxm->keys(stroke, {"Return"});
   // The opacity box, at the end of the Transparency palette's second row,
   // reads an expression.
-  typingXClick(*vxm, transparencyAt + QPoint(219, 98));
+  ASSERT_TRUE(typingXClickToType(*vxm, transparencyAt + QPoint(219, 98), transparency)) << vxm->output();
   vxm->run({"xdotool", "type", "--delay", "80", "(40+10)"});
   vxm->keys(transparency, {"Return"});
   save();
