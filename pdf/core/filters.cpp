@@ -445,6 +445,13 @@ bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* o
     QPDF* q = stream.isStream() ? stream.getOwningQPDF() : nullptr;
     if (!q || !aes_encrypted(*q))
         return false;
+    return damaged_stream(stream, limit, own);
+}
+
+bool damaged_stream(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own)
+{
+    if (!stream.isStream())
+        return false;
     std::shared_ptr<Buffer> raw = stream.getRawStreamData();
     if (raw->getSize() == 0)
         return false;

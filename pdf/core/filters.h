@@ -51,10 +51,11 @@ DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);
 // under AES, a stream is decoded by our own decoders first and handed to
 // qpdf's filters only when those find it whole.
 bool aes_encrypted(QPDF& q);
-// A stream of an AES-encrypted file, with data, that our decoders find
-// damaged (Flate data that only ended early aside: qpdf's filters take it as
-// whole, as in a file without encryption); their result in `own` when given.
-// Throws std::length_error past `limit`.
+// A stream with data that our decoders find damaged (Flate data that only
+// ended early aside: qpdf's filters take all of it, as ours do); their result
+// in `own` when given. Throws std::length_error past `limit`.
+bool damaged_stream(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own = nullptr);
+// damaged_stream, for a stream of an AES-encrypted file.
 bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own = nullptr);
 
 }  // namespace pdfm

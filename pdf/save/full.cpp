@@ -172,15 +172,20 @@ std::vector<QPDFObjGen> page_list(QPDF& w) {
     return out;
 }
 
-// Under AES, the writer's decoding of a damaged stream crashes inside qpdf
-// (see aes_encrypted): each stream our decoders find damaged is written as
-// stored (decrypted and encrypted anew, never filtered).
-void hold_damaged_aes_streams(QPDF& w, uint64_t limit) {
-    if (!aes_encrypted(w)) return;
+// Each stream our decoders find damaged is written as stored (under AES
+// decrypted and encrypted anew), never filtered. Under AES the writer's
+// decoding of such a stream crashes inside qpdf (see aes_encrypted). And a
+// writer that decodes streams (to compress them anew or write them plain)
+// would store what qpdf's filters make of the damage, which is not what the
+// page showed: a predictor row cut short by the data's end is padded out to
+// a whole row, where our decoders (and so the renderer) end the data there.
+void hold_damaged_streams(QPDF& w, uint64_t limit, bool writer_decodes) {
+    const bool aes = aes_encrypted(w);
+    if (!aes && !writer_decodes) return;
     for (QPDFObjectHandle o : w.getAllObjects()) {
         if (!o.isStream() || o.getDict().getKey("/Filter").isNull()) continue;
         try {
-            if (damaged_under_aes(o, limit)) o.setFilterOnWrite(false);
+            if (damaged_stream(o, limit)) o.setFilterOnWrite(false);
         } catch (const std::exception&) {
         }
     }
@@ -273,7 +278,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     install(w, plan);
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
-    hold_damaged_aes_streams(w, doc.limits.max_decoded_stream);
+    hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
 
     if (options.recompressImages) recompress_images(w, options, report);
 

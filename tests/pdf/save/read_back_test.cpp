@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
@@ -460,6 +461,87 @@ TEST(SaveReadBack, RecompressedAndUncompressedStreamsReadBackTheSame) {
         pdfm::SaveResult r = Doc::assemble(doc, 2, options);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.report.tier, 3);
+    }
+}
+
+std::string flate_whole(const std::string& data) {
+    uLongf n = compressBound(static_cast<uLong>(data.size()));
+    std::string out(n, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(n);
+    return out;
+}
+
+// Flate data flushed but never finished, as a file cut short leaves it.
+std::string flate_cut_short(const std::string& data) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out(data.size() + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(SaveReadBack, DamagedStreamsRebuiltWithStreamsDecodedKeepTheirStoredData) {
+    // An image whose Flate data ends inside a predictor row: our decoders
+    // (and so the page's picture) end the data there, where qpdf's filters
+    // pad the row out. A rebuild that decodes streams, to compress them anew
+    // or to write them plain, writes such a stream as stored, so the saved
+    // page draws as the document did; a whole stream beside it is decoded.
+    struct Case {
+        const char* name;
+        std::string parms, data;
+    };
+    const std::string tiff_row(1, '\x01');
+    const std::vector<Case> cases = {
+        {"a TIFF predictor, the second row cut after a byte", "<< /Predictor 2 /Columns 16 >>",
+         tiff_row + std::string(15, '\x11') + "\x20"},
+        {"a PNG predictor, the second row cut after its type and two bytes", "<< /Predictor 12 /Columns 16 >>",
+         std::string(1, '\x01') + std::string(16, '\x05') + std::string(1, '\x02') + "\x30\x30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image_dict = "/Type /XObject /Subtype /Image /Width 16 /Height 4 /ColorSpace /DeviceGray "
+                                       "/BitsPerComponent 8 /Filter /FlateDecode /DecodeParms " + c.parms;
+        const std::string src = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+            pdftest::stream_obj("/Filter /FlateDecode", flate_whole("q 160 0 0 40 20 20 cm /Im0 Do Q\n")),
+            pdftest::stream_obj(image_dict, flate_cut_short(c.data)),
+        });
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, src, "").ok);
+        QPDF in;
+        in.processMemoryFile("in", src.data(), src.size());
+        QPDFObjectHandle was = in.getObjectByID(5, 0);
+        const pdfm::DecodedStream shown = pdfm::decode_stream_data(was, 1 << 20);
+        ASSERT_TRUE(shown.damaged && !shown.ended_early);
+        ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+        for (int streams : {1, 2}) {
+            SCOPED_TRACE(streams);
+            pdfm::SaveOptions options;
+            options.streams = streams;
+            const pdfm::SaveResult saved = Doc::assemble(doc, 2, options);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            ASSERT_EQ(saved.report.tier, 3);
+            QPDF back;
+            back.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
+            QPDFObjectHandle page = back.getAllPages().at(0);
+            QPDFObjectHandle image = page.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+            ASSERT_TRUE(image.isStream());
+            EXPECT_EQ(image.getRawStreamData()->getSize(), was.getRawStreamData()->getSize());
+            EXPECT_EQ(pdfm::decode_stream_data(image, 1 << 20).data, shown.data);
+            // The page's content, whole, is decoded as asked.
+            QPDFObjectHandle content = page.getKey("/Contents");
+            EXPECT_EQ(content.getDict().getKey("/Filter").isNull(), streams == 2);
+        }
     }
 }
 
