@@ -1085,21 +1085,6 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   return rest.empty() ? diff : kKeyDiffAll;
 }
 
-// Brings key (element_key's, with its index) up to date with the element
-// after writes of only the attributes with a bit in touched, in place where
-// each value written again has its old length, else by writing it again.
-void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touched) {
-  if (!index.indexed() || index.count != el.attrs.size()) return element_key(key, index, el);
-  for (size_t i = 0; i < el.attrs.size(); ++i) {
-    const Attr& a = el.attrs[i];
-    if (!((touched >> index.bit[i]) & 1)) continue;
-    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
-    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part) || part.size() != a.value.size())
-      return element_key(key, index, el);
-    if (part != a.value) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
-  }
-}
-
 // key_change's answer for an element of whose attributes only those with
 // a bit in touched (Scene::AttrNote) were written since key and its
 // index (element_key, indexed) were taken from it, under the same stamp epoch (so with
@@ -1108,7 +1093,12 @@ void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touc
 // and those places hold the same names: had a written attribute come or
 // gone with the count kept, some place where the key holds a written one
 // would now hold another name, as the others keep their order.
-KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const Node& el, uint64_t touched) {
+// In the same pass the key is brought up to date with the element: a value
+// that differs is copied in place where it has its old length; where it has
+// not, and whenever the answer is kKeyDiffAll, the caller writes the key
+// again (element_key), which rewrite then says for the first case.
+KeyDiff touched_key_change(std::string& key, const KeyIndex& index, const Node& el, uint64_t touched,
+                           bool& rewrite) {
   if (!index.indexed() || index.count != el.attrs.size()) return kKeyDiffAll;
   KeyDiff diff;
   if (!touched) return diff;
@@ -1117,7 +1107,10 @@ KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const 
     const Attr& a = el.attrs[i];
     std::string_view rest = std::string_view(key).substr(index.at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
-    if (part != a.value) add_key_change(diff, local_name(a.name));
+    if (part == a.value) continue;
+    add_key_change(diff, local_name(a.name));
+    if (part.size() == a.value.size()) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
+    else rewrite = true;
   }
   return diff;
 }
@@ -1221,7 +1214,9 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   // An entry proven at this epoch whose element's writes since are all
   // noted compares only the attributes written.
   const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty() && e.key_index.indexed();
-  const KeyDiff diff = noted ? touched_key_change(e.key, e.key_index, el, e.touched) : key_change(e.key, el);
+  bool rewrite_key = false;
+  const KeyDiff diff =
+      noted ? touched_key_change(e.key, e.key_index, el, e.touched, rewrite_key) : key_change(e.key, el);
   cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
@@ -1235,8 +1230,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // but those three, or the closed test.
     bool values_changed = (diff.edits & kEditOther) || e.values_serial == 0 || !e.record;
     const bool paint_changed = (diff.edits & (kEditFill | kEditStroke | kEditOpacity)) != 0;
-    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.key_index, el, e.touched);
-    else element_key(e.key, e.key_index, el);
+    // touched_key_change has brought the key up to date unless it says not.
+    if (!noted || diff.fields == kPanelRecordUnknown || rewrite_key) element_key(e.key, e.key_index, el);
     e.parent = parent;
     const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {

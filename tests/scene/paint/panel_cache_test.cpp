@@ -198,6 +198,8 @@ TEST(PanelDescriptionCache, MovesAndSwatchesDescribeAsFromScratch) {
       {"a swatch on the stroke", [&] { swatch_apply(d.scene, sel, PaintTarget::Stroke, "sw2", "#00ff00"); }},
       {"a move after swatches", [&] { move(0.125, -3); }},
       {"geometry and stroke width at once", [&] { set({{"r", "x", "4"}, {"r", "stroke-width", "7"}}); }},
+      {"a value of the same length", [&] { set({{"r", "x", "5"}}); }},
+      {"and back", [&] { set({{"r", "x", "4"}}); }},
       {"geometry and stroke at once", [&] { set({{"c", "cx", "41"}, {"c", "stroke", "black"}}); }},
       {"geometry and stroke alignment at once",
        [&] { set({{"pg", "points", "1,1 11,1 6,9"}, {"pg", "data-vxm-stroke-align", "inside"}}); }},
