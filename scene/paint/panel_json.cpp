@@ -891,11 +891,11 @@ struct PanelDescriptionCache::Impl {
     // was last proven against the element: while both hold, it still is.
     uint64_t stamp = 0;
     uint64_t epoch = 0;
-    // Renewed whenever values may read differently in a member other than
-    // fill, stroke and opacity (never 0); paint_serial whenever values may
-    // read differently at all.
+    // Renewed whenever values may read differently (never 0);
+    // other_serial whenever they may in a member other than fill, stroke
+    // and opacity.
     uint64_t values_serial = 0;
-    uint64_t paint_serial = 0;
+    uint64_t other_serial = 0;
     // While touched_notes is the cache's notes_gen: the bits
     // (Scene::AttrNote) of the attributes written to the element since it
     // was last proven.
@@ -941,10 +941,10 @@ struct PanelDescriptionCache::Impl {
   size_t noted = 0;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
-  // the same again, and the same values serials alone say the same of all
-  // but the members summarise_paint writes.
+  // the same again, and the same other serials alone the same of all but
+  // the members summarise_paint writes.
   std::vector<uint64_t> summary_of;
-  std::vector<uint64_t> summary_paint_of;
+  std::vector<uint64_t> summary_other_of;
   Summary summary;
   PanelElementRecord scratch;  // a record written to compare with an entry's
   // The scene's attribute notes read so far: notes_read of those of the
@@ -976,7 +976,7 @@ void PanelDescriptionCache::clear() {
   impl_->entries.clear();
   impl_->slots.clear();
   impl_->summary_of.clear();
-  impl_->summary_paint_of.clear();
+  impl_->summary_other_of.clear();
 }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
@@ -1228,7 +1228,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // change of the transform, the parent or the box alone leaves them);
     // those other than the fill, stroke and opacity with any attribute
     // but those three, or the closed test.
-    bool values_changed = (diff.edits & kEditOther) || e.values_serial == 0 || !e.record;
+    bool others_changed = (diff.edits & kEditOther) || e.values_serial == 0 || !e.record;
     const bool paint_changed = (diff.edits & (kEditFill | kEditStroke | kEditOpacity)) != 0;
     // touched_key_change has brought the key up to date unless it says not.
     if (!noted || diff.fields == kPanelRecordUnknown || rewrite_key) element_key(e.key, e.key_index, el);
@@ -1242,7 +1242,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         const PathData path = node_path(el);
         e.values.box = path_bounds(path);
         const bool closed = geometry_closed(path);
-        values_changed = values_changed || closed != e.values.closed;
+        others_changed = others_changed || closed != e.values.closed;
         e.values.closed = closed;
       }
     } else if (diff.edits & kEditOther) {
@@ -1251,8 +1251,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else {
       refresh_values(e.values, el, diff.edits);
     }
-    if (values_changed) e.values_serial = next_piece_serial();
-    if (values_changed || paint_changed) e.paint_serial = next_piece_serial();
+    if (others_changed) e.other_serial = next_piece_serial();
+    if (others_changed || paint_changed) e.values_serial = next_piece_serial();
     // The record (and so its serial) stays unless it reads differently: a
     // listed attribute, the attribute list or the box changed, and the
     // record written again is not the same.
@@ -1341,32 +1341,34 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   for (const Piece& p : pieces) memo = memo && p.entry;
   const Summary* summary = nullptr;
   Summary fresh;
-  if (memo && cache->summary_of.size() == pieces.size() && cache->summary_paint_of.size() == pieces.size()) {
+  if (memo && cache->summary_of.size() == pieces.size() && cache->summary_other_of.size() == pieces.size()) {
     size_t i = 0;
     while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
-    if (i == pieces.size()) {
+    if (i < pieces.size()) {
+      // Some values changed: if only in their paints, only those members
+      // are summarised again.
       size_t k = 0;
-      while (k < pieces.size() && pieces[k].entry->paint_serial == cache->summary_paint_of[k]) ++k;
-      if (k < pieces.size()) {
+      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
+      if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
-        for (; k < pieces.size(); ++k) cache->summary_paint_of[k] = pieces[k].entry->paint_serial;
+        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].entry->values_serial;
       }
-      summary = &cache->summary;
     }
+    if (i == pieces.size()) summary = &cache->summary;
   }
   if (!summary) {
     fresh = summarise(vals);
     summary = &fresh;
     if (cache) {
       cache->summary_of.clear();
-      cache->summary_paint_of.clear();
+      cache->summary_other_of.clear();
     }
     if (memo) {
       cache->summary_of.reserve(pieces.size());
-      cache->summary_paint_of.reserve(pieces.size());
+      cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
         cache->summary_of.push_back(p.entry->values_serial);
-        cache->summary_paint_of.push_back(p.entry->paint_serial);
+        cache->summary_other_of.push_back(p.entry->other_serial);
       }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
