@@ -524,12 +524,22 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
 // and listed attributes), equal to from, copying only the fields in which
 // the two may differ (a record field mask, panel_parts.h).
 void copy_record_fields(PanelElementRecord& to, const PanelElementRecord& from, uint32_t fields) {
+  constexpr size_t kCount = std::size(kListedAttrs);
+  size_t next = 0;  // where the last key was found, plus one
   for (size_t i = 0; i < from.attributes.size(); ++i) {
     const std::string_view key = from.attributes[i].first;
-    // The keys are kListedAttrs' own texts; any other is copied.
-    size_t k = 0;
-    while (k < std::size(kListedAttrs) && kListedAttrs[k].second.data() != key.data()) ++k;
-    if (k == std::size(kListedAttrs) || (fields & (uint32_t(1) << k)))
+    // The keys are kListedAttrs' own texts (each once, in that order, as
+    // record_element writes them), so each is looked for after the last;
+    // any other is copied.
+    size_t k = next;
+    while (k < kCount && kListedAttrs[k].second.data() != key.data()) ++k;
+    if (k == kCount) {
+      k = 0;
+      while (k < next && kListedAttrs[k].second.data() != key.data()) ++k;
+      if (k == next) k = kCount;
+    }
+    if (k < kCount) next = k + 1;
+    if (k == kCount || (fields & (uint32_t(1) << k)))
       to.attributes[i].second = from.attributes[i].second;
   }
   if (fields & kPanelRecordBox) {
@@ -671,6 +681,25 @@ class WorldTransforms {
   std::unordered_map<const Node*, Mat3> parents_;
 };
 
+// How far an element's frame reaches beyond its mapped box: its stroke,
+// scaled by its world transform m.
+double frame_growth(const Node& el, const Mat3& m) {
+  const double det = m.determinant();
+  return vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
+}
+
+// The frame of an element that is no text from its own box, its world
+// transform and frame_growth's answer.
+Rect grown_frame(const Rect& own, const Mat3& m, double grow) {
+  if (own.empty()) return Rect{};
+  Rect r = map_box(own, m);
+  r.xmin -= grow;
+  r.ymin -= grow;
+  r.xmax += grow;
+  r.ymax += grow;
+  return r;
+}
+
 // element_world_frame, with the element's own box when the caller has it,
 // and its parent's world transform (WorldTransforms::parent_of's answer).
 Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known, const Mat3* parent = nullptr) {
@@ -702,14 +731,7 @@ Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known, 
   const Rect own = own_known ? *own_known : own_box(el);
   if (own.empty()) return Rect{};
   const Mat3 m = world_of();
-  Rect r = map_box(own, m);
-  const double det = m.determinant();
-  const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
-  r.xmin -= grow;
-  r.ymin -= grow;
-  r.xmax += grow;
-  r.ymax += grow;
-  return r;
+  return grown_frame(own, m, frame_growth(el, m));
 }
 
 void write_single(std::string& out, const Scene& scene, const Node& el, bool path_edit, IdLookup& ids) {
@@ -790,14 +812,22 @@ struct Summary {
   std::optional<bool> non_scaling;
 };
 
+// The members of the summary read from the fill, the stroke and the
+// opacity (and whether a text's runs differ in fill).
+void summarise_paint(const std::vector<const Values*>& vals, Summary& s) {
+  const Values& first = *vals.front();
+  s.fill_mixed = !all_same_text(vals, &Values::fill);
+  for (const Values* v : vals) s.fill_mixed = s.fill_mixed || v->mixed_fill;
+  s.stroke_mixed = !all_same_text(vals, &Values::stroke);
+  s.opacity.reset();
+  if (all_same(vals, [](const Values& v) { return v.opacity; })) s.opacity = first.opacity;
+}
+
 Summary summarise(const std::vector<const Values*>& vals) {
   Summary s;
   const Values& first = *vals.front();
   s.same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
-  s.fill_mixed = !all_same_text(vals, &Values::fill);
-  for (const Values* v : vals) s.fill_mixed = s.fill_mixed || v->mixed_fill;
-  s.stroke_mixed = !all_same_text(vals, &Values::stroke);
-  if (all_same(vals, [](const Values& v) { return v.opacity; })) s.opacity = first.opacity;
+  summarise_paint(vals, s);
   s.blend = all_same_text(vals, &Values::blend) ? first.blend : "mixed";
   s.knockout_group = all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
                      local_name(first.el->name) == "g";
@@ -851,13 +881,21 @@ struct PanelDescriptionCache::Impl {
     std::shared_ptr<std::string> text;
     uint64_t text_serial = 0;
     Rect frame;       // world_frame
+    // The world transform and the stroke's growth frame was made with
+    // (world_frame's, for an element that is no text), while world_known.
+    Mat3 world;
+    double grow = 0;
+    bool world_known = false;
     uint64_t used = 0;
     // The element's change stamp and the scene's stamp epoch when the entry
     // was last proven against the element: while both hold, it still is.
     uint64_t stamp = 0;
     uint64_t epoch = 0;
-    // Renewed whenever values is read again (never 0).
+    // Renewed whenever values may read differently (never 0);
+    // other_serial whenever they may in a member other than fill, stroke
+    // and opacity.
     uint64_t values_serial = 0;
+    uint64_t other_serial = 0;
     // While touched_notes is the cache's notes_gen: the bits
     // (Scene::AttrNote) of the attributes written to the element since it
     // was last proven.
@@ -903,8 +941,10 @@ struct PanelDescriptionCache::Impl {
   size_t noted = 0;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
-  // the same again.
+  // the same again, and the same other serials alone the same of all but
+  // the members summarise_paint writes.
   std::vector<uint64_t> summary_of;
+  std::vector<uint64_t> summary_other_of;
   Summary summary;
   PanelElementRecord scratch;  // a record written to compare with an entry's
   // The scene's attribute notes read so far: notes_read of those of the
@@ -936,6 +976,7 @@ void PanelDescriptionCache::clear() {
   impl_->entries.clear();
   impl_->slots.clear();
   impl_->summary_of.clear();
+  impl_->summary_other_of.clear();
 }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
@@ -989,6 +1030,9 @@ struct KeyDiff {
   // The record fields (panel_parts.h) of the listed attributes that
   // changed (kPanelRecordUnknown: the tag, name or attribute list did).
   uint32_t fields = 0;
+  // A value the frame reads besides the geometry changed (the transform or
+  // the stroke), or the tag, name or attribute list did.
+  bool frame = false;
 };
 
 bool read_key_part(std::string_view& rest, std::string_view& part) {
@@ -1001,7 +1045,7 @@ bool read_key_part(std::string_view& rest, std::string_view& part) {
   return true;
 }
 
-constexpr KeyDiff kKeyDiffAll{KeyChange::All, kEditOther, true, kPanelRecordUnknown};
+constexpr KeyDiff kKeyDiffAll{KeyChange::All, kEditOther, true, kPanelRecordUnknown, true};
 
 // Adds to diff what a change of the attribute of that local name reaches.
 void add_key_change(KeyDiff& diff, std::string_view local) {
@@ -1019,7 +1063,9 @@ void add_key_change(KeyDiff& diff, std::string_view local) {
     diff.change = KeyChange::All;
     return;
   }
-  diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+  const bool frame = listed(kFrame, local);
+  diff.frame = diff.frame || frame;
+  diff.change = std::max(diff.change, frame ? KeyChange::Frame : KeyChange::Values);
   if (local == "fill") diff.edits |= kEditFill;
   else if (local == "stroke") diff.edits |= kEditStroke;
   else if (local == "opacity") diff.edits |= kEditOpacity;
@@ -1039,21 +1085,6 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   return rest.empty() ? diff : kKeyDiffAll;
 }
 
-// Brings key (element_key's, with its index) up to date with the element
-// after writes of only the attributes with a bit in touched, in place where
-// each value written again has its old length, else by writing it again.
-void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touched) {
-  if (!index.indexed() || index.count != el.attrs.size()) return element_key(key, index, el);
-  for (size_t i = 0; i < el.attrs.size(); ++i) {
-    const Attr& a = el.attrs[i];
-    if (!((touched >> index.bit[i]) & 1)) continue;
-    std::string_view rest = std::string_view(key).substr(index.at[i]), part;
-    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part) || part.size() != a.value.size())
-      return element_key(key, index, el);
-    if (part != a.value) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
-  }
-}
-
 // key_change's answer for an element of whose attributes only those with
 // a bit in touched (Scene::AttrNote) were written since key and its
 // index (element_key, indexed) were taken from it, under the same stamp epoch (so with
@@ -1062,7 +1093,12 @@ void update_key(std::string& key, KeyIndex& index, const Node& el, uint64_t touc
 // and those places hold the same names: had a written attribute come or
 // gone with the count kept, some place where the key holds a written one
 // would now hold another name, as the others keep their order.
-KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const Node& el, uint64_t touched) {
+// In the same pass the key is brought up to date with the element: a value
+// that differs is copied in place where it has its old length; where it has
+// not, and whenever the answer is kKeyDiffAll, the caller writes the key
+// again (element_key), which rewrite then says for the first case.
+KeyDiff touched_key_change(std::string& key, const KeyIndex& index, const Node& el, uint64_t touched,
+                           bool& rewrite) {
   if (!index.indexed() || index.count != el.attrs.size()) return kKeyDiffAll;
   KeyDiff diff;
   if (!touched) return diff;
@@ -1071,7 +1107,10 @@ KeyDiff touched_key_change(const std::string& key, const KeyIndex& index, const 
     const Attr& a = el.attrs[i];
     std::string_view rest = std::string_view(key).substr(index.at[i]), part;
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return kKeyDiffAll;
-    if (part != a.value) add_key_change(diff, local_name(a.name));
+    if (part == a.value) continue;
+    add_key_change(diff, local_name(a.name));
+    if (part.size() == a.value.size()) a.value.copy(key.data() + (part.data() - key.data()), a.value.size());
+    else rewrite = true;
   }
   return diff;
 }
@@ -1175,7 +1214,9 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   // An entry proven at this epoch whose element's writes since are all
   // noted compares only the attributes written.
   const bool noted = proven_parent && e.touched_notes == cache->notes_gen && !e.key.empty() && e.key_index.indexed();
-  const KeyDiff diff = noted ? touched_key_change(e.key, e.key_index, el, e.touched) : key_change(e.key, el);
+  bool rewrite_key = false;
+  const KeyDiff diff =
+      noted ? touched_key_change(e.key, e.key_index, el, e.touched, rewrite_key) : key_change(e.key, el);
   cache->noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
@@ -1184,10 +1225,13 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // parent did.
     ++cache->misses;
     // The values change with a value's attribute or the closed test (a
-    // change of the transform, the parent or the box alone leaves them).
-    bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
-    if (noted && diff.fields != kPanelRecordUnknown) update_key(e.key, e.key_index, el, e.touched);
-    else element_key(e.key, e.key_index, el);
+    // change of the transform, the parent or the box alone leaves them);
+    // those other than the fill, stroke and opacity with any attribute
+    // but those three, or the closed test.
+    bool others_changed = (diff.edits & kEditOther) || e.values_serial == 0 || !e.record;
+    const bool paint_changed = (diff.edits & (kEditFill | kEditStroke | kEditOpacity)) != 0;
+    // touched_key_change has brought the key up to date unless it says not.
+    if (!noted || diff.fields == kPanelRecordUnknown || rewrite_key) element_key(e.key, e.key_index, el);
     e.parent = parent;
     const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
@@ -1198,7 +1242,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         const PathData path = node_path(el);
         e.values.box = path_bounds(path);
         const bool closed = geometry_closed(path);
-        values_changed = values_changed || closed != e.values.closed;
+        others_changed = others_changed || closed != e.values.closed;
         e.values.closed = closed;
       }
     } else if (diff.edits & kEditOther) {
@@ -1207,7 +1251,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else {
       refresh_values(e.values, el, diff.edits);
     }
-    if (values_changed) e.values_serial = next_piece_serial();
+    if (others_changed) e.other_serial = next_piece_serial();
+    if (others_changed || paint_changed) e.values_serial = next_piece_serial();
     // The record (and so its serial) stays unless it reads differently: a
     // listed attribute, the attribute list or the box changed, and the
     // record written again is not the same.
@@ -1242,7 +1287,18 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         renew_record(e, kPanelRecordUnknown);
       }
     }
-    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
+    if (!same_parent || change != KeyChange::Values) {
+      // Kept elements are no text, so their frame is grown_frame's. After
+      // a change of the geometry alone under the same parent, the world
+      // transform and the stroke's growth are those of before (read from
+      // the transform, the stroke attributes and the parent only).
+      if (!(same_parent && change == KeyChange::All && !diff.frame && e.world_known)) {
+        e.world = parent * node_transform(el);
+        e.grow = frame_growth(el, e.world);
+        e.world_known = true;
+      }
+      e.frame = grown_frame(e.values.box, e.world, e.grow);
+    }
   }
   e.stamp = el.stamp;
   e.epoch = epoch;
@@ -1285,18 +1341,35 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   for (const Piece& p : pieces) memo = memo && p.entry;
   const Summary* summary = nullptr;
   Summary fresh;
-  if (memo && cache->summary_of.size() == pieces.size()) {
+  if (memo && cache->summary_of.size() == pieces.size() && cache->summary_other_of.size() == pieces.size()) {
     size_t i = 0;
     while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
+    if (i < pieces.size()) {
+      // Some values changed: if only in their paints, only those members
+      // are summarised again.
+      size_t k = 0;
+      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
+      if (k == pieces.size()) {
+        summarise_paint(vals, cache->summary);
+        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].entry->values_serial;
+      }
+    }
     if (i == pieces.size()) summary = &cache->summary;
   }
   if (!summary) {
     fresh = summarise(vals);
     summary = &fresh;
-    if (cache) cache->summary_of.clear();
+    if (cache) {
+      cache->summary_of.clear();
+      cache->summary_other_of.clear();
+    }
     if (memo) {
       cache->summary_of.reserve(pieces.size());
-      for (const Piece& p : pieces) cache->summary_of.push_back(p.entry->values_serial);
+      cache->summary_other_of.reserve(pieces.size());
+      for (const Piece& p : pieces) {
+        cache->summary_of.push_back(p.entry->values_serial);
+        cache->summary_other_of.push_back(p.entry->other_serial);
+      }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
     }

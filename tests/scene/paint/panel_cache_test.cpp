@@ -13,11 +13,15 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/move.h"
 #include "scene/paint/panel_json.h"
+#include "scene/paint/swatches.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/structure/structure_test_util.h"
 
@@ -139,6 +143,98 @@ TEST(PanelDescriptionCache, AfterRandomEditsTheTextEqualsTheUncachedDescription)
       if (selection.size() > 2 && cache.last_misses() < selection.size()) ++reused;
     }
     EXPECT_GT(reused, 20u) << "the cache was hardly ever used";
+  }
+}
+
+// Moves (geometry rewritten in each element's own coordinates) and swatch
+// changes of a selection under translated, clipped and rotated groups, with
+// undo and redo between them and edits that change the geometry together
+// with what the frame reads besides (the stroke, the transform, a parent's
+// transform): after each the cached description equals the one written
+// from scratch.
+TEST(PanelDescriptionCache, MovesAndSwatchesDescribeAsFromScratch) {
+  stest::Doc d(
+      "<svg xmlns='http://www.w3.org/2000/svg'><defs><clipPath id='cp'><rect width='50' height='50'/></clipPath>"
+      "<linearGradient id='lg' gradientUnits='userSpaceOnUse' x1='0' x2='20'><stop offset='0' stop-color='red'/>"
+      "</linearGradient></defs>"
+      "<g id='gt' transform='translate(10.25 5)' clip-path='url(#cp)'>"
+      "<rect id='r' x='1.5' y='2' width='30' height='20' rx='3' fill='#123456' stroke='red' stroke-width='2'/>"
+      "<circle id='c' cx='40' cy='40' r='9' fill='url(#lg)'/>"
+      "<path id='p' d='M3 4 c 10 -20 30 -20 40 0 s 10 30 -20 30 z' stroke='blue'/></g>"
+      "<g id='gr' transform='rotate(30) scale(1.5)'>"
+      "<polygon id='pg' points='0,0 10,0 5,8' stroke='black' data-vxm-stroke-align='outside'/>"
+      "<ellipse id='e' cx='5' cy='6' rx='7' ry='3'/><line id='l' x1='0' y1='0' x2='50' y2='60' stroke='green'/></g>"
+      "<rect id='rot' x='5' y='5' width='10' height='4' transform='rotate(20 5 5)' stroke='#000' "
+      "stroke-width='3'/></svg>");
+  const char* const ids[] = {"r", "c", "p", "pg", "e", "l", "rot"};
+  std::vector<uint64_t> sel;
+  for (const char* id : ids) sel.push_back(d.nid(id));
+  auto move = [&](double dx, double dy) {
+    Transaction tx = d.scene.begin("Move");
+    {
+      AttrBatch batch(tx);
+      for (uint64_t nid : sel) {
+        const MoveResult r = translate_node(std::as_const(d.scene).root(), batch, nid, dx, dy);
+        EXPECT_FALSE(r.moved.empty()) << "moved through its transform: " << nid;
+      }
+    }
+    d.scene.commit(tx);
+  };
+  auto set = [&](std::vector<std::tuple<const char*, const char*, const char*>> edits) {
+    Transaction tx = d.scene.begin("Edit");
+    for (const auto& [id, name, value] : edits) tx.set_attr(d.nid(id), name, std::string(value));
+    d.scene.commit(tx);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } steps[] = {
+      {"a move", [&] { move(1, 0); }},
+      {"a move the other way", [&] { move(-2.5, 0.75); }},
+      {"its undo", [&] { d.scene.undo(); }},
+      {"a swatch", [&] { swatch_apply(d.scene, sel, PaintTarget::Fill, "sw1", "#336699"); }},
+      {"another swatch", [&] { swatch_apply(d.scene, sel, PaintTarget::Fill, "sw1", "#996633"); }},
+      {"the swatch's undo", [&] { d.scene.undo(); }},
+      {"a swatch on the stroke", [&] { swatch_apply(d.scene, sel, PaintTarget::Stroke, "sw2", "#00ff00"); }},
+      {"a move after swatches", [&] { move(0.125, -3); }},
+      {"geometry and stroke width at once", [&] { set({{"r", "x", "4"}, {"r", "stroke-width", "7"}}); }},
+      {"a value of the same length", [&] { set({{"r", "x", "5"}}); }},
+      {"and back", [&] { set({{"r", "x", "4"}}); }},
+      {"geometry and stroke at once", [&] { set({{"c", "cx", "41"}, {"c", "stroke", "black"}}); }},
+      {"geometry and stroke alignment at once",
+       [&] { set({{"pg", "points", "1,1 11,1 6,9"}, {"pg", "data-vxm-stroke-align", "inside"}}); }},
+      {"geometry and transform at once", [&] { set({{"rot", "x", "6"}, {"rot", "transform", "rotate(45 5 5)"}}); }},
+      {"geometry and the parent's transform at once",
+       [&] { set({{"e", "cx", "9"}, {"gr", "transform", "rotate(-10)"}}); }},
+      {"a move after those", [&] { move(3, 3); }},
+      {"undo twice", [&] { d.scene.undo(), d.scene.undo(); }},
+      {"redo", [&] { d.scene.redo(); }},
+      {"geometry written straight on the tree", [&] { d.scene.find(d.nid("l"))->put_attr("x2", "70"); }},
+      {"stroke width written straight on the tree",
+       [&] { d.scene.find(d.nid("rot"))->put_attr("stroke-width", "0.5"); }},
+  };
+  // The whole selection, and each element named twice: its frame is then
+  // the selection's, which the text shows whatever the others' frames.
+  std::vector<std::vector<uint64_t>> selections{sel};
+  for (uint64_t nid : sel) selections.push_back({nid, nid});
+  for (const bool in_parts : {true, false}) {
+    SCOPED_TRACE(in_parts ? "in pieces" : "as text");
+    std::vector<PanelDescriptionCache> caches(selections.size());
+    auto check = [&](const char* when) {
+      for (size_t i = 0; i < selections.size(); ++i) {
+        const std::vector<uint64_t>& s = selections[i];
+        const std::string cached = in_parts ? selected_panel_parts(d.scene, s, false, &caches[i]).joined()
+                                            : selected_panel_json(d.scene, s, false, &caches[i]);
+        ASSERT_EQ(cached, selected_panel_json(d.scene, s, false)) << when << ", selection " << i;
+      }
+    };
+    check("first");
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.what);
+      s.step();
+      check("after the step");
+      check("described again unchanged");
+    }
   }
 }
 
