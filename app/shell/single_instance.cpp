@@ -7,11 +7,16 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/files.h"
 #include "platform/core/folders.h"
+#include "platform/core/global_queue.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -34,6 +39,35 @@ bool peer_is_this_user(qintptr fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+// A listening socket at path, reachable by this user only from the moment it
+// has that name: bound in a fresh private folder beside it, made owner-only,
+// then moved to path (never over a file there: a stale socket makes this
+// fail, as Qt's own listen does). The emptied folder is removed on a worker,
+// where the disk's wait for freeing it (milliseconds with discards) delays
+// nobody. -1 when it cannot be made.
+int single_instance_bind(const std::string& path) {
+  const std::filesystem::path target(path);
+  std::string folder = (target.parent_path() / ".vxm-sock-XXXXXX").string();
+  sockaddr_un addr{};
+  if (folder.size() + 2 >= sizeof addr.sun_path || !::mkdtemp(folder.data())) return -1;
+  const std::string inside = folder + "/s";
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", inside.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                    ::chmod(inside.c_str(), S_IRWXU) == 0 && ::listen(fd, 50) == 0 &&
+                    !platform::rename_noreplace(inside, target);
+  const int error = errno;
+  if (!made) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    ::unlink(inside.c_str());
+  }
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([folder] { ::rmdir(folder.c_str()); });
+  errno = error;
+  return fd;
 }
 
 }  // namespace
@@ -103,24 +137,29 @@ VXMSingleInstance::~VXMSingleInstance() { close(); }
 VXMSingleInstance* VXMSingleInstance::listening() { return g_listening; }
 
 void VXMSingleInstance::close() {
-  if (server_) server_->close();  // removes the socket file
+  if (server_ && server_->isListening()) {
+    server_->close();
+    ::unlink(path_.c_str());  // the socket was bound under another name, which Qt removes
+  }
   if (g_listening == this) g_listening = nullptr;
 }
 
 bool VXMSingleInstance::listen(const std::string& path, Handler onRequest) {
   onRequest_ = std::move(onRequest);
   server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  const QString name = QString::fromStdString(path);
-  if (!server_->listen(name)) {
+  int fd = single_instance_bind(path);
+  if (fd < 0) {
     // Nobody answered (the caller tried to hand over first): a stale socket.
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
-      tolvendi::ALog.generic_log("single instance: cannot listen on " + path + ": " + server_->errorString().toStdString(),
-                                 tolvendi::tlog_level::warning);
-      return false;
-    }
+    QLocalServer::removeServer(QString::fromStdString(path));
+    fd = single_instance_bind(path);
   }
+  if (fd < 0 || !server_->listen(qintptr(fd))) {
+    const std::string why = fd < 0 ? std::strerror(errno) : server_->errorString().toStdString();
+    if (fd >= 0) ::close(fd);
+    tolvendi::ALog.generic_log("single instance: cannot listen on " + path + ": " + why, tolvendi::tlog_level::warning);
+    return false;
+  }
+  path_ = path;
   g_listening = this;
   QObject::connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {

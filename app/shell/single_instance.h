@@ -53,5 +53,6 @@ class VXMSingleInstance : public QObject {
 
  private:
   QLocalServer* server_ = nullptr;
+  std::string path_;  // the socket's, while listening
   Handler onRequest_;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,23 @@ const char* status_text(QSettings::Status s) {
 // How long a store waits after its last change before it writes its file:
 // a drag or a run of clicks that changes a value many times writes once.
 constexpr double kUserDefaultsWriteDelay = 0.5;
+
+// QSettings asks itself to write its file on the event loop's next turn after
+// every change. The store writes on its own schedule instead (the wait above,
+// close, quit, synchronize), so that request is dropped: a launch's changes no
+// longer write and flush the file in the turn that shows the first window.
+class UserDefaultsOwnSchedule final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
+// The file's settings object, which writes only when the store says.
+std::unique_ptr<QSettings> user_defaults_settings(const std::string& path) {
+  static UserDefaultsOwnSchedule* schedule = new UserDefaultsOwnSchedule;  // main thread, as the stores are
+  auto settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+  settings->installEventFilter(schedule);
+  return settings;
+}
 
 }  // namespace
 
@@ -104,7 +122,7 @@ struct UserDefaults::Impl {
     }
     const std::filesystem::path file(path);
     create_folders(file.parent_path());
-    settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    settings = user_defaults_settings(path);
     settings->allKeys();  // QSettings reads the file lazily; its status says nothing before
     const QSettings::Status status = settings->status();
     if (status == QSettings::NoError) return;
@@ -121,7 +139,7 @@ struct UserDefaults::Impl {
     }
     ALog.log_error("user defaults: " + path + " was unreadable (" + status_text(status) + "); it was moved to " +
                    aside->string() + " and settings start empty");
-    settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    settings = user_defaults_settings(path);
   }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 #include "sync/recents/file_thumbnail.h"
@@ -123,6 +124,10 @@ VXMRecentFiles& VXMRecentFiles::shared() {
       std::lock_guard lock(recentsSharedMutex());
       options.host = recentsSharedHost();
     }
+    // The list is written off the main thread (its first write, the seed, is
+    // made while the launch builds its menus); what is queued lands before exit.
+    options.writer = std::make_shared<platform::SerialQueue>("com.vexmira.recents");
+    platform::register_finish_before_exit([writer = options.writer] { writer->wait_idle(); });
     return new VXMRecentFiles(std::move(options));
   }();
   return *store;
@@ -303,25 +308,38 @@ std::vector<VXMRecentFiles::Entry> VXMRecentFiles::seed() {
   }
   if (kept.size() > kMaxEntries) kept.resize(kMaxEntries);
   entries_ = kept;
-  const std::string bytes = encodeEntries(kept);
-  if (const std::error_code ec = platform::write_file_atomic(storeFile(), bytes); ec) {
-    recentsLog("store not created — " + ec.message(), tlog_level::error);
-  } else {
-    recentsLog("store created — " + std::to_string(kept.size()) +
-                   " entr(ies) brought over from the system's recent documents, " + std::to_string(skipped) +
-                   " skipped (no bookmark)",
-               tlog_level::base);
-  }
+  writeStore(encodeEntries(kept), [brought = kept.size(), skipped](std::error_code ec) {
+    if (ec) {
+      recentsLog("store not created — " + ec.message(), tlog_level::error);
+    } else {
+      recentsLog("store created — " + std::to_string(brought) +
+                     " entr(ies) brought over from the system's recent documents, " + std::to_string(skipped) +
+                     " skipped (no bookmark)",
+                 tlog_level::base);
+    }
+  });
   return kept;
 }
 
-bool VXMRecentFiles::save() {
-  if (!storeFolder()) return false;
-  if (const std::error_code ec = platform::write_file_atomic(storeFile(), encodeEntries(entries_)); ec) {
-    recentsLog("store not written — " + ec.message(), tlog_level::error);
-    return false;
-  }
-  return true;
+void VXMRecentFiles::save() {
+  if (!storeFolder()) return;
+  writeStore(encodeEntries(entries_), [](std::error_code ec) {
+    if (ec) recentsLog("store not written — " + ec.message(), tlog_level::error);
+  });
+}
+
+void VXMRecentFiles::writeStore(std::string bytes, std::function<void(std::error_code)> then) {
+  auto write = [file = storeFile(), bytes = std::move(bytes), then = std::move(then)] {
+    then(platform::write_file_atomic(file, bytes));
+  };
+  if (options_.writer)
+    options_.writer->async(std::move(write));
+  else
+    write();
+}
+
+void VXMRecentFiles::waitForWrites() {
+  if (options_.writer) options_.writer->wait_idle();
 }
 
 // ---- recording ----------------------------------------------------------------

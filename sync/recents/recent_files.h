@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@
 #include <vector>
 
 #include "gfx/image.h"
+
+namespace platform {
+class SerialQueue;
+}
 
 namespace vsync {
 
@@ -93,6 +98,10 @@ class VXMRecentFiles {
     std::optional<std::string> homeFolder;
     // The build counts as sandboxed (seeding keeps only bookmarked files).
     std::optional<bool> sandboxed;
+    // The queue recents.json is written on, each write whole and in the order
+    // asked (the shared store's, so that no write waits on the main thread);
+    // none: at once, on the caller's thread.
+    std::shared_ptr<platform::SerialQueue> writer;
   };
 
   static constexpr std::size_t kMaxEntries = 20;
@@ -155,6 +164,9 @@ class VXMRecentFiles {
   std::optional<Path> storeFolder() const;
   std::optional<Path> thumbnailsFolder() const;
   Path storeFile() const;
+  // Blocks until every write of recents.json asked for so far is done (the
+  // shared store's run before the process exits); main thread.
+  void waitForWrites();
 
   // Rules of the places files live in (public for tests).
   static bool isInTrash(const Path& path);
@@ -183,7 +195,10 @@ class VXMRecentFiles {
 
   std::vector<Entry> loadEntries();
   std::vector<Entry> seed();
-  bool save();
+  void save();
+  // Writes bytes as recents.json on the writer queue (or at once); then gets
+  // the outcome where the write ran.
+  void writeStore(std::string bytes, std::function<void(std::error_code)> then);
   void upsertEntry(const std::string& path, const std::optional<std::string>& bookmark,
                    const std::optional<std::string>& previousPath);
   void trimToLimit();

@@ -139,6 +139,7 @@ TEST(RecentFilesWindow, OpenRecentListsSavedDocumentsWithPicturesAndReopensThem)
     EXPECT_GE(std::max(w, h), 200) << item.name;
   }
   // The list on disk reads back in the same order.
+  store.waitForWrites();
   const auto stored = VXMRecentFiles::decodeEntries(slurp(store.storeFile()));
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->size(), 3u);
@@ -190,6 +191,7 @@ TEST(RecentFilesWindow, OpenRecentListsSavedDocumentsWithPicturesAndReopensThem)
   // Clear Menu empties the list and its file.
   sub->actions().back()->trigger();
   settle();
+  store.waitForWrites();
   EXPECT_EQ(slurp(store.storeFile()), "[]\n");
   sub = recentWinOpenMenu();
   ASSERT_EQ(recentWinTitles(sub), (std::vector<std::string>{"Clear Menu"}));

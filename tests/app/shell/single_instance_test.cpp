@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -138,6 +139,24 @@ TEST(SingleInstance, ASecondLaunchHandsItsFilesOverAndAStaleSocketNeverBlocks) {
   bad.join();
   EXPECT_EQ(reply, 0);
   EXPECT_EQ(received.size(), 1u);
+
+  // The socket is its user's alone, and the folder it was bound in is gone
+  // (removed on a worker): the socket is all the listening leaves.
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (t.restart(); left().size() > 1 && t.elapsed() < 5000;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(left(), std::vector<std::string>{"vxm-test.sock"});
+  // Closing (a relaunch) removes the socket: the next launch listens itself.
+  first.close();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  EXPECT_FALSE(VXMSingleInstance::handOver(path, "/w", {"a.svg"}, 500));
 }
 
 }  // namespace

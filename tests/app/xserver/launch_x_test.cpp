@@ -211,6 +211,30 @@ TEST_F(XServer, ThePreviousLaunchsCrashIsReportedOnce) {
   }
 }
 
+// Quit as soon as the launch's window is up: the writes the launch leaves
+// past its first frame (the recent files' list, the user defaults' file,
+// written half a second after their last change) are in the files once the
+// process has ended.
+TEST_F(XServer, AQuitRightAfterTheLaunchLeavesItsRecentFilesAndDefaultsWritten) {
+  test::TempFolder dir;
+  const fs::path svg = dir.path() / "drawing.svg";
+  test::spit(svg, kDrawingFixture);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string window = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  vxm.run({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+q"});
+  const int status = vxm.waitExit(15s);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << vxm.output();
+  const std::string recents = test::slurp(dir.path() / "data/vxm/VXMData/RecentFiles/recents.json");
+  EXPECT_NE(recents.find("\"path\": \"" + svg.string() + "\""), std::string::npos) << recents;
+  EXPECT_EQ(platform::UserDefaults((dir.path() / "config/vxm/defaults.ini").string())
+                .string("VXMRecentDocuments")
+                .value_or("")
+                .find(svg.string()),
+            0u + std::string("[\"").size())
+      << test::slurp(dir.path() / "config/vxm/defaults.ini");
+}
+
 TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   test::TempFolder dir;
   const fs::path svg = dir.path() / "drawing.svg";

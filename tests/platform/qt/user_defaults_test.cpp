@@ -155,6 +155,35 @@ TEST(UserDefaults, ARunOfChangesWritesTheFileOnceAfterTheLastSettled) {
   EXPECT_EQ(user_defaults_file(path).find("VXMHatchColor"), std::string::npos) << "a removal is written the same way";
 }
 
+// Under an event loop too the file waits for the half second: the turns
+// after a change (a launch's first window is drawn in one) write nothing.
+TEST(UserDefaults, TheEventLoopsTurnsAfterAChangeLeaveTheFileToTheWait) {
+  int argc = 1;
+  char name[] = "user_defaults_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  MainQueue& queue = MainQueue::shared();
+  queue.drain();
+  test::TempFolder tmp;
+  const fs::path path = tmp.path() / "defaults.ini";
+  UserDefaults d(path.string());
+  d.set_string("k", "v");
+  for (int turn = 0; turn < 3; ++turn) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(user_defaults_file(path), "");
+  queue.advance(0.5);
+  queue.drain();
+  EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos);
+  d.set_string("k", "w");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos) << "a second change waits the same way";
+  queue.advance(0.5);
+  queue.drain();
+  EXPECT_NE(user_defaults_file(path).find("k=w"), std::string::npos);
+}
+
 TEST(UserDefaults, ChangesNotYetWrittenReachTheFileOnEveryWayOut) {
   MainQueue::shared().drain();
   struct Case {

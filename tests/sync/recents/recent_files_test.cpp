@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/serial_queue.h"
 #include "platform/tolvendi/text.h"
 #include "sync/recents/recent_files.h"
 #include "tests/platform/platform_test_util.h"
@@ -135,6 +138,28 @@ TEST(RecentFilesStore, UnreadableFileStartsEmptyAndIsLeftUntilAChange) {
     store->recordHere(f.file("a.pdf").string(), "open");
     EXPECT_EQ(VXMRecentFiles::decodeEntries(test::slurp(f.json()))->size(), 1u) << text;
   }
+}
+
+// With a writer queue (the shared store's) the caller never writes: the seed
+// and each later list land on the queue, whole and in order, and
+// waitForWrites returns once the last is in the file.
+TEST(RecentFilesStore, AWriterQueueWritesTheListsInTheOrderMade) {
+  Fixture f;
+  f.writer = std::make_shared<platform::SerialQueue>("recents-test");
+  std::promise<void> gate;
+  f.writer->async([opened = gate.get_future().share()] { opened.wait(); });
+  const auto a = f.file("a.pdf"), b = f.file("b.svg"), c = f.file("c.pdf");
+  f.log->platformList = {a.string()};
+  auto store = f.make();
+  store->recordHere(b.string(), "opened");
+  store->recordHere(c.string(), "opened");
+  store->remove(b.string());
+  ASSERT_EQ(ids(*store), (std::vector<std::string>{c.string(), a.string()}));
+  EXPECT_FALSE(std::filesystem::exists(f.json())) << "the caller wrote the list itself";
+  gate.set_value();
+  store->waitForWrites();
+  EXPECT_EQ(test::slurp(f.json()), VXMRecentFiles::encodeEntries(store->entries()));
+  EXPECT_FALSE(test::logged("recents: store created — 1 entr(ies)").empty());
 }
 
 TEST(RecentFilesStore, SeedingBringsOverTheLandedList) {

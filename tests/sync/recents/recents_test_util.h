@@ -14,6 +14,7 @@
 
 #include "gfx/image.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "sync/recents/recent_files.h"
 #include "tests/platform/platform_test_util.h"
 
@@ -73,6 +74,9 @@ struct Fixture {
     return picture(40, 30);
   };
 
+  // The queue the store writes its list on (none: at once).
+  std::shared_ptr<platform::SerialQueue> writer;
+
   Fixture() { std::filesystem::create_directories(home); }
 
   std::unique_ptr<vsync::VXMRecentFiles> make() {
@@ -81,6 +85,7 @@ struct Fixture {
     o.host = hostFor(log);
     o.pictures = [this](const std::filesystem::path& p, int side, std::string* e) { return pictures(p, side, e); };
     o.homeFolder = home.string();
+    o.writer = writer;
     return std::make_unique<vsync::VXMRecentFiles>(std::move(o));
   }
 
