@@ -1492,6 +1492,76 @@ cairo_pattern_t* CairoCanvas::shadedGradient(const Shader& s, float alpha, const
   return p;
 }
 
+namespace {
+
+// Whether the fill of path under m leaves every pixel of the device box
+// without coverage, found from its points alone: one contour whose points,
+// control points included, make a convex polygon (which holds the fill)
+// with an edge that has the whole box, grown by a pixel, beyond it. A
+// triangle's box reaches far past its sides: on a tile the box touches, the
+// triangle itself often draws nothing.
+bool cairoCanvasFillMisses(const Path& path, const Matrix& m, const Rect& box) {
+  constexpr size_t kMostPoints = 16;
+  const std::vector<Verb>& verbs = path.verbs();
+  if (verbs.empty() || verbs[0] != Verb::Move) return false;
+  for (size_t i = 1; i < verbs.size(); ++i)
+    if (verbs[i] == Verb::Move || verbs[i] == Verb::Conic) return false;
+  const std::vector<Point>& pts = path.points();
+  size_t n = pts.size();
+  if (n < 3 || n > kMostPoints) return false;
+  Point d[kMostPoints];
+  for (size_t i = 0; i < n; ++i) {
+    d[i] = m.mapPoint(pts[i]);
+    if (!std::isfinite(d[i].x) || !std::isfinite(d[i].y)) return false;
+  }
+  while (n > 3 && d[n - 1].x == d[0].x && d[n - 1].y == d[0].y) --n;
+  // Convex: every turn one way (or none), x and y each turning back at
+  // most twice around it.
+  double sign = 0;
+  int xFlips = 0, yFlips = 0;
+  double lastDx = 0, lastDy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = d[i];
+    const Point& b = d[(i + 1) % n];
+    const Point& c = d[(i + 2) % n];
+    const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    if (cross != 0) {
+      if (sign == 0)
+        sign = cross;
+      else if ((cross > 0) != (sign > 0))
+        return false;
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dx != 0) {
+      if (lastDx != 0 && (dx > 0) != (lastDx > 0)) ++xFlips;
+      lastDx = dx;
+    }
+    if (dy != 0) {
+      if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++yFlips;
+      lastDy = dy;
+    }
+  }
+  if (sign == 0 || xFlips > 2 || yFlips > 2) return false;
+  const Rect g = box.outset(1, 1);
+  const Point corners[4] = {{g.left, g.top}, {g.right, g.top}, {g.right, g.bottom}, {g.left, g.bottom}};
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = d[i];
+    const Point& b = d[(i + 1) % n];
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    if (ex == 0 && ey == 0) continue;
+    bool beyond = true;
+    for (const Point& p : corners)
+      if (!((ex * (p.y - a.y) - ey * (p.x - a.x)) * sign < 0)) {
+        beyond = false;
+        break;
+      }
+    if (beyond) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, const Rect& deviceRect) {
   const Shader& s = *paint.shader();
   const BlendMode mode = paint.blendMode();
@@ -1509,6 +1579,11 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
   if (!toDevice.invert(&toShader) || !toShader.isFinite()) return false;
   int x0, y0, w, h;
   if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return false;
+  // A fill that covers no pixel of the area draws nothing, as when its mask
+  // below comes out empty.
+  if (g.kind == Geometry::Fill && g.path && g.fill != FillType::InverseWinding && g.fill != FillType::InverseEvenOdd &&
+      cairoCanvasFillMisses(*g.path, m, Rect::XYWH(x0, y0, w, h)))
+    return true;
   // Nothing is drawn when every pixel lies in blocks later draws paint over;
   // of a fill, the rows at the top and bottom that do are not rasterised
   // (the mask keeps the loose row above the first one drawn, cleared with

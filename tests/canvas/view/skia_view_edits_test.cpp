@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/scene/big_drawing.h"
 #include "canvas/pixel_diff.h"
 #include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
+#include "canvas/core/tile_cache.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
@@ -546,6 +548,65 @@ TEST_F(SkiaViewEditsTest, TheGridInAMendedTileIsTheGridOfAFreshOne) {
     EXPECT_LE(d.worst, 8) << d.describe();
   }
   view->setGridVisible(false);
+}
+
+// An edit of a group whose shapes lie all over the page (its opacity)
+// draws the tiles of the page again on the tile threads. Each frame equals,
+// pixel for pixel, that of a second view that draws the edited drawing
+// afresh; and each edit changes the tiles inside the page (all but one,
+// which opaque shapes drawn later cover), so a tile left as it was, or one
+// laid at another place, shows.
+TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
+  view->resize(1280, 840);
+  ASSERT_TRUE(model->loadMasterSVG(big_drawing()));
+  const svgscene::Rect page{0, 0, 1000, 1000};
+  view->renderNow();
+  view->zoomToWorldRect(page);
+  vxmSettleAndRender(*view);
+  const uint64_t group = svgscene::find_by_id(model->masterScene()->root(), "g41")->nid;
+  std::vector<uint32_t> before = vxmFramePixels(*view);
+  for (const char* opacity : {"0.5", "0.9", "0.3"}) {
+    SCOPED_TRACE(opacity);
+    edit([&](svgscene::Transaction& tx, const svgscene::Node&) {
+      tx.set_attr(group, "opacity", std::string(opacity));
+    });
+    const std::vector<uint32_t> after = vxmFramePixels(*view);
+
+    VXMSkiaView fresh;
+    vxmShowBound(fresh, model, 1280, 840);
+    vxmHidePageChrome(fresh);
+    vxmDrainMainQueue();
+    fresh.renderNow();
+    fresh.zoomToWorldRect(page);
+    vxmSettleAndRender(fresh);
+    ASSERT_EQ(fresh.cameraMatrix(), view->cameraMatrix());
+    const std::vector<uint32_t> want = vxmFramePixels(fresh);
+    ASSERT_EQ(after.size(), want.size());
+    ASSERT_EQ(before.size(), want.size());
+    const int w = int(view->camera().drawableW), h = int(view->camera().drawableH);
+    const VXMPixelDiff d = vxmComparePixelsWith(
+        w, h, [&](int x, int y) { return after[size_t(y) * w + x]; },
+        [&](int x, int y) { return want[size_t(y) * w + x]; });
+    EXPECT_TRUE(d.exact()) << d.describe();
+
+    // The tiles wholly inside the page and the view changed.
+    const gfx::Matrix m = view->cameraMatrix();
+    gfx::Rect inside = m.mapRect(gfx::Rect::LTRB(page.xmin, page.ymin, page.xmax, page.ymax));
+    ASSERT_TRUE(inside.intersect(gfx::Rect::WH(w, h)));
+    const int T = VXMTileCache::kTileSize, ox = int(std::floor(m.e)), oy = int(std::floor(m.f));
+    int tiles = 0, changedTiles = 0;
+    for (int y0 = oy + T * int(std::ceil((inside.top - oy) / T)); y0 + T <= inside.bottom; y0 += T)
+      for (int x0 = ox + T * int(std::ceil((inside.left - ox) / T)); x0 + T <= inside.right; x0 += T) {
+        long changed = 0;
+        for (int y = y0; y < y0 + T; ++y)
+          for (int x = x0; x < x0 + T; ++x) changed += after[size_t(y) * w + x] != before[size_t(y) * w + x];
+        changedTiles += changed > 0;
+        ++tiles;
+      }
+    EXPECT_GE(tiles, 4);
+    EXPECT_GE(changedTiles, tiles - 1);
+    before = after;
+  }
 }
 
 }  // namespace

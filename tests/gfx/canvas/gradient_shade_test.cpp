@@ -452,3 +452,41 @@ TEST(GradientShade, EveryBlendRoadTakesTheShadedPixels) {
     }
   }
 }
+
+// A fill whose box reaches the target while its shape does not draws
+// nothing there, and one whose edge passes within a pixel of the target's
+// corner draws that pixel: triangles x + y >= c beside the corner (16, 16)
+// of a 16 x 16 target (the box of each covers all of it), in both turns.
+TEST(GradientShade, AFillBesideTheTargetDrawsOnlyWhatReachesIt) {
+  struct Beside {
+    const char* name;
+    double c;
+    bool reaches;
+  };
+  const std::vector<Beside> cases = {
+      {"far beyond", 40, false},
+      {"beyond the corner by a pixel and a half", 34.5, false},
+      {"over a corner of the last pixel", 31.6, true},
+      {"over the corner", 28, true},
+  };
+  const ShaderRef shader = Shader::MakeLinearGradient({0, 0}, {60, 60}, {kGsRed, kGsBlue}, {}, TileMode::Clamp);
+  for (const Beside& k : cases)
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (reversed ? ", reversed" : ""));
+      const Point a{k.c - 60, 60}, b{60, k.c - 60}, d{60, 60};
+      Path path;
+      path.moveTo(a).lineTo(reversed ? d : b).lineTo(reversed ? b : d).close();
+      auto s = Surface::MakeRaster(16, 16);
+      Paint p;
+      p.setAntiAlias(true);
+      p.setShader(shader);
+      s->getCanvas()->drawPath(path, p);
+      int drawn = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) drawn += s->getPixel(x, y) != 0;
+      EXPECT_EQ(drawn > 0, k.reaches) << drawn;
+      if (k.reaches) {
+        EXPECT_NE(s->getPixel(15, 15) >> 24, 0u);
+      }
+    }
+}
