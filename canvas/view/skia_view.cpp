@@ -861,13 +861,18 @@ void VXMSkiaView::renderSceneIncremental() {
   if (tiles_.pendingWork()) tiles_.installFinished();
   bool settling = false;
   if (settleFrame_) {
-    settling = scenePresent && tiles_.pendingWork() && !live && !layered && !pixelPreview_ && !wireframe_ &&
-               settleCamera_ == M && settleFrame_->width() == w && settleFrame_->height() == h;
+    settling = scenePresent && (tiles_.pendingWork() || translationPending_) && !live && !layered && !pixelPreview_ &&
+               !wireframe_ && settleCamera_ == M && settleFrame_->width() == w && settleFrame_->height() == h;
     if (!settling) {
       tiles_.cancelPending();
       settleFrame_.reset();
+      settleFromTranslation_ = false;
     }
   }
+  // A translation shown from the move's layers whose frame cannot stand
+  // (a pan, a zoom) is patched in before the tiles are laid.
+  if (!settling && translationPending_) finishTranslationEdit(false);
+  translationChromeFrame_ = settling && settleFromTranslation_ && translationChrome_.valid;
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
@@ -930,6 +935,14 @@ void VXMSkiaView::renderSceneIncremental() {
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();
+  }
+  // The translation this frame showed from the layers is recorded, and its
+  // tiles drawn, after it.
+  if (settling && translationPending_ && !translationPosted_) {
+    translationPosted_ = true;
+    platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
+      if (auto l = life.lock(); l && l->view) l->view->finishTranslationEdit(true);
+    });
   }
   frameLoop_->renderFramePresented();
   vxm_perf_end(start, "FRAME", nullptr);
