@@ -818,6 +818,13 @@ void VXMSkiaView::renderSceneIncremental() {
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
+  // A translation shown from the move's layers whose frame cannot stand (a
+  // pan, a zoom, pixel preview, a gesture) is patched in before anything of
+  // this frame reads the picture or the tiles.
+  if (translationPending_ &&
+      !(scenePresent && settleFrame_ && settleCamera_ == M && settleFrame_->width() == w &&
+        settleFrame_->height() == h && !pixelPreview_ && !wireframe_ && !previewLayers_ && !pendingMove))
+    finishTranslationEdit(false);
   // A preview drawn in layers is over: its region is patched or redrawn now.
   if (previewLayers_ && !previewTx_) documentEdited(false);
   const bool layered = scenePresent && previewLayersActive();
@@ -869,8 +876,6 @@ void VXMSkiaView::renderSceneIncremental() {
       settleFromTranslation_ = false;
     }
   }
-  // A translation shown from the move's layers whose frame cannot stand
-  // (a pan, a zoom) is patched in before the tiles are laid.
   if (!settling && translationPending_) finishTranslationEdit(false);
   translationChromeFrame_ = settling && settleFromTranslation_ && translationChrome_.valid;
   gfx::Paint copy;
