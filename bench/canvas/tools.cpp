@@ -313,11 +313,27 @@ void BM_MoveAllCommitAndUndo(benchmark::State& state) {
 
 // An arrow-key nudge of the whole drawing (100 groups) through the model's
 // command, as the engine sends it, or its undo (third argument 1): to the
-// first frame after it. shown_again: the undos that showed the state before
-// the nudge again from its kept picture and tiles.
+// first frame after it. The selection is first left still for a second,
+// frames drawn as the window draws them, as before a key pressed after
+// Select All (the move's layers are drawn ahead meanwhile). shown_again:
+// the undos that showed the state before the nudge again from its kept
+// picture and tiles; from_layers: the nudges whose frame was laid from the
+// move's layers.
 void BM_NudgeAllAndUndo(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  c.view->renderNow();
+  const auto still = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < still) {
+    QCoreApplication::processEvents();
+    platform::MainQueue::shared().drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  // The work drawn ahead runs on idle processors only: on a busy machine it
+  // may take longer.
+  const auto most = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (c.view->ghostLayersRunning() && std::chrono::steady_clock::now() < most)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   c.view->renderNow();
   const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
   const bool undo = state.range(2) != 0;
@@ -355,6 +371,7 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
     }
   }
   state.counters["shown_again"] = double(c.view->generationsShownAgain());
+  state.counters["from_layers"] = double(c.view->translationsFromLayers());
   // The model's command alone (the nudge's share of the time; 0 for the undo).
   state.counters["model_ms"] = modelMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   // The same on the main thread's clock (what it spent, not what it waited).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -344,9 +345,11 @@ std::vector<std::pair<int, int>> VXMBoxCounts::runs(int y) const {
   return out;
 }
 
-void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const {
-  const int left = std::max(clip.left, 0), right = std::min(clip.right, w_);
-  const int top = std::max(clip.top, 0), bottom = std::min(clip.bottom, h_);
+void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip, int dx,
+                        int dy) const {
+  // The counts' pixels that land inside the clip and the view.
+  const int left = std::max({clip.left - dx, 0, -dx}), right = std::min({clip.right - dx, w_, w_ - dx});
+  const int top = std::max({clip.top - dy, 0, -dy}), bottom = std::min({clip.bottom - dy, h_, h_ - dy});
   if (left >= right || top >= bottom) return;
   static_assert(kStrip == 32);
   // Bands of rows whose masks of a strip share a cache line, and whose
@@ -365,15 +368,17 @@ void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const 
       for (int y = y0; y < y1; ++y) {
         const uint32_t set = mask[y] & inside;
         if (!set) continue;
-        uint32_t* row = pixels + size_t(y) * stride + size_t(x);
+        // Indexed from the row's start: x + dx may lie left of it, the set bits never do.
+        uint32_t* row = pixels + size_t(y + dy) * stride;
+        const std::ptrdiff_t at = std::ptrdiff_t(x) + dx;
         if (set == ~0u) {
-          for (int i = 0; i < kStrip; ++i) row[i] = colour;
+          for (int i = 0; i < kStrip; ++i) row[at + i] = colour;
           continue;
         }
         for (uint64_t bits = set; bits;) {
           const int start = __builtin_ctzll(bits);
           const int end = start + __builtin_ctzll(~(bits >> start));
-          for (int i = start; i < end; ++i) row[i] = colour;
+          for (int i = start; i < end; ++i) row[at + i] = colour;
           bits &= ~((uint64_t(1) << end) - 1);
         }
       }

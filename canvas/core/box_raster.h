@@ -147,7 +147,10 @@ class VXMBoxCounts {
   // Read from the masks, a few rows at a time strip by strip: a row's runs
   // are mostly a pixel or two (the tall sides of boxes), and so are stored
   // pixel by pixel rather than copied.
-  void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
+  // With an offset, each covered pixel (x, y) sets pixel (x + dx, y + dy),
+  // clip and the view being those of the pixels: the layer moved by whole
+  // pixels.
+  void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip, int dx = 0, int dy = 0) const;
   // The pixels whose coverage changed since the last clearChanged (a
   // pixel covered and let go again in between may count as changed): kept
   // per strip's row with the masks, so a frame that holds the last one's

@@ -818,6 +818,13 @@ void VXMSkiaView::renderSceneIncremental() {
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
+  // A translation shown from the move's layers whose frame cannot stand (a
+  // pan, a zoom, pixel preview, a gesture) is patched in before anything of
+  // this frame reads the picture or the tiles.
+  if (translationPending_ &&
+      !(scenePresent && settleFrame_ && settleCamera_ == M && settleFrame_->width() == w &&
+        settleFrame_->height() == h && !pixelPreview_ && !wireframe_ && !previewLayers_ && !pendingMove))
+    finishTranslationEdit(false);
   // A preview drawn in layers is over: its region is patched or redrawn now.
   if (previewLayers_ && !previewTx_) documentEdited(false);
   const bool layered = scenePresent && previewLayersActive();
@@ -861,13 +868,16 @@ void VXMSkiaView::renderSceneIncremental() {
   if (tiles_.pendingWork()) tiles_.installFinished();
   bool settling = false;
   if (settleFrame_) {
-    settling = scenePresent && tiles_.pendingWork() && !live && !layered && !pixelPreview_ && !wireframe_ &&
-               settleCamera_ == M && settleFrame_->width() == w && settleFrame_->height() == h;
+    settling = scenePresent && (tiles_.pendingWork() || translationPending_) && !live && !layered && !pixelPreview_ &&
+               !wireframe_ && settleCamera_ == M && settleFrame_->width() == w && settleFrame_->height() == h;
     if (!settling) {
       tiles_.cancelPending();
       settleFrame_.reset();
+      settleFromTranslation_ = false;
     }
   }
+  if (!settling && translationPending_) finishTranslationEdit(false);
+  translationChromeFrame_ = settling && settleFromTranslation_ && translationChrome_.valid;
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
@@ -930,6 +940,14 @@ void VXMSkiaView::renderSceneIncremental() {
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();
+  }
+  // The translation this frame showed from the layers is recorded, and its
+  // tiles drawn, after it.
+  if (settling && translationPending_ && !translationPosted_) {
+    translationPosted_ = true;
+    platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
+      if (auto l = life.lock(); l && l->view) l->view->finishTranslationEdit(true);
+    });
   }
   frameLoop_->renderFramePresented();
   vxm_perf_end(start, "FRAME", nullptr);

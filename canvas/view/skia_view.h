@@ -395,6 +395,11 @@ class VXMSkiaView : public QWidget,
   // how many times an undo or redo showed a kept generation again.
   uint64_t shownContentState() const { return shown_.state; }
   uint64_t generationsShownAgain() const { return generationsShownAgain_; }
+  // Translations of the selection (nudges) whose first frame was laid from
+  // the move's layers (skia_view_commit_settle.cpp), and whether such a
+  // frame stands now for an edit not yet patched in.
+  uint64_t translationsFromLayers() const { return translationsFromLayers_; }
+  bool translationShownFromLayers() const { return translationPending_; }
   // The last presented frame's pixels (premultiplied ARGB32), null before one.
   gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
   // Tests: when set and answering true, the next surface allocation fails.
@@ -2042,10 +2047,15 @@ class VXMSkiaView : public QWidget,
   };
   KeptPicture keptPic_;
   uint64_t generationsShownAgain_ = 0;
+  uint64_t translationsFromLayers_ = 0;
   // Notes what the caches show now, when nothing is pending.
   void noteCachesShown();
   // Whether the caches are still what noteCachesShown saw.
   bool cachesAsShown() const;
+  // The scene came back to the content the caches show: what was measured
+  // for it (the selection's boxes, outline, box layer and cage) holds for
+  // the scene's change count now.
+  void restampShownMeasures();
   // At an edit: the shown caches kept for their state, or, when the edit
   // returns to the kept state, that generation shown again (answers true).
   bool keepOrSwapGeneration(bool pageChanged);
@@ -2084,6 +2094,49 @@ class VXMSkiaView : public QWidget,
   uint64_t ghostLayersChanges_ = 0;
   gfx::Matrix ghostLayersCamera_;
   int ghostLayersW_ = 0, ghostLayersH_ = 0;
+  // The scene's content tokens the layers stand for, each with the offset
+  // (document units) of the moving layers at which they show it: the state
+  // they were drawn for at (0, 0), then each state a translation of their
+  // selection shown from them reached (at most kGhostLayersStates).
+  struct GhostLayersState {
+    uint64_t state = 0;
+    double dx = 0, dy = 0;
+  };
+  std::vector<GhostLayersState> ghostLayersStates_;
+  // The offset of the moving layers at which they show the scene as it is
+  // now; false when they do not stand for it.
+  bool ghostLayersOffsetNow(double* dx, double* dy) const;
+  // A pure translation of the selection (the model's nudge, or its redo)
+  // shown from the ghost's layers at the new offset
+  // (skia_view_commit_settle.cpp): that frame stands, with the selection's
+  // chrome of the state before moved by the offset, and the edit is
+  // recorded and its tiles drawn again after it (finishTranslationEdit,
+  // posted once the frame is presented), the tiles off the main thread as
+  // for a ghost commit. False, changing nothing, when the layers cannot
+  // show it.
+  bool showTranslationFromLayers();
+  // The edit shown so, patched in: later, its tiles off the main thread
+  // while the frame stands; else before the next frame.
+  void finishTranslationEdit(bool later);
+  bool translationPending_ = false;  // shown from the layers, not patched in yet
+  bool translationPosted_ = false;   // finishTranslationEdit is posted
+  uint64_t translationAfter_ = 0;    // the content token shown
+  bool settleFromTranslation_ = false;  // settleFrame_ is such a frame
+  // The chrome of the state the translations started from, moved: the box
+  // layer's generation (or the outline's, for its paths) and the cage, with
+  // the offset in document units since.
+  struct TranslationChrome {
+    bool valid = false;
+    uint64_t edgeGen = 0;
+    bool cage = false;
+    svgscene::Rect cageBox;
+    double dx = 0, dy = 0;
+  } translationChrome_;
+  // This frame shows the selection's chrome so (set per frame).
+  bool translationChromeFrame_ = false;
+  // The outline of the selection laid from the kept box layer or paths
+  // moved by the offset; false when they are not at hand.
+  bool drawSelectionEdgesMoved(gfx::Canvas* canvas);
   // On the main thread, once the tiles drawn off it are done.
   void settleFinished();
   // Draws a tile's base layer with pic as the document, from copies of the

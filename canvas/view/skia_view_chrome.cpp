@@ -1236,6 +1236,10 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   const bool liveResize = liveResizeInFlight();
   const bool cageShown = !bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() && !toolIsScissor() &&
                          !selection_.empty() && !liveMoveInFlight();
+  // A translation shown from the move's layers: the chrome of the state
+  // before, moved with it (the frame after it measures it again).
+  const bool moved = translationChromeFrame_ && !liveResize && drawSelectionEdgesMoved(canvas);
+  if (!translationChromeFrame_) translationChrome_.valid = false;
   // The cage of a large selection outlined by boxes, not measured yet, is
   // measured on a thread of its own while the boxes are drawn: laying or
   // stroking them reads only their lines and paths, made by the outline
@@ -1244,7 +1248,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   // of itself and the geometry boxes, which drawing the boxes does not read.
   std::future<void> cageAhead;
   constexpr size_t kCageAheadMin = 512;
-  if (cageShown && !liveResize && !pathEdit && docPic_.picture && selection_.size() >= kCageAheadMin &&
+  if (!moved && cageShown && !liveResize && !pathEdit && docPic_.picture && selection_.size() >= kCageAheadMin &&
       !selectionCageBoxKept() && prepareSelectionEdges(canvas) && selEdgeValid_ && selEdgeBoxes_) {
     try {
       cageAhead = std::async(std::launch::async, [this] { (void)selectionCageBoxWorld(); });
@@ -1252,10 +1256,15 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       // No thread: measured below, after the boxes.
     }
   }
-  drawSelectionEdges(canvas);
+  if (!moved) drawSelectionEdges(canvas);
   if (cageAhead.valid()) cageAhead.get();
   if (cageShown) {
-    svgscene::Rect box = liveResize ? liveResizeBoxWorld() : selectionCageBoxWorld();
+    const TranslationChrome& T = translationChrome_;
+    svgscene::Rect box = liveResize ? liveResizeBoxWorld()
+                         : moved && T.cage
+                             ? svgscene::Rect{T.cageBox.xmin + T.dx, T.cageBox.ymin + T.dy, T.cageBox.xmax + T.dx,
+                                              T.cageBox.ymax + T.dy}
+                             : selectionCageBoxWorld();
     if (pendingMove && dragMoved) {
       box.xmin += ghostDelta.x, box.xmax += ghostDelta.x;
       box.ymin += ghostDelta.y, box.ymax += ghostDelta.y;
@@ -1303,6 +1312,39 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       canvas->drawRect(r, chromeStroke(kVXMChromeAccent, 1.5 * bs, true));
     }
   }
+}
+
+bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
+  const TranslationChrome& T = translationChrome_;
+  if (!T.valid || edgesHidden_ || selEdgeGen_ != T.edgeGen || !selEdgeValid_) return false;
+  const gfx::Matrix M = cameraMatrix();
+  // Whole device pixels, as the layers move the content.
+  const double fx = std::round(M.a * T.dx + M.c * T.dy), fy = std::round(M.b * T.dx + M.d * T.dy);
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!(std::fabs(fx) < w && std::fabs(fy) < h)) return false;
+  const int kx = int(fx), ky = int(fy);
+  const SelBoxLayer& L = selBoxLayer_;
+  gfx::Surface* frame = cpuSurface_.get();
+  if (selBoxOne_ && selBoxLayerKept_ && L.gen == selEdgeGen_ && !L.counts.empty() && L.counts.width() == w &&
+      L.counts.height() == h) {
+    // The box layer's covered pixels, set over the frame's own moved by the offset.
+    const gfx::Rect clip = canvas->getDeviceClipBounds();
+    if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+        !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() || clip.left != std::floor(clip.left) ||
+        clip.top != std::floor(clip.top) || clip.right != std::floor(clip.right) ||
+        clip.bottom != std::floor(clip.bottom))
+      return false;
+    L.counts.fill(frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
+                  {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, kx, ky);
+    return true;
+  }
+  if (!selEdgePathsMade_ || selEdgePaths_.empty()) return false;
+  canvas->save();
+  canvas->translate(fx, fy);
+  for (const auto& [colour, path] : selEdgePaths_)
+    canvas->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+  canvas->restore();
+  return true;
 }
 
 bool VXMSkiaView::ghostEdgesHold(const gfx::Matrix& M) const {

@@ -58,8 +58,9 @@ std::function<void()> VXMSkiaView::settleDone() const {
 void VXMSkiaView::settleFinished() {
   if (!tiles_.pendingWork()) return;
   tiles_.installFinished();
-  if (tiles_.pendingWork()) return;  // superseded work still running
+  if (tiles_.pendingWork() || translationPending_) return;  // superseded work still running
   settleFrame_.reset();
+  settleFromTranslation_ = false;
   setNeedsRender();
 }
 
@@ -92,11 +93,26 @@ void VXMSkiaView::dropGhostLayers() {
   if (ghostLayers_) ghostLayers_->cancel();
   ghostLayersKeyed_ = false;
   ghostLayersSel_.clear();
+  ghostLayersStates_.clear();
+}
+
+bool VXMSkiaView::ghostLayersOffsetNow(double* dx, double* dy) const {
+  *dx = *dy = 0;
+  if (ghostLayersChanges_ == sceneChangeCount()) return true;
+  const uint64_t now = scene_ ? scene_->content_state() : 0;
+  if (now == 0) return false;
+  for (const GhostLayersState& s : ghostLayersStates_)
+    if (s.state == now) {
+      *dx = s.dx, *dy = s.dy;
+      return true;
+    }
+  return false;
 }
 
 bool VXMSkiaView::ghostLayersKeyHolds(int w, int h, const gfx::Matrix& M) const {
-  return ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
-         ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+  double dx = 0, dy = 0;
+  return ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersCamera_ == M && ghostLayersW_ == w &&
+         ghostLayersH_ == h && ghostLayersOffsetNow(&dx, &dy);
 }
 
 namespace {
@@ -166,6 +182,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
   ghostLayersKeyed_ = true;
   ghostLayersSel_ = selection_;
   ghostLayersChanges_ = sceneChangeCount();
+  if (const uint64_t state = scene_->content_state()) ghostLayersStates_.push_back({state, 0, 0});
   ghostLayersCamera_ = M;
   ghostLayersW_ = w, ghostLayersH_ = h;
   // The commit moves what was selected at the press (drawn ahead, the
@@ -234,9 +251,13 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
 bool VXMSkiaView::keepGhostFrameForCommit() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
-  const bool keyed = ghostLayersKeyHolds(w, h, M);
-  ghostCommitDx_ = M.a * ghostDelta.x + M.c * ghostDelta.y;
-  ghostCommitDy_ = M.b * ghostDelta.x + M.d * ghostDelta.y;
+  // Layers that show the scene after translations of the selection shown
+  // from them hold the moving content that much further on.
+  double ox = 0, oy = 0;
+  const bool keyed = ghostLayersKeyHolds(w, h, M) && ghostLayersOffsetNow(&ox, &oy) &&
+                     !(moveDuplicating && (ox != 0 || oy != 0));
+  ghostCommitDx_ = M.a * (ghostDelta.x + ox) + M.c * (ghostDelta.y + oy);
+  ghostCommitDy_ = M.b * (ghostDelta.x + ox) + M.d * (ghostDelta.y + oy);
   // Not done by the release (a short drag, few processors): what is left
   // of them is drawn now, at the frames' priority and for this offset only,
   // while the model takes the commit; the frame is laid once it is in
@@ -276,4 +297,86 @@ void VXMSkiaView::finishGhostFrameForCommit() {
   }
   dropGhostLayers();
   tiles_.holdLater(false);
+}
+
+namespace {
+
+// The scene states a move's layers stand for, at most.
+constexpr std::size_t kGhostLayersStates = 64;
+
+}  // namespace
+
+bool VXMSkiaView::showTranslationFromLayers() {
+  if (!settleFromGhost || !scene_ || !renderer_ || !ghostLayers_ || pixelPreview_ || wireframe_ || previewLayers_ ||
+      previewTx_ || pendingMove || resizing || rotating || gestureGhost || pathEdit || textEdit || xformTool)
+    return false;
+  VXMSkiaMasterProviding* model = activeModel();
+  const VXMSceneTranslation* t = model ? model->masterLastTranslation() : nullptr;
+  const uint64_t now = scene_->content_state();
+  // The edit is that translation, from the state the caches show.
+  if (!t || now == 0 || t->after != now || t->before != shown_.state || !cachesAsShown()) return false;
+  // A redo back to the kept generation shows it as it was, exactly.
+  if (keptPic_.state == now && tiles_.keptToken() == now && keptPic_.fullDraws == renderer_->fullDraws) return false;
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const gfx::Matrix M = cameraMatrix();
+  if (!ghostLayersKeyed_ || ghostLayersSel_ != selection_ || !(ghostLayersCamera_ == M) || ghostLayersW_ != w ||
+      ghostLayersH_ != h)
+    return false;
+  std::vector<uint64_t> moving = ghostLayersSel_;
+  std::sort(moving.begin(), moving.end());
+  if (moving != t->moved) return false;
+  // Where the layers show the state before.
+  const GhostLayersState* from = nullptr;
+  for (const GhostLayersState& s : ghostLayersStates_)
+    if (s.state == t->before) from = &s;
+  if (!from) return false;
+  const double ox = from->dx + t->dx, oy = from->dy + t->dy;
+  const double kx = M.a * ox + M.c * oy, ky = M.b * ox + M.d * oy;
+  if (!ghostLayers_->covers(kx, ky)) return false;
+  VXMPerfScope scope("translation from layers");
+  // Tiles still drawn for an edit before show the state before.
+  tiles_.cancelPending();
+  gfx::ImageRef frame = ghostLayers_->composeImage(kx, ky, false, tileDrawThreads());
+  if (!frame) return false;
+  settleFrame_ = std::move(frame);
+  settleCamera_ = M;
+  settleFromTranslation_ = true;
+  if (ghostLayersStates_.size() < kGhostLayersStates) ghostLayersStates_.push_back({now, ox, oy});
+  // The chrome measured for the state before (or already moved from one),
+  // moved on by this offset.
+  TranslationChrome& C = translationChrome_;
+  if (selEdgeValid_ && selEdgeEpoch_ == shown_.picEpoch && selEdgeChanges_ == shown_.sceneChanges &&
+      selEdgeSel_ == selection_) {
+    C = TranslationChrome{};
+    C.valid = true;
+    C.edgeGen = selEdgeGen_;
+    C.cage = cageInkValid_ && cageInkEpoch_ == shown_.picEpoch && cageInkChanges_ == shown_.sceneChanges &&
+             cageInkSel_ == selection_;
+    C.cageBox = cageInkBox_;
+  } else if (!(C.valid && selEdgeGen_ == C.edgeGen)) {
+    C = TranslationChrome{};
+  }
+  C.dx += t->dx, C.dy += t->dy;
+  translationPending_ = true;
+  translationPosted_ = false;
+  translationAfter_ = now;
+  ++translationsFromLayers_;
+  return true;
+}
+
+void VXMSkiaView::finishTranslationEdit(bool later) {
+  translationPosted_ = false;
+  if (!translationPending_) return;
+  // Another edit's notice still waits: it takes this one along.
+  if (later && (!scene_ || sceneChangeCount() != mutatedChanges_ || scene_->content_state() != translationAfter_))
+    return;
+  translationPending_ = false;
+  VXMPerfScope scope("translation patched in");
+  if (!keepOrSwapGeneration(false)) patchEdits(false, later);
+  if (!tiles_.pendingWork()) {
+    settleFrame_.reset();
+    settleFromTranslation_ = false;
+  }
+  noteCachesShown();
+  setNeedsRender();
 }

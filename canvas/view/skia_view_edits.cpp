@@ -119,6 +119,23 @@ void VXMSkiaView::giveBackMeasures(KeptMeasures&& k) {
   if (k.shapeBounds || k.edgeBoxes || k.cageNids || k.cageInk) ++measuresGivenBack_;
 }
 
+void VXMSkiaView::restampShownMeasures() {
+  if (!scene_ || scene_->structure_revision() != shown_.structure) return;
+  const uint64_t changes = sceneChangeCount();
+  auto forShown = [&](uint64_t epoch, uint64_t was) {
+    return epoch == shown_.picEpoch && epoch == docPic_.epoch && was == shown_.sceneChanges;
+  };
+  if (forShown(shapeBoundsEpoch_, shapeBoundsChanges_)) shapeBoundsChanges_ = changes;
+  if (forShown(edgeBoxMemoEpoch_, edgeBoxMemoChanges_)) edgeBoxMemoChanges_ = changes;
+  if (forShown(cageNidEpoch_, cageNidChanges_)) cageNidChanges_ = changes;
+  if (cageInkValid_ && forShown(cageInkEpoch_, cageInkChanges_)) cageInkChanges_ = changes;
+  if (selEdgeValid_ && forShown(selEdgeEpoch_, selEdgeChanges_)) {
+    if (selBoxLayer_.epoch == selEdgeEpoch_ && selBoxLayer_.changes == selEdgeChanges_) selBoxLayer_.changes = changes;
+    selEdgeChanges_ = changes;
+  }
+  shown_.sceneChanges = changes;
+}
+
 bool VXMSkiaView::cachesAsShown() const {
   return shown_.state != 0 && renderer_ && shown_.tileChanges == tiles_.changeCount() &&
          shown_.picEpoch == docPic_.epoch && shown_.picture == docPic_.picture.get() &&
@@ -134,8 +151,10 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
   svgscene::SceneRenderer& r = *renderer_;
   const uint64_t now = scene_->content_state();
   if (now == shown_.state && !pageChanged) {
-    // Edits that came back to what is shown (an undo and its redo at once).
+    // Edits that came back to what is shown (an undo and its redo at once,
+    // or the undo of a translation shown from the move's layers).
     r.forget_edits();
+    restampShownMeasures();
     return true;
   }
   if (now != 0 && !pageChanged && keptPic_.state == now && tiles_.keptToken() == now &&
@@ -166,13 +185,26 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   // The kept live frame's commit: its tiles are drawn off the main thread.
   const bool later = settleLater_;
   settleLater_ = false;
+  // A translation shown from the move's layers and not patched in yet: the
+  // renderer holds it with this edit, which takes it along (or comes back
+  // to what the caches show); its frame goes.
+  if (translationPending_) {
+    translationPending_ = false;
+    tiles_.cancelPending();
+    settleFrame_.reset();
+    settleFromTranslation_ = false;
+  }
   if (previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
     if (previewTx_ && !pageChanged) return;
     clearPreviewLayers();
   }
+  if (!pageChanged && !later && showTranslationFromLayers()) return;
   if (!keepOrSwapGeneration(pageChanged)) patchEdits(pageChanged, later);
-  if (!tiles_.pendingWork()) settleFrame_.reset();
+  if (!tiles_.pendingWork()) {
+    settleFrame_.reset();
+    settleFromTranslation_ = false;
+  }
   noteCachesShown();
 }
 

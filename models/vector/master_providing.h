@@ -8,12 +8,24 @@
 // loads or discards its drawing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace svgscene {
 class ChangeSet;
 class Scene;
 }
+
+// A commit that moved elements by one offset and did nothing else: the
+// scene's content token before and after it (svgscene::Scene::content_state),
+// the elements it moved (sorted nids) and the offset in document units. A
+// redo of that commit goes between the same two tokens.
+struct VXMSceneTranslation {
+  uint64_t before = 0, after = 0;
+  std::vector<uint64_t> moved;
+  double dx = 0, dy = 0;
+};
 
 class VXMSkiaMasterProviding {
  public:
@@ -31,4 +43,10 @@ class VXMSkiaMasterProviding {
   // one is open: a view reads this to redraw only what the preview touched.
   // Valid until the model's next edit.
   virtual const svgscene::ChangeSet* masterOpenPreviewChanges() const { return nullptr; }
+  // The last commit of the model that was a pure translation (a nudge), or
+  // null when it made none. A view that shows its before token and now finds
+  // its after token may show the change as the moved elements' pixels
+  // shifted until it has drawn the edit (the moved numbers are rounded, so
+  // only about: the edit's own frame follows).
+  virtual const VXMSceneTranslation* masterLastTranslation() const { return nullptr; }
 };

@@ -1,4 +1,5 @@
 // Nudge, delete, duplicate, and the clipboard as SVG text.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -153,10 +154,16 @@ bool VXMSkiaModel::masterNudgeSelection(const VXMStrings& nids, double dx, doubl
     if (list.empty()) return false;
     std::vector<uint64_t> moving = list;
     vxm_add_area_partners(*_master, moving);
+    const uint64_t before = _master->content_state();
     svgscene::Transaction tx = _master->begin("position");
     vxm_move_elements(*_master, tx, moving, dx, dy);
     tx.set_selection_after(list);
-    return vxm_commit_if_changed(*_master, tx);
+    if (!vxm_commit_if_changed(*_master, tx)) return false;
+    // The commit moved these by (dx, dy) and changed nothing else.
+    std::sort(moving.begin(), moving.end());
+    moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
+    _lastTranslation = {before, _master->content_state(), std::move(moving), dx, dy};
+    return true;
   });
 }
 

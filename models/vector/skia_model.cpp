@@ -300,6 +300,10 @@ const svgscene::ChangeSet* VXMSkiaModel::masterOpenPreviewChanges() const {
   return _previewTx && _previewTx->is_open() ? &_previewTx->changes() : nullptr;
 }
 
+const VXMSceneTranslation* VXMSkiaModel::masterLastTranslation() const {
+  return _lastTranslation.before != 0 && _lastTranslation.after != 0 ? &_lastTranslation : nullptr;
+}
+
 // ---- undo and dirty state ------------------------------------------------------
 
 bool VXMSkiaModel::undo() {

@@ -108,6 +108,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::shared_ptr<svgscene::Scene> masterScene() const override;
   void* masterSceneOpaquePtr() const override;
   const svgscene::ChangeSet* masterOpenPreviewChanges() const override;
+  const VXMSceneTranslation* masterLastTranslation() const override;
 
   // ---- undo and dirty state ------------------------------------------------
   bool undo();
@@ -672,6 +673,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
 
   std::unique_ptr<svgscene::Scene> _doc;
   std::shared_ptr<svgscene::Scene> _master;
+  // The last nudge (masterLastTranslation); before 0: none.
+  VXMSceneTranslation _lastTranslation;
   std::unique_ptr<svgscene::Transaction> _previewTx;
   std::string _currentLayer;
   bool _edFill = true, _edStroke = true, _edStrokeWeight = true, _edOpacity = true;

@@ -586,7 +586,8 @@ TEST(BoxRaster, LargeBatchesOnHeldCountsAreCountedAsByHand) {
 // cuts (a strip's edge, a single pixel, beyond the view, nothing), and
 // leaves every other pixel, those between the rows' ends included, alone:
 // runs of a pixel or two, whole strips covered, and strips cut at the view's
-// right edge.
+// right edge; and so for the layer moved by whole pixels, any way and past
+// the view (a pixel lands where its count is moved to).
 TEST(BoxRaster, FillsSetTheCoveredPixelsInsideTheirClipAndNoOthers) {
   const int w = 75, h = 141;
   const size_t stride = size_t(w) + 9;
@@ -605,18 +606,22 @@ TEST(BoxRaster, FillsSetTheCoveredPixelsInsideTheirClipAndNoOthers) {
   const VXMPixelRect clips[] = {{0, 0, w, h},     {-10, -10, w + 40, h + 40}, {31, 5, 33, 140}, {32, 0, 64, h},
                                 {1, 21, 2, 22},   {40, 30, 75, 31},           {10, 10, 10, 50}, {50, 50, 20, 60},
                                 {5, 120, 70, 90}, {63, 0, 65, h}};
+  const std::pair<int, int> offsets[] = {{0, 0}, {7, -3}, {-33, 5}, {1, 140}, {-80, 0}, {32, 32}};
   constexpr uint32_t kUnder = 0x11223344;
-  for (const VXMPixelRect& clip : clips) {
-    SCOPED_TRACE(testing::Message() << clip.left << "," << clip.top << " " << clip.right << "," << clip.bottom);
-    std::vector<uint32_t> px(stride * h, kUnder);
-    counts.fill(px.data(), stride, kBoxRasterColour, clip);
-    for (int y = 0; y < h; ++y)
-      for (size_t x = 0; x < stride; ++x) {
-        const bool inside = int(x) < w && int(x) >= clip.left && int(x) < clip.right && y >= clip.top &&
-                            y < clip.bottom && counts.count(int(x), y) != 0;
-        ASSERT_EQ(px[size_t(y) * stride + x], inside ? kBoxRasterColour : kUnder) << x << "," << y;
-      }
-  }
+  for (const auto& [dx, dy] : offsets)
+    for (const VXMPixelRect& clip : clips) {
+      SCOPED_TRACE(testing::Message() << clip.left << "," << clip.top << " " << clip.right << "," << clip.bottom
+                                      << " moved " << dx << "," << dy);
+      std::vector<uint32_t> px(stride * h, kUnder);
+      counts.fill(px.data(), stride, kBoxRasterColour, clip, dx, dy);
+      for (int y = 0; y < h; ++y)
+        for (size_t x = 0; x < stride; ++x) {
+          const int cx = int(x) - dx, cy = y - dy;
+          const bool inside = int(x) < w && int(x) >= clip.left && int(x) < clip.right && y >= clip.top &&
+                              y < clip.bottom && cx >= 0 && cx < w && cy >= 0 && cy < h && counts.count(cx, cy) != 0;
+          ASSERT_EQ(px[size_t(y) * stride + x], inside ? kBoxRasterColour : kUnder) << x << "," << y;
+        }
+    }
 }
 
 // The fill's last row may end where the pixels' memory does: nothing past a

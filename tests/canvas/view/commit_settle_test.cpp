@@ -496,6 +496,132 @@ TEST_F(CommitSettleTest, AStillSelectionHasItsLayersDrawnAheadOfItsDrag) {
   standsThenSettles("a still selection dragged", "the layers drawn ahead", 8);
 }
 
+// A nudge of a still selection (the model's pure translation) is shown
+// from the layers drawn ahead, its chrome that of the state before moved;
+// the edit is recorded and its tiles drawn after that frame, which they
+// then replace with a fresh view's pixels, chrome included. Nudges that
+// follow one another take the layers further on; an undo gives the
+// drawing's text back, whether it comes before the edit was patched in or
+// after.
+TEST_F(CommitSettleTest, ANudgeIsShownFromTheLayersUntilItsTilesReplaceThem) {
+  // A device pixel in document units.
+  const double px = 1 / view->cameraMatrix().a;
+  std::vector<std::string> nids;
+  for (int i = 0; i < 24; ++i) nids.push_back(nidOf("s" + std::to_string(i)));
+  const std::string before = *model->serializeMaster();
+  // The layers drawn ahead, once the selection stood still (after the fit's
+  // zoom gesture of a view just opened, too).
+  auto stillSelection = [&] {
+    view->applySelectionNids(nids);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!view->ghostLayersRunning() && !view->ghostLayersReady() && std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents();
+      view->renderNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    awaitGhostLayers();
+  };
+  // What a new view of the scene shows with the same selection.
+  auto freshSelected = [&] {
+    VXMSkiaView fresh;
+    vxmShowBound(fresh, model, 640, 420);
+    vxmHidePageChrome(fresh);
+    vxmDrainMainQueue();
+    fresh.setZoom(view->camera().zoom, view->camera().pan);
+    fresh.applySelectionNids(nids);
+    vxmSettleAndRender(fresh);
+    return vxmFramePixels(fresh);
+  };
+  // One nudge to its frame from the layers: the notice, then the frame.
+  auto nudgeShown = [&](double dx, double dy) {
+    const uint64_t shown = view->translationsFromLayers();
+    EXPECT_TRUE(model->masterNudgeSelection(nids, dx, dy));
+    // One turn of the main queue: the view hears of the edit.
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(view->translationsFromLayers(), shown + 1);
+    EXPECT_TRUE(view->translationShownFromLayers());
+    view->renderNow();
+    EXPECT_TRUE(view->settlingFromLiveFrame());
+    return vxmFramePixels(*view);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> nudges;  // document units, one frame each
+    int worst;  // the largest difference the frame from the layers may show, -1: any
+  };
+  const std::vector<Case> cases = {
+      // Whole device pixels: the layers differ by their rounding only, the
+      // chrome moved by whole pixels is where it is measured.
+      {"one nudge, whole pixels", {{10 * px, 0}}, 8},
+      {"three nudges one after another", {{10 * px, 0}, {0, -10 * px}, {-4 * px, 6 * px}}, 8},
+      {"a nudge by part of a pixel", {{1.3, 0.6}}, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    gate->open = false;
+    stillSelection();
+    for (const auto& [dx, dy] : k.nudges) {
+      const std::vector<uint32_t> interim = nudgeShown(dx, dy);
+      // The edit goes in after that frame; its tiles are held by the gate,
+      // and the frame stands meanwhile.
+      vxmDrainMainQueue();
+      EXPECT_FALSE(view->translationShownFromLayers());
+      EXPECT_TRUE(view->tiles().pendingWork());
+      view->renderNow();
+      EXPECT_TRUE(view->settlingFromLiveFrame());
+      EXPECT_EQ(differing(vxmFramePixels(*view), interim), 0u);
+      settle();
+      gate->open = false;
+      EXPECT_FALSE(view->settlingFromLiveFrame());
+      EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
+      const std::vector<uint32_t> settled = vxmFramePixels(*view);
+      EXPECT_EQ(differing(settled, freshSelected()), 0u);
+      const auto [most, off] = worstDifference(interim, settled);
+      std::printf("%s: the layers against the settled frame: %zu pixels differ, by %d levels at most\n", k.what, off,
+                  most);
+      if (k.worst >= 0) { EXPECT_LE(most, k.worst); }
+    }
+    for (size_t i = 0; i < k.nudges.size(); ++i) ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    view->renderNow();
+    EXPECT_EQ(*model->serializeMaster(), before);
+    EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+  }
+  // An undo while the frame from the layers stands, before the edit went in:
+  // the state the tiles show comes back as it was; the redo is shown from
+  // the layers again.
+  gate->open = false;
+  stillSelection();
+  const std::vector<uint32_t> selected = vxmFramePixels(*view);
+  nudgeShown(10 * px, 4 * px);
+  const std::string nudged = *model->serializeMaster();
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_FALSE(view->settlingFromLiveFrame());
+  EXPECT_EQ(*model->serializeMaster(), before);
+  EXPECT_EQ(differing(vxmFramePixels(*view), selected), 0u);
+  ASSERT_TRUE(model->redo());
+  platform::MainQueue::shared().drain();
+  EXPECT_TRUE(view->translationShownFromLayers());
+  view->renderNow();
+  vxmDrainMainQueue();
+  settle();
+  EXPECT_EQ(*model->serializeMaster(), nudged);
+  EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+  // A pan while the frame stands: the edit goes in before the pan's frame.
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  gate->open = false;
+  stillSelection();
+  nudgeShown(10 * px, 0);
+  view->panByViewDelta(VXMViewPoint{12, 7});
+  gate->open = true;
+  vxmSettleAndRender(*view);
+  EXPECT_FALSE(view->settlingFromLiveFrame());
+  EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+}
+
 TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLayers) {
   struct Case {
     const char* what;

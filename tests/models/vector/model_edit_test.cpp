@@ -51,6 +51,36 @@ TEST(ModelEdit, NudgeRewritesGeometryOrFallsBackToATransformInParentUnits) {
   expect_undo_all_restores(*m, kEdit);
 }
 
+// A nudge tells the view what it was: the content tokens it went between
+// (a redo goes between the same two), the elements it moved, area partners
+// included, and the offset. Nothing before the first, and a refused nudge
+// leaves the last one told.
+TEST(ModelEdit, ANudgeTellsTheTranslationItMade) {
+  auto m = loaded(kEdit);
+  EXPECT_EQ(m->masterLastTranslation(), nullptr);
+  const svgscene::Scene& scene = *m->masterScene();
+  const uint64_t before = scene.content_state();
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "txt"), nid_of(*m, "plain")}, 3, -2));
+  const VXMSceneTranslation* t = m->masterLastTranslation();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->before, before);
+  EXPECT_EQ(t->after, scene.content_state());
+  EXPECT_NE(t->after, before);
+  std::vector<uint64_t> moved = {by_id(*m, "txt")->nid, by_id(*m, "plain")->nid, by_id(*m, "frame")->nid};
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(t->moved, moved);
+  EXPECT_EQ(t->dx, 3);
+  EXPECT_EQ(t->dy, -2);
+  const VXMSceneTranslation told = *t;
+  ASSERT_TRUE(m->undo());
+  EXPECT_EQ(scene.content_state(), told.before);
+  ASSERT_TRUE(m->redo());
+  EXPECT_EQ(scene.content_state(), told.after);
+  EXPECT_FALSE(m->masterNudgeSelection({nid_of(*m, "plain")}, 0, 0));
+  ASSERT_NE(m->masterLastTranslation(), nullptr);
+  EXPECT_EQ(m->masterLastTranslation()->after, told.after);
+}
+
 TEST(ModelEdit, DeleteTakesTheAreaPartnerAlong) {
   auto m = loaded(kEdit);
   ASSERT_TRUE(m->masterDeleteSelection({nid_of(*m, "txt")}));
