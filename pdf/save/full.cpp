@@ -20,13 +20,16 @@ namespace {
 // must state for the method the writer encrypts with. The writer derives
 // its key from the stated /Length, while readers derive theirs from the
 // method: AES-128 for version 4 (the writer always uses AESV2 there),
-// AES-256 for version 5; RC4 keeps the file's length when it is a valid
-// one (40 to 128, a multiple of 8), else 40 bits, as readers assume.
-int copied_key_bits(QPDFObjectHandle encrypt) {
+// AES-256 for version 5; RC4 keeps the length of the key the file was read
+// with (its /Length; for /V 2 or 3 without one, qpdf reads a 128-bit key, and
+// only that length makes the copied /O and /U right).
+int copied_key_bits(QPDF& q, QPDFObjectHandle encrypt) {
     QPDFObjectHandle v = encrypt.getKey("/V");
     const long long V = v.isInteger() ? v.getIntValue() : 0;
     if (V >= 5) return 256;
     if (V == 4) return 128;
+    const size_t key_bytes = q.getEncryptionKey().size();
+    if (key_bytes >= 5 && key_bytes <= 16) return static_cast<int>(key_bytes * 8);
     QPDFObjectHandle length = encrypt.getKey("/Length");
     if (V >= 2 && length.isInteger()) {
         long long bits = length.getIntValue();
@@ -43,7 +46,7 @@ class KeyLengthForCopy {
 public:
     explicit KeyLengthForCopy(QPDF& q) : encrypt_(q.getTrailer().getKey("/Encrypt")) {
         if (!encrypt_.isDictionary()) return;
-        const int bits = copied_key_bits(encrypt_);
+        const int bits = copied_key_bits(q, encrypt_);
         QPDFObjectHandle length = encrypt_.getKey("/Length");
         if (length.isInteger() && length.getIntValue() == bits) return;
         had_ = encrypt_.hasKey("/Length");

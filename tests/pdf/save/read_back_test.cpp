@@ -91,6 +91,8 @@ TEST(SaveReadBack, EncryptedRebuildStatesTheKeyLengthOfItsMethod) {
         {"AESV2 with /Length", 4, 128, false, 128},
         {"AESV3 without /Length", 6, 256, true, 256},
         {"RC4-128 keeps its length", 3, 128, false, 128},
+        // Read with a 128-bit key, whose length the rebuild must state.
+        {"RC4-128 without /Length", 3, 128, true, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
