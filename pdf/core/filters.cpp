@@ -231,8 +231,9 @@ bool run_length(const std::string& in, std::string& out, Limit& lim)
     return true;
 }
 
-// PNG and TIFF predictors.
-bool predict(std::string& data, QPDFObjectHandle parms)
+// PNG and TIFF predictors. A last row the data ends inside is kept as far as
+// it goes, and said in `partial`: qpdf's filters pad it out to a whole row.
+bool predict(std::string& data, QPDFObjectHandle parms, bool& partial)
 {
     if (!parms.isDictionary())
         return true;
@@ -251,6 +252,7 @@ bool predict(std::string& data, QPDFObjectHandle parms)
     const size_t row = (static_cast<size_t>(colors * bpc * columns) + 7) / 8;
     if (row > data.size() + 1)
         return false;
+    partial = data.size() % (predictor == 2 ? row : row + 1) != 0;
     if (predictor == 2) {
         // TIFF: each sample holds its difference from the sample of the same
         // colour before it in the row, modulo its depth.
@@ -419,7 +421,8 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
             if (!ended_early)
                 broken = true;
         }
-        if ((name == "/FlateDecode" || name == "/LZWDecode") && !predict(out, ps[i])) {
+        bool partial = false;
+        if ((name == "/FlateDecode" || name == "/LZWDecode") && (!predict(out, ps[i], partial) || partial)) {
             d.damaged = true;
             broken = true;
         }

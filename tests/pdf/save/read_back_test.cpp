@@ -491,7 +491,7 @@ std::string flate_cut_short(const std::string& data) {
 }
 
 TEST(SaveReadBack, DamagedStreamsRebuiltWithStreamsDecodedKeepTheirStoredData) {
-    // An image whose Flate data ends inside a predictor row: our decoders
+    // An image whose data ends inside a predictor row: our decoders
     // (and so the page's picture) end the data there, where qpdf's filters
     // pad the row out. A rebuild that decodes streams, to compress them anew
     // or to write them plain, writes such a stream as stored, so the saved
@@ -499,13 +499,16 @@ TEST(SaveReadBack, DamagedStreamsRebuiltWithStreamsDecodedKeepTheirStoredData) {
     struct Case {
         const char* name;
         std::string parms, data;
+        bool flate_whole = false;
     };
     const std::string tiff_row(1, '\x01');
+    const std::string png_rows = std::string(1, '\x01') + std::string(16, '\x05') + std::string(1, '\x02') + "\x30\x30";
     const std::vector<Case> cases = {
         {"a TIFF predictor, the second row cut after a byte", "<< /Predictor 2 /Columns 16 >>",
          tiff_row + std::string(15, '\x11') + "\x20"},
         {"a PNG predictor, the second row cut after its type and two bytes", "<< /Predictor 12 /Columns 16 >>",
-         std::string(1, '\x01') + std::string(16, '\x05') + std::string(1, '\x02') + "\x30\x30"},
+         png_rows},
+        {"the same in Flate data that ends as it should", "<< /Predictor 12 /Columns 16 >>", png_rows, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,7 +519,7 @@ TEST(SaveReadBack, DamagedStreamsRebuiltWithStreamsDecodedKeepTheirStoredData) {
             "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
             pdftest::stream_obj("/Filter /FlateDecode", flate_whole("q 160 0 0 40 20 20 cm /Im0 Do Q\n")),
-            pdftest::stream_obj(image_dict, flate_cut_short(c.data)),
+            pdftest::stream_obj(image_dict, c.flate_whole ? flate_whole(c.data) : flate_cut_short(c.data)),
         });
         Doc doc;
         ASSERT_TRUE(Doc::open(doc, src, "").ok);
