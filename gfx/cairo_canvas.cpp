@@ -1515,49 +1515,10 @@ bool cairoCanvasFillMisses(const Path& path, const Matrix& m, const Rect& box) {
     if (!std::isfinite(d[i].x) || !std::isfinite(d[i].y)) return false;
   }
   while (n > 3 && d[n - 1].x == d[0].x && d[n - 1].y == d[0].y) --n;
-  // Convex: every turn one way (or none), x and y each turning back at
-  // most twice around it.
-  double sign = 0;
-  int xFlips = 0, yFlips = 0;
-  double lastDx = 0, lastDy = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const Point& a = d[i];
-    const Point& b = d[(i + 1) % n];
-    const Point& c = d[(i + 2) % n];
-    const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-    if (cross != 0) {
-      if (sign == 0)
-        sign = cross;
-      else if ((cross > 0) != (sign > 0))
-        return false;
-    }
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    if (dx != 0) {
-      if (lastDx != 0 && (dx > 0) != (lastDx > 0)) ++xFlips;
-      lastDx = dx;
-    }
-    if (dy != 0) {
-      if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++yFlips;
-      lastDy = dy;
-    }
-  }
-  if (sign == 0 || xFlips > 2 || yFlips > 2) return false;
+  if (!isConvexPolygon(d, n)) return false;
   const Rect g = box.outset(1, 1);
   const Point corners[4] = {{g.left, g.top}, {g.right, g.top}, {g.right, g.bottom}, {g.left, g.bottom}};
-  for (size_t i = 0; i < n; ++i) {
-    const Point& a = d[i];
-    const Point& b = d[(i + 1) % n];
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    if (ex == 0 && ey == 0) continue;
-    bool beyond = true;
-    for (const Point& p : corners)
-      if (!((ex * (p.y - a.y) - ey * (p.x - a.x)) * sign < 0)) {
-        beyond = false;
-        break;
-      }
-    if (beyond) return true;
-  }
-  return false;
+  return outsideConvexPolygon(d, n, convexPolygonTurn(d, n), corners);
 }
 
 }  // namespace

@@ -87,4 +87,62 @@ double Matrix::minScale() const {
   return lo;
 }
 
+bool isConvexPolygon(const Point* pts, size_t n) {
+  if (n < 3) return false;
+  double sign = 0;
+  int xFlips = 0, yFlips = 0;
+  double lastDx = 0, lastDy = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    const Point& a = pts[i % n];
+    const Point& b = pts[(i + 1) % n];
+    const Point& d = pts[(i + 2) % n];
+    const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+    if (cross != 0) {
+      if (sign == 0)
+        sign = cross;
+      else if ((cross > 0) != (sign > 0))
+        return false;
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (i < n) {
+      if (dx != 0) {
+        if (lastDx != 0 && (dx > 0) != (lastDx > 0)) ++xFlips;
+        lastDx = dx;
+      }
+      if (dy != 0) {
+        if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++yFlips;
+        lastDy = dy;
+      }
+    }
+  }
+  return sign != 0 && xFlips <= 2 && yFlips <= 2;
+}
+
+double convexPolygonTurn(const Point* poly, size_t n) {
+  double turn = 0;
+  for (size_t i = 0; i < n && turn == 0; ++i) {
+    const Point& a = poly[i];
+    const Point& b = poly[(i + 1) % n];
+    const Point& d = poly[(i + 2) % n];
+    turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+  }
+  return turn;
+}
+
+bool outsideConvexPolygon(const Point* poly, size_t n, double turn, const Point (&q)[4]) {
+  if (turn == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = poly[i];
+    const Point& b = poly[(i + 1) % n];
+    bool beyond = true;
+    for (const Point& p : q)
+      if (!(((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0)) {
+        beyond = false;
+        break;
+      }
+    if (beyond) return true;
+  }
+  return false;
+}
+
 }  // namespace gfx

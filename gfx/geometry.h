@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace gfx {
 
@@ -129,6 +130,17 @@ struct Matrix {
   double maxScale() const;
   double minScale() const;
 };
+
+// Polygons of n points, in order and closed.
+// Whether they make a convex polygon turning once: every turn one way (or
+// none), and x and y each change direction at most twice around it.
+bool isConvexPolygon(const Point* pts, size_t n);
+// The turn of a convex polygon: the sign of its first turn that is not
+// straight, 0 when it has none.
+double convexPolygonTurn(const Point* pts, size_t n);
+// Whether the four points lie wholly outside the convex polygon of that
+// turn: beyond one of its edges.
+bool outsideConvexPolygon(const Point* pts, size_t n, double turn, const Point (&q)[4]);
 
 // Cuts the segment a-b to the box [x0, x1] x [y0, y1] (Liang-Barsky); false
 // when nothing of it is left. P is any point type with double x and y.

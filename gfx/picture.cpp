@@ -297,20 +297,6 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
 
 namespace {
 
-// The turn of a convex polygon: the sign of its first turn that is not
-// straight, 0 when it has none.
-double pictureConvexTurn(const std::vector<Point>& poly) {
-  const size_t n = poly.size();
-  double turn = 0;
-  for (size_t i = 0; i < n && turn == 0; ++i) {
-    const Point& a = poly[i];
-    const Point& b = poly[(i + 1) % n];
-    const Point& d = poly[(i + 2) % n];
-    turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
-  }
-  return turn;
-}
-
 // Whether the four points lie in the convex polygon poly of that turn.
 bool pictureInConvex(const std::vector<Point>& poly, double turn, const Point (&q)[4]) {
   if (turn == 0) return false;
@@ -322,60 +308,6 @@ bool pictureInConvex(const std::vector<Point>& poly, double turn, const Point (&
       if (((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0) return false;
   }
   return true;
-}
-
-// Whether the four points lie wholly outside the convex polygon poly of that
-// turn: beyond one of its edges.
-bool pictureOutsideConvex(const std::vector<Point>& poly, double turn, const Point (&q)[4]) {
-  if (turn == 0) return false;
-  const size_t n = poly.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point& a = poly[i];
-    const Point& b = poly[(i + 1) % n];
-    bool beyond = true;
-    for (const Point& p : q)
-      if (!(((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0)) {
-        beyond = false;
-        break;
-      }
-    if (beyond) return true;
-  }
-  return false;
-}
-
-// Whether the points, in order and closed, make a convex polygon turning
-// once: every turn one way (or none), and x and y each change direction at
-// most twice around it.
-bool pictureConvexPolygon(const std::vector<Point>& pts) {
-  const size_t n = pts.size();
-  if (n < 3) return false;
-  double sign = 0;
-  int xFlips = 0, yFlips = 0;
-  double lastDx = 0, lastDy = 0;
-  for (size_t i = 0; i <= n; ++i) {
-    const Point& a = pts[i % n];
-    const Point& b = pts[(i + 1) % n];
-    const Point& d = pts[(i + 2) % n];
-    const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
-    if (cross != 0) {
-      if (sign == 0)
-        sign = cross;
-      else if ((cross > 0) != (sign > 0))
-        return false;
-    }
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    if (i < n) {
-      if (dx != 0) {
-        if (lastDx != 0 && (dx > 0) != (lastDx > 0)) ++xFlips;
-        lastDx = dx;
-      }
-      if (dy != 0) {
-        if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++yFlips;
-        lastDy = dy;
-      }
-    }
-  }
-  return sign != 0 && xFlips <= 2 && yFlips <= 2;
 }
 
 // The ends of the fill of path when it holds the convex polygon of them: one
@@ -427,7 +359,7 @@ bool pictureConvexPathEnds(const Path& path, std::vector<Point>* out) {
   };
   dropRepeat(all);
   dropRepeat(ends);
-  if (ends.size() < 3 || !pictureConvexPolygon(all)) return false;
+  if (ends.size() < 3 || !isConvexPolygon(all.data(), all.size())) return false;
   *out = std::move(ends);
   return true;
 }
@@ -513,7 +445,7 @@ struct Picture::CoverShape {
   // Whether the quad q lies wholly outside the shape (false when it cannot say).
   bool misses(const Point (&q)[4]) const {
     Rect box = kind == Box ? r : Rect::LTRB(cx - rx, cy - ry, cx + rx, cy + ry);
-    if (kind == Convex) return pictureOutsideConvex(poly, turn, q);
+    if (kind == Convex) return outsideConvexPolygon(poly.data(), poly.size(), turn, q);
     bool left = true, right = true, above = true, below = true;
     for (const Point& pt : q) {
       left = left && pt.x < box.left;
@@ -564,7 +496,7 @@ bool pictureCoverShapeAnywhere(const T& o, Picture::CoverShape* out) {
   } else if constexpr (std::is_same_v<T, OpDrawPath>) {
     out->kind = CoverShape::Convex;
     if (!pictureConvexPathEnds(o.p, &out->poly)) return false;
-    out->turn = pictureConvexTurn(out->poly);
+    out->turn = convexPolygonTurn(out->poly.data(), out->poly.size());
     return out->turn != 0;
   } else {
     return false;
@@ -804,7 +736,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     }
     for (const Point& pt : dc.poly)
       if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return false;
-    dc.turn = pictureConvexTurn(dc.poly);
+    dc.turn = convexPolygonTurn(dc.poly.data(), dc.poly.size());
     return dc.turn != 0;
   };
   auto mark = [&](int64_t draw, const Range& whole) {
