@@ -8,10 +8,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/files.h"
@@ -47,7 +49,8 @@ bool peer_is_this_user(qintptr fd) {
 // fail, as Qt's own listen does). The emptied folder is removed on a worker,
 // where the disk's wait for freeing it (milliseconds with discards) delays
 // nobody. -1 when it cannot be made.
-int single_instance_bind(const std::string& path) {
+int single_instance_bind(const std::string& path,
+                         std::vector<std::pair<std::string, std::shared_future<void>>>& removed) {
   const std::filesystem::path target(path);
   std::string folder = (target.parent_path() / ".vxm-sock-XXXXXX").string();
   sockaddr_un addr{};
@@ -65,7 +68,12 @@ int single_instance_bind(const std::string& path) {
     fd = -1;
     ::unlink(inside.c_str());
   }
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([folder] { ::rmdir(folder.c_str()); });
+  auto done = std::make_shared<std::promise<void>>();
+  removed.emplace_back(folder, done->get_future().share());
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([folder, done] {
+    ::rmdir(folder.c_str());
+    done->set_value();
+  });
   errno = error;
   return fd;
 }
@@ -142,16 +150,21 @@ void VXMSingleInstance::close() {
     ::unlink(path_.c_str());  // the socket was bound under another name, which Qt removes
   }
   if (g_listening == this) g_listening = nullptr;
+  // A removal the worker has not made yet is made here (the worker's then
+  // finds nothing), so that nothing of the instance is left in the folder.
+  for (auto& [folder, removed] : foldersRemoved_)
+    if (removed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ::rmdir(folder.c_str());
+  foldersRemoved_.clear();
 }
 
 bool VXMSingleInstance::listen(const std::string& path, Handler onRequest) {
   onRequest_ = std::move(onRequest);
   server_ = new QLocalServer(this);
-  int fd = single_instance_bind(path);
+  int fd = single_instance_bind(path, foldersRemoved_);
   if (fd < 0) {
     // Nobody answered (the caller tried to hand over first): a stale socket.
     QLocalServer::removeServer(QString::fromStdString(path));
-    fd = single_instance_bind(path);
+    fd = single_instance_bind(path, foldersRemoved_);
   }
   if (fd < 0 || !server_->listen(qintptr(fd))) {
     const std::string why = fd < 0 ? std::strerror(errno) : server_->errorString().toStdString();

@@ -11,8 +11,10 @@
 
 #include <QObject>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLocalServer;
@@ -42,7 +44,8 @@ class VXMSingleInstance : public QObject {
   ~VXMSingleInstance() override;
   bool listen(const std::string& path, Handler onRequest);
   // Stops listening and removes the socket file, so that a new launch
-  // becomes the listening instance instead of handing over to this one.
+  // becomes the listening instance instead of handing over to this one; the
+  // folders listen made to bind in are gone once it returns.
   void close();
   // The instance listening in this process, or null.
   static VXMSingleInstance* listening();
@@ -54,5 +57,7 @@ class VXMSingleInstance : public QObject {
  private:
   QLocalServer* server_ = nullptr;
   std::string path_;  // the socket's, while listening
+  // The folders the socket was bound in, and their removals on a worker.
+  std::vector<std::pair<std::string, std::shared_future<void>>> foldersRemoved_;
   Handler onRequest_;
 };
