@@ -1110,7 +1110,15 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
 
 PushListener::~PushListener() {
   state_->stop.store(true);
-  if (state_->thread.joinable()) state_->thread.join();
+  if (!state_->thread.joinable()) return;
+  if (state_->thread.get_id() == std::this_thread::get_id()) {
+    // Destroyed from one of its own callbacks (its owner's last reference
+    // was the one the callback held): the thread owns the state too and
+    // ends on its own once the callback returns.
+    state_->thread.detach();
+    return;
+  }
+  state_->thread.join();
 }
 
 bool PushListener::waitListening(int timeoutMs) {

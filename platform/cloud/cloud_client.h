@@ -145,7 +145,8 @@ class PushListener {
  public:
   PushListener(ClientSettings settings, std::string password, std::function<void()> onPush,
                std::function<void()> onListening = {});
-  // Stops listening and joins the thread.
+  // Stops listening and joins the thread; destroyed from its own callback,
+  // it lets the thread end on its own instead.
   ~PushListener();
   PushListener(const PushListener&) = delete;
   PushListener& operator=(const PushListener&) = delete;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <future>
 #include <string>
 #include <thread>
@@ -175,6 +176,26 @@ TEST(CloudOnCluster, ASaveWakesTheAccountsListenerOnly) {
   EXPECT_GE(wokeA.load(), 1) << "A's listener was not woken within 60 s";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(wokeB.load(), 0);
+}
+
+// An owner may let go of its listener from the listener's own callback (the
+// sync engine does when its last reference is the one a push wake-up holds):
+// the listener ends without joining its own thread.
+TEST(CloudOnCluster, AListenerLetGoFromItsOwnCallbackEndsQuietly) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, cluster->freshRole("push_self"));
+  std::promise<void> placed;
+  std::promise<void> gone;
+  auto isPlaced = placed.get_future().share();
+  std::unique_ptr<cloud::PushListener> listener;
+  listener = std::make_unique<cloud::PushListener>(cluster->settingsFor(a.role), a.password, [] {}, [&] {
+    isPlaced.wait();
+    listener.reset();
+    gone.set_value();
+  });
+  placed.set_value();
+  ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(listener);
 }
 
 }  // namespace
