@@ -263,8 +263,20 @@ int flatteningSegments(double len) {
   return static_cast<int>(std::clamp(std::sqrt(len), 1.0, 1000.0));
 }
 
-// Flattens a path into device-space polygons (one per contour).
-std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m) {
+// True when every point lies beyond one edge of the rectangle.
+bool allBeyondOneEdge(const Point* p, int n, const Rect& r) {
+  auto all = [&](auto beyond) { return std::all_of(p, p + n, beyond); };
+  return all([&](Point q) { return q.x < r.left; }) || all([&](Point q) { return q.x > r.right; }) ||
+         all([&](Point q) { return q.y < r.top; }) || all([&](Point q) { return q.y > r.bottom; });
+}
+
+// Flattens a path into device-space polygons (one per contour) that are to be
+// cut to `window`. A curve lies inside its control polygon, so one whose
+// control points are all beyond an edge of the window is cut onto that edge
+// wherever it runs: its end point alone winds the same way around every
+// point of the window, and spares the segments of a curve that may be
+// millions of pixels long.
+std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m, const Rect& window) {
   std::vector<std::vector<Point>> polys;
   Path::Iter it(path, true);
   Verb v;
@@ -272,6 +284,10 @@ std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m)
   auto addCurve = [&](int n, const Point* p) {
     Point d[4];
     for (int i = 0; i < n; ++i) d[i] = m.mapPoint(p[i]);
+    if (allBeyondOneEdge(d, n, window)) {
+      polys.back().push_back(d[n - 1]);
+      return;
+    }
     double len = 0;
     for (int i = 1; i < n; ++i) len += Point::distance(d[i - 1], d[i]);
     const int segs = flatteningSegments(len);
@@ -845,8 +861,8 @@ void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
     // device, and hand Cairo the pieces mapped back to user space.
     Matrix inv;
     if (!m.invert(&inv)) return;
-    Rect window = deviceBounds().outset(4096, 4096);
-    for (auto& poly : flattenDevice(path, m)) {
+    const Rect window = deviceBounds().outset(4096, 4096);
+    for (auto& poly : flattenDevice(path, m, window)) {
       auto clipped = clipPolygon(poly, window);
       if (clipped.size() < 2) continue;
       Point p0 = inv.mapPoint(clipped[0]);
@@ -867,6 +883,10 @@ void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
     void close() { cairo_close_path(cr); }
   } out{cr_};
   forEachCairoPathVerb(path, m, out);
+}
+
+std::vector<std::vector<Point>> cairoDevicePolygons(const Path& path, const Matrix& m, const Rect& window) {
+  return flattenDevice(path, m, window);
 }
 
 std::vector<Point> cairoPathPoints(const Path& path) {

@@ -167,5 +167,8 @@ cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf = t
 // The points a path drawn under the identity matrix hands to Cairo, in order
 // (conics and quads as the cubics drawing gives them).
 std::vector<Point> cairoPathPoints(const Path& path);
+// The device-space polygons, one a contour, that a path too large for Cairo's
+// fixed point is flattened into under `m` before they are cut to `window`.
+std::vector<std::vector<Point>> cairoDevicePolygons(const Path& path, const Matrix& m, const Rect& window);
 
 }  // namespace gfx

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/cairo_canvas.h"
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
 
@@ -151,6 +152,43 @@ TEST(CanvasState, HugeCurvesAreFlattenedIntoCurves) {
     EXPECT_EQ(s->getPixel(8, 11), 0xFF0000FFu);
     EXPECT_EQ(s->getPixel(8, 0), 0u);
     EXPECT_EQ(s->getPixel(8, 14), 0u);
+  }
+}
+
+// A glyph scaled by nested font matrices can run millions of pixels past the
+// surface on every side. Its curves that lie beyond one edge of the window it
+// is cut to are not flattened at all (each would be a thousand segments),
+// and the part that crosses the surface fills as it should.
+TEST(CanvasState, HugeCurvesBeyondAnEdgeCostNoSegments) {
+  // The surface's left half, x < 8, closed far outside along the bottom, the
+  // left and the top by 50 wiggling curves a side.
+  Path p;
+  p.moveTo(8, -1e7).lineTo(8, 1e7);
+  const int n = 50;
+  auto along = [&](Point from, Point to, Point out) {
+    for (int i = 1; i <= n; ++i) {
+      const Point a = from + (to - from) * ((i - 1.0) / n), b = from + (to - from) * (double(i) / n);
+      p.cubicTo(a + out, b + out * 2, b);
+    }
+  };
+  along({8, 1e7}, {-1e9, 1e7}, {0, 1e6});
+  along({-1e9, 1e7}, {-1e9, -1e7}, {-1e6, 0});
+  along({-1e9, -1e7}, {8, -1e7}, {0, -1e6});
+  p.close();
+
+  const Rect window = Rect::WH(16, 16).outset(4096, 4096);
+  size_t points = 0;
+  for (const auto& poly : cairoDevicePolygons(p, Matrix(), window)) points += poly.size();
+  EXPECT_GT(points, 2u);
+  EXPECT_LE(points, 3u * n + 8);
+
+  auto s = Surface::MakeRaster(16, 16);
+  s->getCanvas()->drawPath(p, fill(kColorBlue));
+  for (int y = 0; y < 16; y += 5) {
+    EXPECT_EQ(s->getPixel(0, y), 0xFF0000FFu) << y;
+    EXPECT_EQ(s->getPixel(7, y), 0xFF0000FFu) << y;
+    EXPECT_EQ(s->getPixel(8, y), 0u) << y;
+    EXPECT_EQ(s->getPixel(15, y), 0u) << y;
   }
 }
 
