@@ -134,9 +134,8 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     // A form met again while it is being drawn draws itself without end
     // (directly or through others, most often through resources it
     // inherits): it is drawn the first time only.
-    const bool tracked = form.isIndirect();
-    const std::pair<const QPDF*, QPDFObjGen> id{tracked ? form.getOwningQPDF() : nullptr, form.getObjGen()};
-    if (tracked && std::find(forms_open.begin(), forms_open.end(), id) != forms_open.end()) {
+    OpenStream open(streams_open, form);
+    if (open.cycle) {
         stats.nesting_limited++;
         return;
     }
@@ -145,17 +144,6 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         return;
     }
     stats.forms_drawn++;
-    struct Open {
-        std::vector<std::pair<const QPDF*, QPDFObjGen>>& forms;
-        const bool tracked;
-        ~Open()
-        {
-            if (tracked)
-                forms.pop_back();
-        }
-    } open{forms_open, tracked};
-    if (tracked)
-        forms_open.push_back(id);
     QPDFObjectHandle dict = form.getDict();
     push_state();
     const size_t saved_mask_floor = mask_floor;
@@ -889,9 +877,9 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     const size_t saved_mask_floor = mask_floor;
     const bool saved_taking_out = taking_out_shape;
     // The recording is kept and played back wherever the mask is used: what
-    // it draws does not depend on the forms open where it was first made.
-    std::vector<std::pair<const QPDF*, QPDFObjGen>> saved_forms = std::move(forms_open);
-    forms_open.clear();
+    // it draws does not depend on the streams open where it was first made.
+    std::vector<std::pair<const QPDF*, QPDFObjGen>> saved_streams = std::move(streams_open);
+    streams_open.clear();
     clip_log.clear();
     unlogged_clip_count = std::numeric_limits<int>::max();
     mask_floor = 0;
@@ -933,7 +921,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     unlogged_clip_count = saved_unlogged;
     mask_floor = saved_mask_floor;
     taking_out_shape = saved_taking_out;
-    forms_open = std::move(saved_forms);
+    streams_open = std::move(saved_streams);
     if (scale_range) {
         scale_range[0] = std::max(scale_range[0], range[0]);
         scale_range[1] = std::min(scale_range[1], range[1]);

@@ -2,6 +2,7 @@
 // render files share. Private to pdf/render (and its tests).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -72,6 +73,37 @@ inline constexpr uint64_t kMaxShadingPixels = uint64_t(1) << 26;
 inline constexpr size_t kMaxMeshPatches = 200000;
 
 // The budgets of one render (the limits above; tests lower them).
+// Marks a content stream open in `open` (Interp::streams_open) while it is
+// run; `cycle` when it was open already, and then nothing is marked. Direct
+// streams have no identity to meet again and are not marked.
+class OpenStream {
+   public:
+    OpenStream(std::vector<std::pair<const QPDF*, QPDFObjGen>>& open, QPDFObjectHandle stream)
+        : open_(open)
+    {
+        if (!stream.isIndirect())
+            return;
+        const std::pair<const QPDF*, QPDFObjGen> id{stream.getOwningQPDF(), stream.getObjGen()};
+        cycle = std::find(open.begin(), open.end(), id) != open.end();
+        if (!cycle) {
+            open.push_back(id);
+            marked_ = true;
+        }
+    }
+    ~OpenStream()
+    {
+        if (marked_)
+            open_.pop_back();
+    }
+    OpenStream(const OpenStream&) = delete;
+    OpenStream& operator=(const OpenStream&) = delete;
+    bool cycle = false;
+
+   private:
+    std::vector<std::pair<const QPDF*, QPDFObjGen>>& open_;
+    bool marked_ = false;
+};
+
 struct RenderBudgets {
     uint64_t ops = kMaxOpsPerRender;
     uint64_t image_bytes = kMaxImageBytesPerRender;
@@ -521,9 +553,14 @@ public:
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
     int compat_depth = 0;  // open BX sections
-    // The forms being drawn, outermost first (draw_form): one of them met
-    // again inside itself is a cycle and is not drawn.
-    std::vector<std::pair<const QPDF*, QPDFObjGen>> forms_open;
+    // The streams being run inside the page, outermost first: forms
+    // (draw_form) and glyph procedures (run_glyph_procedure). One of them
+    // met again inside itself is a cycle and is not run again (a glyph that
+    // shows itself, or whose procedure is the page's contents and so shows
+    // the glyph again, would draw without end). The page's own contents are
+    // not marked: a save may write them as another stream, while the
+    // objects they use keep theirs.
+    std::vector<std::pair<const QPDF*, QPDFObjGen>> streams_open;
     bool type3_uncolored = false;  // d1 seen in the glyph being drawn
     uint64_t image_bytes = 0;
 

@@ -282,6 +282,11 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
         in.stats.nesting_limited++;
         return;
     }
+    OpenStream open(in.streams_open, proc);
+    if (open.cycle) {
+        in.stats.nesting_limited++;
+        return;
+    }
     in.push_state();
     // A glyph is one object under the soft mask in force where it is shown.
     const size_t saved_mask_floor = in.mask_floor;

@@ -20,15 +20,16 @@ namespace {
 using rtest::at;
 
 // A Type 3 font (object 5) whose glyph /box fills its 1000 x 1000 cell,
-// /rec shows the same font again (recursion) and /d1box sets a colour after
-// d1. Codes: a -> box, r -> rec, d -> d1box, m -> a name without procedure.
+// /rec shows itself again (recursion), /d1box sets a colour after d1 and
+// /page is the page's own contents (object 4). Codes: a -> box, r -> rec,
+// d -> d1box, p -> page, m -> a name without procedure.
 std::vector<std::string> type3_objects()
 {
     return {
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /box 6 0 R /rec 7 0 R /d1box 8 0 R >> /Encoding << /Differences [97 /box 100 /d1box "
-        "109 /missing 114 /rec] >> /FirstChar 97 /LastChar 114 "
-        "/Widths [1000 0 0 1000 0 0 0 0 0 0 0 0 1000 0 0 0 0 1000] /Resources << /Font << /T3 5 0 R >> >> >>",
+        "/CharProcs << /box 6 0 R /rec 7 0 R /d1box 8 0 R /page 4 0 R >> /Encoding << /Differences [97 /box "
+        "100 /d1box 109 /missing 112 /page 114 /rec] >> /FirstChar 97 /LastChar 114 "
+        "/Widths [1000 0 0 1000 0 0 0 0 0 0 0 0 1000 0 0 1000 0 1000] /Resources << /Font << /T3 5 0 R >> >> >>",
         pdftest::stream_obj("", "1000 0 d0 0 0 1000 1000 re f"),
         pdftest::stream_obj("", "1000 0 d0 BT /T3 1 Tf (r) Tj ET"),
         pdftest::stream_obj("", "1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 1000 1000 re f"),
@@ -53,18 +54,37 @@ TEST(RenderText, Type3CountsAndBounds)
         const char* name;
         std::string content;
         uint64_t drawn, missing, limited;
+        bool chained = false;  // in the font of /g0 to /g9
     };
+    // Glyphs /g0 to /g9 (codes 0 to 9) of another font: each shows the next,
+    // /g9 fills its cell.
+    std::string procs, names;
+    std::vector<std::string> chain = {""};
+    for (int i = 0; i < 10; ++i) {
+        procs += "/g" + std::to_string(i) + " " + std::to_string(6 + i) + " 0 R ";
+        names += "/g" + std::to_string(i) + " ";
+        chain.push_back(pdftest::stream_obj(
+            "", i < 9 ? "1000 0 d0 BT /T3 1 Tf (" + std::to_string(i + 1) + ") Tj ET" : "1000 0 d0 0 0 1000 1000 re f"));
+    }
+    chain[0] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << " + procs + ">> /Encoding << /Differences [48 " + names + "] >> /FirstChar 48 "
+               "/LastChar 57 /Widths [1000 1000 1000 1000 1000 1000 1000 1000 1000 1000] "
+               "/Resources << /Font << /T3 5 0 R >> >> >>";
     const std::vector<Case> cases = {
         {"a glyph", "BT /T3 10 Tf (a) Tj ET", 1, 0, 0},
         {"a name without procedure advances", "BT /T3 10 Tf (ma) Tj ET", 1, 1, 0},
-        // Each level runs the same glyph again: levels 0 to 8 draw, the call
-        // for level 9 is refused.
-        {"recursion stops", "BT /T3 10 Tf (r) Tj ET", 10, 0, 1},
+        // A glyph met again inside itself is a cycle: it is not run again.
+        {"a glyph showing itself", "BT /T3 10 Tf (r) Tj ET", 2, 0, 1},
+        // Its procedure is the page's contents: the page is drawn once inside
+        // the glyph, where the glyph is met again; the glyphs after it draw.
+        {"a glyph whose procedure is the page", "BT /T3 10 Tf (pa) Tj ET", 4, 0, 1},
+        // Levels 0 to 8 draw, the call for level 9 is refused.
+        {"nesting stops", "BT /T3 10 Tf (0) Tj ET", 10, 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pdfi::RenderStats st;
-        rtest::draw_pdf(rtest::page_pdf(c.content, kType3Resources, type3_objects()), 1, &st);
+        rtest::draw_pdf(rtest::page_pdf(c.content, kType3Resources, c.chained ? chain : type3_objects()), 1, &st);
         EXPECT_EQ(st.type3_glyphs_drawn, c.drawn);
         EXPECT_EQ(st.type3_glyphs_missing, c.missing);
         EXPECT_EQ(st.nesting_limited, c.limited);
