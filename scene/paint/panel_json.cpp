@@ -436,10 +436,40 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
 void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
   const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
   for (size_t i = 0; i < 4; ++i) {
-    out[i].clear();
-    append_panel_num(out[i], v[i]);
+    char chars[kPanelNumChars];
+    if (const size_t n = panel_num_chars(chars, v[i])) {
+      out[i].assign(chars, n);
+    } else {
+      out[i].clear();
+      append_panel_num(out[i], v[i]);
+    }
   }
 }
+
+// The same texts, written where a record's box is compared with them
+// before any is copied: most into chars, the few longer ones into spill.
+struct BoxTexts {
+  char chars[4][kPanelNumChars];
+  std::string_view text[4];
+
+  void write(const Rect& box, std::array<std::string, 4>& spill) {
+    const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
+    for (size_t i = 0; i < 4; ++i) {
+      if (const size_t n = panel_num_chars(chars[i], v[i])) {
+        text[i] = std::string_view(chars[i], n);
+      } else {
+        spill[i].clear();
+        append_panel_num(spill[i], v[i]);
+        text[i] = spill[i];
+      }
+    }
+  }
+  bool same_as(const std::array<std::string, 4>& box) const {
+    for (size_t i = 0; i < 4; ++i)
+      if (box[i] != text[i]) return false;
+    return true;
+  }
+};
 
 // The attributes an element's description lists, in order, by local name
 // and key.
@@ -575,7 +605,7 @@ void writable_record(Entry& e, uint32_t rewritten = 0) {
 
 // Brings up to date the entry's record, written from the element when it
 // had the same tag and attribute names: the listed attributes in fields
-// and, with box, the box (its numbers written through numbers). Answers the
+// and, with box, the box (its longer numbers written through numbers). Answers the
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
@@ -613,9 +643,10 @@ template <class Entry>
     changed |= uint32_t(1) << k;
   }
   const bool has_box = box && !box->empty();
+  BoxTexts texts;
   if (box) {
-    if (has_box) box_numbers(numbers, *box);
-    if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
+    if (has_box) texts.write(*box, numbers);
+    if (has_box != rec.has_box || (has_box && !texts.same_as(rec.box))) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
   writable_record(e, changed);
@@ -626,8 +657,11 @@ template <class Entry>
   }
   if (changed & kPanelRecordBox) {
     out.has_box = has_box;
-    if (has_box) out.box = numbers;
-    else for (std::string& b : out.box) b.clear();
+    if (has_box) {
+      for (size_t i = 0; i < 4; ++i) out.box[i].assign(texts.text[i]);
+    } else {
+      for (std::string& b : out.box) b.clear();
+    }
   }
   return changed;
 }
