@@ -79,8 +79,11 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
     out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
     return;
   }
-  const double phi = std::fmod(rotation_deg, 360.0) * kDegToRad;
-  const double cphi = std::cos(phi), sphi = std::sin(phi);
+  // An unrotated arc (the corners of rects, circles and ellipses) skips the
+  // library calls: fmod, cos and sin of ±0 are exactly ±0, 1 and ±0.
+  const bool unrotated = rotation_deg == 0;
+  const double phi = unrotated ? rotation_deg : std::fmod(rotation_deg, 360.0) * kDegToRad;
+  const double cphi = unrotated ? 1.0 : std::cos(phi), sphi = unrotated ? phi : std::sin(phi);
   const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
   const double x1 = cphi * hx + sphi * hy;
   const double y1 = -sphi * hx + cphi * hy;
