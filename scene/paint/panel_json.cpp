@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/arc_shapes.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/node_walk.h"
@@ -981,6 +982,10 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> summary_other_of;
   Summary summary;
   PanelElementRecord scratch;  // a record written to compare with an entry's
+  // The shapes of the arcs of the boxes measured again after a change of
+  // geometry: a moved rect's corners and a moved circle have the shapes
+  // they had before, and often those of other elements' arcs.
+  ArcShapeMemo arcs;
   // The scene's attribute notes read so far: notes_read of those of the
   // epoch notes_epoch. notes_gen moves whenever notes may have been missed,
   // which leaves every entry's touched bits untold.
@@ -1011,6 +1016,7 @@ void PanelDescriptionCache::clear() {
   impl_->slots.clear();
   impl_->summary_of.clear();
   impl_->summary_other_of.clear();
+  impl_->arcs.clear();
 }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
@@ -1274,7 +1280,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       } else {
         refresh_values(e.values, el, diff.edits);
         const PathData path = node_path(el);
-        e.values.box = path_bounds(path);
+        e.values.box = path_bounds(path, &cache->arcs);
         const bool closed = geometry_closed(path);
         others_changed = others_changed || closed != e.values.closed;
         e.values.closed = closed;
