@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "scene/geometry/geom.h"
@@ -28,11 +27,11 @@ struct ArcShape {
 // kMaxShapes shapes (it starts again when full).
 class ArcShapeMemo {
  public:
-  static constexpr size_t kMaxShapes = size_t(1) << 15;
+  static constexpr size_t kMaxShapes = size_t(1) << 14;
   void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
                      double ry, double rotation_deg);
-  void clear() { shapes_.clear(); }
-  size_t size() const { return shapes_.size(); }
+  void clear();
+  size_t size() const { return size_; }
   // Arcs whose shape was made, and arcs whose shape was taken as kept.
   size_t made() const { return made_; }
   size_t reused() const { return reused_; }
@@ -41,12 +40,15 @@ class ArcShapeMemo {
   struct Key {
     uint64_t bits[5];
     unsigned flags;
+    bool used;
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
-  };
-  std::unordered_map<Key, ArcShape, KeyHash> shapes_;
+  // An open table (linear probing) at most half full: keys_ and shapes_
+  // side by side, the keys apart so that a probe reads keys only.
+  static size_t hash(const Key& k);
+  std::vector<Key> keys_;
+  std::vector<ArcShape> shapes_;
+  size_t size_ = 0;
   size_t made_ = 0, reused_ = 0;
 };
 

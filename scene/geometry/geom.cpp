@@ -175,14 +175,10 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
   arc_place(a, start, end, out);
 }
 
-size_t ArcShapeMemo::KeyHash::operator()(const Key& k) const {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ k.flags;
-  for (uint64_t w : k.bits) {
-    h ^= w;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  return size_t(h);
+void ArcShapeMemo::clear() {
+  keys_.clear();
+  shapes_.clear();
+  size_ = 0;
 }
 
 void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out,
@@ -198,16 +194,43 @@ void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point 
   const double in[5] = {hx, hy, rx, ry, rotation_deg};
   for (size_t i = 0; i < 5; ++i) std::memcpy(&key.bits[i], &in[i], sizeof in[i]);
   key.flags = (large_arc ? 1u : 0u) | (sweep ? 2u : 0u);
-  auto it = shapes_.find(key);
-  if (it == shapes_.end()) {
-    if (shapes_.size() >= kMaxShapes) shapes_.clear();
-    it = shapes_.try_emplace(key).first;
-    arc_shape(it->second, hx, hy, rx, ry, rotation_deg, large_arc, sweep);
+  key.used = true;
+  if (size_ >= kMaxShapes) clear();
+  if (2 * (size_ + 1) > keys_.size()) {
+    // Grown to twice the room, the kept shapes placed again.
+    std::vector<Key> keys(std::max<size_t>(keys_.size() * 2, 256), Key{});
+    std::vector<ArcShape> shapes(keys.size());
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (!keys_[i].used) continue;
+      size_t at = hash(keys_[i]) & (keys.size() - 1);
+      while (keys[at].used) at = (at + 1) & (keys.size() - 1);
+      keys[at] = keys_[i];
+      shapes[at] = shapes_[i];
+    }
+    keys_ = std::move(keys);
+    shapes_ = std::move(shapes);
+  }
+  size_t at = hash(key) & (keys_.size() - 1);
+  while (keys_[at].used && !(keys_[at] == key)) at = (at + 1) & (keys_.size() - 1);
+  if (!keys_[at].used) {
+    keys_[at] = key;
+    arc_shape(shapes_[at], hx, hy, rx, ry, rotation_deg, large_arc, sweep);
+    ++size_;
     ++made_;
   } else {
     ++reused_;
   }
-  arc_place(it->second, start, end, out);
+  arc_place(shapes_[at], start, end, out);
+}
+
+size_t ArcShapeMemo::hash(const Key& k) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ k.flags;
+  for (uint64_t w : k.bits) {
+    h ^= w;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return size_t(h);
 }
 
 }  // namespace svgscene

@@ -253,7 +253,15 @@ TEST(GeomArc, ShapeMemoMakesTheSameCubicsWhereverTheArcLies) {
       }
     }
   }
-  EXPECT_LE(memo.size(), ArcShapeMemo::kMaxShapes);
+  // Past its room the memo starts again, and still makes the same cubics.
+  for (size_t i = 0; i < ArcShapeMemo::kMaxShapes + 100; ++i) {
+    const double r = 1 + double(i) / 64;
+    std::vector<CubicSeg> want, got;
+    arc_to_cubics({r, 0}, false, true, {0, r}, want, r, r, 0);
+    memo.arc_to_cubics({r, 0}, false, true, {0, r}, got, r, r, 0);
+    ASSERT_TRUE(geom_same_cubics(got, want)) << i;
+    ASSERT_LE(memo.size(), ArcShapeMemo::kMaxShapes);
+  }
   memo.clear();
   EXPECT_EQ(memo.size(), 0u);
   // Moved by 1, a rounded corner of one-decimal numbers keeps its shape:
