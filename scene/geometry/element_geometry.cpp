@@ -10,31 +10,59 @@ namespace svgscene {
 
 PathData node_path(const Node& n) { return node_path(n, LengthBasis{}); }
 
+namespace {
+
+// attr_length's answer for the attribute found (null: absent).
+double length_of(const Attr* a, LengthAxis axis, const LengthBasis& b, double def) {
+  double v;
+  return a && read_length(a->value, axis, b, v) ? v : def;
+}
+
+}  // namespace
+
 PathData node_path(const Node& n, const LengthBasis& b) {
   if (!n.is_element()) return {};
-  auto X = [&](const char* name, double def) { return attr_length(n, name, LengthAxis::X, b, def); };
-  auto Y = [&](const char* name, double def) { return attr_length(n, name, LengthAxis::Y, b, def); };
+  // The geometry attributes are found in one pass (find_attrs: the first of
+  // each local name, as attr_length finds it).
+  constexpr LengthAxis X = LengthAxis::X, Y = LengthAxis::Y;
   switch (n.tag) {
     case kTagPath:
       return parse_path(n.attr("d"));
     case kTagRect:
-      return rect_path(X("x", 0), Y("y", 0), X("width", 0), Y("height", 0), X("rx", -1), Y("ry", -1));
-    case kTagImage:
-      return rect_path(X("x", 0), Y("y", 0), X("width", 0), Y("height", 0), -1, -1);
+    case kTagImage: {
+      static constexpr std::string_view kNames[6] = {"x", "y", "width", "height", "rx", "ry"};
+      const Attr* a[6];
+      find_attrs(n, kNames, a);
+      const bool image = n.tag == kTagImage;
+      return rect_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
+                       length_of(a[3], Y, b, 0), image ? -1 : length_of(a[4], X, b, -1),
+                       image ? -1 : length_of(a[5], Y, b, -1));
+    }
     case kTagCircle: {
-      const double r = attr_length(n, "r", LengthAxis::Diagonal, b, 0);
-      return ellipse_path(X("cx", 0), Y("cy", 0), r, r);
+      static constexpr std::string_view kNames[3] = {"cx", "cy", "r"};
+      const Attr* a[3];
+      find_attrs(n, kNames, a);
+      const double r = length_of(a[2], LengthAxis::Diagonal, b, 0);
+      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), r, r);
     }
     case kTagEllipse: {
+      static constexpr std::string_view kNames[4] = {"cx", "cy", "rx", "ry"};
+      const Attr* a[4];
+      find_attrs(n, kNames, a);
       // An absent, unreadable or negative radius (auto) takes the other
       // one's value.
-      double rx = X("rx", -1), ry = Y("ry", -1);
+      double rx = length_of(a[2], X, b, -1), ry = length_of(a[3], Y, b, -1);
       if (rx < 0 && ry >= 0) rx = ry;
       else if (ry < 0 && rx >= 0) ry = rx;
-      return ellipse_path(X("cx", 0), Y("cy", 0), rx, ry);
+      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), rx, ry);
     }
-    case kTagLine:
-      return line_path(X("x1", 0), Y("y1", 0), X("x2", 0), Y("y2", 0));
+    case kTagLine: {
+      static constexpr std::string_view kNames[4] = {"x1", "y1", "x2", "y2"};
+      const Attr* a[4];
+      find_attrs(n, kNames, a);
+      return line_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
+                       length_of(a[3], Y, b, 0));
+    }
     case kTagPolyline:
       return poly_path(parse_points(n.attr("points")), false);
     case kTagPolygon:

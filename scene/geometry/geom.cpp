@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "scene/geometry/arc_shapes.h"
 
 namespace svgscene {
 
@@ -71,17 +74,20 @@ void correct_arc_radii(double x1p, double y1p, double& rx, double& ry) {
   }
 }
 
-void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
-                   double ry, double rotation_deg) {
-  if (start.x == end.x && start.y == end.y) return;
-  if (rx == 0 || ry == 0) {
-    const Point d = end - start;
-    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
-    return;
-  }
-  const double phi = std::fmod(rotation_deg, 360.0) * kDegToRad;
-  const double cphi = std::cos(phi), sphi = std::sin(phi);
-  const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
+namespace {
+
+// The arc's centre is found and its segments made in two parts: its shape,
+// read from the half chord (start - end) / 2, the radii, the rotation and
+// the flags only (the library calls are all here), and its place, which
+// adds the mid chord and the end points. Two arcs of the same shape inputs
+// have the same shape, bit for bit, wherever they lie.
+void arc_shape(ArcShape& a, double hx, double hy, double rx, double ry, double rotation_deg, bool large_arc,
+               bool sweep) {
+  // An unrotated arc (the corners of rects, circles and ellipses) skips the
+  // library calls: fmod, cos and sin of ±0 are exactly ±0, 1 and ±0.
+  const bool unrotated = rotation_deg == 0;
+  const double phi = unrotated ? rotation_deg : std::fmod(rotation_deg, 360.0) * kDegToRad;
+  const double cphi = unrotated ? 1.0 : std::cos(phi), sphi = unrotated ? phi : std::sin(phi);
   const double x1 = cphi * hx + sphi * hy;
   const double y1 = -sphi * hx + cphi * hy;
   correct_arc_radii(x1, y1, rx, ry);
@@ -92,8 +98,6 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
   if (large_arc == sweep) k = -k;
   const double cxp = k * rx * y1 / ry;
   const double cyp = -k * ry * x1 / rx;
-  const double cx = cphi * cxp - sphi * cyp + (start.x + end.x) / 2;
-  const double cy = sphi * cxp + cphi * cyp + (start.y + end.y) / 2;
 
   const double ux = (x1 - cxp) / rx, uy = (y1 - cyp) / ry;
   const double vx = (-x1 - cxp) / rx, vy = (-y1 - cyp) / ry;
@@ -107,33 +111,126 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
   if (!sweep && dtheta > 0) dtheta -= 2 * kPi;
   else if (sweep && dtheta < 0) dtheta += 2 * kPi;
 
-  if (!std::isfinite(dtheta) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) ||
-      !std::isfinite(ry)) {
+  a.cphi = cphi;
+  a.sphi = sphi;
+  a.rx = rx;
+  a.ry = ry;
+  a.cxp = cxp;
+  a.cyp = cyp;
+  a.followable = std::isfinite(dtheta) && std::isfinite(rx) && std::isfinite(ry);
+  a.segments = 0;
+  if (!a.followable) return;
+  int n = static_cast<int>(std::ceil(std::fabs(dtheta) / (kPi / 2) - 1e-9));
+  if (n < 1) n = 1;
+  const double delta = dtheta / n;
+  a.t = 4.0 / 3.0 * std::tan(delta / 4);
+  // At most a quarter turn each: a finite turn of at most 2π takes at most
+  // four segments.
+  a.segments = n;
+  double alpha = theta1;
+  for (int i = 0; i <= n; ++i) {
+    a.cos[i] = std::cos(alpha);
+    a.sin[i] = std::sin(alpha);
+    alpha = alpha + delta;
+  }
+}
+
+void arc_place(const ArcShape& a, Point start, Point end, std::vector<CubicSeg>& out) {
+  const double cx = a.cphi * a.cxp - a.sphi * a.cyp + (start.x + end.x) / 2;
+  const double cy = a.sphi * a.cxp + a.cphi * a.cyp + (start.y + end.y) / 2;
+  if (!a.followable || !std::isfinite(cx) || !std::isfinite(cy)) {
     // Radii or end points beyond the range of doubles: no ellipse to follow.
     const Point d = end - start;
     out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
     return;
   }
-  int n = static_cast<int>(std::ceil(std::fabs(dtheta) / (kPi / 2) - 1e-9));
-  if (n < 1) n = 1;
-  const double delta = dtheta / n;
-  const double t = 4.0 / 3.0 * std::tan(delta / 4);
-  auto point_at = [&](double a) {
-    const double ex = rx * std::cos(a), ey = ry * std::sin(a);
+  const double cphi = a.cphi, sphi = a.sphi, rx = a.rx, ry = a.ry, t = a.t;
+  auto point_at = [&](int i) {
+    const double ex = rx * a.cos[i], ey = ry * a.sin[i];
     return Point{cx + cphi * ex - sphi * ey, cy + sphi * ex + cphi * ey};
   };
-  auto deriv_at = [&](double a) {
-    const double ex = -rx * std::sin(a), ey = ry * std::cos(a);
+  auto deriv_at = [&](int i) {
+    const double ex = -rx * a.sin[i], ey = ry * a.cos[i];
     return Point{cphi * ex - sphi * ey, sphi * ex + cphi * ey};
   };
-  double alpha = theta1;
-  for (int i = 0; i < n; ++i) {
-    const double beta = alpha + delta;
-    const Point p0 = point_at(alpha), p3 = point_at(beta);
-    out.push_back({p0, p0 + deriv_at(alpha) * t, p3 - deriv_at(beta) * t, p3});
-    alpha = beta;
+  for (int i = 0; i < a.segments; ++i) {
+    const Point p0 = point_at(i), p3 = point_at(i + 1);
+    out.push_back({p0, p0 + deriv_at(i) * t, p3 - deriv_at(i + 1) * t, p3});
   }
   out.back().p3 = end;
+}
+
+}  // namespace
+
+void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
+                   double ry, double rotation_deg) {
+  if (start.x == end.x && start.y == end.y) return;
+  if (rx == 0 || ry == 0) {
+    const Point d = end - start;
+    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
+    return;
+  }
+  ArcShape a;
+  arc_shape(a, (start.x - end.x) / 2, (start.y - end.y) / 2, rx, ry, rotation_deg, large_arc, sweep);
+  arc_place(a, start, end, out);
+}
+
+void ArcShapeMemo::clear() {
+  keys_.clear();
+  shapes_.clear();
+  size_ = 0;
+}
+
+void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out,
+                                 double rx, double ry, double rotation_deg) {
+  if (start.x == end.x && start.y == end.y) return;
+  if (rx == 0 || ry == 0) {
+    const Point d = end - start;
+    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
+    return;
+  }
+  const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
+  Key key;
+  const double in[5] = {hx, hy, rx, ry, rotation_deg};
+  for (size_t i = 0; i < 5; ++i) std::memcpy(&key.bits[i], &in[i], sizeof in[i]);
+  key.flags = (large_arc ? 1u : 0u) | (sweep ? 2u : 0u);
+  key.used = true;
+  if (size_ >= kMaxShapes) clear();
+  if (2 * (size_ + 1) > keys_.size()) {
+    // Grown to twice the room, the kept shapes placed again.
+    std::vector<Key> keys(std::max<size_t>(keys_.size() * 2, 256), Key{});
+    std::vector<ArcShape> shapes(keys.size());
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (!keys_[i].used) continue;
+      size_t at = hash(keys_[i]) & (keys.size() - 1);
+      while (keys[at].used) at = (at + 1) & (keys.size() - 1);
+      keys[at] = keys_[i];
+      shapes[at] = shapes_[i];
+    }
+    keys_ = std::move(keys);
+    shapes_ = std::move(shapes);
+  }
+  size_t at = hash(key) & (keys_.size() - 1);
+  while (keys_[at].used && !(keys_[at] == key)) at = (at + 1) & (keys_.size() - 1);
+  if (!keys_[at].used) {
+    keys_[at] = key;
+    arc_shape(shapes_[at], hx, hy, rx, ry, rotation_deg, large_arc, sweep);
+    ++size_;
+    ++made_;
+  } else {
+    ++reused_;
+  }
+  arc_place(shapes_[at], start, end, out);
+}
+
+size_t ArcShapeMemo::hash(const Key& k) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ k.flags;
+  for (uint64_t w : k.bits) {
+    h ^= w;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return size_t(h);
 }
 
 }  // namespace svgscene

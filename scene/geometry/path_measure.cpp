@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/geometry/arc_shapes.h"
+
 namespace svgscene {
 
 namespace {
@@ -143,7 +145,9 @@ void add_cubic_bounds(Rect& r, const CubicSeg& c) {
 
 }  // namespace
 
-Rect path_bounds(const PathData& path) {
+Rect path_bounds(const PathData& path) { return path_bounds(path, nullptr); }
+
+Rect path_bounds(const PathData& path, ArcShapeMemo* arcs) {
   // path_cubics' curves, each added as it is made rather than listed first
   // (the same curves in the same order, so the same box); an arc's curves
   // go through one list the thread keeps.
@@ -153,7 +157,8 @@ Rect path_bounds(const PathData& path) {
       path, [&](const CubicSeg& seg) { add_cubic_bounds(r, seg); },
       [&](Point from, const PathCmd& c) {
         arc.clear();
-        arc_to_cubics(from, c.large_arc, c.sweep, {c.x, c.y}, arc, c.rx, c.ry, c.rotation);
+        if (arcs) arcs->arc_to_cubics(from, c.large_arc, c.sweep, {c.x, c.y}, arc, c.rx, c.ry, c.rotation);
+        else arc_to_cubics(from, c.large_arc, c.sweep, {c.x, c.y}, arc, c.rx, c.ry, c.rotation);
         for (const CubicSeg& seg : arc) add_cubic_bounds(r, seg);
       });
   for (const PathCmd& c : path.cmds)

@@ -13,8 +13,12 @@ namespace svgscene {
 // closes drawn back to the subpath start).
 std::vector<CubicSeg> path_cubics(const PathData& path);
 
+class ArcShapeMemo;
+
 // Exact box of the drawn curve plus every move point; empty for no commands.
 Rect path_bounds(const PathData& path);
+// The same box, the arcs made through arcs (arc_shapes.h) when not null.
+Rect path_bounds(const PathData& path, ArcShapeMemo* arcs);
 // The box path_bounds gives for the data of a move to from and c, an L, Q
 // or C, worked out without that data (a long path's box is kept command by
 // command); false for other commands.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "scene/structure/symbols.h"
@@ -17,41 +18,60 @@ namespace {
 // text wherever the scaled value cannot round otherwise than the exact one
 // (a ten-thousandth away from a half, and below 2^32 millionths, where the
 // scaling errs by under 2^-20); the rest, and zero (which may be -0), are
-// written by to_chars.
-bool paint_text_fixed6_fast(std::string& out, double v) {
+// written by to_chars. The digits go out two at a time from a table.
+constexpr char kPaintTextPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t paint_text_fixed6_fast(char* out, double v) {
   const double scaled = v * 1e6;
-  if (!(std::fabs(scaled) < 4294967296.0)) return false;
+  if (!(std::fabs(scaled) < 4294967296.0)) return 0;
   const double whole = std::floor(scaled);
   const double frac = scaled - whole;
-  if (std::fabs(frac - 0.5) < 1e-4) return false;
+  if (std::fabs(frac - 0.5) < 1e-4) return 0;
   const int64_t n = int64_t(whole) + (frac > 0.5 ? 1 : 0);
-  if (n == 0) return false;
-  uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  uint64_t fraction = m % 1000000;
-  m /= 1000000;
-  if (fraction != 0) {
-    int places = 6;
-    while (fraction % 10 == 0) fraction /= 10, --places;
-    for (int i = 0; i < places; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
-    *--p = '.';
+  if (n == 0) return 0;
+  const uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
+  // Below 2^32 millionths the whole part has at most four digits.
+  const uint32_t ip = uint32_t(m / 1000000), fraction = uint32_t(m % 1000000);
+  char* p = out;
+  if (n < 0) *p++ = '-';
+  auto pair = [&](uint32_t two) {
+    std::memcpy(p, kPaintTextPairs + 2 * two, 2);
+    p += 2;
+  };
+  if (ip >= 1000) {
+    pair(ip / 100);
+    pair(ip % 100);
+  } else if (ip >= 100) {
+    *p++ = char('0' + ip / 100);
+    pair(ip % 100);
+  } else if (ip >= 10) {
+    pair(ip);
+  } else {
+    *p++ = char('0' + ip);
   }
-  do {
-    *--p = char('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (n < 0) *--p = '-';
-  out.append(p, size_t(end - p));
-  return true;
+  if (fraction != 0) {
+    *p++ = '.';
+    pair(fraction / 10000);
+    pair(fraction / 100 % 100);
+    pair(fraction % 100);
+    while (p[-1] == '0') --p;
+  }
+  return size_t(p - out);
 }
 
 // "%.{digits}f" in the C locale, trailing zeros and a trailing point removed,
 // appended to out.
 void append_fixed_trimmed(std::string& out, double v, int digits) {
-  if (digits == 6 && paint_text_fixed6_fast(out, v)) return;
   char buf[400];
+  if (digits == 6) {
+    if (const size_t n = paint_text_fixed6_fast(buf, v)) {
+      out.append(buf, n);
+      return;
+    }
+  }
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
   const char* end = r.ptr;
   if (std::string_view(buf, size_t(end - buf)).find('.') != std::string_view::npos) {
@@ -129,6 +149,10 @@ std::string fmt_panel_num(double v) {
   std::string s;
   append_panel_num(s, v);
   return s;
+}
+
+size_t panel_num_chars(char (&out)[kPanelNumChars], double v) {
+  return std::isfinite(v) ? paint_text_fixed6_fast(out, v) : 0;
 }
 
 void append_panel_num(std::string& out, double v) {

@@ -26,6 +26,11 @@ std::string fmt_paint_num(double v);
 std::string fmt_panel_num(double v);
 // The same, appended to out.
 void append_panel_num(std::string& out, double v);
+// The same text written into out for the numbers of a few digits (below
+// about 4295 in size): answers its length, or 0 (out untouched beyond that)
+// for a number append_panel_num must write.
+inline constexpr size_t kPanelNumChars = 24;
+size_t panel_num_chars(char (&out)[kPanelNumChars], double v);
 
 // Number text of the gradient tool: floor(v·100000 + 0.5) in whole
 // hundred-thousandths, printed without trailing zeros; "0" for zero and for

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/arc_shapes.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/node_walk.h"
@@ -436,10 +437,40 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
 void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
   const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
   for (size_t i = 0; i < 4; ++i) {
-    out[i].clear();
-    append_panel_num(out[i], v[i]);
+    char chars[kPanelNumChars];
+    if (const size_t n = panel_num_chars(chars, v[i])) {
+      out[i].assign(chars, n);
+    } else {
+      out[i].clear();
+      append_panel_num(out[i], v[i]);
+    }
   }
 }
+
+// The same texts, written where a record's box is compared with them
+// before any is copied: most into chars, the few longer ones into spill.
+struct BoxTexts {
+  char chars[4][kPanelNumChars];
+  std::string_view text[4];
+
+  void write(const Rect& box, std::array<std::string, 4>& spill) {
+    const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
+    for (size_t i = 0; i < 4; ++i) {
+      if (const size_t n = panel_num_chars(chars[i], v[i])) {
+        text[i] = std::string_view(chars[i], n);
+      } else {
+        spill[i].clear();
+        append_panel_num(spill[i], v[i]);
+        text[i] = spill[i];
+      }
+    }
+  }
+  bool same_as(const std::array<std::string, 4>& box) const {
+    for (size_t i = 0; i < 4; ++i)
+      if (box[i] != text[i]) return false;
+    return true;
+  }
+};
 
 // The attributes an element's description lists, in order, by local name
 // and key.
@@ -575,7 +606,7 @@ void writable_record(Entry& e, uint32_t rewritten = 0) {
 
 // Brings up to date the entry's record, written from the element when it
 // had the same tag and attribute names: the listed attributes in fields
-// and, with box, the box (its numbers written through numbers). Answers the
+// and, with box, the box (its longer numbers written through numbers). Answers the
 // fields that now read differently (0: none, and the record is left as it
 // is), or kPanelRecordUnknown, leaving it too, when the record does not list
 // those attributes where the element has them. A record a reader holds is
@@ -613,9 +644,10 @@ template <class Entry>
     changed |= uint32_t(1) << k;
   }
   const bool has_box = box && !box->empty();
+  BoxTexts texts;
   if (box) {
-    if (has_box) box_numbers(numbers, *box);
-    if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
+    if (has_box) texts.write(*box, numbers);
+    if (has_box != rec.has_box || (has_box && !texts.same_as(rec.box))) changed |= kPanelRecordBox;
   }
   if (!changed) return 0;
   writable_record(e, changed);
@@ -626,8 +658,11 @@ template <class Entry>
   }
   if (changed & kPanelRecordBox) {
     out.has_box = has_box;
-    if (has_box) out.box = numbers;
-    else for (std::string& b : out.box) b.clear();
+    if (has_box) {
+      for (size_t i = 0; i < 4; ++i) out.box[i].assign(texts.text[i]);
+    } else {
+      for (std::string& b : out.box) b.clear();
+    }
   }
   return changed;
 }
@@ -947,6 +982,10 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> summary_other_of;
   Summary summary;
   PanelElementRecord scratch;  // a record written to compare with an entry's
+  // The shapes of the arcs of the boxes measured again after a change of
+  // geometry: a moved rect's corners and a moved circle have the shapes
+  // they had before, and often those of other elements' arcs.
+  ArcShapeMemo arcs;
   // The scene's attribute notes read so far: notes_read of those of the
   // epoch notes_epoch. notes_gen moves whenever notes may have been missed,
   // which leaves every entry's touched bits untold.
@@ -977,6 +1016,7 @@ void PanelDescriptionCache::clear() {
   impl_->slots.clear();
   impl_->summary_of.clear();
   impl_->summary_other_of.clear();
+  impl_->arcs.clear();
 }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
@@ -1240,7 +1280,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       } else {
         refresh_values(e.values, el, diff.edits);
         const PathData path = node_path(el);
-        e.values.box = path_bounds(path);
+        e.values.box = path_bounds(path, &cache->arcs);
         const bool closed = geometry_closed(path);
         others_changed = others_changed || closed != e.values.closed;
         e.values.closed = closed;

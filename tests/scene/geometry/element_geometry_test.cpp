@@ -24,6 +24,10 @@ TEST(ElementGeometry, NodePathByTag) {
     <svg:rect xmlns:svg="http://www.w3.org/2000/svg" id="pre" width="1" height="1"/>
     <g id="g"><rect width="1" height="1"/></g>
     <text id="t">hi</text>
+    <rect id="ro" ry="1" height="4" xmlns:v="urn:v" v:x="7" width="3" x="1" y="2"/>
+    <circle id="cu" r="2px" cy="5" cx="5"/>
+    <ellipse id="ey" ry="2" cx="1"/>
+    <line id="lr" y2="4" x2="3" y1="2" x1="1"/>
   </svg>)");
   struct Case {
     const char* id;
@@ -45,6 +49,12 @@ TEST(ElementGeometry, NodePathByTag) {
       {"pre", "M 0 0 L 1 0 L 1 1 L 0 1 Z"},
       {"g", ""},
       {"t", ""},
+      // In any order; the first attribute of a local name counts, a
+      // prefixed one too.
+      {"ro", "M 8 2 L 9 2 A 1 1 0 0 1 10 3 L 10 5 A 1 1 0 0 1 9 6 L 8 6 A 1 1 0 0 1 7 5 L 7 3 A 1 1 0 0 1 8 2 Z"},
+      {"cu", "M 7 5 A 2 2 0 0 1 3 5 A 2 2 0 0 1 7 5 Z"},
+      {"ey", "M 3 0 A 2 2 0 0 1 -1 0 A 2 2 0 0 1 3 0 Z"},
+      {"lr", "M 1 2 L 3 4"},
   };
   for (const Case& c : cases) EXPECT_EQ(path_to_d(node_path(doc.el(c.id))), c.d) << c.id;
   EXPECT_FALSE(node_path(doc.el("bad")).ok);

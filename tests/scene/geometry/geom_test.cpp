@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "scene/geometry/arc_shapes.h"
 
 using namespace svgscene;
 
@@ -180,4 +186,90 @@ TEST(GeomArc, DegenerateArcs) {
   out.clear();
   arc_to_cubics({0, 0}, {9, 3}, 5, 0, 0, false, true, out);
   ASSERT_EQ(out.size(), 1u);
+}
+
+namespace {
+
+// Bit for bit: the memo's cubics must be arc_to_cubics' own, not near them.
+bool geom_same_cubics(const std::vector<CubicSeg>& a, const std::vector<CubicSeg>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CubicSeg)) == 0);
+}
+
+}  // namespace
+
+// Arcs of every kind, each made again at other places (moved by amounts
+// that do and do not keep its half chord's bits) and with other flags: the
+// memo gives arc_to_cubics' cubics bit for bit, taking kept shapes for arcs
+// whose half chord, radii, rotation and flags it saw before.
+TEST(GeomArc, ShapeMemoMakesTheSameCubicsWhereverTheArcLies) {
+  ArcShapeMemo memo;
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> place(-2000, 2000), size(-60, 60), turn(-720, 720);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Arc {
+    Point start, end;
+    double rx, ry, rotation;
+  };
+  std::vector<Arc> arcs = {
+      {{5, 5}, {5, 5}, 10, 10, 0},        // coincident ends: nothing
+      {{0, 0}, {10, 0}, 0, 5, 0},         // a zero radius: the chord
+      {{0, 0}, {20, 0}, 1, 1, 0},         // radii scaled up
+      {{0, 0}, {20, 0}, -3, -3, 30},      // negative radii
+      {{0, -20}, {0, 20}, 20, 10, 450},   // rotation beyond a turn
+      {{0, 0}, {10, 0}, 5, 5, -0.0},      // a rotation of -0
+      {{0, 0}, {1e308, 0}, 1e308, 1e308, 0},
+      {{0, 0}, {inf, 0}, 5, 5, 0},
+      {{0, 0}, {10, 0}, inf, 5, 0},
+      {{0, 0}, {10, 0}, 5, 5, nan},
+      {{1e-310, 0}, {0, 0}, 1, 1, 0},     // a half chord that underflows
+  };
+  for (int i = 0; i < 400; ++i) {
+    const Point s{place(random), place(random)};
+    const Point e = random() % 4 ? Point{s.x + size(random), s.y + size(random)} : Point{place(random), place(random)};
+    arcs.push_back({s, e, size(random), size(random), random() % 3 ? 0 : turn(random)});
+  }
+  // Rounded rect corners and circles as their paths make them.
+  for (int i = 0; i < 200; ++i) {
+    const double x = std::round(place(random) * 10) / 10, w = std::round(std::fabs(size(random)) * 10) / 10 + 6;
+    const double r = std::round(std::fabs(size(random)) * 10) / 10 + 0.1;
+    arcs.push_back({{x + w - 3, x}, {x + w, x + 3}, 3, 3, 0});
+    arcs.push_back({{x + r, x}, {x - r, x}, r, r, 0});
+  }
+  const double moves[] = {0, 1, -1, 0.1, 1e-9, 1e6};
+  for (const Arc& a : arcs) {
+    for (double m : moves) {
+      const Point s{a.start.x + m, a.start.y - m}, e{a.end.x + m, a.end.y - m};
+      for (int flags = 0; flags < 4; ++flags) {
+        std::vector<CubicSeg> want{{{1, 2}, {3, 4}, {5, 6}, {7, 8}}}, got = want;  // appended after what is there
+        arc_to_cubics(s, flags & 1, flags & 2, e, want, a.rx, a.ry, a.rotation);
+        memo.arc_to_cubics(s, flags & 1, flags & 2, e, got, a.rx, a.ry, a.rotation);
+        ASSERT_TRUE(geom_same_cubics(got, want))
+            << "arc (" << s.x << "," << s.y << ")-(" << e.x << "," << e.y << ") r " << a.rx << "," << a.ry << " rot "
+            << a.rotation << " flags " << flags;
+        // Made again from the kept shape.
+        got.resize(1);
+        memo.arc_to_cubics(s, flags & 1, flags & 2, e, got, a.rx, a.ry, a.rotation);
+        ASSERT_TRUE(geom_same_cubics(got, want));
+      }
+    }
+  }
+  // Past its room the memo starts again, and still makes the same cubics.
+  for (size_t i = 0; i < ArcShapeMemo::kMaxShapes + 100; ++i) {
+    const double r = 1 + double(i) / 64;
+    std::vector<CubicSeg> want, got;
+    arc_to_cubics({r, 0}, false, true, {0, r}, want, r, r, 0);
+    memo.arc_to_cubics({r, 0}, false, true, {0, r}, got, r, r, 0);
+    ASSERT_TRUE(geom_same_cubics(got, want)) << i;
+    ASSERT_LE(memo.size(), ArcShapeMemo::kMaxShapes);
+  }
+  memo.clear();
+  EXPECT_EQ(memo.size(), 0u);
+  // Moved by 1, a rounded corner of one-decimal numbers keeps its shape:
+  // only the first is made.
+  const size_t made = memo.made(), reused = memo.reused();
+  std::vector<CubicSeg> out;
+  for (double x : {12.3, 13.3, 14.3, 13.3})
+    memo.arc_to_cubics({x + 30.2 - 3, 7.1}, false, true, {x + 30.2, 10.1}, out, 3, 3, 0);
+  EXPECT_EQ(memo.made() - made, 1u);
+  EXPECT_EQ(memo.reused() - reused, 3u);
 }

@@ -86,7 +86,22 @@ TEST(PaintText, PanelNumbersAreSixDecimalsTrimmedAtEveryMagnitude) {
   std::vector<double> values = {1e-6,      -1e-6,     4.9999999e-7, 5e-7,        5.0000001e-7, 0.0000015,
                                 2.5e-6,    1234.5e-6, 0.1 + 0.2,    4294.967295, 4294.967296,  -4294.967297,
                                 123456789, 1e12,      -3e15,        9.87654321e-3};
+  // Where the whole part gains a digit or the fraction loses its last
+  // zeros, of either sign.
+  for (double v : {9.999999, 9.9999995, 10.0, 99.999999, 100.0, 100.05, 999.999999, 999.9999996, 1000.0, 1000.000001,
+                   1234.56789, 4294.967294, 0.1, 0.01, 0.000001, 0.00001, 0.010203, 7.000070, 12.5, 0.5})
+    for (double sign : {1.0, -1.0}) values.push_back(sign * v);
   std::mt19937_64 random(7);
+  // Boxes of drawings: sums and differences of numbers of one or two
+  // decimals, as geometry read from text and moved gives them.
+  std::vector<double> drawn;
+  for (int i = 0; i < 4000; ++i) {
+    const double a = double(int64_t(random() % 80000) - 40000) / 10, b = double(int64_t(random() % 10000)) / 100;
+    for (double v : {a + b, a - b, (a + 1) - b}) {
+      values.push_back(v);
+      drawn.push_back(v);
+    }
+  }
   for (double scale : {1e-5, 1e-2, 1.0, 1e2, 1e4, 1e6}) {
     std::uniform_real_distribution<double> within(-scale, scale);
     for (int i = 0; i < 2000; ++i) {
@@ -105,7 +120,18 @@ TEST(PaintText, PanelNumbersAreSixDecimalsTrimmedAtEveryMagnitude) {
     std::string out = "x";
     append_panel_num(out, v);
     EXPECT_EQ(out, "x" + reference(v));
+    // The writer into a buffer gives the same text or leaves the number to
+    // append_panel_num.
+    char chars[kPanelNumChars];
+    if (const size_t n = panel_num_chars(chars, v)) EXPECT_EQ(std::string(chars, n), reference(v));
   }
+  // It writes the numbers of a few digits, such as boxes in a drawing.
+  char chars[kPanelNumChars];
+  for (double v : drawn) EXPECT_NE(panel_num_chars(chars, v), 0u) << v;
+  EXPECT_EQ(panel_num_chars(chars, 12.25), 5u);
+  EXPECT_EQ(panel_num_chars(chars, -4294.967294), 12u);
+  EXPECT_EQ(panel_num_chars(chars, 1e12), 0u);
+  EXPECT_EQ(panel_num_chars(chars, kNaN), 0u);
 }
 
 TEST(PaintText, NumbersIgnoreTheHostLocale) {
