@@ -211,7 +211,6 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
   }
   ghostAheadArmed_ = false;
   ghostLayersEarly_ = false;
-  if (partial) dropGhostLayers();
   prepareGhostMoveAhead(w, h, M);
   prepareGhostLayers(w, h, M, true);
   return true;
@@ -219,7 +218,8 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
 
 void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead, bool cutAll) {
   if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
-  if (ghostLayersKeyHolds(w, h, M)) return;
+  // Layers hurried for a nudge's offset cover no other: they are drawn again.
+  if (ghostLayersKeyHolds(w, h, M) && !(ghostLayers_ && ghostLayers_->hurried())) return;
   dropGhostLayers();
   ghostLayersKeyed_ = true;
   ghostLayersSel_ = selection_;
