@@ -3,8 +3,8 @@
 // move (also over 1,000 texts), dragging 1,000 selected objects (ghost and
 // live frames, the drag's start, snapping per event, commit and undo, the
 // ghost commit's frame), dragging, committing, nudging and undoing the whole
-// drawing (its 100 groups; also held arrow keys and the first drag after a
-// fresh Select All), a marquee over the whole drawing, resize and rotate
+// drawing (its 100 groups; also held arrow keys, and the first drag and the
+// first nudge after a fresh Select All), a marquee over the whole drawing, resize and rotate
 // ghosts of 1,000 objects, live resizes of one and of 1,000 shapes, Select
 // All of 10,000 nids, and the pen and spray previews. BM_PanDrag is the canvas's pan frame, the
 // yardstick measured in the same run.
@@ -315,12 +315,17 @@ void BM_MoveAllCommitAndUndo(benchmark::State& state) {
 // command, as the engine sends it, or its undo (third argument 1): to the
 // first frame after it. The selection is first left still for a second,
 // frames drawn as the window draws them, as before a key pressed after
-// Select All (the move's layers are drawn ahead meanwhile). shown_again:
+// Select All (the move's layers are drawn ahead meanwhile). Third argument
+// 2: the nudge pressed right after Select All's frame, each time a fresh
+// Select All (nothing drawn ahead has had time to start). shown_again:
 // the undos that showed the state before the nudge again from its kept
 // picture and tiles; from_layers: the nudges whose frame was laid from the
 // move's layers.
+void nudgeAllAfterSelectAll(benchmark::State& state, ToolsCanvas& c);
+
 void BM_NudgeAllAndUndo(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  if (state.range(2) == 2) return nudgeAllAfterSelectAll(state, c);
   if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
   c.view->renderNow();
   const auto still = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -376,6 +381,46 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
   state.counters["model_ms"] = modelMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   // The same on the main thread's clock (what it spent, not what it waited).
   state.counters["model_cpu_ms"] = modelCpuMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The nudge of BM_NudgeAllAndUndo's third argument 2: the drawing is left
+// still with nothing selected (what an undo left to draw later is drawn and
+// in), then Select All and its frame, untimed, and the nudge to its frame.
+void nudgeAllAfterSelectAll(benchmark::State& state, ToolsCanvas& c) {
+  double modelMs = 0, selectMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.view->deselectAllSelection();
+    c.view->renderNow();
+    const auto still = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < still) {
+      QCoreApplication::processEvents();
+      platform::MainQueue::shared().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    c.view->renderNow();
+    const auto selected = std::chrono::steady_clock::now();
+    if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    selectMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - selected).count();
+    const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    c.model->masterNudgeSelection(nids, 1, 0);
+    modelMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.PauseTiming();
+    c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+  state.counters["from_layers"] = double(c.view->translationsFromLayers());
+  state.counters["model_ms"] = modelMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  // Select All and its frame (untimed).
+  state.counters["select_frame_ms"] = selectMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // Arrow keys held over the whole drawing (100 groups): ten nudges at the
@@ -840,7 +885,7 @@ BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_MoveAllDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveAllCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_NudgeAllAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_NudgeAllAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_NudgeAllHeld) TOOLS_SIZES->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MoveAllFirstDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveAllDragStartAfterStill) TOOLS_SIZES->Iterations(3)->UseRealTime();

@@ -72,6 +72,8 @@ class VXMMoveLayers {
   // whether the work covers that offset.
   bool hasten(double dx, double dy);
   bool finish();
+  // Hurried for one offset: the work covers no other.
+  bool hurried() const { return work_ && work_->only.load(); }
   // Stops the work without waiting: its threads, raised as hurry raises
   // them, end after the tiles they are drawing and free what they drew.
   void cancel();

@@ -859,10 +859,11 @@ class VXMSkiaView : public QWidget,
   // collapse into one, as past eight. restHeld: the world the cut pictures
   // hold (empty: all of it). False when nothing selected draws. selectedNeed,
   // when set: the selected content too is cut from the document picture
-  // where that holds this world (else recorded).
+  // where that holds this world (else recorded). cutAll: nothing is
+  // recorded; false, with no pictures, where something would be.
   bool recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rest,
                           svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
-                          const svgscene::Rect* selectedNeed = nullptr);
+                          const svgscene::Rect* selectedNeed = nullptr, bool cutAll = false);
   // How many selected pictures of the ghost's layers were cut from the document picture (tests).
   size_t ghostSelectedPicturesCut() const { return ghostSelectedCut_; }
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
@@ -2069,7 +2070,8 @@ class VXMSkiaView : public QWidget,
   // Each frame of a ghost move: its layers drawn off the main thread for
   // this selection, scene state and camera (started again when one changes).
   // ahead: before a drag (the press has not taken what the commit moves).
-  void prepareGhostLayers(int width, int height, const gfx::Matrix& M, bool ahead = false);
+  // cutAll: only when every picture is cut from the document picture.
+  void prepareGhostLayers(int width, int height, const gfx::Matrix& M, bool ahead = false, bool cutAll = false);
   // Each other frame: keeps layers drawn ahead for this state, or starts
   // them once the view has been still for a moment; false: none belong.
   bool prepareGhostLayersAhead(int width, int height, const gfx::Matrix& M, bool layered, double t);
@@ -2077,6 +2079,16 @@ class VXMSkiaView : public QWidget,
   bool ghostLayersKeyHolds(int width, int height, const gfx::Matrix& M) const;
   QTimer* ghostAheadTimer_ = nullptr;
   bool ghostAheadArmed_ = false;  // the view was still: the next frame may start them
+  // The layers were started once a new selection's first still frame was
+  // presented: the ghost's outlines still wait for the view to be still.
+  bool ghostLayersEarly_ = false;
+  std::vector<uint64_t> ghostFrameSel_;  // the selection a still frame had last
+  bool ghostEarlyPosted_ = false;        // startGhostLayersEarly is posted
+  // Posted by a new selection's first frame: its layers, when the view still
+  // holds the state that frame showed and every picture can be cut.
+  void startGhostLayersEarly();
+  // The selection tool with nothing under way (the next press may drag the selection).
+  bool ghostLayersAheadStill(bool layered) const;
   // The state the wait is for.
   std::vector<uint64_t> ghostAheadSel_;
   uint64_t ghostAheadChanges_ = 0;

@@ -92,6 +92,7 @@ void VXMSkiaView::dropGhostLayers() {
   // The work ends on its own after the tiles it is drawing: no wait here.
   if (ghostLayers_) ghostLayers_->cancel();
   ghostLayersKeyed_ = false;
+  ghostLayersEarly_ = false;
   ghostLayersSel_.clear();
   ghostLayersStates_.clear();
 }
@@ -124,12 +125,32 @@ constexpr std::size_t kGhostLayersWorthFinishing = 8;
 
 }  // namespace
 
-bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
+bool VXMSkiaView::ghostLayersAheadStill(bool layered) const {
   // Under the selection tool, with nothing else under way: the next press
   // may drag the selection.
-  const bool still = ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
-                     activeTool == "select" && !dragMoved && !marquee && !resizing && !rotating && !gestureGhost &&
-                     !pathEdit && !textEdit && !layered && !pixelPreview_ && !wireframe_;
+  return ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() && activeTool == "select" &&
+         !dragMoved && !marquee && !resizing && !rotating && !gestureGhost && !pathEdit && !textEdit && !layered &&
+         !pixelPreview_ && !wireframe_;
+}
+
+void VXMSkiaView::startGhostLayersEarly() {
+  ghostEarlyPosted_ = false;
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const gfx::Matrix M = cameraMatrix();
+  // Still the state of the frame that posted it, nothing under way.
+  if (!ghostLayersAheadStill(previewLayersActive()) || pendingMove || ghostAheadSel_ != selection_ ||
+      ghostAheadChanges_ != sceneChangeCount() || !(ghostAheadCamera_ == M) || ghostAheadW_ != w ||
+      ghostAheadH_ != h || ghostLayersKeyHolds(w, h, M))
+    return;
+  VXMPerfScope scope("ghost layers early");
+  prepareGhostLayers(w, h, M, true, true);
+  ghostLayersEarly_ =
+      ghostLayersKeyHolds(w, h, M) && ghostLayers_ && (ghostLayers_->running() || ghostLayers_->finished());
+  if (!ghostLayersEarly_) dropGhostLayers();
+}
+
+bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
+  const bool still = ghostLayersAheadStill(layered);
   auto startWait = [this] {
     if (!ghostAheadTimer_) {
       // A child of the view: it stops with the view and never outlives it.
@@ -143,6 +164,8 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
     ghostAheadTimer_->start(kGhostAheadMs);
   };
   if (!still || camera_.inZoomGesture(t)) {
+    // The selection is new again at the next still frame.
+    if (ghostFrameSel_ != selection_) ghostFrameSel_.clear();
     ghostAheadArmed_ = false;
     // The end of a zoom gesture (the fit of a document just opened) draws
     // no frame of its own: the wait starts again, and its frame finds the
@@ -150,9 +173,14 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
     if (still) startWait();
     return false;
   }
-  if (ghostLayersKeyHolds(w, h, M)) return true;
+  // Layers started early keep the wait for the ghost's outlines; layers
+  // hurried for a nudge's offset cover no other, and are drawn again once
+  // the view is still.
+  const bool held = ghostLayersKeyHolds(w, h, M);
+  const bool partial = held && ghostLayers_ && ghostLayers_->hurried();
+  if (held && !ghostLayersEarly_ && !partial) return true;
   // A press waits for its drag's first frame (which starts them).
-  if (pendingMove) return false;
+  if (pendingMove) return held;
   // Once the selection, the scene and the camera stayed as they are for a
   // moment (a pan, a zoom or an edit start the wait again; frames that
   // change none of them, a hover's, do not).
@@ -160,24 +188,38 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
   const bool same = ghostAheadTimer_ && ghostAheadSel_ == selection_ && ghostAheadChanges_ == changes &&
                     ghostAheadCamera_ == M && ghostAheadW_ == w && ghostAheadH_ == h;
   if (!same) ghostAheadArmed_ = false;
+  // A selection other than the last still frame's: its layers start once
+  // this frame is presented, where every picture is cut from the document
+  // picture (a few milliseconds), so that an arrow key pressed soon after
+  // finds them begun. The ghost's outlines wait for the view to be still.
+  const bool newSelection = ghostFrameSel_ != selection_;
+  if (newSelection) ghostFrameSel_ = selection_;
+  if (newSelection && !held && !ghostEarlyPosted_) {
+    ghostEarlyPosted_ = true;
+    platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
+      if (auto l = life.lock(); l && l->view) l->view->startGhostLayersEarly();
+    });
+  }
   if (!ghostAheadArmed_) {
-    if (same && ghostAheadTimer_->isActive()) return false;
+    if (same && ghostAheadTimer_->isActive()) return held;
     ghostAheadSel_ = selection_;
     ghostAheadChanges_ = changes;
     ghostAheadCamera_ = M;
     ghostAheadW_ = w, ghostAheadH_ = h;
     startWait();
-    return false;
+    return held;
   }
   ghostAheadArmed_ = false;
+  ghostLayersEarly_ = false;
   prepareGhostMoveAhead(w, h, M);
   prepareGhostLayers(w, h, M, true);
   return true;
 }
 
-void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead) {
+void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead, bool cutAll) {
   if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
-  if (ghostLayersKeyHolds(w, h, M)) return;
+  // Layers hurried for a nudge's offset cover no other: they are drawn again.
+  if (ghostLayersKeyHolds(w, h, M) && !(ghostLayers_ && ghostLayers_->hurried())) return;
   dropGhostLayers();
   ghostLayersKeyed_ = true;
   ghostLayersSel_ = selection_;
@@ -220,7 +262,8 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
     const gfx::Rect world = inverse.mapRect(grown.outset(T, T));
     selectedNeed = {world.left, world.top, world.right, world.bottom};
   }
-  if (!recordMovePictures(&sel, &rest, &held, &cut, false, mostBands, selectedNeed.empty() ? nullptr : &selectedNeed))
+  if (!recordMovePictures(&sel, &rest, &held, &cut, false, mostBands, selectedNeed.empty() ? nullptr : &selectedNeed,
+                          cutAll))
     return;
   // In paint order, as the live frame lays them.
   std::vector<VXMMoveLayers::Layer> layers;
@@ -332,10 +375,18 @@ bool VXMSkiaView::showTranslationFromLayers() {
   if (!from) return false;
   const double ox = from->dx + t->dx, oy = from->dy + t->dy;
   const double kx = M.a * ox + M.c * oy, ky = M.b * ox + M.d * oy;
-  if (!ghostLayers_->covers(kx, ky)) return false;
+  if (!ghostLayers_->reaches(kx, ky)) return false;
   VXMPerfScope scope("translation from layers");
   // Tiles still drawn for an edit before show the state before.
   tiles_.cancelPending();
+  // Layers still drawn (a key pressed soon after the selection was made):
+  // what is left of them for this offset is drawn now, at the frames'
+  // priority and on this thread too. The tiles' road would first record
+  // every moved element, then draw as much.
+  if (!ghostLayers_->covers(kx, ky) &&
+      !(ghostLayers_->running() && ghostLayers_->hasten(kx, ky) && ghostLayers_->finish() &&
+        ghostLayers_->covers(kx, ky)))
+    return false;
   gfx::ImageRef frame = ghostLayers_->composeImage(kx, ky, false, tileDrawThreads());
   if (!frame) return false;
   settleFrame_ = std::move(frame);

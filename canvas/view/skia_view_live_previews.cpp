@@ -117,7 +117,7 @@ void VXMSkiaView::ensureMovePreviewPictures() {
 
 bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rests,
                                      svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
-                                     const svgscene::Rect* selectedNeed) {
+                                     const svgscene::Rect* selectedNeed, bool cutAll) {
   sel->clear();
   rests->clear();
   *restHeld = {};
@@ -138,8 +138,11 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
   if (bands.size() > std::max<size_t>(mostBands, 1)) bands = {{0, bands.back().last}};
   // One picture of the moving nodes (mode 2) or of the others (mode 1)
   // painted between two positions; none for an empty range.
+  bool recorded = false;
   auto record = [&](int mode, uint32_t from, uint32_t to) -> gfx::PictureRef {
     if (from >= to) return nullptr;
+    recorded = true;
+    if (cutAll) return nullptr;
     gfx::PictureRecorder rec;
     renderer_->draw(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), svgscene::Rect{}, &moving, mode,
                     &order, int32_t(from), int32_t(to));
@@ -191,7 +194,7 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
   }
   if (allCut || !cutOnly) rests->push_back(rest(last, 2147483647u));
   *restHeld = *cutCount ? held : svgscene::Rect{};
-  if (!anySelected || (cutOnly && !allCut)) {
+  if (!anySelected || (cutOnly && !allCut) || (cutAll && recorded)) {
     sel->clear();
     rests->clear();
     return false;

@@ -622,6 +622,111 @@ TEST_F(CommitSettleTest, ANudgeIsShownFromTheLayersUntilItsTilesReplaceThem) {
   EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
 }
 
+// A nudge pressed right after a new selection's frame, before the view was
+// still: the layers start once that frame is presented, and what is left of
+// them for the nudge's offset is drawn at the nudge (here on the main thread
+// first: the layers' own threads wait for it). The frame stands until the
+// tiles replace it with a fresh view's pixels; a second nudge at once (the
+// layers then hold only the first offset) takes the tiles' road, one once
+// the view is still again is laid from layers drawn anew; undo gives the
+// drawing's text back.
+TEST_F(CommitSettleTest, ANudgeRightAfterANewSelectionIsShownFromItsLayersFinishedThen) {
+  const double px = 1 / view->cameraMatrix().a;
+  std::vector<std::string> nids;
+  for (int i = 0; i < 24; ++i) nids.push_back(nidOf("s" + std::to_string(i)));
+  const std::string before = *model->serializeMaster();
+  const std::thread::id mainThread = std::this_thread::get_id();
+  auto mainDrew = std::make_shared<std::atomic<bool>>(false);
+  view->ghostLayerTileHook = [mainThread, mainDrew] {
+    if (std::this_thread::get_id() == mainThread) {
+      mainDrew->store(true);
+      return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!mainDrew->load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  auto freshSelected = [&] {
+    VXMSkiaView fresh;
+    vxmShowBound(fresh, model, 640, 420);
+    vxmHidePageChrome(fresh);
+    vxmDrainMainQueue();
+    fresh.setZoom(view->camera().zoom, view->camera().pan);
+    fresh.applySelectionNids(nids);
+    vxmSettleAndRender(fresh);
+    return vxmFramePixels(fresh);
+  };
+  struct Case {
+    const char* what;
+    int nudges;  // one after another, before the first went in (a second once still, for one)
+  };
+  for (const Case& k : {Case{"one nudge", 1}, Case{"a second nudge at once", 2}}) {
+    SCOPED_TRACE(k.what);
+    mainDrew->store(false);
+    gate->open = false;
+    view->applySelectionNids({});
+    // After the fit's zoom gesture of a view just opened.
+    vxmSettleAndRender(*view);
+    vxmDrainMainQueue();
+    ASSERT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+    // The selection's frame; the layers start after it, before any wait.
+    view->applySelectionNids(nids);
+    view->renderNow();
+    EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+    platform::MainQueue::shared().drain();
+    ASSERT_TRUE(view->ghostLayersRunning());
+    const uint64_t shown = view->translationsFromLayers();
+    ASSERT_TRUE(model->masterNudgeSelection(nids, 10 * px, 0));
+    platform::MainQueue::shared().drain();
+    EXPECT_TRUE(mainDrew->load());
+    EXPECT_EQ(view->translationsFromLayers(), shown + 1);
+    EXPECT_TRUE(view->translationShownFromLayers());
+    view->renderNow();
+    EXPECT_TRUE(view->settlingFromLiveFrame());
+    const std::vector<uint32_t> interim = vxmFramePixels(*view);
+    if (k.nudges == 2) {
+      ASSERT_TRUE(model->masterNudgeSelection(nids, 0, 6 * px));
+      platform::MainQueue::shared().drain();
+      EXPECT_EQ(view->translationsFromLayers(), shown + 1);
+      EXPECT_FALSE(view->translationShownFromLayers());
+    }
+    vxmDrainMainQueue();
+    settle();
+    gate->open = false;
+    EXPECT_FALSE(view->settlingFromLiveFrame());
+    const std::vector<uint32_t> settled = vxmFramePixels(*view);
+    EXPECT_EQ(differing(settled, freshSelected()), 0u);
+    if (k.nudges == 1) {
+      const auto [most, off] = worstDifference(interim, settled);
+      std::printf("%s: the layers finished at the nudge against the settled frame: %zu pixels differ, by %d levels "
+                  "at most\n",
+                  k.what, off, most);
+      EXPECT_LE(most, 8);
+      // Once the view is still again the layers are drawn anew (those
+      // hurried held only that offset): the next nudge is laid from them.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+      while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        view->renderNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      awaitGhostLayers();
+      ASSERT_TRUE(model->masterNudgeSelection(nids, 0, 6 * px));
+      platform::MainQueue::shared().drain();
+      EXPECT_EQ(view->translationsFromLayers(), shown + 2);
+      vxmDrainMainQueue();
+      settle();
+      gate->open = false;
+      EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+    }
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    view->renderNow();
+    EXPECT_EQ(*model->serializeMaster(), before);
+    EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+  }
+}
+
 TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLayers) {
   struct Case {
     const char* what;
