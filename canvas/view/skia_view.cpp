@@ -125,6 +125,7 @@ void VXMSkiaView::teardownRenderBackend() {
   outlinePicEpoch_ = 0;
   tiles_.dropAll();
   cpuSurface_.reset();
+  surfaceAhead_.drop();
   cpuW_ = cpuH_ = 0;
   ppImage_.reset();
   ppImageEpoch_ = 0;
@@ -686,7 +687,12 @@ gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
   if (cpuSurface_ && cpuW_ == w && cpuH_ == h) return cpuSurface_.get();
   cpuSurface_.reset();
   surfaceShowsScene_ = false;
-  if (!(failSurfaceAllocation && failSurfaceAllocation())) cpuSurface_ = gfx::Surface::MakeRaster(w, h);
+  if (!(failSurfaceAllocation && failSurfaceAllocation())) {
+    cpuSurface_ = surfaceAhead_.take(w, h);
+    if (!cpuSurface_) cpuSurface_ = gfx::Surface::MakeRaster(w, h);
+  } else {
+    surfaceAhead_.drop();
+  }
   cpuW_ = cpuSurface_ ? w : 0;
   cpuH_ = cpuSurface_ ? h : 0;
   return cpuSurface_.get();
@@ -982,10 +988,17 @@ void VXMSkiaView::drawFrameOverlays(gfx::Canvas* canvas, const gfx::Matrix& M) {
 void VXMSkiaView::setHoldsFrames(bool hold) {
   if (hold == holdsFrames_) return;
   holdsFrames_ = hold;
-  if (hold)
+  if (hold) {
+    makeFrameSurfaceAhead();
     update();
-  else
+  } else {
     setNeedsRender();
+  }
+}
+
+void VXMSkiaView::makeFrameSurfaceAhead() {
+  if (!holdsFrames_ || cpuSurface_ || !isVisible() || failSurfaceAllocation) return;
+  surfaceAhead_.start(int(camera_.drawableW), int(camera_.drawableH));
 }
 
 void VXMSkiaView::paintEvent(QPaintEvent*) {
@@ -1017,12 +1030,14 @@ void VXMSkiaView::resizeEvent(QResizeEvent* e) {
     if (z > 0 && std::isfinite(z)) camera_.zoom = z;
   }
   notifyCameraChanged();
+  makeFrameSurfaceAhead();
   renderNow();
 }
 
 void VXMSkiaView::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   updateDrawableSize();
+  makeFrameSurfaceAhead();
   setNeedsRender();
 }
 

@@ -28,6 +28,7 @@
 #include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
 #include "canvas/core/camera.h"
+#include "canvas/core/surface_ahead.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
 #include "canvas/core/cursor_rules.h"
@@ -402,6 +403,8 @@ class VXMSkiaView : public QWidget,
   bool translationShownFromLayers() const { return translationPending_; }
   // The last presented frame's pixels (premultiplied ARGB32), null before one.
   gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
+  // Whether a surface for the first frame is being made ahead (frames held on screen before any frame).
+  bool makesFrameSurfaceAhead() const { return surfaceAhead_.pending(); }
   // Tests: when set and answering true, the next surface allocation fails.
   std::function<bool()> failSurfaceAllocation;
 
@@ -1910,6 +1913,9 @@ class VXMSkiaView : public QWidget,
  private:
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
+  // While frames are held on screen before any frame: the frame surface of
+  // the drawable size starts being made on a worker.
+  void makeFrameSurfaceAhead();
   // Background, the chrome under the paper, paper and grid, then the
   // document drawn by the function (under the single-page clip). T is taken
   // by value: callers pass the canvas's own matrix, which this changes.
@@ -2507,6 +2513,8 @@ class VXMSkiaView : public QWidget,
 
   bool holdsFrames_ = false;
   std::unique_ptr<gfx::Surface> cpuSurface_;
+  // The first frame's surface, made on a worker while frames are held.
+  VXMSurfaceAhead surfaceAhead_;
   bool surfaceShowsScene_ = false;  // the last frame drawn into cpuSurface_ had the scene
   int cpuW_ = 0, cpuH_ = 0;
   int renderCount_ = 0;

@@ -165,6 +165,38 @@ TEST_F(SkiaViewTest, FailedAllocationsRetryOnlyWhileVisible) {
   EXPECT_EQ(hidden.frameLoop().retryCount(), 0);
 }
 
+// A view shown with frames held (a document window before its boot binds the
+// content) has its first frame's surface made on a worker; the frame drawn
+// into it shows what the renderer draws, and a size that changed meanwhile
+// gets a surface of its own.
+TEST_F(SkiaViewTest, FirstFrameSurfaceMadeAheadWhileFramesAreHeld) {
+  for (const bool resizedMeanwhile : {false, true}) {
+    SCOPED_TRACE(resizedMeanwhile ? "resized before the first frame" : "same size");
+    view.reset();
+    view = std::make_unique<VXMSkiaView>();
+    view->setHoldsFrames(true);
+    EXPECT_FALSE(view->makesFrameSurfaceAhead());  // not on screen yet
+    vxmShowBound(*view, model, 640, 420);
+    vxmHidePageChrome(*view);
+    EXPECT_TRUE(view->makesFrameSurfaceAhead());
+    EXPECT_EQ(view->frameSurface(), nullptr);
+    if (resizedMeanwhile) view->resize(500, 380);
+    view->setHoldsFrames(false);
+    view->renderNow();
+    EXPECT_FALSE(view->makesFrameSurfaceAhead());
+    ASSERT_NE(view->frameSurface(), nullptr);
+    EXPECT_EQ(view->frameSurface()->width(), int(view->camera().drawableW));
+    EXPECT_EQ(view->frameSurface()->height(), int(view->camera().drawableH));
+    expectShowsRenderer("first frame");
+  }
+  // A view whose allocations fail makes nothing ahead.
+  view = std::make_unique<VXMSkiaView>();
+  view->failSurfaceAllocation = [] { return true; };
+  view->setHoldsFrames(true);
+  vxmShowBound(*view, model, 300, 200);
+  EXPECT_FALSE(view->makesFrameSurfaceAhead());
+}
+
 TEST_F(SkiaViewTest, TextLoadingIsRefusedOnceAModelIsAttached) {
   EXPECT_FALSE(view->loadSVGString(kFixture));
   VXMSkiaView local;
