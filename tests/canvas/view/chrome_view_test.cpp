@@ -801,6 +801,11 @@ TEST_F(ChromeViewTest, UndoAndRedoOfAManyShapeNudgeShowTheOutlinesOfTheStateThey
   for (const bool fresh : {true, false}) {
     bindDrawing(doc, 800, 400);
     vxmHidePageChrome(*view);
+    // Every frame here is the one drawn from the tiles: a selection left
+    // still for a moment (a slow step on a loaded machine) would otherwise
+    // have its layers drawn ahead, and a nudge would first show the frame
+    // laid from them, which the tiles replace only later.
+    view->ghostLayersAhead = false;
     view->applySelectionNids(model->masterSelectAllNids(std::nullopt));
     ASSERT_EQ(view->selection().size(), 2u);
     view->renderNow();
