@@ -72,6 +72,17 @@ class CommitSettleTest : public VXMToolViewTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
   }
+  // What a new view of the scene shows at this view's zoom with the nodes selected.
+  std::vector<uint32_t> freshViewFrame(const std::vector<std::string>& nids) {
+    VXMSkiaView fresh;
+    vxmShowBound(fresh, model, 640, 420);
+    vxmHidePageChrome(fresh);
+    vxmDrainMainQueue();
+    fresh.setZoom(view->camera().zoom, view->camera().pan);
+    fresh.applySelectionNids(nids);
+    vxmSettleAndRender(fresh);
+    return vxmFramePixels(fresh);
+  }
   std::string nidOf(const std::string& id) const {
     const svgscene::Node* n = svgscene::find_by_id(view->scene()->root(), id);
     return n ? n->attr("data-vxm-nid") : std::string();
@@ -522,16 +533,7 @@ TEST_F(CommitSettleTest, ANudgeIsShownFromTheLayersUntilItsTilesReplaceThem) {
     awaitGhostLayers();
   };
   // What a new view of the scene shows with the same selection.
-  auto freshSelected = [&] {
-    VXMSkiaView fresh;
-    vxmShowBound(fresh, model, 640, 420);
-    vxmHidePageChrome(fresh);
-    vxmDrainMainQueue();
-    fresh.setZoom(view->camera().zoom, view->camera().pan);
-    fresh.applySelectionNids(nids);
-    vxmSettleAndRender(fresh);
-    return vxmFramePixels(fresh);
-  };
+  auto freshSelected = [&] { return freshViewFrame(nids); };
   // One nudge to its frame from the layers: the notice, then the frame.
   auto nudgeShown = [&](double dx, double dy) {
     const uint64_t shown = view->translationsFromLayers();
@@ -646,16 +648,7 @@ TEST_F(CommitSettleTest, ANudgeRightAfterANewSelectionIsShownFromItsLayersFinish
     while (!mainDrew->load() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  auto freshSelected = [&] {
-    VXMSkiaView fresh;
-    vxmShowBound(fresh, model, 640, 420);
-    vxmHidePageChrome(fresh);
-    vxmDrainMainQueue();
-    fresh.setZoom(view->camera().zoom, view->camera().pan);
-    fresh.applySelectionNids(nids);
-    vxmSettleAndRender(fresh);
-    return vxmFramePixels(fresh);
-  };
+  auto freshSelected = [&] { return freshViewFrame(nids); };
   struct Case {
     const char* what;
     int nudges;  // one after another, before the first went in (a second once still, for one)
