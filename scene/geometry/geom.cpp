@@ -135,6 +135,16 @@ void arc_shape(ArcShape& a, double hx, double hy, double rx, double ry, double r
   }
 }
 
+// An arc that ends where it starts draws nothing; one of a zero radius is its
+// chord. True when the arc was one of those (out has what it draws).
+bool degenerate_arc(Point start, Point end, double rx, double ry, std::vector<CubicSeg>& out) {
+  if (start.x == end.x && start.y == end.y) return true;
+  if (rx != 0 && ry != 0) return false;
+  const Point d = end - start;
+  out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
+  return true;
+}
+
 void arc_place(const ArcShape& a, Point start, Point end, std::vector<CubicSeg>& out) {
   const double cx = a.cphi * a.cxp - a.sphi * a.cyp + (start.x + end.x) / 2;
   const double cy = a.sphi * a.cxp + a.cphi * a.cyp + (start.y + end.y) / 2;
@@ -164,12 +174,7 @@ void arc_place(const ArcShape& a, Point start, Point end, std::vector<CubicSeg>&
 
 void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
                    double ry, double rotation_deg) {
-  if (start.x == end.x && start.y == end.y) return;
-  if (rx == 0 || ry == 0) {
-    const Point d = end - start;
-    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
-    return;
-  }
+  if (degenerate_arc(start, end, rx, ry, out)) return;
   ArcShape a;
   arc_shape(a, (start.x - end.x) / 2, (start.y - end.y) / 2, rx, ry, rotation_deg, large_arc, sweep);
   arc_place(a, start, end, out);
@@ -183,12 +188,7 @@ void ArcShapeMemo::clear() {
 
 void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out,
                                  double rx, double ry, double rotation_deg) {
-  if (start.x == end.x && start.y == end.y) return;
-  if (rx == 0 || ry == 0) {
-    const Point d = end - start;
-    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
-    return;
-  }
+  if (degenerate_arc(start, end, rx, ry, out)) return;
   const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
   Key key;
   const double in[5] = {hx, hy, rx, ry, rotation_deg};

@@ -433,22 +433,9 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
-// The box's members as write_frame writes them.
-void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
-  const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
-  for (size_t i = 0; i < 4; ++i) {
-    char chars[kPanelNumChars];
-    if (const size_t n = panel_num_chars(chars, v[i])) {
-      out[i].assign(chars, n);
-    } else {
-      out[i].clear();
-      append_panel_num(out[i], v[i]);
-    }
-  }
-}
-
-// The same texts, written where a record's box is compared with them
-// before any is copied: most into chars, the few longer ones into spill.
+// The box's members as write_frame writes them, written where a record's box
+// is compared with them before any is copied: most into chars, the few
+// longer ones into spill.
 struct BoxTexts {
   char chars[4][kPanelNumChars];
   std::string_view text[4];
@@ -471,6 +458,14 @@ struct BoxTexts {
     return true;
   }
 };
+
+// The same texts as strings.
+void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
+  BoxTexts texts;
+  std::array<std::string, 4> spill;
+  texts.write(box, spill);
+  for (size_t i = 0; i < 4; ++i) out[i].assign(texts.text[i]);
+}
 
 // The attributes an element's description lists, in order, by local name
 // and key.
