@@ -40,6 +40,7 @@
 #include "services/ai/ui/ai_ui.h"
 #include "services/help/help_window.h"
 #include "services/welcome/welcome_actions.h"
+#include "services/welcome/welcome_content.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -137,6 +138,9 @@ int main(int argc, char** argv) {
 
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
+  // Without files the welcome window is the launch's window: its artwork
+  // decodes on a worker meanwhile.
+  if (files.empty()) vxm::welcome::prefetchSplashArtwork();
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_probe_paragraph_engine();
   // Scripts on drawings: the engine's host, its alerts as message boxes.
