@@ -45,6 +45,7 @@
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
+#include "scene/text/paragraph_engine.h"
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
@@ -113,11 +114,16 @@ int main(int argc, char** argv) {
   // The process's two fontconfig configurations load on workers while the
   // application object connects to the display: each reads every
   // configuration file and font cache (tens of millions of instructions). The
-  // font lookup's first user, the paragraph probe below, waits for its own;
-  // Qt's font database, when the first window lays out text, finds the
-  // library's current configuration (FcInit's) made.
+  // font lookup's first user, the paragraph probe below, finds its answer
+  // worked out on the same worker (the shared text engine over that lookup,
+  // and ICU's line breaks), or waits for what is left of it; Qt's font
+  // database, when the first window lays out text, finds the library's
+  // current configuration (FcInit's) made.
   platform::GlobalQueue& fontLoads = platform::GlobalQueue::shared(platform::QualityOfService::userInitiated);
-  fontLoads.async([] { gfx::FontManager::Default(); });
+  fontLoads.async([] {
+    gfx::FontManager::Default();
+    svgscene::paragraph_engine_available();
+  });
   fontLoads.async([] { FcInit(); });
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
