@@ -40,10 +40,12 @@
 #include "services/ai/ui/ai_ui.h"
 #include "services/help/help_window.h"
 #include "services/welcome/welcome_actions.h"
+#include "services/welcome/welcome_content.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
+#include "scene/text/paragraph_engine.h"
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
@@ -112,11 +114,16 @@ int main(int argc, char** argv) {
   // The process's two fontconfig configurations load on workers while the
   // application object connects to the display: each reads every
   // configuration file and font cache (tens of millions of instructions). The
-  // font lookup's first user, the paragraph probe below, waits for its own;
-  // Qt's font database, when the first window lays out text, finds the
-  // library's current configuration (FcInit's) made.
+  // font lookup's first user, the paragraph probe below, finds its answer
+  // worked out on the same worker (the shared text engine over that lookup,
+  // and ICU's line breaks), or waits for what is left of it; Qt's font
+  // database, when the first window lays out text, finds the library's
+  // current configuration (FcInit's) made.
   platform::GlobalQueue& fontLoads = platform::GlobalQueue::shared(platform::QualityOfService::userInitiated);
-  fontLoads.async([] { gfx::FontManager::Default(); });
+  fontLoads.async([] {
+    gfx::FontManager::Default();
+    svgscene::paragraph_engine_available();
+  });
   fontLoads.async([] { FcInit(); });
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
@@ -137,6 +144,9 @@ int main(int argc, char** argv) {
 
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
+  // Without files the welcome window is the launch's window: its artwork
+  // decodes on a worker meanwhile.
+  if (files.empty()) vxm::welcome::prefetchSplashArtwork();
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_probe_paragraph_engine();
   // Scripts on drawings: the engine's host, its alerts as message boxes.

@@ -50,6 +50,21 @@ if(VXM_ALLOCATOR STREQUAL "mimalloc")
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vxm_link_allocator)
 endif()
 
+# vxm_leading_libraries(TARGET LIBRARIES...): shared libraries that program
+# TARGET already needs, listed first among its needed libraries (after the
+# allocator's), in that order. The dynamic loader looks every symbol of every
+# library up along that list, from the program on: the libraries most symbols
+# bind to, named early, end most lookups early. Only libraries the program
+# links anyway belong here (they are kept even where it names none of their
+# symbols).
+function(vxm_leading_libraries target)
+  if(VXM_ALLOCATOR STREQUAL "mimalloc")
+    set_property(TARGET ${target} PROPERTY VXM_LEADING_LIBRARIES ${ARGN})
+  else()
+    target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" ${ARGN} "-Wl,--pop-state")
+  endif()
+endfunction()
+
 # _vxm_programs_under(OUT DIR): the executables declared in DIR and below.
 function(_vxm_programs_under out dir)
   set(found "")
@@ -84,8 +99,13 @@ function(_vxm_link_allocator)
       continue()
     endif()
     # --no-as-needed: nothing names mimalloc's own functions, yet it must stay.
+    # A program's leading libraries (vxm_leading_libraries) come right after it.
+    get_target_property(leading ${t} VXM_LEADING_LIBRARIES)
+    if(NOT leading)
+      set(leading "")
+    endif()
     target_link_libraries(${t} PRIVATE vxm_allocator_start
-                          "-Wl,--push-state,--no-as-needed" ${VXM_MIMALLOC_LIBRARY} "-Wl,--pop-state")
+                          "-Wl,--push-state,--no-as-needed" ${VXM_MIMALLOC_LIBRARY} ${leading} "-Wl,--pop-state")
     list(APPEND served "$<TARGET_FILE:${t}>")
   endforeach()
   list(JOIN served "\n" served)

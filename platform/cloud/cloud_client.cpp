@@ -1,7 +1,6 @@
 #include "platform/cloud/cloud_client.h"
 
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/cloud/libpq_library.h"
 #include "platform/cloud/sha256.h"
 #include "platform/core/serial_queue.h"
 
@@ -43,18 +43,18 @@ struct CloudResult {
   PGresult* r = nullptr;
   explicit CloudResult(PGresult* res) : r(res) {}
   ~CloudResult() {
-    if (r) PQclear(r);
+    if (r) ::platform::libpq().PQclear(r);
   }
   CloudResult(const CloudResult&) = delete;
   CloudResult& operator=(const CloudResult&) = delete;
   bool ok() const {
-    const auto s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    const auto s = r ? ::platform::libpq().PQresultStatus(r) : PGRES_FATAL_ERROR;
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
   }
-  int rows() const { return r ? PQntuples(r) : 0; }
-  bool isNull(int row, int col) const { return PQgetisnull(r, row, col) != 0; }
+  int rows() const { return r ? ::platform::libpq().PQntuples(r) : 0; }
+  bool isNull(int row, int col) const { return ::platform::libpq().PQgetisnull(r, row, col) != 0; }
   std::string text(int row, int col) const {
-    return std::string(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+    return std::string(::platform::libpq().PQgetvalue(r, row, col), static_cast<std::size_t>(::platform::libpq().PQgetlength(r, row, col)));
   }
 };
 
@@ -163,15 +163,15 @@ std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
 CloudError cloudErrorOfState(const std::string& code, const std::string& message);
 
 CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
-  const bool dropped = !conn || PQstatus(conn) == CONNECTION_BAD;
+  const bool dropped = !conn || ::platform::libpq().PQstatus(conn) == CONNECTION_BAD;
   std::string message;
   if (res) {
-    if (const char* m = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) message = m;
-    if (const char* d = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) message += std::string(" ") + d;
+    if (const char* m = ::platform::libpq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) message = m;
+    if (const char* d = ::platform::libpq().PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) message += std::string(" ") + d;
   }
-  if (message.empty() && conn) message = PQerrorMessage(conn);
+  if (message.empty() && conn) message = ::platform::libpq().PQerrorMessage(conn);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  const char* state = res ? ::platform::libpq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
   // A connection that died under the statement is a dropped connection,
   // whatever the server said as it went (a terminated backend says 57P01).
   if (dropped) return CloudError::make(ErrorCode::networkFailure, message);
@@ -210,13 +210,13 @@ class CloudSession {
   ~CloudSession() { close(); }
 
   void close() {
-    if (conn_) PQfinish(conn_);
+    if (conn_) ::platform::libpq().PQfinish(conn_);
     conn_ = nullptr;
   }
 
   // Opens the connection when there is none (or it died).
   std::optional<CloudError> connect() {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
+    if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
     close();
     const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
     const std::string ssl = effectiveSslMode(settings_.host, settings_.sslmode);
@@ -225,12 +225,12 @@ class CloudSession {
     const char* values[] = {settings_.host.c_str(), settings_.port.c_str(), settings_.database.c_str(),
                             settings_.account.c_str(), password_.c_str(), ssl.c_str(), timeout.c_str(),
                             "UTF8", "vxm-sync", nullptr};
-    conn_ = PQconnectdbParams(keys, values, 0);
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+    conn_ = ::platform::libpq().PQconnectdbParams(keys, values, 0);
+    if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) {
       lastUse_ = std::chrono::steady_clock::now();
       return std::nullopt;
     }
-    std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+    std::string message = conn_ ? ::platform::libpq().PQerrorMessage(conn_) : "out of memory";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     close();
     auto has = [&](const char* s) { return message.find(s) != std::string::npos; };
@@ -255,7 +255,7 @@ class CloudSession {
       formats.push_back(p.binary ? 1 : 0);
     }
     lastUse_ = std::chrono::steady_clock::now();
-    return std::make_unique<CloudResult>(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
+    return std::make_unique<CloudResult>(::platform::libpq().PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
                                                       values.data(), lengths.data(), formats.data(),
                                                       binaryResult ? 1 : 0));
   }
@@ -342,7 +342,7 @@ struct CloudClient::Impl {
   void attachServerRecord(const RecordID& id, const Operation& op, CloudError& e);
   std::optional<CloudError> begin(bool repeatable);
   void rollback() {
-    if (session.conn() && PQstatus(session.conn()) == CONNECTION_OK) session.exec("ROLLBACK");
+    if (session.conn() && ::platform::libpq().PQstatus(session.conn()) == CONNECTION_OK) session.exec("ROLLBACK");
   }
 };
 
@@ -470,8 +470,8 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
         break;
       }
       if (c->rows() == 0) break;
-      const char* data = PQgetvalue(c->r, 0, 0);
-      const int len = PQgetlength(c->r, 0, 0);
+      const char* data = ::platform::libpq().PQgetvalue(c->r, 0, 0);
+      const int len = ::platform::libpq().PQgetlength(c->r, 0, 0);
       if (::write(fd, data, static_cast<std::size_t>(len)) != len) {
         err = CloudError::make(ErrorCode::internalError, "cannot write the asset file " + file.string());
         ok = false;
@@ -596,7 +596,7 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
     ::close(fd);
   }
   auto c = session.exec("COMMIT");
-  if (!c->ok() || PQstatus(session.conn()) != CONNECTION_OK) {
+  if (!c->ok() || ::platform::libpq().PQstatus(session.conn()) != CONNECTION_OK) {
     CloudError e = session.errorOf(*c);
     rollback();
     return e;
@@ -646,7 +646,7 @@ std::optional<CloudError> CloudClient::Impl::saveBatch(const std::vector<const R
                         "FROM cloud.save_records($1::jsonb, $2::double precision)",
                         {{items.dump()}, {now}});
   if (!r->ok()) {
-    const char* state = PQresultErrorField(r->r, PG_DIAG_SQLSTATE);
+    const char* state = ::platform::libpq().PQresultErrorField(r->r, PG_DIAG_SQLSTATE);
     if (state && std::string(state) == "42883") noBatchSave = true;
     return session.errorOf(*r);
   }
@@ -1075,10 +1075,10 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
         for (int i = 0; i < 20 && !s->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
-      char* quoted = PQescapeIdentifier(session.conn(), PQgetvalue(ch->r, 0, 0),
-                                        static_cast<std::size_t>(PQgetlength(ch->r, 0, 0)));
+      char* quoted = ::platform::libpq().PQescapeIdentifier(session.conn(), ::platform::libpq().PQgetvalue(ch->r, 0, 0),
+                                        static_cast<std::size_t>(::platform::libpq().PQgetlength(ch->r, 0, 0)));
       const std::string listen = std::string("LISTEN ") + (quoted ? quoted : "\"\"");
-      if (quoted) PQfreemem(quoted);
+      if (quoted) ::platform::libpq().PQfreemem(quoted);
       auto l = session.exec(listen.c_str());
       if (!l->ok()) {
         session.close();
@@ -1090,16 +1090,16 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
       }
       s->cv.notify_all();
       if (s->onListening) s->onListening();
-      while (!s->stop.load() && PQstatus(session.conn()) == CONNECTION_OK) {
-        pollfd p{PQsocket(session.conn()), POLLIN, 0};
+      while (!s->stop.load() && ::platform::libpq().PQstatus(session.conn()) == CONNECTION_OK) {
+        pollfd p{::platform::libpq().PQsocket(session.conn()), POLLIN, 0};
         const int n = ::poll(&p, 1, 100);
         if (n <= 0) continue;
-        if (!PQconsumeInput(session.conn())) break;
+        if (!::platform::libpq().PQconsumeInput(session.conn())) break;
         bool woke = false;
-        while (PGnotify* note = PQnotifies(session.conn())) {
+        while (PGnotify* note = ::platform::libpq().PQnotifies(session.conn())) {
           // Handoff's rows notify the same channel; they are no change of sync.
           if (!note->extra || std::string_view(note->extra) != "handoff") woke = true;
-          PQfreemem(note);
+          ::platform::libpq().PQfreemem(note);
         }
         if (woke && s->onPush) s->onPush();
       }

@@ -1,7 +1,5 @@
 #include "services/ai/ai_client.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -14,6 +12,7 @@
 
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_log.h"
+#include "services/ai/curl_library.h"
 
 namespace {
 
@@ -78,14 +77,14 @@ std::optional<double> aiClientRetryAfter(const std::string& value) {
 }
 
 std::string aiClientHost(std::string_view url) {
-  CURLU* u = curl_url();
+  CURLU* u = vxm::curl().url();
   std::string host;
-  if (u && curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+  if (u && vxm::curl().url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
     char* h = nullptr;
-    if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = h;
-    curl_free(h);
+    if (vxm::curl().url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = h;
+    vxm::curl().free(h);
   }
-  curl_url_cleanup(u);
+  vxm::curl().url_cleanup(u);
   return host;
 }
 

@@ -1,11 +1,11 @@
 #include "services/ai/http_request.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
+
+#include "services/ai/curl_library.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ int httpRequestProgress(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off
 }
 
 std::string hostOf(const std::string& url) {
-  CURLU* u = curl_url();
+  CURLU* u = vxm::curl().url();
   std::string host;
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (u && vxm::curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* h = nullptr;
-    if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = h;
-    curl_free(h);
+    if (vxm::curl().url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = h;
+    vxm::curl().free(h);
   }
-  curl_url_cleanup(u);
+  vxm::curl().url_cleanup(u);
   return host;
 }
 
@@ -71,64 +71,64 @@ std::string hostOf(const std::string& url) {
 
 VXMHTTPResponse vxmPerformHTTP(const VXMHTTPRequest& request) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { vxm::curl().global_init(CURL_GLOBAL_DEFAULT); });
 
   VXMHTTPResponse response;
   response.host = hostOf(request.url);
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(vxm::curl().easy_init(), vxm::curl().easy_cleanup);
   if (!curl) {
     response.error = "could not start the request";
     return response;
   }
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  vxm::curl().easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  vxm::curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  vxm::curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  vxm::curl().easy_setopt(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
   HttpRequestSink sink{&response, request.maxBodyBytes};
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, httpRequestAppendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, httpRequestHeaderLine);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  vxm::curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, httpRequestAppendBody);
+  vxm::curl().easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  vxm::curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, httpRequestHeaderLine);
+  vxm::curl().easy_setopt(c, CURLOPT_HEADERDATA, &response);
+  vxm::curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  vxm::curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  vxm::curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.cancel) {
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, httpRequestProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    vxm::curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, httpRequestProgress);
+    vxm::curl().easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
+    vxm::curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   }
   const bool sendsBody = request.method == "POST" || request.method == "PATCH" || request.method == "PUT" ||
                          (request.method == "DELETE" && !request.body.empty());
   if (sendsBody) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    vxm::curl().easy_setopt(c, CURLOPT_POST, 1L);
+    vxm::curl().easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    vxm::curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   }
-  if (request.method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (request.method == "HEAD") vxm::curl().easy_setopt(c, CURLOPT_NOBODY, 1L);
   else if (request.method != "GET" && request.method != "POST")
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    vxm::curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : request.headers) headers = vxm::curl().slist_append(headers, (name + ": " + value).c_str());
   // A POST goes out whole at once, with no wait for a "100 Continue".
-  if (sendsBody) headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  if (sendsBody) headers = vxm::curl().slist_append(headers, "Expect:");
+  vxm::curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   char errbuf[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  vxm::curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
-  const CURLcode rc = curl_easy_perform(c);
-  curl_slist_free_all(headers);
+  const CURLcode rc = vxm::curl().easy_perform(c);
+  vxm::curl().slist_free_all(headers);
   response.curlCode = static_cast<int>(rc);
   response.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
   long osErrno = 0;
-  if (rc != CURLE_OK && curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK)
+  if (rc != CURLE_OK && vxm::curl().easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK)
     response.osErrno = static_cast<int>(osErrno);
   if (rc == CURLE_OK) {
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    vxm::curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.reached = response.status != 0;
   }
   response.notHTTP = (rc == CURLE_OK && !response.reached) || rc == CURLE_WEIRD_SERVER_REPLY;
-  if (!response.reached) response.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  if (!response.reached) response.error = errbuf[0] ? errbuf : vxm::curl().easy_strerror(rc);
   return response;
 }
 
@@ -140,19 +140,19 @@ std::string VXMHTTPResponse::header(std::string_view name) const {
 }
 
 bool vxmIsHTTPURL(const std::string& url) {
-  CURLU* u = curl_url();
+  CURLU* u = vxm::curl().url();
   bool ok = false;
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (u && vxm::curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (vxm::curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        vxm::curl().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       const std::string s = scheme ? scheme : "";
       ok = (s == "http" || s == "https") && host && *host;
     }
-    curl_free(scheme);
-    curl_free(host);
+    vxm::curl().free(scheme);
+    vxm::curl().free(host);
   }
-  curl_url_cleanup(u);
+  vxm::curl().url_cleanup(u);
   return ok && url.find_first_of(" \t\r\n") == std::string::npos;
 }

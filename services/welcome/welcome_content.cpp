@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,10 +13,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "app/icons/icon_lookup.h"
 #include "app/shell/splash_recent_tiles.h"
 #include "models/vector/skia_model.h"
+#include "platform/core/global_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "services/account/account_model.h"
 #include "services/account/newsletter_signup.h"
@@ -167,13 +173,71 @@ VXMSplashContentView::VXMSplashContentView(SplashActions actions, QWidget* paren
   refresh();
 }
 
+namespace {
+
+// The artwork's read, once for its file: a future its first asker fills, on a worker or on its own thread.
+struct ArtworkRead {
+  std::mutex lock;
+  std::string path;
+  std::optional<std::shared_future<QImage>> image;
+};
+
+ArtworkRead& artworkRead() {
+  static ArtworkRead* r = new ArtworkRead;  // read by workers: lives to the end of the process
+  return *r;
+}
+
+QImage readArtwork(const std::string& path) {
+  // What QPixmap(path) decodes before it turns the image into its pixmap.
+  return QImageReader(QString::fromStdString(path)).read();
+}
+
+std::string artworkPath() {
+  return (std::filesystem::path(vxm_resource_folder()) / "SplashArtwork.png").string();
+}
+
+}  // namespace
+
+QImage splashArtwork() {
+  ArtworkRead& r = artworkRead();
+  const std::string path = artworkPath();
+  std::shared_future<QImage> image;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.image || r.path != path) {
+      std::promise<QImage> read;
+      read.set_value(readArtwork(path));
+      r.path = path;
+      r.image = read.get_future().share();
+    }
+    image = *r.image;
+  }
+  return image.get();
+}
+
+void prefetchSplashArtwork() {
+  ArtworkRead& r = artworkRead();
+  const std::string path = artworkPath();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (r.image && r.path == path) return;
+  auto read = std::make_shared<std::promise<QImage>>();
+  r.path = path;
+  r.image = read->get_future().share();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([read, path] {
+    try {
+      read->set_value(readArtwork(path));
+    } catch (...) {
+      read->set_value(QImage());
+    }
+  });
+}
+
 QWidget* VXMSplashContentView::buildHeader() {
   auto* header = new QWidget(this);
   header->setObjectName("VXMSplashContentView.header");
   header->setFixedSize(720, 130);
   // The artwork when the resources hold it; the window background otherwise.
-  const std::filesystem::path art = std::filesystem::path(vxm_resource_folder()) / "SplashArtwork.png";
-  if (QPixmap image(QString::fromStdString(art.string())); !image.isNull()) {
+  if (QPixmap image = QPixmap::fromImage(splashArtwork()); !image.isNull()) {
     // Scaled to the header's width (taller pictures are cut at the bottom), on the colour of
     // the picture's left edge half-way down.
     auto* picture = new QLabel(header);

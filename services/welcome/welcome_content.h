@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
@@ -64,6 +65,14 @@ struct SplashActions {
 
 // The accent of the welcome window (the system red).
 QColor welcomeAccent();
+
+// The header's artwork, SplashArtwork.png of the resource folder, as its file
+// decodes (null when the resources hold none). Read once per process: by the
+// first call, which waits for a read that prefetchSplashArtwork() started.
+QImage splashArtwork();
+// Starts reading the artwork on a worker, so that the window's first build
+// finds it decoded: a launch without files, once the resource folder is set.
+void prefetchSplashArtwork();
 
 class VXMSplashContentView : public QWidget {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "sync/handoff/handoff_cloud.h"
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/cloud/libpq_library.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vsync {
@@ -18,16 +18,16 @@ struct HandoffResult {
   PGresult* r = nullptr;
   explicit HandoffResult(PGresult* res) : r(res) {}
   ~HandoffResult() {
-    if (r) PQclear(r);
+    if (r) ::platform::libpq().PQclear(r);
   }
   bool ok() const {
-    const auto s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    const auto s = r ? ::platform::libpq().PQresultStatus(r) : PGRES_FATAL_ERROR;
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
   }
-  int rows() const { return r ? PQntuples(r) : 0; }
-  std::string text(int row, int col) const { return std::string(PQgetvalue(r, row, col), PQgetlength(r, row, col)); }
+  int rows() const { return r ? ::platform::libpq().PQntuples(r) : 0; }
+  std::string text(int row, int col) const { return std::string(::platform::libpq().PQgetvalue(r, row, col), ::platform::libpq().PQgetlength(r, row, col)); }
   std::string error() const {
-    std::string m = r ? PQresultErrorMessage(r) : "no result";
+    std::string m = r ? ::platform::libpq().PQresultErrorMessage(r) : "no result";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return m;
   }
@@ -47,11 +47,11 @@ struct VXMHandoffCloud::Session {
   PGconn* conn = nullptr;
   ~Session() { close(); }
   void close() {
-    if (conn) PQfinish(conn);
+    if (conn) ::platform::libpq().PQfinish(conn);
     conn = nullptr;
   }
   std::optional<std::string> connect(const cloud::ClientSettings& s, const std::string& password) {
-    if (conn && PQstatus(conn) == CONNECTION_OK) return std::nullopt;
+    if (conn && ::platform::libpq().PQstatus(conn) == CONNECTION_OK) return std::nullopt;
     close();
     const std::string timeout = std::to_string(s.connectTimeoutSeconds);
     const std::string ssl = cloud::effectiveSslMode(s.host, s.sslmode);
@@ -59,9 +59,9 @@ struct VXMHandoffCloud::Session {
                           "client_encoding", "application_name", nullptr};
     const char* values[] = {s.host.c_str(), s.port.c_str(), s.database.c_str(), s.account.c_str(), password.c_str(),
                             ssl.c_str(), timeout.c_str(), "UTF8", "vxm-handoff", nullptr};
-    conn = PQconnectdbParams(keys, values, 0);
-    if (conn && PQstatus(conn) == CONNECTION_OK) return std::nullopt;
-    std::string m = conn ? PQerrorMessage(conn) : "out of memory";
+    conn = ::platform::libpq().PQconnectdbParams(keys, values, 0);
+    if (conn && ::platform::libpq().PQstatus(conn) == CONNECTION_OK) return std::nullopt;
+    std::string m = conn ? ::platform::libpq().PQerrorMessage(conn) : "out of memory";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     close();
     return m;
@@ -75,7 +75,7 @@ struct VXMHandoffCloud::Session {
       lengths.push_back(int(params[i].size()));
       formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
     }
-    return HandoffResult(PQexecParams(conn, sql, int(params.size()), nullptr, values.data(), lengths.data(),
+    return HandoffResult(::platform::libpq().PQexecParams(conn, sql, int(params.size()), nullptr, values.data(), lengths.data(),
                                       formats.data(), 0));
   }
 };
@@ -105,7 +105,7 @@ std::optional<std::string> VXMHandoffCloud::run(const std::function<std::optiona
     if (auto error = session_->connect(settings_, password_)) return error;
     auto error = body(*session_);
     // A connection that died since its last use is made again once.
-    if (error && PQstatus(session_->conn) != CONNECTION_OK && attempt == 0) {
+    if (error && ::platform::libpq().PQstatus(session_->conn) != CONNECTION_OK && attempt == 0) {
       session_->close();
       continue;
     }
@@ -246,7 +246,7 @@ class HandoffCloudSource : public VXMHandoffStreamSource {
                       {stream_, std::to_string(next_)});
       if (!r.ok()) return r.error();
       if (r.rows() == 0) return std::nullopt;
-      const long long seq = std::atoll(PQgetvalue(r.r, 0, 0));
+      const long long seq = std::atoll(::platform::libpq().PQgetvalue(r.r, 0, 0));
       if (seq == -1) {
         // The end mark: the end once every chunk before it was read.
         auto more = s.exec("SELECT count(*) FROM cloud.handoff_chunks WHERE stream = $1 AND seq >= $2::bigint",
@@ -256,11 +256,11 @@ class HandoffCloudSource : public VXMHandoffStreamSource {
         return std::nullopt;
       }
       std::size_t length = 0;
-      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.r, 0, 1)), &length);
+      unsigned char* bytes = ::platform::libpq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(::platform::libpq().PQgetvalue(r.r, 0, 1)), &length);
       if (!bytes) return std::string("unreadable chunk");
       poll.kind = Poll::Kind::chunk;
       poll.bytes.assign(reinterpret_cast<const char*>(bytes), length);
-      PQfreemem(bytes);
+      ::platform::libpq().PQfreemem(bytes);
       ++next_;
       return std::nullopt;
     });
@@ -305,22 +305,22 @@ void VXMHandoffCloud::listen(std::function<void()> onChange) {
         continue;
       }
       const std::string channel = ch.text(0, 0);
-      char* quoted = PQescapeIdentifier(session.conn, channel.c_str(), channel.size());
+      char* quoted = ::platform::libpq().PQescapeIdentifier(session.conn, channel.c_str(), channel.size());
       const std::string sql = std::string("LISTEN ") + (quoted ? quoted : "\"\"");
-      if (quoted) PQfreemem(quoted);
+      if (quoted) ::platform::libpq().PQfreemem(quoted);
       if (!session.exec(sql.c_str()).ok()) {
         session.close();
         continue;
       }
       if (onChange) onChange();  // whatever changed before we listened
-      while (!l->stop.load() && PQstatus(session.conn) == CONNECTION_OK) {
-        pollfd p{PQsocket(session.conn), POLLIN, 0};
+      while (!l->stop.load() && ::platform::libpq().PQstatus(session.conn) == CONNECTION_OK) {
+        pollfd p{::platform::libpq().PQsocket(session.conn), POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
-        if (!PQconsumeInput(session.conn)) break;
+        if (!::platform::libpq().PQconsumeInput(session.conn)) break;
         bool woke = false;
-        while (PGnotify* note = PQnotifies(session.conn)) {
+        while (PGnotify* note = ::platform::libpq().PQnotifies(session.conn)) {
           if (note->extra && std::string_view(note->extra) == "handoff") woke = true;
-          PQfreemem(note);
+          ::platform::libpq().PQfreemem(note);
         }
         if (woke && onChange) onChange();
       }

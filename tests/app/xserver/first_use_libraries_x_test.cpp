@@ -29,6 +29,7 @@ constexpr const char* kFirstUseLibraries[] = {
     "libpoppler.so",   "libpoppler-cpp.so", "libvxm_poppler.so",                               // page pictures
     "libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6WebChannel.so", "libvxm_web.so",  // web views
     "libQt6Multimedia.so", "libvxm_sound.so",                                                    // sound recording
+    "libcurl.so", "libpq.so",  // outside requests and pasted links' downloads, the cloud database
 };
 
 // The file names of the libraries mapped into the process.

@@ -294,6 +294,46 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
 }
 
+// The header's artwork is its file as QPixmap decodes it, whether a worker
+// read it ahead of the window (a launch without files) or the build reads it
+// itself, and each resource folder's own file; without one there is none.
+TEST(WelcomeContent, TheHeaderArtworkIsItsFolderFileDecoded) {
+  welcometest::app();
+  const std::string shipped = vxm_resource_folder();
+  docwin::TempDir dir;
+  const std::filesystem::path asShipped = dir.path / "shipped", other = dir.path / "other", none = dir.path / "none";
+  for (const auto& f : {asShipped, other, none}) std::filesystem::create_directories(f);
+  std::filesystem::copy_file(std::filesystem::path(shipped) / "SplashArtwork.png", asShipped / "SplashArtwork.png");
+  QImage drawn(360, 65, QImage::Format_RGB32);
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) drawn.setPixelColor(x, y, QColor(x % 256, y * 3, 200));
+  ASSERT_TRUE(drawn.save(QString::fromStdString((other / "SplashArtwork.png").string())));
+
+  struct Case {
+    std::filesystem::path folder;
+    bool prefetched;
+  } const cases[] = {{asShipped, true}, {other, false}, {asShipped, false}, {other, true}, {none, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.filename().string() + (c.prefetched ? ", read ahead" : ", read by the build"));
+    vxm_set_resource_folder(c.folder.string());
+    if (c.prefetched) vxm::welcome::prefetchSplashArtwork();
+    vxm::welcome::VXMSplashContentView view{vxm::welcome::SplashActions{}};
+    auto* art = view.findChild<QLabel*>("VXMSplashContentView.artwork");
+    const QPixmap file(QString::fromStdString((c.folder / "SplashArtwork.png").string()));
+    if (file.isNull()) {
+      EXPECT_EQ(art, nullptr);
+      continue;
+    }
+    ASSERT_NE(art, nullptr);
+    const QPixmap shown = art->pixmap();
+    EXPECT_EQ(shown.toImage(), file.toImage());
+    EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), qreal(file.width()) / 720);
+    const QImage pixels = file.toImage();
+    EXPECT_EQ(art->palette().color(QPalette::Window), pixels.pixelColor(0, pixels.height() / 2));
+  }
+  vxm_set_resource_folder(shipped);
+}
+
 // The tiles draw at once: a stored picture the store holds decoded is drawn
 // on the first frame; one only on disk shows the symbol until it has been
 // read off the main thread; a newer picture is drawn by the same tile, and
