@@ -986,6 +986,8 @@ struct PanelDescriptionCache::Impl {
   std::array<Lane, kLanes> lanes;
   // Bits by nid for a description's pass that finds elements listed twice.
   std::vector<uint64_t> listed_bits;
+  // Whether the call hands its description over in pieces.
+  bool hand_pieces = false;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -1193,13 +1195,22 @@ struct Piece {
   std::unique_ptr<Own> own;
   PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
+  // Of an entry, as it was taken: its value serials and, when the
+  // description is handed over in pieces, its piece, made by the thread
+  // that read the entry, so that the caller's thread, which writes the
+  // description, does not reach into every entry again.
+  uint64_t values_serial = 0, other_serial = 0;
+  PanelDescriptionPiece handed;
 };
 
-void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el) {
+void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el, bool hand) {
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
   p.entry = &e;
   p.frame = e.frame;
+  p.values_serial = e.values_serial;
+  p.other_serial = e.other_serial;
+  if (hand) p.handed = {e.serial, nullptr, e.record, e.base_serial, e.changed};
 }
 
 // A new serial for an entry whose record changed in the fields changed
@@ -1232,7 +1243,7 @@ bool take_proven(Piece& p, const Node& el, uint64_t epoch, PanelDescriptionCache
                  PanelDescriptionCache::Impl::Entry* known) {
   if (!known || known->epoch != epoch || el.stamp == 0 || known->stamp != el.stamp) return false;
   known->used = cache.calls;
-  take_entry(p, *known, el);
+  take_entry(p, *known, el, cache.hand_pieces);
   return true;
 }
 
@@ -1365,7 +1376,7 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
   e.epoch = epoch;
   e.touched = 0;
   e.touched_notes = cache->notes_gen;
-  take_entry(p, e, el);
+  take_entry(p, e, el, cache->hand_pieces);
   return true;
 }
 
@@ -1483,6 +1494,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   WorldTransforms world(scene);
   if (cache) {
     ++cache->calls;
+    cache->hand_pieces = parts != nullptr;
     cache->read_notes(scene, epoch);
   }
   read_pieces(pieces, world, els, found, epoch, cache);
@@ -1504,15 +1516,15 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   Summary fresh;
   if (memo && cache->summary_of.size() == pieces.size() && cache->summary_other_of.size() == pieces.size()) {
     size_t i = 0;
-    while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
+    while (i < pieces.size() && pieces[i].values_serial == cache->summary_of[i]) ++i;
     if (i < pieces.size()) {
       // Some values changed: if only in their paints, only those members
       // are summarised again.
       size_t k = 0;
-      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
+      while (k < pieces.size() && pieces[k].other_serial == cache->summary_other_of[k]) ++k;
       if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
-        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].entry->values_serial;
+        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].values_serial;
       }
     }
     if (i == pieces.size()) summary = &cache->summary;
@@ -1528,8 +1540,8 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       cache->summary_of.reserve(pieces.size());
       cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
-        cache->summary_of.push_back(p.entry->values_serial);
-        cache->summary_other_of.push_back(p.entry->other_serial);
+        cache->summary_of.push_back(p.values_serial);
+        cache->summary_other_of.push_back(p.other_serial);
       }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
@@ -1553,8 +1565,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     Piece& p = pieces[i];
     if (parts) {
       if (p.entry)
-        parts->elements.push_back(
-            {p.entry->serial, nullptr, p.entry->record, p.entry->base_serial, p.entry->changed});
+        parts->elements.push_back(std::move(p.handed));
       else
         parts->elements.push_back({0, nullptr, std::move(p.own->record)});
       continue;
