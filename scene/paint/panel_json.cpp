@@ -986,8 +986,6 @@ struct PanelDescriptionCache::Impl {
   std::array<Lane, kLanes> lanes;
   // Bits by nid for a description's pass that finds elements listed twice.
   std::vector<uint64_t> listed_bits;
-  // Whether the call hands its description over in pieces.
-  bool hand_pieces = false;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -1185,7 +1183,6 @@ bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof
 // One element of a several-element description: its values, its
 // description's record and its world frame.
 struct Piece {
-  const Values* values = nullptr;
   // When not taken from the cache (made only then: a description of many
   // kept elements builds no values of its own).
   struct Own {
@@ -1195,22 +1192,19 @@ struct Piece {
   std::unique_ptr<Own> own;
   PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
-  // Of an entry, as it was taken: its value serials and, when the
-  // description is handed over in pieces, its piece, made by the thread
-  // that read the entry, so that the caller's thread, which writes the
-  // description, does not reach into every entry again.
-  uint64_t values_serial = 0, other_serial = 0;
-  PanelDescriptionPiece handed;
+  // Of an entry, as it was taken: its value serial, so that the caller's
+  // thread, which writes the description, proves its summary unchanged
+  // without reaching into every entry again.
+  uint64_t values_serial = 0;
+
+  const Values* values() const { return entry ? &entry->values : &own->values; }
 };
 
-void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el, bool hand) {
+void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el) {
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
-  p.values = &e.values;
   p.entry = &e;
   p.frame = e.frame;
   p.values_serial = e.values_serial;
-  p.other_serial = e.other_serial;
-  if (hand) p.handed = {e.serial, nullptr, e.record, e.base_serial, e.changed};
 }
 
 // A new serial for an entry whose record changed in the fields changed
@@ -1243,7 +1237,7 @@ bool take_proven(Piece& p, const Node& el, uint64_t epoch, PanelDescriptionCache
                  PanelDescriptionCache::Impl::Entry* known) {
   if (!known || known->epoch != epoch || el.stamp == 0 || known->stamp != el.stamp) return false;
   known->used = cache.calls;
-  take_entry(p, *known, el, cache.hand_pieces);
+  take_entry(p, *known, el);
   return true;
 }
 
@@ -1275,7 +1269,6 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
     p.own = std::make_unique<Piece::Own>();
     p.own->values = read_values(el);
     record_element(*p.own->record, el, p.own->values.box);
-    p.values = &p.own->values;
     p.frame = world_frame(*world, el, &p.own->values.box);
     return true;
   }
@@ -1376,7 +1369,7 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
   e.epoch = epoch;
   e.touched = 0;
   e.touched_notes = cache->notes_gen;
-  take_entry(p, e, el, cache->hand_pieces);
+  take_entry(p, e, el);
   return true;
 }
 
@@ -1494,7 +1487,6 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   WorldTransforms world(scene);
   if (cache) {
     ++cache->calls;
-    cache->hand_pieces = parts != nullptr;
     cache->read_notes(scene, epoch);
   }
   read_pieces(pieces, world, els, found, epoch, cache);
@@ -1502,7 +1494,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   vals.reserve(els.size());
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
-    vals.push_back(p.values);
+    vals.push_back(p.values());
     if (!parts) bytes += (p.entry ? entry_text(*p.entry).size() : 128) + 1;
   }
   out.reserve(out.size() + bytes);
@@ -1521,7 +1513,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       // Some values changed: if only in their paints, only those members
       // are summarised again.
       size_t k = 0;
-      while (k < pieces.size() && pieces[k].other_serial == cache->summary_other_of[k]) ++k;
+      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
       if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
         for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].values_serial;
@@ -1541,7 +1533,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
         cache->summary_of.push_back(p.values_serial);
-        cache->summary_other_of.push_back(p.other_serial);
+        cache->summary_other_of.push_back(p.entry->other_serial);
       }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
@@ -1565,7 +1557,8 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     Piece& p = pieces[i];
     if (parts) {
       if (p.entry)
-        parts->elements.push_back(std::move(p.handed));
+        parts->elements.push_back(
+            {p.entry->serial, nullptr, p.entry->record, p.entry->base_serial, p.entry->changed});
       else
         parts->elements.push_back({0, nullptr, std::move(p.own->record)});
       continue;
