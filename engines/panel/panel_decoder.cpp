@@ -69,7 +69,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   // Whether the piece is the one the last record's element i was read from.
   auto same_as = [&](size_t i, const svgscene::PanelDescriptionPiece& piece) {
     if (piece.serial != 0) return serials_[i] == piece.serial;
-    return serials_[i] == 0 && unnamed_[i] == piece.joined();
+    return serials_[i] == 0 && i < unnamed_.size() && unnamed_[i] == piece.joined();
   };
   if (same_head && aligned && serials_.size() == count) {
     bool same = true;
@@ -90,7 +90,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   SVGElementList& out = record->svgMultiElements;
   out.reserve(count);
   std::vector<uint64_t> serials(count, 0);
-  std::vector<std::string> unnamed(count);
+  std::vector<std::string> unnamed;  // made at the first piece without a serial
   // The last record's elements by their serial, for a selection of another
   // size (one of the same size is taken to be in the same order).
   std::unordered_map<uint64_t, size_t> earlier;
@@ -109,7 +109,10 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   for (size_t i = 0; i < count; ++i) {
     const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
     serials[i] = piece.serial;
-    if (piece.serial == 0) unnamed[i] = piece.joined();
+    if (piece.serial == 0) {
+      if (unnamed.empty()) unnamed.resize(count);
+      unnamed[i] = piece.joined();
+    }
     const std::shared_ptr<const SVGElementList::Slot>* kept = nullptr;
     if (aligned && i < serials_.size() && same_as(i, piece)) kept = &panel_->svgMultiElements.slot(i);
     else kept = earlier_slot(piece.serial);

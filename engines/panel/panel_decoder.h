@@ -36,8 +36,9 @@ class VXMPanelDecoder {
   size_t list_at_ = std::string::npos;
   std::shared_ptr<const SVGSelectedPanel> head_panel_;  // head_ decoded (no listed elements)
   // The last record and what its listed elements were read from, in order:
-  // each piece's serial, and the text of those without one. Empty unless
-  // the record was built from pieces. No piece is held, so that the writer
+  // each piece's serial, and the text of those without one (unnamed_
+  // empty when every piece had one). Empty unless the record was built
+  // from pieces. No piece is held, so that the writer
   // can reuse them.
   std::shared_ptr<const SVGSelectedPanel> panel_;
   std::vector<uint64_t> serials_;

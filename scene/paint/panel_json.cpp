@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -969,6 +971,21 @@ struct PanelDescriptionCache::Impl {
   size_t misses = 0;
   size_t compared = 0;
   size_t noted = 0;
+  // What one thread that reads entries for a description holds of its
+  // own: the record it writes to compare with an entry's, the shapes of
+  // the arcs of the boxes it measures again (a moved rect's corners and a
+  // moved circle have the shapes they had before, and often those of other
+  // elements' arcs) and its counts for the call. Lane 0 is the calling
+  // thread's; the others read runs of entries beside it (read_pieces).
+  struct Lane {
+    PanelElementRecord scratch;
+    ArcShapeMemo arcs;
+    size_t misses = 0, compared = 0, noted = 0;
+  };
+  static constexpr size_t kLanes = 6;
+  std::array<Lane, kLanes> lanes;
+  // Bits by nid for a description's pass that finds elements listed twice.
+  std::vector<uint64_t> listed_bits;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -976,11 +993,6 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> summary_of;
   std::vector<uint64_t> summary_other_of;
   Summary summary;
-  PanelElementRecord scratch;  // a record written to compare with an entry's
-  // The shapes of the arcs of the boxes measured again after a change of
-  // geometry: a moved rect's corners and a moved circle have the shapes
-  // they had before, and often those of other elements' arcs.
-  ArcShapeMemo arcs;
   // The scene's attribute notes read so far: notes_read of those of the
   // epoch notes_epoch. notes_gen moves whenever notes may have been missed,
   // which leaves every entry's touched bits untold.
@@ -1011,7 +1023,7 @@ void PanelDescriptionCache::clear() {
   impl_->slots.clear();
   impl_->summary_of.clear();
   impl_->summary_other_of.clear();
-  impl_->arcs.clear();
+  for (PanelDescriptionCache::Impl::Lane& lane : impl_->lanes) lane.arcs.clear();
 }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
@@ -1171,7 +1183,6 @@ bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof
 // One element of a several-element description: its values, its
 // description's record and its world frame.
 struct Piece {
-  const Values* values = nullptr;
   // When not taken from the cache (made only then: a description of many
   // kept elements builds no values of its own).
   struct Own {
@@ -1181,13 +1192,19 @@ struct Piece {
   std::unique_ptr<Own> own;
   PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
+  // Of an entry, as it was taken: its value serial, so that the caller's
+  // thread, which writes the description, proves its summary unchanged
+  // without reaching into every entry again.
+  uint64_t values_serial = 0;
+
+  const Values* values() const { return entry ? &entry->values : &own->values; }
 };
 
 void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el) {
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
-  p.values = &e.values;
   p.entry = &e;
   p.frame = e.frame;
+  p.values_serial = e.values_serial;
 }
 
 // A new serial for an entry whose record changed in the fields changed
@@ -1210,41 +1227,54 @@ const std::string& entry_text(PanelDescriptionCache::Impl::Entry& e) {
   return *e.text;
 }
 
+// Whether a description keeps what it read of the element (texts, whose
+// box follows their content, it never keeps).
+bool keepable_element(const Node& el) { return el.tag != kTagText && local_name(el.name) != "text"; }
+
+// Takes the element's entry (known, or null) as it stands when it was
+// proven at this epoch against the element's current stamp.
+bool take_proven(Piece& p, const Node& el, uint64_t epoch, PanelDescriptionCache::Impl& cache,
+                 PanelDescriptionCache::Impl::Entry* known) {
+  if (!known || known->epoch != epoch || el.stamp == 0 || known->stamp != el.stamp) return false;
+  known->used = cache.calls;
+  take_entry(p, *known, el);
+  return true;
+}
+
 // epoch: the scene's stamp epoch. An entry proven at this epoch against
 // the element's current stamp is taken as it stands; any other is proven
 // by the element's key and its parent's transform.
 // found: the element's entry when the caller looked it up (else it is
-// looked up here).
-void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
-              PanelDescriptionCache::Impl* cache, PanelDescriptionCache::Impl::Entry* found = nullptr) {
-  const bool keepable = cache && el.tag != kTagText && local_name(el.name) != "text";
+// looked up here). lane: what the thread that calls holds of its own.
+// Without world (a thread beside the caller's, which must not ask the
+// scene, whose lookups rebuild its index), the element's own entry, proven
+// at this epoch, is read and written and nothing else: an element that
+// would need more (no such entry, a text, or the scene asked for its
+// parent's transform) is left untouched, and the answer is false.
+bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, PanelDescriptionCache::Impl* cache,
+              PanelDescriptionCache::Impl::Entry* found, PanelDescriptionCache::Impl::Lane& lane) {
+  const bool keepable = cache && keepable_element(el);
   // An entry proven at this epoch also holds the parent's transform as it
   // still is: no ancestor was edited since.
   const Mat3* proven_parent = nullptr;
   if (keepable) {
     PanelDescriptionCache::Impl::Entry* known = found ? found : cache->find(el.nid);
-    if (known && known->epoch == epoch) {
-      if (el.stamp != 0 && known->stamp == el.stamp) {
-        known->used = cache->calls;
-        take_entry(p, *known, el);
-        return;
-      }
-      proven_parent = &known->parent;
-    }
+    if (take_proven(p, el, epoch, *cache, known)) return true;
+    if (known && known->epoch == epoch) proven_parent = &known->parent;
   }
+  if (!world && (!proven_parent || !found)) return false;
   Mat3 parent;
   if (proven_parent) parent = *proven_parent;
-  if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
+  if (!keepable || (!proven_parent && !world->parent_of(el.nid, parent))) {
     p.own = std::make_unique<Piece::Own>();
     p.own->values = read_values(el);
     record_element(*p.own->record, el, p.own->values.box);
-    p.values = &p.own->values;
-    p.frame = world_frame(world, el, &p.own->values.box);
-    return;
+    p.frame = world_frame(*world, el, &p.own->values.box);
+    return true;
   }
   PanelDescriptionCache::Impl::Entry& e = found ? *found : cache->make(el.nid);
   e.used = cache->calls;
-  ++cache->compared;
+  ++lane.compared;
   const bool same_parent = same_bits(e.parent, parent);
   // An entry proven at this epoch whose element's writes since are all
   // noted compares only the attributes written.
@@ -1252,13 +1282,13 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   bool rewrite_key = false;
   const KeyDiff diff =
       noted ? touched_key_change(e.key, e.key_index, el, e.touched, rewrite_key) : key_change(e.key, el);
-  cache->noted += noted;
+  lane.noted += noted;
   const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
     // What the change cannot reach is kept: the geometry unless a value it
     // is read from changed, the frame too unless its transform, stroke or
     // parent did.
-    ++cache->misses;
+    ++lane.misses;
     // The values change with a value's attribute or the closed test (a
     // change of the transform, the parent or the box alone leaves them);
     // those other than the fill, stroke and opacity with any attribute
@@ -1275,7 +1305,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       } else {
         refresh_values(e.values, el, diff.edits);
         const PathData path = node_path(el);
-        e.values.box = path_bounds(path, &cache->arcs);
+        e.values.box = path_bounds(path, &lane.arcs);
         const bool closed = geometry_closed(path);
         others_changed = others_changed || closed != e.values.closed;
         e.values.closed = closed;
@@ -1298,14 +1328,14 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
-                       : refresh_record(e, el, diff.fields, box_known ? nullptr : &e.values.box, cache->scratch.box);
+                       : refresh_record(e, el, diff.fields, box_known ? nullptr : &e.values.box, lane.scratch.box);
                changed != kPanelRecordUnknown) {
       // The tag and the attribute names are as they were: only the listed
       // attributes whose values changed and, after the geometry, the box
       // can read differently, and only those are written again.
       if (changed) renew_record(e, changed);
     } else {
-      PanelElementRecord& fresh = cache->scratch;
+      PanelElementRecord& fresh = lane.scratch;
       if (box_known) fresh.box = e.record->box;
       record_element(fresh, el, e.values.box, box_known);
       if (!(fresh == *e.record)) {
@@ -1340,6 +1370,110 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   e.touched = 0;
   e.touched_notes = cache->notes_gen;
   take_entry(p, e, el);
+  return true;
+}
+
+// From this many elements to read again on, a description reads them on
+// more than one thread, each thread taking a run of at least
+// kPiecesPerLane elements.
+constexpr size_t kPiecesApart = 2048;
+constexpr size_t kPiecesPerLane = 1024;
+
+// Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
+// the caller found it, or null), and the cache's counts for the call. When
+// many elements are to be read again, they are read in runs on threads
+// beside this one, each element's entry by one thread alone. Read here, in
+// order, are the elements whose entries stand proven (before the others),
+// and after the threads, those piece_of leaves to this thread (it alone
+// asks the scene and adds entries) and every later listing of an element
+// listed twice; so each entry ends as one pass in order leaves it (the
+// threads' arcs memos give the same cubics as one memo would).
+void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
+                 const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
+                 PanelDescriptionCache::Impl* cache) {
+  using Impl = PanelDescriptionCache::Impl;
+  const size_t n = els.size();
+  Impl::Lane own;
+  Impl::Lane& here = cache ? cache->lanes[0] : own;
+  auto entry_at = [&](size_t i) { return i < found.size() ? found[i] : nullptr; };
+  if (cache)
+    for (Impl::Lane& lane : cache->lanes) lane.misses = lane.compared = lane.noted = 0;
+  auto counted = [&] {
+    if (!cache) return;
+    cache->misses = cache->compared = cache->noted = 0;
+    for (const Impl::Lane& lane : cache->lanes) {
+      cache->misses += lane.misses;
+      cache->compared += lane.compared;
+      cache->noted += lane.noted;
+    }
+  };
+  if (!cache || n < kPiecesApart || found.size() != n) {
+    for (size_t i = 0; i < n; ++i) piece_of(pieces[i], &world, *els[i], epoch, cache, entry_at(i), here);
+    return counted();
+  }
+  // What each element is left to (made at the first not taken at once):
+  // read (0), a thread (1), this thread after them (2).
+  std::vector<uint8_t> left;
+  std::vector<size_t> apart;
+  std::vector<uint64_t>& bits = cache->listed_bits;
+  const size_t flat = cache->slots.size();
+  for (size_t i = 0; i < n; ++i) {
+    Impl::Entry* e = found[i];
+    const Node& el = *els[i];
+    if (e && keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+    if (left.empty()) {
+      left.assign(n, 0);
+      bits.assign(flat / 64 + 1, 0);
+    }
+    const uint64_t nid = el.nid;
+    uint64_t* word = e && nid < flat ? &bits[nid >> 6] : nullptr;
+    const uint64_t bit = uint64_t(1) << (nid & 63);
+    if (!word || (*word & bit)) {
+      left[i] = 2;
+      continue;
+    }
+    *word |= bit;
+    left[i] = 1;
+    apart.push_back(i);
+  }
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+  if (lanes > 1) {
+    std::array<std::exception_ptr, Impl::kLanes> failed;
+    const size_t run_size = (apart.size() + lanes - 1) / lanes;
+    auto run = [&](size_t lane) {
+      try {
+        const size_t to = std::min(apart.size(), (lane + 1) * run_size);
+        for (size_t k = lane * run_size; k < to; ++k) {
+          const size_t i = apart[k];
+          if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) left[i] = 2;
+        }
+      } catch (...) {
+        failed[lane] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(lanes - 1);
+    size_t unstarted = lanes;  // the first run no thread could be had for
+    for (size_t lane = 1; lane < lanes; ++lane) {
+      try {
+        threads.emplace_back(run, lane);
+      } catch (...) {  // the runs left are read here
+        unstarted = lane;
+        break;
+      }
+    }
+    run(0);
+    for (size_t lane = unstarted; lane < lanes; ++lane) run(lane);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : failed)
+      if (e) std::rethrow_exception(e);
+  }
+  if (!left.empty())
+    for (size_t i = 0; i < n; ++i)
+      if (left[i] == 2 || (left[i] == 1 && lanes <= 1))
+        piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
+  counted();
 }
 
 // With parts, the list is written empty into parts->text and its pieces
@@ -1353,18 +1487,14 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   WorldTransforms world(scene);
   if (cache) {
     ++cache->calls;
-    cache->misses = 0;
-    cache->compared = 0;
-    cache->noted = 0;
     cache->read_notes(scene, epoch);
   }
-  for (size_t i = 0; i < els.size(); ++i)
-    piece_of(pieces[i], world, *els[i], epoch, cache, i < found.size() ? found[i] : nullptr);
+  read_pieces(pieces, world, els, found, epoch, cache);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
-    vals.push_back(p.values);
+    vals.push_back(p.values());
     if (!parts) bytes += (p.entry ? entry_text(*p.entry).size() : 128) + 1;
   }
   out.reserve(out.size() + bytes);
@@ -1378,7 +1508,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   Summary fresh;
   if (memo && cache->summary_of.size() == pieces.size() && cache->summary_other_of.size() == pieces.size()) {
     size_t i = 0;
-    while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
+    while (i < pieces.size() && pieces[i].values_serial == cache->summary_of[i]) ++i;
     if (i < pieces.size()) {
       // Some values changed: if only in their paints, only those members
       // are summarised again.
@@ -1386,7 +1516,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
       if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
-        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].entry->values_serial;
+        for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].values_serial;
       }
     }
     if (i == pieces.size()) summary = &cache->summary;
@@ -1402,7 +1532,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       cache->summary_of.reserve(pieces.size());
       cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
-        cache->summary_of.push_back(p.entry->values_serial);
+        cache->summary_of.push_back(p.values_serial);
         cache->summary_other_of.push_back(p.entry->other_serial);
       }
       cache->summary = std::move(fresh);

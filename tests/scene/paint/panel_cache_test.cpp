@@ -238,6 +238,98 @@ TEST(PanelDescriptionCache, MovesAndSwatchesDescribeAsFromScratch) {
   }
 }
 
+// A selection large enough that its elements are read again on several
+// threads: after moves, swatches, undo and redo, a parent's transform (every
+// element then proven on the calling thread), edits straight on the tree and
+// removals, the cached description equals the one written from scratch, in
+// any order and with every element listed twice, and only the changed
+// elements count as read again.
+TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
+  std::string body;
+  for (int g = 0; g < 450; ++g) {
+    const std::string n = std::to_string(g), x = std::to_string(g % 37) + "." + std::to_string(g % 8);
+    body += "<g id='g" + n + "' transform='translate(" + x + " " + std::to_string(g % 11) + ")'>";
+    body += "<rect id='r" + n + "' x='" + x + "' y='2' width='30' height='20' rx='3' fill='#123456' stroke='red' "
+            "stroke-width='2'/><circle id='c" + n + "' cx='40' cy='" + x + "' r='9' fill='url(#lg)'/>"
+            "<path id='p" + n + "' d='M" + x + " 4 c 10 -20 30 -20 40 0 s 10 30 -20 30 z' stroke='blue'/>"
+            "<polygon id='pg" + n + "' points='0,0 10," + x + " 5,8' stroke='black'/>"
+            "<ellipse id='e" + n + "' cx='5' cy='6' rx='7' ry='3' opacity='0.5'/>"
+            "<line id='l" + n + "' x1='0' y1='0' x2='50' y2='" + x + "' stroke='green'/>";
+    if (g % 9 == 0) body += "<text id='t" + n + "' x='3' y='40'>Hi</text>";
+    body += "</g>";
+  }
+  stest::Doc d("<svg xmlns='http://www.w3.org/2000/svg'><defs><linearGradient id='lg' "
+               "gradientUnits='userSpaceOnUse' x1='0' x2='20'><stop offset='0' stop-color='red'/></linearGradient>"
+               "</defs>" + body + "</svg>");
+  std::vector<uint64_t> sel;
+  size_t texts = 0;
+  for (uint64_t nid : panel_cache_elements(d.scene)) {
+    const Node* n = std::as_const(d.scene).find(nid);
+    if (n->name == "defs" || n->name == "linearGradient" || n->name == "stop" || n->name == "g") continue;
+    sel.push_back(nid);
+    texts += n->name == "text";
+  }
+  const size_t kept = sel.size() - texts;  // the texts are never kept
+  ASSERT_GT(kept, 2500u);
+  auto move = [&](double dx, double dy) {
+    Transaction tx = d.scene.begin("Move");
+    {
+      AttrBatch batch(tx);
+      for (uint64_t nid : sel) translate_node(std::as_const(d.scene).root(), batch, nid, dx, dy);
+    }
+    d.scene.commit(tx);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    size_t read;  // the elements read again (0: not counted)
+  } steps[] = {
+      {"a move", [&] { move(1, 0); }, kept},
+      {"a move the other way", [&] { move(-2.5, 0.75); }, kept},
+      {"its undo", [&] { d.scene.undo(); }, kept},
+      // A fill swatch leaves the lines (450) as they are.
+      {"a swatch", [&] { swatch_apply(d.scene, sel, PaintTarget::Fill, "sw1", "#336699"); }, kept - 450},
+      {"another swatch", [&] { swatch_apply(d.scene, sel, PaintTarget::Fill, "sw1", "#996633"); }, kept - 450},
+      {"redo after undo", [&] { d.scene.undo(), d.scene.redo(); }, 0},
+      {"parents' transforms",
+       [&] {
+         Transaction tx = d.scene.begin("Edit");
+         for (int g = 0; g < 450; g += 3) tx.set_attr(d.nid("g" + std::to_string(g)), "transform", "rotate(3)");
+         d.scene.commit(tx);
+       },
+       0},
+      {"a move after those", [&] { move(0.125, -3); }, kept},
+      {"geometry straight on the tree", [&] { d.scene.find(d.nid("l7"))->put_attr("x2", "70"); }, 1},
+      {"removals",
+       [&] {
+         Transaction tx = d.scene.begin("Remove");
+         for (int g = 0; g < 450; g += 50) tx.remove_node(d.nid("r" + std::to_string(g)));
+         d.scene.commit(tx);
+       },
+       0},
+      {"a move after the removals", [&] { move(2, 2); }, kept - 9},
+  };
+  std::vector<uint64_t> reversed(sel.rbegin(), sel.rend()), twice = sel;
+  twice.insert(twice.end(), sel.begin(), sel.end());
+  const std::vector<uint64_t>* selections[] = {&sel, &reversed, &twice};
+  PanelDescriptionCache caches[std::size(selections)];
+  auto check = [&](const char* when, size_t read) {
+    for (size_t i = 0; i < std::size(selections); ++i) {
+      const std::string cached = selected_panel_parts(d.scene, *selections[i], false, &caches[i]).joined();
+      ASSERT_EQ(cached, selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
+      if (read) EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
+    }
+  };
+  check("first", kept);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    check("after the step", s.read);
+    check("described again unchanged", 0);
+    for (const PanelDescriptionCache& c : caches) EXPECT_EQ(c.last_misses(), 0u);
+  }
+}
+
 TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
   stest::Doc d(kPanelCacheDrawing);
   std::vector<uint64_t> sel;
