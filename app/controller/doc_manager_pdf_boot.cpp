@@ -171,6 +171,14 @@ struct VXMPdfModelAhead {
     VXMPdfModelError e;
     e.code = 0;
     std::shared_ptr<VXMPdfModel> opened = VXMPdfModel::initWithPreparedDocument(*taken, &e);
+    if (opened) {
+      // What the boot reads of the model next (the canvas's page chrome, the
+      // pages' layout rows), kept by the model until its layout changes.
+      opened->pageChromeList();
+      int64_t page = 0;
+      bool facing = false;
+      opened->layoutSnapshotRowsWithCurrentPage(page, facing);
+    }
     {
       std::lock_guard<std::mutex> hold(mutex_);
       model = std::move(opened);
