@@ -430,6 +430,8 @@ void VXMDocManager::releasePdfDocument() {
     svg_info_panel_sui_vm.svg_info_delegatex.reset();
   current_pdf_engine.reset();
   pdf_model.reset();
+  // An open started ahead and not taken yet is of the content being dropped.
+  pdf_model_ahead_.reset();
 }
 
 std::optional<std::string> VXMDocManager::promptForPdfPassword(bool retry) {

@@ -218,6 +218,17 @@ TEST(PdfBoot, TheModelOpenedAheadIsTheOneTheBootShows) {
       EXPECT_EQ(f.doc->closes, 0);
     }
   }
+  // Released before the boot took it (a revert): the boot opens what the
+  // document holds then.
+  PdfBootFixture reverted(std::nullopt);
+  VXMPdfModelError error;
+  reverted.doc->prepared_pdf = VXMPdfModel::preparePDFData(pdf_boot_three_pages(), &error);
+  reverted.ctl->openPdfModelAhead();
+  reverted.ctl->releasePdfDocument();
+  reverted.doc->prepared_pdf = VXMPdfModel::preparePDFData(pdf_boot_one_page(), &error);
+  reverted.ctl->bootPdf(nullptr);
+  ASSERT_TRUE(reverted.model());
+  EXPECT_EQ(reverted.model()->pageCount(), 1);
   // Nothing prepared: nothing starts ahead, the boot opens the bytes.
   PdfBootFixture bytes(pdf_boot_one_page());
   bytes.ctl->openPdfModelAhead();
