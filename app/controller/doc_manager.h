@@ -77,6 +77,7 @@ class VXMEditorJS;
 class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
 class VXMPdfModel;
+struct VXMPdfModelAhead;
 class VXMPagesModelPort;
 class VXMSkiaEngine;
 class VXMSkiaModelCommands;
@@ -461,6 +462,11 @@ class VXMDocManager : public QObject,
   // Nothing for a drawing or when a model is set. A failure closes the
   // document (after one alert, or at once when the password was cancelled).
   void bootPdf(VXMSkiaView* canvas);
+  // Starts opening the document's prepared PDF as the model on a worker
+  // while the window is made; the boot takes that open (waiting for it, or
+  // running it itself when no worker started it yet). Nothing without a
+  // prepared document or when a model is set.
+  void openPdfModelAhead();
   // The model and engine dropped (the document reverts to its file).
   void releasePdfDocument();
   // The password alert: the entered text, none when cancelled.
@@ -518,6 +524,8 @@ class VXMDocManager : public QObject,
   PdfBadgeState pdf_badges;
   // The model whose first-frame reports are still due.
   std::weak_ptr<VXMPdfModel> pdf_reports_due_;
+  // The open started by openPdfModelAhead that the boot has not taken yet.
+  std::shared_ptr<VXMPdfModelAhead> pdf_model_ahead_;
   // The families whose axes census waits for the first frame.
   std::optional<std::vector<std::string>> font_axes_due_;
   // The ruler origin from the model pushed to the rulers.

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,7 @@
 #include "engines/core/reporting.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
+#include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/qt/user_defaults.h"
@@ -150,13 +153,75 @@ VXMPdfNoteOpenSlot& vxmPdfNoteOpenSlot() {
 
 // ---- Boot ------------------------------------------------------------------------------
 
+// The prepared document's open as the model, run once: by a worker while the
+// window is made, or by the boot itself when no worker has started it.
+struct VXMPdfModelAhead {
+  std::shared_ptr<VXMPdfPreparedDocument> prepared;
+  std::shared_ptr<VXMPdfModel> model;
+  VXMPdfModelError error;
+
+  // Opens the model unless another thread claimed the open first.
+  void run() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (claimed_) return;
+      claimed_ = true;
+    }
+    std::shared_ptr<VXMPdfPreparedDocument> taken = std::move(prepared);
+    VXMPdfModelError e;
+    e.code = 0;
+    std::shared_ptr<VXMPdfModel> opened = VXMPdfModel::initWithPreparedDocument(*taken, &e);
+    if (opened) {
+      // What the boot reads of the model next (the canvas's page chrome, the
+      // pages' layout rows), kept by the model until its layout changes.
+      opened->pageChromeList();
+      int64_t page = 0;
+      bool facing = false;
+      opened->layoutSnapshotRowsWithCurrentPage(page, facing);
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      model = std::move(opened);
+      error = std::move(e);
+      done_ = true;
+    }
+    finished_.notify_all();
+  }
+  // The open's answer: run here when nobody claimed it, else waited for.
+  void finish() {
+    run();
+    std::unique_lock<std::mutex> hold(mutex_);
+    finished_.wait(hold, [this] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool claimed_ = false;
+  bool done_ = false;
+};
+
+void VXMDocManager::openPdfModelAhead() {
+  std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
+  if (!doc || !doc->is_pdf_document() || pdf_model || pdf_model_ahead_) return;
+  std::shared_ptr<VXMPdfPreparedDocument> prepared = doc->takePreparedPdfDocument();
+  if (!prepared) return;
+  auto ahead = std::make_shared<VXMPdfModelAhead>();
+  ahead->prepared = std::move(prepared);
+  pdf_model_ahead_ = ahead;
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([ahead] { ahead->run(); });
+}
+
 void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
   if (!doc || !doc->is_pdf_document() || pdf_model) return;
 
-  std::shared_ptr<VXMPdfPreparedDocument> prepared = doc->takePreparedPdfDocument();
+  // The open started ahead, else the prepared document, else the file's bytes.
+  std::shared_ptr<VXMPdfModelAhead> ahead = std::move(pdf_model_ahead_);
+  std::shared_ptr<VXMPdfPreparedDocument> prepared = ahead ? nullptr : doc->takePreparedPdfDocument();
+  const bool openedPrepared = ahead || prepared;
   std::optional<std::string> bytes;
-  if (!prepared) {
+  if (!openedPrepared) {
     bytes = doc->pdfBytes();
     if (!bytes || bytes->empty()) {
       ALog.log_warn("PDF P2: the document reports PDF but carries no bytes");
@@ -171,7 +236,12 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   for (;;) {
     VXMPdfModelError error;
     error.code = 0;
-    if (prepared) {
+    if (ahead) {
+      ahead->finish();
+      model = std::move(ahead->model);
+      error = std::move(ahead->error);
+      ahead.reset();
+    } else if (prepared) {
       model = VXMPdfModel::initWithPreparedDocument(*prepared, &error);
     } else if (!password) {
       model = VXMPdfModel::initWithData(*bytes, &error);
@@ -183,7 +253,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
       failure = "The file could not be read.";
       break;
     }
-    if (error.domain == "VXMPdfModelErrorDomain" && error.code == kVXMPdfErrorNeedsPassword && !prepared) {
+    if (error.domain == "VXMPdfModelErrorDomain" && error.code == kVXMPdfErrorNeedsPassword && !openedPrepared) {
       std::optional<std::string> entered = promptForPdfPassword(password.has_value());
       if (!entered) {
         ALog.generic_log("PDF P2: encrypted open cancelled by the user", tlog_level::base);
@@ -360,6 +430,8 @@ void VXMDocManager::releasePdfDocument() {
     svg_info_panel_sui_vm.svg_info_delegatex.reset();
   current_pdf_engine.reset();
   pdf_model.reset();
+  // An open started ahead and not taken yet is of the content being dropped.
+  pdf_model_ahead_.reset();
 }
 
 std::optional<std::string> VXMDocManager::promptForPdfPassword(bool retry) {

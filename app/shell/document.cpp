@@ -255,6 +255,8 @@ std::string Document::windowTitle(const std::string& displayName) const { return
 
 void Document::makeWindowControllers() {
   if (window_) return;
+  // The PDF model opens on a worker while the window is made; the boot takes it.
+  if (is_pdf_document_) doc_gui->openPdfModelAhead();
   window_ = new VXMDocWindowController(weak_from_this());
   vc_ = std::make_shared<ViewController>();
   vc_->setDocManager(doc_gui);

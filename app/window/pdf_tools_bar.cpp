@@ -74,7 +74,9 @@ VXMPdfToolsOverlaySUI::VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget
   row_ = new VXMUncrowdedRowLayout(this);
   row_->setContentsMargins(12, 0, 12, 0);
   row_->setSpacing(4);
-  rebuild();
+  // The row is made by the first refresh, tab change or show: its owner
+  // refreshes at once with the tab's tool applied, which a row made here
+  // would never show.
 }
 
 void VXMPdfToolsOverlaySUI::setTab(VXMActionBarTab tab) {

@@ -20,6 +20,7 @@ class VXMPdfToolsOverlaySUI : public QWidget {
   Q_OBJECT
 
  public:
+  // Empty until the first refresh, tab change or show makes the row.
   VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget* parent = nullptr);
 
   // Sends an action along the responder chain (no target, no sender).

@@ -128,8 +128,14 @@ class FakeDocument : public VXMDocumentHost {
   // A PDF document's bytes until the boot took them; closing counted.
   std::optional<std::string> pdf_bytes;
   int closes = 0;
+  // The document opened while the file was read, until the boot took it.
+  std::shared_ptr<VXMPdfPreparedDocument> prepared_pdf;
+  std::shared_ptr<VXMPdfPreparedDocument> takePreparedPdfDocument() override { return std::move(prepared_pdf); }
   std::optional<std::string> pdfBytes() const override { return pdf_bytes; }
-  void clearPdfContent() override { pdf_bytes.reset(); }
+  void clearPdfContent() override {
+    pdf_bytes.reset();
+    prepared_pdf.reset();
+  }
   void closeDocument() override { ++closes; }
   void markEditedDeferred() override {
     if (boot_window)

@@ -196,6 +196,60 @@ TEST(PdfBoot, TheFirstFrameReportsOfAWindowThatNeverPaintsRunTwoSecondsOn) {
   EXPECT_EQ(badgeChanges, atBoot + 1) << "once a boot";
 }
 
+// The model opened on a worker while the window is made: the boot takes it
+// whether the worker finished, is still opening or never started it (the boot
+// opens it itself then), and a prepared document that does not open fails the
+// boot as a direct open would.
+TEST(PdfBoot, TheModelOpenedAheadIsTheOneTheBootShows) {
+  for (const bool waitForTheWorker : {false, true}) {
+    for (int round = 0; round < (waitForTheWorker ? 1 : 8); ++round) {
+      PdfBootFixture f(std::nullopt);
+      VXMPdfModelError error;
+      f.doc->prepared_pdf = VXMPdfModel::preparePDFData(pdf_boot_three_pages(), &error);
+      ASSERT_TRUE(f.doc->prepared_pdf);
+      f.ctl->openPdfModelAhead();
+      EXPECT_FALSE(f.doc->prepared_pdf) << "the worker's open holds the document";
+      if (waitForTheWorker) QTest::qWait(300);
+      f.ctl->bootPdf(nullptr);
+      drain();
+      ASSERT_TRUE(f.model()) << waitForTheWorker << " " << round;
+      EXPECT_EQ(f.model()->pageCount(), 3);
+      EXPECT_TRUE(f.ctl->current_pdf_engine);
+      EXPECT_EQ(f.doc->closes, 0);
+    }
+  }
+  // Released before the boot took it (a revert): the boot opens what the
+  // document holds then.
+  PdfBootFixture reverted(std::nullopt);
+  VXMPdfModelError error;
+  reverted.doc->prepared_pdf = VXMPdfModel::preparePDFData(pdf_boot_three_pages(), &error);
+  reverted.ctl->openPdfModelAhead();
+  reverted.ctl->releasePdfDocument();
+  reverted.doc->prepared_pdf = VXMPdfModel::preparePDFData(pdf_boot_one_page(), &error);
+  reverted.ctl->bootPdf(nullptr);
+  ASSERT_TRUE(reverted.model());
+  EXPECT_EQ(reverted.model()->pageCount(), 1);
+  // Nothing prepared: nothing starts ahead, the boot opens the bytes.
+  PdfBootFixture bytes(pdf_boot_one_page());
+  bytes.ctl->openPdfModelAhead();
+  bytes.ctl->bootPdf(nullptr);
+  ASSERT_TRUE(bytes.model());
+  EXPECT_EQ(bytes.model()->pageCount(), 1);
+  // A prepared document with nothing in it fails on the worker; the boot
+  // reports it, asks for no password and closes the document.
+  PdfBootFixture empty(std::nullopt);
+  empty.doc->prepared_pdf = std::make_shared<VXMPdfPreparedDocument>();
+  PdfBootAlerts alerts;
+  empty.ctl->openPdfModelAhead();
+  QTest::qWait(100);
+  empty.ctl->bootPdf(nullptr);
+  drain();
+  EXPECT_FALSE(empty.ctl->pdf_model);
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].rfind("Could not open this PDF | ", 0), 0u) << alerts.seen[0];
+  EXPECT_EQ(empty.doc->closes, 1);
+}
+
 TEST(PdfBoot, ADrawingIsLeftAlone) {
   Fixture f;
   f.ctl->bootPdf(nullptr);
