@@ -6,6 +6,8 @@
 #include <map>
 #include <variant>
 
+#include "gfx/cairo_canvas.h"
+
 namespace gfx {
 
 namespace {
@@ -205,12 +207,38 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
 // A draw drawn may leave the pixels of its blocks that later fills paint
 // over as they were (Canvas::setLooseBlocks), unless what it draws may land
 // elsewhere (under a filtered layer, or with a filter of its own).
+// A save pair all of whose draws are hidden is stepped over whole, its saves,
+// matrices and clips with it (they act only on those draws), unless it holds
+// what acts on other pixels than its draws': a layer that composites an
+// empty content as something, or a clip the raster canvas lays as a group
+// (one of complement, or a path it holds).
 struct Picture::Hiding {
   std::vector<const Op*> draws;
   std::vector<uint8_t> hidden, loose;
   std::vector<int64_t> last;  // per block, the last draw that paints it whole
   Canvas::LooseBlocks blocks;
   size_t next = 0;
+  // The saves the walk met, in its order, each with its restore (null when
+  // not met) and whether the pair is stepped over.
+  struct Pair {
+    const Op* save;
+    const Op* restore = nullptr;
+    bool skip = false;
+  };
+  std::vector<Pair> pairs;
+  size_t nextPair = 0;
+  const Op* skipTo = nullptr;  // the restore of the pair being stepped over
+  // Whether the save op begins a pair stepped over (it is then skipTo's).
+  bool skips(const Op* op) {
+    for (size_t i = nextPair; i < pairs.size(); ++i)
+      if (pairs[i].save == op) {
+        nextPair = i + 1;
+        if (!pairs[i].skip) return false;
+        skipTo = pairs[i].restore;
+        return true;
+      }
+    return false;
+  }
   // Whether the draw op is hidden; else the canvas is told its loose blocks.
   bool hides(const Op* op, Canvas* c) {
     for (size_t i = next; i < draws.size(); ++i)
@@ -230,6 +258,12 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
                         const Picture* splicer, size_t cut, Hiding* hiding) const {
   auto play = [&](const Op& op, bool hidden, const Picture&) {
     if (hiding) {
+      if (hiding->skipTo) {
+        if (&op == hiding->skipTo) hiding->skipTo = nullptr;
+        return;
+      }
+      if ((std::holds_alternative<OpSave>(op.v) || std::holds_alternative<OpSaveLayer>(op.v)) && hiding->skips(&op))
+        return;
       // The loose blocks a draw is told of hold for that draw only.
       if (pictureStateCall(op) || hidden)
         c->setLooseBlocks(nullptr);
@@ -811,6 +845,19 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     int filtered;
   };
   std::vector<Level> stack;
+  // The open pairs: each one's index in out->pairs and whether it holds
+  // only what acts on its draws' pixels.
+  struct OpenPair {
+    size_t pair;
+    bool tame;
+  };
+  std::vector<OpenPair> openPairs;
+  // Per pair, its first draw and the draw after its last, and whether it is tame.
+  std::vector<size_t> pairFirstDraw, pairDrawEnd;
+  std::vector<uint8_t> pairTame;
+  auto untame = [&] {
+    if (!openPairs.empty()) openPairs.back().tame = false;
+  };
   std::vector<Range> ranges;
   Matrix m;
   bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
@@ -822,6 +869,15 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
       std::visit(
           [&](const auto& o) {
             using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, OpSave> || std::is_same_v<T, OpSaveLayer>) {
+              bool tame = true;
+              if constexpr (std::is_same_v<T, OpSaveLayer>) tame = layerOfNothingIsNothing(o) && !o.mask;
+              openPairs.push_back({out->pairs.size(), tame});
+              out->pairs.push_back({&op});
+              pairDrawEnd.push_back(0);
+              pairFirstDraw.push_back(out->draws.size());
+              pairTame.push_back(0);
+            }
             if constexpr (std::is_same_v<T, OpSave>) {
               stack.push_back({m, blocksClean, areaClean, filtered});
             } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
@@ -832,6 +888,14 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
               blocksClean = areaClean = false;
               if (o.hasPaint && o.paint.imageFilter()) ++filtered;
             } else if constexpr (std::is_same_v<T, OpRestore>) {
+              if (!openPairs.empty()) {
+                const OpenPair p = openPairs.back();
+                openPairs.pop_back();
+                out->pairs[p.pair].restore = &op;
+                pairDrawEnd[p.pair] = out->draws.size();
+                pairTame[p.pair] = p.tame;
+                if (!p.tame) untame();
+              }
               if (!stack.empty()) {
                 m = stack.back().m;
                 blocksClean = stack.back().blocksClean;
@@ -856,8 +920,11 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
               };
               if (!ok || !holds(gridQ)) blocksClean = false;
               if (!ok || !holds(areaQ)) areaClean = false;
+              if (o.op != ClipOp::Intersect) untame();
             } else if constexpr (std::is_same_v<T, OpClipPath>) {
               blocksClean = areaClean = false;
+              if (o.op != ClipOp::Intersect || o.p.isInverseFillType() || o.p.countVerbs() >= kHeldClipVerbs)
+                untame();
             }
           },
           op.v);
@@ -915,6 +982,12 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
         }
     out->hidden[d] = hidden;
   }
+  // Pairs whose every draw is hidden, counted from the draws shown before each.
+  std::vector<size_t> shownBefore(out->draws.size() + 1, 0);
+  for (size_t d = 0; d < out->draws.size(); ++d) shownBefore[d + 1] = shownBefore[d] + (out->hidden[d] ? 0 : 1);
+  for (size_t k = 0; k < out->pairs.size(); ++k)
+    out->pairs[k].skip = out->pairs[k].restore && pairTame[k] &&
+                         shownBefore[pairDrawEnd[k]] == shownBefore[pairFirstDraw[k]];
   out->blocks.last = last.data();
   out->blocks.x0 = gx0, out->blocks.y0 = gy0;
   out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/cairo_canvas.h"
 #include "gfx/canvas.h"
 #include "gfx/image_filter.h"
 #include "gfx/picture.h"
@@ -469,6 +470,95 @@ TEST(PictureCover, FillsLeaveOutTheRowsLaterFillsPaintOver) {
     Picture::setHidingBlocks(false);
     EXPECT_EQ(vxmTestPixelsDiffering(trimmed, pictureHidingPlay(pic, k.m, k.area, true)), 0);
     Picture::setHidingBlocks(true);
+  }
+}
+
+// A save pair whose draws are all hidden goes whole, its saves, matrices,
+// clips and faded layers with it, unless it holds what acts on other
+// pixels: a layer that composites an empty content as something (DstIn
+// clears all it spans but what it draws), a clip the raster canvas lays as a
+// group (a difference clip, a clip path of many verbs). The pixels stay
+// those of a full replay either way.
+TEST(PictureCover, SavePairsWhoseDrawsAreAllHiddenAreSteppedOver) {
+  Path many;  // a clip path the raster canvas holds as a group
+  many.moveTo(20, 20);
+  for (int i = 0; i < kHeldClipVerbs; ++i) many.lineTo(20 + 160.0 * (i % 2), 20 + 120.0 * i / kHeldClipVerbs);
+  many.close();
+  struct Kind {
+    const char* name;
+    std::function<int(Canvas*)> open;  // answers the saves it made
+    bool steppedOver;
+  };
+  Paint dstIn;
+  dstIn.setBlendMode(BlendMode::DstIn);
+  const std::vector<Kind> kinds = {
+      {"a save with a turn and a clip",
+       [](Canvas* c) {
+         c->save();
+         c->rotate(10, 100, 80);
+         c->clipRect(Rect::LTRB(80, 60, 130, 100), true);
+         return 1;
+       },
+       true},
+      {"a faded layer", [](Canvas* c) { return c->saveLayerAlphaf(nullptr, 0.5), 1; }, true},
+      {"a faded layer in a save",
+       [](Canvas* c) {
+         c->save();
+         c->saveLayerAlphaf(nullptr, 0.5);
+         return 2;
+       },
+       true},
+      {"a DstIn layer", [&](Canvas* c) { return c->saveLayer(nullptr, &dstIn), 1; }, false},
+      {"a DstIn layer in a save",
+       [&](Canvas* c) {
+         c->save();
+         c->saveLayer(nullptr, &dstIn);
+         return 2;
+       },
+       false},
+      {"a difference clip",
+       [](Canvas* c) {
+         c->save();
+         c->clipRect(Rect::LTRB(100, 70, 104, 74), ClipOp::Difference, true);
+         return 1;
+       },
+       false},
+      {"a held clip path",
+       [&](Canvas* c) {
+         c->save();
+         c->clipPath(many, true);
+         return 1;
+       },
+       false},
+  };
+  // A backdrop, a translucent circle beside the pair, the pair's two draws
+  // and an opaque fill that holds every block they touch.
+  auto drawing = [](const Kind* k) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+    c->drawCircle({45, 50}, 35, pictureCoverAA(0x8030A0C0));
+    const int saves = k ? k->open(c) : 0;
+    c->drawCircle({105, 82}, 10, pictureCoverAA(0xFF20C040));
+    c->drawRect(Rect::LTRB(98, 76, 112, 90), pictureCoverAA(0xC0A02040));
+    for (int i = 0; i < saves; ++i) c->restore();
+    c->drawRect(Rect::LTRB(60, 36, 156, 128), pictureCoverAA(0xFF4060A0));
+    return rec.finishRecordingAsPicture();
+  };
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  const int bare = pictureHidingDraws(drawing(nullptr), Matrix(), view);
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const PictureRef pic = drawing(&k);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(pic, Matrix(), view, true),
+                                     pictureHidingPlay(pic, Matrix(), view, false)),
+              0);
+    // Stepped over, the replay makes the calls of the drawing without the pair.
+    const int made = pictureHidingDraws(pic, Matrix(), view);
+    if (k.steppedOver)
+      EXPECT_EQ(made, bare);
+    else
+      EXPECT_GT(made, bare);
   }
 }
 
