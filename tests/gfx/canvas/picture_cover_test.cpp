@@ -562,4 +562,79 @@ TEST(PictureCover, SavePairsWhoseDrawsAreAllHiddenAreSteppedOver) {
   }
 }
 
+// A covered replay told of the pixels where element 7's calls begin, and
+// one taken up from those pixels there: under every camera it gives the
+// pixels of a full replay, of the picture itself and of one whose element 7
+// was edited since (the calls before it are the same). The calls before a
+// mark inside a layer are not told of, nor taken up after.
+TEST(PictureCover, AReplayTakenUpWhereAnElementBeginsDrawsWhatAFullOneDoes) {
+  const PictureRef pic = pictureHidingDrawing();
+  PictureRecorder editRec;
+  Canvas* e = editRec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  e->markElement(7, true);
+  e->saveLayerAlphaf(nullptr, 0.45);
+  Path moved;
+  moved.moveTo(-30, -20).lineTo(230, 40).lineTo(60, 190).close();
+  e->drawPath(moved, pictureCoverAA(0xFF208040));
+  e->restore();
+  e->markElement(7, false);
+  const PictureRef edit = editRec.finishRecordingAsPicture();
+  Picture::Splice sp;
+  ASSERT_TRUE(pic->markedRange(7, &sp.at));
+  ASSERT_TRUE(edit->markedRange(7, &sp.from));
+  sp.source = edit;
+  const PictureRef edited = Picture::spliced(pic, {sp});
+  ASSERT_TRUE(edited);
+  const uint32_t at = sp.at.begin;
+  EXPECT_EQ(edited->firstDifference(*pic), at);
+  EXPECT_EQ(edited->callsBefore(at), pic->callsBefore(at));
+  EXPECT_NE(edited->callsBefore(sp.at.end), pic->callsBefore(sp.at.end));
+  ASSERT_TRUE(pic->resumableAt(at));
+  auto start = [](const Matrix& m, const Rect& area) {
+    auto s = Surface::MakeRaster(200, 160);
+    s->getCanvas()->clear(0xFFFFFFFF);
+    s->getCanvas()->concat(m);
+    s->getCanvas()->clipRect(area);
+    return s;
+  };
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(37.75, 20.5, 165.75, 148.5), {20.3, 10.1})) {
+    SCOPED_TRACE(k.name);
+    auto told = start(k.m, k.area);
+    ImageRef below;
+    EXPECT_TRUE(pic->playbackCoveredTelling(told->getCanvas(), k.area, at, [&] { below = told->makeImageSnapshot(); }));
+    ASSERT_TRUE(below);
+    EXPECT_EQ(vxmTestPixelsDiffering(told, pictureHidingPlay(pic, k.m, k.area, false)), 0);
+    for (const PictureRef& p : {pic, edited}) {
+      auto s = Surface::MakeRaster(200, 160);
+      Paint copy;
+      copy.setBlendMode(BlendMode::Src);
+      s->getCanvas()->drawImage(below, 0, 0, {}, &copy);
+      s->getCanvas()->concat(k.m);
+      s->getCanvas()->clipRect(k.area);
+      EXPECT_TRUE(p->playbackCoveredFrom(s->getCanvas(), k.area, at));
+      EXPECT_EQ(vxmTestPixelsDiffering(s, pictureHidingPlay(p, k.m, k.area, false)), 0);
+    }
+  }
+  // Element 8 begins inside a faded layer.
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+  c->saveLayerAlphaf(nullptr, 0.5);
+  c->markElement(8, true);
+  c->drawCircle({100, 80}, 40, pictureCoverAA(0xFF2040C0));
+  c->markElement(8, false);
+  c->restore();
+  const PictureRef layered = rec.finishRecordingAsPicture();
+  Picture::Mark inLayer;
+  ASSERT_TRUE(layered->markedRange(8, &inLayer));
+  EXPECT_FALSE(layered->resumableAt(inLayer.begin));
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  auto s = start(Matrix(), view);
+  bool reached = false;
+  EXPECT_FALSE(layered->playbackCoveredTelling(s->getCanvas(), view, inLayer.begin, [&] { reached = true; }));
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(vxmTestPixelsDiffering(s, pictureHidingPlay(layered, Matrix(), view, false)), 0);
+  EXPECT_FALSE(layered->playbackCoveredFrom(s->getCanvas(), view, inLayer.begin));
+}
+
 }  // namespace
