@@ -694,7 +694,7 @@ const Picture::Covers& Picture::covers() const {
 void Picture::setHidingBlocks(bool on) { pictureHidesBlocks.store(on, std::memory_order_relaxed); }
 
 bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out,
-                       size_t split) const {
+                       size_t split, bool fromSplit) const {
   *cut = 0;
   Matrix invInitial;
   if (!initial.invert(&invInitial) || !area.isFinite() || area.isEmpty() || !covered.isFinite()) return false;
@@ -883,6 +883,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   int filtered = 0;  // open layers whose filter moves pixels
   const Picture* coversOf = nullptr;
   const Covers* covers = nullptr;
+  bool pastSplit = false;
   auto measure = [&](const Op& op, bool, const Picture& owner) {
     if (pictureStateCall(op)) {
       std::visit(
@@ -949,6 +950,8 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
           op.v);
       return;
     }
+    // A replay taken up at the split makes no draw before it.
+    if (fromSplit && !pastSplit) return;
     const int64_t draw = int64_t(out->draws.size());
     out->draws.push_back(&op);
     bool ownFilter = false;
@@ -987,6 +990,8 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   // there is stepped over (what it holds before the split must be drawn).
   size_t splitDraw = SIZE_MAX;
   const std::function<void()> atSplit = [&] {
+    pastSplit = true;
+    if (fromSplit) return;
     splitDraw = out->draws.size();
     out->lastPre = last;
     for (OpenPair& p : openPairs) p.tame = false;
@@ -996,9 +1001,9 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure, reached, split);
   else
     visitCalls(&area, 0, ops_.size(), nullptr, 0, measure, reached, split);
-  if (reached && splitDraw == SIZE_MAX) atSplit();  // the split lies past every call
+  if (reached && !pastSplit) atSplit();  // the split lies past every call
   if (!usable || !anyCover) return false;
-  out->split = reached ? splitDraw : 0;
+  out->split = reached && !fromSplit ? splitDraw : 0;
   // A draw is hidden when every block it may touch is painted over after it.
   out->hidden.assign(out->draws.size(), 0);
   for (size_t d = 0; d < ranges.size(); ++d) {
@@ -1057,7 +1062,8 @@ bool Picture::playCovered(Canvas* c, const Rect& area, uint32_t at, const std::f
     if (!std::isfinite(px))
       ;
     else if (pictureHidesBlocks.load(std::memory_order_relaxed))
-      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding, telling ? size_t(at) : SIZE_MAX)
+      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding, telling || resume ? size_t(at) : SIZE_MAX,
+                       resume)
                   ? &hiding
                   : nullptr;
     else

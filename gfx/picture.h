@@ -129,9 +129,10 @@ class Picture {
   // coveringCall(covered, initial)) and, true unless none can be (or it
   // cannot say), the draws after it that later fills hide block by block.
   // split (a call of the recording, or none): the draws before it are hidden
-  // only by fills before it.
+  // only by fills before it, or with fromSplit (a replay that makes none of
+  // them) not looked at.
   bool hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out,
-                size_t split = SIZE_MAX) const;
+                size_t split = SIZE_MAX, bool fromSplit = false) const;
   // playbackCovered with, when telling, reached called at call at, or the
   // draws before at passed over (resume).
   bool playCovered(Canvas* c, const Rect& area, uint32_t at, const std::function<void()>* telling, bool resume) const;
