@@ -239,7 +239,8 @@ struct Picture::Hiding {
   struct Pair {
     const Op* save;
     const Op* restore = nullptr;
-    bool skip = false;
+    uint32_t firstDraw = 0, drawEnd = 0;  // its draws, [firstDraw, drawEnd)
+    bool tame = false, skip = false;
   };
   std::vector<Pair> pairs;
   size_t nextPair = 0;
@@ -871,9 +872,6 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     bool tame;
   };
   std::vector<OpenPair> openPairs;
-  // Per pair, its first draw and the draw after its last, and whether it is tame.
-  std::vector<size_t> pairFirstDraw, pairDrawEnd;
-  std::vector<uint8_t> pairTame;
   auto untame = [&] {
     if (!openPairs.empty()) openPairs.back().tame = false;
   };
@@ -893,10 +891,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
               bool tame = true;
               if constexpr (std::is_same_v<T, OpSaveLayer>) tame = layerOfNothingIsNothing(o) && !o.mask;
               openPairs.push_back({out->pairs.size(), tame});
-              out->pairs.push_back({&op});
-              pairDrawEnd.push_back(0);
-              pairFirstDraw.push_back(out->draws.size());
-              pairTame.push_back(0);
+              out->pairs.push_back({&op, nullptr, uint32_t(out->draws.size())});
             }
             if constexpr (std::is_same_v<T, OpSave>) {
               stack.push_back({m, blocksClean, areaClean, filtered});
@@ -911,9 +906,10 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
               if (!openPairs.empty()) {
                 const OpenPair p = openPairs.back();
                 openPairs.pop_back();
-                out->pairs[p.pair].restore = &op;
-                pairDrawEnd[p.pair] = out->draws.size();
-                pairTame[p.pair] = p.tame;
+                Hiding::Pair& pair = out->pairs[p.pair];
+                pair.restore = &op;
+                pair.drawEnd = uint32_t(out->draws.size());
+                pair.tame = p.tame;
                 if (!p.tame) untame();
               }
               if (!stack.empty()) {
@@ -1021,9 +1017,8 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   // Pairs whose every draw is hidden, counted from the draws shown before each.
   std::vector<size_t> shownBefore(out->draws.size() + 1, 0);
   for (size_t d = 0; d < out->draws.size(); ++d) shownBefore[d + 1] = shownBefore[d] + (out->hidden[d] ? 0 : 1);
-  for (size_t k = 0; k < out->pairs.size(); ++k)
-    out->pairs[k].skip = out->pairs[k].restore && pairTame[k] &&
-                         shownBefore[pairDrawEnd[k]] == shownBefore[pairFirstDraw[k]];
+  for (Hiding::Pair& pair : out->pairs)
+    pair.skip = pair.restore && pair.tame && shownBefore[pair.drawEnd] == shownBefore[pair.firstDraw];
   out->blocks.last = last.data();
   out->blocks.x0 = gx0, out->blocks.y0 = gy0;
   out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;
