@@ -243,6 +243,7 @@ struct Picture::Hiding {
     bool tame = false, skip = false;
   };
   std::vector<Pair> pairs;
+  bool anySkip = false;  // whether any pair is stepped over
   size_t nextPair = 0;
   const Op* skipTo = nullptr;  // the restore of the pair being stepped over
   // Whether the save op begins a pair stepped over (it is then skipTo's).
@@ -281,7 +282,8 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
         if (&op == hiding->skipTo) hiding->skipTo = nullptr;
         return;
       }
-      if ((std::holds_alternative<OpSave>(op.v) || std::holds_alternative<OpSaveLayer>(op.v)) && hiding->skips(&op))
+      if (hiding->anySkip && (std::holds_alternative<OpSave>(op.v) || std::holds_alternative<OpSaveLayer>(op.v)) &&
+          hiding->skips(&op))
         return;
       // The loose blocks a draw is told of hold for that draw only.
       if (pictureStateCall(op) || hidden)
@@ -859,21 +861,17 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   corners(covered.outset(eps, eps), Matrix(), areaQ);
   // Clean: under no layer of the picture and no clip but one that holds
   // what is tested (the blocks; the area).
+  // Each open save is also a pair of out->pairs: its index there, and
+  // whether it holds only what acts on its draws' pixels.
   struct Level {
     Matrix m;
-    bool blocksClean, areaClean;
+    size_t pair;
     int filtered;
+    bool blocksClean, areaClean, tame;
   };
   std::vector<Level> stack;
-  // The open pairs: each one's index in out->pairs and whether it holds
-  // only what acts on its draws' pixels.
-  struct OpenPair {
-    size_t pair;
-    bool tame;
-  };
-  std::vector<OpenPair> openPairs;
   auto untame = [&] {
-    if (!openPairs.empty()) openPairs.back().tame = false;
+    if (!stack.empty()) stack.back().tame = false;
   };
   std::vector<Range> ranges;
   Matrix m;
@@ -882,7 +880,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   const Picture* coversOf = nullptr;
   const Covers* covers = nullptr;
   bool pastSplit = false;
-  auto measure = [&](const Op& op, bool, const Picture& owner) {
+  auto measure = [&](const Op& op, bool, const Picture& owner) __attribute__((always_inline)) {
     if (pictureStateCall(op)) {
       std::visit(
           [&](const auto& o) {
@@ -890,34 +888,29 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
             if constexpr (std::is_same_v<T, OpSave> || std::is_same_v<T, OpSaveLayer>) {
               bool tame = true;
               if constexpr (std::is_same_v<T, OpSaveLayer>) tame = layerOfNothingIsNothing(o) && !o.mask;
-              openPairs.push_back({out->pairs.size(), tame});
+              stack.push_back({m, out->pairs.size(), filtered, blocksClean, areaClean, tame});
               out->pairs.push_back({&op, nullptr, uint32_t(out->draws.size())});
             }
-            if constexpr (std::is_same_v<T, OpSave>) {
-              stack.push_back({m, blocksClean, areaClean, filtered});
-            } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
+            if constexpr (std::is_same_v<T, OpSaveLayer>) {
               // A backdrop reads the pixels below it, where a hidden draw
               // may have left others.
               if (o.backdrop) usable = false;
-              stack.push_back({m, blocksClean, areaClean, filtered});
               blocksClean = areaClean = false;
               if (o.hasPaint && o.paint.imageFilter()) ++filtered;
             } else if constexpr (std::is_same_v<T, OpRestore>) {
-              if (!openPairs.empty()) {
-                const OpenPair p = openPairs.back();
-                openPairs.pop_back();
-                Hiding::Pair& pair = out->pairs[p.pair];
+              if (!stack.empty()) {
+                const Level& l = stack.back();
+                Hiding::Pair& pair = out->pairs[l.pair];
                 pair.restore = &op;
                 pair.drawEnd = uint32_t(out->draws.size());
-                pair.tame = p.tame;
-                if (!p.tame) untame();
-              }
-              if (!stack.empty()) {
-                m = stack.back().m;
-                blocksClean = stack.back().blocksClean;
-                areaClean = stack.back().areaClean;
-                filtered = stack.back().filtered;
+                pair.tame = l.tame;
+                m = l.m;
+                blocksClean = l.blocksClean;
+                areaClean = l.areaClean;
+                filtered = l.filtered;
+                const bool tame = l.tame;
                 stack.pop_back();
+                if (!tame) untame();
               }
             } else if constexpr (std::is_same_v<T, OpConcat>) {
               m = m * o.m;
@@ -976,7 +969,17 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     if (areaClean && &owner == &rec && m.invert(&inv)) {
       Point q[4];
       for (int j = 0; j < 4; ++j) q[j] = inv.mapPoint(areaQ[j]);
-      if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
+      if (sh.holds(q)) {
+        *cut = size_t(&op - rec.ops_.data());
+        // A replay steps over the pairs closed before the cut whole: only
+        // those open here are kept, in their order.
+        size_t kept = 0;
+        for (Level& l : stack) {
+          out->pairs[kept] = out->pairs[l.pair];
+          l.pair = kept++;
+        }
+        out->pairs.resize(kept);
+      }
     }
     if (!blocksClean || !device.invert(&toShape) || !deviceCover(sh, device, toShape)) return;
     mark(draw, ranges.back());
@@ -985,14 +988,17 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   // At the split: what fills have painted over so far, and no pair open
   // there is stepped over (what it holds before the split must be drawn).
   size_t splitDraw = SIZE_MAX;
-  const std::function<void()> atSplit = [&] {
+  const auto atSplit = [&] {
     pastSplit = true;
     if (fromSplit) return;
     splitDraw = out->draws.size();
     out->lastPre = last;
-    for (OpenPair& p : openPairs) p.tame = false;
+    for (Level& l : stack) l.tame = false;
   };
-  const std::function<void()>* reached = split == SIZE_MAX ? nullptr : &atSplit;
+  // Made only for a split: most replays have none.
+  std::function<void()> atSplitCall;
+  if (split != SIZE_MAX) atSplitCall = atSplit;
+  const std::function<void()>* reached = split == SIZE_MAX ? nullptr : &atSplitCall;
   if (base_)
     base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure, reached, split);
   else
@@ -1002,6 +1008,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   out->split = reached && !fromSplit ? splitDraw : 0;
   // A draw is hidden when every block it may touch is painted over after it.
   out->hidden.assign(out->draws.size(), 0);
+  bool anyHidden = false;
   for (size_t d = 0; d < ranges.size(); ++d) {
     const Range& r = ranges[d];
     const std::vector<int64_t>& painted = d < out->split ? out->lastPre : last;
@@ -1013,12 +1020,20 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
           break;
         }
     out->hidden[d] = hidden;
+    anyHidden = anyHidden || hidden;
   }
-  // Pairs whose every draw is hidden, counted from the draws shown before each.
-  std::vector<size_t> shownBefore(out->draws.size() + 1, 0);
-  for (size_t d = 0; d < out->draws.size(); ++d) shownBefore[d + 1] = shownBefore[d] + (out->hidden[d] ? 0 : 1);
-  for (Hiding::Pair& pair : out->pairs)
-    pair.skip = pair.restore && pair.tame && shownBefore[pair.drawEnd] == shownBefore[pair.firstDraw];
+  // Pairs whose every draw is hidden: those whose first shown draw from
+  // their first on lies past their last. Pairs come in the order of their
+  // first draws, so that first shown draw only moves on. With no draw
+  // hidden none is stepped over (a pair of no draws changes no pixel).
+  size_t shown = 0;
+  for (size_t k = 0; anyHidden && k < out->pairs.size(); ++k) {
+    Hiding::Pair& pair = out->pairs[k];
+    if (shown < pair.firstDraw) shown = pair.firstDraw;
+    while (shown < out->draws.size() && out->hidden[shown]) ++shown;
+    pair.skip = pair.restore && pair.tame && shown >= pair.drawEnd;
+    out->anySkip = out->anySkip || pair.skip;
+  }
   out->blocks.last = last.data();
   out->blocks.x0 = gx0, out->blocks.y0 = gy0;
   out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;

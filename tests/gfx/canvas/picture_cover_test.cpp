@@ -562,6 +562,54 @@ TEST(PictureCover, SavePairsWhoseDrawsAreAllHiddenAreSteppedOver) {
   }
 }
 
+// A fill covering the whole area part way (where the replay starts to
+// draw): the pairs closed below it, the one open across it and a pair after
+// it whose draws a later fill hides, then a draw that shows. The pixels are
+// a full replay's, and the pair after the fill is stepped over as it is with
+// no such fill.
+TEST(PictureCover, SavePairsAfterAFillCoveringTheAreaAreSteppedOver) {
+  auto drawing = [](bool cover, bool pair) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+    c->save();
+    c->translate(3, 2);
+    c->drawCircle({40, 40}, 20, pictureCoverAA(0x8030A0C0));
+    c->restore();
+    c->save();  // open across the fill, with a clip that holds the area
+    c->clipRect(Rect::LTRB(-50, -50, 250, 210), true);
+    c->save();
+    c->drawCircle({150, 120}, 25, pictureCoverAA(0xC0C04020));
+    c->restore();
+    if (cover) c->drawRect(Rect::LTRB(-10, -10, 210, 170), Paint(0xFFF0E8D0));
+    c->drawCircle({45, 50}, 35, pictureCoverAA(0x8030A0C0));
+    if (pair) {
+      c->save();
+      c->rotate(10, 100, 80);
+      c->clipRect(Rect::LTRB(80, 60, 130, 100), true);
+      c->drawCircle({105, 82}, 10, pictureCoverAA(0xFF20C040));
+      c->drawRect(Rect::LTRB(98, 76, 112, 90), pictureCoverAA(0xC0A02040));
+      c->restore();
+    }
+    c->drawCircle({150, 40}, 15, pictureCoverAA(0xA0E02080));  // partly beside the last fill
+    c->restore();
+    c->drawRect(Rect::LTRB(60, 36, 156, 128), pictureCoverAA(0xFF4060A0));
+    return rec.finishRecordingAsPicture();
+  };
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  for (bool cover : {false, true}) {
+    SCOPED_TRACE(cover ? "a fill covers the area" : "no fill covers it");
+    const PictureRef pic = drawing(cover, true);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(pic, Matrix(), view, true),
+                                     pictureHidingPlay(pic, Matrix(), view, false)),
+              0);
+    EXPECT_EQ(pictureHidingDraws(pic, Matrix(), view), pictureHidingDraws(drawing(cover, false), Matrix(), view));
+  }
+  // The fill is where the replay starts: what lies below it is not made.
+  EXPECT_LT(pictureHidingDraws(drawing(true, true), Matrix(), view),
+            pictureHidingDraws(drawing(false, true), Matrix(), view));
+}
+
 // A covered replay told of the pixels where element 7's calls begin, and
 // one taken up from those pixels there: under every camera it gives the
 // pixels of a full replay, of the picture itself and of one whose element 7
