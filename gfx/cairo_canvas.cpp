@@ -2592,8 +2592,6 @@ void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
 
 namespace {
 std::atomic<bool> complexClipHoldingOn{true};
-// Below this Cairo's own clip costs less than a held group.
-constexpr int kHeldClipVerbs = 1024;
 }  // namespace
 
 void setComplexClipHolding(bool on) { complexClipHoldingOn.store(on, std::memory_order_relaxed); }

@@ -11,6 +11,10 @@
 
 namespace gfx {
 
+// The verbs from which a clip path is held in a group on raster targets
+// (setComplexClipHolding): below it Cairo's own clip costs less.
+inline constexpr int kHeldClipVerbs = 1024;
+
 class CairoCanvas final : public Canvas {
  public:
   // Draws into cr (referenced for the canvas's lifetime). vectorTarget is true for

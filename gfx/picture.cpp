@@ -6,6 +6,8 @@
 #include <map>
 #include <variant>
 
+#include "gfx/cairo_canvas.h"
+
 namespace gfx {
 
 namespace {
@@ -83,7 +85,12 @@ bool layerOfNothingIsNothing(const OpSaveLayer& o) {
 
 }  // namespace
 
-Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(ops)) {
+namespace {
+std::atomic<uint64_t> pictureSerials{0};
+}  // namespace
+
+Picture::Picture(Rect cull, std::vector<Op> ops)
+    : cull_(cull), ops_(std::move(ops)), serial_(pictureSerials.fetch_add(1, std::memory_order_relaxed) + 1) {
   // Pair each save with its restore and gather what the pair encloses draws,
   // so that a replay of an area can step over pairs that draw nothing there.
   struct Open {
@@ -167,9 +174,14 @@ bool pictureStateCall(const Picture::Op& op) {
 }  // namespace
 
 template <class F>
-void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f) const {
+void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f,
+                         const std::function<void()>* reached, size_t at) const {
   size_t si = 0, gi = 0;
   for (size_t i = from; i < to || (splicer && si < splicer->splices_.size() && splicer->splices_[si].at.begin == i);) {
+    if (reached && i >= at) {
+      (*reached)();
+      reached = nullptr;
+    }
     if (splicer && si < splicer->splices_.size()) {
       // Splices start at or after i: pairs stepped over held none that could show here.
       while (si < splicer->splices_.size() && splicer->splices_[si].at.begin < i) ++si;
@@ -196,6 +208,7 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
     f(ops_[i], hidden, *this);
     ++i;
   }
+  if (reached && to >= at) (*reached)();
 }
 
 // The draws a walk over the calls of an area met, in its order, and which
@@ -205,20 +218,54 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
 // A draw drawn may leave the pixels of its blocks that later fills paint
 // over as they were (Canvas::setLooseBlocks), unless what it draws may land
 // elsewhere (under a filtered layer, or with a filter of its own).
+// A save pair all of whose draws are hidden is stepped over whole, its saves,
+// matrices and clips with it (they act only on those draws), unless it holds
+// what acts on other pixels than its draws': a layer that composites an
+// empty content as something, or a clip the raster canvas lays as a group
+// (one of complement, or a path it holds).
 struct Picture::Hiding {
   std::vector<const Op*> draws;
   std::vector<uint8_t> hidden, loose;
   std::vector<int64_t> last;  // per block, the last draw that paints it whole
   Canvas::LooseBlocks blocks;
   size_t next = 0;
+  // With a split: the draws before split are hidden only by the fills
+  // before it, lastPre (last as the walk came to the split) and blocksPre.
+  size_t split = SIZE_MAX;
+  std::vector<int64_t> lastPre;
+  Canvas::LooseBlocks blocksPre;
+  // The saves the walk met, in its order, each with its restore (null when
+  // not met) and whether the pair is stepped over.
+  struct Pair {
+    const Op* save;
+    const Op* restore = nullptr;
+    uint32_t firstDraw = 0, drawEnd = 0;  // its draws, [firstDraw, drawEnd)
+    bool tame = false, skip = false;
+  };
+  std::vector<Pair> pairs;
+  bool anySkip = false;  // whether any pair is stepped over
+  size_t nextPair = 0;
+  const Op* skipTo = nullptr;  // the restore of the pair being stepped over
+  // Whether the save op begins a pair stepped over (it is then skipTo's).
+  bool skips(const Op* op) {
+    for (size_t i = nextPair; i < pairs.size(); ++i)
+      if (pairs[i].save == op) {
+        nextPair = i + 1;
+        if (!pairs[i].skip) return false;
+        skipTo = pairs[i].restore;
+        return true;
+      }
+    return false;
+  }
   // Whether the draw op is hidden; else the canvas is told its loose blocks.
   bool hides(const Op* op, Canvas* c) {
     for (size_t i = next; i < draws.size(); ++i)
       if (draws[i] == op) {
         next = i + 1;
         if (hidden[i]) return true;
-        blocks.after = int64_t(i);
-        c->setLooseBlocks(loose[i] ? &blocks : nullptr);
+        Canvas::LooseBlocks& b = i < split ? blocksPre : blocks;
+        b.after = int64_t(i);
+        c->setLooseBlocks(loose[i] ? &b : nullptr);
         return false;
       }
     c->setLooseBlocks(nullptr);
@@ -227,9 +274,17 @@ struct Picture::Hiding {
 };
 
 void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                        const Picture* splicer, size_t cut, Hiding* hiding) const {
+                        const Picture* splicer, size_t cut, Hiding* hiding, const std::function<void()>* reached,
+                        size_t at) const {
   auto play = [&](const Op& op, bool hidden, const Picture&) {
     if (hiding) {
+      if (hiding->skipTo) {
+        if (&op == hiding->skipTo) hiding->skipTo = nullptr;
+        return;
+      }
+      if (hiding->anySkip && (std::holds_alternative<OpSave>(op.v) || std::holds_alternative<OpSaveLayer>(op.v)) &&
+          hiding->skips(&op))
+        return;
       // The loose blocks a draw is told of hold for that draw only.
       if (pictureStateCall(op) || hidden)
         c->setLooseBlocks(nullptr);
@@ -291,7 +346,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
         },
         op.v);
   };
-  visitCalls(area, from, to, splicer, cut, play);
+  visitCalls(area, from, to, splicer, cut, play, reached, at);
   if (hiding) c->setLooseBlocks(nullptr);
 }
 
@@ -641,7 +696,8 @@ const Picture::Covers& Picture::covers() const {
 
 void Picture::setHidingBlocks(bool on) { pictureHidesBlocks.store(on, std::memory_order_relaxed); }
 
-bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const {
+bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out,
+                       size_t split, bool fromSplit) const {
   *cut = 0;
   Matrix invInitial;
   if (!initial.invert(&invInitial) || !area.isFinite() || area.isEmpty() || !covered.isFinite()) return false;
@@ -805,39 +861,56 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   corners(covered.outset(eps, eps), Matrix(), areaQ);
   // Clean: under no layer of the picture and no clip but one that holds
   // what is tested (the blocks; the area).
+  // Each open save is also a pair of out->pairs: its index there, and
+  // whether it holds only what acts on its draws' pixels.
   struct Level {
     Matrix m;
-    bool blocksClean, areaClean;
+    size_t pair;
     int filtered;
+    bool blocksClean, areaClean, tame;
   };
   std::vector<Level> stack;
+  auto untame = [&] {
+    if (!stack.empty()) stack.back().tame = false;
+  };
   std::vector<Range> ranges;
   Matrix m;
   bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
   int filtered = 0;  // open layers whose filter moves pixels
   const Picture* coversOf = nullptr;
   const Covers* covers = nullptr;
-  auto measure = [&](const Op& op, bool, const Picture& owner) {
+  bool pastSplit = false;
+  auto measure = [&](const Op& op, bool, const Picture& owner) __attribute__((always_inline)) {
     if (pictureStateCall(op)) {
       std::visit(
           [&](const auto& o) {
             using T = std::decay_t<decltype(o)>;
-            if constexpr (std::is_same_v<T, OpSave>) {
-              stack.push_back({m, blocksClean, areaClean, filtered});
-            } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
+            if constexpr (std::is_same_v<T, OpSave> || std::is_same_v<T, OpSaveLayer>) {
+              bool tame = true;
+              if constexpr (std::is_same_v<T, OpSaveLayer>) tame = layerOfNothingIsNothing(o) && !o.mask;
+              stack.push_back({m, out->pairs.size(), filtered, blocksClean, areaClean, tame});
+              out->pairs.push_back({&op, nullptr, uint32_t(out->draws.size())});
+            }
+            if constexpr (std::is_same_v<T, OpSaveLayer>) {
               // A backdrop reads the pixels below it, where a hidden draw
               // may have left others.
               if (o.backdrop) usable = false;
-              stack.push_back({m, blocksClean, areaClean, filtered});
               blocksClean = areaClean = false;
               if (o.hasPaint && o.paint.imageFilter()) ++filtered;
             } else if constexpr (std::is_same_v<T, OpRestore>) {
               if (!stack.empty()) {
-                m = stack.back().m;
-                blocksClean = stack.back().blocksClean;
-                areaClean = stack.back().areaClean;
-                filtered = stack.back().filtered;
+                const Level& l = stack.back();
+                Hiding::Pair& pair = out->pairs[l.pair];
+                pair.restore = &op;
+                pair.drawEnd = uint32_t(out->draws.size());
+                pair.tame = l.tame;
+                m = l.m;
+                blocksClean = l.blocksClean;
+                areaClean = l.areaClean;
+                filtered = l.filtered;
+                const bool tame = l.tame;
                 stack.pop_back();
+                if (!tame) untame();
               }
             } else if constexpr (std::is_same_v<T, OpConcat>) {
               m = m * o.m;
@@ -856,13 +929,18 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
               };
               if (!ok || !holds(gridQ)) blocksClean = false;
               if (!ok || !holds(areaQ)) areaClean = false;
+              if (o.op != ClipOp::Intersect) untame();
             } else if constexpr (std::is_same_v<T, OpClipPath>) {
               blocksClean = areaClean = false;
+              if (o.op != ClipOp::Intersect || o.p.isInverseFillType() || o.p.countVerbs() >= kHeldClipVerbs)
+                untame();
             }
           },
           op.v);
       return;
     }
+    // A replay taken up at the split makes no draw before it.
+    if (fromSplit && !pastSplit) return;
     const int64_t draw = int64_t(out->draws.size());
     out->draws.push_back(&op);
     bool ownFilter = false;
@@ -891,38 +969,97 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     if (areaClean && &owner == &rec && m.invert(&inv)) {
       Point q[4];
       for (int j = 0; j < 4; ++j) q[j] = inv.mapPoint(areaQ[j]);
-      if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
+      if (sh.holds(q)) {
+        *cut = size_t(&op - rec.ops_.data());
+        // A replay steps over the pairs closed before the cut whole: only
+        // those open here are kept, in their order.
+        size_t kept = 0;
+        for (Level& l : stack) {
+          out->pairs[kept] = out->pairs[l.pair];
+          l.pair = kept++;
+        }
+        out->pairs.resize(kept);
+      }
     }
     if (!blocksClean || !device.invert(&toShape) || !deviceCover(sh, device, toShape)) return;
     mark(draw, ranges.back());
     anyCover = true;
   };
+  // At the split: what fills have painted over so far, and no pair open
+  // there is stepped over (what it holds before the split must be drawn).
+  size_t splitDraw = SIZE_MAX;
+  const auto atSplit = [&] {
+    pastSplit = true;
+    if (fromSplit) return;
+    splitDraw = out->draws.size();
+    out->lastPre = last;
+    for (Level& l : stack) l.tame = false;
+  };
+  // Made only for a split: most replays have none.
+  std::function<void()> atSplitCall;
+  if (split != SIZE_MAX) atSplitCall = atSplit;
+  const std::function<void()>* reached = split == SIZE_MAX ? nullptr : &atSplitCall;
   if (base_)
-    base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure);
+    base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure, reached, split);
   else
-    visitCalls(&area, 0, ops_.size(), nullptr, 0, measure);
+    visitCalls(&area, 0, ops_.size(), nullptr, 0, measure, reached, split);
+  if (reached && !pastSplit) atSplit();  // the split lies past every call
   if (!usable || !anyCover) return false;
+  out->split = reached && !fromSplit ? splitDraw : 0;
   // A draw is hidden when every block it may touch is painted over after it.
   out->hidden.assign(out->draws.size(), 0);
+  bool anyHidden = false;
   for (size_t d = 0; d < ranges.size(); ++d) {
     const Range& r = ranges[d];
+    const std::vector<int64_t>& painted = d < out->split ? out->lastPre : last;
     bool hidden = true;
     for (int y = r.y0; hidden && y < r.y1; ++y)
       for (int x = r.x0; x < r.x1; ++x)
-        if (last[size_t(y) * nx + x] <= int64_t(d)) {
+        if (painted[size_t(y) * nx + x] <= int64_t(d)) {
           hidden = false;
           break;
         }
     out->hidden[d] = hidden;
+    anyHidden = anyHidden || hidden;
+  }
+  // Pairs whose every draw is hidden: those whose first shown draw from
+  // their first on lies past their last. Pairs come in the order of their
+  // first draws, so that first shown draw only moves on. With no draw
+  // hidden none is stepped over (a pair of no draws changes no pixel).
+  size_t shown = 0;
+  for (size_t k = 0; anyHidden && k < out->pairs.size(); ++k) {
+    Hiding::Pair& pair = out->pairs[k];
+    if (shown < pair.firstDraw) shown = pair.firstDraw;
+    while (shown < out->draws.size() && out->hidden[shown]) ++shown;
+    pair.skip = pair.restore && pair.tame && shown >= pair.drawEnd;
+    out->anySkip = out->anySkip || pair.skip;
   }
   out->blocks.last = last.data();
   out->blocks.x0 = gx0, out->blocks.y0 = gy0;
   out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;
+  out->blocksPre = out->blocks;
+  out->blocksPre.last = out->lastPre.data();
   return true;
 }
 
-void Picture::playbackCovered(Canvas* c, const Rect& area) const {
-  if (!c) return;
+void Picture::playbackCovered(Canvas* c, const Rect& area) const { playCovered(c, area, 0, nullptr, false); }
+
+bool Picture::playbackCoveredTelling(Canvas* c, const Rect& area, uint32_t at,
+                                     const std::function<void()>& reached) const {
+  return playCovered(c, area, at, &reached, false);
+}
+
+bool Picture::playbackCoveredFrom(Canvas* c, const Rect& area, uint32_t at) const {
+  return playCovered(c, area, at, nullptr, true);
+}
+
+bool Picture::playCovered(Canvas* c, const Rect& area, uint32_t at, const std::function<void()>* telling,
+                          bool resume) const {
+  if (!c) return false;
+  if ((telling || resume) && !resumableAt(at)) {
+    if (resume) return false;
+    telling = nullptr;
+  }
   // The fill must hold every pixel area reaches into: area grown by a
   // device pixel's extent in picture space.
   Matrix inv;
@@ -935,16 +1072,96 @@ void Picture::playbackCovered(Canvas* c, const Rect& area) const {
     if (!std::isfinite(px))
       ;
     else if (pictureHidesBlocks.load(std::memory_order_relaxed))
-      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding) ? &hiding : nullptr;
+      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding, telling || resume ? size_t(at) : SIZE_MAX,
+                       resume)
+                  ? &hiding
+                  : nullptr;
     else
       cut = coveringCall(area.outset(px, px), initial);
   }
+  // A fill at or after at that covers the whole area: what lies below it is
+  // never drawn, so the pixels at at are not there to tell of.
+  bool told = false;
+  const std::function<void()> tell = [&] {
+    told = true;
+    (*telling)();
+  };
+  const std::function<void()>* reached = telling && (cut == 0 || cut < at) ? &tell : nullptr;
+  if (resume) cut = std::max<size_t>(cut, at);
   int base = c->save();
   if (base_)
-    base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut, hides);
+    base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut, hides, reached, at);
   else
-    playCalls(c, &area, base, initial, 0, ops_.size(), nullptr, cut, hides);
+    playCalls(c, &area, base, initial, 0, ops_.size(), nullptr, cut, hides, reached, at);
   c->restoreToCount(base);
+  return resume || told;
+}
+
+bool Picture::resumableAt(uint32_t at) const {
+  const Picture& rec = base_ ? *base_ : *this;
+  if (at > rec.ops_.size()) return false;
+  // The saves open before at (splices hold as many as they close), each
+  // with whether it draws into a group rather than the canvas's pixels: a
+  // layer, or a clip the raster canvas lays as one (of complement, or a
+  // path it holds).
+  std::vector<bool> open;
+  bool topGrouped = false;
+  for (size_t i = 0; i < at; ++i) {
+    const Op& op = rec.ops_[i];
+    bool grouping = false;
+    if (std::holds_alternative<OpSave>(op.v)) {
+      open.push_back(false);
+    } else if (std::holds_alternative<OpSaveLayer>(op.v)) {
+      open.push_back(true);
+    } else if (std::holds_alternative<OpRestore>(op.v)) {
+      if (!open.empty()) open.pop_back();
+    } else if (const auto* r = std::get_if<OpClipRect>(&op.v)) {
+      grouping = r->op != ClipOp::Intersect;
+    } else if (const auto* p = std::get_if<OpClipPath>(&op.v)) {
+      grouping = p->op != ClipOp::Intersect || p->p.isInverseFillType() || p->p.countVerbs() >= kHeldClipVerbs;
+    }
+    if (grouping && open.empty())
+      topGrouped = true;
+    else if (grouping)
+      open.back() = true;
+  }
+  if (topGrouped) return false;
+  for (bool grouped : open)
+    if (grouped) return false;
+  return true;
+}
+
+uint64_t Picture::callsBefore(uint32_t at) const {
+  const Picture& rec = base_ ? *base_ : *this;
+  uint64_t h = rec.serial_ * 0x9E3779B97F4A7C15ull;
+  auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+  mix(at);
+  for (const Splice& sp : splices_) {
+    if (sp.at.begin >= at) break;
+    mix(sp.at.begin);
+    mix(sp.at.end);
+    mix(sp.source ? sp.source->serial_ : 0);
+    mix(sp.from.begin);
+    mix(sp.from.end);
+  }
+  return h;
+}
+
+uint32_t Picture::firstDifference(const Picture& other) const {
+  const Picture& rec = base_ ? *base_ : *this;
+  const Picture& otherRec = other.base_ ? *other.base_ : other;
+  if (&rec != &otherRec) return 0;
+  const size_t n = std::min(splices_.size(), other.splices_.size());
+  for (size_t k = 0; k < n; ++k) {
+    const Splice& a = splices_[k];
+    const Splice& b = other.splices_[k];
+    if (a.at.begin != b.at.begin || a.at.end != b.at.end || a.source != b.source || a.from.begin != b.from.begin ||
+        a.from.end != b.from.end)
+      return std::min(a.at.begin, b.at.begin);
+  }
+  if (splices_.size() > n) return splices_[n].at.begin;
+  if (other.splices_.size() > n) return other.splices_[n].at.begin;
+  return uint32_t(std::min<size_t>(rec.ops_.size(), UINT32_MAX));
 }
 
 bool Picture::markedRange(uint64_t key, Mark* out) const {

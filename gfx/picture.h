@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -43,6 +44,32 @@ class Picture {
   // replay leaves there, so where the canvas's clip keeps to area the
   // pixels are those of playback(canvas, area).
   void playbackCovered(Canvas* canvas, const Rect& area) const;
+  // Replays taken up part way, at a call of the recording (a spliced
+  // picture's: of the one it splices into), such as a mark's begin.
+  // Whether a replay can be taken up at call at: no layer of the picture is
+  // open there.
+  bool resumableAt(uint32_t at) const;
+  // Tells apart what the calls before at replay: equal for two pictures that
+  // replay the same calls there (the same recording and splices before at).
+  uint64_t callsBefore(uint32_t at) const;
+  // The first call of the recording at which this picture and other replay
+  // different calls (the first splice either holds that the other does not),
+  // the number of calls when none; 0 when they splice into different
+  // recordings.
+  uint32_t firstDifference(const Picture& other) const;
+  // As playbackCovered, and calls reached() once the replay comes to call at
+  // (resumableAt): the canvas then holds what a full replay leaves there,
+  // since the draws before at are passed over only where fills before it
+  // paint them over. False when reached was not called (a layer is open at
+  // at, or a fill after it covers the whole area); the pixels are those of
+  // playbackCovered either way.
+  bool playbackCoveredTelling(Canvas* canvas, const Rect& area, uint32_t at,
+                              const std::function<void()>& reached) const;
+  // As playbackCovered onto a canvas that already holds what a replay of
+  // area leaves before call at (what playbackCoveredTelling of a picture of
+  // the same callsBefore(at) told of): the draws before at are not made.
+  // False, drawing nothing, when at is not resumableAt.
+  bool playbackCoveredFrom(Canvas* canvas, const Rect& area, uint32_t at) const;
   // The index of the topmost fill's call that covers all of area (in the
   // recording a spliced picture splices into), 0 when none does; device is
   // the canvas's matrix the picture would be replayed under.
@@ -101,18 +128,29 @@ class Picture {
   // For a playbackCovered of area under the matrix initial: the cut (as
   // coveringCall(covered, initial)) and, true unless none can be (or it
   // cannot say), the draws after it that later fills hide block by block.
-  bool hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const;
+  // split (a call of the recording, or none): the draws before it are hidden
+  // only by fills before it, or with fromSplit (a replay that makes none of
+  // them) not looked at.
+  bool hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out,
+                size_t split = SIZE_MAX, bool fromSplit = false) const;
+  // playbackCovered with, when telling, reached called at call at, or the
+  // draws before at passed over (resume).
+  bool playCovered(Canvas* c, const Rect& area, uint32_t at, const std::function<void()>* telling, bool resume) const;
   // Replays calls [from, to) of this recording; splicer, when set, is the
   // spliced picture whose splices and grown save pairs apply to them.
   // Calls before cut draw nothing (only the saves, matrices and clips in
   // force at cut are replayed), nor do the draws hiding passes over.
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                 const Picture* splicer, size_t cut = 0, Hiding* hiding = nullptr) const;
+                 const Picture* splicer, size_t cut = 0, Hiding* hiding = nullptr,
+                 const std::function<void()>* reached = nullptr, size_t at = 0) const;
   // The calls playCalls replays, in its order (those of splices in their
   // place), each with whether it lies before cut and the recording it is
   // a call of: f(op, beforeCut, recording).
   template <class F>
-  void visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f) const;
+  // reached, when set, is called once where the walk comes to call at (or
+  // to what follows the pairs it steps over there).
+  void visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f,
+                  const std::function<void()>* reached = nullptr, size_t at = 0) const;
   // coveringCall of this recording, with splicer's splices.
   size_t coverIn(const Rect& area, const Picture* splicer, const Matrix& device) const;
   // The save pairs of rec that hold one of splices (in call order), each with
@@ -124,6 +162,7 @@ class Picture {
   const Covers& covers() const;
   Rect cull_;
   std::vector<Op> ops_;
+  uint64_t serial_;  // of this picture among those made by the process
   // Of each call, its op's bounds and end, kept apart so that a replay of an
   // area steps over the calls that miss it without reading their ops.
   struct Reach {

@@ -104,6 +104,7 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
       }
     }
     tiles_.clear();
+    unders_.clear();
     ++changes_;
   }
   key_ = key;
@@ -178,6 +179,21 @@ gfx::ImageRef VXMTileCache::drawMend(const Key& key, const MendJob& job, const D
       std::copy(from + std::size_t(y) * fromStride + x0, from + std::size_t(y) * fromStride + x1,
                 to + std::size_t(y) * toStride + x0);
   }
+  return surface->makeImageSnapshot();
+}
+
+gfx::ImageRef VXMTileCache::drawTileUnder(const Key& key, Pos pos, const DrawBaseUnder& drawUnder, UnderDraw& u) {
+  const double T = kTileSize;
+  const gfx::Matrix worldToGrid{key.scale, 0, 0, key.scale, key.phaseX, key.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return nullptr;
+  auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
+  if (!surface) return nullptr;
+  gfx::Canvas* c = surface->getCanvas();
+  c->setMatrix(gfx::Matrix::Translate(-double(pos.first) * T, -double(pos.second) * T) * worldToGrid);
+  u.surface = surface.get();
+  drawUnder(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(pos.first) * T, double(pos.second) * T, T, T)), u);
+  u.surface = nullptr;
   return surface->makeImageSnapshot();
 }
 
@@ -281,6 +297,7 @@ void VXMTileCache::evict(std::size_t keep) {
   const uint64_t cutoff = *(ages.end() - long(keep));
   for (auto it = tiles_.begin(); it != tiles_.end() && tiles_.size() > keep;)
     it = it->second.used < cutoff ? tiles_.erase(it) : std::next(it);
+  for (auto it = unders_.begin(); it != unders_.end();) it = tiles_.count(it->first) ? std::next(it) : unders_.erase(it);
 }
 
 void VXMTileCache::dropAll() {
@@ -291,6 +308,7 @@ void VXMTileCache::dropAll() {
 void VXMTileCache::dropShown() {
   cancelPending();
   tiles_.clear();
+  unders_.clear();
   haveKey_ = false;
   ++changes_;
 }
@@ -313,6 +331,7 @@ bool VXMTileCache::swapGeneration(uint64_t token, uint64_t shownToken) {
   Generation back = std::move(kept_);
   keepGeneration(shownToken);
   tiles_ = std::move(back.tiles);
+  unders_.clear();
   key_ = back.key;
   haveKey_ = back.haveKey;
   // They are this frame's tiles for eviction.
@@ -465,6 +484,56 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   });
   int mended = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!images[i]) {
+      tiles_.erase(jobs[i].pos);
+      continue;
+    }
+    tiles_[jobs[i].pos].image = std::move(images[i]);
+    ++mended;
+  }
+  mendedTotal_ += uint64_t(mended);
+  return mended;
+}
+
+int VXMTileCache::mendWorldRectsUnder(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
+                                      const DrawBaseUnder& drawUnder, int threads, double dropShare) {
+  cancelPending();
+  if (!haveKey_ || world.empty()) return 0;
+  ++changes_;
+  std::vector<MendJob> jobs;
+  if (!mendJobs(world, slack, dropShare, true, &jobs)) return 0;
+  std::vector<Pos> pos(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) pos[i] = jobs[i].pos;
+  const std::vector<std::size_t> order = slowestFirst(pos);
+  std::vector<gfx::ImageRef> images(jobs.size());
+  std::vector<UnderDraw> unders(jobs.size());
+  std::vector<double> seconds(jobs.size(), -1);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const auto it = unders_.find(jobs[i].pos);
+    if (it != unders_.end()) unders[i].from = &it->second;
+  }
+  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t k) {
+    const std::size_t i = order[k];
+    if (jobs[i].old) {
+      images[i] = drawMend(key_, jobs[i], drawBase);
+      return;
+    }
+    const double t0 = tileCacheThreadSeconds();
+    images[i] = drawTileUnder(key_, jobs[i].pos, drawUnder, unders[i]);
+    seconds[i] = tileCacheThreadSeconds() - t0;
+  });
+  int mended = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].old) {
+      if (unders[i].keep.image && images[i])
+        unders_[jobs[i].pos] = std::move(unders[i].keep);
+      else
+        unders_.erase(jobs[i].pos);
+      if (unders[i].resumed) ++resumedTotal_;
+      // The time of a whole drawing orders the next frame's tiles; one taken
+      // up part way says nothing of it.
+      if (seconds[i] >= 0 && !unders[i].resumed && costKey_ == key_) cost_[jobs[i].pos] = seconds[i];
+    }
     if (!images[i]) {
       tiles_.erase(jobs[i].pos);
       continue;

@@ -22,6 +22,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/image.h"
+#include "gfx/surface.h"
 
 class VXMTileCache {
  public:
@@ -98,6 +99,36 @@ class VXMTileCache {
   // of it, dropped to be drawn afresh. Answers how many tiles were mended.
   int mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase, int threads,
                      double dropShare);
+  // A tile's pixels as its drawing left them part way (where the document's
+  // calls below an edited element end), kept to take its drawing up there
+  // at the next such edit: token tells what the calls before at were.
+  struct Under {
+    uint64_t token = 0;
+    uint32_t at = 0;
+    gfx::ImageRef image;
+  };
+  // One tile drawn through a DrawBaseUnder: what was kept of it (null:
+  // nothing), the surface it is drawn on, and what to keep of it (no image:
+  // nothing); resumed: the drawing was taken up from `from`.
+  struct UnderDraw {
+    const Under* from = nullptr;
+    gfx::Surface* surface = nullptr;
+    Under keep;
+    bool resumed = false;
+  };
+  // Draws the base layer as DrawBase does, with what was kept of the tile.
+  using DrawBaseUnder = std::function<void(gfx::Canvas*, const gfx::Rect& area, UnderDraw&)>;
+  // As mendWorldRects, but the tiles the rectangles cover for more than
+  // dropShare are drawn afresh at once through drawUnder (threads as for
+  // compose), each keeping what drawUnder keeps of it, instead of dropped.
+  int mendWorldRectsUnder(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
+                          const DrawBaseUnder& drawUnder, int threads, double dropShare);
+  // Forgets what was kept of the tiles part way.
+  void dropUnders() { unders_.clear(); }
+  std::size_t underCount() const { return unders_.size(); }
+  // Tiles whose drawing was taken up from what was kept of them, since the cache was made.
+  uint64_t resumedTotal() const { return resumedTotal_; }
+
   // The tiles the world rectangles touch drawn again off the caller's
   // thread, for a frame that shows something else meanwhile: they leave the
   // cache at once and are drawn afresh (so exactly as a fresh frame draws
@@ -163,6 +194,7 @@ class VXMTileCache {
   // no member: the worker threads call it.
   static gfx::ImageRef drawTile(const Key& key, int64_t tx, int64_t ty, const DrawBase& drawBase);
   static gfx::ImageRef drawMend(const Key& key, const MendJob& job, const DrawBase& drawBase);
+  static gfx::ImageRef drawTileUnder(const Key& key, Pos pos, const DrawBaseUnder& drawUnder, UnderDraw& u);
   // The tiles the union of world rectangles touches, each to be mended, or
   // (more than dropShare of it covered) dropped, or with afresh, drawn
   // afresh; false when nothing can be mended (every tile was dropped for a
@@ -196,5 +228,8 @@ class VXMTileCache {
   uint64_t changes_ = 0;
   uint64_t frame_ = 0;
   uint64_t mendedTotal_ = 0;
+  // Of tiles of the current key: what was kept of their drawing part way.
+  std::map<Pos, Under> unders_;
+  uint64_t resumedTotal_ = 0;
   Stats stats_;
 };

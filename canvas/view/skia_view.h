@@ -2160,6 +2160,10 @@ class VXMSkiaView : public QWidget,
   // Draws a tile's base layer with pic as the document, from copies of the
   // view's settings (safe off the main thread while the view goes on).
   VXMTileCache::DrawBase settleDrawBase(const gfx::PictureRef& pic, bool scenePresent) const;
+  // Draws a tile's base layer with pic as the document, taking the drawing
+  // up from what was kept of the tile when the calls before it are pic's,
+  // and keeping the tile's pixels as the calls before at leave them.
+  VXMTileCache::DrawBaseUnder underBaseOf(const gfx::PictureRef& pic, uint32_t at, bool scenePresent) const;
   // Called on the drawing thread when the tiles are done: hops to the main thread.
   std::function<void()> settleDone() const;
   gfx::ImageRef settleFrame_;

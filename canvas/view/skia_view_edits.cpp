@@ -220,6 +220,16 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
     return;
   }
   svgscene::SceneRenderer& r = *renderer_;
+  // What was kept of the tiles' drawings part way serves only the next edit
+  // of the same kind: any other road forgets it.
+  struct ForgetUnders {
+    VXMTileCache& tiles;
+    bool keep = false;
+    ~ForgetUnders() {
+      if (!keep) tiles.dropUnders();
+    }
+  } unders{tiles_};
+  const gfx::PictureRef before = docPic_.current;
   const gfx::Matrix M = cameraMatrix();
   const bool patchable = !pageChanged && !r.dirtyUnknown && docPic_.picture && !wireframe_ && !pixelPreview_ &&
                          M.isScaleTranslate() && M.a > 0 && docPic_.patches.size() < VXMDocPicture::kMaxPatches &&
@@ -300,7 +310,18 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
                                      settleDone());
         return;
       }
-      if (spliced && !boxes.empty()) {
+      // The first call the edit changed: the tiles drawn afresh keep their
+      // pixels as the calls before it leave them, and the next edit that
+      // leaves those calls as they are (another step of the same slider on
+      // a group spread over the page) takes each tile up from there.
+      const uint32_t at = spliced && before ? spliced->firstDifference(*before) : 0;
+      if (spliced && !boxes.empty() && at > 0 && spliced->resumableAt(at)) {
+        constexpr double kDropShare = 0.6;
+        VXMPerfScope scope("mend tiles");
+        unders.keep = true;
+        tiles_.mendWorldRectsUnder(boxes, kSlack, baseOf(spliced), underBaseOf(spliced, at, scenePresent),
+                                   tileDrawThreads(), kDropShare);
+      } else if (spliced && !boxes.empty()) {
         // Only the elements' boxes are drawn again, in the tiles they leave
         // mostly as they were; the tiles they mostly cover are drawn afresh.
         constexpr double kDropShare = 0.6;
@@ -340,6 +361,31 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
   }
   if (limited)
     tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+}
+
+VXMTileCache::DrawBaseUnder VXMSkiaView::underBaseOf(const gfx::PictureRef& pic, uint32_t at, bool scenePresent) const {
+  return [this, pic, at, scenePresent](gfx::Canvas* c, const gfx::Rect& a, VXMTileCache::UnderDraw& u) {
+    drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) {
+      const VXMTileCache::Under* from = u.from;
+      if (from && from->image && from->at <= at && pic->resumableAt(from->at) &&
+          pic->callsBefore(from->at) == from->token) {
+        // The pixels as the calls before from->at left them, then the rest.
+        c->save();
+        c->resetMatrix();
+        gfx::Paint copy;
+        copy.setBlendMode(gfx::BlendMode::Src);
+        c->drawImage(from->image, 0, 0, {}, &copy);
+        c->restore();
+        if (pic->playbackCoveredFrom(c, pa, from->at)) {
+          u.keep = *from;
+          u.resumed = true;
+          return;
+        }
+      }
+      const uint64_t token = pic->callsBefore(at);
+      pic->playbackCoveredTelling(c, pa, at, [&] { u.keep = {token, at, u.surface->makeImageSnapshot()}; });
+    });
+  };
 }
 
 void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {

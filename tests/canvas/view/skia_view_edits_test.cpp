@@ -553,9 +553,12 @@ TEST_F(SkiaViewEditsTest, TheGridInAMendedTileIsTheGridOfAFreshOne) {
 // An edit of a group whose shapes lie all over the page (its opacity)
 // draws the tiles of the page again on the tile threads. Each frame equals,
 // pixel for pixel, that of a second view that draws the edited drawing
-// afresh; and each edit changes the tiles inside the page (all but one,
-// which opaque shapes drawn later cover), so a tile left as it was, or one
-// laid at another place, shows.
+// afresh; and each opacity edit changes the tiles inside the page (all but
+// one, which opaque shapes drawn later cover), so a tile left as it was, or
+// one laid at another place, shows. The tiles keep their pixels as the
+// drawing below the group leaves them, and the next opacity edit takes them
+// up from there: between such edits, an edit below the group (whose kept
+// pixels are then stale) and one above it (whose are not).
 TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
   view->resize(1280, 840);
   ASSERT_TRUE(model->loadMasterSVG(big_drawing()));
@@ -563,14 +566,38 @@ TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
   view->renderNow();
   view->zoomToWorldRect(page);
   vxmSettleAndRender(*view);
-  const uint64_t group = svgscene::find_by_id(model->masterScene()->root(), "g41")->nid;
+  const svgscene::Node& root = model->masterScene()->root();
+  const uint64_t group = svgscene::find_by_id(root, "g41")->nid;
+  struct Step {
+    const char* name;
+    uint64_t nid;
+    const char* value;  // of the opacity
+    bool resumed;       // the tiles are taken up from what they kept
+  };
+  const uint64_t under = svgscene::find_by_id(root, "g39")->nid;
+  const uint64_t above = svgscene::find_by_id(root, "s9003")->nid;  // a triangle spanning the page
+  const std::vector<Step> steps = {
+      {"opacity 0.5", group, "0.5", false},
+      {"opacity 0.9", group, "0.9", true},
+      // What the tiles kept holds the group below as it was: they are drawn
+      // afresh and keep their pixels below that group.
+      {"the group below faded", under, "0.2", false},
+      {"opacity 0.3", group, "0.3", true},
+      {"a triangle above faded", above, "0.4", true},
+      {"opacity 0.8", group, "0.8", true},
+  };
   std::vector<uint32_t> before = vxmFramePixels(*view);
-  for (const char* opacity : {"0.5", "0.9", "0.3"}) {
-    SCOPED_TRACE(opacity);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t resumed = view->tiles().resumedTotal();
     edit([&](svgscene::Transaction& tx, const svgscene::Node&) {
-      tx.set_attr(group, "opacity", std::string(opacity));
+      tx.set_attr(step.nid, "opacity", std::string(step.value));
     });
     const std::vector<uint32_t> after = vxmFramePixels(*view);
+    if (step.resumed)
+      EXPECT_GE(view->tiles().resumedTotal() - resumed, 4u);
+    else
+      EXPECT_EQ(view->tiles().resumedTotal(), resumed);
 
     VXMSkiaView fresh;
     vxmShowBound(fresh, model, 1280, 840);
@@ -604,7 +631,8 @@ TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
         ++tiles;
       }
     EXPECT_GE(tiles, 4);
-    EXPECT_GE(changedTiles, tiles - 1);
+    if (step.nid == group) EXPECT_GE(changedTiles, tiles - 1);
+    if (step.nid == under) EXPECT_GE(changedTiles, 1);
     before = after;
   }
 }

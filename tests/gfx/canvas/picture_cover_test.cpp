@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/cairo_canvas.h"
 #include "gfx/canvas.h"
 #include "gfx/image_filter.h"
 #include "gfx/picture.h"
@@ -470,6 +471,218 @@ TEST(PictureCover, FillsLeaveOutTheRowsLaterFillsPaintOver) {
     EXPECT_EQ(vxmTestPixelsDiffering(trimmed, pictureHidingPlay(pic, k.m, k.area, true)), 0);
     Picture::setHidingBlocks(true);
   }
+}
+
+// A save pair whose draws are all hidden goes whole, its saves, matrices,
+// clips and faded layers with it, unless it holds what acts on other
+// pixels: a layer that composites an empty content as something (DstIn
+// clears all it spans but what it draws), a clip the raster canvas lays as a
+// group (a difference clip, a clip path of many verbs). The pixels stay
+// those of a full replay either way.
+TEST(PictureCover, SavePairsWhoseDrawsAreAllHiddenAreSteppedOver) {
+  Path many;  // a clip path the raster canvas holds as a group
+  many.moveTo(20, 20);
+  for (int i = 0; i < kHeldClipVerbs; ++i) many.lineTo(20 + 160.0 * (i % 2), 20 + 120.0 * i / kHeldClipVerbs);
+  many.close();
+  struct Kind {
+    const char* name;
+    std::function<int(Canvas*)> open;  // answers the saves it made
+    bool steppedOver;
+  };
+  Paint dstIn;
+  dstIn.setBlendMode(BlendMode::DstIn);
+  const std::vector<Kind> kinds = {
+      {"a save with a turn and a clip",
+       [](Canvas* c) {
+         c->save();
+         c->rotate(10, 100, 80);
+         c->clipRect(Rect::LTRB(80, 60, 130, 100), true);
+         return 1;
+       },
+       true},
+      {"a faded layer", [](Canvas* c) { return c->saveLayerAlphaf(nullptr, 0.5), 1; }, true},
+      {"a faded layer in a save",
+       [](Canvas* c) {
+         c->save();
+         c->saveLayerAlphaf(nullptr, 0.5);
+         return 2;
+       },
+       true},
+      {"a DstIn layer", [&](Canvas* c) { return c->saveLayer(nullptr, &dstIn), 1; }, false},
+      {"a DstIn layer in a save",
+       [&](Canvas* c) {
+         c->save();
+         c->saveLayer(nullptr, &dstIn);
+         return 2;
+       },
+       false},
+      {"a difference clip",
+       [](Canvas* c) {
+         c->save();
+         c->clipRect(Rect::LTRB(100, 70, 104, 74), ClipOp::Difference, true);
+         return 1;
+       },
+       false},
+      {"a held clip path",
+       [&](Canvas* c) {
+         c->save();
+         c->clipPath(many, true);
+         return 1;
+       },
+       false},
+  };
+  // A backdrop, a translucent circle beside the pair, the pair's two draws
+  // and an opaque fill that holds every block they touch.
+  auto drawing = [](const Kind* k) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+    c->drawCircle({45, 50}, 35, pictureCoverAA(0x8030A0C0));
+    const int saves = k ? k->open(c) : 0;
+    c->drawCircle({105, 82}, 10, pictureCoverAA(0xFF20C040));
+    c->drawRect(Rect::LTRB(98, 76, 112, 90), pictureCoverAA(0xC0A02040));
+    for (int i = 0; i < saves; ++i) c->restore();
+    c->drawRect(Rect::LTRB(60, 36, 156, 128), pictureCoverAA(0xFF4060A0));
+    return rec.finishRecordingAsPicture();
+  };
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  const int bare = pictureHidingDraws(drawing(nullptr), Matrix(), view);
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const PictureRef pic = drawing(&k);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(pic, Matrix(), view, true),
+                                     pictureHidingPlay(pic, Matrix(), view, false)),
+              0);
+    // Stepped over, the replay makes the calls of the drawing without the pair.
+    const int made = pictureHidingDraws(pic, Matrix(), view);
+    if (k.steppedOver)
+      EXPECT_EQ(made, bare);
+    else
+      EXPECT_GT(made, bare);
+  }
+}
+
+// A fill covering the whole area part way (where the replay starts to
+// draw): the pairs closed below it, the one open across it and a pair after
+// it whose draws a later fill hides, then a draw that shows. The pixels are
+// a full replay's, and the pair after the fill is stepped over as it is with
+// no such fill.
+TEST(PictureCover, SavePairsAfterAFillCoveringTheAreaAreSteppedOver) {
+  auto drawing = [](bool cover, bool pair) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+    c->save();
+    c->translate(3, 2);
+    c->drawCircle({40, 40}, 20, pictureCoverAA(0x8030A0C0));
+    c->restore();
+    c->save();  // open across the fill, with a clip that holds the area
+    c->clipRect(Rect::LTRB(-50, -50, 250, 210), true);
+    c->save();
+    c->drawCircle({150, 120}, 25, pictureCoverAA(0xC0C04020));
+    c->restore();
+    if (cover) c->drawRect(Rect::LTRB(-10, -10, 210, 170), Paint(0xFFF0E8D0));
+    c->drawCircle({45, 50}, 35, pictureCoverAA(0x8030A0C0));
+    if (pair) {
+      c->save();
+      c->rotate(10, 100, 80);
+      c->clipRect(Rect::LTRB(80, 60, 130, 100), true);
+      c->drawCircle({105, 82}, 10, pictureCoverAA(0xFF20C040));
+      c->drawRect(Rect::LTRB(98, 76, 112, 90), pictureCoverAA(0xC0A02040));
+      c->restore();
+    }
+    c->drawCircle({150, 40}, 15, pictureCoverAA(0xA0E02080));  // partly beside the last fill
+    c->restore();
+    c->drawRect(Rect::LTRB(60, 36, 156, 128), pictureCoverAA(0xFF4060A0));
+    return rec.finishRecordingAsPicture();
+  };
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  for (bool cover : {false, true}) {
+    SCOPED_TRACE(cover ? "a fill covers the area" : "no fill covers it");
+    const PictureRef pic = drawing(cover, true);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(pic, Matrix(), view, true),
+                                     pictureHidingPlay(pic, Matrix(), view, false)),
+              0);
+    EXPECT_EQ(pictureHidingDraws(pic, Matrix(), view), pictureHidingDraws(drawing(cover, false), Matrix(), view));
+  }
+  // The fill is where the replay starts: what lies below it is not made.
+  EXPECT_LT(pictureHidingDraws(drawing(true, true), Matrix(), view),
+            pictureHidingDraws(drawing(false, true), Matrix(), view));
+}
+
+// A covered replay told of the pixels where element 7's calls begin, and
+// one taken up from those pixels there: under every camera it gives the
+// pixels of a full replay, of the picture itself and of one whose element 7
+// was edited since (the calls before it are the same). The calls before a
+// mark inside a layer are not told of, nor taken up after.
+TEST(PictureCover, AReplayTakenUpWhereAnElementBeginsDrawsWhatAFullOneDoes) {
+  const PictureRef pic = pictureHidingDrawing();
+  PictureRecorder editRec;
+  Canvas* e = editRec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  e->markElement(7, true);
+  e->saveLayerAlphaf(nullptr, 0.45);
+  Path moved;
+  moved.moveTo(-30, -20).lineTo(230, 40).lineTo(60, 190).close();
+  e->drawPath(moved, pictureCoverAA(0xFF208040));
+  e->restore();
+  e->markElement(7, false);
+  const PictureRef edit = editRec.finishRecordingAsPicture();
+  Picture::Splice sp;
+  ASSERT_TRUE(pic->markedRange(7, &sp.at));
+  ASSERT_TRUE(edit->markedRange(7, &sp.from));
+  sp.source = edit;
+  const PictureRef edited = Picture::spliced(pic, {sp});
+  ASSERT_TRUE(edited);
+  const uint32_t at = sp.at.begin;
+  EXPECT_EQ(edited->firstDifference(*pic), at);
+  EXPECT_EQ(edited->callsBefore(at), pic->callsBefore(at));
+  EXPECT_NE(edited->callsBefore(sp.at.end), pic->callsBefore(sp.at.end));
+  ASSERT_TRUE(pic->resumableAt(at));
+  auto start = [](const Matrix& m, const Rect& area) {
+    auto s = Surface::MakeRaster(200, 160);
+    s->getCanvas()->clear(0xFFFFFFFF);
+    s->getCanvas()->concat(m);
+    s->getCanvas()->clipRect(area);
+    return s;
+  };
+  for (const PictureHidingCase& k : pictureHidingCases(Rect::LTRB(37.75, 20.5, 165.75, 148.5), {20.3, 10.1})) {
+    SCOPED_TRACE(k.name);
+    auto told = start(k.m, k.area);
+    ImageRef below;
+    EXPECT_TRUE(pic->playbackCoveredTelling(told->getCanvas(), k.area, at, [&] { below = told->makeImageSnapshot(); }));
+    ASSERT_TRUE(below);
+    EXPECT_EQ(vxmTestPixelsDiffering(told, pictureHidingPlay(pic, k.m, k.area, false)), 0);
+    for (const PictureRef& p : {pic, edited}) {
+      auto s = Surface::MakeRaster(200, 160);
+      Paint copy;
+      copy.setBlendMode(BlendMode::Src);
+      s->getCanvas()->drawImage(below, 0, 0, {}, &copy);
+      s->getCanvas()->concat(k.m);
+      s->getCanvas()->clipRect(k.area);
+      EXPECT_TRUE(p->playbackCoveredFrom(s->getCanvas(), k.area, at));
+      EXPECT_EQ(vxmTestPixelsDiffering(s, pictureHidingPlay(p, k.m, k.area, false)), 0);
+    }
+  }
+  // Element 8 begins inside a faded layer.
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xFFE0D8C0));
+  c->saveLayerAlphaf(nullptr, 0.5);
+  c->markElement(8, true);
+  c->drawCircle({100, 80}, 40, pictureCoverAA(0xFF2040C0));
+  c->markElement(8, false);
+  c->restore();
+  const PictureRef layered = rec.finishRecordingAsPicture();
+  Picture::Mark inLayer;
+  ASSERT_TRUE(layered->markedRange(8, &inLayer));
+  EXPECT_FALSE(layered->resumableAt(inLayer.begin));
+  const Rect view = Rect::LTRB(0, 0, 200, 160);
+  auto s = start(Matrix(), view);
+  bool reached = false;
+  EXPECT_FALSE(layered->playbackCoveredTelling(s->getCanvas(), view, inLayer.begin, [&] { reached = true; }));
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(vxmTestPixelsDiffering(s, pictureHidingPlay(layered, Matrix(), view, false)), 0);
+  EXPECT_FALSE(layered->playbackCoveredFrom(s->getCanvas(), view, inLayer.begin));
 }
 
 }  // namespace
