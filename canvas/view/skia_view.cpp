@@ -840,7 +840,7 @@ void VXMSkiaView::renderSceneIncremental() {
       ensurePixelPreviewImage();
     // A recording is the renderer's full draw: it adds where edited elements land now.
     else if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil,
-                                    VXMTileCache::tileThreads()))
+                                    recordThreads > 0 ? recordThreads : VXMTileCache::tileThreads()))
       dropTilesOfEdits(false);
     if (wireframe_ && !pixelPreview_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
