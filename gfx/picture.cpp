@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <variant>
 
@@ -1483,6 +1484,35 @@ Canvas* PictureRecorder::beginRecording(const Rect& cullRect, size_t expectedCal
 }
 
 Canvas* PictureRecorder::getRecordingCanvas() { return canvas_.get(); }
+
+size_t PictureRecorder::recordedCalls() const { return canvas_ ? canvas_->ops.size() : 0; }
+
+void PictureRecorder::appendCalls(PictureRecorder& other, size_t from, size_t to) {
+  if (!canvas_ || !other.canvas_ || &other == this) return;
+  std::vector<Picture::Op>& src = other.canvas_->ops;
+  to = std::min(to, src.size());
+  if (from >= to) return;
+  std::vector<Picture::Op>& dst = canvas_->ops;
+  const size_t offset = dst.size();
+  dst.insert(dst.end(), std::make_move_iterator(src.begin() + long(from)), std::make_move_iterator(src.begin() + long(to)));
+  // The marks in the range, in their recording's order after this one's.
+  auto moved = [&](uint32_t at) {
+    return at == Picture::kAmbiguous || offset + (at - from) >= Picture::kAmbiguous ? Picture::kAmbiguous
+                                                                                      : uint32_t(offset + (at - from));
+  };
+  std::vector<std::pair<uint64_t, Picture::Mark>> marks;
+  for (const auto& [key, m] : other.canvas_->marks) {
+    const uint32_t at = m.begin != Picture::kAmbiguous ? m.begin : m.end;
+    if (at == Picture::kAmbiguous || at < from || at > to) continue;
+    marks.push_back({key, m});
+  }
+  std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+  for (auto& [key, m] : marks) {
+    const Picture::Mark made{moved(m.begin), moved(m.end), canvas_->markOrder++};
+    auto [it, fresh] = canvas_->marks.try_emplace(key, made);
+    if (!fresh) it->second.begin = Picture::kAmbiguous;  // drawn twice
+  }
+}
 
 PictureRef PictureRecorder::finishRecordingAsPicture() {
   if (!canvas_) return nullptr;

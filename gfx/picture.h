@@ -192,6 +192,14 @@ class PictureRecorder {
   // then never moves what it recorded to grow.
   Canvas* beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks);
   Canvas* getRecordingCanvas();
+  // The calls recorded so far.
+  size_t recordedCalls() const;
+  // Moves the calls [from, to) of other's recording, and the marks of the
+  // elements among them, to the end of this one, as if they had been made
+  // here in that order: a recording made in parts on several threads, each
+  // part in the same canvas state, joined in order. The calls moved must
+  // hold as many saves as restores; other keeps its other calls.
+  void appendCalls(PictureRecorder& other, size_t from, size_t to);
   // Ends the recording (unbalanced saves are closed) and returns the picture;
   // null when no recording was begun.
   PictureRef finishRecordingAsPicture();

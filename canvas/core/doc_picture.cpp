@@ -20,7 +20,7 @@ int32_t vxmZoomBucket(double z) {
 }
 
 bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgscene::Rect& r, double unit,
-                                   double now, double gestureUntil) {
+                                   double now, double gestureUntil, int threads) {
   if (!renderer || !renderer->scene) return false;
   const double u = unit > 0 && std::isfinite(unit) ? unit : 1;
   const bool inGesture = now < gestureUntil;
@@ -61,11 +61,12 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
   // 10,000 shapes were moved to fresh memory a dozen times over.
   const size_t elements = size_t(std::max<int32_t>(std::as_const(*renderer->scene).document().elements, 0));
   gfx::PictureRecorder recorder;
-  gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7), 4 * elements, elements);
+  const gfx::Rect cull = gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7);
+  recorder.beginRecording(cull, 4 * elements, elements);
   renderer->strokeUnit = u;
   // Each element's calls are marked, so that edits can be spliced in.
   renderer->markElements = true;
-  const svgscene::DrawResult res = renderer->draw(c, rec);
+  const svgscene::DrawResult res = renderer->record(recorder, cull, rec, threads);
   renderer->markElements = false;
   picture = recorder.finishRecordingAsPicture();
   current = picture;

@@ -56,9 +56,10 @@ class VXMDocPicture {
 
   // Makes sure the picture exists and covers request (empty: the whole
   // document). unit is the non-scaling stroke unit; now and gestureUntil tell
-  // whether a zoom gesture is running. Answers whether it recorded.
+  // whether a zoom gesture is running; threads, how many threads the
+  // recording may take (SceneRenderer::record). Answers whether it recorded.
   bool ensureCovering(svgscene::SceneRenderer* renderer, const svgscene::Rect& request, double unit, double now,
-                      double gestureUntil);
+                      double gestureUntil, int threads = 1);
 };
 
 // The document recording with the elements of edits (a recording of the

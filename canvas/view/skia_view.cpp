@@ -839,7 +839,8 @@ void VXMSkiaView::renderSceneIncremental() {
     if (pixelPreview_)
       ensurePixelPreviewImage();
     // A recording is the renderer's full draw: it adds where edited elements land now.
-    else if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil))
+    else if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil,
+                                    recordThreads > 0 ? recordThreads : VXMTileCache::tileThreads()))
       dropTilesOfEdits(false);
     if (wireframe_ && !pixelPreview_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);

@@ -358,6 +358,8 @@ class VXMSkiaView : public QWidget,
   bool outlineHairline = true;
   int ghostBandThreads = 0;
   int ghostBands_ = 0;
+  // The threads a frame's recording of the document may take (0: the tile threads' count).
+  int recordThreads = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,10 @@ struct Ctx {
   // Brackets each element's calls with Canvas::markElement (its nid).
   bool markElements = false;
   const Node* root = nullptr;
+  // Of a full draw recorded on several threads (SceneRenderer::record): the
+  // plain group whose children splitChildren draws in the group's place.
+  const Node* splitGroup = nullptr;
+  const std::function<void(Ctx&, const Node&, const Style&, const Mat3&, int)>* splitChildren = nullptr;
 
   // Guards of this implementation against runaway input: the depth of the
   // element walk, the number of "use" instances drawn in one draw, and the

@@ -867,8 +867,11 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   // A switch draws only its first child whose conditions hold.
   const Node* only = el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch" ? switch_choice(el) : nullptr;
   if (!only && el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch") elementChildren = 0;
+  // A full draw on several threads draws this group's children in runs.
+  const bool split = ctx.splitGroup == &el && ctx.splitChildren && !knockout && !only;
+  if (split) (*ctx.splitChildren)(ctx, el, style, world, depth);
   for (const Node& c : el.children) {
-    if (!c.is_element() || elementChildren == 0 || (only && &c != only)) continue;
+    if (split || !c.is_element() || elementChildren == 0 || (only && &c != only)) continue;
     if (!knockout) {
       draw_node(ctx, c, style, world, depth);
       continue;
@@ -1312,6 +1315,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     drawnFlags.clear();
     ctx.drawnBounds = &drawnBounds;
     ctx.drawnFlags = &drawnFlags;
+    ctx.splitGroup = splitGroup_;
+    ctx.splitChildren = splitChildren_;
   }
   ctx.nodeSet = nodeSet;
   ctx.nodeMode = nodeMode;
@@ -1725,6 +1730,202 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   out->bounds = std::move(t.bounds);
   out->flags = std::move(t.flags);
   return true;
+}
+
+namespace {
+
+// Adds what one run of a draw counted to the draw's counts.
+void add_counts(DrawResult& into, const DrawResult& r) {
+  into.elementsVisited += r.elementsVisited;
+  into.culled += r.culled;
+  into.shapesDrawn += r.shapesDrawn;
+  into.imagesDrawn += r.imagesDrawn;
+  into.textsDrawn += r.textsDrawn;
+  into.groupsDrawn += r.groupsDrawn;
+  into.usesDrawn += r.usesDrawn;
+  into.clipsApplied += r.clipsApplied;
+  into.gradientPaints += r.gradientPaints;
+  into.gradientShadersBuilt += r.gradientShadersBuilt;
+  into.patternPaints += r.patternPaints;
+  into.meshPaints += r.meshPaints;
+  into.markersDrawn += r.markersDrawn;
+  into.filtersApplied += r.filtersApplied;
+  into.masksApplied += r.masksApplied;
+  into.alignedStrokes += r.alignedStrokes;
+  into.nonScalingStrokes += r.nonScalingStrokes;
+  into.placedGraphicsMissing += r.placedGraphicsMissing;
+  into.placedGraphicsDrawn += r.placedGraphicsDrawn;
+  into.layersSaved += r.layersSaved;
+  into.unsupportedCount += r.unsupportedCount;
+  for (const auto& [kind, n] : r.unsupported) into.unsupported[kind] += n;
+}
+
+}  // namespace
+
+DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect& cull, const Rect& world,
+                                 int threads) {
+  gfx::Canvas* canvas = recorder.getRecordingCanvas();
+  const Node* root = scene ? findSvgRoot(scene->root()) : nullptr;
+  // The road on several threads: a plain root (what it composites depends
+  // on everything it holds), no recording of edits under way, no recolour
+  // preview, and every element of a kind whose drawers keep no shared
+  // state (draws_apart).
+  bool apart = canvas && root && threads > 1 && !track_ && recolorNids.empty() && !wireframe && !pdfOutput &&
+               !is_display_none(*root) && !composites_its_content(*root) && root->attr("data-vxm-knockout").empty() &&
+               root->attr("data-knockout").empty();
+  const IdMap* ids = apart ? &shared_ids() : nullptr;  // made here, only read by the threads
+  size_t rootCount = 0;
+  apart = apart && draws_apart(*root, *ids, false, 0, &rootCount);
+  // The children of the group split in runs: the root's, or, down a chain
+  // of plain groups each the only element of its parent that draws
+  // anything (a layer), the innermost one's. Their weights: the elements
+  // each holds.
+  const Node* group = root;
+  std::vector<size_t> weight;
+  size_t total = 0;
+  while (apart) {
+    weight.clear();
+    total = 0;
+    const Node* only = nullptr;
+    size_t drawing = 0;
+    for (const Node& c : group->children) {
+      if (!c.is_element()) continue;
+      size_t w = 0;
+      if (!draws_apart(c, *ids, true, 0, &w)) {
+        apart = false;
+        break;
+      }
+      weight.push_back(w);
+      total += w;
+      if (w > 0) ++drawing, only = &c;
+    }
+    if (!apart || drawing != 1 || only->tag != kTagG || frames_its_content(*only)) break;
+    group = only;
+  }
+  apart = apart && weight.size() > 1 && total >= 2 * std::max<size_t>(recordApartElements, 1);
+  if (!apart) return draw(canvas, world);
+
+  // The group's children, recorded in the state the draw leaves them in (the
+  // cull and the matrix, the draw context as it stands), in runs of about
+  // equal weight in their order, a few a thread, taken in turn as the
+  // threads come free (as record_edited_apart's); then their calls, counts,
+  // records and caches joined in that order.
+  std::function<void(Ctx&, const Node&, const Style&, const Mat3&, int)> split =
+      [&](Ctx& main, const Node& g, const Style& style, const Mat3& W, int depth) {
+        std::vector<const Node*> children;
+        for (const Node& c : g.children)
+          if (c.is_element()) children.push_back(&c);
+        if (children.size() != weight.size()) return;  // never: the tree is the one weighed
+        constexpr size_t kRunsPerThread = 3;
+        size_t runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
+                                         std::min<size_t>(kRunsPerThread * size_t(threads), children.size()));
+        std::vector<size_t> firstOf{0};
+        for (size_t i = 0, acc = 0; i < children.size() && firstOf.size() < runs; ++i) {
+          acc += weight[i];
+          if (acc * runs >= total * firstOf.size() && i + 1 < children.size()) firstOf.push_back(i + 1);
+        }
+        runs = firstOf.size();
+        firstOf.push_back(children.size());
+        struct Run {
+          gfx::PictureRecorder rec;
+          size_t from = 0, to = 0;  // its calls of the children
+          DrawResult result;
+          Track t;
+          DrawnAcc acc;
+          PathCache paths;
+          LocalBoundsCache boxes;
+          std::unique_ptr<DrawFrame> frame;
+        };
+        std::vector<Run> run(runs);
+        const gfx::Matrix matrix = main.canvas->getTotalMatrix();
+        for (Run& u : run) {
+          gfx::Canvas* c = u.rec.beginRecording(cull);
+          u.frame = std::make_unique<DrawFrame>(*this, c, &u.result, *root);
+          DrawFrame& fr = *u.frame;
+          Ctx& ctx = fr.ctx;
+          ctx = main;
+          ctx.canvas = c;
+          ctx.result = &u.result;
+          ctx.drawnBounds = &u.t.bounds;
+          ctx.drawnFlags = &u.t.flags;
+          ctx.drawnAcc = &u.acc;
+          // The renderer's caches are only read; what is missing is kept here.
+          ctx.sharedPathCache = pathCache.get();
+          ctx.sharedLocalBoundsCache = localBoundsCache.get();
+          ctx.pathCache = pathCache ? &u.paths : nullptr;
+          ctx.localBoundsCache = localBoundsCache ? &u.boxes : nullptr;
+          ctx.imageCache = nullptr;
+          ctx.meshCache = nullptr;
+          ctx.textCache = nullptr;
+          ctx.placedGraphics = nullptr;
+          ctx.worldBoundsCache = main.worldBoundsCache ? &fr.worldCache : nullptr;
+          ctx.layerBoundsCache = &fr.layerCache;
+          ctx.clipPropsCache = &fr.clipProps;
+          ctx.usesHeld = &fr.usesHeld;
+          ctx.inheritedColors = &fr.inheritedColors;
+          ctx.gradientShaders = &fr.gradientShaders;
+          ctx.fontSizes = &fr.fontSizes;
+          ctx.splitGroup = nullptr;
+          ctx.splitChildren = nullptr;
+          // The draw's cull (under the recording's own matrix) and the matrix it stands at.
+          c->save();
+          if (!world.empty())
+            c->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
+                        false);
+          c->setMatrix(matrix);
+        }
+        auto recordRun = [&](size_t k) {
+          Run& u = run[k];
+          Ctx& ctx = u.frame->ctx;
+          u.from = u.rec.recordedCalls();
+          for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) draw_node(ctx, *children[i], style, W, depth);
+          u.to = u.rec.recordedCalls();
+          u.frame.reset();
+        };
+        {
+          std::atomic<size_t> next{0};
+          auto recordRuns = [&] {
+            for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) recordRun(k);
+          };
+          struct Helpers {
+            std::vector<std::thread> threads;
+            ~Helpers() {
+              for (std::thread& h : threads) h.join();
+            }
+          } helpers;
+          try {
+            for (size_t k = 1; k < std::min(runs, size_t(threads)); ++k) helpers.threads.emplace_back(recordRuns);
+          } catch (const std::system_error&) {
+            // Fewer threads: the runs left are recorded by those there are.
+          }
+          recordRuns();
+        }
+        for (Run& u : run) {
+          recorder.appendCalls(u.rec, u.from, u.to);
+          add_counts(*main.result, u.result);
+          for (auto& [nid, box] : u.t.bounds) (*main.drawnBounds)[nid] = box;
+          for (const auto& [nid, fl] : u.t.flags) (*main.drawnFlags)[nid] |= fl;
+          if (main.drawnAcc) {
+            main.drawnAcc->box.add_rect(u.acc.box);
+            main.drawnAcc->unbounded = main.drawnAcc->unbounded || u.acc.unbounded;
+          }
+          if (pathCache)
+            for (auto& [nid, path] : u.paths) pathCache->try_emplace(nid, std::move(path));
+          if (localBoundsCache)
+            for (auto& [nid, box] : u.boxes) localBoundsCache->try_emplace(nid, box);
+        }
+        ++fullDrawsApart;
+      };
+  splitGroup_ = group;
+  splitChildren_ = &split;
+  struct Reset {
+    SceneRenderer& r;
+    ~Reset() {
+      r.splitGroup_ = nullptr;
+      r.splitChildren_ = nullptr;
+    }
+  } reset{*this};
+  return draw(canvas, world);
 }
 
 void SceneRenderer::keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds,

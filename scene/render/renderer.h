@@ -19,9 +19,15 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/geom.h"
 
+namespace gfx {
+class PictureRecorder;
+}
+
 namespace svgscene {
 
 struct IdMap;
+struct Ctx;
+struct Style;
 
 // Supplies pictures of placed graphics (such as PDF pages) by key and scale.
 class PlacedGraphicProvider {
@@ -113,6 +119,18 @@ class SceneRenderer : public UndoObserver {
                   int32_t paintTo = 0);
   DrawResult draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode, const Rect& world,
                   const PaintIntervals* paintIntervals = nullptr, int32_t paintFrom = 0, int32_t paintTo = 0);
+
+  // A full draw of world recorded by recorder (begun with cull): the same
+  // calls, marks, records and caches as draw(recorder's canvas, world) but
+  // for the count of gradient shaders built. When the root and every
+  // element draw apart (as record_edited_apart asks) and there are at least
+  // twice recordApartElements of them, the children of the root (or of the
+  // innermost plain group down a chain of groups each the only element of
+  // its parent that draws, a layer) are recorded in runs of about equal
+  // weight on up to threads threads, each run in the state the draw leaves
+  // them in, and their calls joined in order; else on this thread as draw.
+  DrawResult record(gfx::PictureRecorder& recorder, const gfx::Rect& cull, const Rect& world, int threads);
+  size_t fullDrawsApart = 0;  // full draws recorded on several threads (tests)
 
   // Edits add where the touched elements drew in the last full draw to the
   // dirty region, and the next full draw adds where they land now.
@@ -250,6 +268,10 @@ class SceneRenderer : public UndoObserver {
   };
   Track* track_ = nullptr;
   void limit_dirty_area();
+  // While record draws on several threads: the group whose children are
+  // drawn in runs, and what draws them (Ctx::splitGroup).
+  const Node* splitGroup_ = nullptr;
+  const std::function<void(Ctx&, const Node&, const Style&, const Mat3&, int)>* splitChildren_ = nullptr;
   bool record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, const Rect& world, EditRecording* out, size_t most,
                     int threads);
   // Some element of the drawn records is flagged kDrawnFollowsBox.

@@ -638,3 +638,42 @@ TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
 }
 
 }  // namespace
+
+// The 10,000-shape drawing's first frame, recorded in runs on several
+// threads, is the frame a view recording on one thread shows, to the
+// pixel; an edit and its undo and redo right after it show what the scene
+// draws, and again what the one-thread view shows.
+TEST_F(SkiaViewEditsTest, AFirstFrameRecordedOnSeveralThreadsIsTheOneRecordedOnOne) {
+  ASSERT_TRUE(model->loadMasterSVG(big_drawing()));
+  view->recordThreads = 4;
+  vxmSettleAndRender(*view);
+  ASSERT_EQ(view->renderer()->fullDrawsApart, 1u);
+  auto oneThreadFrame = [&] {
+    VXMSkiaView one;
+    one.recordThreads = 1;
+    vxmShowBound(one, model, 640, 420);
+    vxmHidePageChrome(one);
+    vxmDrainMainQueue();
+    one.setZoom(view->camera().zoom, view->camera().pan);
+    vxmSettleAndRender(one);
+    EXPECT_EQ(one.renderer()->fullDrawsApart, 0u);
+    return vxmFramePixels(one);
+  };
+  auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return a.size() + b.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_EQ(differing(vxmFramePixels(*view), oneThreadFrame()), 0u);
+  edit([](svgscene::Transaction& tx, const svgscene::Node& root) {
+    for (const char* id : {"s5", "s4321", "s9876"}) tx.set_attr(nidOf(root, id), "transform", "translate(30 -20)");
+  });
+  expectShowsScene("moved");
+  EXPECT_EQ(differing(vxmFramePixels(*view), oneThreadFrame()), 0u);
+  expectUndoAndRedoShowScene();
+  model->masterScene()->undo();
+  vxmDrainMainQueue();
+  vxmSettleAndRender(*view);
+  EXPECT_EQ(differing(vxmFramePixels(*view), oneThreadFrame()), 0u);
+}

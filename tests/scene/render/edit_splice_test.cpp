@@ -455,3 +455,146 @@ TEST(EditSplice, EditsRecordedApartAreThoseRecordedInOne) {
     apart->remove_observer(&ra);
   }
 }
+
+// The whole drawing recorded in runs on several threads (SceneRenderer::record)
+// against the same drawing recorded by one draw: the same pixels, the same
+// marks in the same order, the same records and caches; and an edit spliced
+// into it replays as a fresh recording of the edited drawing.
+TEST(EditSplice, AWholeDrawingRecordedApartIsTheOneRecordedInOne) {
+  const char* fills[] = {"url(#lg)", "url(#rg)", "#3060c0"};
+  auto shapes = [&](std::string& svg, const char* group, const char* attrs, int from, int count) {
+    svg += std::string("<g id=\"") + group + "\" " + attrs + ">";
+    for (int i = from; i < from + count; ++i) {
+      const std::string id = " id=\"s" + std::to_string(i) + "\" fill=\"" + fills[i % 3] + "\" fill-opacity=\"0.8\"" +
+                             (i % 4 == 0 ? " stroke=\"#101010\" stroke-width=\"1.5\"" : "");
+      const int x = (i * 37) % 220 - 10, y = (i * 53) % 170 - 10;
+      if (i % 2)
+        svg += "<rect" + id + " x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"24\" height=\"18\" rx=\"3\"/>";
+      else
+        svg += "<path" + id + " d=\"M" + std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z\"/>";
+    }
+    svg += "</g>";
+  };
+  // Groups of shapes, plain, faded and clipped, under the root or in a layer.
+  auto drawing = [&](bool layer, const char* more) {
+    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="180" viewBox="0 0 240 180">
+<defs><clipPath id="c"><circle cx="90" cy="80" r="70"/></clipPath>
+<linearGradient id="lg" gradientTransform="rotate(30)"><stop offset="0" stop-color="gold"/><stop offset="1" stop-color="navy" stop-opacity="0.6"/></linearGradient>
+<radialGradient id="rg" fx="0.3"><stop offset="0" stop-color="#f0f0f0"/><stop offset="1" stop-color="#a02060"/></radialGradient></defs>
+<title>groups of shapes</title>)svg";
+    if (layer) svg += "<g id=\"layer\" transform=\"translate(25 -15)\"><title>Layer 1</title>";
+    for (int g = 0; g < 8; ++g)
+      shapes(svg, ("g" + std::to_string(g)).c_str(),
+             g % 3 == 1 ? "opacity=\"0.7\" clip-path=\"url(#c)\"" : "transform=\"translate(2 1)\"", g * 12, 12);
+    svg += more;
+    if (layer) svg += "</g>";
+    return svg + "</svg>";
+  };
+  struct Case {
+    const char* name;
+    bool layer;
+    const char* more;  // appended to the groups
+    Rect world;        // empty: the whole drawing
+    bool apart;        // recorded on several threads
+  };
+  const std::vector<Case> cases = {
+      {"groups under the root, culled", false, "", Rect{40, 30, 200, 150}, true},
+      {"groups in a layer, the whole drawing", true, "", Rect{}, true},
+      {"groups in a layer, culled", true, "", Rect{-20, -20, 150, 120}, true},
+      {"with a text, on one thread", true, "<text id=\"t\" x=\"20\" y=\"170\" font-size=\"12\">one</text>", Rect{}, false},
+      {"with a filter, on one thread", false,
+       "<filter id=\"bl\"><feGaussianBlur stdDeviation=\"2\"/></filter><rect id=\"f\" x=\"9\" y=\"9\" width=\"9\" "
+       "height=\"9\" filter=\"url(#bl)\"/>",
+       Rect{}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string svg = drawing(k.layer, k.more);
+    auto one = rtest::make_scene(svg), apart = rtest::make_scene(svg);
+    SceneRenderer r1(one.get()), ra(apart.get());
+    one->add_observer(&r1);
+    apart->add_observer(&ra);
+    const gfx::Rect cull = gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6);
+    auto record = [&](SceneRenderer& r, int threads, DrawResult* res) {
+      gfx::PictureRecorder rec;
+      rec.beginRecording(cull);
+      r.markElements = true;
+      *res = r.record(rec, cull, k.world, threads);
+      r.markElements = false;
+      return rec.finishRecordingAsPicture();
+    };
+    ra.recordApartElements = 4;
+    DrawResult d1, da;
+    const gfx::PictureRef p1 = record(r1, 1, &d1), pa = record(ra, 4, &da);
+    EXPECT_EQ(ra.fullDrawsApart, k.apart ? 1u : 0u);
+    EXPECT_EQ(r1.fullDrawsApart, 0u);
+    EXPECT_EQ(ra.fullDraws, r1.fullDraws);
+    EXPECT_EQ(pa->approximateOpCount(), p1->approximateOpCount());
+    // Played whole, and as a tile plays it: only the calls whose reach
+    // meets its area, less those later fills hide.
+    auto tile = [](const gfx::PictureRef& pic) {
+      auto s = gfx::Surface::MakeRaster(400, 300);
+      s->getCanvas()->clear(0);
+      s->getCanvas()->scale(2, 2);
+      s->getCanvas()->clipRect(gfx::Rect::LTRB(50, 40, 130, 100), false);
+      pic->playbackCovered(s->getCanvas(), gfx::Rect::LTRB(50, 40, 130, 100));
+      return s;
+    };
+    auto a = editSplicePlay(pa), b = editSplicePlay(p1), ta = tile(pa), tb = tile(p1);
+    int differing = 0, tileDiffering = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        differing += a->getPixel(x, y) != b->getPixel(x, y);
+        tileDiffering += ta->getPixel(x, y) != tb->getPixel(x, y);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(tileDiffering, 0);
+    // Every element's marks: where its calls lie and its place in the order.
+    std::vector<const Node*> todo{&apart->root()};
+    size_t marked = 0;
+    while (!todo.empty()) {
+      const Node* n = todo.back();
+      todo.pop_back();
+      for (const Node& c : n->children) todo.push_back(&c);
+      if (!n->is_element() || n->nid == 0) continue;
+      gfx::Picture::Mark m1, ma;
+      const bool in1 = p1->markedRange(n->nid, &m1);
+      ASSERT_EQ(pa->markedRange(n->nid, &ma), in1) << n->attr("id");
+      if (!in1) continue;
+      ++marked;
+      EXPECT_EQ(ma.begin, m1.begin) << n->attr("id");
+      EXPECT_EQ(ma.end, m1.end) << n->attr("id");
+      EXPECT_EQ(ma.order, m1.order) << n->attr("id");
+    }
+    EXPECT_GT(marked, 96u);
+    EXPECT_EQ(da.shapesDrawn, d1.shapesDrawn);
+    EXPECT_EQ(da.culled, d1.culled);
+    EXPECT_EQ(da.elementsVisited, d1.elementsVisited);
+    EXPECT_EQ(da.groupsDrawn, d1.groupsDrawn);
+    EXPECT_EQ(da.clipsApplied, d1.clipsApplied);
+    EXPECT_EQ(da.layersSaved, d1.layersSaved);
+    EXPECT_EQ(ra.drawnBounds, r1.drawnBounds);
+    EXPECT_EQ(ra.drawnFlags, r1.drawnFlags);
+    EXPECT_EQ(ra.drawnAreaLimited, r1.drawnAreaLimited);
+    EXPECT_EQ(ra.hasDrawn, r1.hasDrawn);
+    auto keys = [](const auto& map) {
+      std::set<uint64_t> out;
+      for (const auto& [key, value] : map) out.insert(key);
+      return out;
+    };
+    EXPECT_EQ(keys(*ra.pathCache), keys(*r1.pathCache));
+    EXPECT_EQ(keys(*ra.localBoundsCache), keys(*r1.localBoundsCache));
+    // An edit right after: spliced into the recording made apart, it shows
+    // what a fresh recording of the edited drawing shows.
+    Transaction tx = apart->begin("Move");
+    for (const char* id : {"s3", "s40", "s77"})
+      tx.set_attr(editSpliceNid(*apart, id), "transform", std::string("translate(7 4)"));
+    apart->commit(tx);
+    SceneRenderer::EditRecording e;
+    gfx::PictureRecorder rec;
+    ASSERT_TRUE(ra.record_edited(rec.beginRecording(cull), k.world, &e));
+    EXPECT_EQ(editSpliceDiffering(*apart, pa, rec.finishRecordingAsPicture(), e.recorded, k.world), 0);
+    one->remove_observer(&r1);
+    apart->remove_observer(&ra);
+  }
+}
