@@ -1464,6 +1464,46 @@ bool draws_apart(const Node& el, const IdMap& ids, bool subtree, int depth, size
   return true;
 }
 
+// Calls take(k) for every k below runs, on up to threads threads, this one
+// among them, each run taken by the first thread free for it; returns when
+// every run is done. With fewer threads than asked (the system gives none),
+// those there are take the runs left.
+template <class Take>
+void take_runs_on_threads(size_t runs, int threads, const Take& take) {
+  std::atomic<size_t> next{0};
+  auto takeRuns = [&] {
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) take(k);
+  };
+  struct Helpers {
+    std::vector<std::thread> threads;
+    ~Helpers() {
+      for (std::thread& h : threads) h.join();
+    }
+  } helpers;
+  try {
+    for (size_t k = 1; k < std::min(runs, size_t(std::max(threads, 1))); ++k) helpers.threads.emplace_back(takeRuns);
+  } catch (const std::system_error&) {
+  }
+  takeRuns();
+}
+
+// Where each of about runs runs of about equal weight begins, in order, and
+// after them the count of items: a few runs a thread (runs of unequal cost
+// and threads the system holds back then even out), at most one an item.
+std::vector<size_t> equal_weight_runs(const std::vector<size_t>& weight, size_t total, size_t perRun, int threads) {
+  constexpr size_t kRunsPerThread = 3;
+  const size_t runs = std::clamp<size_t>(total / std::max<size_t>(perRun, 1), 1,
+                                         std::min<size_t>(kRunsPerThread * size_t(std::max(threads, 1)),
+                                                          std::max<size_t>(weight.size(), 1)));
+  std::vector<size_t> firstOf{0};
+  for (size_t i = 0, acc = 0; i < weight.size() && firstOf.size() < runs; ++i) {
+    acc += weight[i];
+    if (acc * runs >= total * firstOf.size() && i + 1 < weight.size()) firstOf.push_back(i + 1);
+  }
+  firstOf.push_back(weight.size());
+  return firstOf;
+}
+
 }  // namespace
 
 bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most) {
@@ -1621,21 +1661,11 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       total += weight[i];
     }
   }
-  // A few runs a thread, taken in turn by the threads as they come free:
-  // runs of unequal cost (clipped or faded groups) and threads the system
-  // holds back then even out.
-  constexpr size_t kRunsPerThread = 3;
-  size_t runs = 1;
-  if (apart) runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
-                                       std::min<size_t>(kRunsPerThread * size_t(threads), kept.size()));
-  // Runs of about equal weight, in the picks' order.
-  std::vector<size_t> firstOf{0};
-  for (size_t i = 0, acc = 0; i < kept.size() && firstOf.size() < runs; ++i) {
-    acc += weight[i];
-    if (acc * runs >= total * firstOf.size() && i + 1 < kept.size()) firstOf.push_back(i + 1);
-  }
-  runs = firstOf.size();
-  firstOf.push_back(kept.size());
+  // Runs of about equal weight, in the picks' order (clipped or faded
+  // groups cost more than their weight); one run when not apart.
+  const std::vector<size_t> firstOf =
+      apart ? equal_weight_runs(weight, total, recordApartElements, threads) : std::vector<size_t>{0, kept.size()};
+  const size_t runs = firstOf.size() - 1;
   struct Run {
     gfx::PictureRecorder rec;
     DrawResult result;
@@ -1676,22 +1706,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   };
   if (runs > 1) {
     ++recordedApart;
-    std::atomic<size_t> next{0};
-    auto recordRuns = [&] {
-      for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) recordRun(k);
-    };
-    struct Helpers {
-      std::vector<std::thread> threads;
-      ~Helpers() {
-        for (std::thread& h : threads) h.join();
-      }
-    } helpers;
-    try {
-      for (size_t k = 1; k < std::min(runs, size_t(threads)); ++k) helpers.threads.emplace_back(recordRuns);
-    } catch (const std::system_error&) {
-      // Fewer threads: the runs left are recorded by those there are.
-    }
-    recordRuns();
+    take_runs_on_threads(runs, threads, recordRun);
   } else {
     recordRun(0);
   }
@@ -1816,16 +1831,8 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
         for (const Node& c : g.children)
           if (c.is_element()) children.push_back(&c);
         if (children.size() != weight.size()) return;  // never: the tree is the one weighed
-        constexpr size_t kRunsPerThread = 3;
-        size_t runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
-                                         std::min<size_t>(kRunsPerThread * size_t(threads), children.size()));
-        std::vector<size_t> firstOf{0};
-        for (size_t i = 0, acc = 0; i < children.size() && firstOf.size() < runs; ++i) {
-          acc += weight[i];
-          if (acc * runs >= total * firstOf.size() && i + 1 < children.size()) firstOf.push_back(i + 1);
-        }
-        runs = firstOf.size();
-        firstOf.push_back(children.size());
+        const std::vector<size_t> firstOf = equal_weight_runs(weight, total, recordApartElements, threads);
+        const size_t runs = firstOf.size() - 1;
         struct Run {
           gfx::PictureRecorder rec;
           size_t from = 0, to = 0;  // its calls of the children
@@ -1882,24 +1889,7 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
           u.to = u.rec.recordedCalls();
           u.frame.reset();
         };
-        {
-          std::atomic<size_t> next{0};
-          auto recordRuns = [&] {
-            for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) recordRun(k);
-          };
-          struct Helpers {
-            std::vector<std::thread> threads;
-            ~Helpers() {
-              for (std::thread& h : threads) h.join();
-            }
-          } helpers;
-          try {
-            for (size_t k = 1; k < std::min(runs, size_t(threads)); ++k) helpers.threads.emplace_back(recordRuns);
-          } catch (const std::system_error&) {
-            // Fewer threads: the runs left are recorded by those there are.
-          }
-          recordRuns();
-        }
+        take_runs_on_threads(runs, threads, recordRun);
         for (Run& u : run) {
           recorder.appendCalls(u.rec, u.from, u.to);
           add_counts(*main.result, u.result);
