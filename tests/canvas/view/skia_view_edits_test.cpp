@@ -631,8 +631,12 @@ TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
         ++tiles;
       }
     EXPECT_GE(tiles, 4);
-    if (step.nid == group) EXPECT_GE(changedTiles, tiles - 1);
-    if (step.nid == under) EXPECT_GE(changedTiles, 1);
+    if (step.nid == group) {
+      EXPECT_GE(changedTiles, tiles - 1);
+    }
+    if (step.nid == under) {
+      EXPECT_GE(changedTiles, 1);
+    }
     before = after;
   }
 }
