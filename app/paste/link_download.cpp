@@ -45,8 +45,9 @@ void global_init() {
 
 VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
                                 int64_t bodyLimit, const std::string& authorities) {
-  global_init();
   VXMLinkDownload out;
+  if (!vxm::curl_opened(&out.error)) return out;
+  global_init();
   CURL* curl = vxm::curl().easy_init();
   if (!curl) {
     out.error = "the transfer could not be set up";

@@ -218,6 +218,8 @@ class CloudSession {
   std::optional<CloudError> connect() {
     if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
     close();
+    std::string missing;
+    if (!::platform::libpq_opened(&missing)) return CloudError::make(ErrorCode::internalError, missing);
     const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
     const std::string ssl = effectiveSslMode(settings_.host, settings_.sslmode);
     const char* keys[] = {"host",   "port",           "dbname",          "user", "password", "sslmode",

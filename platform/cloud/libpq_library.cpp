@@ -27,12 +27,24 @@ LibpqOpened open_libpq() {
   return out;
 }
 
+const LibpqOpened& opened_libpq() {
+  static const LibpqOpened opened = open_libpq();
+  return opened;
+}
+
 }  // namespace
 
 const LibpqFunctions& libpq() {
-  static const LibpqOpened opened = open_libpq();
+  const LibpqOpened& opened = opened_libpq();
   if (!opened.error.empty()) throw std::runtime_error("libpq: " + opened.error);
   return opened.functions;
+}
+
+bool libpq_opened(std::string* error) {
+  const LibpqOpened& opened = opened_libpq();
+  if (opened.error.empty()) return true;
+  if (error) *error = "libpq: " + opened.error;
+  return false;
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <libpq-fe.h>
 
+#include <string>
+
 namespace platform {
 
 #define VXM_LIBPQ_FUNCTIONS(X)                                                                          \
@@ -24,5 +26,9 @@ struct LibpqFunctions {
 // std::runtime_error with the loader's message when it cannot be opened or
 // lacks one of them (every later call throws the same).
 const LibpqFunctions& libpq();
+// Whether the library opened (opening it on the first call); when not, the
+// loader's message in *error. Connections ask this first, so that a machine
+// without the library meets an error of that connection.
+bool libpq_opened(std::string* error);
 
 }  // namespace platform

@@ -77,6 +77,7 @@ std::optional<double> aiClientRetryAfter(const std::string& value) {
 }
 
 std::string aiClientHost(std::string_view url) {
+  if (!vxm::curl_opened(nullptr)) return {};  // the request reports the library missing
   CURLU* u = vxm::curl().url();
   std::string host;
   if (u && vxm::curl().url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {

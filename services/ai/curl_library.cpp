@@ -28,12 +28,24 @@ CurlOpened open_curl() {
   return out;
 }
 
+const CurlOpened& opened_curl() {
+  static const CurlOpened opened = open_curl();
+  return opened;
+}
+
 }  // namespace
 
 const CurlFunctions& curl() {
-  static const CurlOpened opened = open_curl();
+  const CurlOpened& opened = opened_curl();
   if (!opened.error.empty()) throw std::runtime_error("libcurl: " + opened.error);
   return opened.functions;
+}
+
+bool curl_opened(std::string* error) {
+  const CurlOpened& opened = opened_curl();
+  if (opened.error.empty()) return true;
+  if (error) *error = "libcurl: " + opened.error;
+  return false;
 }
 
 }  // namespace vxm

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 namespace vxm {
 
 #define VXM_CURL_FUNCTIONS(X)                                                                             \
@@ -23,5 +25,9 @@ struct CurlFunctions {
 // std::runtime_error with the loader's message when it cannot be opened or
 // lacks one of them (every later call throws the same).
 const CurlFunctions& curl();
+// Whether the library opened (opening it on the first call); when not, the
+// loader's message in *error. Entry points ask this first, so that a
+// machine without the library meets an error of that use.
+bool curl_opened(std::string* error);
 
 }  // namespace vxm

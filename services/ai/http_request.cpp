@@ -70,10 +70,11 @@ std::string hostOf(const std::string& url) {
 }  // namespace
 
 VXMHTTPResponse vxmPerformHTTP(const VXMHTTPRequest& request) {
+  VXMHTTPResponse response;
+  if (!vxm::curl_opened(&response.error)) return response;
   static std::once_flag once;
   std::call_once(once, [] { vxm::curl().global_init(CURL_GLOBAL_DEFAULT); });
 
-  VXMHTTPResponse response;
   response.host = hostOf(request.url);
   std::unique_ptr<CURL, void (*)(CURL*)> curl(vxm::curl().easy_init(), vxm::curl().easy_cleanup);
   if (!curl) {
@@ -140,6 +141,7 @@ std::string VXMHTTPResponse::header(std::string_view name) const {
 }
 
 bool vxmIsHTTPURL(const std::string& url) {
+  if (!vxm::curl_opened(nullptr)) return false;  // no request could be made to it
   CURLU* u = vxm::curl().url();
   bool ok = false;
   if (u && vxm::curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {

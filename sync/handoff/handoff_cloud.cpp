@@ -53,6 +53,8 @@ struct VXMHandoffCloud::Session {
   std::optional<std::string> connect(const cloud::ClientSettings& s, const std::string& password) {
     if (conn && ::platform::libpq().PQstatus(conn) == CONNECTION_OK) return std::nullopt;
     close();
+    std::string missing;
+    if (!::platform::libpq_opened(&missing)) return missing;
     const std::string timeout = std::to_string(s.connectTimeoutSeconds);
     const std::string ssl = cloud::effectiveSslMode(s.host, s.sslmode);
     const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "connect_timeout",
