@@ -257,6 +257,12 @@ std::vector<std::size_t> VXMTileCache::slowestFirst(const std::vector<Pos>& pos)
   return order;
 }
 
+std::vector<std::size_t> VXMTileCache::slowestFirst(const std::vector<MendJob>& jobs) {
+  std::vector<Pos> pos(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) pos[i] = jobs[i].pos;
+  return slowestFirst(pos);
+}
+
 bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
                              int threads) {
   std::vector<gfx::ImageRef> images(want.size());
@@ -474,9 +480,7 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   if (!mendJobs(world, slack, dropShare, false, &jobs)) return 0;
   // As mendWorldRect: each tile on a surface of its own, the map changed
   // afterwards; the tiles slowest to draw whole first, as in rasterise.
-  std::vector<Pos> pos(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) pos[i] = jobs[i].pos;
-  const std::vector<std::size_t> order = slowestFirst(pos);
+  const std::vector<std::size_t> order = slowestFirst(jobs);
   std::vector<gfx::ImageRef> images(jobs.size());
   tileCacheRunJobs(jobs.size(), threads, [&](std::size_t k) {
     const std::size_t i = order[k];
@@ -502,9 +506,7 @@ int VXMTileCache::mendWorldRectsUnder(const std::vector<gfx::Rect>& world, doubl
   ++changes_;
   std::vector<MendJob> jobs;
   if (!mendJobs(world, slack, dropShare, true, &jobs)) return 0;
-  std::vector<Pos> pos(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) pos[i] = jobs[i].pos;
-  const std::vector<std::size_t> order = slowestFirst(pos);
+  const std::vector<std::size_t> order = slowestFirst(jobs);
   std::vector<gfx::ImageRef> images(jobs.size());
   std::vector<UnderDraw> unders(jobs.size());
   std::vector<double> seconds(jobs.size(), -1);

@@ -208,6 +208,7 @@ class VXMTileCache {
   // last drawing whole at the current key took, the longest first, and
   // those not drawn at it yet before them all (in the order given).
   std::vector<std::size_t> slowestFirst(const std::vector<Pos>& pos);
+  std::vector<std::size_t> slowestFirst(const std::vector<MendJob>& jobs);  // by their tiles
 
   Key key_;
   bool haveKey_ = false;

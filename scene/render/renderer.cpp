@@ -1490,6 +1490,32 @@ void take_runs_on_threads(size_t runs, int threads, const Take& take) {
 // Where each of about runs runs of about equal weight begins, in order, and
 // after them the count of items: a few runs a thread (runs of unequal cost
 // and threads the system holds back then even out), at most one an item.
+// The path and box caches of a run drawn on a thread of its own: the
+// renderer's caches are only read while the runs go, what they lack is kept
+// here and taken into them after. The image, mesh, text and placed-graphic
+// caches are left out (the elements drawn apart use none of them).
+struct RunCaches {
+  PathCache paths;
+  LocalBoundsCache boxes;
+
+  void use(Ctx& ctx, const PathCache* sharedPaths, const LocalBoundsCache* sharedBoxes) {
+    ctx.sharedPathCache = sharedPaths;
+    ctx.sharedLocalBoundsCache = sharedBoxes;
+    ctx.pathCache = sharedPaths ? &paths : nullptr;
+    ctx.localBoundsCache = sharedBoxes ? &boxes : nullptr;
+    ctx.imageCache = nullptr;
+    ctx.meshCache = nullptr;
+    ctx.textCache = nullptr;
+    ctx.placedGraphics = nullptr;
+  }
+  void keep_in(PathCache* sharedPaths, LocalBoundsCache* sharedBoxes) {
+    if (sharedPaths)
+      for (auto& [nid, path] : paths) sharedPaths->try_emplace(nid, std::move(path));
+    if (sharedBoxes)
+      for (auto& [nid, box] : boxes) sharedBoxes->try_emplace(nid, box);
+  }
+};
+
 std::vector<size_t> equal_weight_runs(const std::vector<size_t>& weight, size_t total, size_t perRun, int threads) {
   constexpr size_t kRunsPerThread = 3;
   const size_t runs = std::clamp<size_t>(total / std::max<size_t>(perRun, 1), 1,
@@ -1670,8 +1696,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     gfx::PictureRecorder rec;
     DrawResult result;
     Track t;
-    PathCache paths;
-    LocalBoundsCache boxes;
+    RunCaches caches;
     std::unique_ptr<DrawFrame> frame;
     gfx::PictureRef picture;
   };
@@ -1684,17 +1709,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     ctx.markElements = true;
     ctx.drawnBounds = &u.t.bounds;
     ctx.drawnFlags = &u.t.flags;
-    if (runs > 1) {
-      // The renderer's caches are only read; what is missing is kept here.
-      ctx.sharedPathCache = pathCache.get();
-      ctx.sharedLocalBoundsCache = localBoundsCache.get();
-      ctx.pathCache = pathCache ? &u.paths : nullptr;
-      ctx.localBoundsCache = localBoundsCache ? &u.boxes : nullptr;
-      ctx.imageCache = nullptr;
-      ctx.meshCache = nullptr;
-      ctx.textCache = nullptr;
-      ctx.placedGraphics = nullptr;
-    }
+    if (runs > 1) u.caches.use(ctx, pathCache.get(), localBoundsCache.get());
   }
   // A run's picture is finished, and its frame's caches freed, by the
   // thread that recorded it: the calling thread is left only the merge.
@@ -1715,10 +1730,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     Run& u = run[k];
     for (auto& [nid, box] : u.t.bounds) t.bounds[nid] = box;
     for (const auto& [nid, f] : u.t.flags) t.flags[nid] |= f;
-    if (runs > 1 && pathCache)
-      for (auto& [nid, path] : u.paths) pathCache->try_emplace(nid, std::move(path));
-    if (runs > 1 && localBoundsCache)
-      for (auto& [nid, box] : u.boxes) localBoundsCache->try_emplace(nid, box);
+    if (runs > 1) u.caches.keep_in(pathCache.get(), localBoundsCache.get());
     if (cull) out->pictures.push_back(std::move(u.picture));
     for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) {
       out->recorded.push_back(kept[i].node->nid);
@@ -1839,8 +1851,7 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
           DrawResult result;
           Track t;
           DrawnAcc acc;
-          PathCache paths;
-          LocalBoundsCache boxes;
+          RunCaches caches;
           std::unique_ptr<DrawFrame> frame;
         };
         std::vector<Run> run(runs);
@@ -1856,15 +1867,7 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
           ctx.drawnBounds = &u.t.bounds;
           ctx.drawnFlags = &u.t.flags;
           ctx.drawnAcc = &u.acc;
-          // The renderer's caches are only read; what is missing is kept here.
-          ctx.sharedPathCache = pathCache.get();
-          ctx.sharedLocalBoundsCache = localBoundsCache.get();
-          ctx.pathCache = pathCache ? &u.paths : nullptr;
-          ctx.localBoundsCache = localBoundsCache ? &u.boxes : nullptr;
-          ctx.imageCache = nullptr;
-          ctx.meshCache = nullptr;
-          ctx.textCache = nullptr;
-          ctx.placedGraphics = nullptr;
+          u.caches.use(ctx, pathCache.get(), localBoundsCache.get());
           ctx.worldBoundsCache = main.worldBoundsCache ? &fr.worldCache : nullptr;
           ctx.layerBoundsCache = &fr.layerCache;
           ctx.clipPropsCache = &fr.clipProps;
@@ -1899,10 +1902,7 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
             main.drawnAcc->box.add_rect(u.acc.box);
             main.drawnAcc->unbounded = main.drawnAcc->unbounded || u.acc.unbounded;
           }
-          if (pathCache)
-            for (auto& [nid, path] : u.paths) pathCache->try_emplace(nid, std::move(path));
-          if (localBoundsCache)
-            for (auto& [nid, box] : u.boxes) localBoundsCache->try_emplace(nid, box);
+          u.caches.keep_in(pathCache.get(), localBoundsCache.get());
         }
         ++fullDrawsApart;
       };

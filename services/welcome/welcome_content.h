@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QColor>
-#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
@@ -24,6 +23,7 @@
 #include "sync/recents/recent_files.h"
 #include "sync/synchroniser/document_values.h"
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QScrollArea;
