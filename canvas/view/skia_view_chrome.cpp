@@ -29,6 +29,10 @@
 
 namespace {
 
+// Selections of fewer boxes are set on the calling thread: their fill is
+// cheaper than starting threads for it.
+constexpr size_t kBoxFillBandedMin = 512;
+
 // Sets the box layer's covered pixels inside clip (the layer moved by (dx,
 // dy)) in bands of whole rows on up to threads threads: each band writes
 // only its own rows, so the pixels are those of one fill. Over a view of
@@ -645,7 +649,8 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     // A kept marquee frame has set them already (drawKeptMarqueeFrame).
     if (clip.isEmpty() || keptMarqueeLaid_) return true;
     chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
-                        {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, 0, 0, tileDrawThreads());
+                        {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, 0, 0,
+                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!L.image) {
@@ -1355,7 +1360,7 @@ bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
       return false;
     chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
                         {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, kx, ky,
-                        tileDrawThreads());
+                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!selEdgePathsMade_ || selEdgePaths_.empty()) return false;
