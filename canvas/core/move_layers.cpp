@@ -299,22 +299,41 @@ bool VXMMoveLayers::reachesAt(const Work& W, double dx, double dy) {
 
 bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const {
   if (!canvas || !covers(dx, dy)) return false;
+  const std::shared_ptr<const VXMLaidLayers> laid = laidOf(*work_, dx, dy, duplicate);
+  if (!laid) return false;
   canvas->save();
   canvas->resetMatrix();
-  layRows(*work_, canvas, 0, work_->options.height, dx, dy, duplicate);
+  laid->layRows(canvas, 0, laid->height_);
   canvas->restore();
   return true;
 }
 
-void VXMMoveLayers::layRows(const Work& W, gfx::Canvas* canvas, int top, int bottom, double dx, double dy,
-                            bool duplicate) {
-  const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
+std::shared_ptr<const VXMLaidLayers> VXMMoveLayers::laidAt(double dx, double dy, bool duplicate) const {
+  if (!work_) return nullptr;
+  return laidOf(*work_, dx, dy, duplicate);
+}
+
+std::shared_ptr<const VXMLaidLayers> VXMMoveLayers::laidOf(const Work& W, double dx, double dy, bool duplicate) {
+  if (!over(W) || !reachesAt(W, dx, dy)) return nullptr;
+  auto laid = std::make_shared<VXMLaidLayers>();
+  laid->width_ = W.options.width, laid->height_ = W.options.height;
+  laid->rx_ = std::round(dx), laid->ry_ = std::round(dy);
+  laid->duplicate_ = duplicate;
+  laid->moves_.reserve(W.layers.size());
+  for (const Layer& l : W.layers) laid->moves_.push_back(l.moves);
+  // Every tile is in once the work is over: the copies share their images.
+  laid->tiles_ = W.tiles;
+  return laid;
+}
+
+void VXMLaidLayers::layRows(gfx::Canvas* canvas, int top, int bottom) const {
+  const double T = double(kMoveLayerTile);
   // Rows top to bottom of the view, drawn with top at the canvas's origin.
-  const gfx::Rect rows = gfx::Rect::LTRB(0, top, W.options.width, bottom);
+  const gfx::Rect rows = gfx::Rect::LTRB(0, top, width_, bottom);
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   auto lay = [&](std::size_t i, double ox, double oy) {
-    for (const Tile& t : W.tiles[i]) {
+    for (const Tile& t : tiles_[i]) {
       if (!t.image) continue;
       const gfx::Rect at = gfx::Rect::XYWH(double(t.tx) * T + ox, double(t.ty) * T + oy, T, T);
       if (!at.intersects(rows)) continue;
@@ -322,14 +341,46 @@ void VXMMoveLayers::layRows(const Work& W, gfx::Canvas* canvas, int top, int bot
     }
   };
   canvas->clipRect(rows.offset(0, -top), false);
-  for (std::size_t i = 0; i < W.layers.size(); ++i) {
-    if (!W.layers[i].moves) {
+  for (std::size_t i = 0; i < tiles_.size(); ++i) {
+    if (!moves_[i]) {
       lay(i, 0, 0);
       continue;
     }
-    if (duplicate) lay(i, 0, 0);
-    lay(i, rx, ry);
+    if (duplicate_) lay(i, 0, 0);
+    lay(i, rx_, ry_);
   }
+}
+
+bool VXMLaidLayers::lay(uint32_t* pixels, std::size_t stride, int threads) const {
+  const int w = width_, h = height_;
+  if (!pixels || stride < std::size_t(w) || w < 1 || h < 1) return false;
+  // Bands of whole rows, each on a canvas of its own over the same pixels:
+  // the tiles land on whole pixels, so the bands' edges change nothing. The
+  // lowest layer is copied over every pixel, so what they held before is
+  // not read.
+  const int n = std::clamp(threads, 1, VXMTileCache::kMaxThreads);
+  const int bands = n == 1 ? 1 : std::min(h, 2 * n);
+  std::atomic<bool> ok{true};
+  VXMTileCache::runJobs(std::size_t(bands), n, [&](std::size_t b) {
+    const int top = int(int64_t(h) * int64_t(b) / bands), bottom = int(int64_t(h) * int64_t(b + 1) / bands);
+    auto surface = gfx::Surface::MakeRasterDirect(w, bottom - top, pixels + std::size_t(top) * stride, stride * 4);
+    if (!surface) {
+      ok = false;
+      return;
+    }
+    gfx::Canvas* c = surface->getCanvas();
+    c->save();
+    layRows(c, top, bottom);
+    c->restore();
+    surface->pixels();  // complete up to the last draw
+  });
+  return ok.load();
+}
+
+gfx::ImageRef VXMLaidLayers::image(int threads) const {
+  std::vector<uint32_t> pixels(std::size_t(width_) * std::size_t(height_));
+  if (!lay(pixels.data(), std::size_t(width_), threads)) return nullptr;
+  return gfx::Image::MakeRaster(width_, height_, std::move(pixels));
 }
 
 gfx::ImageRef VXMMoveLayers::composeImage(double dx, double dy, bool duplicate, int threads) const {
@@ -381,30 +432,8 @@ bool VXMMoveLayers::composeAhead(double dx, double dy, bool duplicate, int threa
 }
 
 gfx::ImageRef VXMMoveLayers::composeOf(const Work& W, double dx, double dy, bool duplicate, int threads) {
-  if (!over(W) || !reachesAt(W, dx, dy)) return nullptr;
-  const int w = W.options.width, h = W.options.height;
-  std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
-  // Bands of whole rows, each on a canvas of its own over the same pixels:
-  // the tiles land on whole pixels, so the bands' edges change nothing.
-  const int n = std::clamp(threads, 1, VXMTileCache::kMaxThreads);
-  const int bands = n == 1 ? 1 : std::min(h, 2 * n);
-  std::atomic<bool> ok{true};
-  VXMTileCache::runJobs(std::size_t(bands), n, [&](std::size_t b) {
-    const int top = int(int64_t(h) * int64_t(b) / bands), bottom = int(int64_t(h) * int64_t(b + 1) / bands);
-    auto surface = gfx::Surface::MakeRasterDirect(w, bottom - top, pixels.data() + std::size_t(top) * std::size_t(w),
-                                                  std::size_t(w) * 4);
-    if (!surface) {
-      ok = false;
-      return;
-    }
-    gfx::Canvas* c = surface->getCanvas();
-    c->save();
-    layRows(W, c, top, bottom, dx, dy, duplicate);
-    c->restore();
-    surface->pixels();  // complete up to the last draw
-  });
-  if (!ok.load()) return nullptr;
-  return gfx::Image::MakeRaster(w, h, std::move(pixels));
+  const std::shared_ptr<const VXMLaidLayers> laid = laidOf(W, dx, dy, duplicate);
+  return laid ? laid->image(threads) : nullptr;
 }
 
 std::size_t VXMMoveLayers::keptTiles() const {

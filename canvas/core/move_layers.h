@@ -23,7 +23,43 @@
 #include "gfx/canvas.h"
 #include "gfx/image.h"
 
+// A move's layers composed at one offset, held apart from the work that drew
+// them (VXMMoveLayers::laidAt): its finished tiles shared, no pixel copied,
+// so that a frame can be laid from them whatever becomes of the work
+// afterwards (cancelled, started again, destroyed). Immutable; may be laid
+// on any thread.
+class VXMLaidLayers {
+ public:
+  struct Tile {
+    int64_t tx = 0, ty = 0;
+    gfx::ImageRef image;  // null: clear (or not drawn)
+  };
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Writes every pixel of a raster of the view's size (stride: pixels from
+  // one row to the next) with the frame, in bands of rows on up to threads
+  // threads: the pixels VXMMoveLayers::composeImage makes at that offset.
+  // False when a band's canvas could not be made.
+  bool lay(uint32_t* pixels, std::size_t stride, int threads) const;
+  // The same laid into an image of its own (null when that fails).
+  gfx::ImageRef image(int threads) const;
+
+ private:
+  friend class VXMMoveLayers;
+  // Lays view rows [top, bottom) into canvas (device pixels, the row top at
+  // its origin), clipped to them.
+  void layRows(gfx::Canvas* canvas, int top, int bottom) const;
+  int width_ = 0, height_ = 0;
+  double rx_ = 0, ry_ = 0;  // the moving layers' offset, whole pixels
+  bool duplicate_ = false;
+  // In paint order, the lowest (opaque, over every pixel of the view) first.
+  std::vector<bool> moves_;
+  std::vector<std::vector<Tile>> tiles_;
+};
+
 class VXMMoveLayers {
+  using Tile = VXMLaidLayers::Tile;
+
  public:
   struct Layer {
     gfx::PictureRef pic;
@@ -96,6 +132,9 @@ class VXMMoveLayers {
   // composeAhead with the same offset and duplicate it waits for that image
   // instead.
   gfx::ImageRef composeImage(double dx, double dy, bool duplicate, int threads) const;
+  // What compose lays at (dx, dy), to be laid later (VXMLaidLayers::lay); null unless
+  // covers(dx, dy).
+  std::shared_ptr<const VXMLaidLayers> laidAt(double dx, double dy, bool duplicate) const;
   // Starts composeImage(dx, dy, duplicate, threads) on a thread of its own
   // at the caller's priority, once every tile is drawn (drawing what is left
   // meanwhile, when hurried for that offset), so that the caller can do
@@ -111,10 +150,6 @@ class VXMMoveLayers {
   ~VXMMoveLayers();
 
  private:
-  struct Tile {
-    int64_t tx = 0, ty = 0;
-    gfx::ImageRef image;  // null: clear (or not drawn)
-  };
   struct Work {
     Options options;
     gfx::Matrix inverse;  // device to world
@@ -155,10 +190,9 @@ class VXMMoveLayers {
   static void drawJob(Work* w, std::size_t j);
   // Whether a frame at whole device offset (rx, ry) shows job j's tile.
   static bool neededAt(const Work& w, std::size_t j, double rx, double ry);
-  // Lays view rows [top, bottom) into canvas (device pixels, the row top at
-  // its origin), clipped to them.
-  static void layRows(const Work& w, gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate);
   static bool reachesAt(const Work& w, double dx, double dy);
+  // The work's tiles as laid at (dx, dy): null unless it is over and reaches that far.
+  static std::shared_ptr<const VXMLaidLayers> laidOf(const Work& w, double dx, double dy, bool duplicate);
   static gfx::ImageRef composeOf(const Work& w, double dx, double dy, bool duplicate, int threads);
   void reap();
   static void joinAll(Work& w);

@@ -105,6 +105,7 @@ class QKeyEvent;
 class QMouseEvent;
 
 class VXMMoveLayers;
+class VXMLaidLayers;
 class VXMSkiaView : public QWidget,
                     public VXMViewProperties,
                     public VXMViewCallbacks,
@@ -891,7 +892,7 @@ class VXMSkiaView : public QWidget,
   // frame stands now. settleTileHook (tests): called on the drawing threads
   // before each tile.
   bool settleFromLiveFrame = true;
-  bool settlingFromLiveFrame() const { return settleFrame_ != nullptr; }
+  bool settlingFromLiveFrame() const { return settleFrame_ != nullptr || settleLaid_ != nullptr; }
   std::function<void()> settleTileHook;
   // The commit of a ghost move takes the same road: while the ghost of a
   // selection whose ink covers over a quarter of the view is dragged, its
@@ -2141,7 +2142,7 @@ class VXMSkiaView : public QWidget,
   bool translationPending_ = false;  // shown from the layers, not patched in yet
   bool translationPosted_ = false;   // finishTranslationEdit is posted
   uint64_t translationAfter_ = 0;    // the content token shown
-  bool settleFromTranslation_ = false;  // settleFrame_ is such a frame
+  bool settleFromTranslation_ = false;  // settleLaid_ (or settleFrame_) is such a frame
   // The chrome of the state the translations started from, moved: the box
   // layer's generation (or the outline's, for its paths) and the cage, with
   // the offset in document units since.
@@ -2168,8 +2169,16 @@ class VXMSkiaView : public QWidget,
   VXMTileCache::DrawBaseUnder underBaseOf(const gfx::PictureRef& pic, uint32_t at, bool scenePresent) const;
   // Called on the drawing thread when the tiles are done: hops to the main thread.
   std::function<void()> settleDone() const;
+  // The frame that stands meanwhile: an image of it, or the move's layers it
+  // is laid from each frame (a translation shown from them: the layers'
+  // tiles shared, rather than laid once more into an image of the view and
+  // that copied into each frame).
   gfx::ImageRef settleFrame_;
+  std::shared_ptr<const VXMLaidLayers> settleLaid_;
   gfx::Matrix settleCamera_;
+  // Whether a frame stands, of the view's size w x h.
+  bool settleFrameFits(int w, int h) const;
+  void dropSettleFrame();
   bool settleLater_ = false;  // the next edit is the kept frame's commit
   // A live preview's change the renderer has taken in but the picture and
   // tiles have not: patched by the next frame, so a drag's events between

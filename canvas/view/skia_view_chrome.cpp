@@ -29,6 +29,29 @@
 
 namespace {
 
+// Selections of fewer boxes are set on the calling thread: their fill is
+// cheaper than starting threads for it.
+constexpr size_t kBoxFillBandedMin = 512;
+
+// Sets the box layer's covered pixels inside clip (the layer moved by (dx,
+// dy)) in bands of whole rows on up to threads threads: each band writes
+// only its own rows, so the pixels are those of one fill. Over a view of
+// 10,000 boxes at 3840 x 2160 one fill took 3 ms of a frame.
+void chromeFillBoxCounts(const VXMBoxCounts& counts, uint32_t* px, size_t stride, uint32_t colour,
+                         const VXMPixelRect& clip, int dx, int dy, int threads) {
+  // A band's least rows: fewer do not pay for its thread.
+  constexpr int kBandRows = 128;
+  const int rows = clip.bottom - clip.top;
+  const int bands = std::clamp(rows / kBandRows, 1, 2 * std::max(threads, 1));
+  if (threads <= 1 || bands <= 1) return counts.fill(px, stride, colour, clip, dx, dy);
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
+    VXMPixelRect band = clip;
+    band.top = clip.top + int(int64_t(rows) * int64_t(b) / bands);
+    band.bottom = clip.top + int(int64_t(rows) * int64_t(b + 1) / bands);
+    counts.fill(px, stride, colour, band, dx, dy);
+  });
+}
+
 gfx::Paint chromeStroke(uint32_t colour, double width, bool antiAlias) {
   gfx::Paint p(colour);
   p.setStroke(true);
@@ -625,8 +648,9 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   if (L.direct) {
     // A kept marquee frame has set them already (drawKeptMarqueeFrame).
     if (clip.isEmpty() || keptMarqueeLaid_) return true;
-    L.counts.fill(frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
-                  {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)});
+    chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
+                        {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, 0, 0,
+                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!L.image) {
@@ -1334,8 +1358,9 @@ bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
         clip.top != std::floor(clip.top) || clip.right != std::floor(clip.right) ||
         clip.bottom != std::floor(clip.bottom))
       return false;
-    L.counts.fill(frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
-                  {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, kx, ky);
+    chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
+                        {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, kx, ky,
+                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!selEdgePathsMade_ || selEdgePaths_.empty()) return false;

@@ -20,8 +20,19 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 
-bool VXMSkiaView::keepLiveFrameForCommit() {
+bool VXMSkiaView::settleFrameFits(int w, int h) const {
+  if (settleLaid_) return settleLaid_->width() == w && settleLaid_->height() == h;
+  return settleFrame_ && settleFrame_->width() == w && settleFrame_->height() == h;
+}
+
+void VXMSkiaView::dropSettleFrame() {
   settleFrame_.reset();
+  settleLaid_.reset();
+  settleFromTranslation_ = false;
+}
+
+bool VXMSkiaView::keepLiveFrameForCommit() {
+  dropSettleFrame();
   settleLater_ = false;
   if (!liveMoveInFlight()) return keepGhostFrameForCommit();
   dropGhostLayers();
@@ -59,8 +70,7 @@ void VXMSkiaView::settleFinished() {
   if (!tiles_.pendingWork()) return;
   tiles_.installFinished();
   if (tiles_.pendingWork() || translationPending_) return;  // superseded work still running
-  settleFrame_.reset();
-  settleFromTranslation_ = false;
+  dropSettleFrame();
   setNeedsRender();
 }
 
@@ -335,6 +345,7 @@ void VXMSkiaView::finishGhostFrameForCommit() {
   // The commit took the road that draws its tiles off the main thread
   // (else they are in already, and nothing needs to stand for them).
   if (tiles_.pendingWork() && ghostLayers_->finish()) {
+    settleLaid_.reset();
     settleFrame_ = ghostLayers_->composeImage(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
     settleCamera_ = cameraMatrix();
   }
@@ -387,9 +398,12 @@ bool VXMSkiaView::showTranslationFromLayers() {
       !(ghostLayers_->running() && ghostLayers_->hasten(kx, ky) && ghostLayers_->finish() &&
         ghostLayers_->covers(kx, ky)))
     return false;
-  gfx::ImageRef frame = ghostLayers_->composeImage(kx, ky, false, tileDrawThreads());
-  if (!frame) return false;
-  settleFrame_ = std::move(frame);
+  // Laid from the layers each frame while it stands: their tiles are held,
+  // not laid into an image first.
+  std::shared_ptr<const VXMLaidLayers> laid = ghostLayers_->laidAt(kx, ky, false);
+  if (!laid) return false;
+  settleFrame_.reset();
+  settleLaid_ = std::move(laid);
   settleCamera_ = M;
   settleFromTranslation_ = true;
   if (ghostLayersStates_.size() < kGhostLayersStates) ghostLayersStates_.push_back({now, ox, oy});
@@ -424,10 +438,7 @@ void VXMSkiaView::finishTranslationEdit(bool later) {
   translationPending_ = false;
   VXMPerfScope scope("translation patched in");
   if (!keepOrSwapGeneration(false)) patchEdits(false, later);
-  if (!tiles_.pendingWork()) {
-    settleFrame_.reset();
-    settleFromTranslation_ = false;
-  }
+  if (!tiles_.pendingWork()) dropSettleFrame();
   noteCachesShown();
   setNeedsRender();
 }

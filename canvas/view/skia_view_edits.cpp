@@ -191,8 +191,7 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   if (translationPending_) {
     translationPending_ = false;
     tiles_.cancelPending();
-    settleFrame_.reset();
-    settleFromTranslation_ = false;
+    dropSettleFrame();
   }
   if (previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
@@ -201,10 +200,7 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   }
   if (!pageChanged && !later && showTranslationFromLayers()) return;
   if (!keepOrSwapGeneration(pageChanged)) patchEdits(pageChanged, later);
-  if (!tiles_.pendingWork()) {
-    settleFrame_.reset();
-    settleFromTranslation_ = false;
-  }
+  if (!tiles_.pendingWork()) dropSettleFrame();
   noteCachesShown();
 }
 

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -77,6 +78,15 @@ struct MoveLayersFixture {
   }
 };
 
+// An image's pixels, row after row (none for no image).
+std::vector<uint32_t> moveLayersPixels(const gfx::ImageRef& image) {
+  std::vector<uint32_t> px;
+  gfx::PixmapView view;
+  if (!image || !image->peekPixels(&view)) return px;
+  for (int y = 0; y < view.height; ++y) px.insert(px.end(), view.row(y), view.row(y) + view.width);
+  return px;
+}
+
 // Waits for the work without a deadline of its own: on a busy machine the
 // drawing threads may come late, and only CTest's time-out calls that a hang.
 void awaitMoveLayers(const VXMMoveLayers& layers) {
@@ -127,6 +137,56 @@ TEST(MoveLayers, LaidAtAnOffsetTheyAreThePicturesDrawnShifted) {
   EXPECT_FALSE(layers.compose(s->getCanvas(), 300, 0, false));
 }
 
+// Laid apart from their work, into a frame that held anything: every pixel
+// of the view is the composed frame's, the pixels past its width are left
+// alone, and the frame lays the same once the work that drew it is
+// cancelled and another drawn in its place.
+TEST(MoveLayers, LaidApartTheyAreTheComposedFrameAfterTheirWorkIsGone) {
+  MoveLayersFixture f;
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(f.options(128, 1e9), f.under(), {{f.moving, true}, {f.above, false}}));
+  awaitMoveLayers(layers);
+  ASSERT_TRUE(layers.finished());
+  const std::size_t stride = std::size_t(f.w) + 13;
+  const uint32_t kJunk = 0x5A3C96E1;
+  auto laidPixels = [&](const VXMLaidLayers& laid, int threads) {
+    std::vector<uint32_t> frame(stride * std::size_t(f.h), kJunk);
+    EXPECT_TRUE(laid.lay(frame.data(), stride, threads));
+    std::vector<uint32_t> px;
+    for (int y = 0; y < f.h; ++y) {
+      const uint32_t* row = frame.data() + std::size_t(y) * stride;
+      px.insert(px.end(), row, row + f.w);
+      EXPECT_TRUE(std::all_of(row + f.w, row + stride, [&](uint32_t v) { return v == kJunk; })) << "row " << y;
+    }
+    return px;
+  };
+  struct Case {
+    double dx, dy;
+    bool duplicate;
+  };
+  std::shared_ptr<const VXMLaidLayers> kept;
+  for (const Case& k : {Case{0, 0, false}, Case{37, -12, false}, Case{12.4, -7.6, false}, Case{-40, 22, true}}) {
+    SCOPED_TRACE(testing::Message() << k.dx << ", " << k.dy << (k.duplicate ? " copied" : ""));
+    const std::shared_ptr<const VXMLaidLayers> laid = layers.laidAt(k.dx, k.dy, k.duplicate);
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->width(), f.w);
+    EXPECT_EQ(laid->height(), f.h);
+    const std::vector<uint32_t> direct = f.direct(std::round(k.dx), std::round(k.dy), k.duplicate);
+    for (int threads : {1, 3}) EXPECT_EQ(laidPixels(*laid, threads), direct) << threads << " threads";
+    EXPECT_EQ(moveLayersPixels(laid->image(2)), direct);
+    if (k.dx == 37) kept = laid;
+  }
+  EXPECT_FALSE(layers.laidAt(300, 0, false));  // past the margin
+  // The work cancelled (its threads free what it drew) and other layers in
+  // its place: what was laid apart lays as before.
+  layers.cancel();
+  layers.awaitCancelled();
+  ASSERT_TRUE(layers.start(f.options(0, 1e9), f.under(), {{f.above, true}}));
+  awaitMoveLayers(layers);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(laidPixels(*kept, 3), f.direct(37, -12, false));
+}
+
 TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   MoveLayersFixture f;
   // Five upper tiles are drawn in: a budget of two fails the work.
@@ -136,6 +196,7 @@ TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   EXPECT_TRUE(layers.failed());
   EXPECT_FALSE(layers.finished());
   EXPECT_FALSE(layers.covers(0, 0));
+  EXPECT_FALSE(layers.laidAt(0, 0, false));
   layers.cancel();
   layers.awaitCancelled();
   // Cancelled while its tiles are held: the call does not wait for them;
@@ -254,13 +315,7 @@ TEST(MoveLayers, OverOnceTheLastTileIsCounted) {
 // or composed afresh, and cancelling while composing frees nothing early.
 TEST(MoveLayers, ComposedAheadTheFrameIsTheOneLaidAfterwards) {
   MoveLayersFixture f;
-  auto pixels = [&](const gfx::ImageRef& image) {
-    std::vector<uint32_t> px;
-    gfx::PixmapView view;
-    if (!image || !image->peekPixels(&view)) return px;
-    for (int y = 0; y < view.height; ++y) px.insert(px.end(), view.row(y), view.row(y) + view.width);
-    return px;
-  };
+  auto pixels = moveLayersPixels;
   {
     VXMMoveLayers layers;
     ASSERT_TRUE(layers.start(f.options(128, 1e9), f.under(), {{f.moving, true}, {f.above, false}}));

@@ -622,6 +622,23 @@ TEST_F(CommitSettleTest, ANudgeIsShownFromTheLayersUntilItsTilesReplaceThem) {
   vxmSettleAndRender(*view);
   EXPECT_FALSE(view->settlingFromLiveFrame());
   EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
+  // The layers let go while the frame stands (none kept ahead any more):
+  // the frames meanwhile are still the one the nudge showed.
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  gate->open = false;
+  stillSelection();
+  const std::vector<uint32_t> interim = nudgeShown(0, 10 * px);
+  vxmDrainMainQueue();
+  view->ghostLayersAhead = false;
+  view->renderNow();
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+  EXPECT_TRUE(view->settlingFromLiveFrame());
+  EXPECT_EQ(differing(vxmFramePixels(*view), interim), 0u);
+  view->ghostLayersAhead = true;
+  settle();
+  EXPECT_FALSE(view->settlingFromLiveFrame());
+  EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
 }
 
 // A nudge pressed right after a new selection's frame, before the view was

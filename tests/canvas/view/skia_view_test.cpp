@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -65,6 +66,24 @@ class SkiaViewTest : public VXMBoundViewTest {
     auto ref = skia_view_reference(*view, outline, warm);
     const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+    expectShowsItsFrame(step);
+  }
+  // Every pixel of the frame is opaque, and what the widget paints is the
+  // frame itself, copied over whatever lay there.
+  void expectShowsItsFrame(const char* step) {
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    ASSERT_FALSE(frame.empty()) << step;
+    EXPECT_EQ(std::count_if(frame.begin(), frame.end(), [](uint32_t p) { return p >> 24 != 0xFF; }), 0) << step;
+    QImage shown(int(view->camera().drawableW), int(view->camera().drawableH), QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(view->backingScale());
+    shown.fill(0x80FF00FFu);
+    view->render(&shown);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < shown.height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
+      px.insert(px.end(), row, row + shown.width());
+    }
+    EXPECT_TRUE(px == frame) << step;
   }
 };
 
@@ -104,6 +123,10 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
   expectShowsRenderer("wireframe zoomed", true);
   view->setWireframe(false);
   expectShowsRenderer("wireframe off");
+  view->setTransparencyVisible(true);
+  view->renderNow();
+  expectShowsItsFrame("the checkerboard");
+  view->setTransparencyVisible(false);
 }
 
 TEST_F(SkiaViewTest, OneCommitOneRenderAndRequestsCoalesce) {
