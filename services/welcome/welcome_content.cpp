@@ -160,6 +160,11 @@ VXMSplashContentView::VXMSplashContentView(SplashActions actions, QWidget* paren
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
+  // The Open button's icon asks the desktop theme first, whose index takes
+  // milliseconds to read: asked before the header, it is read while a launch
+  // waits for the artwork that a worker is still decoding (the answer is
+  // cached by name, the same when the button takes it).
+  vxm::icons::icon("folder");
   stack->addWidget(buildHeader());
   stack->addWidget(contentDivider(QFrame::HLine, this));
   auto* body = new QWidget(this);
