@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -145,8 +147,13 @@ int main(int argc, char** argv) {
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   // Without files the welcome window is the launch's window: its artwork
-  // decodes on a worker meanwhile.
-  if (files.empty()) vxm::welcome::prefetchSplashArtwork();
+  // decodes and its cards' symbols draw on workers meanwhile (at the primary
+  // screen's ratio, which a window not yet shown takes).
+  if (files.empty()) {
+    vxm::welcome::prefetchSplashArtwork();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    vxm::welcome::prefetchCardSymbols(screen ? screen->devicePixelRatio() : 1.0);
+  }
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_probe_paragraph_engine();
   // Scripts on drawings: the engine's host, its alerts as message boxes.

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -58,7 +59,11 @@ struct Picture {
   std::unique_ptr<svgscene::SceneRenderer> renderer;
 };
 
+// The folder and the names are fixed when the set is made; the pictures as
+// read and the drawn answers are under `lock` (image() may be asked from a
+// worker); the icons are the main thread's.
 struct Set {
+  std::mutex lock;
   std::string folder;
   std::map<std::string, Picture, std::less<>> pictures;
   std::unordered_map<std::string, QImage> drawn;
@@ -89,6 +94,7 @@ Set& set() {
   return *s;
 }
 
+// Under the set's lock.
 Picture* picture(std::string_view name) {
   Set& s = set();
   auto it = s.pictures.find(name);
@@ -232,19 +238,24 @@ QIcon icon(std::string_view name, const QColor& foreground, bool dimWhenDisabled
   return cachedIcon(name, foreground, dimWhenDisabled);
 }
 
-bool known(std::string_view name) { return picture(name) != nullptr; }
+bool known(std::string_view name) {
+  std::lock_guard<std::mutex> hold(set().lock);
+  return picture(name) != nullptr;
+}
 
 bool isTemplate(std::string_view name) {
+  std::lock_guard<std::mutex> hold(set().lock);
   const Picture* pic = picture(name);
   return pic && pic->templ;
 }
 
 QImage image(std::string_view name, QSize logical, qreal ratio, const QColor& foreground, bool dark) {
+  Set& s = set();
+  std::lock_guard<std::mutex> hold(s.lock);
   Picture* pic = picture(name);
   if (!pic || logical.isEmpty() || !(ratio > 0)) return {};
   const int w = std::max(1, int(std::lround(logical.width() * ratio)));
   const int h = std::max(1, int(std::lround(logical.height() * ratio)));
-  Set& s = set();
   std::string key = cacheKey(name, w, h, ratio, pic->templ, foreground, dark);
   if (auto it = s.drawn.find(key); it != s.drawn.end()) return it->second;
   QImage out = draw(*pic, w, h);
@@ -277,12 +288,14 @@ std::string folder() { return set().folder; }
 
 const std::string& source(std::string_view name) {
   static const std::string kNone;
+  std::lock_guard<std::mutex> hold(set().lock);
   const Picture* pic = picture(name);
   return pic ? pic->text : kNone;
 }
 
 void clearCache() {
   Set& s = set();
+  std::lock_guard<std::mutex> hold(s.lock);
   s.drawn.clear();
   s.icons.clear();
   for (auto& [name, pic] : s.pictures) {

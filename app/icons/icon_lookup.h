@@ -11,7 +11,10 @@
 // colours and is inverted when the colours around it are dark (the toolbox's
 // dark glyph). A few standard actions (open, save, undo, redo, print, zoom,
 // find) answer the desktop icon theme's picture first where a caller takes
-// the desktop's look (icon(name)). Main thread only.
+// the desktop's look (icon(name)). icon(), paint() and clearCache() are the
+// main thread's; known(), isTemplate(), image() and source() may be asked
+// from any thread (a worker draws ahead what a window about to be built will
+// ask for, and the window finds it cached).
 #pragma once
 
 #include <QColor>

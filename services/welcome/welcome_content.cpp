@@ -45,6 +45,11 @@ QLabel* contentLabel(const QString& text, qreal points, QFont::Weight weight, QW
   return label;
 }
 
+// A card's symbol as its icon draws it (14 x 14 points, in white).
+QImage contentCardSymbol(const std::string& symbol, qreal ratio) {
+  return vxm::icons::image(symbol, QSize(14, 14), ratio, Qt::white, false);
+}
+
 // The icon of a tool or sample card: the symbol in white on a 24 x 24 accent square of radius 6.
 QPixmap contentCardIcon(const std::string& symbol, qreal ratio) {
   QPixmap pixmap(QSize(24, 24) * ratio);
@@ -55,7 +60,7 @@ QPixmap contentCardIcon(const std::string& symbol, qreal ratio) {
   QPainterPath path;
   path.addRoundedRect(QRectF(0, 0, 24, 24), 6, 6);
   painter.fillPath(path, welcomeAccent());
-  painter.drawImage(QRectF(5, 5, 14, 14), vxm::icons::image(symbol, QSize(14, 14), ratio, Qt::white, false));
+  painter.drawImage(QRectF(5, 5, 14, 14), contentCardSymbol(symbol, ratio));
   return pixmap;
 }
 
@@ -155,6 +160,11 @@ VXMSplashContentView::VXMSplashContentView(SplashActions actions, QWidget* paren
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
+  // The Open button's icon asks the desktop theme first, whose index takes
+  // milliseconds to read: asked before the header, it is read while a launch
+  // waits for the artwork that a worker is still decoding (the answer is
+  // cached by name, the same when the button takes it).
+  vxm::icons::icon("folder");
   stack->addWidget(buildHeader());
   stack->addWidget(contentDivider(QFrame::HLine, this));
   auto* body = new QWidget(this);
@@ -231,6 +241,28 @@ void prefetchSplashArtwork() {
       read->set_value(QImage());
     }
   });
+}
+
+std::shared_future<void> prefetchCardSymbols(qreal ratio) {
+  // The names only: the sections' availability is the controller's answer
+  // when the window is built, not now.
+  std::vector<std::string> symbols;
+  for (const VXMDocManager::SampleDoc& sample : VXMDocManager::sampleCatalogue()) symbols.push_back(sample.icon);
+  for (const SplashSection& section : splashSections(nullptr))
+    for (const SplashTool& tool : section.tools) symbols.push_back(tool.icon);
+  // Not the user-initiated queue, whose threads the launch's font loads and
+  // the artwork hold at this point.
+  auto drawn = std::make_shared<std::promise<void>>();
+  std::shared_future<void> done = drawn->get_future().share();
+  platform::GlobalQueue::shared(platform::QualityOfService::standard).async([symbols = std::move(symbols), ratio, drawn] {
+    try {
+      for (const std::string& symbol : symbols) contentCardSymbol(symbol, ratio);
+    } catch (...) {
+      // What was not drawn ahead the build draws.
+    }
+    drawn->set_value();
+  });
+  return done;
 }
 
 QWidget* VXMSplashContentView::buildHeader() {

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ QImage splashArtwork();
 // Starts reading the artwork on a worker, so that the window's first build
 // finds it decoded: a launch without files, once the resource folder is set.
 void prefetchSplashArtwork();
+// Starts drawing the cards' symbols at `ratio` device pixels a point on a
+// worker, into the icon lookup's cache, where the window's first build finds
+// them (at another ratio it draws its own): a launch without files. Ready
+// once they are drawn.
+std::shared_future<void> prefetchCardSymbols(qreal ratio);
 
 class VXMSplashContentView : public QWidget {
   Q_OBJECT

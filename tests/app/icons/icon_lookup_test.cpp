@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/icons/icon_lookup.h"
 #include "platform/core/run_program.h"
@@ -80,6 +83,37 @@ TEST(IconLookup, AnswersAreDrawnAtTheDevicePixelRatioAndCached) {
   // Another colour is another answer.
   EXPECT_NE(vxm::icons::image("magnifyingglass", {16, 16}, 1, Qt::white, false).constBits(),
             vxm::icons::image("magnifyingglass", {16, 16}, 1, Qt::black, false).constBits());
+}
+
+// Workers may draw ahead what a window will ask for: answers drawn by
+// several threads at once, each over the others' pictures, are the ones the
+// main thread draws, and the main thread then finds them cached.
+TEST(IconLookup, AnswersDrawnByWorkersAtOnceAreTheMainThreadsAndStayCached) {
+  ctltest::app();
+  std::vector<std::string> names = vxm::icons::names();
+  names.resize(std::min<size_t>(names.size(), 48));
+  ASSERT_GE(names.size(), 8u);
+  vxm::icons::clearCache();
+  std::vector<std::pair<std::string, QImage>> onMain;
+  for (const std::string& name : names)
+    onMain.emplace_back(name, vxm::icons::image(name, {14, 14}, 2, Qt::white, false));
+
+  vxm::icons::clearCache();
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&names, w] {
+      for (size_t i = 0; i < names.size(); ++i) vxm::icons::image(names[(i + w * 7) % names.size()], {14, 14}, 2, Qt::white, false);
+    });
+  std::vector<const uchar*> firstAsked;
+  for (const std::string& name : names)
+    firstAsked.push_back(vxm::icons::image(name, {14, 14}, 2, Qt::white, false).constBits());
+  for (std::thread& t : workers) t.join();
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const QImage again = vxm::icons::image(names[i], {14, 14}, 2, Qt::white, false);
+    EXPECT_EQ(again, onMain[i].second);
+    EXPECT_EQ(again.constBits(), firstAsked[i]) << "one drawing for each answer, kept";
+  }
 }
 
 TEST(IconLookup, IconsGivePixmapsForTheRatioAndDimWhenDisabled) {

@@ -5,13 +5,16 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "app/icons/icon_lookup.h"
 #include "app/menus/menu_item.h"
 #include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
@@ -332,6 +335,42 @@ TEST(WelcomeContent, TheHeaderArtworkIsItsFolderFileDecoded) {
     EXPECT_EQ(art->palette().color(QPalette::Window), pixels.pixelColor(0, pixels.height() / 2));
   }
   vxm_set_resource_folder(shipped);
+}
+
+// The cards' icons are the same whether a worker drew their symbols ahead of
+// the window (a launch without files) or the build draws them, and the ratio
+// the launch draws them at is the one an unshown card asks for.
+TEST(WelcomeContent, CardIconsAreTheSameWhenTheirSymbolsWereDrawnAhead) {
+  welcometest::app();
+  auto cardIcons = [](const vxm::welcome::VXMSplashContentView& view) {
+    std::vector<std::pair<std::string, QImage>> icons;
+    for (const QPushButton* card : view.findChildren<QPushButton*>()) {
+      const std::string name = card->objectName().toStdString();
+      if (name.rfind("sample:", 0) != 0 && name.rfind("tool:", 0) != 0) continue;
+      for (const QLabel* label : card->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) icons.emplace_back(name, label->pixmap().toImage());
+    }
+    return icons;
+  };
+  vxm::icons::clearCache();
+  const vxm::welcome::VXMSplashContentView built{vxm::welcome::SplashActions{}};
+  const auto byTheBuild = cardIcons(built);
+  ASSERT_GE(byTheBuild.size(), vxm::welcome::splashSections().size() + VXMDocManager::sampleCatalogue().size());
+
+  vxm::icons::clearCache();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  vxm::welcome::prefetchCardSymbols(screen->devicePixelRatio()).wait();
+  const vxm::welcome::VXMSplashContentView ahead{vxm::welcome::SplashActions{}};
+  const auto drawnAhead = cardIcons(ahead);
+  ASSERT_EQ(drawnAhead.size(), byTheBuild.size());
+  for (size_t i = 0; i < byTheBuild.size(); ++i) {
+    EXPECT_EQ(drawnAhead[i].first, byTheBuild[i].first);
+    EXPECT_EQ(drawnAhead[i].second, byTheBuild[i].second) << byTheBuild[i].first;
+  }
+  const auto* card = ahead.findChild<QPushButton*>("sample:Trail Signage");
+  ASSERT_NE(card, nullptr);
+  EXPECT_DOUBLE_EQ(card->devicePixelRatioF(), screen->devicePixelRatio());
 }
 
 // The tiles draw at once: a stored picture the store holds decoded is drawn
