@@ -5,6 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <cmath>
 #include <exception>
@@ -984,8 +987,11 @@ struct PanelDescriptionCache::Impl {
   };
   static constexpr size_t kLanes = 6;
   std::array<Lane, kLanes> lanes;
-  // Bits by nid for a description's pass that finds elements listed twice.
+  // Bits by nid for a description's pass that finds elements listed twice,
+  // and what that pass left to whom (read_pieces), kept for the next call.
   std::vector<uint64_t> listed_bits;
+  std::vector<uint8_t> left_to;
+  std::vector<size_t> apart;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -1374,20 +1380,112 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
 }
 
 // From this many elements to read again on, a description reads them on
-// more than one thread, each thread taking a run of at least
-// kPiecesPerLane elements.
+// more than one thread, with at least kPiecesPerLane elements for each
+// thread it asks; the threads take runs of kPiecesPerTake elements in turn
+// until none is left.
 constexpr size_t kPiecesApart = 2048;
 constexpr size_t kPiecesPerLane = 1024;
+constexpr size_t kPiecesPerTake = 128;
+// The attribute notes (Scene::AttrNote) of writes whose proof reads no
+// record field, box or frame again (refresh_values of the opacity alone).
+constexpr uint64_t kCheapNotes = attr_note_bit("opacity");
+
+// The threads that read runs of elements beside the calling one: started on
+// first use, parked between descriptions. A description hands them one job
+// and reads runs of it itself; a thread that wakes after the last run was
+// taken finds nothing left, so the caller waits only for runs under way.
+// One description at a time uses them: another, on another thread, reads
+// all its elements itself, as does any when no thread could be started.
+class PieceCrew {
+ public:
+  // job(lane) is run once on each thread that joins, lane 1 up to lanes - 1
+  // (lane 0 is the caller's, run before the wait). False, with nothing run,
+  // when the crew is busy or has no threads.
+  bool run(size_t lanes, const std::function<void(size_t)>& job) {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (threads_.empty()) start();
+      if (threads_.empty()) return false;
+      job_ = &job;
+      wanted_ = std::min(lanes - 1, threads_.size());
+      joined_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_);
+    job_ = nullptr;  // a thread that wakes from now on leaves it
+    done_.wait(lock, [&] { return active_ == 0; });
+    return true;
+  }
+
+  static PieceCrew& shared() {
+    static PieceCrew crew;
+    return crew;
+  }
+
+  ~PieceCrew() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  static constexpr size_t kThreads = 5;
+
+  void start() {  // under m_
+    for (size_t i = 0; i < kThreads; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (...) {  // fewer threads, or none
+        return;
+      }
+    }
+  }
+
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      if (!job_ || joined_ >= wanted_) continue;
+      const size_t lane = ++joined_;
+      const std::function<void(size_t)>* job = job_;
+      ++active_;
+      lock.unlock();
+      (*job)(lane);
+      lock.lock();
+      if (--active_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;  // held by the description using the crew
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t wanted_ = 0, joined_ = 0, active_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
 
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
-// beside this one, each element's entry by one thread alone. Read here, in
-// order, are the elements whose entries stand proven (before the others),
-// and after the threads, those piece_of leaves to this thread (it alone
-// asks the scene and adds entries) and every later listing of an element
-// listed twice; so each entry ends as one pass in order leaves it (the
-// threads' arcs memos give the same cubics as one memo would).
+// beside this one (PieceCrew), each element's entry by one thread alone.
+// Read here, in order, are the elements whose entries stand proven and
+// those only noted as written in their opacity up to the first of these
+// that changed (before the others), and after the threads, those piece_of leaves to this thread
+// (it alone asks the scene and adds entries) and every later listing of an
+// element listed twice; so each entry ends as one pass in order leaves it
+// (the threads' arcs memos give the same cubics as one memo would).
 void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
                  const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
                  PanelDescriptionCache::Impl* cache) {
@@ -1413,8 +1511,10 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   }
   // What each element is left to (made at the first not taken at once):
   // read (0), a thread (1), this thread after them (2).
-  std::vector<uint8_t> left;
-  std::vector<size_t> apart;
+  std::vector<uint8_t>& left = cache->left_to;
+  left.clear();
+  std::vector<size_t>& apart = cache->apart;
+  apart.clear();
   std::vector<uint64_t>& bits = cache->listed_bits;
   const size_t flat = cache->slots.size();
   for (size_t i = 0; i < n; ++i) {
@@ -1433,45 +1533,49 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
       continue;
     }
     *word |= bit;
+    // An element written since in its opacity alone, as the scene noted, is
+    // read here at once (no thread runs yet) while such elements prove
+    // unchanged: that proof is too little work to be worth another thread,
+    // whose reads would leave the element and its entry in that thread's
+    // cache instead of this one's. Once one reads differently, the rest
+    // likely do too, and those are left to the threads.
+    if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+        e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
+      piece_of(pieces[i], &world, el, epoch, cache, e, here);
+      continue;
+    }
     left[i] = 1;
     apart.push_back(i);
   }
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+  bool spread = false;
   if (lanes > 1) {
     std::array<std::exception_ptr, Impl::kLanes> failed;
-    const size_t run_size = (apart.size() + lanes - 1) / lanes;
-    auto run = [&](size_t lane) {
+    std::atomic<size_t> next{0};
+    const std::function<void(size_t)> job = [&](size_t lane) {
       try {
-        const size_t to = std::min(apart.size(), (lane + 1) * run_size);
-        for (size_t k = lane * run_size; k < to; ++k) {
-          const size_t i = apart[k];
-          if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) left[i] = 2;
+        for (;;) {
+          const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+          if (from >= apart.size()) return;
+          const size_t to = std::min(apart.size(), from + kPiecesPerTake);
+          for (size_t k = from; k < to; ++k) {
+            const size_t i = apart[k];
+            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) left[i] = 2;
+          }
         }
       } catch (...) {
         failed[lane] = std::current_exception();
+        next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
       }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(lanes - 1);
-    size_t unstarted = lanes;  // the first run no thread could be had for
-    for (size_t lane = 1; lane < lanes; ++lane) {
-      try {
-        threads.emplace_back(run, lane);
-      } catch (...) {  // the runs left are read here
-        unstarted = lane;
-        break;
-      }
-    }
-    run(0);
-    for (size_t lane = unstarted; lane < lanes; ++lane) run(lane);
-    for (std::thread& t : threads) t.join();
+    spread = PieceCrew::shared().run(lanes, job);
     for (const std::exception_ptr& e : failed)
       if (e) std::rethrow_exception(e);
   }
   if (!left.empty())
     for (size_t i = 0; i < n; ++i)
-      if (left[i] == 2 || (left[i] == 1 && lanes <= 1))
+      if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
   counted();
 }
