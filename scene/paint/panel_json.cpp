@@ -992,6 +992,10 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> listed_bits;
   std::vector<uint8_t> left_to;
   std::vector<size_t> apart;
+  // The hand-over pieces of the elements the threads read, made by the
+  // thread that read each (so its record's count is raised where the
+  // record was written); moved out by write_several.
+  std::vector<PanelDescriptionPiece> handed;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -1486,9 +1490,12 @@ class PieceCrew {
 // (it alone asks the scene and adds entries) and every later listing of an
 // element listed twice; so each entry ends as one pass in order leaves it
 // (the threads' arcs memos give the same cubics as one memo would).
-void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
+// True when threads read elements: then each element left to them
+// (cache->left_to 1) has its hand-over piece in cache->handed, when hand
+// says to make them.
+bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
                  const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
-                 PanelDescriptionCache::Impl* cache) {
+                 PanelDescriptionCache::Impl* cache, bool hand) {
   using Impl = PanelDescriptionCache::Impl;
   const size_t n = els.size();
   Impl::Lane own;
@@ -1507,7 +1514,8 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   };
   if (!cache || n < kPiecesApart || found.size() != n) {
     for (size_t i = 0; i < n; ++i) piece_of(pieces[i], &world, *els[i], epoch, cache, entry_at(i), here);
-    return counted();
+    counted();
+    return false;
   }
   // What each element is left to (made at the first not taken at once):
   // read (0), a thread (1), this thread after them (2).
@@ -1553,6 +1561,8 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   if (lanes > 1) {
     std::array<std::exception_ptr, Impl::kLanes> failed;
     std::atomic<size_t> next{0};
+    std::vector<PanelDescriptionPiece>& handed = cache->handed;
+    if (hand && handed.size() < n) handed.resize(n);
     const std::function<void(size_t)> job = [&](size_t lane) {
       try {
         for (;;) {
@@ -1561,7 +1571,12 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
           const size_t to = std::min(apart.size(), from + kPiecesPerTake);
           for (size_t k = from; k < to; ++k) {
             const size_t i = apart[k];
-            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) left[i] = 2;
+            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
+              left[i] = 2;
+            } else if (hand) {
+              const Impl::Entry& e = *pieces[i].entry;
+              handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+            }
           }
         }
       } catch (...) {
@@ -1578,6 +1593,7 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
       if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
   counted();
+  return spread;
 }
 
 // With parts, the list is written empty into parts->text and its pieces
@@ -1593,7 +1609,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     ++cache->calls;
     cache->read_notes(scene, epoch);
   }
-  read_pieces(pieces, world, els, found, epoch, cache);
+  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -1660,7 +1676,9 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     frame.add_rect(pieces[i].frame);
     Piece& p = pieces[i];
     if (parts) {
-      if (p.entry)
+      if (handed && cache->left_to[i] == 1)
+        parts->elements.push_back(std::move(cache->handed[i]));
+      else if (p.entry)
         parts->elements.push_back(
             {p.entry->serial, nullptr, p.entry->record, p.entry->base_serial, p.entry->changed});
       else

@@ -336,11 +336,25 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
   twice.insert(twice.end(), sel.begin(), sel.end());
   const std::vector<uint64_t>* selections[] = {&sel, &reversed, &twice};
   PanelDescriptionCache caches[std::size(selections)];
+  // The pieces handed over name the same records, serials and bases as
+  // the pieces of the same description made again at once from the cache
+  // (which all stand proven then).
+  auto same_pieces = [](const PanelDescriptionParts& a, const PanelDescriptionParts& b) {
+    if (a.elements.size() != b.elements.size()) return false;
+    for (size_t k = 0; k < a.elements.size(); ++k) {
+      const PanelDescriptionPiece &x = a.elements[k], &y = b.elements[k];
+      if (x.serial != y.serial || x.base != y.base || x.changed != y.changed) return false;
+      if (x.serial != 0 && x.record != y.record) return false;  // texts' records are made anew
+    }
+    return true;
+  };
   auto check = [&](const char* when, size_t read) {
     for (size_t i = 0; i < std::size(selections); ++i) {
-      const std::string cached = selected_panel_parts(d.scene, *selections[i], false, &caches[i]).joined();
-      ASSERT_EQ(cached, selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
+      const PanelDescriptionParts parts = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
+      ASSERT_EQ(parts.joined(), selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
       if (read) EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
+      EXPECT_TRUE(same_pieces(parts, selected_panel_parts(d.scene, *selections[i], false, &caches[i])))
+          << when << ", selection " << i;
     }
   };
   check("first", kept);
