@@ -1202,10 +1202,11 @@ struct Piece {
   std::unique_ptr<Own> own;
   PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
-  // Of an entry, as it was taken: its value serial, so that the caller's
+  // Of an entry, as it was taken: its value serials, so that the caller's
   // thread, which writes the description, proves its summary unchanged
   // without reaching into every entry again.
   uint64_t values_serial = 0;
+  uint64_t other_serial = 0;
 
   const Values* values() const { return entry ? &entry->values : &own->values; }
 };
@@ -1215,6 +1216,7 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
   p.entry = &e;
   p.frame = e.frame;
   p.values_serial = e.values_serial;
+  p.other_serial = e.other_serial;
 }
 
 // A new serial for an entry whose record changed in the fields changed
@@ -1633,7 +1635,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       // Some values changed: if only in their paints, only those members
       // are summarised again.
       size_t k = 0;
-      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
+      while (k < pieces.size() && pieces[k].other_serial == cache->summary_other_of[k]) ++k;
       if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
         for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].values_serial;
@@ -1653,7 +1655,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
         cache->summary_of.push_back(p.values_serial);
-        cache->summary_other_of.push_back(p.entry->other_serial);
+        cache->summary_other_of.push_back(p.other_serial);
       }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
