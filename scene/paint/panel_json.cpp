@@ -1487,14 +1487,14 @@ class PieceCrew {
 // many elements are to be read again, they are read in runs on threads
 // beside this one (PieceCrew), each element's entry by one thread alone.
 // Read here, in order, are the elements whose entries stand proven and
-// those only noted as written in their opacity up to the first of these
-// that changed (before the others), and after the threads, those piece_of leaves to this thread
-// (it alone asks the scene and adds entries) and every later listing of an
-// element listed twice; so each entry ends as one pass in order leaves it
-// (the threads' arcs memos give the same cubics as one memo would).
-// True when threads read elements: then each element left to them
-// (cache->left_to 1) has its hand-over piece in cache->handed, when hand
-// says to make them.
+// those only noted as written in their opacity, up to the first of these
+// that changed (before the others), and after the threads, those piece_of
+// leaves to this thread (it alone asks the scene and adds entries) and
+// every later listing of an element listed twice; so each entry ends as
+// one pass in order leaves it (the threads' arcs memos give the same
+// cubics as one memo would).
+// True when threads read elements and, as hand asks, made the hand-over
+// pieces of those left to them (cache->left_to 1) in cache->handed.
 bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
                  const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
                  PanelDescriptionCache::Impl* cache, bool hand) {
@@ -1595,7 +1595,7 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
       if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
   counted();
-  return spread;
+  return spread && hand;
 }
 
 // With parts, the list is written empty into parts->text and its pieces
