@@ -5,6 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <cmath>
 #include <exception>
@@ -984,8 +987,15 @@ struct PanelDescriptionCache::Impl {
   };
   static constexpr size_t kLanes = 6;
   std::array<Lane, kLanes> lanes;
-  // Bits by nid for a description's pass that finds elements listed twice.
+  // Bits by nid for a description's pass that finds elements listed twice,
+  // and what that pass left to whom (read_pieces), kept for the next call.
   std::vector<uint64_t> listed_bits;
+  std::vector<uint8_t> left_to;
+  std::vector<size_t> apart;
+  // The hand-over pieces of the elements the threads read, made by the
+  // thread that read each (so its record's count is raised where the
+  // record was written); moved out by write_several.
+  std::vector<PanelDescriptionPiece> handed;
   // The last several-element description's elements' value serials and
   // what it said of their values: the same serials in the same order say
   // the same again, and the same other serials alone the same of all but
@@ -1192,10 +1202,11 @@ struct Piece {
   std::unique_ptr<Own> own;
   PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
-  // Of an entry, as it was taken: its value serial, so that the caller's
+  // Of an entry, as it was taken: its value serials, so that the caller's
   // thread, which writes the description, proves its summary unchanged
   // without reaching into every entry again.
   uint64_t values_serial = 0;
+  uint64_t other_serial = 0;
 
   const Values* values() const { return entry ? &entry->values : &own->values; }
 };
@@ -1205,6 +1216,7 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
   p.entry = &e;
   p.frame = e.frame;
   p.values_serial = e.values_serial;
+  p.other_serial = e.other_serial;
 }
 
 // A new serial for an entry whose record changed in the fields changed
@@ -1374,23 +1386,118 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
 }
 
 // From this many elements to read again on, a description reads them on
-// more than one thread, each thread taking a run of at least
-// kPiecesPerLane elements.
+// more than one thread, with at least kPiecesPerLane elements for each
+// thread it asks; the threads take runs of kPiecesPerTake elements in turn
+// until none is left.
 constexpr size_t kPiecesApart = 2048;
 constexpr size_t kPiecesPerLane = 1024;
+constexpr size_t kPiecesPerTake = 128;
+// The attribute notes (Scene::AttrNote) of writes whose proof reads no
+// record field, box or frame again (refresh_values of the opacity alone).
+constexpr uint64_t kCheapNotes = attr_note_bit("opacity");
+
+// The threads that read runs of elements beside the calling one: started on
+// first use, parked between descriptions. A description hands them one job
+// and reads runs of it itself; a thread that wakes after the last run was
+// taken finds nothing left, so the caller waits only for runs under way.
+// One description at a time uses them: another, on another thread, reads
+// all its elements itself, as does any when no thread could be started.
+class PieceCrew {
+ public:
+  // job(lane) is run once on each thread that joins, lane 1 up to lanes - 1
+  // (lane 0 is the caller's, run before the wait). False, with nothing run,
+  // when the crew is busy or has no threads.
+  bool run(size_t lanes, const std::function<void(size_t)>& job) {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (threads_.empty()) start();
+      if (threads_.empty()) return false;
+      job_ = &job;
+      wanted_ = std::min(lanes - 1, threads_.size());
+      joined_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_);
+    job_ = nullptr;  // a thread that wakes from now on leaves it
+    done_.wait(lock, [&] { return active_ == 0; });
+    return true;
+  }
+
+  static PieceCrew& shared() {
+    static PieceCrew crew;
+    return crew;
+  }
+
+  ~PieceCrew() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  static constexpr size_t kThreads = 5;
+
+  void start() {  // under m_
+    for (size_t i = 0; i < kThreads; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (...) {  // fewer threads, or none
+        return;
+      }
+    }
+  }
+
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      if (!job_ || joined_ >= wanted_) continue;
+      const size_t lane = ++joined_;
+      const std::function<void(size_t)>* job = job_;
+      ++active_;
+      lock.unlock();
+      (*job)(lane);
+      lock.lock();
+      if (--active_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;  // held by the description using the crew
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t wanted_ = 0, joined_ = 0, active_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
 
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
-// beside this one, each element's entry by one thread alone. Read here, in
-// order, are the elements whose entries stand proven (before the others),
-// and after the threads, those piece_of leaves to this thread (it alone
-// asks the scene and adds entries) and every later listing of an element
-// listed twice; so each entry ends as one pass in order leaves it (the
-// threads' arcs memos give the same cubics as one memo would).
-void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
+// beside this one (PieceCrew), each element's entry by one thread alone.
+// Read here, in order, are the elements whose entries stand proven and
+// those only noted as written in their opacity, up to the first of these
+// that changed (before the others), and after the threads, those piece_of
+// leaves to this thread (it alone asks the scene and adds entries) and
+// every later listing of an element listed twice; so each entry ends as
+// one pass in order leaves it (the threads' arcs memos give the same
+// cubics as one memo would).
+// True when threads read elements and, as hand asks, made the hand-over
+// pieces of those left to them (cache->left_to 1) in cache->handed.
+bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
                  const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
-                 PanelDescriptionCache::Impl* cache) {
+                 PanelDescriptionCache::Impl* cache, bool hand) {
   using Impl = PanelDescriptionCache::Impl;
   const size_t n = els.size();
   Impl::Lane own;
@@ -1409,12 +1516,15 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   };
   if (!cache || n < kPiecesApart || found.size() != n) {
     for (size_t i = 0; i < n; ++i) piece_of(pieces[i], &world, *els[i], epoch, cache, entry_at(i), here);
-    return counted();
+    counted();
+    return false;
   }
   // What each element is left to (made at the first not taken at once):
   // read (0), a thread (1), this thread after them (2).
-  std::vector<uint8_t> left;
-  std::vector<size_t> apart;
+  std::vector<uint8_t>& left = cache->left_to;
+  left.clear();
+  std::vector<size_t>& apart = cache->apart;
+  apart.clear();
   std::vector<uint64_t>& bits = cache->listed_bits;
   const size_t flat = cache->slots.size();
   for (size_t i = 0; i < n; ++i) {
@@ -1433,47 +1543,59 @@ void read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
       continue;
     }
     *word |= bit;
+    // An element written since in its opacity alone, as the scene noted, is
+    // read here at once (no thread runs yet) while such elements prove
+    // unchanged: that proof is too little work to be worth another thread,
+    // whose reads would leave the element and its entry in that thread's
+    // cache instead of this one's. Once one reads differently, the rest
+    // likely do too, and those are left to the threads.
+    if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+        e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
+      piece_of(pieces[i], &world, el, epoch, cache, e, here);
+      continue;
+    }
     left[i] = 1;
     apart.push_back(i);
   }
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+  bool spread = false;
   if (lanes > 1) {
     std::array<std::exception_ptr, Impl::kLanes> failed;
-    const size_t run_size = (apart.size() + lanes - 1) / lanes;
-    auto run = [&](size_t lane) {
+    std::atomic<size_t> next{0};
+    std::vector<PanelDescriptionPiece>& handed = cache->handed;
+    if (hand && handed.size() < n) handed.resize(n);
+    const std::function<void(size_t)> job = [&](size_t lane) {
       try {
-        const size_t to = std::min(apart.size(), (lane + 1) * run_size);
-        for (size_t k = lane * run_size; k < to; ++k) {
-          const size_t i = apart[k];
-          if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) left[i] = 2;
+        for (;;) {
+          const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+          if (from >= apart.size()) return;
+          const size_t to = std::min(apart.size(), from + kPiecesPerTake);
+          for (size_t k = from; k < to; ++k) {
+            const size_t i = apart[k];
+            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
+              left[i] = 2;
+            } else if (hand) {
+              const Impl::Entry& e = *pieces[i].entry;
+              handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+            }
+          }
         }
       } catch (...) {
         failed[lane] = std::current_exception();
+        next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
       }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(lanes - 1);
-    size_t unstarted = lanes;  // the first run no thread could be had for
-    for (size_t lane = 1; lane < lanes; ++lane) {
-      try {
-        threads.emplace_back(run, lane);
-      } catch (...) {  // the runs left are read here
-        unstarted = lane;
-        break;
-      }
-    }
-    run(0);
-    for (size_t lane = unstarted; lane < lanes; ++lane) run(lane);
-    for (std::thread& t : threads) t.join();
+    spread = PieceCrew::shared().run(lanes, job);
     for (const std::exception_ptr& e : failed)
       if (e) std::rethrow_exception(e);
   }
   if (!left.empty())
     for (size_t i = 0; i < n; ++i)
-      if (left[i] == 2 || (left[i] == 1 && lanes <= 1))
+      if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
   counted();
+  return spread && hand;
 }
 
 // With parts, the list is written empty into parts->text and its pieces
@@ -1489,7 +1611,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     ++cache->calls;
     cache->read_notes(scene, epoch);
   }
-  read_pieces(pieces, world, els, found, epoch, cache);
+  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -1513,7 +1635,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       // Some values changed: if only in their paints, only those members
       // are summarised again.
       size_t k = 0;
-      while (k < pieces.size() && pieces[k].entry->other_serial == cache->summary_other_of[k]) ++k;
+      while (k < pieces.size() && pieces[k].other_serial == cache->summary_other_of[k]) ++k;
       if (k == pieces.size()) {
         summarise_paint(vals, cache->summary);
         for (; i < pieces.size(); ++i) cache->summary_of[i] = pieces[i].values_serial;
@@ -1533,7 +1655,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       cache->summary_other_of.reserve(pieces.size());
       for (const Piece& p : pieces) {
         cache->summary_of.push_back(p.values_serial);
-        cache->summary_other_of.push_back(p.entry->other_serial);
+        cache->summary_other_of.push_back(p.other_serial);
       }
       cache->summary = std::move(fresh);
       summary = &cache->summary;
@@ -1556,7 +1678,9 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     frame.add_rect(pieces[i].frame);
     Piece& p = pieces[i];
     if (parts) {
-      if (p.entry)
+      if (handed && cache->left_to[i] == 1)
+        parts->elements.push_back(std::move(cache->handed[i]));
+      else if (p.entry)
         parts->elements.push_back(
             {p.entry->serial, nullptr, p.entry->record, p.entry->base_serial, p.entry->changed});
       else

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -279,6 +280,15 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
     }
     d.scene.commit(tx);
   };
+  auto opacity = [&](const char* value, const char* fill = nullptr) {
+    Transaction tx = d.scene.begin("Opacity");
+    for (uint64_t nid : sel) {
+      if (!std::as_const(d.scene).find(nid)) continue;
+      tx.set_attr(nid, "opacity", value);
+      if (fill) tx.set_attr(nid, "fill", fill);
+    }
+    d.scene.commit(tx);
+  };
   const struct {
     const char* what;
     std::function<void()> step;
@@ -308,16 +318,43 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
        },
        0},
       {"a move after the removals", [&] { move(2, 2); }, kept - 9},
+      // Opacity alone: read at once on the calling thread while it proves
+      // unchanged, spread once an element reads differently.
+      {"an opacity", [&] { opacity("0.625"); }, kept - 9},
+      {"the same opacity after its undo", [&] { d.scene.undo(), opacity("0.625"); }, 0},
+      {"another opacity", [&] { opacity("0.25"); }, kept - 9},
+      {"an opacity on every other element",
+       [&] {
+         Transaction tx = d.scene.begin("Opacity");
+         for (size_t i = 0; i < sel.size(); i += 2) tx.set_attr(sel[i], "opacity", "0.75");
+         d.scene.commit(tx);
+       },
+       0},
+      {"an opacity and a fill", [&] { opacity("0.125", "#abcdef"); }, kept - 9},
   };
   std::vector<uint64_t> reversed(sel.rbegin(), sel.rend()), twice = sel;
   twice.insert(twice.end(), sel.begin(), sel.end());
   const std::vector<uint64_t>* selections[] = {&sel, &reversed, &twice};
   PanelDescriptionCache caches[std::size(selections)];
+  // The pieces handed over name the same records, serials and bases as
+  // the pieces of the same description made again at once from the cache
+  // (which all stand proven then).
+  auto same_pieces = [](const PanelDescriptionParts& a, const PanelDescriptionParts& b) {
+    if (a.elements.size() != b.elements.size()) return false;
+    for (size_t k = 0; k < a.elements.size(); ++k) {
+      const PanelDescriptionPiece &x = a.elements[k], &y = b.elements[k];
+      if (x.serial != y.serial || x.base != y.base || x.changed != y.changed) return false;
+      if (x.serial != 0 && x.record != y.record) return false;  // texts' records are made anew
+    }
+    return true;
+  };
   auto check = [&](const char* when, size_t read) {
     for (size_t i = 0; i < std::size(selections); ++i) {
-      const std::string cached = selected_panel_parts(d.scene, *selections[i], false, &caches[i]).joined();
-      ASSERT_EQ(cached, selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
+      const PanelDescriptionParts parts = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
+      ASSERT_EQ(parts.joined(), selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
       if (read) EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
+      EXPECT_TRUE(same_pieces(parts, selected_panel_parts(d.scene, *selections[i], false, &caches[i])))
+          << when << ", selection " << i;
     }
   };
   check("first", kept);
@@ -328,6 +365,43 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
     check("described again unchanged", 0);
     for (const PanelDescriptionCache& c : caches) EXPECT_EQ(c.last_misses(), 0u);
   }
+}
+
+// Descriptions of many elements on two threads at once (one of them reads
+// all its elements itself while the other has the helper threads) describe
+// as from scratch.
+TEST(PanelDescriptionCache, ManyElementsOnTwoThreadsAtOnceDescribeAsFromScratch) {
+  auto drawing = [](int seed) {
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg'>";
+    for (int i = 0; i < 3000; ++i)
+      s += "<rect x='" + std::to_string((i * seed) % 97) + "' y='" + std::to_string(i % 13) +
+           "' width='5' height='4' rx='1' fill='#123456'/><circle cx='3' cy='" + std::to_string(i % 7) +
+           "' r='2'/>";
+    return s + "</svg>";
+  };
+  std::string failures[2];
+  auto run = [&](int k) {
+    stest::Doc d(drawing(k + 3));
+    std::vector<uint64_t> sel;
+    for (uint64_t nid : panel_cache_elements(d.scene)) sel.push_back(nid);
+    PanelDescriptionCache cache;
+    for (int step = 0; step < 12; ++step) {
+      Transaction tx = d.scene.begin("Move");
+      {
+        AttrBatch batch(tx);
+        for (uint64_t nid : sel) translate_node(std::as_const(d.scene).root(), batch, nid, step % 2 ? -1 : 1.5, 0);
+      }
+      d.scene.commit(tx);
+      const std::string cached = selected_panel_parts(d.scene, sel, false, &cache).joined();
+      if (cached != selected_panel_json(d.scene, sel, false) || cache.last_misses() != sel.size())
+        failures[k] += "step " + std::to_string(step) + " ";
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  EXPECT_EQ(failures[0], "");
+  EXPECT_EQ(failures[1], "");
 }
 
 TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
