@@ -260,6 +260,9 @@ class Document : public QObject,
   void contentShown();
   // contentShown once the controller's native boot ran, unless it ran already.
   void finishBootShown();
+  // The rest of a PDF's boot ran as its window was shown: page 1's frame is
+  // drawn for the first paint.
+  void bootBeforeFirstPaint();
   void runFirstFrameReportsSoon();
   // A drawing written as TIFF, Illustrator or Photoshop: the engine's text
   // rendered by the export writers off the main thread, written atomically.

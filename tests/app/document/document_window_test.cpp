@@ -49,6 +49,7 @@
 #include "app/window/pdf_badges.h"
 #include "app/window/ruler_container.h"
 #include "canvas/view/rulers.h"
+#include "engines/core/pdf_page_navigation.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
 #include "canvas/core/placed_graphics.h"
@@ -702,6 +703,18 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   for (const VXMPerfEvent& e : events)
     firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-paint.pdf") == 0;
   EXPECT_EQ(firstFrames, 1);
+  // Right after the first frame a page turn goes through the booted engine,
+  // and the swatches' held read of the inks was let go.
+  auto* pages = dynamic_cast<VXMPdfPageNavigation*>(ctl.current_pdf_engine.get());
+  ASSERT_TRUE(pages);
+  pages->goToPage(1, {});
+  settle();
+  EXPECT_EQ(pages->current_page_index(), 1);
+  ctl.svg_swatches_vm.observe([] {});
+  ctl.svg_swatches_vm.reload(true);
+  settle();
+  EXPECT_TRUE(ctl.svg_swatches_vm.load_completed) << "the swatches still wait";
+  EXPECT_TRUE(ctl.svg_swatches_vm.pdf_mode());
   vxm_perf_set_enabled(false);
   doc->close();
   settle();
