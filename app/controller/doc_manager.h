@@ -276,6 +276,10 @@ class VXMDocManager : public QObject,
 
   // Once per window, when the view controller built its editor around the canvas.
   void bootNative(VXMSkiaView* canvas);
+  // The rest of the boot bootNative queued, run now if it has not run yet
+  // (a PDF's window runs it once shown, before its first paint); false when
+  // it ran already.
+  bool finishNativeBootNow();
   void installNativeEngineHooks();
   void seedMaster(const std::string& svg, const std::shared_ptr<VXMSkiaEngine>& engine, bool skipIfSeeded);
   // After the document reverted to its file.
@@ -856,6 +860,11 @@ class VXMDocManager : public QObject,
   // The canvas's camera report, coalesced to one update per main-queue turn.
   void cameraChanged();
   bool native_camera_update_pending = false;
+  // The window's first paint comes next: the camera's queued update, the
+  // rulers' and the canvas's frames are done now, so that it shows them.
+  void drawBeforeFirstPaint();
+  // The camera's update cameraChanged queued, unless it ran already.
+  void applyCameraUpdate();
   // Status updates the camera reports made (benchmarks and tests read it).
   int64_t camera_updates = 0;
   void targetSpreadChanged(int spread);
@@ -1380,6 +1389,9 @@ class VXMDocManager : public QObject,
   void applyStoredBrushWidths(VXMSkiaView* canvas);
 
   bool editor_ready_ = false;
+  // The queued rest of the boot, until it runs (bootNative, finishNativeBootNow).
+  std::optional<bool> native_boot_pending_;
+  QPointer<VXMSkiaView> native_boot_canvas_;
   bool skia_engine_made_ = false;
   std::shared_ptr<VXMSkiaEngine> skia_engine_;
   platform::UserDefaults* defaults_ = nullptr;

@@ -137,10 +137,19 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
   installWindowObservers();
   installNativeEngineHooks();
   std::weak_ptr<VXMDocManager> weak = weakSelf();
-  QPointer<VXMSkiaView> view(canvas);
-  platform::MainQueue::shared().post([weak, view, openedFromFile] {
-    if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->finishNativeBoot(view.data(), openedFromFile);
+  native_boot_pending_ = openedFromFile;
+  native_boot_canvas_ = canvas;
+  platform::MainQueue::shared().post([weak] {
+    if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->finishNativeBootNow();
   });
+}
+
+bool VXMDocManager::finishNativeBootNow() {
+  if (!native_boot_pending_) return false;
+  const bool openedFromFile = *native_boot_pending_;
+  native_boot_pending_.reset();
+  finishNativeBoot(native_boot_canvas_.data(), openedFromFile);
+  return true;
 }
 
 void VXMDocManager::installNativeEngineHooks() {

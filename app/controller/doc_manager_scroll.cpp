@@ -5,6 +5,8 @@
 // Camera reports arrive for every zoom and pan step; any number within one
 // main-queue turn make one status update, and the scroll geometry is
 // published only when it changed.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,8 @@
 #include "app/controller/links_original.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/scroll_geometry.h"
+#include "app/window/ruler_container.h"
+#include "canvas/view/rulers.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -48,17 +52,36 @@ void VXMDocManager::cameraChanged() {
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   platform::MainQueue::shared().post([weak] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return;
-    self->native_camera_update_pending = false;
-    VXMSkiaView* canvas = self->main_skia_view.data();
-    if (!canvas) return;
-    ++self->camera_updates;
-    self->setCurrentZoom(static_cast<float>(canvas->zoomPercent()));
-    if (std::optional<VXMWorkareaScroll> g = self->scrollGeometry(); g && self->svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
-      self->svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
-    // While the organise-pages grid shows, a pan or zoom never leaves it out of view.
-    self->frameOrganizeGrid();
+    if (self) self->applyCameraUpdate();
   });
+}
+
+void VXMDocManager::applyCameraUpdate() {
+  // Done already (drawBeforeFirstPaint) when no report came since.
+  if (!native_camera_update_pending) return;
+  native_camera_update_pending = false;
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return;
+  ++camera_updates;
+  setCurrentZoom(static_cast<float>(canvas->zoomPercent()));
+  if (std::optional<VXMWorkareaScroll> g = scrollGeometry(); g && svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
+    svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
+  // While the organise-pages grid shows, a pan or zoom never leaves it out of view.
+  frameOrganizeGrid();
+}
+
+void VXMDocManager::drawBeforeFirstPaint() {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return;
+  // The widgets the boot added or changed (the pages sidebar's list, the
+  // status bar's page field) are laid out first, as a paint would find them.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  applyCameraUpdate();
+  if (VXMGPURulerContainerView* container = current_vc ? current_vc->skia_container() : nullptr) {
+    for (VXMSkiaRulerView* ruler : {container->hRuler(), container->vRuler(), container->corner()})
+      if (ruler && ruler->isVisible() && ruler->renderScheduled()) ruler->renderNow();
+  }
+  canvas->renderNow();
 }
 
 void VXMDocManager::targetSpreadChanged(int spread) {

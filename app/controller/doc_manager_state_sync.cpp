@@ -517,6 +517,7 @@ void VXMDocManager::loadFontFamilies() {
 }
 
 void VXMDocManager::runFirstFrameWork() {
+  svg_swatches_vm.releaseLoads();
   if (font_axes_due_) {
     VXMPerfScope scope("font axes census started");
     std::vector<std::string> families = std::move(*font_axes_due_);

@@ -275,17 +275,22 @@ void Document::makeWindowControllers() {
     canvas->setHoldsFrames(true);
     doc_gui->bootNative(canvas);
     // After the controller's own boot turn (a PDF's pages replace the blank page there).
+    bootShownPending_ = true;
     std::weak_ptr<Document> weak = weak_from_this();
     platform::MainQueue::shared().post([weak] {
-      std::shared_ptr<Document> self = weak.lock();
-      if (!self) return;
-      // The controller's native boot ran the PDF boot already.
-      self->contentShown();
-      if (self->xmlError()) self->presentXmlErrorWarning();
+      if (std::shared_ptr<Document> self = weak.lock()) self->finishBootShown();
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
   if (VXMDocumentHandoffHooks::shared().windowsMade) VXMDocumentHandoffHooks::shared().windowsMade(*this);
+}
+
+void Document::finishBootShown() {
+  if (!bootShownPending_) return;
+  bootShownPending_ = false;
+  // The controller's native boot ran the PDF boot already.
+  contentShown();
+  if (xmlError()) presentXmlErrorWarning();
 }
 
 void Document::bootPdf() {
@@ -362,7 +367,36 @@ void Document::showWindows() {
     window_->show();
   window_->raise();
   window_->activateWindow();
+  // A PDF's pages are bound and page 1's frame drawn (with the rulers and
+  // the zoom field of its camera) before the window's first paint, which
+  // then shows them: shown, the window has its size, and its first expose
+  // comes from a later turn of the event loop. After the raise, so that the
+  // palettes the boot shows stand above the window.
+  if (is_pdf_document_ && bootShownPending_ && doc_gui) {
+    // The swatches' read of the inks (the whole file) waits for the first
+    // frame's work, which runs after the frame or a few seconds at most.
+    doc_gui->svg_swatches_vm.holdLoads();
+    if (doc_gui->finishNativeBootNow())
+      bootBeforeFirstPaint();
+    else
+      doc_gui->svg_swatches_vm.releaseLoads();
+  }
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);
+}
+
+void Document::bootBeforeFirstPaint() {
+  finishBootShown();
+  doc_gui->drawBeforeFirstPaint();
+  // The page was fitted to the window as shown; one resized within this
+  // turn (where the boot ran before) has the page fitted to its new size.
+  VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
+  const QSize fitted = canvas ? canvas->size() : QSize();
+  std::weak_ptr<Document> weak = weak_from_this();
+  platform::MainQueue::shared().post([weak, fitted] {
+    std::shared_ptr<Document> self = weak.lock();
+    VXMUndoGatedCanvasView* shown = self && self->vc_ ? self->vc_->skia_view() : nullptr;
+    if (shown && shown->size() != fitted && self->doc_gui && self->doc_gui->pdf_model) shown->fitPage();
+  });
 }
 
 // ---- change tracking ----------------------------------------------------------------------

@@ -258,6 +258,11 @@ class Document : public QObject,
   // the controller's first-frame work (the fonts' axes census, a PDF's
   // colour mode and substituted fonts) runs after it.
   void contentShown();
+  // contentShown once the controller's native boot ran, unless it ran already.
+  void finishBootShown();
+  // The rest of a PDF's boot ran as its window was shown: page 1's frame is
+  // drawn for the first paint.
+  void bootBeforeFirstPaint();
   void runFirstFrameReportsSoon();
   // A drawing written as TIFF, Illustrator or Photoshop: the engine's text
   // rendered by the export writers off the main thread, written atomically.
@@ -293,6 +298,8 @@ class Document : public QObject,
   std::unique_ptr<VXMDocManagerResponder> controllerResponder_;
   uint64_t createdAt_ = 0;
   bool firstFrameRecorded_ = false;
+  // The boot's contentShown is queued and has not run yet.
+  bool bootShownPending_ = false;
   // The recent list's picture of the file waits while this is held (0: none).
   int recentPicturesHold_ = 0;
   void releaseRecentPictures();

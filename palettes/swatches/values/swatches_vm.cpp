@@ -114,7 +114,27 @@ void VXMSwatchesVM::reload(bool force) {
   std::weak_ptr<VXMEditorEngine> weak = engine;
   swatchesPost([this, alive, weak, gen] {
     if (alive.expired()) return;
+    if (loads_held_) {
+      held_load_ = true;
+      return;
+    }
     if (std::shared_ptr<VXMEditorEngine> e = weak.lock()) runLoad(gen, e);
+  });
+}
+
+void VXMSwatchesVM::holdLoads() { loads_held_ = true; }
+
+void VXMSwatchesVM::releaseLoads() {
+  if (!loads_held_) return;
+  loads_held_ = false;
+  if (!held_load_) return;
+  held_load_ = false;
+  // The latest load only: runLoad drops any other generation.
+  std::weak_ptr<bool> alive = alive_;
+  const int64_t gen = load_gen;
+  swatchesPost([this, alive, gen] {
+    if (alive.expired()) return;
+    if (std::shared_ptr<VXMEditorEngine> e = js_.lock()) runLoad(gen, e);
   });
 }
 

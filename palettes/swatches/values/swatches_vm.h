@@ -82,6 +82,10 @@ class VXMSwatchesVM {
   // On a PDF document nothing starts while no one observes the model (the
   // palette's own load when it comes on screen reads the inks).
   void reload(bool force);
+  // While held, a started load waits (a PDF's inks read the whole file, and
+  // its window's first frame goes first); releasing runs the latest one.
+  void holdLoads();
+  void releaseLoads();
 
   bool loaded = false;
   bool load_completed = false;
@@ -184,6 +188,8 @@ class VXMSwatchesVM {
   std::optional<VXMUnusedResult> unused_request_;
   std::weak_ptr<VXMEditorEngine> js_;
   int64_t loads_ = 0;
+  bool loads_held_ = false;
+  bool held_load_ = false;  // a load waited while held
   bool save_after_load_ = false;
   bool unsaved_edit_ = false;
   std::set<std::string> stored_ids_;  // the ids the document's library holds

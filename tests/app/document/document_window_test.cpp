@@ -48,6 +48,8 @@
 #include "app/window/font_badge.h"
 #include "app/window/pdf_badges.h"
 #include "app/window/ruler_container.h"
+#include "canvas/view/rulers.h"
+#include "engines/core/pdf_page_navigation.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
 #include "canvas/core/placed_graphics.h"
@@ -504,10 +506,12 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
 std::shared_ptr<Document> document_window_open_without_frames(const fs::path& file) {
   std::shared_ptr<Document> doc;
   VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+      file.string(), false, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
   VXMUndoGatedCanvasView* canvas = doc ? doc->viewController()->skia_view() : nullptr;
   if (!canvas) return nullptr;
+  // Before the window shows: a PDF's boot draws its first frame there.
   canvas->failSurfaceAllocation = [] { return true; };
+  doc->showWindows();
   return doc;
 }
 
@@ -655,6 +659,89 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   EXPECT_GT(shown, 0u);
   EXPECT_LE(framesBefore, 1) << "frames drawn before the one that shows the drawing";
   vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
+}
+
+// A PDF's window is booted and its page drawn before its first paint: as
+// the open returns (the window shown, no turn of the event loop yet) the
+// canvas holds page 1's frame, and the zoom field and the rulers already
+// show the camera that frame was drawn with; the first paint then records
+// the first frame, once.
+TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "first-paint.pdf";
+  spit(file, pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>",
+                               pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  ASSERT_TRUE(doc);
+  VXMDocManager& ctl = *doc->doc_gui;
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  ASSERT_TRUE(ctl.pdf_model) << "booted before the event loop turned";
+  EXPECT_TRUE(canvas->showsDocumentFrame());
+  const double zoom = canvas->zoomPercent();
+  EXPECT_GT(zoom, 0);
+  EXPECT_FLOAT_EQ(ctl.svg_bottom_panel_sui_vm.svg_zoom(), float(zoom)) << "the zoom field shows the frame's zoom";
+  VXMGPURulerContainerView* rulers = doc->viewController()->skia_container();
+  ASSERT_TRUE(rulers);
+  ASSERT_TRUE(rulers->hRuler()->isVisible());
+  for (VXMSkiaRulerView* ruler : {rulers->hRuler(), rulers->vRuler()})
+    EXPECT_GT(ruler->renderCount(), 0) << "a ruler waits for a later frame";
+  canvas->repaint();
+  settle();
+  EXPECT_DOUBLE_EQ(canvas->zoomPercent(), zoom) << "the camera the first paint showed stays";
+  std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+  events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+  int firstFrames = 0;
+  for (const VXMPerfEvent& e : events)
+    firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-paint.pdf") == 0;
+  EXPECT_EQ(firstFrames, 1);
+  // Right after the first frame a page turn goes through the booted engine,
+  // and the swatches' held read of the inks was let go.
+  auto* pages = dynamic_cast<VXMPdfPageNavigation*>(ctl.current_pdf_engine.get());
+  ASSERT_TRUE(pages);
+  pages->goToPage(1, {});
+  settle();
+  EXPECT_EQ(pages->current_page_index(), 1);
+  ctl.svg_swatches_vm.observe([] {});
+  ctl.svg_swatches_vm.reload(true);
+  settle();
+  EXPECT_TRUE(ctl.svg_swatches_vm.load_completed) << "the swatches still wait";
+  EXPECT_TRUE(ctl.svg_swatches_vm.pdf_mode());
+  vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
+}
+
+// A PDF's window resized in the turn that opened it (before the boot used to
+// run) shows page 1 fitted to its new size, as a later fit would.
+TEST(DocumentWindow, APdfWindowResizedAsItOpensFitsThePageToItsNewSize) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "resized.pdf";
+  spit(file, pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+                               pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  ASSERT_TRUE(doc);
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  const double shown = canvas->zoomPercent();
+  doc->windowController()->resize(doc->windowController()->width() / 2, doc->windowController()->height() / 2);
+  settle();
+  const double resized = canvas->zoomPercent();
+  EXPECT_NE(resized, shown) << "the window was shown at another size";
+  canvas->fitPage();
+  settle();
+  EXPECT_DOUBLE_EQ(canvas->zoomPercent(), resized);
   doc->close();
   settle();
 }

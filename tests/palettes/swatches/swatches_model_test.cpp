@@ -185,6 +185,35 @@ TEST(SwatchesModelLoad, PdfRoadReadsInksAndNeverTheTombs) {
   EXPECT_EQ(engine->count("set_tombs"), 1);
 }
 
+// Held loads wait: a PDF's inks are not read until the hold is released,
+// and then once, for the latest load; releasing with no load waiting (or
+// twice) reads nothing.
+TEST(SwatchesModelLoad, AHeldLoadWaitsAndTheLatestRunsOnRelease) {
+  auto engine = std::make_shared<SwatchEngine>();
+  engine->pdf = true;
+  engine->colorMode = "cmyk";
+  engine->inks = R"([{"name":"Spot A","process":false,"minted":false,"deviceN":false,"space":"DeviceCMYK","hasTint":true,"rgb":[0.9,0.1,0.2]}])";
+  VXMSwatchesVM vm;
+  vm.setJs(engine);
+  vm.observe([] {});
+  vm.holdLoads();
+  vm.reload(true);
+  vm.reload(true);
+  drain();
+  EXPECT_EQ(engine->count("inks"), 0) << "read while held";
+  EXPECT_FALSE(vm.load_completed);
+  vm.releaseLoads();
+  drain();
+  EXPECT_EQ(engine->count("inks"), 1) << "the latest load, once";
+  EXPECT_TRUE(vm.load_completed);
+  ASSERT_EQ(vm.swatches().size(), 5u);
+  vm.releaseLoads();
+  vm.holdLoads();
+  vm.releaseLoads();
+  drain();
+  EXPECT_EQ(engine->count("inks"), 1) << "no load waited";
+}
+
 TEST(SwatchesModelLoad, AnUnreadLibraryShowsTheDefaultsAndWritesNothingBack) {
   for (bool failRead : {true, false}) {
     SCOPED_TRACE(failRead ? "read failed" : "text not a library");
