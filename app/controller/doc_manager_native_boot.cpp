@@ -201,6 +201,10 @@ void VXMDocManager::seedMaster(const std::string& svg, const std::shared_ptr<VXM
     return;
   }
   std::string text = svg;
+  // The document's own text may have been read ahead while the window was made.
+  std::shared_ptr<VXMDrawingReadAhead> ahead;
+  if (!text.empty())
+    if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) ahead = doc->takeDrawingReadAhead();
   if (text.empty()) {
     std::optional<std::string> pending = take_pending_svg();
     if (pending && !pending->empty()) {
@@ -213,7 +217,7 @@ void VXMDocManager::seedMaster(const std::string& svg, const std::shared_ptr<VXM
     document_color_mode = colorModeOfSVG(text);
   }
   std::string reason;
-  if (!engine->bootMaster(text, &reason) && !boot_refusal_shown_) {
+  if (!engine->bootMaster(text, &reason, ahead.get()) && !boot_refusal_shown_) {
     // The model refused the drawing: say why once; the window stays and the
     // file is left alone.
     boot_refusal_shown_ = true;

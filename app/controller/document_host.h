@@ -16,6 +16,7 @@
 
 enum class VXMChangeKind { done, cleared };
 
+class VXMDrawingReadAhead;
 class VXMPdfPreparedDocument;
 
 class VXMDocumentHost {
@@ -36,6 +37,9 @@ class VXMDocumentHost {
   virtual std::shared_ptr<VXMPdfPreparedDocument> takePreparedPdfDocument() { return nullptr; }
   virtual std::optional<std::string> pdfBytes() const { return std::nullopt; }
   virtual void clearPdfContent() {}
+  // A drawing's text read ahead into its scene, begun when the file was read
+  // (taken: the document keeps none); null when none was begun.
+  virtual std::shared_ptr<VXMDrawingReadAhead> takeDrawingReadAhead() { return nullptr; }
   // Closes the document's window without asking to save.
   virtual void closeDocument() {}
 

@@ -118,7 +118,12 @@ std::shared_ptr<Document> Document::create() {
 }
 
 Document::~Document() {
+  dropDrawingReadAhead();
   if (window_) delete window_.data();
+}
+
+void Document::dropDrawingReadAhead() {
+  if (std::shared_ptr<VXMDrawingReadAhead> ahead = std::move(drawingReadAhead_)) ahead->cancel();
 }
 
 void Document::onMain(std::function<void(Document&)> work) {
@@ -132,6 +137,7 @@ void Document::onMain(std::function<void(Document&)> work) {
 // ---- reading ------------------------------------------------------------------------------
 
 void Document::applyContent(VXMDocumentContent content) {
+  dropDrawingReadAhead();
   is_pdf_document_ = content.isPdfDocument;
   if (content.isPdfDocument) {
     svg_string_.clear();
@@ -189,6 +195,10 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     // the window's first frame goes first (or two seconds at most).
     if (!window_ && !firstFrameRecorded_ && !recentPicturesHold_ && platform::MainQueue::is_main_thread())
       recentPicturesHold_ = vsync::VXMRecentFiles::shared().holdPictures(2.0);
+    // A drawing opened for its window: its scene is read on a worker while
+    // the window is made, and the window's boot takes it.
+    if (!window_ && !is_pdf_document_ && !svg_string_.empty())
+      drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_);
     vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
@@ -914,6 +924,7 @@ void Document::close() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
+  dropDrawingReadAhead();
   releaseRecentPictures();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
   if (VXMDocumentHandoffHooks::shared().closed) VXMDocumentHandoffHooks::shared().closed(*this);

@@ -231,6 +231,7 @@ class Document : public QObject,
     prepared_pdf_document.reset();
     pdf_data.reset();
   }
+  std::shared_ptr<VXMDrawingReadAhead> takeDrawingReadAhead() override { return std::move(drawingReadAhead_); }
   void closeDocument() override;
   void markEditedDeferred() override { markEdited(); }
   void markUneditedDeferred() override;
@@ -287,6 +288,11 @@ class Document : public QObject,
   std::optional<std::pair<uintmax_t, int64_t>> fileStamp_;
   // Where the drawing's file (as read or last saved) is not well-formed XML.
   VXMXmlCheck xmlError_;
+  // The drawing's text read into its scene on a worker from the file's read
+  // until the window's boot takes it; dropped (cancelled) with the content
+  // it was read from and when the document closes.
+  std::shared_ptr<VXMDrawingReadAhead> drawingReadAhead_;
+  void dropDrawingReadAhead();
   std::string fileType_;
   std::string displayName_;
   int64_t changeCount_ = 0;

@@ -40,6 +40,7 @@
 #include "engines/panel/selected_panel.h"
 #include "models/vector/model_commands.h"
 
+class VXMDrawingReadAhead;
 class VXMSkiaModel;
 
 class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
@@ -110,8 +111,9 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   bool paintPreviewActive = false;
 
   // Loads the document text into the model (controller's boot); false, with
-  // the model's reason when asked, when the model refused the text.
-  bool bootMaster(const std::string& text, std::string* reason = nullptr);
+  // the model's reason when asked, when the model refused the text. ahead:
+  // a read of the text begun earlier, whose scene the load takes.
+  bool bootMaster(const std::string& text, std::string* reason = nullptr, VXMDrawingReadAhead* ahead = nullptr);
   // True when the model has a drawing afterwards; rebuilds a lost one from
   // lastKnownDocumentSVG. A text the model refused is not tried again until
   // the text changes.

@@ -144,9 +144,11 @@ void VXMSkiaEngine::webOwn(VXMDone done, const std::function<void(VXMEditorJS&, 
 
 // ---- boot and recovery ------------------------------------------------------------------------
 
-bool VXMSkiaEngine::bootMaster(const std::string& text, std::string* reason) {
+bool VXMSkiaEngine::bootMaster(const std::string& text, std::string* reason, VXMDrawingReadAhead* ahead) {
   const std::string count = std::to_string(vxm_character_count(text));
-  const bool loaded = model_->loadMasterSVG(text, reason);
+  if (ahead && !skia_model_) ahead->cancel();
+  const bool loaded = ahead && skia_model_ ? skia_model_->loadMasterSVG(text, reason, ahead)
+                                           : model_->loadMasterSVG(text, reason);
   if (loaded) {
     vxmDebugLog("doc", "master loaded (" + count + " chars)");
   } else {

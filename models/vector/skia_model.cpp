@@ -9,6 +9,7 @@
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
 #include "models/vector/nid_book.h"
+#include "platform/core/global_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/prepare.h"
@@ -131,7 +132,7 @@ void VXMSkiaModel::keepPreview(svgscene::Transaction tx) {
   _previewTx = std::make_unique<svgscene::Transaction>(std::move(tx));
 }
 
-void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text) {
+void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text, std::unique_ptr<NidBook> book) {
   dropPreview();
   _watcher.reset();
   _nids.reset();
@@ -142,7 +143,8 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text)
   _stepped = false;
   _untrackedSinceClean = false;
   if (!_master) return;
-  _nids = std::make_unique<NidBook>(*_master);
+  // A book made with the scene (its read ahead) has numbered it already.
+  _nids = book ? std::move(book) : std::make_unique<NidBook>(*_master);
   _watcher = std::make_unique<Watcher>(*this, *_master);
   _panelCache = std::make_unique<svgscene::PanelDescriptionCache>();
 }
@@ -241,14 +243,92 @@ VXMOptString VXMSkiaModel::layersJSONWithCurrentLayer(const VXMOptString& curren
                                    [&]() -> VXMOptString { return vxm_layers_json(*_doc, current.value_or("")); });
 }
 
+std::shared_ptr<VXMDrawingReadAhead> VXMDrawingReadAhead::start(std::string text) {
+  auto ahead = std::make_shared<VXMDrawingReadAhead>(std::move(text));
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([ahead] { ahead->run(); });
+  return ahead;
+}
+
+VXMDrawingReadAhead::VXMDrawingReadAhead(std::string text) : text_(std::move(text)) {}
+
+VXMDrawingReadAhead::~VXMDrawingReadAhead() = default;
+
+void VXMDrawingReadAhead::run() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (claimed_) return;
+    claimed_ = true;
+  }
+  std::shared_ptr<Scene> read;
+  std::unique_ptr<NidBook> book;
+  std::exception_ptr error;
+  bool usable = true;
+  try {
+    read = read_drawing(text_);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (read && read->svg_root()) {
+    // The numbering the load does next (masterSeedUnmarkedNids), on a book of
+    // the new scene's own; a failure there leaves the read to the load.
+    try {
+      book = std::make_unique<NidBook>(*read);
+      book->seed_unmarked();
+    } catch (...) {
+      usable = false;
+      book.reset();
+      read.reset();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    scene_ = std::move(read);
+    book_ = std::move(book);
+    error_ = std::move(error);
+    usable_ = usable;
+    done_ = true;
+  }
+  finished_.notify_all();
+}
+
+bool VXMDrawingReadAhead::finish() {
+  run();
+  std::unique_lock<std::mutex> hold(mutex_);
+  finished_.wait(hold, [this] { return done_; });
+  return std::exchange(usable_, false);
+}
+
+void VXMDrawingReadAhead::cancel() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (claimed_) return;
+  claimed_ = true;
+  done_ = true;
+}
+
 bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason) {
+  return loadMasterSVG(text, reason, nullptr);
+}
+
+bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason, VXMDrawingReadAhead* ahead) {
+  if (ahead && (!text || ahead->text() != *text)) {
+    ahead->cancel();
+    ahead = nullptr;
+  }
   std::string why;
   const bool loaded = vxm_guarded(false, [&] {
     // Untouched, the drawing still saves as the text that was loaded.
-    std::shared_ptr<Scene> read = text ? read_drawing(*text) : nullptr;
+    std::shared_ptr<Scene> read;
+    std::unique_ptr<NidBook> book;
+    if (ahead && ahead->finish()) {
+      if (std::exception_ptr error = std::exchange(ahead->error_, nullptr)) std::rethrow_exception(error);
+      read = std::move(ahead->scene_);
+      book = std::move(ahead->book_);
+    } else if (text) {
+      read = read_drawing(*text);
+    }
     why = refusal(text, read.get());
     if (!why.empty()) return false;
-    installMaster(std::move(read), *text);
+    installMaster(std::move(read), *text, std::move(book));
     return true;
   });
   if (!loaded) {

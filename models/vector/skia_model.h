@@ -26,9 +26,12 @@
 // Not thread-safe: one thread (the main thread) calls it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +54,45 @@ struct SelectionEffectResult;
 }  // namespace svgscene
 
 class NidBook;
+
+// A drawing's text read into its scene on a worker ahead of the load that
+// needs it (the file's open, while its window is made), its elements given
+// their node-id texts there as the load would. The read runs once: on the
+// worker, or on the thread that loads when no worker began it yet; a load
+// waits for a read under way. A read nobody takes ends with its owner
+// (cancelled first when it had not begun).
+class VXMDrawingReadAhead {
+ public:
+  // Starts reading text on a worker.
+  static std::shared_ptr<VXMDrawingReadAhead> start(std::string text);
+  explicit VXMDrawingReadAhead(std::string text);
+  ~VXMDrawingReadAhead();
+  VXMDrawingReadAhead(const VXMDrawingReadAhead&) = delete;
+  VXMDrawingReadAhead& operator=(const VXMDrawingReadAhead&) = delete;
+  const std::string& text() const { return text_; }
+  // The read will not begin (one under way ends unseen); a load given the
+  // read after that reads the text itself.
+  void cancel();
+  // Runs the read unless it was claimed (by a worker, a load or a cancel).
+  void run();
+
+ private:
+  friend class VXMSkiaModel;
+  // Waits for the read (running it here when unclaimed); false when it left
+  // nothing to take: cancelled, taken, or its numbering failed (the load
+  // then reads afresh, as it would have without it).
+  bool finish();
+  const std::string text_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool claimed_ = false;
+  bool done_ = false;
+  bool usable_ = false;
+  std::shared_ptr<svgscene::Scene> scene_;
+  std::unique_ptr<NidBook> book_;
+  std::exception_ptr error_;  // what the read threw
+};
+
 
 
 // Where the script tracer's resources live ("" when the application has no
@@ -97,6 +139,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // "not an SVG drawing: no svg root element"), keeping any drawing loaded
   // before with its history.
   bool loadMasterSVG(const VXMOptString& text, std::string* reason = nullptr);
+  // The same, taking the scene of a read ahead of the same text instead of
+  // reading it again (a read of another text is cancelled and not used).
+  bool loadMasterSVG(const VXMOptString& text, std::string* reason, VXMDrawingReadAhead* ahead);
   bool hasMaster() const;
   void discardMaster();
   // The live text, node ids included.
@@ -649,7 +694,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   bool filterIds(const std::vector<uint64_t>& nids, const std::string& prefix, const std::string& suffix,
                  std::vector<std::string>& out) const;
   // Replaces (or, with null, discards) the drawing.
-  void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text);
+  void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text,
+                     std::unique_ptr<NidBook> book = nullptr);
   std::vector<uint64_t> resolve(const VXMStrings& nids);
   // resolve, dropping a pending preview when something is named.
   std::vector<uint64_t> resolveForEdit(const VXMStrings& nids);

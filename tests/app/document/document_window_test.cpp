@@ -746,6 +746,82 @@ TEST(DocumentWindow, APdfWindowResizedAsItOpensFitsThePageToItsNewSize) {
   settle();
 }
 
+// A drawing's scene is read on a worker while its window is made and the
+// boot takes it: the window shows what a read on the main thread shows (a
+// revert reads there), and the whole drawing is there to edit and undo at once.
+TEST(DocumentWindow, ADrawingReadWhileItsWindowIsMadeShowsAndEditsAsTheFileReads) {
+  std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">"
+      "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#d02020\"/>"
+      "<stop offset=\"1\" stop-color=\"#2040c0\"/></linearGradient></defs>";
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 30; ++i)
+      text += "<rect x=\"" + std::to_string(10 + 12 * i) + "\" y=\"" + std::to_string(20 + 130 * row + 3 * i) +
+              "\" width=\"10\" height=\"40\" fill=\"" + (i % 3 ? "url(#g)" : "#208020") + "\"/>";
+  text += "</svg>";
+  OpenWindow w("read-ahead.svg", text);
+  ASSERT_TRUE(w.doc);
+  EXPECT_FALSE(w.doc->takeDrawingReadAhead()) << "the boot took the read";
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  auto shown = [&] {
+    canvas->repaint();
+    settle();
+    return canvas->grab().toImage();
+  };
+  const QImage first = shown();
+  ASSERT_TRUE(canvas->showsDocumentFrame());
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  VXMSkiaModel plain;
+  ASSERT_TRUE(plain.loadMasterSVG(text));
+  plain.masterSeedUnmarkedNids();
+  EXPECT_EQ(model->serializeMaster(), plain.serializeMaster());
+
+  VXMResponder* commands = w.doc->controllerResponder();
+  commands->performAction("selectAll:", nullptr);
+  EXPECT_EQ(model->masterSelectionNids().size(), 60u);
+  commands->performAction("delete:", nullptr);
+  settle();
+  EXPECT_NE(shown(), first);
+  commands->performAction("undo:", nullptr);
+  commands->performAction("x_deselect_all", nullptr);
+  settle();
+  EXPECT_EQ(shown(), first);
+  EXPECT_EQ(model->serializeMasterForSave().value_or(""), text);
+
+  ASSERT_FALSE(w.doc->revertToContentsOfURL(w.file.string(), w.doc->fileType()));
+  settle();
+  EXPECT_EQ(shown(), first);
+  EXPECT_EQ(model->serializeMaster(), plain.serializeMaster());
+}
+
+// The read begun with a file's read belongs to that content: a second read of
+// the file before any window replaces it, a document dropped before its boot
+// ends it, and a read into an open window begins none.
+TEST(DocumentWindow, ADrawingsReadAheadFollowsTheDocumentsContent) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "again.svg";
+  const std::string before = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>";
+  spit(file, before);
+  std::shared_ptr<Document> doc = Document::create();
+  ASSERT_FALSE(doc->readFromURL(file.string(), "public.svg-image"));
+  spit(file, kDrawing);
+  ASSERT_FALSE(doc->readFromURL(file.string(), "public.svg-image"));
+  std::shared_ptr<VXMDrawingReadAhead> ahead = doc->takeDrawingReadAhead();
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->text(), kDrawing);
+  EXPECT_FALSE(doc->takeDrawingReadAhead());
+
+  std::shared_ptr<Document> dropped = Document::create();
+  ASSERT_FALSE(dropped->readFromURL(file.string(), "public.svg-image"));
+  dropped.reset();  // its read ends with it, begun or not
+
+  OpenWindow w("open.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  ASSERT_FALSE(w.doc->readFromURL(w.file.string(), "public.svg-image"));
+  EXPECT_FALSE(w.doc->takeDrawingReadAhead()) << "a read into an open window is the revert's, read there";
+}
+
 // ---- the canvas ---------------------------------------------------------------------------------
 
 TEST(GatedCanvas, ChordsTakenBeforeTheMenus) {

@@ -1,7 +1,10 @@
 // Loading, refusing, saving losslessly, undo state and the scene hand-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
@@ -81,6 +84,97 @@ TEST(ModelLoad, OpeningADrawingReadsItsTextOnce) {
   VXMSkiaModel m;
   ASSERT_TRUE(m.loadMasterSVG(text));
   EXPECT_EQ(svgscene::parse_svg_count() - before, 1u);
+}
+
+// A drawing read ahead on a worker loads as the same drawing as one read by
+// the load itself: the same live text (node-id texts included, after the
+// numbering the boot does next), the same refusals, the same next step and
+// undo, and one read of the text in all.
+TEST(ModelReadAhead, LoadsTheDrawingTheLoadWouldReadAndReadsItOnce) {
+  const std::string dupes =
+      "<svg xmlns='http://www.w3.org/2000/svg'><g id='L'><rect data-vxm-nid='4' width='1' height='1'/>"
+      "<rect data-vxm-nid='4' x='2' width='1' height='1'/><defs><linearGradient id='g'/></defs>"
+      "<circle r='1' fill='url(#g)'/></g></svg>";
+  const std::string styled =
+      "<svg xmlns='http://www.w3.org/2000/svg'><style>.a{fill:red}</style><rect class='a' width='3' height='3'/></svg>";
+  const std::string texts[] = {kLayered, kLoose, dupes, styled, "<g><rect width='1' height='1'/></g>", "just words"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (const bool onWorker : {true, false}) {
+      SCOPED_TRACE(onWorker ? "read by the worker" : "read by the load");
+      VXMSkiaModel plain;
+      std::string plainWhy;
+      const bool plainLoaded = plain.loadMasterSVG(text, &plainWhy);
+      plain.masterSeedUnmarkedNids();
+      const uint64_t parses = svgscene::parse_svg_count();
+      VXMDrawingReadAhead ahead(text);
+      if (onWorker) ahead.run();
+      VXMSkiaModel m;
+      std::string why;
+      EXPECT_EQ(m.loadMasterSVG(text, &why, &ahead), plainLoaded);
+      EXPECT_EQ(why, plainWhy);
+      ahead.run();  // claimed already: reads nothing more
+      EXPECT_EQ(svgscene::parse_svg_count() - parses, 1u);
+      if (!plainLoaded) continue;
+      const std::string live = m.serializeMaster().value();
+      m.masterSeedUnmarkedNids();
+      EXPECT_EQ(m.serializeMaster().value(), live) << "numbered by the read already";
+      EXPECT_EQ(live, plain.serializeMaster().value());
+      EXPECT_EQ(m.serializeMasterForSave().value(), text);
+      EXPECT_EQ(m.layersJSONWithCurrentLayer(std::nullopt), plain.layersJSONWithCurrentLayer(std::nullopt));
+      const VXMOptString made = m.masterCreateShape("rect", "", 1, 1, 5, 5);
+      ASSERT_TRUE(made.has_value());
+      EXPECT_EQ(made, plain.masterCreateShape("rect", "", 1, 1, 5, 5));
+      EXPECT_EQ(m.serializeMaster(), plain.serializeMaster());
+      expect_undo_all_restores(m, text);
+    }
+  }
+}
+
+// A read of another text, or one cancelled before it began, is not used: the
+// load reads its own text, and a cancelled read never runs.
+TEST(ModelReadAhead, AReadOfAnotherTextOrACancelledOneIsNotUsed) {
+  const std::string other = "<svg xmlns='http://www.w3.org/2000/svg'><circle r='4'/></svg>";
+  struct Case {
+    const char* name;
+    std::string readText;
+    bool cancelFirst;
+  } const cases[] = {{"another text", other, false}, {"cancelled", kLayered, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t parses = svgscene::parse_svg_count();
+    VXMDrawingReadAhead ahead(c.readText);
+    if (c.cancelFirst) ahead.cancel();
+    VXMSkiaModel m;
+    ASSERT_TRUE(m.loadMasterSVG(std::string(kLayered), nullptr, &ahead));
+    ahead.run();  // cancelled by the load or before it: never reads
+    EXPECT_EQ(svgscene::parse_svg_count() - parses, 1u);
+    EXPECT_EQ(m.serializeMasterForSave().value(), kLayered);
+    EXPECT_EQ(m.serializeMaster(), loaded(kLayered)->serializeMaster());
+  }
+}
+
+// A read begun on a worker and dropped untaken, or taken while it runs, ends
+// cleanly; the taken one is the whole drawing.
+TEST(ModelReadAhead, AReadOnAWorkerIsWaitedForOrDroppedUntaken) {
+  std::string text = "<svg xmlns='http://www.w3.org/2000/svg'>";
+  for (int i = 0; i < 2000; ++i) text += "<rect x='" + std::to_string(i) + "' width='1' height='1'/>";
+  text += "</svg>";
+  std::vector<std::weak_ptr<VXMDrawingReadAhead>> dropped;
+  for (int i = 0; i < 4; ++i) {
+    std::shared_ptr<VXMDrawingReadAhead> gone = VXMDrawingReadAhead::start(text);
+    if (i % 2) gone->cancel();
+    dropped.push_back(gone);
+  }
+  std::shared_ptr<VXMDrawingReadAhead> ahead = VXMDrawingReadAhead::start(text);
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(text, nullptr, ahead.get()));
+  EXPECT_EQ(m.masterSelectAllNids(std::nullopt).size(), 2000u);
+  dropped.push_back(ahead);
+  ahead.reset();
+  auto held = [&] { return std::count_if(dropped.begin(), dropped.end(), [](auto& w) { return !w.expired(); }); };
+  for (int i = 0; i < 500 && held() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(held(), 0) << "the workers let go of the reads nobody took";
 }
 
 TEST(ModelLoad, FreshDrawingIsCleanWithNothingToUndo) {
