@@ -501,6 +501,14 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
 }
 
+// The file opened in a window, shown; null when it did not open.
+std::shared_ptr<Document> document_window_open(const fs::path& file) {
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  return doc;
+}
+
 // The file opened in a window whose canvas draws no frame until its
 // failSurfaceAllocation is cleared; null when it did not open.
 std::shared_ptr<Document> document_window_open_without_frames(const fs::path& file) {
@@ -638,9 +646,7 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   spit(file, kDrawing);
   vxm_perf_clear();
   vxm_perf_set_enabled(true);
-  std::shared_ptr<Document> doc;
-  VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
   doc->windowController()->resize(910, 710);
   settle();
@@ -678,9 +684,7 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
                                pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
   vxm_perf_clear();
   vxm_perf_set_enabled(true);
-  std::shared_ptr<Document> doc;
-  VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
   VXMDocManager& ctl = *doc->doc_gui;
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
@@ -729,9 +733,7 @@ TEST(DocumentWindow, APdfWindowResizedAsItOpensFitsThePageToItsNewSize) {
   spit(file, pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
                                pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
-  std::shared_ptr<Document> doc;
-  VXMNewDocumentController::shared().openDocumentBoundToFile(
-      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   const double shown = canvas->zoomPercent();
