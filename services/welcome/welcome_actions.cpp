@@ -11,6 +11,7 @@
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/splash_window.h"
+#include "canvas/view/skia_view.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "sync/app/quendrix_sync.h"
@@ -29,10 +30,21 @@ void welcomeLater(double seconds, std::function<void()> task) {
   });
 }
 
-// Sends the selector to the first responder once a PDF document is active.
+// Whether the active document's window is the key window, whose chain a
+// command sent now goes along: a window shown in this turn of the event loop
+// is made key in a later one.
+bool documentWindowIsKey() {
+  const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+  const VXMSkiaView* canvas = doc ? doc->main_skia_view.data() : nullptr;
+  QWidget* key = VXMResponderChain::keyWindow();
+  return canvas && key && canvas->window() == key;
+}
+
+// Sends the selector to the first responder once a PDF document is active
+// and its window is key (on the last attempt, to whichever window is).
 void sendWhenReady(Window window, std::string selector, int attempt) {
   if (!window) return;
-  if (documentReady()) {
+  if (documentReady() && (documentWindowIsKey() || attempt >= kWelcomeLastAttempt)) {
     VXMResponderChain::sendAction(selector, nullptr);
     return;
   }

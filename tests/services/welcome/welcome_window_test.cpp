@@ -697,7 +697,8 @@ TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
   EXPECT_EQ(message, vxm::welcome::kMergeMessage);
   EXPECT_EQ(rig.welcome.lines(), Lines{"Merge PDFs"});
 
-  // Saved: the sum of the pages.
+  // Saved from its window, once it is key: the sum of the pages.
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return QApplication::activeWindow() == doc->windowController(); }, 8000));
   VXMResponderChain::sendAction("saveDocument:", nullptr);
   docwin::settle();
   EXPECT_EQ(welcomePageCount(files[0]), 6);
