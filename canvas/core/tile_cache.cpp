@@ -486,17 +486,7 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
     const std::size_t i = order[k];
     images[i] = drawMend(key_, jobs[i], drawBase);
   });
-  int mended = 0;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!images[i]) {
-      tiles_.erase(jobs[i].pos);
-      continue;
-    }
-    tiles_[jobs[i].pos].image = std::move(images[i]);
-    ++mended;
-  }
-  mendedTotal_ += uint64_t(mended);
-  return mended;
+  return installMended(jobs, images);
 }
 
 int VXMTileCache::mendWorldRectsUnder(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
@@ -524,18 +514,23 @@ int VXMTileCache::mendWorldRectsUnder(const std::vector<gfx::Rect>& world, doubl
     images[i] = drawTileUnder(key_, jobs[i].pos, drawUnder, unders[i]);
     seconds[i] = tileCacheThreadSeconds() - t0;
   });
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].old) continue;
+    if (unders[i].keep.image && images[i])
+      unders_[jobs[i].pos] = std::move(unders[i].keep);
+    else
+      unders_.erase(jobs[i].pos);
+    if (unders[i].resumed) ++resumedTotal_;
+    // The time of a whole drawing orders the next frame's tiles; one taken
+    // up part way says nothing of it.
+    if (seconds[i] >= 0 && !unders[i].resumed && costKey_ == key_) cost_[jobs[i].pos] = seconds[i];
+  }
+  return installMended(jobs, images);
+}
+
+int VXMTileCache::installMended(const std::vector<MendJob>& jobs, std::vector<gfx::ImageRef>& images) {
   int mended = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].old) {
-      if (unders[i].keep.image && images[i])
-        unders_[jobs[i].pos] = std::move(unders[i].keep);
-      else
-        unders_.erase(jobs[i].pos);
-      if (unders[i].resumed) ++resumedTotal_;
-      // The time of a whole drawing orders the next frame's tiles; one taken
-      // up part way says nothing of it.
-      if (seconds[i] >= 0 && !unders[i].resumed && costKey_ == key_) cost_[jobs[i].pos] = seconds[i];
-    }
     if (!images[i]) {
       tiles_.erase(jobs[i].pos);
       continue;

@@ -209,6 +209,9 @@ class VXMTileCache {
   // those not drawn at it yet before them all (in the order given).
   std::vector<std::size_t> slowestFirst(const std::vector<Pos>& pos);
   std::vector<std::size_t> slowestFirst(const std::vector<MendJob>& jobs);  // by their tiles
+  // Puts the mended tiles in (a job without an image leaves its tile out to
+  // be drawn afresh); how many were mended.
+  int installMended(const std::vector<MendJob>& jobs, std::vector<gfx::ImageRef>& images);
 
   Key key_;
   bool haveKey_ = false;
