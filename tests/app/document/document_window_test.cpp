@@ -678,10 +678,7 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   menu();
   TempDir dir;
   const fs::path file = dir.path / "first-paint.pdf";
-  spit(file, pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>",
-                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>",
-                               pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
+  spit(file, pages_pdf(2, 300, 200, 0xFFFF0000u));
   vxm_perf_clear();
   vxm_perf_set_enabled(true);
   std::shared_ptr<Document> doc = document_window_open(file);
@@ -730,9 +727,7 @@ TEST(DocumentWindow, APdfWindowResizedAsItOpensFitsThePageToItsNewSize) {
   menu();
   TempDir dir;
   const fs::path file = dir.path / "resized.pdf";
-  spit(file, pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
-                               pdftest::stream_obj("", "1 0 0 rg 10 10 100 100 re f")}));
+  spit(file, one_page_pdf());
   std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
