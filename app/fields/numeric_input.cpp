@@ -1,12 +1,15 @@
 #include "app/fields/numeric_input.h"
 
 #include <locale.h>
-#include <muParser.h>
+#include <muParserDLL.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "platform/core/shared_library.h"
+#include "platform/core/unified_log.h"
 
 namespace {
 
@@ -32,18 +35,57 @@ std::optional<double> unitPoints(std::string_view suffix) {
   return std::nullopt;
 }
 
+// muParser, opened the first time a field evaluates an expression
+// (platform/core/shared_library.h): a launch never loads it. Its C interface
+// drives the same parser (a default mu::Parser for the floating-point type)
+// and answers every exception the parser throws through mupError.
+struct MuParserFunctions {
+  decltype(::mupCreate)* create = nullptr;
+  decltype(::mupRelease)* release = nullptr;
+  decltype(::mupSetExpr)* setExpr = nullptr;
+  decltype(::mupEval)* eval = nullptr;
+  decltype(::mupError)* failed = nullptr;
+};
+
+const MuParserFunctions* muParser() {
+  static const MuParserFunctions* opened = []() -> const MuParserFunctions* {
+    std::string error;
+    auto* f = new MuParserFunctions;  // lives for the process, as the library does
+    const platform::SharedLibrary* library = platform::SharedLibrary::open("libmuparser.so.2", &error);
+    if (library && (f->create = library->function<decltype(::mupCreate)>("mupCreate", &error)) &&
+        (f->release = library->function<decltype(::mupRelease)>("mupRelease", &error)) &&
+        (f->setExpr = library->function<decltype(::mupSetExpr)>("mupSetExpr", &error)) &&
+        (f->eval = library->function<decltype(::mupEval)>("mupEval", &error)) &&
+        (f->failed = library->function<decltype(::mupError)>("mupError", &error)))
+      return f;
+    delete f;
+    platform::UnifiedLog::shared().write(platform::LogType::error,
+                                         "numeric fields: no arithmetic without libmuparser: " + error);
+    return nullptr;
+  }();
+  return opened;
+}
+
 // One parser per thread: building one costs more than evaluating a short
 // expression, and a parser is not safe to share.
-std::optional<double> evaluateExpression(const std::string& text) {
-  try {
-    thread_local mu::Parser parser;
-    parser.SetExpr(text);
-    return parser.Eval();
-  } catch (const mu::Parser::exception_type&) {
-    return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
+struct ThreadParser {
+  muParserHandle_t handle = nullptr;
+  ~ThreadParser() {
+    if (handle) muParser()->release(handle);
   }
+};
+
+std::optional<double> evaluateExpression(const std::string& text) {
+  const MuParserFunctions* mu = muParser();
+  if (!mu) return std::nullopt;
+  thread_local ThreadParser parser;
+  if (!parser.handle && !(parser.handle = mu->create(muBASETYPE_FLOAT))) return std::nullopt;
+  // mupError answers (and clears) whether the call before it threw.
+  mu->setExpr(parser.handle, text.c_str());
+  if (mu->failed(parser.handle)) return std::nullopt;
+  const double value = mu->eval(parser.handle);
+  if (mu->failed(parser.handle)) return std::nullopt;
+  return value;
 }
 
 }  // namespace

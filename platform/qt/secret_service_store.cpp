@@ -12,11 +12,55 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/core/shared_library.h"
+
 namespace platform {
 
 namespace {
 
 constexpr const char* kSecretsName = "org.freedesktop.secrets";
+
+// libsecret, opened the first time the desktop keyring is looked for
+// (platform/core/shared_library.h): a launch that never asks it for a key
+// never loads it. The calls go through the table, libsecret().name for
+// secret_name; GLib's own calls stay linked (the GIO the bus needs).
+#define VXM_SECRET_FUNCTIONS(X)                                                                          \
+  X(attributes_build) X(item_delete_sync) X(item_get_attributes) X(item_get_locked) X(item_get_secret) \
+  X(service_get_sync) X(service_search_sync) X(service_store_sync) X(value_get) X(value_new) X(value_unref)
+
+struct SecretFunctions {
+#define VXM_SECRET_MEMBER(name) decltype(::secret_##name)* name = nullptr;
+  VXM_SECRET_FUNCTIONS(VXM_SECRET_MEMBER)
+#undef VXM_SECRET_MEMBER
+  std::string error;  // empty once every function is there
+};
+
+const SecretFunctions& opened_secret() {
+  static const SecretFunctions opened = [] {
+    SecretFunctions out;
+    // The library's interface has kept this name since libsecret 0.7.
+    const SharedLibrary* library = SharedLibrary::open("libsecret-1.so.0", &out.error);
+    if (!library) return out;
+#define VXM_SECRET_TAKE(name)                                                                             \
+  if (!(out.name = library->function<decltype(::secret_##name)>("secret_" #name, &out.error))) return out;
+    VXM_SECRET_FUNCTIONS(VXM_SECRET_TAKE)
+#undef VXM_SECRET_TAKE
+    out.error.clear();
+    return out;
+  }();
+  return opened;
+}
+
+// The functions; only called once secret_opened() said yes (a store's calls check it first).
+const SecretFunctions& libsecret() { return opened_secret(); }
+
+// Whether the library opened; when not, the loader's message in *error.
+bool secret_opened(std::string* error) {
+  const SecretFunctions& opened = opened_secret();
+  if (opened.error.empty()) return true;
+  if (error) *error = "libsecret: " + opened.error;
+  return false;
+}
 
 // Items of the application: a generic password found by service and account.
 const SecretSchema kSchema = {
@@ -75,7 +119,7 @@ std::string refusal(GError*& err, std::string_view what) {
 class Attributes {
  public:
   Attributes(const std::string& service, const std::string& account)
-      : table_(secret_attributes_build(&kSchema, "service", service.c_str(), "account", account.c_str(), nullptr)) {}
+      : table_(libsecret().attributes_build(&kSchema, "service", service.c_str(), "account", account.c_str(), nullptr)) {}
   ~Attributes() {
     if (table_) g_hash_table_unref(table_);
   }
@@ -98,7 +142,7 @@ class Session {
 
   bool connect(KeyStoreResult& r) {
     GError* err = nullptr;
-    service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel_, &err);
+    service_ = libsecret().service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel_, &err);
     if (!service_) r.error = refusal(err, "the connection");
     return service_ != nullptr;
   }
@@ -110,7 +154,7 @@ class Session {
     const Attributes attrs(service, account);
     GError* err = nullptr;
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | load);
-    items_ = secret_service_search_sync(service_, &kSchema, attrs.get(), flags, cancel_, &err);
+    items_ = libsecret().service_search_sync(service_, &kSchema, attrs.get(), flags, cancel_, &err);
     if (err) {
       r.error = refusal(err, what_);
       return false;
@@ -150,23 +194,24 @@ class SecretServiceStore final : public KeyStore {
 
   KeyStoreResult get(std::string_view service, std::string_view account) override {
     if (!valid(service, account, "")) return invalid();
+    if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "reading the key",
                        [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
                          KeyStoreResult r;
                          Session s(cancel, "reading the key");
                          if (!s.find(service, account, SECRET_SEARCH_LOAD_SECRETS, r)) return r;
                          auto* item = static_cast<SecretItem*>(s.items()->data);
-                         SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+                         SecretValue* value = libsecret().item_get_locked(item) ? nullptr : libsecret().item_get_secret(item);
                          if (!value) {
-                           r.error = secret_item_get_locked(item) ? kLocked
+                           r.error = libsecret().item_get_locked(item) ? kLocked
                                                                   : "The keyring did not hand out the key; it may be locked.";
                            return r;
                          }
                          gsize length = 0;
-                         const gchar* bytes = secret_value_get(value, &length);
+                         const gchar* bytes = libsecret().value_get(value, &length);
                          r.status = KeyStoreStatus::ok;
                          r.secret.assign(bytes, length);
-                         secret_value_unref(value);
+                         libsecret().value_unref(value);
                          return r;
                        });
   }
@@ -174,6 +219,7 @@ class SecretServiceStore final : public KeyStore {
   KeyStoreResult set(std::string_view service, std::string_view account, std::string_view label,
                      std::string_view secret) override {
     if (!valid(service, account, label)) return invalid();
+    if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "storing the key",
                        [service = std::string(service), account = std::string(account), label = std::string(label),
                         secret = std::string(secret)](GCancellable* cancel) mutable {
@@ -182,16 +228,16 @@ class SecretServiceStore final : public KeyStore {
                          if (s.connect(r)) {
                            // Text secrets are marked as text so that other keyring tools show them.
                            const bool text = valid_name(secret);
-                           SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
+                           SecretValue* value = libsecret().value_new(secret.data(), static_cast<gssize>(secret.size()),
                                                                  text ? "text/plain" : "application/octet-stream");
                            const Attributes attrs(service, account);
                            GError* err = nullptr;
-                           if (secret_service_store_sync(s.service(), &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT,
+                           if (libsecret().service_store_sync(s.service(), &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT,
                                                          label.c_str(), value, cancel, &err))
                              r.status = KeyStoreStatus::ok;
                            else
                              r.error = refusal(err, s.what());
-                           secret_value_unref(value);
+                           libsecret().value_unref(value);
                          }
                          ::explicit_bzero(secret.data(), secret.size());
                          return r;
@@ -200,6 +246,7 @@ class SecretServiceStore final : public KeyStore {
 
   KeyStoreResult remove(std::string_view service, std::string_view account) override {
     if (!valid(service, account, "")) return invalid();
+    if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "removing the key",
                        [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
                          KeyStoreResult r;
@@ -208,9 +255,9 @@ class SecretServiceStore final : public KeyStore {
                          for (GList* l = s.items(); l; l = l->next) {
                            auto* item = static_cast<SecretItem*>(l->data);
                            // A locked item cannot be deleted, and the service would not say so.
-                           if (secret_item_get_locked(item)) return KeyStoreResult{KeyStoreStatus::error, {}, kLocked};
+                           if (libsecret().item_get_locked(item)) return KeyStoreResult{KeyStoreStatus::error, {}, kLocked};
                            GError* err = nullptr;
-                           if (!secret_item_delete_sync(item, cancel, &err))
+                           if (!libsecret().item_delete_sync(item, cancel, &err))
                              return KeyStoreResult{KeyStoreStatus::error, {}, refusal(err, s.what())};
                          }
                          r.status = KeyStoreStatus::ok;
@@ -220,6 +267,7 @@ class SecretServiceStore final : public KeyStore {
 
   KeyStoreAccounts accounts(std::string_view service) override {
     if (!valid(service, "", "")) return {KeyStoreStatus::error, {}, invalid().error};
+    if (std::string missing; !secret_opened(&missing)) return {KeyStoreStatus::error, {}, unopened(missing).error};
     // The worker may outlive this call (past the bound): it owns what it fills.
     auto found = std::make_shared<std::vector<std::string>>();
     const KeyStoreResult r = run_bounded(
@@ -227,17 +275,17 @@ class SecretServiceStore final : public KeyStore {
           KeyStoreResult r;
           Session s(cancel, "listing the keys");
           if (!s.connect(r)) return r;
-          GHashTable* attrs = secret_attributes_build(&kSchema, "service", service.c_str(), nullptr);
+          GHashTable* attrs = libsecret().attributes_build(&kSchema, "service", service.c_str(), nullptr);
           GError* err = nullptr;
           // Attributes are readable on locked items too: no unlock prompt, no secret loaded.
-          GList* items = secret_service_search_sync(s.service(), &kSchema, attrs, SECRET_SEARCH_ALL, cancel, &err);
+          GList* items = libsecret().service_search_sync(s.service(), &kSchema, attrs, SECRET_SEARCH_ALL, cancel, &err);
           g_hash_table_unref(attrs);
           if (err) {
             r.error = refusal(err, s.what());
             return r;
           }
           for (GList* l = items; l; l = l->next) {
-            GHashTable* item_attrs = secret_item_get_attributes(static_cast<SecretItem*>(l->data));
+            GHashTable* item_attrs = libsecret().item_get_attributes(static_cast<SecretItem*>(l->data));
             if (!item_attrs) continue;
             if (const auto* account = static_cast<const char*>(g_hash_table_lookup(item_attrs, "account")))
               found->push_back(account);
@@ -259,6 +307,9 @@ class SecretServiceStore final : public KeyStore {
   }
   static KeyStoreResult invalid() {
     return {KeyStoreStatus::error, {}, "Key names and labels must be UTF-8 text without NUL characters."};
+  }
+  static KeyStoreResult unopened(const std::string& missing) {
+    return {KeyStoreStatus::error, {}, "The keyring could not be asked: " + missing};
   }
 
   std::chrono::milliseconds bound_;
@@ -286,6 +337,7 @@ bool secret_service_available(std::chrono::milliseconds bound, std::string& reas
     reason = "the session bus address asks for a bus to be started";
     return false;
   }
+  if (!secret_opened(&reason)) return false;  // the reason: the loader's message
   const int timeout_ms = static_cast<int>(bound.count());
   // ok: the service runs or can be started; not_found: it cannot.
   bool timed_out = false;

@@ -199,8 +199,13 @@ ArtworkRead& artworkRead() {
 }
 
 QImage readArtwork(const std::string& path) {
-  // What QPixmap(path) decodes before it turns the image into its pixmap.
-  return QImageReader(QString::fromStdString(path)).read();
+  // What QPixmap(path) decodes before it turns the image into its pixmap,
+  // at the ratio that fits it to the header's width. The ratio is set here,
+  // while the image has no other owner: set on the shared copy (or on the
+  // pixmap made from it, which shares its pixels) it would copy every pixel.
+  QImage image = QImageReader(QString::fromStdString(path)).read();
+  if (!image.isNull()) image.setDevicePixelRatio(qreal(image.width()) / 720);
+  return image;
 }
 
 std::string artworkPath() {
@@ -280,8 +285,7 @@ QWidget* VXMSplashContentView::buildHeader() {
     p.setColor(QPalette::Window, pixels.pixelColor(0, pixels.height() / 2));
     picture->setPalette(p);
     picture->setAutoFillBackground(true);
-    image.setDevicePixelRatio(qreal(image.width()) / 720);
-    picture->setPixmap(image);
+    picture->setPixmap(image);  // at the artwork's ratio (splashArtwork)
     picture->setGeometry(0, 0, 720, 130);
     picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   }

@@ -68,8 +68,9 @@ struct SplashActions {
 QColor welcomeAccent();
 
 // The header's artwork, SplashArtwork.png of the resource folder, as its file
-// decodes (null when the resources hold none). Read once per process: by the
-// first call, which waits for a read that prefetchSplashArtwork() started.
+// decodes (null when the resources hold none), at the device pixel ratio that
+// makes it the header's 720 points wide. Read once per process: by the first
+// call, which waits for a read that prefetchSplashArtwork() started.
 QImage splashArtwork();
 // Starts reading the artwork on a worker, so that the window's first build
 // finds it decoded: a launch without files, once the resource folder is set.

@@ -1,6 +1,5 @@
 #include "sync/documents/document_store.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "platform/core/serial_queue.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/docs_schema.h"
+#include "sync/documents/sqlite_library.h"
 
 namespace vsync {
 
@@ -70,15 +70,15 @@ const std::string& storeSelect() {
 }
 
 std::string storeMessage(sqlite3* db) {
-  const char* m = db ? sqlite3_errmsg(db) : nullptr;
+  const char* m = db ? sqlite().errmsg(db) : nullptr;
   return m && *m ? m : "unknown error";
 }
 
 void storeExecute(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite().exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : storeMessage(db);
-    sqlite3_free(err);
+    sqlite().free(err);
     throw QuendrixDocumentStore::StoreError(QuendrixDocumentStore::StoreError::Kind::sql, message);
   }
 }
@@ -86,49 +86,49 @@ void storeExecute(sqlite3* db, const std::string& sql) {
 class StoreStatement {
  public:
   StoreStatement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
+    if (sqlite().prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
       const std::string message = storeMessage(db);
-      if (st_) sqlite3_finalize(st_);
+      if (st_) sqlite().finalize(st_);
       st_ = nullptr;
       throw QuendrixDocumentStore::StoreError(QuendrixDocumentStore::StoreError::Kind::sql, message);
     }
   }
   ~StoreStatement() {
-    if (st_) sqlite3_finalize(st_);
+    if (st_) sqlite().finalize(st_);
   }
   StoreStatement(const StoreStatement&) = delete;
   StoreStatement& operator=(const StoreStatement&) = delete;
 
   StoreStatement& text(const std::string& s) {
-    sqlite3_bind_text(st_, ++at_, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    sqlite().bind_text(st_, ++at_, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     return *this;
   }
   StoreStatement& text(const std::optional<std::string>& s) {
     if (s) return text(*s);
-    sqlite3_bind_null(st_, ++at_);
+    sqlite().bind_null(st_, ++at_);
     return *this;
   }
   StoreStatement& blob(const std::optional<std::string>& b) {
-    if (!b) sqlite3_bind_null(st_, ++at_);
-    else sqlite3_bind_blob(st_, ++at_, b->data(), static_cast<int>(b->size()), SQLITE_TRANSIENT);
+    if (!b) sqlite().bind_null(st_, ++at_);
+    else sqlite().bind_blob(st_, ++at_, b->data(), static_cast<int>(b->size()), SQLITE_TRANSIENT);
     return *this;
   }
   StoreStatement& integer(std::int64_t v) {
-    sqlite3_bind_int64(st_, ++at_, v);
+    sqlite().bind_int64(st_, ++at_, v);
     return *this;
   }
   StoreStatement& date(const std::optional<cloud::Date>& d) {
-    if (d) sqlite3_bind_double(st_, ++at_, d->since1970);
-    else sqlite3_bind_null(st_, ++at_);
+    if (d) sqlite().bind_double(st_, ++at_, d->since1970);
+    else sqlite().bind_null(st_, ++at_);
     return *this;
   }
   // One step of a writing statement; an error is thrown.
   void run() {
-    const int rc = sqlite3_step(st_);
+    const int rc = sqlite().step(st_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
       throw QuendrixDocumentStore::StoreError(QuendrixDocumentStore::StoreError::Kind::sql, storeMessage(db_));
   }
-  bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
+  bool step() { return sqlite().step(st_) == SQLITE_ROW; }
   sqlite3_stmt* get() const { return st_; }
 
  private:
@@ -138,26 +138,26 @@ class StoreStatement {
 };
 
 std::string storeColumnText(sqlite3_stmt* st, int col) {
-  const unsigned char* t = sqlite3_column_text(st, col);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, col)))
+  const unsigned char* t = sqlite().column_text(st, col);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite().column_bytes(st, col)))
            : std::string();
 }
 
 std::optional<std::string> storeColumnOptionalText(sqlite3_stmt* st, int col) {
-  if (sqlite3_column_type(st, col) == SQLITE_NULL) return std::nullopt;
+  if (sqlite().column_type(st, col) == SQLITE_NULL) return std::nullopt;
   return storeColumnText(st, col);
 }
 
 std::optional<std::string> storeColumnBlob(sqlite3_stmt* st, int col) {
-  if (sqlite3_column_type(st, col) == SQLITE_NULL) return std::nullopt;
-  const void* b = sqlite3_column_blob(st, col);
-  const int n = sqlite3_column_bytes(st, col);
+  if (sqlite().column_type(st, col) == SQLITE_NULL) return std::nullopt;
+  const void* b = sqlite().column_blob(st, col);
+  const int n = sqlite().column_bytes(st, col);
   return b && n > 0 ? std::string(static_cast<const char*>(b), static_cast<std::size_t>(n)) : std::string();
 }
 
 std::optional<cloud::Date> storeColumnDate(sqlite3_stmt* st, int col) {
-  if (sqlite3_column_type(st, col) == SQLITE_NULL) return std::nullopt;
-  return cloud::Date{sqlite3_column_double(st, col)};
+  if (sqlite().column_type(st, col) == SQLITE_NULL) return std::nullopt;
+  return cloud::Date{sqlite().column_double(st, col)};
 }
 
 std::optional<QuendrixDocumentStore::DocumentRow> storeDecodeRow(sqlite3_stmt* st) {
@@ -175,14 +175,14 @@ std::optional<QuendrixDocumentStore::DocumentRow> storeDecodeRow(sqlite3_stmt* s
   r.changeTag = storeColumnOptionalText(st, 8);
   r.systemFields = storeColumnBlob(st, 9);
   r.bytesSystemFields = storeColumnBlob(st, 10);
-  r.pendingMask = sqlite3_column_int64(st, 11);
-  r.bytesState = sqlite3_column_int64(st, 12) == 0 ? QuendrixDocumentStore::BytesState::local
+  r.pendingMask = sqlite().column_int64(st, 11);
+  r.bytesState = sqlite().column_int64(st, 12) == 0 ? QuendrixDocumentStore::BytesState::local
                                                    : QuendrixDocumentStore::BytesState::cloudOnly;
-  r.modifiedAt = cloud::Date{sqlite3_column_double(st, 13)};
-  r.byteSize = sqlite3_column_int64(st, 14);
+  r.modifiedAt = cloud::Date{sqlite().column_double(st, 13)};
+  r.byteSize = sqlite().column_int64(st, 14);
   r.fingerprint = storeColumnText(st, 15);
   r.fileModifiedAt = storeColumnDate(st, 16);
-  r.enrolled = sqlite3_column_int64(st, 17) != 0;
+  r.enrolled = sqlite().column_int64(st, 17) != 0;
   r.remoteModifiedAt = storeColumnDate(st, 18);
   r.remoteDeviceID = storeColumnText(st, 19);
   r.remoteDeviceName = storeColumnText(st, 20);
@@ -233,12 +233,14 @@ QuendrixDocumentStore::QuendrixDocumentStore(const std::filesystem::path& url, c
     std::filesystem::create_directories(url.parent_path(), ec);
     if (ec) throw FileOpError(ec, "cannot create the folder " + url.parent_path().string() + ": " + ec.message());
   }
+  // A machine without SQLite meets it here, as a store that cannot open.
+  if (std::string missing; !sqlite_opened(&missing)) throw StoreError(StoreError::Kind::open, missing);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(url.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  const int rc = sqlite().open_v2(url.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                  nullptr);
   if (rc != SQLITE_OK || !db) {
     const std::string message = db ? storeMessage(db) : "sqlite3_open_v2";
-    if (db) sqlite3_close_v2(db);
+    if (db) sqlite().close_v2(db);
     throw StoreError(StoreError::Kind::open, message);
   }
   db_ = db;
@@ -246,7 +248,7 @@ QuendrixDocumentStore::QuendrixDocumentStore(const std::filesystem::path& url, c
     configure();
   } catch (...) {
     queue_.reset();
-    sqlite3_close_v2(db_);
+    sqlite().close_v2(db_);
     db_ = nullptr;
     throw;
   }
@@ -277,7 +279,7 @@ void QuendrixDocumentStore::configure() {
 
 QuendrixDocumentStore::~QuendrixDocumentStore() {
   queue_.reset();
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) sqlite().close_v2(db_);
 }
 
 void QuendrixDocumentStore::onQueue(const char* what, const std::function<void()>& body) {
@@ -459,7 +461,7 @@ std::int64_t QuendrixDocumentStore::enrolledCount() {
   std::int64_t n = 0;
   onQueue("enrolledCount()", [&] {
     StoreStatement st(db_, "SELECT COUNT(*) FROM documents WHERE enrolled = 1;");
-    if (st.step()) n = sqlite3_column_int64(st.get(), 0);
+    if (st.step()) n = sqlite().column_int64(st.get(), 0);
   });
   return n;
 }

@@ -30,6 +30,8 @@ constexpr const char* kFirstUseLibraries[] = {
     "libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6WebChannel.so", "libvxm_web.so",  // web views
     "libQt6Multimedia.so", "libvxm_sound.so",                                                    // sound recording
     "libcurl.so", "libpq.so",  // outside requests and pasted links' downloads, the cloud database
+    "libmuparser.so",          // arithmetic typed into numeric fields
+    "libsecret-1.so",          // the desktop keyring
 };
 
 // The file names of the libraries mapped into the process.

@@ -331,6 +331,8 @@ TEST(WelcomeContent, TheHeaderArtworkIsItsFolderFileDecoded) {
     const QPixmap shown = art->pixmap();
     EXPECT_EQ(shown.toImage(), file.toImage());
     EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), qreal(file.width()) / 720);
+    // The header shows the decoded pixels themselves, not a copy made to set its ratio.
+    EXPECT_EQ(shown.toImage().constBits(), vxm::welcome::splashArtwork().constBits());
     const QImage pixels = file.toImage();
     EXPECT_EQ(art->palette().color(QPalette::Window), pixels.pixelColor(0, pixels.height() / 2));
   }
