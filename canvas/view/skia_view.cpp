@@ -40,6 +40,15 @@ namespace {
 
 constexpr double kZoomSettleSeconds = 0.28;
 
+// Frames of more device pixels than this are copied into the window's pixels;
+// smaller ones are blended over them (the same pixels: every pixel of a frame
+// is opaque). Measured offscreen (the window's pixels RGB32), two frames
+// drawn back to back: at 3840 x 2160 the copy took 1.6 ms a frame against
+// the blend's 3.2; the pair took 0.5 ms less at 3200 x 1800 and 0.4 less at
+// 2560 x 1440, but 0.6 more at 1920 x 1080, where the copy took 0.6 ms
+// against 0.5 and the next frame's tiles were laid 0.4 ms slower after it.
+constexpr qsizetype kSkiaViewCopiedFramePixels = 3'000'000;
+
 void log(const std::string& line) { tolvendi::ALog.log_info(line); }
 
 // Settings read once per process.
@@ -1018,10 +1027,11 @@ void VXMSkiaView::paintEvent(QPaintEvent*) {
   QImage img(reinterpret_cast<const uchar*>(cpuSurface_->pixels()), cpuW_, cpuH_, qsizetype(cpuSurface_->rowBytes()),
              QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(camera_.backingScale);
-  // Every pixel of a frame is opaque (the view paints all of them): copied
-  // rather than blended over what lay there, the same pixels at half the
-  // memory traffic (3.6 against 1.7 ms a frame of 3840 x 2160, offscreen).
-  p.setCompositionMode(QPainter::CompositionMode_Source);
+  // Every pixel of a frame is opaque (the view paints all of them): a large
+  // frame is copied rather than blended over what lay there, the same pixels
+  // at half the memory traffic (kSkiaViewCopiedFramePixels).
+  if (qsizetype(cpuW_) * qsizetype(cpuH_) > kSkiaViewCopiedFramePixels)
+    p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QPointF(0, 0), img);
 }
 

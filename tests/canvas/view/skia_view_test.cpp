@@ -127,6 +127,12 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
   view->renderNow();
   expectShowsItsFrame("the checkerboard");
   view->setTransparencyVisible(false);
+  // Small frames are blended over the window's pixels, large ones copied:
+  // either way the widget shows the frame itself.
+  view->resize(2600, 1250);
+  expectShowsRenderer("a frame of over three million pixels");
+  view->resize(640, 420);
+  expectShowsRenderer("back to a small frame");
 }
 
 TEST_F(SkiaViewTest, OneCommitOneRenderAndRequestsCoalesce) {
