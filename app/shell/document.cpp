@@ -1,6 +1,7 @@
 #include "app/shell/document.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QFileDialog>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,27 @@ namespace {
 
 using tolvendi::ALog;
 using tolvendi::tlog_level;
+
+// The window's backing store made at its shown size now, and the pages of
+// its pixels faulted in on a worker while the boot runs on this thread: the
+// first paint then fills memory that is there, instead of faulting in every
+// page of a fresh store. Nothing is written to the pixels (the first paint
+// draws all of them); a store Qt replaces meanwhile leaves the worker's
+// faults on memory that is no longer read, which is harmless.
+void document_prefault_backing_store(QWidget* window) {
+  QBackingStore* store = window && window->isVisible() ? window->backingStore() : nullptr;
+  if (!store || window->size().isEmpty()) return;
+  if (store->size() != window->size()) store->resize(window->size());
+  const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+  if (!image || image->isNull() || image->size() != window->size() * window->devicePixelRatio()) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const auto first = reinterpret_cast<uintptr_t>(image->constBits()) & ~uintptr_t(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(image->constBits()) + uintptr_t(image->sizeInBytes());
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([first, end] {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  });
+}
 
 std::exception_ptr generic(const std::string& message) {
   return std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message));
@@ -383,6 +406,7 @@ void Document::showWindows() {
   // comes from a later turn of the event loop. After the raise, so that the
   // palettes the boot shows stand above the window.
   if (is_pdf_document_ && bootShownPending_ && doc_gui) {
+    document_prefault_backing_store(window_.data());
     // The swatches' read of the inks (the whole file) waits for the first
     // frame's work, which runs after the frame or a few seconds at most.
     doc_gui->svg_swatches_vm.holdLoads();

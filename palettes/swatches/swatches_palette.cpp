@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimerEvent>
@@ -28,6 +29,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/shell/app_delegate.h"
 #include "app/window/panel_view_models.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/text_edit_state.h"
@@ -149,7 +151,18 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   findLayout->setContentsMargins(8, 0, 8, 6);
   findLayout->setSpacing(4);
   auto* glass = new QLabel(find_row_);
-  glass->setPixmap(vxm::icons::icon("magnifyingglass").pixmap(10, 10));
+  // The glass is the desktop theme's picture when it has one, and the theme's
+  // first lookup reads its index: after the launch's first frame, the row
+  // laid out around a blank of the glass's size until then.
+  const qreal ratio = qApp->devicePixelRatio();
+  QPixmap blank(QSize(10, 10) * ratio);
+  blank.setDevicePixelRatio(ratio);
+  blank.fill(Qt::transparent);
+  glass->setPixmap(blank);
+  VXMAppDelegate::afterLaunchFrame([glass = QPointer<QLabel>(glass)] {
+    if (glass) glass->setPixmap(vxm::icons::icon("magnifyingglass").pixmap(10, 10));
+  });
+  glass_ = glass;
   findLayout->addWidget(glass);
   find_field_ = new QLineEdit(find_row_);
   find_field_->setPlaceholderText("Find");

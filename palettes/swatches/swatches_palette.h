@@ -112,6 +112,8 @@ class VXMSwatchesPaletteView : public QWidget {
   QToolButton* targetSegment(VXMSwatchTarget target) const;
   QComboBox* tintMenu() const { return tint_menu_; }
   QLineEdit* findField() const { return find_field_; }
+  // The find field's magnifying glass.
+  QLabel* findGlass() const { return glass_; }
   QLabel* statusLabel() const { return status_label_; }
   QLabel* noteLabel() const { return note_label_; }
   QToolButton* newButton() const { return new_button_; }
@@ -159,6 +161,7 @@ class VXMSwatchesPaletteView : public QWidget {
   QComboBox* tint_menu_ = nullptr;
   QWidget* find_row_ = nullptr;
   QLineEdit* find_field_ = nullptr;
+  QLabel* glass_ = nullptr;
   QToolButton* clear_find_ = nullptr;
   QWidget* note_row_ = nullptr;
   QLabel* note_label_ = nullptr;

@@ -5,6 +5,7 @@
 // class and the shared document controller.
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -717,6 +718,48 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   EXPECT_TRUE(ctl.svg_swatches_vm.load_completed) << "the swatches still wait";
   EXPECT_TRUE(ctl.svg_swatches_vm.pdf_mode());
   vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
+}
+
+// A PDF's window has its backing store made (and its memory faulted in on a
+// worker) as it is shown, before its first paint: that paint still draws the
+// whole window, so the store holds what the window draws, not a store left
+// unpainted because it was already there.
+TEST(DocumentWindow, APdfWindowsFirstPaintDrawsItsWholeBackingStore) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "store.pdf";
+  spit(file, pages_pdf(2, 300, 200, 0xFF2040C0u));
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  std::shared_ptr<Document> doc = document_window_open(file);
+  ASSERT_TRUE(doc);
+  QWidget* window = doc->windowController();
+  QBackingStore* store = window->backingStore();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->size(), window->size()) << "made at the shown size before the first paint";
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto framed = [] {
+    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+    return std::any_of(events.begin(), events.end(), [](const VXMPerfEvent& e) {
+      return std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "store.pdf") == 0;
+    });
+  };
+  for (int i = 0; i < 100 && !framed(); ++i) QTest::qWait(10);
+  vxm_perf_set_enabled(false);
+  ASSERT_TRUE(framed()) << "the window painted its first frame";
+  ASSERT_TRUE(canvas->showsDocumentFrame());
+  settle();
+  const auto* pixels = dynamic_cast<const QImage*>(store->paintDevice());
+  ASSERT_TRUE(pixels);
+  const QImage stored = pixels->copy(QRect(QPoint(), window->size() * window->devicePixelRatio()))
+                            .convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(stored.size(), drawn.size());
+  EXPECT_EQ(stored, drawn) << "the store holds the window as it draws";
   doc->close();
   settle();
 }

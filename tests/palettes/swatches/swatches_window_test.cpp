@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -29,7 +30,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/shell/app_delegate.h"
 #include "app/window/panel_view_models.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
@@ -366,6 +369,34 @@ TEST(SwatchesWindow, APressOnTheSwatchAreaDoesNotMoveThePalette) {
   EXPECT_EQ(window->pos(), before);
   EXPECT_EQ(platform::UserDefaults::standard().string("VXMSwatchesViewMode"), "small");
   platform::UserDefaults::standard().set_string("VXMSwatchesViewMode", "name");
+}
+
+// The find field's glass (a desktop theme picture when the theme has one) is
+// filled once the launch's first frame is out, in a row laid out around a
+// blank of its size until then: the palette's window shows the glass, and the
+// row keeps the place the blank gave it.
+TEST(SwatchesWindow, TheFindGlassShowsTheGlassInThePlaceItsBlankHeld) {
+  SwatchesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  VXMSwatchesPaletteView* p = t.palette();
+  ASSERT_TRUE(p);
+  QLabel* glass = p->findGlass();
+  ASSERT_TRUE(glass);
+  VXMAppDelegate::noteLaunchFrameShown();
+  settle();
+  const QPixmap expected = vxm::icons::icon("magnifyingglass").pixmap(10, 10);
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_EQ(glass->pixmap().toImage(), expected.toImage()) << "the glass is filled";
+  EXPECT_EQ(glass->pixmap().deviceIndependentSize(), QSizeF(10, 10)) << "the blank held the glass's size";
+  QImage shown(p->window()->size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  p->window()->render(&shown);
+  const QRect at(glass->mapTo(p->window(), QPoint()), glass->size());
+  bool drawn = false;
+  for (int y = at.top(); y <= at.bottom() && !drawn; ++y)
+    for (int x = at.left(); x <= at.right() && !drawn; ++x)
+      drawn = shown.pixelColor(x, y) != shown.pixelColor(at.topLeft() + QPoint(-1, 0));
+  EXPECT_TRUE(drawn) << "the palette's window shows the glass";
 }
 
 }  // namespace swatcheswindowtest
