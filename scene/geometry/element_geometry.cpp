@@ -10,6 +10,14 @@ namespace svgscene {
 
 PathData node_path(const Node& n) { return node_path(n, LengthBasis{}); }
 
+PathData node_path(const Node& n, const LengthBasis& b) {
+  PathData out;
+  node_path(n, b, out);
+  return out;
+}
+
+void node_path(const Node& n, PathData& out) { node_path(n, LengthBasis{}, out); }
+
 namespace {
 
 // attr_length's answer for the attribute found (null: absent).
@@ -20,14 +28,14 @@ double length_of(const Attr* a, LengthAxis axis, const LengthBasis& b, double de
 
 }  // namespace
 
-PathData node_path(const Node& n, const LengthBasis& b) {
-  if (!n.is_element()) return {};
+void node_path(const Node& n, const LengthBasis& b, PathData& out) {
+  if (!n.is_element()) return clear_path(out);
   // The geometry attributes are found in one pass (find_attrs: the first of
   // each local name, as attr_length finds it).
   constexpr LengthAxis X = LengthAxis::X, Y = LengthAxis::Y;
   switch (n.tag) {
     case kTagPath:
-      return parse_path(n.attr("d"));
+      return parse_path(n.attr("d"), out);
     case kTagRect:
     case kTagImage: {
       static constexpr std::string_view kNames[6] = {"x", "y", "width", "height", "rx", "ry"};
@@ -36,14 +44,14 @@ PathData node_path(const Node& n, const LengthBasis& b) {
       const bool image = n.tag == kTagImage;
       return rect_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
                        length_of(a[3], Y, b, 0), image ? -1 : length_of(a[4], X, b, -1),
-                       image ? -1 : length_of(a[5], Y, b, -1));
+                       image ? -1 : length_of(a[5], Y, b, -1), out);
     }
     case kTagCircle: {
       static constexpr std::string_view kNames[3] = {"cx", "cy", "r"};
       const Attr* a[3];
       find_attrs(n, kNames, a);
       const double r = length_of(a[2], LengthAxis::Diagonal, b, 0);
-      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), r, r);
+      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), r, r, out);
     }
     case kTagEllipse: {
       static constexpr std::string_view kNames[4] = {"cx", "cy", "rx", "ry"};
@@ -54,21 +62,21 @@ PathData node_path(const Node& n, const LengthBasis& b) {
       double rx = length_of(a[2], X, b, -1), ry = length_of(a[3], Y, b, -1);
       if (rx < 0 && ry >= 0) rx = ry;
       else if (ry < 0 && rx >= 0) ry = rx;
-      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), rx, ry);
+      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), rx, ry, out);
     }
     case kTagLine: {
       static constexpr std::string_view kNames[4] = {"x1", "y1", "x2", "y2"};
       const Attr* a[4];
       find_attrs(n, kNames, a);
       return line_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
-                       length_of(a[3], Y, b, 0));
+                       length_of(a[3], Y, b, 0), out);
     }
     case kTagPolyline:
-      return poly_path(parse_points(n.attr("points")), false);
+      return poly_path(n.attr("points"), false, out);
     case kTagPolygon:
-      return poly_path(parse_points(n.attr("points")), true);
+      return poly_path(n.attr("points"), true, out);
     default:
-      return {};
+      return clear_path(out);
   }
 }
 

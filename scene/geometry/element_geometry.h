@@ -21,6 +21,9 @@ class Scene;
 // one they read as bare numbers).
 PathData node_path(const Node& node);
 PathData node_path(const Node& node, const LengthBasis& basis);
+// The same into out, whose storage it reuses (what out held is replaced).
+void node_path(const Node& node, PathData& out);
+void node_path(const Node& node, const LengthBasis& basis, PathData& out);
 
 // What the node's geometry takes from the basis node_path reads it with: the
 // length_relativity bits of its geometry attributes together (0 for a path,

@@ -45,6 +45,19 @@ int arg_count(char upper) {
 
 PathData parse_path(std::string_view t) {
   PathData out;
+  parse_path(t, out);
+  return out;
+}
+
+void clear_path(PathData& path) {
+  std::vector<PathCmd> cmds = std::move(path.cmds);
+  cmds.clear();
+  path = PathData{};
+  path.cmds = std::move(cmds);
+}
+
+void parse_path(std::string_view t, PathData& out) {
+  clear_path(out);
   out.cmds.reserve(t.size() / 16 + 1);  // typical command texts are 15 to 30 bytes
   Point cur{0, 0}, start{0, 0}, ctrl{0, 0};
   char prev = 0;
@@ -53,7 +66,6 @@ PathData parse_path(std::string_view t) {
   auto fail = [&](size_t at) {
     out.ok = false;
     out.error_offset = at;
-    return out;
   };
   while (true) {
     const size_t before = i;
@@ -169,7 +181,6 @@ PathData parse_path(std::string_view t) {
     out.cmds.push_back(cmd);
     prev = letter;
   }
-  return out;
 }
 
 namespace {

@@ -20,6 +20,9 @@ struct PathData {
   bool empty() const { return cmds.empty(); }
 };
 
+// Makes path an empty one, as new, that keeps its commands' storage.
+void clear_path(PathData& path);
+
 // A command of the kind ending at p (M, L, A) or starting with p as its first
 // point (Q, C); other fields 0.
 PathCmd point_command(PathOp op, Point p);
@@ -28,6 +31,8 @@ PathCmd point_command(PathOp op, Point p);
 // curves with explicit first controls. Never throws; stops at the first error
 // with ok false, keeping the commands read before it.
 PathData parse_path(std::string_view d);
+// The same into out, whose storage it reuses (what out held is replaced).
+void parse_path(std::string_view d, PathData& out);
 
 // "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
 // each letter and number separated by one blank ("M 0 0 L 10 0 Z").

@@ -980,10 +980,15 @@ struct PanelDescriptionCache::Impl {
   // moved circle have the shapes they had before, and often those of other
   // elements' arcs) and its counts for the call. Lane 0 is the calling
   // thread's; the others read runs of entries beside it (read_pieces).
+  // The paths it measures are read into storage it keeps, and its serials
+  // taken from the process's count in blocks (one count that every thread
+  // raised for each serial was a cache line passed between them all).
   struct Lane {
     PanelElementRecord scratch;
     ArcShapeMemo arcs;
     size_t misses = 0, compared = 0, noted = 0;
+    uint64_t serial_next = 0, serial_end = 0;  // the block's serials not yet given
+    PathData path;  // the storage of the paths it measures again
   };
   static constexpr size_t kLanes = 6;
   std::array<Lane, kLanes> lanes;
@@ -1183,9 +1188,15 @@ void refresh_values(Values& v, const Node& el, unsigned edits) {
 
 // Serials of the cache's pieces of text, unique in the process (so a
 // reader never confuses the pieces of two caches).
-uint64_t next_piece_serial() {
-  static std::atomic<uint64_t> serial{0};
-  return ++serial;
+// A serial no description anywhere had (never 0), from the lane's block.
+uint64_t next_piece_serial(PanelDescriptionCache::Impl::Lane& lane) {
+  static std::atomic<uint64_t> taken{0};
+  constexpr uint64_t kBlock = 1024;
+  if (lane.serial_next == lane.serial_end) {
+    lane.serial_next = taken.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+    lane.serial_end = lane.serial_next + kBlock;
+  }
+  return lane.serial_next++;
 }
 
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
@@ -1221,11 +1232,11 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
 
 // A new serial for an entry whose record changed in the fields changed
 // (kPanelRecordUnknown: in what is not known).
-void renew_record(PanelDescriptionCache::Impl::Entry& e, uint32_t changed) {
+void renew_record(PanelDescriptionCache::Impl::Entry& e, uint32_t changed, PanelDescriptionCache::Impl::Lane& lane) {
   const bool known = changed != kPanelRecordUnknown && e.serial != 0;
   e.base_serial = known ? e.serial : 0;
   e.changed = known ? changed : 0;
-  e.serial = next_piece_serial();
+  e.serial = next_piece_serial(lane);
 }
 
 // The description text of an entry's record, written once per serial.
@@ -1316,7 +1327,8 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
         e.values = read_values(el);
       } else {
         refresh_values(e.values, el, diff.edits);
-        const PathData path = node_path(el);
+        PathData& path = lane.path;
+        node_path(el, path);
         e.values.box = path_bounds(path, &lane.arcs);
         const bool closed = geometry_closed(path);
         others_changed = others_changed || closed != e.values.closed;
@@ -1328,15 +1340,15 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
     } else {
       refresh_values(e.values, el, diff.edits);
     }
-    if (others_changed) e.other_serial = next_piece_serial();
-    if (others_changed || paint_changed) e.values_serial = next_piece_serial();
+    if (others_changed) e.other_serial = next_piece_serial(lane);
+    if (others_changed || paint_changed) e.values_serial = next_piece_serial(lane);
     // The record (and so its serial) stays unless it reads differently: a
     // listed attribute, the attribute list or the box changed, and the
     // record written again is not the same.
     if (!e.record) {
       e.record = std::make_shared<PanelElementRecord>();
       record_element(*e.record, el, e.values.box);
-      renew_record(e, kPanelRecordUnknown);
+      renew_record(e, kPanelRecordUnknown, lane);
     } else if (const uint32_t changed =
                    diff.fields == kPanelRecordUnknown
                        ? kPanelRecordUnknown
@@ -1345,7 +1357,7 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
       // The tag and the attribute names are as they were: only the listed
       // attributes whose values changed and, after the geometry, the box
       // can read differently, and only those are written again.
-      if (changed) renew_record(e, changed);
+      if (changed) renew_record(e, changed, lane);
     } else {
       PanelElementRecord& fresh = lane.scratch;
       if (box_known) fresh.box = e.record->box;
@@ -1361,7 +1373,7 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
           e.spare = std::exchange(e.record, std::make_shared<PanelElementRecord>(std::move(fresh)));
           e.spare_serial = e.serial;
         }
-        renew_record(e, kPanelRecordUnknown);
+        renew_record(e, kPanelRecordUnknown, lane);
       }
     }
     if (!same_parent || change != KeyChange::Values) {

@@ -21,6 +21,9 @@ TEST(ElementGeometry, NodePathByTag) {
     <line id="l" x1="1" y1="1" x2="1" y2="1"/>
     <polyline id="pl" points="0,0 1,1 2,0"/>
     <polygon id="pg" points="0,0 1,1 2,0"/>
+    <polygon id="pgodd" points="0,0 1,1 2"/>
+    <polygon id="pg1" points="5 5"/>
+    <polyline id="plx" points="x 1"/>
     <svg:rect xmlns:svg="http://www.w3.org/2000/svg" id="pre" width="1" height="1"/>
     <g id="g"><rect width="1" height="1"/></g>
     <text id="t">hi</text>
@@ -46,6 +49,9 @@ TEST(ElementGeometry, NodePathByTag) {
       {"l", "M 1 1 L 1 1"},
       {"pl", "M 0 0 L 1 1 L 2 0"},
       {"pg", "M 0 0 L 1 1 L 2 0 Z"},
+      {"pgodd", "M 0 0 L 1 1 Z"},  // a number without its pair is dropped
+      {"pg1", "M 5 5 Z"},
+      {"plx", ""},
       {"pre", "M 0 0 L 1 0 L 1 1 L 0 1 Z"},
       {"g", ""},
       {"t", ""},
@@ -59,6 +65,22 @@ TEST(ElementGeometry, NodePathByTag) {
   for (const Case& c : cases) EXPECT_EQ(path_to_d(node_path(doc.el(c.id))), c.d) << c.id;
   EXPECT_FALSE(node_path(doc.el("bad")).ok);
   EXPECT_TRUE(node_path(doc.scene.root()).empty());  // the document node is not an element
+
+  // Read into one path again and again (first holding a failed read), each
+  // answer is the one read afresh, whatever came before it.
+  PathData into = parse_path("M0 0 L1 1 L2 2 L3 3 L4 4 L5 5 L6 6 L");
+  auto same_as_fresh = [&](const Node& n, const char* id) {
+    node_path(n, into);
+    const PathData fresh = node_path(n);
+    EXPECT_EQ(into.cmds, fresh.cmds) << id;
+    EXPECT_EQ(into.ok, fresh.ok) << id;
+    EXPECT_EQ(into.error_offset, fresh.error_offset) << id;
+  };
+  for (const Case& c : cases) same_as_fresh(doc.el(c.id), c.id);
+  for (size_t i = std::size(cases); i-- > 0;) same_as_fresh(doc.el(cases[i].id), cases[i].id);
+  same_as_fresh(doc.el("bad"), "bad");
+  same_as_fresh(doc.scene.root(), "document");
+  EXPECT_TRUE(into.empty());
 }
 
 TEST(ElementGeometry, WorldTransformAndChain) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -348,10 +349,27 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
     }
     return true;
   };
+  // The threads take their serials apart, yet no two elements' pieces
+  // ever share one, and a serial not in the last description is one that
+  // none before it had.
+  std::unordered_set<uint64_t> last_serials, seen_serials;
+  auto serials_unique = [&](const PanelDescriptionParts& parts, const char* when) {
+    std::unordered_set<uint64_t> now;
+    for (const PanelDescriptionPiece& p : parts.elements) {
+      if (p.serial == 0) continue;
+      EXPECT_TRUE(now.insert(p.serial).second) << when << ": serial " << p.serial << " named twice";
+      if (!last_serials.count(p.serial)) {
+        EXPECT_FALSE(seen_serials.count(p.serial)) << when << ": serial " << p.serial << " handed out again";
+      }
+    }
+    seen_serials.insert(now.begin(), now.end());
+    last_serials = std::move(now);
+  };
   auto check = [&](const char* when, size_t read) {
     for (size_t i = 0; i < std::size(selections); ++i) {
       const PanelDescriptionParts parts = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
       ASSERT_EQ(parts.joined(), selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
+      if (i == 0) serials_unique(parts, when);
       if (read) EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
       EXPECT_TRUE(same_pieces(parts, selected_panel_parts(d.scene, *selections[i], false, &caches[i])))
           << when << ", selection " << i;
