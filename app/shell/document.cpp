@@ -518,9 +518,13 @@ void Document::showWindows() {
   // then shows them: shown, the window has its size, and its first expose
   // comes from a later turn of the event loop. After the raise, so that the
   // palettes the boot shows stand above the window.
-  if (is_pdf_document_ && bootShownPending_ && doc_gui) {
-    // The swatches' read of the inks (the whole file) waits for the first
-    // frame's work, which runs after the frame or a few seconds at most.
+  // A drawing read from its file likewise: its first paint shows its first
+  // frame, instead of a paint of the window with the canvas held and then
+  // the frame drawn in a later turn.
+  if ((is_pdf_document_ || !svg_string_.empty()) && bootShownPending_ && doc_gui) {
+    // The swatches' read (a PDF's inks read the whole file; a drawing's
+    // default swatches are converted from CMYK) waits for the first frame's
+    // work, which runs after the frame or a few seconds at most.
     doc_gui->svg_swatches_vm.holdLoads();
     if (doc_gui->finishNativeBootNow())
       bootBeforeFirstPaint();
@@ -541,7 +545,11 @@ void Document::bootBeforeFirstPaint() {
   platform::MainQueue::shared().post([weak, fitted] {
     std::shared_ptr<Document> self = weak.lock();
     VXMUndoGatedCanvasView* shown = self && self->vc_ ? self->vc_->skia_view() : nullptr;
-    if (shown && shown->size() != fitted && self->doc_gui && self->doc_gui->pdf_model) shown->fitPage();
+    if (!shown || shown->size() == fitted || !self->doc_gui) return;
+    if (self->doc_gui->pdf_model)
+      shown->fitPage();
+    else if (!self->is_pdf_document_)
+      shown->fitPageAfresh();
   });
 }
 

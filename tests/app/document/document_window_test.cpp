@@ -639,8 +639,10 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
 }
 
 // A drawing's canvas draws no frame before the boot has bound the drawing
-// (a frame of the blank page only delays it): the first frame the canvas
-// draws is the one that shows the drawing.
+// (a frame of the blank page only delays it), and the boot runs, and the
+// drawing's frame is drawn, before the window's first paint: as the open
+// returns the canvas holds the drawing's frame, and the first paint records
+// the first frame, once.
 TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   menu();
   TempDir dir;
@@ -650,22 +652,25 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   vxm_perf_set_enabled(true);
   std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  EXPECT_TRUE(canvas->showsDocumentFrame()) << "drawn before the event loop turned";
   doc->windowController()->resize(910, 710);
   settle();
-  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   canvas->repaint();
   settle();
   ASSERT_TRUE(canvas->showsDocumentFrame());
   std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
   events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-  uint32_t shown = 0;
-  int framesBefore = 0;
+  bool bound = false;
+  int framesBeforeBinding = 0, firstFrames = 0;
   for (const VXMPerfEvent& e : events) {
-    if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0) shown = e.seq;
-    if (std::strcmp(e.name, "FRAME") == 0 && !shown) ++framesBefore;
+    bound = bound || std::strcmp(e.name, "rebind scene (renderer+hit index)") == 0;
+    if (std::strcmp(e.name, "FRAME") == 0 && !bound) ++framesBeforeBinding;
+    firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0;
   }
-  EXPECT_GT(shown, 0u);
-  EXPECT_LE(framesBefore, 1) << "frames drawn before the one that shows the drawing";
+  EXPECT_TRUE(bound);
+  EXPECT_EQ(framesBeforeBinding, 0) << "frames of the blank page";
+  EXPECT_EQ(firstFrames, 1);
   vxm_perf_set_enabled(false);
   doc->close();
   settle();
