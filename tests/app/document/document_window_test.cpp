@@ -676,6 +676,38 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   settle();
 }
 
+// The pages sidebar's backdrop is a shade lighter while its window is
+// active, so it is painted again when the window becomes active (a window
+// first painted before that showed the inactive shade until something else
+// repainted it).
+TEST(DocumentWindow, ThePagesSidebarIsPaintedAgainWhenItsWindowBecomesActive) {
+  OpenWindow w("sidebar.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  QWidget* sidebar = w.doc->windowController()->findChild<QWidget*>("VXMPagesSidebarView");
+  ASSERT_TRUE(sidebar);
+  sidebar->show();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  QList<QWidget*> painted = sidebar->findChildren<QWidget*>();
+  painted.append(sidebar);
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  settle();
+  for (QWidget* p : painted) p->installEventFilter(&counter);
+  w.activate();
+  settle();
+  EXPECT_GT(counter.paints, 0);
+  for (QWidget* p : painted) p->removeEventFilter(&counter);
+}
+
 // A PDF's window is booted and its page drawn before its first paint: as
 // the open returns (the window shown, no turn of the event loop yet) the
 // canvas holds page 1's frame, and the zoom field and the rulers already
