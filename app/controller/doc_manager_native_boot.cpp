@@ -292,8 +292,22 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
     QWidget* focus = canvas->window()->focusWidget();
     if (focus && focus != canvas) canvas->setFocus(Qt::OtherFocusReason);
   }
-  // The second canvas window, while the settings keep it open.
-  if (canvas && !gpu_window && prefs().settings().gpu_window_open.value_or(false)) openGpuWindowFromBinding();
+  // The second canvas window, while the settings keep it open. A drawing's
+  // boot runs as its window shows: the second window opens a turn later,
+  // beside the window as it stands then.
+  if (canvas && !gpu_window && prefs().settings().gpu_window_open.value_or(false)) {
+    if (pdf_model) {
+      openGpuWindowFromBinding();
+    } else {
+      std::weak_ptr<VXMDocManager> weak = weakSelf();
+      platform::MainQueue::shared().post([weak] {
+        std::shared_ptr<VXMDocManager> self = alive(weak);
+        if (self && self->main_skia_view && !self->gpu_window &&
+            self->prefs().settings().gpu_window_open.value_or(false))
+          self->openGpuWindowFromBinding();
+      });
+    }
+  }
   startBootSettle();
 }
 

@@ -99,6 +99,8 @@ VXMAppDelegate::~VXMAppDelegate() { VXMResponderChain::removeApplicationResponde
 
 void VXMAppDelegate::awakeFromNib() {
   if (values_.mode != VXMLaunchMode::gui) return;
+  // The files' drawings are read on workers while the application starts.
+  if (!files_.empty()) Document::readLaunchDrawingsAhead(files_);
   runStep(VXMLaunchStep::setLoggerEnvironment);
   runStep(VXMLaunchStep::logStarted);
   runStep(VXMLaunchStep::logFileLaunch);
@@ -304,6 +306,7 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;
     case VXMLaunchStep::openLaunchFiles:
       openFiles(files_);
+      Document::dropLaunchDrawingReads();
       break;
   }
 }

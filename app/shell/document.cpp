@@ -13,9 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -46,6 +49,7 @@
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/node.h"
+#include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/xml_check.h"
 #include "sync/recents/recent_files.h"
@@ -198,6 +202,135 @@ std::optional<std::pair<uintmax_t, int64_t>> file_stamp(const std::string& path)
 
 }  // namespace
 
+// ---- the launch's drawings, read ahead ---------------------------------------------------
+
+namespace {
+
+// One launch file's read: the file's bytes read on a worker, and, when they
+// read as a drawing, that drawing's read into its scene.
+struct LaunchDrawingRead {
+  std::string path;  // as the open names it (weakly canonical)
+  std::mutex mutex;
+  std::condition_variable fileRead;
+  bool read = false;     // the worker is past the file's read
+  bool dropped = false;  // nobody takes it any more
+  std::shared_ptr<VXMDrawingReadAhead> ahead;
+};
+
+struct LaunchDrawingReads {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<LaunchDrawingRead>> reads;
+};
+
+LaunchDrawingReads& launch_drawing_reads() {
+  static LaunchDrawingReads* reads = new LaunchDrawingReads();  // lives for the process
+  return *reads;
+}
+
+// Whether a file's bytes open as a drawing whose text is those bytes (the
+// drawing road of vxmReadDocumentData, without its checks' threads).
+bool launch_bytes_read_as_drawing(const std::string& path, const std::string& bytes) {
+  if (bytes.empty() || vxmTypeForPath(path) == "com.adobe.pdf" ||
+      lower(std::filesystem::path(path).extension().string()) == ".pdf")
+    return false;
+  const VXMByteProbes probes = vxmProbeBytes(bytes);
+  if (probes.pdfPrefix || probes.pdfMarker || probes.postScriptPrefix || !probes.layeredKind.empty()) return false;
+  return svgscene::has_svg_root(bytes);
+}
+
+// The launch read of the file at path (named as the open names it) when its
+// text is text; the launch's read of another text is ended.
+std::shared_ptr<VXMDrawingReadAhead> take_launch_drawing_read(const std::string& path, const std::string& text) {
+  LaunchDrawingReads& all = launch_drawing_reads();
+  std::shared_ptr<LaunchDrawingRead> read;
+  {
+    std::lock_guard<std::mutex> hold(all.mutex);
+    auto it = std::find_if(all.reads.begin(), all.reads.end(),
+                           [&](const std::shared_ptr<LaunchDrawingRead>& r) { return r->path == path; });
+    if (it == all.reads.end()) return nullptr;
+    read = std::move(*it);
+    all.reads.erase(it);
+  }
+  std::shared_ptr<VXMDrawingReadAhead> ahead;
+  {
+    std::unique_lock<std::mutex> hold(read->mutex);
+    read->fileRead.wait(hold, [&] { return read->read; });
+    read->dropped = true;
+    ahead = std::move(read->ahead);
+  }
+  if (ahead && ahead->text() != text) {
+    ahead->cancel();
+    ahead.reset();
+  }
+  return ahead;
+}
+
+}  // namespace
+
+void Document::readLaunchDrawingsAhead(const std::vector<std::string>& paths) {
+  // A launch with many files reads the first few this way (the workers'
+  // count), the others in their open.
+  constexpr size_t kMostReads = platform::GlobalQueue::kMaxThreads;
+  LaunchDrawingReads& all = launch_drawing_reads();
+  size_t begun = 0;
+  for (const std::string& given : paths) {
+    if (begun == kMostReads) break;
+    if (given.empty() || given.find("://") != std::string::npos) continue;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(given, ec);
+    auto read = std::make_shared<LaunchDrawingRead>();
+    read->path = ec ? given : canonical.string();
+    {
+      std::lock_guard<std::mutex> hold(all.mutex);
+      all.reads.push_back(read);
+    }
+    ++begun;
+    platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([read] {
+      std::shared_ptr<VXMDrawingReadAhead> ahead;
+      try {
+        std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(read->path);
+        if (std::string* text = std::get_if<std::string>(&bytes);
+            text && launch_bytes_read_as_drawing(read->path, *text))
+          ahead = std::make_shared<VXMDrawingReadAhead>(std::move(*text));
+      } catch (...) {
+        ahead.reset();  // the open reads the file itself
+      }
+      {
+        std::lock_guard<std::mutex> hold(read->mutex);
+        read->read = true;
+        if (read->dropped) ahead.reset();
+        read->ahead = ahead;
+      }
+      read->fileRead.notify_all();
+      if (ahead) ahead->run();
+    });
+  }
+}
+
+void Document::dropLaunchDrawingReads() {
+  std::vector<std::shared_ptr<LaunchDrawingRead>> reads;
+  {
+    LaunchDrawingReads& all = launch_drawing_reads();
+    std::lock_guard<std::mutex> hold(all.mutex);
+    reads.swap(all.reads);
+  }
+  for (const std::shared_ptr<LaunchDrawingRead>& read : reads) {
+    std::shared_ptr<VXMDrawingReadAhead> ahead;
+    {
+      std::lock_guard<std::mutex> hold(read->mutex);
+      read->dropped = true;
+      ahead = std::move(read->ahead);
+    }
+    if (ahead) ahead->cancel();
+  }
+}
+
+size_t Document::launchDrawingReadsLeft() {
+  LaunchDrawingReads& all = launch_drawing_reads();
+  std::lock_guard<std::mutex> hold(all.mutex);
+  return all.reads.size();
+}
+
 std::optional<VXMReadError> Document::readFromURL(const std::string& path, const std::string& typeName) {
   reading_url = path;
   // Taken before the read: a change made while reading counts as one made after.
@@ -219,9 +352,12 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     if (!window_ && !firstFrameRecorded_ && !recentPicturesHold_ && platform::MainQueue::is_main_thread())
       recentPicturesHold_ = vsync::VXMRecentFiles::shared().holdPictures(2.0);
     // A drawing opened for its window: its scene is read on a worker while
-    // the window is made, and the window's boot takes it.
-    if (!window_ && !is_pdf_document_ && !svg_string_.empty())
-      drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_);
+    // the window is made (from the launch on, for the launch's files), and
+    // the window's boot takes it.
+    if (!window_ && !is_pdf_document_ && !svg_string_.empty()) {
+      drawingReadAhead_ = take_launch_drawing_read(path, svg_string_);
+      if (!drawingReadAhead_) drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_);
+    }
     vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
@@ -405,10 +541,14 @@ void Document::showWindows() {
   // then shows them: shown, the window has its size, and its first expose
   // comes from a later turn of the event loop. After the raise, so that the
   // palettes the boot shows stand above the window.
-  if (is_pdf_document_ && bootShownPending_ && doc_gui) {
+  // A drawing read from its file likewise: its first paint shows its first
+  // frame, instead of a paint of the window with the canvas held and then
+  // the frame drawn in a later turn.
+  if ((is_pdf_document_ || !svg_string_.empty()) && bootShownPending_ && doc_gui) {
     document_prefault_backing_store(window_.data());
-    // The swatches' read of the inks (the whole file) waits for the first
-    // frame's work, which runs after the frame or a few seconds at most.
+    // The swatches' read (a PDF's inks read the whole file; a drawing's
+    // default swatches are converted from CMYK) waits for the first frame's
+    // work, which runs after the frame or a few seconds at most.
     doc_gui->svg_swatches_vm.holdLoads();
     if (doc_gui->finishNativeBootNow())
       bootBeforeFirstPaint();
@@ -429,7 +569,11 @@ void Document::bootBeforeFirstPaint() {
   platform::MainQueue::shared().post([weak, fitted] {
     std::shared_ptr<Document> self = weak.lock();
     VXMUndoGatedCanvasView* shown = self && self->vc_ ? self->vc_->skia_view() : nullptr;
-    if (shown && shown->size() != fitted && self->doc_gui && self->doc_gui->pdf_model) shown->fitPage();
+    if (!shown || shown->size() == fitted || !self->doc_gui) return;
+    if (self->doc_gui->pdf_model)
+      shown->fitPage();
+    else if (!self->is_pdf_document_)
+      shown->fitPageAfresh();
   });
 }
 

@@ -116,6 +116,15 @@ class Document : public QObject,
   std::optional<VXMReadError> readFromURL(const std::string& path, const std::string& typeName);
   // Reads bytes (the read of a file, without the file).
   std::optional<VXMReadError> readFromData(std::string bytes, const std::string& typeName);
+  // The launch's files, read on workers before the launch opens them: a file
+  // whose bytes read as a drawing has its text read into its scene there
+  // (anything else is left to its open). A document read for its window whose
+  // text is one of those takes that read instead of beginning its own.
+  static void readLaunchDrawingsAhead(const std::vector<std::string>& paths);
+  // Ends the launch's reads that no document took (their scenes are dropped).
+  static void dropLaunchDrawingReads();
+  // How many of the launch's reads are still there to be taken.
+  static size_t launchDrawingReadsLeft();
   // Reads the file again and reloads the window's content.
   std::optional<VXMReadError> revertToContentsOfURL(const std::string& path, const std::string& typeName);
   // A new untitled PDF document from bytes (imports, hand-offs).

@@ -279,6 +279,10 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   // The hosting window, once it is known, tells whether this window is active.
   binder_ = new VXMWindowBinder(this, [this](QWidget* window) { active_->attach(window); });
   binder_->setParent(this);
+  // The pages sidebar's backdrop is a shade lighter while the window is
+  // active: it is painted again when that changes (a window first painted
+  // before it became active kept the inactive shade).
+  connect(active_.get(), &VXMWindowActiveState::isActiveChanged, sidebar_pane_, [pane = sidebar_pane_] { pane->update(); });
 
   // Everything inside takes the band's red as its tint.
   QPalette tint = palette();

@@ -452,6 +452,11 @@ void VXMSkiaView::setZoomAnchored(double zoom, gfx::Point world, VXMViewPoint vi
 
 void VXMSkiaView::fitPage() { setZoom(0.9, {0, 0}); }
 
+void VXMSkiaView::fitPageAfresh() {
+  dropDocument();
+  fitPage();
+}
+
 void VXMSkiaView::zoomActualSize() {
   const double fp = camera_.fitPointsPerUnit();
   setZoom(fp > 0 ? 1 / fp : 1, {0, 0});

@@ -180,6 +180,9 @@ class VXMSkiaView : public QWidget,
   void zoomAroundView(VXMViewPoint view, double factor);
   void setZoomAnchored(double zoom, gfx::Point world, VXMViewPoint view);
   void fitPage();
+  // fitPage, the document's picture and tiles drawn afresh at the new camera
+  // (a picture recorded at another scale replays it a little differently).
+  void fitPageAfresh();
   void resetView() { fitPage(); }
   void zoomActualSize();
   void zoomInStep();

@@ -21,12 +21,14 @@
 #include <QToolButton>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "../controller/controller_test_util.h"
 #include "app/menus/doc_manager_responder.h"
@@ -638,8 +640,10 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
 }
 
 // A drawing's canvas draws no frame before the boot has bound the drawing
-// (a frame of the blank page only delays it): the first frame the canvas
-// draws is the one that shows the drawing.
+// (a frame of the blank page only delays it), and the boot runs, and the
+// drawing's frame is drawn, before the window's first paint: as the open
+// returns the canvas holds the drawing's frame, and the first paint records
+// the first frame, once.
 TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   menu();
   TempDir dir;
@@ -649,25 +653,60 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   vxm_perf_set_enabled(true);
   std::shared_ptr<Document> doc = document_window_open(file);
   ASSERT_TRUE(doc);
+  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
+  EXPECT_TRUE(canvas->showsDocumentFrame()) << "drawn before the event loop turned";
   doc->windowController()->resize(910, 710);
   settle();
-  VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   canvas->repaint();
   settle();
   ASSERT_TRUE(canvas->showsDocumentFrame());
   std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
   events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-  uint32_t shown = 0;
-  int framesBefore = 0;
+  bool bound = false;
+  int framesBeforeBinding = 0, firstFrames = 0;
   for (const VXMPerfEvent& e : events) {
-    if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0) shown = e.seq;
-    if (std::strcmp(e.name, "FRAME") == 0 && !shown) ++framesBefore;
+    bound = bound || std::strcmp(e.name, "rebind scene (renderer+hit index)") == 0;
+    if (std::strcmp(e.name, "FRAME") == 0 && !bound) ++framesBeforeBinding;
+    firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0;
   }
-  EXPECT_GT(shown, 0u);
-  EXPECT_LE(framesBefore, 1) << "frames drawn before the one that shows the drawing";
+  EXPECT_TRUE(bound);
+  EXPECT_EQ(framesBeforeBinding, 0) << "frames of the blank page";
+  EXPECT_EQ(firstFrames, 1);
   vxm_perf_set_enabled(false);
   doc->close();
   settle();
+}
+
+// The pages sidebar's backdrop is a shade lighter while its window is
+// active, so it is painted again when the window becomes active (a window
+// first painted before that showed the inactive shade until something else
+// repainted it).
+TEST(DocumentWindow, ThePagesSidebarIsPaintedAgainWhenItsWindowBecomesActive) {
+  OpenWindow w("sidebar.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  QWidget* sidebar = w.doc->windowController()->findChild<QWidget*>("VXMPagesSidebarView");
+  ASSERT_TRUE(sidebar);
+  sidebar->show();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  QList<QWidget*> painted = sidebar->findChildren<QWidget*>();
+  painted.append(sidebar);
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  settle();
+  for (QWidget* p : painted) p->installEventFilter(&counter);
+  w.activate();
+  settle();
+  EXPECT_GT(counter.paints, 0);
+  for (QWidget* p : painted) p->removeEventFilter(&counter);
 }
 
 // A PDF's window is booted and its page drawn before its first paint: as
@@ -786,10 +825,11 @@ TEST(DocumentWindow, APdfWindowResizedAsItOpensFitsThePageToItsNewSize) {
   settle();
 }
 
-// A drawing's scene is read on a worker while its window is made and the
-// boot takes it: the window shows what a read on the main thread shows (a
-// revert reads there), and the whole drawing is there to edit and undo at once.
-TEST(DocumentWindow, ADrawingReadWhileItsWindowIsMadeShowsAndEditsAsTheFileReads) {
+// A drawing's scene is read on a worker while its window is made (or from
+// the launch on, for a launch's file) and the boot takes it: the window shows
+// what a read on the main thread shows (a revert reads there), and the whole
+// drawing is there to edit and undo at once.
+static void checkDrawingReadAheadOfItsBoot(bool fromLaunch) {
   std::string text =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">"
       "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#d02020\"/>"
@@ -799,8 +839,11 @@ TEST(DocumentWindow, ADrawingReadWhileItsWindowIsMadeShowsAndEditsAsTheFileReads
       text += "<rect x=\"" + std::to_string(10 + 12 * i) + "\" y=\"" + std::to_string(20 + 130 * row + 3 * i) +
               "\" width=\"10\" height=\"40\" fill=\"" + (i % 3 ? "url(#g)" : "#208020") + "\"/>";
   text += "</svg>";
-  OpenWindow w("read-ahead.svg", text);
+  OpenWindow w("read-ahead.svg", text, [&](const fs::path& file) {
+    if (fromLaunch) Document::readLaunchDrawingsAhead({file.string()});
+  });
   ASSERT_TRUE(w.doc);
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u) << "the open took the launch's read";
   EXPECT_FALSE(w.doc->takeDrawingReadAhead()) << "the boot took the read";
   VXMUndoGatedCanvasView* canvas = w.canvas();
   auto shown = [&] {
@@ -834,6 +877,13 @@ TEST(DocumentWindow, ADrawingReadWhileItsWindowIsMadeShowsAndEditsAsTheFileReads
   EXPECT_EQ(model->serializeMaster(), plain.serializeMaster());
 }
 
+TEST(DocumentWindow, ADrawingReadWhileItsWindowIsMadeShowsAndEditsAsTheFileReads) {
+  for (const bool fromLaunch : {false, true}) {
+    SCOPED_TRACE(fromLaunch ? "read from the launch on" : "read from the file's open on");
+    checkDrawingReadAheadOfItsBoot(fromLaunch);
+  }
+}
+
 // The read begun with a file's read belongs to that content: a second read of
 // the file before any window replaces it, a document dropped before its boot
 // ends it, and a read into an open window begins none.
@@ -860,6 +910,40 @@ TEST(DocumentWindow, ADrawingsReadAheadFollowsTheDocumentsContent) {
   ASSERT_TRUE(w.doc);
   ASSERT_FALSE(w.doc->readFromURL(w.file.string(), "public.svg-image"));
   EXPECT_FALSE(w.doc->takeDrawingReadAhead()) << "a read into an open window is the revert's, read there";
+}
+
+// The launch's reads are taken only by the open of their own file with the
+// text they read: a file changed since is read afresh; the read of a file
+// that opens as anything but a drawing, or is not opened, ends with the drop.
+TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
+  menu();
+  TempDir dir;
+  const std::string before = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>";
+  const fs::path same = dir.path / "same.svg", changed = dir.path / "changed.svg", pdf = dir.path / "pages.svg",
+                 unopened = dir.path / "unopened.svg";
+  spit(same, kDrawing);
+  spit(changed, before);
+  spit(pdf, "%PDF-1.4\n%%EOF\n");
+  spit(unopened, kDrawing);
+  Document::readLaunchDrawingsAhead({same.string(), changed.string(), pdf.string(), unopened.string()});
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 4u);
+  // Time for the workers to read the files as they were.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  spit(changed, kDrawing);
+
+  for (const fs::path& file : {same, changed}) {
+    SCOPED_TRACE(file.filename().string());
+    std::shared_ptr<Document> doc = Document::create();
+    ASSERT_FALSE(doc->readFromURL(file.string(), "public.svg-image"));
+    std::shared_ptr<VXMDrawingReadAhead> ahead = doc->takeDrawingReadAhead();
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->text(), kDrawing) << "the read is of the file as the open read it";
+  }
+  std::shared_ptr<Document> pages = Document::create();
+  if (!pages->readFromURL(pdf.string(), "public.svg-image")) EXPECT_TRUE(pages->is_pdf_document());
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 2u) << "the drawings' opens took their reads";
+  Document::dropLaunchDrawingReads();
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u);
 }
 
 // ---- the canvas ---------------------------------------------------------------------------------

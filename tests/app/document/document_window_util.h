@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 
@@ -138,10 +139,13 @@ struct OpenWindow {
   fs::path file;
   std::shared_ptr<Document> doc;
 
-  OpenWindow(const std::string& name, const std::string& bytes) {
+  // beforeOpen runs once the file is written, before it is opened.
+  OpenWindow(const std::string& name, const std::string& bytes,
+             const std::function<void(const fs::path&)>& beforeOpen = nullptr) {
     menu();
     file = dir.path / name;
     spit(file, bytes);
+    if (beforeOpen) beforeOpen(file);
     std::exception_ptr error;
     VXMNewDocumentController::shared().openDocumentBoundToFile(
         file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr e) {
