@@ -77,6 +77,9 @@ VXMPdfToolsOverlaySUI::VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget
   // The row is made by the first refresh, tab change or show: its owner
   // refreshes at once with the tab's tool applied, which a row made here
   // would never show.
+  // Once the tool changes posted by applyTabTool have run, the row shows the
+  // tool that is current then (the same row, unless a change was refused).
+  model_.setPostedToolChangesRan([this] { rebuild(); });
 }
 
 void VXMPdfToolsOverlaySUI::setTab(VXMActionBarTab tab) {
@@ -117,10 +120,12 @@ void VXMPdfToolsOverlaySUI::showEvent(QShowEvent* e) {
 void VXMPdfToolsOverlaySUI::rebuild() {
   // The row depends on the tab and on its tool buttons' states and symbols
   // alone; the launch asks for it several times over with nothing changed.
+  // A tool change posted for the tab is shown as made: the row is not made
+  // once for the tool it replaces (the boot's arrow) and again a turn later.
   std::string from = std::to_string(int(tab_));
   for (const VXMActionBarItem& item : vxmItemsForTab(tab_)) {
     if (item.kind != VXMActionBarItem::Kind::tool) continue;
-    const VXMToolButtonState s = model_.toolButton(item);
+    const VXMToolButtonState s = model_.toolButtonAsPosted(item);
     from += '\n' + item.tool + '\t' + (s.available ? "1" : "0") + (s.selected ? "1" : "0") + '\t' +
             std::to_string(s.opacity) + '\t' + s.tooltip + '\t' + s.label + '\t' +
             (symbolForTool ? symbolForTool(item.tool) : std::string());
@@ -141,7 +146,7 @@ void VXMPdfToolsOverlaySUI::rebuild() {
   for (const VXMActionBarItem& item : vxmItemsForTab(tab_)) {
     switch (item.kind) {
       case K::tool: {
-        const VXMToolButtonState s = model_.toolButton(item);
+        const VXMToolButtonState s = model_.toolButtonAsPosted(item);
         const std::string symbol = symbolForTool ? symbolForTool(item.tool) : std::string();
         QToolButton* b = make_button(this, symbol, s.label.empty() && symbol.empty() ? vxmShortLabel(item.title) : s.label,
                                      s.selected, item.title);

@@ -104,9 +104,18 @@ bool VXMPdfToolsBarModel::documentAndEngine() const {
 }
 
 VXMToolButtonState VXMPdfToolsBarModel::toolButton(const VXMActionBarItem& item) const {
+  return toolButton(item, ctx_.currentTool ? ctx_.currentTool() : std::string());
+}
+
+VXMToolButtonState VXMPdfToolsBarModel::toolButtonAsPosted(const VXMActionBarItem& item) const {
+  if (posted_->pending > 0) return toolButton(item, posted_->tool);
+  return toolButton(item);
+}
+
+VXMToolButtonState VXMPdfToolsBarModel::toolButton(const VXMActionBarItem& item, const std::string& current) const {
   VXMToolButtonState s;
   s.available = documentAndEngine() && ctx_.isToolAvailable && ctx_.isToolAvailable(item.tool);
-  s.selected = s.available && ctx_.currentTool && ctx_.currentTool() == item.tool;
+  s.selected = s.available && ctx_.currentTool && current == item.tool;
   s.opacity = s.available ? 1.0 : 0.35;
   s.tooltip = s.available ? item.title : item.title + " — not available for this document";
   s.label = vxmToolShowsSymbolOnly(item.tool) ? std::string() : vxmShortLabel(item.title);
@@ -160,7 +169,15 @@ void VXMPdfToolsBarModel::applyTabTool(VXMActionBarTab tab) {
   if (!kept_tool_.empty() && current == kept_tool_) return;
   if (*chosen != current && ctx_.post && ctx_.ensureToolAvailable) {
     auto ensure = ctx_.ensureToolAvailable;
-    ctx_.post([ensure, tool = *chosen] { ensure(tool); });
+    ++posted_->pending;
+    posted_->tool = *chosen;
+    ctx_.post([ensure, tool = *chosen, weak = std::weak_ptr<PostedToolChanges>(posted_)] {
+      ensure(tool);
+      std::shared_ptr<PostedToolChanges> posted = weak.lock();
+      if (!posted || --posted->pending > 0) return;
+      posted->tool.clear();
+      if (posted->ran) posted->ran();
+    });
   }
 }
 

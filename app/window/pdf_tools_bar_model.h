@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,11 @@ class VXMPdfToolsBarModel {
   explicit VXMPdfToolsBarModel(VXMToolsBarContext context) : ctx_(std::move(context)) {}
 
   VXMToolButtonState toolButton(const VXMActionBarItem& item) const;
+  // The button as it shows once the tool changes applyTabTool posted have run.
+  VXMToolButtonState toolButtonAsPosted(const VXMActionBarItem& item) const;
+  // Called after the last of the posted tool changes ran (whether or not it
+  // changed the tool); never once the model is gone.
+  void setPostedToolChangesRan(std::function<void()> ran) { posted_->ran = std::move(ran); }
   // A command's label: the short label without any "…".
   static std::string commandLabel(const VXMActionBarItem& item);
 
@@ -106,7 +112,16 @@ class VXMPdfToolsBarModel {
 
  private:
   bool documentAndEngine() const;
+  VXMToolButtonState toolButton(const VXMActionBarItem& item, const std::string& current) const;
   VXMToolsBarContext ctx_;
+  // The tool changes posted and not yet run: how many, the tool the last one
+  // makes current.
+  struct PostedToolChanges {
+    int pending = 0;
+    std::string tool;
+    std::function<void()> ran;
+  };
+  std::shared_ptr<PostedToolChanges> posted_ = std::make_shared<PostedToolChanges>();
   // A PDF tool no tab lists that the user made current (applyTabTool keeps it).
   std::string kept_tool_;
 };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <map>
+#include <set>
 
 #include "app/window/pdf_tools_bar.h"
 #include "canvas/view/view_test_support.h"
@@ -273,6 +274,61 @@ TEST(PdfToolsBarView, ARefreshWithNothingChangedKeepsTheButtons) {
   ASSERT_TRUE(now);
   EXPECT_NE(now, hand.data()) << "the row was made again";
   EXPECT_NE(now->styleSheet(), before) << "drawn for its new state";
+}
+
+// A launch: the row is made without a document, then the boot brings the
+// document with its arrow current, which the tab's tool replaces a turn
+// later. The row is made once for that tool, and again only if the change is
+// refused; either way it ends as the current tool shows it, and a tool picked
+// next is made current and shown.
+TEST(PdfToolsBarView, TheBootsToolIsShownAsTheRowIsMade) {
+  vxmTestApp();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "accepted");
+    VXMPdfToolsBarModel::resetProcessOnceForTests();
+    World w;
+    w.document = false;
+    VXMToolsBarContext c = w.context();
+    if (refused) c.ensureToolAvailable = [](const std::string&) {};
+    std::vector<std::string> ensured;
+    const auto ensure = c.ensureToolAvailable;
+    c.ensureToolAvailable = [&ensured, ensure](const std::string& t) {
+      ensured.push_back(t);
+      ensure(t);
+    };
+    VXMPdfToolsOverlaySUI bar(c);
+    const auto shown = [&bar](const std::string& tool) -> QToolButton* {
+      for (QToolButton* b : bar.findChildren<QToolButton*>(QString::fromStdString("tool:" + tool)))
+        if (bar.layout()->indexOf(b) >= 0) return b;
+      return nullptr;
+    };
+    const auto selected = [](const QToolButton* b) { return b->styleSheet().contains("background: white"); };
+    bar.refresh();
+    ASSERT_TRUE(shown("pdfannotselect"));
+    EXPECT_FALSE(shown("pdfannotselect")->isEnabled());
+
+    w.document = true;
+    bar.currentToolDidChange();
+    QPointer<QToolButton> arrow = shown("pdfannotselect");
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(arrow->isEnabled());
+    EXPECT_TRUE(selected(arrow)) << "made for the posted tool";
+    w.runPosted();
+    EXPECT_EQ(std::set<std::string>(ensured.begin(), ensured.end()), std::set<std::string>{"pdfannotselect"});
+    EXPECT_EQ(w.current, refused ? "select" : "pdfannotselect");
+    ASSERT_TRUE(shown("pdfannotselect"));
+    EXPECT_EQ(shown("pdfannotselect") == arrow.data(), !refused) << "made again only when refused";
+    EXPECT_EQ(selected(shown("pdfannotselect")), !refused);
+    for (const std::string& tool : vxmToolsForTab(VXMActionBarTab::annotate))
+      if (tool != "pdfannotselect") EXPECT_FALSE(selected(shown(tool))) << tool;
+
+    shown("pdfhighlight")->click();
+    EXPECT_EQ(ensured.back(), "pdfhighlight");
+    if (refused) continue;
+    EXPECT_EQ(w.current, "pdfhighlight");
+    EXPECT_TRUE(selected(shown("pdfhighlight")));
+    EXPECT_FALSE(selected(shown("pdfannotselect")));
+  }
 }
 
 // A rebuild's old buttons never show: a shown bar rebuilt twice, then events
