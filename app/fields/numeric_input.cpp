@@ -48,22 +48,25 @@ struct MuParserFunctions {
 };
 
 const MuParserFunctions* muParser() {
-  static const MuParserFunctions* opened = []() -> const MuParserFunctions* {
+  // Never destroyed: a thread's parser is released as the thread ends, which
+  // may come after the process's statics are gone.
+  static const auto& table = *new platform::FunctionTable<MuParserFunctions>(
+      "libmuparser", "libmuparser.so.2",
+      [](const platform::SharedLibrary& library, MuParserFunctions& f, std::string* error) {
+        VXM_TAKE_FUNCTION(library, f, error, create, mupCreate)
+        VXM_TAKE_FUNCTION(library, f, error, release, mupRelease)
+        VXM_TAKE_FUNCTION(library, f, error, setExpr, mupSetExpr)
+        VXM_TAKE_FUNCTION(library, f, error, eval, mupEval)
+        VXM_TAKE_FUNCTION(library, f, error, failed, mupError)
+        return true;
+      });
+  static const bool opened = [] {
     std::string error;
-    auto* f = new MuParserFunctions;  // lives for the process, as the library does
-    const platform::SharedLibrary* library = platform::SharedLibrary::open("libmuparser.so.2", &error);
-    if (library && (f->create = library->function<decltype(::mupCreate)>("mupCreate", &error)) &&
-        (f->release = library->function<decltype(::mupRelease)>("mupRelease", &error)) &&
-        (f->setExpr = library->function<decltype(::mupSetExpr)>("mupSetExpr", &error)) &&
-        (f->eval = library->function<decltype(::mupEval)>("mupEval", &error)) &&
-        (f->failed = library->function<decltype(::mupError)>("mupError", &error)))
-      return f;
-    delete f;
-    platform::UnifiedLog::shared().write(platform::LogType::error,
-                                         "numeric fields: no arithmetic without libmuparser: " + error);
-    return nullptr;
+    if (table.opened(&error)) return true;
+    platform::UnifiedLog::shared().write(platform::LogType::error, "numeric fields: no arithmetic: " + error);
+    return false;
   }();
-  return opened;
+  return opened ? &table.functions() : nullptr;
 }
 
 // One parser per thread: building one costs more than evaluating a short

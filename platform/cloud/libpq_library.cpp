@@ -1,6 +1,5 @@
 #include "platform/cloud/libpq_library.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/core/shared_library.h"
@@ -9,42 +8,22 @@ namespace platform {
 
 namespace {
 
-struct LibpqOpened {
-  LibpqFunctions functions;
-  std::string error;  // empty once every function is there
-};
-
-LibpqOpened open_libpq() {
-  LibpqOpened out;
+const platform::FunctionTable<LibpqFunctions>& libpq_table() {
   // The library's interface has kept this name since PostgreSQL 8.0.
-  const SharedLibrary* library = SharedLibrary::open("libpq.so.5", &out.error);
-  if (!library) return out;
-#define VXM_LIBPQ_TAKE(name) \
-  if (!(out.functions.name = library->function<decltype(::name)>(#name, &out.error))) return out;
-  VXM_LIBPQ_FUNCTIONS(VXM_LIBPQ_TAKE)
+  static const platform::FunctionTable<LibpqFunctions> table(
+      "libpq", "libpq.so.5", [](const platform::SharedLibrary& library, LibpqFunctions& f, std::string* error) {
+#define VXM_LIBPQ_TAKE(name) VXM_TAKE_FUNCTION(library, f, error, name, name)
+        VXM_LIBPQ_FUNCTIONS(VXM_LIBPQ_TAKE)
 #undef VXM_LIBPQ_TAKE
-  out.error.clear();
-  return out;
-}
-
-const LibpqOpened& opened_libpq() {
-  static const LibpqOpened opened = open_libpq();
-  return opened;
+        return true;
+      });
+  return table;
 }
 
 }  // namespace
 
-const LibpqFunctions& libpq() {
-  const LibpqOpened& opened = opened_libpq();
-  if (!opened.error.empty()) throw std::runtime_error("libpq: " + opened.error);
-  return opened.functions;
-}
+const LibpqFunctions& libpq() { return libpq_table().functions(); }
 
-bool libpq_opened(std::string* error) {
-  const LibpqOpened& opened = opened_libpq();
-  if (opened.error.empty()) return true;
-  if (error) *error = "libpq: " + opened.error;
-  return false;
-}
+bool libpq_opened(std::string* error) { return libpq_table().opened(error); }
 
 }  // namespace platform

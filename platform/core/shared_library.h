@@ -15,6 +15,7 @@
 // process. Thread-safe.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -45,6 +46,45 @@ class SharedLibrary {
   std::string fileName_;
   void* handle_ = nullptr;
 };
+
+// A table of one library's functions, taken when the library first opens.
+// `Functions` is a struct of function pointers; `take(library, functions,
+// error)` takes each of them and answers false, with *error set, at the first
+// one missing (VXM_TAKE_FUNCTION). `label` starts every message ("libcurl").
+// Made once (a function's static), it answers the same ever after.
+template <class Functions>
+class FunctionTable {
+ public:
+  template <class Take>
+  FunctionTable(std::string label, const char* fileName, Take take) : label_(std::move(label)) {
+    if (const SharedLibrary* library = SharedLibrary::open(fileName, &error_))
+      if (take(*library, functions_, &error_)) error_.clear();
+  }
+
+  // The functions; throws std::runtime_error with the loader's message when
+  // the library or one of them is missing.
+  const Functions& functions() const {
+    if (!error_.empty()) throw std::runtime_error(label_ + ": " + error_);
+    return functions_;
+  }
+  // Whether every function is there; when not, the loader's message in *error.
+  bool opened(std::string* error) const {
+    if (error_.empty()) return true;
+    if (error) *error = label_ + ": " + error_;
+    return false;
+  }
+
+ private:
+  std::string label_;
+  Functions functions_{};
+  std::string error_;  // empty once every function is there
+};
+
+// In a FunctionTable's take: the function `symbol` into functions.member,
+// or false from the take when the library lacks it.
+#define VXM_TAKE_FUNCTION(library, functions, error, member, symbol)                           \
+  if (!((functions).member = (library).template function<decltype(::symbol)>(#symbol, error))) \
+    return false;
 
 // Whether the running process already holds a library of that file name
 // (opened by anyone, or linked in): lets tests show what launch loads.

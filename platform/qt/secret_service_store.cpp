@@ -32,35 +32,25 @@ struct SecretFunctions {
 #define VXM_SECRET_MEMBER(name) decltype(::secret_##name)* name = nullptr;
   VXM_SECRET_FUNCTIONS(VXM_SECRET_MEMBER)
 #undef VXM_SECRET_MEMBER
-  std::string error;  // empty once every function is there
 };
 
-const SecretFunctions& opened_secret() {
-  static const SecretFunctions opened = [] {
-    SecretFunctions out;
-    // The library's interface has kept this name since libsecret 0.7.
-    const SharedLibrary* library = SharedLibrary::open("libsecret-1.so.0", &out.error);
-    if (!library) return out;
-#define VXM_SECRET_TAKE(name)                                                                             \
-  if (!(out.name = library->function<decltype(::secret_##name)>("secret_" #name, &out.error))) return out;
-    VXM_SECRET_FUNCTIONS(VXM_SECRET_TAKE)
+const FunctionTable<SecretFunctions>& secret_table() {
+  // The library's interface has kept this name since libsecret 0.7.
+  static const FunctionTable<SecretFunctions> table(
+      "libsecret", "libsecret-1.so.0", [](const SharedLibrary& library, SecretFunctions& f, std::string* error) {
+#define VXM_SECRET_TAKE(name) VXM_TAKE_FUNCTION(library, f, error, name, secret_##name)
+        VXM_SECRET_FUNCTIONS(VXM_SECRET_TAKE)
 #undef VXM_SECRET_TAKE
-    out.error.clear();
-    return out;
-  }();
-  return opened;
+        return true;
+      });
+  return table;
 }
 
 // The functions; only called once secret_opened() said yes (a store's calls check it first).
-const SecretFunctions& libsecret() { return opened_secret(); }
+const SecretFunctions& libsecret() { return secret_table().functions(); }
 
 // Whether the library opened; when not, the loader's message in *error.
-bool secret_opened(std::string* error) {
-  const SecretFunctions& opened = opened_secret();
-  if (opened.error.empty()) return true;
-  if (error) *error = "libsecret: " + opened.error;
-  return false;
-}
+bool secret_opened(std::string* error) { return secret_table().opened(error); }
 
 // Items of the application: a generic password found by service and account.
 const SecretSchema kSchema = {

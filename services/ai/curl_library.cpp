@@ -1,6 +1,5 @@
 #include "services/ai/curl_library.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/core/shared_library.h"
@@ -9,43 +8,22 @@ namespace vxm {
 
 namespace {
 
-struct CurlOpened {
-  CurlFunctions functions;
-  std::string error;  // empty once every function is there
-};
-
-CurlOpened open_curl() {
-  CurlOpened out;
+const platform::FunctionTable<CurlFunctions>& curl_table() {
   // The library's interface has kept this name since libcurl 7.16.
-  const platform::SharedLibrary* library = platform::SharedLibrary::open("libcurl.so.4", &out.error);
-  if (!library) return out;
-#define VXM_CURL_TAKE(name)                                                                           \
-  if (!(out.functions.name = library->function<decltype(::curl_##name)>("curl_" #name, &out.error))) \
-    return out;
-  VXM_CURL_FUNCTIONS(VXM_CURL_TAKE)
+  static const platform::FunctionTable<CurlFunctions> table(
+      "libcurl", "libcurl.so.4", [](const platform::SharedLibrary& library, CurlFunctions& f, std::string* error) {
+#define VXM_CURL_TAKE(name) VXM_TAKE_FUNCTION(library, f, error, name, curl_##name)
+        VXM_CURL_FUNCTIONS(VXM_CURL_TAKE)
 #undef VXM_CURL_TAKE
-  out.error.clear();
-  return out;
-}
-
-const CurlOpened& opened_curl() {
-  static const CurlOpened opened = open_curl();
-  return opened;
+        return true;
+      });
+  return table;
 }
 
 }  // namespace
 
-const CurlFunctions& curl() {
-  const CurlOpened& opened = opened_curl();
-  if (!opened.error.empty()) throw std::runtime_error("libcurl: " + opened.error);
-  return opened.functions;
-}
+const CurlFunctions& curl() { return curl_table().functions(); }
 
-bool curl_opened(std::string* error) {
-  const CurlOpened& opened = opened_curl();
-  if (opened.error.empty()) return true;
-  if (error) *error = "libcurl: " + opened.error;
-  return false;
-}
+bool curl_opened(std::string* error) { return curl_table().opened(error); }
 
 }  // namespace vxm

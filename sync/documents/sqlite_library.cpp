@@ -1,6 +1,5 @@
 #include "sync/documents/sqlite_library.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/core/shared_library.h"
@@ -9,43 +8,22 @@ namespace vsync {
 
 namespace {
 
-struct SqliteOpened {
-  SqliteFunctions functions;
-  std::string error;  // empty once every function is there
-};
-
-SqliteOpened open_sqlite() {
-  SqliteOpened out;
+const platform::FunctionTable<SqliteFunctions>& sqlite_table() {
   // The library's interface has kept this name since SQLite 3.0.
-  const platform::SharedLibrary* library = platform::SharedLibrary::open("libsqlite3.so.0", &out.error);
-  if (!library) return out;
-#define VXM_SQLITE_TAKE(name)                                                                                \
-  if (!(out.functions.name = library->function<decltype(::sqlite3_##name)>("sqlite3_" #name, &out.error))) \
-    return out;
-  VXM_SQLITE_FUNCTIONS(VXM_SQLITE_TAKE)
+  static const platform::FunctionTable<SqliteFunctions> table(
+      "libsqlite3", "libsqlite3.so.0", [](const platform::SharedLibrary& library, SqliteFunctions& f, std::string* error) {
+#define VXM_SQLITE_TAKE(name) VXM_TAKE_FUNCTION(library, f, error, name, sqlite3_##name)
+        VXM_SQLITE_FUNCTIONS(VXM_SQLITE_TAKE)
 #undef VXM_SQLITE_TAKE
-  out.error.clear();
-  return out;
-}
-
-const SqliteOpened& opened_sqlite() {
-  static const SqliteOpened opened = open_sqlite();
-  return opened;
+        return true;
+      });
+  return table;
 }
 
 }  // namespace
 
-const SqliteFunctions& sqlite() {
-  const SqliteOpened& opened = opened_sqlite();
-  if (!opened.error.empty()) throw std::runtime_error("libsqlite3: " + opened.error);
-  return opened.functions;
-}
+const SqliteFunctions& sqlite() { return sqlite_table().functions(); }
 
-bool sqlite_opened(std::string* error) {
-  const SqliteOpened& opened = opened_sqlite();
-  if (opened.error.empty()) return true;
-  if (error) *error = "libsqlite3: " + opened.error;
-  return false;
-}
+bool sqlite_opened(std::string* error) { return sqlite_table().opened(error); }
 
 }  // namespace vsync
