@@ -940,7 +940,9 @@ TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
     EXPECT_EQ(ahead->text(), kDrawing) << "the read is of the file as the open read it";
   }
   std::shared_ptr<Document> pages = Document::create();
-  if (!pages->readFromURL(pdf.string(), "public.svg-image")) EXPECT_TRUE(pages->is_pdf_document());
+  if (!pages->readFromURL(pdf.string(), "public.svg-image")) {
+    EXPECT_TRUE(pages->is_pdf_document());
+  }
   EXPECT_EQ(Document::launchDrawingReadsLeft(), 2u) << "the drawings' opens took their reads";
   Document::dropLaunchDrawingReads();
   EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u);

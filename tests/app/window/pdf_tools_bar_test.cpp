@@ -320,7 +320,9 @@ TEST(PdfToolsBarView, TheBootsToolIsShownAsTheRowIsMade) {
     EXPECT_EQ(shown("pdfannotselect") == arrow.data(), !refused) << "made again only when refused";
     EXPECT_EQ(selected(shown("pdfannotselect")), !refused);
     for (const std::string& tool : vxmToolsForTab(VXMActionBarTab::annotate))
-      if (tool != "pdfannotselect") EXPECT_FALSE(selected(shown(tool))) << tool;
+      if (tool != "pdfannotselect") {
+        EXPECT_FALSE(selected(shown(tool))) << tool;
+      }
 
     shown("pdfhighlight")->click();
     EXPECT_EQ(ensured.back(), "pdfhighlight");
