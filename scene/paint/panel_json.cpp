@@ -1251,8 +1251,11 @@ const std::string& entry_text(PanelDescriptionCache::Impl::Entry& e) {
 }
 
 // Whether a description keeps what it read of the element (texts, whose
-// box follows their content, it never keeps).
-bool keepable_element(const Node& el) { return el.tag != kTagText && local_name(el.name) != "text"; }
+// box follows their content, it never keeps). A known tag is its name's
+// (tag_of), so only an element of no known tag has its name read.
+bool keepable_element(const Node& el) {
+  return el.tag != kTagText && (el.tag != kTagOther || local_name(el.name) != "text");
+}
 
 // Takes the element's entry (known, or null) as it stands when it was
 // proven at this epoch against the element's current stamp.

@@ -889,3 +889,32 @@ TEST(SceneAttrNotes, NameTheWrittenElementsAndRefuseWhatWasDropped) {
   EXPECT_NE(scene.attr_notes_from(scene.attr_notes_end() - 1, count), nullptr);
   EXPECT_EQ(count, 1u);
 }
+
+// A text, however its name is written, is never kept (its box follows its
+// content): a change of its content alone reads as the uncached description.
+TEST(PanelDescriptionCache, TextsOfEverySpellingAreNeverKept) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"plain", "<text id='t' x='3' y='40'>Hi</text>"},
+      {"prefixed", "<svg:text id='t' x='3' y='40'>Hi</svg:text>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    stest::Doc d(std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:svg='http://www.w3.org/2000/svg'>"
+                             "<rect id='r' x='1' y='2' width='30' height='20'/>") +
+                 c.text + "</svg>");
+    const std::vector<uint64_t> sel = {d.nid("r"), d.nid("t")};
+    PanelDescriptionCache cache;
+    auto describe = [&] { return selected_panel_json(d.scene, sel, false, &cache); };
+    describe();
+    EXPECT_EQ(cache.last_misses(), 1u);  // the rect alone
+    Node* text = d.scene.find(d.nid("t"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_FALSE(text->children.empty());
+    text->children.front().raw = "A much longer line of text";
+    EXPECT_EQ(describe(), selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(cache.last_misses(), 0u);
+  }
+}
