@@ -71,6 +71,21 @@ namespace {
 
 using namespace docwin;
 
+// The trace's events so far (vxm_perf_set_enabled), oldest first.
+std::vector<VXMPerfEvent> perf_events() {
+  std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+  events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+  return events;
+}
+
+// How many first frames the trace holds for the file of that name.
+int first_frames(const char* fileName) {
+  int n = 0;
+  for (const VXMPerfEvent& e : perf_events())
+    n += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, fileName) == 0;
+  return n;
+}
+
 // ---- the edit and save road ---------------------------------------------------------------
 
 TEST(DocumentWindow, SelectAllDeleteSaveThenUndoSaveGivesTheOriginalBytes) {
@@ -526,6 +541,13 @@ std::shared_ptr<Document> document_window_open_without_frames(const fs::path& fi
   return doc;
 }
 
+// The file opened in its window with the trace cleared and recording.
+std::shared_ptr<Document> open_traced(const fs::path& file) {
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  return document_window_open(file);
+}
+
 // A PDF's colour mode and its substituted fonts read every page, and the
 // fonts' axes census reads every family's faces, so they wait for the
 // document's first frame; what shows them (the fonts badge) updates when they
@@ -581,10 +603,8 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     EXPECT_NE(ctl.pdf_badges.substitutedFontsJSON.find("VxmNoSuchFontAnywhere"), std::string::npos);
     ASSERT_EQ(badges.fonts->substitutions.size(), 1u) << "the fonts badge updates when the census arrives";
     // Read before the frame only when a reader asked first.
-    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
-    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
     uint32_t frame = 0, reports = 0, census = 0;
-    for (const VXMPerfEvent& e : events) {
+    for (const VXMPerfEvent& e : perf_events()) {
       if (std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "colours.pdf") == 0) frame = e.seq;
       if (std::strcmp(e.name, "pdf first-frame reports") == 0) reports = e.seq;
       if (std::strcmp(e.name, "font axes census started") == 0) census = e.seq;
@@ -609,14 +629,7 @@ TEST(DocumentWindow, TheFirstFrameEventWaitsForAFrameOfTheDocument) {
   spit(file, kDrawing);
   vxm_perf_clear();
   vxm_perf_set_enabled(true);
-  auto firstFrames = [] {
-    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
-    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-    int n = 0;
-    for (const VXMPerfEvent& e : events)
-      n += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-frame.svg") == 0;
-    return n;
-  };
+  auto firstFrames = [] { return first_frames("first-frame.svg"); };
   // No frame can be drawn: the view shows no frame of the document however often it paints.
   const std::shared_ptr<Document> doc = document_window_open_without_frames(file);
   ASSERT_TRUE(doc);
@@ -649,9 +662,7 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   TempDir dir;
   const fs::path file = dir.path / "only-frame.svg";
   spit(file, kDrawing);
-  vxm_perf_clear();
-  vxm_perf_set_enabled(true);
-  std::shared_ptr<Document> doc = document_window_open(file);
+  std::shared_ptr<Document> doc = open_traced(file);
   ASSERT_TRUE(doc);
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   EXPECT_TRUE(canvas->showsDocumentFrame()) << "drawn before the event loop turned";
@@ -660,11 +671,9 @@ TEST(DocumentWindow, TheFirstFrameADrawingsCanvasDrawsShowsTheDrawing) {
   canvas->repaint();
   settle();
   ASSERT_TRUE(canvas->showsDocumentFrame());
-  std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
-  events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
   bool bound = false;
   int framesBeforeBinding = 0, firstFrames = 0;
-  for (const VXMPerfEvent& e : events) {
+  for (const VXMPerfEvent& e : perf_events()) {
     bound = bound || std::strcmp(e.name, "rebind scene (renderer+hit index)") == 0;
     if (std::strcmp(e.name, "FRAME") == 0 && !bound) ++framesBeforeBinding;
     firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "only-frame.svg") == 0;
@@ -719,9 +728,7 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   TempDir dir;
   const fs::path file = dir.path / "first-paint.pdf";
   spit(file, pages_pdf(2, 300, 200, 0xFFFF0000u));
-  vxm_perf_clear();
-  vxm_perf_set_enabled(true);
-  std::shared_ptr<Document> doc = document_window_open(file);
+  std::shared_ptr<Document> doc = open_traced(file);
   ASSERT_TRUE(doc);
   VXMDocManager& ctl = *doc->doc_gui;
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
@@ -738,12 +745,7 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   canvas->repaint();
   settle();
   EXPECT_DOUBLE_EQ(canvas->zoomPercent(), zoom) << "the camera the first paint showed stays";
-  std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
-  events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-  int firstFrames = 0;
-  for (const VXMPerfEvent& e : events)
-    firstFrames += std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "first-paint.pdf") == 0;
-  EXPECT_EQ(firstFrames, 1);
+  EXPECT_EQ(first_frames("first-paint.pdf"), 1);
   // Right after the first frame a page turn goes through the booted engine,
   // and the swatches' held read of the inks was let go.
   auto* pages = dynamic_cast<VXMPdfPageNavigation*>(ctl.current_pdf_engine.get());
@@ -770,9 +772,7 @@ TEST(DocumentWindow, APdfWindowsFirstPaintDrawsItsWholeBackingStore) {
   TempDir dir;
   const fs::path file = dir.path / "store.pdf";
   spit(file, pages_pdf(2, 300, 200, 0xFF2040C0u));
-  vxm_perf_clear();
-  vxm_perf_set_enabled(true);
-  std::shared_ptr<Document> doc = document_window_open(file);
+  std::shared_ptr<Document> doc = open_traced(file);
   ASSERT_TRUE(doc);
   QWidget* window = doc->windowController();
   QBackingStore* store = window->backingStore();
@@ -780,13 +780,7 @@ TEST(DocumentWindow, APdfWindowsFirstPaintDrawsItsWholeBackingStore) {
   EXPECT_EQ(store->size(), window->size()) << "made at the shown size before the first paint";
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  auto framed = [] {
-    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
-    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
-    return std::any_of(events.begin(), events.end(), [](const VXMPerfEvent& e) {
-      return std::strcmp(e.name, "document first frame") == 0 && std::strcmp(e.detail, "store.pdf") == 0;
-    });
-  };
+  auto framed = [] { return first_frames("store.pdf") > 0; };
   for (int i = 0; i < 100 && !framed(); ++i) QTest::qWait(10);
   vxm_perf_set_enabled(false);
   ASSERT_TRUE(framed()) << "the window painted its first frame";
