@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx/data.h"
@@ -137,6 +138,10 @@ struct TiffEncodeOptions {
   bool alwaysAlpha = false;
 };
 bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options = {});
+// Whether libtiff opened (it is opened at the first TIFF read or written, or
+// by this call); when not, the loader's message in *error. Without it every
+// TIFF decodes as an unreadable file and every encoder answers false.
+bool tiffLibraryOpened(std::string* error = nullptr);
 
 // ---- Encoders fed rows as they come, for pictures drawn in bands: only the
 // encoded bytes and one band are ever in memory.

@@ -1,5 +1,10 @@
 // TIFF through libtiff, read from and written to memory (no temporary files):
 // decoding any page libtiff's RGBA reader handles, and encoding.
+//
+// libtiff is opened at the first TIFF read or written (platform/core/
+// shared_library.h), never linked: a launch does not load it, nor LERC, JBIG
+// and libdeflate behind it. Without the library every TIFF is one that cannot
+// be read or written (tiffLibraryOpened answers the loader's message).
 #include <tiffio.h>
 
 #include <algorithm>
@@ -8,9 +13,38 @@
 
 #include "gfx/codec_priv.h"
 #include "gfx/color_profile.h"
+#include "platform/core/shared_library.h"
 
 namespace gfx {
 namespace {
+
+#define VXM_TIFF_FUNCTIONS(X)                                                                                   \
+  X(TIFFClientOpenExt) X(TIFFClose) X(TIFFDefaultStripSize) X(TIFFGetField) X(TIFFGetFieldDefaulted)          \
+  X(TIFFNumberOfDirectories) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFRGBAImageOK)            \
+  X(TIFFReadRGBAImageOriented) X(TIFFSetDirectory) X(TIFFSetField) X(TIFFWriteDirectory) X(TIFFWriteScanline)
+
+struct TiffFunctions {
+#define VXM_TIFF_MEMBER(name) decltype(::name)* name = nullptr;
+  VXM_TIFF_FUNCTIONS(VXM_TIFF_MEMBER)
+#undef VXM_TIFF_MEMBER
+};
+
+const platform::FunctionTable<TiffFunctions>& tiffTable() {
+  // libtiff 4's file name since 4.5 (TIFFOpenOptions came with 4.5).
+  static const platform::FunctionTable<TiffFunctions> table(
+      "libtiff", "libtiff.so.6", [](const platform::SharedLibrary& library, TiffFunctions& f, std::string* error) {
+#define VXM_TIFF_TAKE(name) VXM_TAKE_FUNCTION(library, f, error, name, name)
+        VXM_TIFF_FUNCTIONS(VXM_TIFF_TAKE)
+#undef VXM_TIFF_TAKE
+        return true;
+      });
+  return table;
+}
+#undef VXM_TIFF_FUNCTIONS
+
+// The functions, called only once a file was opened through them (TiffReader, TiffWriter::Make).
+const TiffFunctions& tiff() { return tiffTable().functions(); }
 
 struct MemStream {
   std::vector<uint8_t>* out;
@@ -86,17 +120,18 @@ struct TiffReader {
   ReadStream stream;
   TIFF* tif = nullptr;
   explicit TiffReader(const Data& d) : stream{d.bytes(), d.size()} {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
+    if (!tiffTable().opened(nullptr)) return;
+    TIFFOpenOptions* opts = tiff().TIFFOpenOptionsAlloc();
+    tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
+    tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
+    tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
     // "m": never memory-map (the client procs already read from memory).
-    tif = TIFFClientOpenExt("memory", "rm", &stream, rsRead, rsWrite, rsSeek, closeProc, rsSize, mapProc, unmapProc,
-                            opts);
-    TIFFOpenOptionsFree(opts);
+    tif = tiff().TIFFClientOpenExt("memory", "rm", &stream, rsRead, rsWrite, rsSeek, closeProc, rsSize, mapProc,
+                                   unmapProc, opts);
+    tiff().TIFFOpenOptionsFree(opts);
   }
   ~TiffReader() {
-    if (tif) TIFFClose(tif);
+    if (tif) tiff().TIFFClose(tif);
   }
 };
 
@@ -111,24 +146,25 @@ class TiffCodec final : public Codec {
 
   bool readHeader() {
     TiffReader r(*data_);
-    if (!r.tif || !TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return false;
+    if (!r.tif || !tiff().TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return false;
     uint32_t w = 0, h = 0;
-    if (!TIFFGetField(r.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(r.tif, TIFFTAG_IMAGELENGTH, &h)) return false;
+    if (!tiff().TIFFGetField(r.tif, TIFFTAG_IMAGEWIDTH, &w) || !tiff().TIFFGetField(r.tif, TIFFTAG_IMAGELENGTH, &h))
+      return false;
     if (!setSize(w, h)) return false;
     char emsg[1024];
-    if (!TIFFRGBAImageOK(r.tif, emsg)) return false;
+    if (!tiff().TIFFRGBAImageOK(r.tif, emsg)) return false;
     uint16_t extra = 0;
     uint16_t* types = nullptr;
-    TIFFGetFieldDefaulted(r.tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
+    tiff().TIFFGetFieldDefaulted(r.tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
     opaque_ = extra == 0;
     float xr = 0, yr = 0;
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(r.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(r.tif, TIFFTAG_XRESOLUTION, &xr)) xPpi_ = toPpi(xr, unit);
-    if (TIFFGetField(r.tif, TIFFTAG_YRESOLUTION, &yr)) yPpi_ = toPpi(yr, unit);
+    tiff().TIFFGetFieldDefaulted(r.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (tiff().TIFFGetField(r.tif, TIFFTAG_XRESOLUTION, &xr)) xPpi_ = toPpi(xr, unit);
+    if (tiff().TIFFGetField(r.tif, TIFFTAG_YRESOLUTION, &yr)) yPpi_ = toPpi(yr, unit);
     uint32_t iccLen = 0;
     void* icc = nullptr;
-    if (TIFFGetField(r.tif, TIFFTAG_ICCPROFILE, &iccLen, &icc) && icc && iccLen)
+    if (tiff().TIFFGetField(r.tif, TIFFTAG_ICCPROFILE, &iccLen, &icc) && icc && iccLen)
       icc_.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLen);
     return true;
   }
@@ -136,7 +172,7 @@ class TiffCodec final : public Codec {
  protected:
   DecodeResult onDecode(uint32_t* dst, size_t rowBytes) override {
     TiffReader r(*data_);
-    if (!r.tif || !TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return DecodeResult::Error;
+    if (!r.tif || !tiff().TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return DecodeResult::Error;
     const int w = encodedWidth_, h = encodedHeight_;
     std::vector<uint32_t> raster;
     try {
@@ -147,8 +183,8 @@ class TiffCodec final : public Codec {
     // libtiff answers R, G, B, A bytes (associated alpha), rows from the top.
     // Associated alpha stored in the file comes as it is: a colour above its
     // alpha is not valid premultiplied colour and is held to the alpha.
-    const int ok = TIFFReadRGBAImageOriented(r.tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
-                                             ORIENTATION_TOPLEFT, 0);
+    const int ok = tiff().TIFFReadRGBAImageOriented(r.tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                    raster.data(), ORIENTATION_TOPLEFT, 0);
     for (int y = 0; y < h; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + rowBytes * y);
       const uint32_t* s = raster.data() + static_cast<size_t>(y) * w;
@@ -214,11 +250,13 @@ int tiffPageCount(const DataRef& data) {
   // libtiff counts a directory only when the offset of the next one can be
   // read; the last directory of a cut file can lack it and still be whole.
   // Such a page is counted when it opens.
-  const tdir_t counted = TIFFNumberOfDirectories(r.tif);
-  const bool oneMore = counted < tdir_t(INT32_MAX) && TIFFSetDirectory(r.tif, counted);
+  const tdir_t counted = tiff().TIFFNumberOfDirectories(r.tif);
+  const bool oneMore = counted < tdir_t(INT32_MAX) && tiff().TIFFSetDirectory(r.tif, counted);
   return static_cast<int>(counted) + (oneMore ? 1 : 0);
 }
 }  // namespace codec_detail
+
+bool tiffLibraryOpened(std::string* error) { return tiffTable().opened(error); }
 
 struct TiffWriter::Impl {
   TIFF* tif = nullptr;
@@ -229,25 +267,26 @@ struct TiffWriter::Impl {
   bool open = false, failed = false;
   int pages = 0;
   ~Impl() {
-    if (tif) TIFFClose(tif);
+    if (tif) tiff().TIFFClose(tif);
   }
 };
 
 std::unique_ptr<TiffWriter> TiffWriter::Make(std::vector<uint8_t>* out, const TiffEncodeOptions& options) {
   if (!out) return nullptr;
   out->clear();
+  if (!tiffTable().opened(nullptr)) return nullptr;
   std::unique_ptr<TiffWriter> w(new TiffWriter());
   w->impl_ = std::make_unique<Impl>();
   Impl& m = *w->impl_;
   m.stream.out = out;
   m.options = options;
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
+  TIFFOpenOptions* opts = tiff().TIFFOpenOptionsAlloc();
+  tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
+  tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
   // Files over 4 GB need BigTIFF ("w8"); the classic form serves everything else.
-  m.tif = TIFFClientOpenExt("memory", "w", &m.stream, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
-                            unmapProc, opts);
-  TIFFOpenOptionsFree(opts);
+  m.tif = tiff().TIFFClientOpenExt("memory", "w", &m.stream, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                   mapProc, unmapProc, opts);
+  tiff().TIFFOpenOptionsFree(opts);
   if (!m.tif) return nullptr;
   return w;
 }
@@ -267,23 +306,24 @@ bool TiffWriter::beginPage(int width, int height, bool alpha) {
   auto res = [](double v) { return static_cast<float>(v > 0 && std::isfinite(v) ? std::min(v, 1e9) : 72); };
   TIFF* tif = m.tif;
   m.spp = alpha ? 4 : 3;
-  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, m.spp) &&
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
-            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-            TIFFSetField(tif, TIFFTAG_XRESOLUTION, res(m.options.xResolution)) &&
-            TIFFSetField(tif, TIFFTAG_YRESOLUTION, res(m.options.yResolution));
+  bool ok = tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+            tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+            tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
+            tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, m.spp) &&
+            tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+            tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            tiff().TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
+            tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+            tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, res(m.options.xResolution)) &&
+            tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, res(m.options.yResolution));
   if (ok && alpha) {
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    ok = tiff().TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
   if (ok && (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE))
-    ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    ok = tiff().TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (ok) ok = tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, tiff().TIFFDefaultStripSize(tif, 0));
   if (!ok) {
     m.failed = true;
     return false;
@@ -311,7 +351,7 @@ bool TiffWriter::writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows) {
       uint8_t* d = m.row.data();
       for (int x = 0; x < m.width; ++x, d += 3, s += 4) std::memcpy(d, s, 3);
     }
-    if (TIFFWriteScanline(m.tif, m.row.data(), static_cast<uint32_t>(m.written), 0) != 1) {
+    if (tiff().TIFFWriteScanline(m.tif, m.row.data(), static_cast<uint32_t>(m.written), 0) != 1) {
       m.failed = true;
       return false;
     }
@@ -337,7 +377,7 @@ bool TiffWriter::writeRows(const PixmapView& rows) {
 
 bool TiffWriter::endPage() {
   Impl& m = *impl_;
-  if (m.failed || !m.open || m.written != m.height || TIFFWriteDirectory(m.tif) != 1) {
+  if (m.failed || !m.open || m.written != m.height || tiff().TIFFWriteDirectory(m.tif) != 1) {
     m.failed = true;
     return false;
   }
@@ -349,7 +389,7 @@ bool TiffWriter::endPage() {
 bool TiffWriter::finish() {
   Impl& m = *impl_;
   const bool ok = !m.failed && !m.open && m.pages > 0;
-  TIFFClose(m.tif);
+  tiff().TIFFClose(m.tif);
   m.tif = nullptr;
   m.failed = true;
   if (!ok) m.stream.out->clear();

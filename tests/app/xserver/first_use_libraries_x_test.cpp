@@ -2,7 +2,7 @@
 // elsewhere) leaves the heavy libraries of a few commands to their first use:
 // once its welcome window and then a drawing's window have shown, and the
 // work deferred after the first frame has had time to run, none of them is
-// mapped into the process.
+// mapped into the process; a TIFF opened after them opens libtiff then.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +32,7 @@ constexpr const char* kFirstUseLibraries[] = {
     "libcurl.so", "libpq.so",  // outside requests and pasted links' downloads, the cloud database
     "libmuparser.so",          // arithmetic typed into numeric fields
     "libsecret-1.so",          // the desktop keyring
+    "libtiff.so", "libLerc.so", "libjbig.so", "libdeflate.so",  // TIFF images and their codecs
 };
 
 // The file names of the libraries mapped into the process.
@@ -60,7 +61,7 @@ std::string firstUseLoaded(pid_t pid, bool* sawQt) {
   return loaded;
 }
 
-TEST(FirstUseLibrariesX, NoneIsLoadedByTheWelcomeWindowOrADrawing) {
+TEST(FirstUseLibrariesX, NoneIsLoadedByTheWelcomeWindowOrADrawingAndATiffOpensItsOwn) {
   if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
     GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
   test::TempFolder dir;
@@ -81,6 +82,16 @@ TEST(FirstUseLibrariesX, NoneIsLoadedByTheWelcomeWindowOrADrawing) {
   ASSERT_TRUE(vxm.pastBoot("drawing.svg")) << vxm.output();
   EXPECT_EQ(firstUseLoaded(vxm.pid(), &sawQt), "") << "with a drawing's window";
   EXPECT_TRUE(sawQt);
+
+  // The first TIFF opens the library in the running process: it imports as an untitled PDF named after it.
+  const std::filesystem::path tiff = dir.path() / "picture.tiff";
+  std::filesystem::copy_file(std::filesystem::path(VXM_FIXTURES_DIR) / "app/rgb8.tiff", tiff);
+  const platform::RunResult third = vxm.run({VXM_BINARY, tiff.string()});
+  ASSERT_TRUE(third.ok()) << third.err;
+  ASSERT_TRUE(vxm.windowAppears("^picture")) << vxm.output();
+  ASSERT_TRUE(vxm.pastBoot("picture")) << vxm.output();
+  const std::string loaded = firstUseLoaded(vxm.pid(), &sawQt);
+  EXPECT_NE(loaded.find("libtiff.so"), std::string::npos) << loaded;
 }
 
 }  // namespace

@@ -856,6 +856,9 @@ TEST(JpegDecode, ExifResolutionWithoutJfif) {
 }
 
 TEST(TiffDecode, RoundTripWithResolutionAndOpacity) {
+  // libtiff is opened on first use: without it, or without one of its functions, the loader says which.
+  std::string error;
+  ASSERT_TRUE(tiffLibraryOpened(&error)) << error;
   for (bool opaque : {true, false}) {
     const int w = 13, h = 7;
     auto px = pattern(w, h, opaque);
