@@ -145,6 +145,26 @@ TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
   EXPECT_TRUE(d.acceptable()) << d.describe();
 }
 
+// A locked file the launch read ahead asks for its password as one opened
+// later does: its bytes are kept for the prompt.
+TEST(PdfWindow, ALockedFileReadAtLaunchAsksUntilThePasswordIsRight) {
+  PdfWindowAlerts alerts;
+  alerts.answers = {pdf_window_type("wrong"), pdf_window_type("password")};
+  const std::string locked = pdf_window_corpus("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  OpenWindow w("locked.pdf", locked, [](const fs::path& file) { Document::readLaunchDrawingsAhead({file.string()}); });
+  ASSERT_TRUE(w.doc);
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u) << "the open took the launch's read";
+  EXPECT_EQ(alerts.seen, (std::vector<std::string>{
+                             "This document is password protected. | Enter the password to open it.",
+                             "This document is password protected. | Incorrect password. Try again.",
+                         }));
+  EXPECT_FALSE(w.doc->isClosed());
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->pageCount(), 1);
+}
+
 // While the password is asked for, the window behind the prompt shows its
 // background where the page will be, not a black hole.
 TEST(PdfWindow, TheCanvasBehindThePasswordPromptShowsTheWindowsBackground) {
