@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -36,6 +37,9 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "app/window/action_bar.h"
+#include "app/window/main_layout.h"
+#include "app/window/pdf_tools_bar.h"
 #include "app/window/view_controller.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
@@ -611,6 +615,12 @@ VXMResponder* Document::controllerResponder() const { return controllerResponder
 
 void Document::showWindows() {
   if (!window_) return;
+  // The band's tools row is made once, as the boot leaves the tool, instead
+  // of once for the window as shown and again for the booted document.
+  SVGMainSUI* layout = vc_ ? vc_->mainLayout() : nullptr;
+  const QPointer<VXMPdfToolsOverlaySUI> toolsRow =
+      layout && layout->actionBar() ? layout->actionBar()->toolsRow() : nullptr;
+  if (toolsRow) toolsRow->holdRow();
   // A minimised window comes back as it was.
   if (window_->isMinimized())
     window_->showNormal();
@@ -637,6 +647,7 @@ void Document::showWindows() {
     else
       doc_gui->svg_swatches_vm.releaseLoads();
   }
+  if (toolsRow) toolsRow->releaseRow();
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);
 }
 

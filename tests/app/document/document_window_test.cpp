@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -52,6 +53,8 @@
 #include "app/toolbox/tools_palette.h"
 #include "app/window/font_badge.h"
 #include "app/window/pdf_badges.h"
+#include "app/window/pdf_tools_bar.h"
+#include "engines/core/tool.h"
 #include "app/window/ruler_container.h"
 #include "canvas/view/rulers.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -761,6 +764,44 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   EXPECT_TRUE(ctl.svg_swatches_vm.load_completed) << "the swatches still wait";
   EXPECT_TRUE(ctl.svg_swatches_vm.pdf_mode());
   vxm_perf_set_enabled(false);
+  doc->close();
+  settle();
+}
+
+// A PDF window's tools row is made once as it opens, for the tool its boot
+// leaves current: as the open returns, the row holds no buttons of an
+// earlier build waiting to go, its one selected tool is enabled and is the
+// current tool once the posted change ran, and its buttons act.
+TEST(DocumentWindow, APdfWindowsToolsRowIsMadeOnceForTheBootsTool) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "tools-row.pdf";
+  spit(file, pages_pdf(2, 300, 200, 0xFF00A000u));
+  std::shared_ptr<Document> doc = document_window_open(file);
+  ASSERT_TRUE(doc);
+  auto* row = doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
+  ASSERT_TRUE(row);
+  std::vector<QToolButton*> selected, tools;
+  for (QToolButton* b : row->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_GE(row->layout()->indexOf(b), 0) << b->objectName().toStdString() << " of an earlier row";
+    if (!b->objectName().startsWith("tool:")) continue;
+    tools.push_back(b);
+    if (b->styleSheet().contains("background: white")) selected.push_back(b);
+  }
+  ASSERT_FALSE(tools.empty());
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_TRUE(selected[0]->isEnabled());
+  settle();
+  const std::string shown = selected[0]->objectName().mid(5).toStdString();
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), shown);
+  QToolButton* other = nullptr;
+  for (QToolButton* b : tools)
+    if (b != selected[0] && b->isEnabled()) other = b;
+  ASSERT_TRUE(other);
+  const std::string picked = other->objectName().mid(5).toStdString();
+  other->click();
+  settle();
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), picked);
   doc->close();
   settle();
 }
