@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -36,6 +37,9 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "app/window/action_bar.h"
+#include "app/window/main_layout.h"
+#include "app/window/pdf_tools_bar.h"
 #include "app/window/view_controller.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
@@ -43,10 +47,12 @@
 #include "export/layered/tiff_layers.h"
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
+#include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/tolvendi/error.h"
+#include "pdf/core/doc.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/node.h"
 #include "scene/core/reader.h"
@@ -206,15 +212,26 @@ std::optional<std::pair<uintmax_t, int64_t>> file_stamp(const std::string& path)
 
 namespace {
 
+// A PDF read on a worker as its open reads it: the read's answer, with the
+// type it was read as, and the log lines the read wrote, for the open to
+// write in its turn.
+struct LaunchPdfRead {
+  std::string typeName;
+  VXMDocumentContent content;
+  std::vector<std::pair<std::string, bool>> log;  // (line, error)
+};
+
 // One launch file's read: the file's bytes read on a worker, and, when they
-// read as a drawing, that drawing's read into its scene.
+// read as a drawing, that drawing's read into its scene; bytes that read as
+// a PDF are validated and prepared there too.
 struct LaunchDrawingRead {
   std::string path;  // as the open names it (weakly canonical)
   std::mutex mutex;
   std::condition_variable fileRead;
-  bool read = false;     // the worker is past the file's read
+  bool read = false;     // the worker is past the file's read (and a PDF's preparation)
   bool dropped = false;  // nobody takes it any more
   std::shared_ptr<VXMDrawingReadAhead> ahead;
+  std::optional<LaunchPdfRead> pdf;
 };
 
 struct LaunchDrawingReads {
@@ -238,9 +255,39 @@ bool launch_bytes_read_as_drawing(const std::string& path, const std::string& by
   return svgscene::has_svg_root(bytes);
 }
 
-// The launch read of the file at path (named as the open names it) when its
-// text is text; the launch's read of another text is ended.
-std::shared_ptr<VXMDrawingReadAhead> take_launch_drawing_read(const std::string& path, const std::string& text) {
+// Whether a file's bytes take the PDF road of vxmReadDocumentData when the
+// open reads the file at path as the type its name gives.
+bool launch_bytes_read_as_pdf(const std::string& path, const std::string& bytes) {
+  if (vxmTypeForPath(path) == "com.adobe.pdf" || lower(std::filesystem::path(path).extension().string()) == ".pdf")
+    return true;
+  const VXMByteProbes probes = vxmProbeBytes(bytes);
+  return probes.pdfPrefix || probes.pdfMarker;
+}
+
+// The read of a PDF's bytes, as the open of the file at path reads them, or
+// none when they did not read (the open then reads them itself, and fails).
+std::optional<LaunchPdfRead> read_launch_pdf(const std::string& path, std::string bytes) {
+  LaunchPdfRead pdf;
+  pdf.typeName = vxmTypeForPath(path);
+  VXMReadServices services = vxmDefaultReadServices();
+  services.log = [&pdf](const std::string& line, bool error) { pdf.log.emplace_back(line, error); };
+  VXMReadResult result = vxmReadDocumentData(std::move(bytes), pdf.typeName, std::filesystem::path(path), services);
+  VXMDocumentContent* content = std::get_if<VXMDocumentContent>(&result);
+  if (!content || !content->isPdfDocument || (!content->preparedPdf && !content->pdfData)) return std::nullopt;
+  pdf.content = std::move(*content);
+  return pdf;
+}
+
+// The bytes a PDF read of the launch read: the prepared document's source,
+// or the bytes kept for a locked file's password.
+const std::string* launch_pdf_bytes(const LaunchPdfRead& pdf) {
+  if (pdf.content.preparedPdf && pdf.content.preparedPdf->_document) return &pdf.content.preparedPdf->_document->source();
+  return pdf.content.pdfData ? &*pdf.content.pdfData : nullptr;
+}
+
+// The launch read of the file at path (named as the open names it), once
+// its worker is past the file's read; none when the launch read no such file.
+std::shared_ptr<LaunchDrawingRead> take_launch_read(const std::string& path) {
   LaunchDrawingReads& all = launch_drawing_reads();
   std::shared_ptr<LaunchDrawingRead> read;
   {
@@ -251,13 +298,28 @@ std::shared_ptr<VXMDrawingReadAhead> take_launch_drawing_read(const std::string&
     read = std::move(*it);
     all.reads.erase(it);
   }
-  std::shared_ptr<VXMDrawingReadAhead> ahead;
-  {
-    std::unique_lock<std::mutex> hold(read->mutex);
-    read->fileRead.wait(hold, [&] { return read->read; });
-    read->dropped = true;
-    ahead = std::move(read->ahead);
-  }
+  std::unique_lock<std::mutex> hold(read->mutex);
+  read->fileRead.wait(hold, [&] { return read->read; });
+  read->dropped = true;
+  return read;
+}
+
+// A taken launch read's PDF when it read the bytes the open read, as the
+// type the open reads them as; none otherwise.
+std::optional<LaunchPdfRead> take_launch_pdf(LaunchDrawingRead* read, const std::string& bytes,
+                                             const std::string& typeName) {
+  if (!read || !read->pdf || read->pdf->typeName != typeName) return std::nullopt;
+  const std::string* read_bytes = launch_pdf_bytes(*read->pdf);
+  if (!read_bytes || *read_bytes != bytes) return std::nullopt;
+  std::optional<LaunchPdfRead> pdf = std::move(read->pdf);
+  read->pdf.reset();
+  return pdf;
+}
+
+// A taken launch read's drawing when its text is text; a read of another
+// text is ended.
+std::shared_ptr<VXMDrawingReadAhead> take_launch_drawing(LaunchDrawingRead* read, const std::string& text) {
+  std::shared_ptr<VXMDrawingReadAhead> ahead = read ? std::move(read->ahead) : nullptr;
   if (ahead && ahead->text() != text) {
     ahead->cancel();
     ahead.reset();
@@ -287,19 +349,27 @@ void Document::readLaunchDrawingsAhead(const std::vector<std::string>& paths) {
     ++begun;
     platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([read] {
       std::shared_ptr<VXMDrawingReadAhead> ahead;
+      std::optional<LaunchPdfRead> pdf;
       try {
         std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(read->path);
         if (std::string* text = std::get_if<std::string>(&bytes);
             text && launch_bytes_read_as_drawing(read->path, *text))
           ahead = std::make_shared<VXMDrawingReadAhead>(std::move(*text));
+        else if (text && !text->empty() && launch_bytes_read_as_pdf(read->path, *text))
+          pdf = read_launch_pdf(read->path, std::move(*text));
       } catch (...) {
         ahead.reset();  // the open reads the file itself
+        pdf.reset();
       }
       {
         std::lock_guard<std::mutex> hold(read->mutex);
         read->read = true;
-        if (read->dropped) ahead.reset();
+        if (read->dropped) {
+          ahead.reset();
+          pdf.reset();
+        }
         read->ahead = ahead;
+        read->pdf = std::move(pdf);
       }
       read->fileRead.notify_all();
       if (ahead) ahead->run();
@@ -316,10 +386,12 @@ void Document::dropLaunchDrawingReads() {
   }
   for (const std::shared_ptr<LaunchDrawingRead>& read : reads) {
     std::shared_ptr<VXMDrawingReadAhead> ahead;
+    std::optional<LaunchPdfRead> pdf;
     {
       std::lock_guard<std::mutex> hold(read->mutex);
       read->dropped = true;
       ahead = std::move(read->ahead);
+      pdf = std::move(read->pdf);
     }
     if (ahead) ahead->cancel();
   }
@@ -337,10 +409,22 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
   const std::optional<std::pair<uintmax_t, int64_t>> stamp = file_stamp(path);
   std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(path);
   std::optional<VXMReadError> error;
+  // The launch's read of this file, for a document read for its window: a
+  // PDF it prepared from the same bytes is taken instead of preparing them again.
+  std::shared_ptr<LaunchDrawingRead> launchRead;
   if (auto* e = std::get_if<VXMReadError>(&bytes)) {
     error = *e;
   } else {
-    error = readFromData(std::move(std::get<std::string>(bytes)), typeName);
+    std::string& read = std::get<std::string>(bytes);
+    if (!window_) launchRead = take_launch_read(path);
+    if (std::optional<LaunchPdfRead> pdf = take_launch_pdf(launchRead.get(), read, typeName)) {
+      for (const auto& [line, isError] : pdf->log)
+        tolvendi::ALog.generic_log(line, isError ? tolvendi::tlog_level::error : tolvendi::tlog_level::debug);
+      doc_gui->opened_from_file = true;
+      applyContent(std::move(pdf->content));
+    } else {
+      error = readFromData(std::move(read), typeName);
+    }
   }
   reading_url.reset();
   if (!error) {
@@ -355,11 +439,13 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     // the window is made (from the launch on, for the launch's files), and
     // the window's boot takes it.
     if (!window_ && !is_pdf_document_ && !svg_string_.empty()) {
-      drawingReadAhead_ = take_launch_drawing_read(path, svg_string_);
+      drawingReadAhead_ = take_launch_drawing(launchRead.get(), svg_string_);
       if (!drawingReadAhead_) drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_);
     }
     vsync::VXMRecentFiles::record(path, "open");
   }
+  // A drawing the launch read that this open did not take ends here.
+  if (launchRead && launchRead->ahead) launchRead->ahead->cancel();
   return error;
 }
 
@@ -529,6 +615,12 @@ VXMResponder* Document::controllerResponder() const { return controllerResponder
 
 void Document::showWindows() {
   if (!window_) return;
+  // The band's tools row is made once, as the boot leaves the tool, instead
+  // of once for the window as shown and again for the booted document.
+  SVGMainSUI* layout = vc_ ? vc_->mainLayout() : nullptr;
+  const QPointer<VXMPdfToolsOverlaySUI> toolsRow =
+      layout && layout->actionBar() ? layout->actionBar()->toolsRow() : nullptr;
+  if (toolsRow) toolsRow->holdRow();
   // A minimised window comes back as it was.
   if (window_->isMinimized())
     window_->showNormal();
@@ -555,6 +647,7 @@ void Document::showWindows() {
     else
       doc_gui->svg_swatches_vm.releaseLoads();
   }
+  if (toolsRow) toolsRow->releaseRow();
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);
 }
 

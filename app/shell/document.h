@@ -117,9 +117,11 @@ class Document : public QObject,
   // Reads bytes (the read of a file, without the file).
   std::optional<VXMReadError> readFromData(std::string bytes, const std::string& typeName);
   // The launch's files, read on workers before the launch opens them: a file
-  // whose bytes read as a drawing has its text read into its scene there
-  // (anything else is left to its open). A document read for its window whose
-  // text is one of those takes that read instead of beginning its own.
+  // whose bytes read as a drawing has its text read into its scene there, and
+  // one whose bytes read as a PDF is validated and prepared there (anything
+  // else is left to its open). A document read for its window whose text is
+  // one of those takes that read instead of beginning its own; a PDF's open
+  // takes the prepared document when it read the same bytes as the same type.
   static void readLaunchDrawingsAhead(const std::vector<std::string>& paths);
   // Ends the launch's reads that no document took (their scenes are dropped).
   static void dropLaunchDrawingReads();

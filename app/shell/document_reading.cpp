@@ -50,16 +50,13 @@ void log(const VXMReadServices& s, const std::string& line, bool error = false) 
 VXMReadResult read_pdf(std::string bytes, const VXMReadServices& s, const std::string& logLine) {
   const std::size_t count = bytes.size();
   VXMPdfPrepareResult r;
-  if (s.preparePDF) {
-    std::string copy = bytes;
-    r = s.preparePDF(std::move(copy));
-  }
+  if (s.preparePDF) r = s.preparePDF(std::move(bytes));
   VXMDocumentContent c;
   c.isPdfDocument = true;
   if (r.prepared) {
     c.preparedPdf = std::move(r.prepared);
   } else if (r.error && r.error->domain == "VXMPdfModelErrorDomain" && r.error->code == kVXMPdfErrorNeedsPassword) {
-    c.pdfData = std::move(bytes);
+    c.pdfData = std::move(r.lockedBytes);
   } else {
     const VXMPdfModelError e = r.error.value_or(VXMPdfModelError{});
     std::string line = "read(): PDF validation refused the bytes — " + e.description;
@@ -158,11 +155,13 @@ VXMReadServices vxmDefaultReadServices() {
   s.preparePDF = [](std::string bytes) {
     VXMPdfPrepareResult r;
     VXMPdfModelError error;
-    std::unique_ptr<VXMPdfPreparedDocument> prepared = VXMPdfModel::preparePDFData(std::move(bytes), &error);
+    std::string locked;
+    std::unique_ptr<VXMPdfPreparedDocument> prepared = VXMPdfModel::preparePDFData(std::move(bytes), &error, &locked);
     if (prepared) {
       r.prepared = std::move(prepared);
     } else {
       r.error = error;
+      if (error.code == kVXMPdfErrorNeedsPassword) r.lockedBytes = std::move(locked);
     }
     return r;
   };

@@ -101,9 +101,11 @@ struct VXMLayeredDrawing {
 struct VXMPdfPrepareResult {
   std::shared_ptr<VXMPdfPreparedDocument> prepared;  // set on success
   std::optional<VXMPdfModelError> error;             // set otherwise
+  std::optional<std::string> lockedBytes;            // the bytes, handed back when they need a password
 };
 
 struct VXMReadServices {
+  // Takes the bytes; a file that needs a password has them handed back.
   std::function<VXMPdfPrepareResult(std::string bytes)> preparePDF;
   // PDF bytes of PostScript, or none when it cannot be converted.
   std::function<std::optional<std::string>(std::string_view bytes)> convertPostScript;

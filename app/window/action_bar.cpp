@@ -98,6 +98,9 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   upper_row->setFixedHeight(44);
   rows->addWidget(upper_row);
   tools_ = new VXMPdfToolsOverlaySUI(vxmActionBarToolsContext(bottom, tool), this);
+  // Nothing shows the row before the band is shown: a window's band makes it
+  // then (its document's window holds it through the boot, which shows it).
+  tools_->holdRowUntilShown();
   rows->addWidget(tools_);
   setFixedHeight(upper_row->height() + tools_->height());
   // Neither row widens the window: what does not fit a narrow window is cut

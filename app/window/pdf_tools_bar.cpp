@@ -2,7 +2,9 @@
 #include "app/window/uncrowded_row_layout.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -113,11 +115,39 @@ void VXMPdfToolsOverlaySUI::refresh() {
 
 void VXMPdfToolsOverlaySUI::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (std::exchange(heldUntilShown_, false)) --rowHolds_;
   model_.applyTabTool(tab_);
   refresh();
 }
 
+bool VXMPdfToolsOverlaySUI::event(QEvent* e) {
+  if (e->type() == QEvent::WindowBlocked && rowHolds_ > 0 && isVisible()) makeRow();
+  return QWidget::event(e);
+}
+
+void VXMPdfToolsOverlaySUI::holdRow() { ++rowHolds_; }
+
+void VXMPdfToolsOverlaySUI::releaseRow() {
+  if (rowHolds_ == 0 || --rowHolds_ > 0) return;
+  if (std::exchange(rowAsked_, false)) makeRow();
+}
+
+void VXMPdfToolsOverlaySUI::holdRowUntilShown() {
+  if (heldUntilShown_ || isVisible()) return;
+  heldUntilShown_ = true;
+  ++rowHolds_;
+}
+
 void VXMPdfToolsOverlaySUI::rebuild() {
+  if (rowHolds_ > 0) {
+    rowAsked_ = true;
+    return;
+  }
+  makeRow();
+}
+
+void VXMPdfToolsOverlaySUI::makeRow() {
+  rowAsked_ = false;
   // The row depends on the tab and on its tool buttons' states and symbols
   // alone; the launch asks for it several times over with nothing changed.
   // A tool change posted for the tab is shown as made: the row is not made

@@ -41,14 +41,24 @@ class VXMPdfToolsOverlaySUI : public QWidget {
   void docReadyGenerationDidChange();
   // The bar came on screen or its document changed.
   void refresh();
+  // While the row is held (holds nest) it is not made: the last release
+  // makes it once, as it then stands, when anything asked for it meanwhile.
+  // A window the held row is in that a modal dialog blocks (whose loop
+  // paints the window behind it) has the row made at once.
+  void holdRow();
+  void releaseRow();
+  // Holds the row until the bar is first shown (a band made hidden).
+  void holdRowUntilShown();
 
   VXMPdfToolsBarModel& model() { return model_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void rebuild();
+  void makeRow();
   VXMToolsBarContext context_;
   VXMPdfToolsBarModel model_;
   VXMActionBarTab tab_ = VXMActionBarTab::annotate;
@@ -56,4 +66,7 @@ class VXMPdfToolsOverlaySUI : public QWidget {
   std::string lastTaskKey_;
   // What the row's buttons were made from: a rebuild from the same is skipped.
   std::string builtFrom_;
+  int rowHolds_ = 0;
+  bool rowAsked_ = false;  // a rebuild was asked for while the row was held
+  bool heldUntilShown_ = false;
 };

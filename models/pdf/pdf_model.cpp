@@ -46,17 +46,25 @@ VXMPdfModel::VXMPdfModel() = default;
 
 // ---- Class operations -----------------------------------------------------------
 
-std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(std::string data, VXMPdfModelError* error) {
+std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(std::string data, VXMPdfModelError* error,
+                                                                     std::string* lockedBytes) {
   if (data.empty()) {
     set_error(error, vxm_pdf_no_data_error());
     return nullptr;
   }
   try {
     auto doc = std::make_unique<pdfm::Doc>();
-    const pdfm::OpenResult r = pdfm::Doc::open_deferred(*doc, std::move(data), "");
+    // Shared with the open, which holds them no longer once it refuses them.
+    auto bytes = std::make_shared<std::string>(std::move(data));
+    const pdfm::OpenResult r = pdfm::Doc::open_deferred(*doc, std::shared_ptr<const std::string>(bytes), "");
     if (!r.ok) {
-      set_error(error, r.message == kNeedsPassword ? vxm_pdf_needs_password_error(false)
-                                                   : vxm_pdf_unreadable_error("pdfm open (validate): " + r.message));
+      const bool locked = r.message == kNeedsPassword;
+      set_error(error, locked ? vxm_pdf_needs_password_error(false)
+                              : vxm_pdf_unreadable_error("pdfm open (validate): " + r.message));
+      if (locked && lockedBytes) {
+        doc.reset();
+        *lockedBytes = bytes.use_count() == 1 ? std::move(*bytes) : *bytes;
+      }
       return nullptr;
     }
     auto prepared = std::make_unique<VXMPdfPreparedDocument>();

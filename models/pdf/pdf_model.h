@@ -219,8 +219,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The bytes are taken (pass them with std::move to open without a copy).
 
   // Opens the bytes without a password; errors 1, 2 ("Enter the password to
-  // open it.") and 3.
-  static std::unique_ptr<VXMPdfPreparedDocument> preparePDFData(std::string data, VXMPdfModelError* error);
+  // open it.") and 3. On error 2 the bytes are handed back in lockedBytes
+  // (when given), for the open with the password.
+  static std::unique_ptr<VXMPdfPreparedDocument> preparePDFData(std::string data, VXMPdfModelError* error,
+                                                                std::string* lockedBytes = nullptr);
   static bool validatePDFData(std::string data, VXMPdfModelError* error);
   // A new file of `pageCount` blank pages (1 .. 9999) of that size; "" with
   // error 6 for a size that is not positive and finite.

@@ -428,6 +428,11 @@ OpenResult Doc::open_deferred(Doc& doc, std::string bytes, const std::string& pa
     return open_bytes(doc, std::make_shared<const std::string>(std::move(bytes)), password, true);
 }
 
+OpenResult Doc::open_deferred(Doc& doc, std::shared_ptr<const std::string> bytes, const std::string& password)
+{
+    return open_bytes(doc, std::move(bytes), password, true);
+}
+
 OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                            const std::string& password, bool may_defer)
 {

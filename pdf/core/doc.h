@@ -222,6 +222,11 @@ public:
     // without qpdf parsing the pages, with the same objects, geometry and
     // resource names. Any other file opens as open() opens it.
     static OpenResult open_deferred(Doc& doc, std::string bytes, const std::string& password);
+    // The same open of bytes the caller shares: a refused open keeps no
+    // hold on them, so that the caller may keep them (a file that needs a
+    // password, for its open with one) without having copied them.
+    static OpenResult open_deferred(Doc& doc, std::shared_ptr<const std::string> bytes,
+                                    const std::string& password);
     // Reads what a deferred open left unread; nothing otherwise.
     static void finish_open(const Doc& doc) { doc.settle(); }
     // True between a successful open and close.

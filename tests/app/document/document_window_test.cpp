@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -36,6 +37,8 @@
 #include "app/menus/responder.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
+#include "pdf/core/doc.h"
+#include "models/pdf/pdf_model.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/pdf_save_options_view.h"
 #include "app/controller/palette_manager.h"
@@ -50,6 +53,8 @@
 #include "app/toolbox/tools_palette.h"
 #include "app/window/font_badge.h"
 #include "app/window/pdf_badges.h"
+#include "app/window/pdf_tools_bar.h"
+#include "engines/core/tool.h"
 #include "app/window/ruler_container.h"
 #include "canvas/view/rulers.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -763,6 +768,44 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   settle();
 }
 
+// A PDF window's tools row is made once as it opens, for the tool its boot
+// leaves current: as the open returns, the row holds no buttons of an
+// earlier build waiting to go, its one selected tool is enabled and is the
+// current tool once the posted change ran, and its buttons act.
+TEST(DocumentWindow, APdfWindowsToolsRowIsMadeOnceForTheBootsTool) {
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "tools-row.pdf";
+  spit(file, pages_pdf(2, 300, 200, 0xFF00A000u));
+  std::shared_ptr<Document> doc = document_window_open(file);
+  ASSERT_TRUE(doc);
+  auto* row = doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
+  ASSERT_TRUE(row);
+  std::vector<QToolButton*> selected, tools;
+  for (QToolButton* b : row->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_GE(row->layout()->indexOf(b), 0) << b->objectName().toStdString() << " of an earlier row";
+    if (!b->objectName().startsWith("tool:")) continue;
+    tools.push_back(b);
+    if (b->styleSheet().contains("background: white")) selected.push_back(b);
+  }
+  ASSERT_FALSE(tools.empty());
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_TRUE(selected[0]->isEnabled());
+  settle();
+  const std::string shown = selected[0]->objectName().mid(5).toStdString();
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), shown);
+  QToolButton* other = nullptr;
+  for (QToolButton* b : tools)
+    if (b != selected[0] && b->isEnabled()) other = b;
+  ASSERT_TRUE(other);
+  const std::string picked = other->objectName().mid(5).toStdString();
+  other->click();
+  settle();
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), picked);
+  doc->close();
+  settle();
+}
+
 // A PDF's window has its backing store made (and its memory faulted in on a
 // worker) as it is shown, before its first paint: that paint still draws the
 // whole window, so the store holds what the window draws, not a store left
@@ -907,8 +950,9 @@ TEST(DocumentWindow, ADrawingsReadAheadFollowsTheDocumentsContent) {
 }
 
 // The launch's reads are taken only by the open of their own file with the
-// text they read: a file changed since is read afresh; the read of a file
-// that opens as anything but a drawing, or is not opened, ends with the drop.
+// text they read: a file changed since is read afresh; the open of a file
+// that reads as anything but a drawing takes its read too (and leaves its
+// drawing unread); the read of a file not opened ends with the drop.
 TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
   menu();
   TempDir dir;
@@ -937,9 +981,54 @@ TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
   if (!pages->readFromURL(pdf.string(), "public.svg-image")) {
     EXPECT_TRUE(pages->is_pdf_document());
   }
-  EXPECT_EQ(Document::launchDrawingReadsLeft(), 2u) << "the drawings' opens took their reads";
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 1u) << "the opens took their reads";
   Document::dropLaunchDrawingReads();
   EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u);
+}
+
+// A launch's PDF is validated and prepared on its worker, and its open takes
+// that document only when the file still holds the bytes it read: the window
+// shows what a PDF prepared by the open shows, and a file changed since is
+// read as it is now.
+TEST(DocumentWindow, TheLaunchsPdfReadGoesOnlyToTheOpenOfTheBytesItRead) {
+  const std::string bytes = pages_pdf(3, 300, 200, 0xFF2060C0u);
+  auto firstFrame = [](OpenWindow& w) {
+    VXMUndoGatedCanvasView* canvas = w.canvas();
+    canvas->repaint();
+    settle();
+    return canvas->grab().toImage();
+  };
+  QImage plain;
+  {
+    OpenWindow w("pages.pdf", bytes);
+    ASSERT_TRUE(w.doc);
+    ASSERT_TRUE(w.canvas()->showsDocumentFrame());
+    plain = firstFrame(w);
+  }
+  {
+    OpenWindow w("pages.pdf", bytes, [](const fs::path& file) { Document::readLaunchDrawingsAhead({file.string()}); });
+    ASSERT_TRUE(w.doc);
+    EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u) << "the open took the launch's read";
+    ASSERT_TRUE(w.canvas()->showsDocumentFrame());
+    EXPECT_EQ(firstFrame(w), plain);
+    ASSERT_TRUE(w.doc->doc_gui->pdf_model);
+    EXPECT_EQ(w.doc->doc_gui->pdf_model->pageCount(), 3);
+  }
+
+  menu();
+  TempDir dir;
+  const fs::path file = dir.path / "changed.pdf";
+  spit(file, bytes);
+  Document::readLaunchDrawingsAhead({file.string()});
+  // Time for the worker to read and prepare the file as it was.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  spit(file, pages_pdf(5, 300, 200, 0xFF2060C0u));
+  std::shared_ptr<Document> doc = Document::create();
+  ASSERT_FALSE(doc->readFromURL(fs::weakly_canonical(file).string(), "com.adobe.pdf"));
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u);
+  ASSERT_TRUE(doc->is_pdf_document());
+  ASSERT_TRUE(doc->prepared_pdf_document);
+  EXPECT_EQ(doc->prepared_pdf_document->_document->live_page_count(), 5) << "the file as the open read it";
 }
 
 // ---- the canvas ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // that qpdf accepts.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/window/base_vc.h"
+#include "app/window/pdf_tools_bar.h"
 #include "canvas/pixel_diff.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -143,6 +145,36 @@ TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
         return exported[size_t(y0 + y - top) * size_t(codec->width()) + size_t(x0 + x - left)] | 0xFF000000u;
       });
   EXPECT_TRUE(d.acceptable()) << d.describe();
+}
+
+// A locked file the launch read ahead asks for its password as one opened
+// later does: its bytes are kept for the prompt.
+TEST(PdfWindow, ALockedFileReadAtLaunchAsksUntilThePasswordIsRight) {
+  PdfWindowAlerts alerts;
+  // The window behind the prompt shows its band's tools row.
+  int rowBehind = -1;
+  const std::function<void(QMessageBox&)> wrong = pdf_window_type("wrong");
+  alerts.answers = {[&](QMessageBox& box) {
+                      for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* window = qobject_cast<VXMDocWindowController*>(top); window && window->isVisible())
+                          if (auto* row = window->findChild<VXMPdfToolsOverlaySUI*>()) rowBehind = row->layout()->count();
+                      wrong(box);
+                    },
+                    pdf_window_type("password")};
+  const std::string locked = pdf_window_corpus("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  OpenWindow w("locked.pdf", locked, [](const fs::path& file) { Document::readLaunchDrawingsAhead({file.string()}); });
+  EXPECT_GT(rowBehind, 0) << "the tools row behind the prompt was made";
+  ASSERT_TRUE(w.doc);
+  EXPECT_EQ(Document::launchDrawingReadsLeft(), 0u) << "the open took the launch's read";
+  EXPECT_EQ(alerts.seen, (std::vector<std::string>{
+                             "This document is password protected. | Enter the password to open it.",
+                             "This document is password protected. | Incorrect password. Try again.",
+                         }));
+  EXPECT_FALSE(w.doc->isClosed());
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->pageCount(), 1);
 }
 
 // While the password is asked for, the window behind the prompt shows its

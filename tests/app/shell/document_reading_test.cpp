@@ -8,6 +8,7 @@
 #include "export/layered/psd.h"
 #include "export/layered/tiff_layers.h"
 #include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_util.h"
 #include "platform/platform_test_util.h"
 
 namespace {
@@ -57,7 +58,7 @@ struct Fakes {
 
   VXMReadServices services() {
     VXMReadServices s = vxmDefaultReadServices();  // the real drawing refusal
-    s.preparePDF = [this](std::string) {
+    s.preparePDF = [this](std::string bytes) {
       calls.push_back("prepare");
       VXMPdfPrepareResult r;
       if (prepareError) {
@@ -66,6 +67,7 @@ struct Fakes {
         e.description = "refused";
         e.debugDescription = "pdfm open (validate): why";
         r.error = e;
+        if (*prepareError == kVXMPdfErrorNeedsPassword) r.lockedBytes = std::move(bytes);
       } else {
         r.prepared = std::make_shared<VXMPdfPreparedDocument>();
       }
@@ -139,6 +141,34 @@ TEST(ReadDocument, RoutesByTypeExtensionAndProbe) {
     if (!c.logStart.empty()) {
       ASSERT_FALSE(f.lines.empty());
       EXPECT_EQ(f.lines.back().rfind(c.logStart, 0), 0u) << f.lines.back();
+    }
+  }
+}
+
+// The application's own preparation: a file that needs a password keeps its
+// bytes, exactly, for the prompt's open; any other file keeps none.
+TEST(ReadDocument, ALockedPdfKeepsItsBytesForItsPassword) {
+  pdftest::Options o;
+  o.encrypted = true;
+  o.encryption.user = "secret";
+  o.encryption.owner = "owner";
+  const std::string locked = pdftest::make_pdf(o);
+  const std::string plain = pdftest::make_pdf(pdftest::Options{});
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    bool prepared;
+  } const cases[] = {{"locked", locked, false}, {"plain", plain, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VXMReadResult r = vxmReadDocumentData(c.bytes, "com.adobe.pdf", std::nullopt, vxmDefaultReadServices());
+    ASSERT_TRUE(std::holds_alternative<VXMDocumentContent>(r));
+    const auto& content = std::get<VXMDocumentContent>(r);
+    EXPECT_TRUE(content.isPdfDocument);
+    EXPECT_EQ(content.preparedPdf != nullptr, c.prepared);
+    ASSERT_EQ(content.pdfData.has_value(), !c.prepared);
+    if (content.pdfData) {
+      EXPECT_EQ(*content.pdfData, c.bytes);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
@@ -331,6 +332,59 @@ TEST(PdfToolsBarView, TheBootsToolIsShownAsTheRowIsMade) {
     EXPECT_TRUE(selected(shown("pdfhighlight")));
     EXPECT_FALSE(selected(shown("pdfannotselect")));
   }
+}
+
+// A held row is not made: a band made hidden makes it as it is first shown,
+// the last of nested holds makes it once as things then stand, and a modal
+// dialog blocking its window (whose loop paints the window) makes it at once.
+TEST(PdfToolsBarView, AHeldRowIsMadeOnceWhenReleasedOrWhenItsWindowIsBlocked) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  w.current = "zoom";
+  VXMPdfToolsOverlaySUI bar(w.context());
+  const auto made = [&bar](const char* name) -> QToolButton* {
+    for (QToolButton* b : bar.findChildren<QToolButton*>(name))
+      if (bar.layout()->indexOf(b) >= 0) return b;
+    return nullptr;
+  };
+  bar.holdRowUntilShown();
+  bar.setTab(VXMActionBarTab::zoom);
+  bar.refresh();
+  EXPECT_EQ(bar.layout()->count(), 0) << "made before anything showed it";
+  bar.resize(900, 44);
+  bar.show();
+  w.runPosted();
+  QPointer<QToolButton> hand = made("tool:xhand");
+  ASSERT_TRUE(hand) << "made as it was shown";
+  const bool handSelected = hand->styleSheet().contains("background: white");
+
+  bar.holdRow();
+  bar.holdRow();
+  w.current = handSelected ? "zoom" : "xhand";
+  bar.currentToolDidChange();
+  EXPECT_EQ(made("tool:xhand"), hand.data()) << "held";
+  bar.releaseRow();
+  EXPECT_EQ(made("tool:xhand"), hand.data()) << "still held once";
+  bar.releaseRow();
+  QToolButton* now = made("tool:xhand");
+  ASSERT_TRUE(now);
+  EXPECT_NE(now, hand.data()) << "made at the last release";
+  EXPECT_NE(now->styleSheet().contains("background: white"), handSelected) << "for the tool current then";
+  bar.releaseRow();  // one release too many holds nothing
+  QPointer<QToolButton> released = now;
+
+  bar.holdRow();
+  w.current = handSelected ? "xhand" : "zoom";
+  bar.currentToolDidChange();
+  EXPECT_EQ(made("tool:xhand"), released.data());
+  QEvent blocked(QEvent::WindowBlocked);
+  QCoreApplication::sendEvent(&bar, &blocked);
+  ASSERT_TRUE(made("tool:xhand"));
+  EXPECT_NE(made("tool:xhand"), released.data()) << "made as its window was blocked";
+  QPointer<QToolButton> shownBehind = made("tool:xhand");
+  bar.releaseRow();
+  EXPECT_EQ(made("tool:xhand"), shownBehind.data()) << "nothing changed since";
 }
 
 // A rebuild's old buttons never show: a shown bar rebuilt twice, then events

@@ -75,6 +75,30 @@ TEST(PdfModelOpen, RefusalsCarryTheirCodesAndTexts)
     EXPECT_EQ(e.debugDescription.rfind("pdfm open: ", 0), 0u) << e.debugDescription;
 }
 
+// Bytes that need a password are handed back as they came, for the open with
+// the password; other refusals and a prepared document hand back nothing.
+TEST(PdfModelOpen, ALockedFilesBytesAreHandedBack)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool prepared, handedBack;
+    } const cases[] = {{"locked", encrypted_pdf(), false, true},
+                       {"unreadable", "this is not a pdf", false, false},
+                       {"plain", modeltest::pages_pdf(2), true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VXMPdfModelError e;
+        std::string back = "untouched";
+        EXPECT_EQ(VXMPdfModel::preparePDFData(c.bytes, &e, &back) != nullptr, c.prepared);
+        EXPECT_EQ(back, c.handedBack ? c.bytes : std::string("untouched"));
+    }
+    VXMPdfModelError e;
+    std::string back;
+    ASSERT_FALSE(VXMPdfModel::preparePDFData(encrypted_pdf(), &e, &back));
+    EXPECT_TRUE(VXMPdfModel::initWithData(back, "secret", &e)) << "the bytes handed back open with the password";
+}
+
 TEST(PdfModelOpen, APreparedDocumentIsTakenOnce)
 {
     VXMPdfModelError e;
