@@ -5,7 +5,12 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <variant>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "gfx/cairo_canvas.h"
 
@@ -1346,13 +1351,46 @@ std::vector<std::pair<uint32_t, Rect>> Picture::grownPairs(const Picture& rec, c
 class PictureRecorder::RecordingCanvas final : public Canvas {
  public:
   explicit RecordingCanvas(const Rect& cull) : Canvas(cull), cull_(cull) {}
+  ~RecordingCanvas() override { settleRoom(); }
 
   Rect cull_;
   std::vector<Picture::Op> ops;
   std::unordered_map<uint64_t, Picture::Mark> marks;
   uint32_t markOrder = 0;
 
+  // Makes the room reserved for ops resident on a thread of its own while
+  // the recording goes on: the first write of each fresh page otherwise
+  // faults, on the thread that records or joins the calls (the 40,000 calls
+  // of a large drawing fill 10 MB). The pages are only faulted in, never
+  // written: what the recording writes meanwhile stays as it is.
+  void makeRoomResident() {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kLeastBytes = size_t(1) << 20;  // below that, faulting in as it goes costs less than a thread
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || resident_.joinable()) return;
+    const uintptr_t mask = uintptr_t(page) - 1;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(ops.data()) + mask) & ~mask;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(ops.data() + ops.capacity()) & ~mask;
+    if (end <= first || end - first < kLeastBytes) return;
+    try {
+      resident_ = std::thread([first, end] { madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+      // No thread: the pages fault in as the calls are written.
+    }
+#endif
+  }
+  // Waits for that work: before the room is moved or given back.
+  void settleRoom() {
+    if (resident_.joinable()) resident_.join();
+  }
+  // Appends a call; a full room is moved to a larger one.
+  void add(Picture::Op&& op) {
+    if (ops.size() == ops.capacity()) settleRoom();
+    ops.push_back(std::move(op));
+  }
+
  private:
+  std::thread resident_;
   // One entry per open save level: whether it is a layer whose filter moves
   // pixels, so that what is drawn inside may land anywhere.
   std::vector<bool> filtered_;
@@ -1382,13 +1420,13 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
   }
   void push(Picture::Op op, Rect bounds) {
     op.bounds = bounds;
-    ops.push_back(std::move(op));
+    add(std::move(op));
   }
 
  protected:
   void onSave() override {
     filtered_.push_back(false);
-    ops.push_back({OpSave{}});
+    add({OpSave{}});
   }
   void onSaveLayer(const SaveLayerRec& rec) override {
     const bool moves = (rec.paint && rec.paint->imageFilter()) || rec.backdrop;
@@ -1397,19 +1435,19 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
                   rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask,
                   rec.initWithBackdrop};
-    ops.push_back({std::move(o)});
+    add({std::move(o)});
   }
   void onRestore() override {
     if (!filtered_.empty()) {
       filterDepth_ -= filtered_.back();
       filtered_.pop_back();
     }
-    ops.push_back({OpRestore{}});
+    add({OpRestore{}});
   }
-  void didConcat(const Matrix& m) override { ops.push_back({OpConcat{m}}); }
-  void didSetMatrix(const Matrix& m) override { ops.push_back({OpSetMatrix{m}}); }
-  void onClipRect(const Rect& r, ClipOp op, bool aa) override { ops.push_back({OpClipRect{r, op, aa}}); }
-  void onClipPath(const Path& p, ClipOp op, bool aa) override { ops.push_back({OpClipPath{p, op, aa}}); }
+  void didConcat(const Matrix& m) override { add({OpConcat{m}}); }
+  void didSetMatrix(const Matrix& m) override { add({OpSetMatrix{m}}); }
+  void onClipRect(const Rect& r, ClipOp op, bool aa) override { add({OpClipRect{r, op, aa}}); }
+  void onClipPath(const Path& p, ClipOp op, bool aa) override { add({OpClipPath{p, op, aa}}); }
   void onDrawPaint(const Paint& p) override {
     push({OpDrawPaint{p}}, filterDepth_ > 0 ? Picture::Op::kEverywhere : getDeviceClipBounds());
   }
@@ -1453,7 +1491,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     for (int i = 1; i < 12; ++i) box.joinPoint(cubics[i]);
     push({std::move(o)}, reach(box, &p));
   }
-  void onDrawAnnotation(const Rect& r, const std::string& key) override { ops.push_back({OpDrawAnnotation{r, key}}); }
+  void onDrawAnnotation(const Rect& r, const std::string& key) override { add({OpDrawAnnotation{r, key}}); }
   void onMarkElement(uint64_t key, bool begin) override {
     const uint32_t at = ops.size() < Picture::kAmbiguous ? uint32_t(ops.size()) : Picture::kAmbiguous;
     if (begin) {
@@ -1479,6 +1517,7 @@ Canvas* PictureRecorder::beginRecording(const Rect& cullRect) {
 Canvas* PictureRecorder::beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks) {
   beginRecording(cullRect);
   canvas_->ops.reserve(expectedCalls);
+  canvas_->makeRoomResident();
   canvas_->marks.reserve(expectedMarks);
   return canvas_.get();
 }
@@ -1493,6 +1532,7 @@ void PictureRecorder::appendCalls(PictureRecorder& other, size_t from, size_t to
   to = std::min(to, src.size());
   if (from >= to) return;
   std::vector<Picture::Op>& dst = canvas_->ops;
+  if (dst.capacity() - dst.size() < to - from) canvas_->settleRoom();
   const size_t offset = dst.size();
   dst.insert(dst.end(), std::make_move_iterator(src.begin() + long(from)), std::make_move_iterator(src.begin() + long(to)));
   // The marks in the range, in their recording's order after this one's.
@@ -1517,6 +1557,7 @@ void PictureRecorder::appendCalls(PictureRecorder& other, size_t from, size_t to
 PictureRef PictureRecorder::finishRecordingAsPicture() {
   if (!canvas_) return nullptr;
   canvas_->restoreToCount(1);
+  canvas_->settleRoom();
   auto* made = new Picture(canvas_->cull_, std::move(canvas_->ops));
   made->marks_ = std::move(canvas_->marks);
   auto pic = std::shared_ptr<const Picture>(made);
