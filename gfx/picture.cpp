@@ -1362,26 +1362,37 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
   // the recording goes on: the first write of each fresh page otherwise
   // faults, on the thread that records or joins the calls (the 40,000 calls
   // of a large drawing fill 10 MB). The pages are only faulted in, never
-  // written: what the recording writes meanwhile stays as it is.
+  // written: what the recording writes meanwhile stays as it is. The work
+  // ends with the recording, or when the room is outgrown.
   void makeRoomResident() {
 #ifdef MADV_POPULATE_WRITE
-    constexpr size_t kLeastBytes = size_t(1) << 20;  // below that, faulting in as it goes costs less than a thread
+    // Below that, faulting in as it goes costs less than a thread.
+    constexpr size_t kLeastBytes = size_t(4) << 20;
+    static constexpr size_t kStep = size_t(1) << 20;
     const long page = sysconf(_SC_PAGESIZE);
     if (page <= 0 || resident_.joinable()) return;
     const uintptr_t mask = uintptr_t(page) - 1;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(ops.data()) + mask) & ~mask;
     const uintptr_t end = reinterpret_cast<uintptr_t>(ops.data() + ops.capacity()) & ~mask;
     if (end <= first || end - first < kLeastBytes) return;
+    // A megabyte at a time, until the recording ends: a room made larger
+    // than the calls need is not made resident past them.
+    residentStop_.store(false, std::memory_order_relaxed);
     try {
-      resident_ = std::thread([first, end] { madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); });
+      resident_ = std::thread([this, first, end] {
+        for (uintptr_t at = first; at < end && !residentStop_.load(std::memory_order_relaxed); at += kStep)
+          madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at), MADV_POPULATE_WRITE);
+      });
     } catch (const std::system_error&) {
       // No thread: the pages fault in as the calls are written.
     }
 #endif
   }
-  // Waits for that work: before the room is moved or given back.
+  // Ends that work: before the room is moved or given back.
   void settleRoom() {
-    if (resident_.joinable()) resident_.join();
+    if (!resident_.joinable()) return;
+    residentStop_.store(true, std::memory_order_relaxed);
+    resident_.join();
   }
   // Appends a call; a full room is moved to a larger one.
   void add(Picture::Op&& op) {
@@ -1391,6 +1402,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
 
  private:
   std::thread resident_;
+  std::atomic<bool> residentStop_{false};
   // One entry per open save level: whether it is a layer whose filter moves
   // pixels, so that what is drawn inside may land anywhere.
   std::vector<bool> filtered_;

@@ -189,8 +189,8 @@ class PictureRecorder {
   Canvas* beginRecording(const Rect& cullRect);
   // As beginRecording(cullRect), with room made at once for about
   // expectedCalls calls and expectedMarks element marks: a large recording
-  // then never moves what it recorded to grow. The room of a megabyte or
-  // more is faulted in on a thread of its own meanwhile.
+  // then never moves what it recorded to grow. A room of 4 MB or more is
+  // faulted in on a thread of its own meanwhile.
   Canvas* beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks);
   Canvas* getRecordingCanvas();
   // The calls recorded so far.

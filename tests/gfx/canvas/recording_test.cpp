@@ -101,8 +101,8 @@ TEST(Picture, RoomMadeAheadHoldsCallsPastIt) {
     const char* name;
     size_t room;  // calls made room for ahead
   };
-  // 6,000 calls take more than a megabyte: their room is faulted in on a thread.
-  for (const Case k : {Case{"small room", 100}, Case{"room faulted in ahead", 6000}}) {
+  // 20,000 calls take more than 4 MB: their room is faulted in on a thread.
+  for (const Case k : {Case{"small room", 100}, Case{"room faulted in ahead", 20000}}) {
     SCOPED_TRACE(k.name);
     PictureRecorder ahead, plain, part;
     shapes(part.beginRecording(cull), 3000, 3000);
