@@ -1500,6 +1500,9 @@ struct ChildrenWeighed {
   std::vector<std::unique_ptr<ChildrenWeighed>> layer;
 };
 
+// Elements a drawing holds, per element of a run, from which it is weighed on threads.
+constexpr size_t kWeighApartRuns = 16;
+
 ChildrenWeighed weigh_children(const Node& group, const IdMap& ids, int threads) {
   ChildrenWeighed out;
   for (const Node& c : group.children)
@@ -1881,8 +1884,13 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
   const Node* group = root;
   std::vector<size_t> weight;
   size_t total = 0;
+  // A large drawing is weighed, and its runs' caches taken in, on threads
+  // of their own; for a smaller one the threads cost more than they save.
+  const size_t elements = scene ? size_t(std::max<int32_t>(std::as_const(*scene).document().elements, 0)) : 0;
+  const bool large = elements >= kWeighApartRuns * std::max<size_t>(recordApartElements, 1);
+  const int weighThreads = large ? threads : 1;
   ChildrenWeighed weighed;
-  if (apart) weighed = weigh_children(*group, *ids, threads);
+  if (apart) weighed = weigh_children(*group, *ids, weighThreads);
   while (apart) {
     weight.clear();
     total = 0;
@@ -1902,7 +1910,7 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
     group = only;
     // A layer asked child by child is weighed already.
     ChildrenWeighed next =
-        weighed.layer[onlyAt] ? std::move(*weighed.layer[onlyAt]) : weigh_children(*group, *ids, threads);
+        weighed.layer[onlyAt] ? std::move(*weighed.layer[onlyAt]) : weigh_children(*group, *ids, weighThreads);
     weighed = std::move(next);
   }
   apart = apart && weight.size() > 1 && total >= 2 * std::max<size_t>(recordApartElements, 1);
@@ -1981,10 +1989,10 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
           }
         } keeping;
         try {
-          keeping.thread = std::thread(keepCaches);
+          if (large) keeping.thread = std::thread(keepCaches);
         } catch (const std::system_error&) {
-          keepCaches();
         }
+        if (!keeping.thread.joinable()) keepCaches();
         for (Run& u : run) {
           recorder.appendCalls(u.rec, u.from, u.to);
           add_counts(*main.result, u.result);
