@@ -680,21 +680,66 @@ const Picture::Covers& Picture::covers() const {
   std::call_once(coversOnce_, [this] {
     auto c = std::make_unique<Covers>();
     c->at.assign(ops_.size(), -1);
-    for (size_t i = 0; i < ops_.size(); ++i)
-      std::visit(
-          [&](const auto& o) {
-            using T = std::decay_t<decltype(o)>;
-            if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
-                          std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
-              CoverShape sh;
-              if (!pictureCoverShapeAnywhere(o, &sh)) return;
-              const Shader* sd = o.paint.shader().get();
-              c->at[i] = int32_t(c->shapes.size());
-              c->shapes.push_back(std::move(sh));
-              c->shaders.push_back(sd && sd->kind() != Shader::Kind::Color ? sd : nullptr);
-            }
-          },
-          ops_[i].v);
+    // The shapes and shaders of the calls [from, to), each call's index among
+    // them in at.
+    struct Part {
+      std::vector<CoverShape> shapes;
+      std::vector<const Shader*> shaders;
+    };
+    auto find = [this, &c](size_t from, size_t to, Part* part) {
+      for (size_t i = from; i < to; ++i)
+        std::visit(
+            [&](const auto& o) {
+              using T = std::decay_t<decltype(o)>;
+              if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
+                            std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
+                CoverShape sh;
+                if (!pictureCoverShapeAnywhere(o, &sh)) return;
+                const Shader* sd = o.paint.shader().get();
+                c->at[i] = int32_t(part->shapes.size());
+                part->shapes.push_back(std::move(sh));
+                part->shaders.push_back(sd && sd->kind() != Shader::Kind::Color ? sd : nullptr);
+              }
+            },
+            ops_[i].v);
+    };
+    // Every tile's first replay waits for this: the calls of a large
+    // recording are read in parts on threads of their own (the 40,000 of a
+    // 10,000-shape drawing took 5 ms on one), then joined in order.
+    constexpr size_t kPartCalls = 4096, kMostParts = 8;
+    const size_t n = ops_.size();
+    const size_t parts = std::clamp<size_t>(n / kPartCalls, 1, kMostParts), per = (n + parts - 1) / parts;
+    std::vector<Part> part(parts);
+    {
+      struct Helpers {
+        std::vector<std::thread> threads;
+        ~Helpers() {
+          for (std::thread& t : threads) t.join();
+        }
+      } helpers;
+      size_t started = 1;
+      try {
+        for (; started < parts; ++started)
+          helpers.threads.emplace_back(find, started * per, std::min(n, (started + 1) * per), &part[started]);
+      } catch (const std::system_error&) {
+        // Fewer threads: the parts left are read here.
+      }
+      find(0, std::min(n, per), &part[0]);
+      for (size_t k = started; k < parts; ++k) find(k * per, std::min(n, (k + 1) * per), &part[k]);
+    }
+    if (parts == 1) {
+      c->shapes = std::move(part[0].shapes);
+      c->shaders = std::move(part[0].shaders);
+    } else {
+      for (size_t k = 0; k < parts; ++k) {
+        const int32_t offset = int32_t(c->shapes.size());
+        for (size_t i = k * per; i < std::min(n, (k + 1) * per); ++i)
+          if (c->at[i] >= 0) c->at[i] += offset;
+        c->shapes.insert(c->shapes.end(), std::make_move_iterator(part[k].shapes.begin()),
+                         std::make_move_iterator(part[k].shapes.end()));
+        c->shaders.insert(c->shaders.end(), part[k].shaders.begin(), part[k].shaders.end());
+      }
+    }
     covers_ = std::move(c);
   });
   return *covers_;

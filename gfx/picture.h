@@ -157,7 +157,8 @@ class Picture {
   // what it encloses draws grown by their reach, in call order.
   static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);
   // Of each call of this recording: the shape it paints opaque whatever the
-  // canvas's matrix, found for all calls at the first replay that asks.
+  // canvas's matrix, found for all calls at the first replay that asks (a
+  // large recording's in parts on threads of their own).
   struct Covers;
   const Covers& covers() const;
   Rect cull_;
