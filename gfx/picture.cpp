@@ -705,10 +705,12 @@ const Picture::Covers& Picture::covers() const {
     };
     // Every tile's first replay waits for this: the calls of a large
     // recording are read in parts on threads of their own (the 40,000 of a
-    // 10,000-shape drawing took 5 ms on one), then joined in order.
-    constexpr size_t kPartCalls = 4096, kMostParts = 8;
+    // 10,000-shape drawing took 5 ms on one), then joined in order; below
+    // 32,768 calls the threads cost about what they save.
+    constexpr size_t kLeastCalls = 32768, kPartCalls = 4096, kMostParts = 8;
     const size_t n = ops_.size();
-    const size_t parts = std::clamp<size_t>(n / kPartCalls, 1, kMostParts), per = (n + parts - 1) / parts;
+    const size_t parts = n < kLeastCalls ? 1 : std::clamp<size_t>(n / kPartCalls, 1, kMostParts);
+    const size_t per = (n + parts - 1) / parts;
     std::vector<Part> part(parts);
     {
       struct Helpers {

@@ -700,11 +700,11 @@ TEST(PictureCover, ALargeRecordingsCallsKeepTheirOwnCovers) {
   PictureRecorder rec, above;
   Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
   Canvas* a = above.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
-  squares(c, 0, 14000);
+  squares(c, 0, 30000);
   const size_t cover = rec.recordedCalls();
   for (Canvas* k : {c, a}) {
     k->drawRect(Rect::LTRB(50, 30, 150, 120), Paint(0xFF3060C0));
-    squares(k, 14000, 5000);
+    squares(k, 30000, 5000);
   }
   const PictureRef pic = rec.finishRecordingAsPicture(), top = above.finishRecordingAsPicture();
   EXPECT_EQ(pic->coveringCall(kPictureCoverArea), cover);
