@@ -5,7 +5,12 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <variant>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "gfx/cairo_canvas.h"
 
@@ -675,21 +680,68 @@ const Picture::Covers& Picture::covers() const {
   std::call_once(coversOnce_, [this] {
     auto c = std::make_unique<Covers>();
     c->at.assign(ops_.size(), -1);
-    for (size_t i = 0; i < ops_.size(); ++i)
-      std::visit(
-          [&](const auto& o) {
-            using T = std::decay_t<decltype(o)>;
-            if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
-                          std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
-              CoverShape sh;
-              if (!pictureCoverShapeAnywhere(o, &sh)) return;
-              const Shader* sd = o.paint.shader().get();
-              c->at[i] = int32_t(c->shapes.size());
-              c->shapes.push_back(std::move(sh));
-              c->shaders.push_back(sd && sd->kind() != Shader::Kind::Color ? sd : nullptr);
-            }
-          },
-          ops_[i].v);
+    // The shapes and shaders of the calls [from, to), each call's index among
+    // them in at.
+    struct Part {
+      std::vector<CoverShape> shapes;
+      std::vector<const Shader*> shaders;
+    };
+    auto find = [this, &c](size_t from, size_t to, Part* part) {
+      for (size_t i = from; i < to; ++i)
+        std::visit(
+            [&](const auto& o) {
+              using T = std::decay_t<decltype(o)>;
+              if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
+                            std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
+                CoverShape sh;
+                if (!pictureCoverShapeAnywhere(o, &sh)) return;
+                const Shader* sd = o.paint.shader().get();
+                c->at[i] = int32_t(part->shapes.size());
+                part->shapes.push_back(std::move(sh));
+                part->shaders.push_back(sd && sd->kind() != Shader::Kind::Color ? sd : nullptr);
+              }
+            },
+            ops_[i].v);
+    };
+    // Every tile's first replay waits for this: the calls of a large
+    // recording are read in parts on threads of their own (the 40,000 of a
+    // 10,000-shape drawing took 5 ms on one), then joined in order; below
+    // 32,768 calls the threads cost about what they save.
+    constexpr size_t kLeastCalls = 32768, kPartCalls = 4096, kMostParts = 8;
+    const size_t n = ops_.size();
+    const size_t parts = n < kLeastCalls ? 1 : std::clamp<size_t>(n / kPartCalls, 1, kMostParts);
+    const size_t per = (n + parts - 1) / parts;
+    std::vector<Part> part(parts);
+    {
+      struct Helpers {
+        std::vector<std::thread> threads;
+        ~Helpers() {
+          for (std::thread& t : threads) t.join();
+        }
+      } helpers;
+      size_t started = 1;
+      try {
+        for (; started < parts; ++started)
+          helpers.threads.emplace_back(find, started * per, std::min(n, (started + 1) * per), &part[started]);
+      } catch (const std::system_error&) {
+        // Fewer threads: the parts left are read here.
+      }
+      find(0, std::min(n, per), &part[0]);
+      for (size_t k = started; k < parts; ++k) find(k * per, std::min(n, (k + 1) * per), &part[k]);
+    }
+    if (parts == 1) {
+      c->shapes = std::move(part[0].shapes);
+      c->shaders = std::move(part[0].shaders);
+    } else {
+      for (size_t k = 0; k < parts; ++k) {
+        const int32_t offset = int32_t(c->shapes.size());
+        for (size_t i = k * per; i < std::min(n, (k + 1) * per); ++i)
+          if (c->at[i] >= 0) c->at[i] += offset;
+        c->shapes.insert(c->shapes.end(), std::make_move_iterator(part[k].shapes.begin()),
+                         std::make_move_iterator(part[k].shapes.end()));
+        c->shaders.insert(c->shaders.end(), part[k].shaders.begin(), part[k].shaders.end());
+      }
+    }
     covers_ = std::move(c);
   });
   return *covers_;
@@ -1346,13 +1398,58 @@ std::vector<std::pair<uint32_t, Rect>> Picture::grownPairs(const Picture& rec, c
 class PictureRecorder::RecordingCanvas final : public Canvas {
  public:
   explicit RecordingCanvas(const Rect& cull) : Canvas(cull), cull_(cull) {}
+  ~RecordingCanvas() override { settleRoom(); }
 
   Rect cull_;
   std::vector<Picture::Op> ops;
   std::unordered_map<uint64_t, Picture::Mark> marks;
   uint32_t markOrder = 0;
 
+  // Makes the room reserved for ops resident on a thread of its own while
+  // the recording goes on: the first write of each fresh page otherwise
+  // faults, on the thread that records or joins the calls (the 40,000 calls
+  // of a large drawing fill 10 MB). The pages are only faulted in, never
+  // written: what the recording writes meanwhile stays as it is. The work
+  // ends with the recording, or when the room is outgrown.
+  void makeRoomResident() {
+#ifdef MADV_POPULATE_WRITE
+    // Below that, faulting in as it goes costs less than a thread.
+    constexpr size_t kLeastBytes = size_t(4) << 20;
+    static constexpr size_t kStep = size_t(1) << 20;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || resident_.joinable()) return;
+    const uintptr_t mask = uintptr_t(page) - 1;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(ops.data()) + mask) & ~mask;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(ops.data() + ops.capacity()) & ~mask;
+    if (end <= first || end - first < kLeastBytes) return;
+    // A megabyte at a time, until the recording ends: a room made larger
+    // than the calls need is not made resident past them.
+    residentStop_.store(false, std::memory_order_relaxed);
+    try {
+      resident_ = std::thread([this, first, end] {
+        for (uintptr_t at = first; at < end && !residentStop_.load(std::memory_order_relaxed); at += kStep)
+          madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at), MADV_POPULATE_WRITE);
+      });
+    } catch (const std::system_error&) {
+      // No thread: the pages fault in as the calls are written.
+    }
+#endif
+  }
+  // Ends that work: before the room is moved or given back.
+  void settleRoom() {
+    if (!resident_.joinable()) return;
+    residentStop_.store(true, std::memory_order_relaxed);
+    resident_.join();
+  }
+  // Appends a call; a full room is moved to a larger one.
+  void add(Picture::Op&& op) {
+    if (ops.size() == ops.capacity()) settleRoom();
+    ops.push_back(std::move(op));
+  }
+
  private:
+  std::thread resident_;
+  std::atomic<bool> residentStop_{false};
   // One entry per open save level: whether it is a layer whose filter moves
   // pixels, so that what is drawn inside may land anywhere.
   std::vector<bool> filtered_;
@@ -1382,13 +1479,13 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
   }
   void push(Picture::Op op, Rect bounds) {
     op.bounds = bounds;
-    ops.push_back(std::move(op));
+    add(std::move(op));
   }
 
  protected:
   void onSave() override {
     filtered_.push_back(false);
-    ops.push_back({OpSave{}});
+    add({OpSave{}});
   }
   void onSaveLayer(const SaveLayerRec& rec) override {
     const bool moves = (rec.paint && rec.paint->imageFilter()) || rec.backdrop;
@@ -1397,19 +1494,19 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
                   rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask,
                   rec.initWithBackdrop};
-    ops.push_back({std::move(o)});
+    add({std::move(o)});
   }
   void onRestore() override {
     if (!filtered_.empty()) {
       filterDepth_ -= filtered_.back();
       filtered_.pop_back();
     }
-    ops.push_back({OpRestore{}});
+    add({OpRestore{}});
   }
-  void didConcat(const Matrix& m) override { ops.push_back({OpConcat{m}}); }
-  void didSetMatrix(const Matrix& m) override { ops.push_back({OpSetMatrix{m}}); }
-  void onClipRect(const Rect& r, ClipOp op, bool aa) override { ops.push_back({OpClipRect{r, op, aa}}); }
-  void onClipPath(const Path& p, ClipOp op, bool aa) override { ops.push_back({OpClipPath{p, op, aa}}); }
+  void didConcat(const Matrix& m) override { add({OpConcat{m}}); }
+  void didSetMatrix(const Matrix& m) override { add({OpSetMatrix{m}}); }
+  void onClipRect(const Rect& r, ClipOp op, bool aa) override { add({OpClipRect{r, op, aa}}); }
+  void onClipPath(const Path& p, ClipOp op, bool aa) override { add({OpClipPath{p, op, aa}}); }
   void onDrawPaint(const Paint& p) override {
     push({OpDrawPaint{p}}, filterDepth_ > 0 ? Picture::Op::kEverywhere : getDeviceClipBounds());
   }
@@ -1453,7 +1550,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     for (int i = 1; i < 12; ++i) box.joinPoint(cubics[i]);
     push({std::move(o)}, reach(box, &p));
   }
-  void onDrawAnnotation(const Rect& r, const std::string& key) override { ops.push_back({OpDrawAnnotation{r, key}}); }
+  void onDrawAnnotation(const Rect& r, const std::string& key) override { add({OpDrawAnnotation{r, key}}); }
   void onMarkElement(uint64_t key, bool begin) override {
     const uint32_t at = ops.size() < Picture::kAmbiguous ? uint32_t(ops.size()) : Picture::kAmbiguous;
     if (begin) {
@@ -1479,6 +1576,7 @@ Canvas* PictureRecorder::beginRecording(const Rect& cullRect) {
 Canvas* PictureRecorder::beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks) {
   beginRecording(cullRect);
   canvas_->ops.reserve(expectedCalls);
+  canvas_->makeRoomResident();
   canvas_->marks.reserve(expectedMarks);
   return canvas_.get();
 }
@@ -1493,6 +1591,7 @@ void PictureRecorder::appendCalls(PictureRecorder& other, size_t from, size_t to
   to = std::min(to, src.size());
   if (from >= to) return;
   std::vector<Picture::Op>& dst = canvas_->ops;
+  if (dst.capacity() - dst.size() < to - from) canvas_->settleRoom();
   const size_t offset = dst.size();
   dst.insert(dst.end(), std::make_move_iterator(src.begin() + long(from)), std::make_move_iterator(src.begin() + long(to)));
   // The marks in the range, in their recording's order after this one's.
@@ -1517,6 +1616,7 @@ void PictureRecorder::appendCalls(PictureRecorder& other, size_t from, size_t to
 PictureRef PictureRecorder::finishRecordingAsPicture() {
   if (!canvas_) return nullptr;
   canvas_->restoreToCount(1);
+  canvas_->settleRoom();
   auto* made = new Picture(canvas_->cull_, std::move(canvas_->ops));
   made->marks_ = std::move(canvas_->marks);
   auto pic = std::shared_ptr<const Picture>(made);

@@ -157,7 +157,8 @@ class Picture {
   // what it encloses draws grown by their reach, in call order.
   static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);
   // Of each call of this recording: the shape it paints opaque whatever the
-  // canvas's matrix, found for all calls at the first replay that asks.
+  // canvas's matrix, found for all calls at the first replay that asks (a
+  // large recording's in parts on threads of their own).
   struct Covers;
   const Covers& covers() const;
   Rect cull_;
@@ -189,7 +190,8 @@ class PictureRecorder {
   Canvas* beginRecording(const Rect& cullRect);
   // As beginRecording(cullRect), with room made at once for about
   // expectedCalls calls and expectedMarks element marks: a large recording
-  // then never moves what it recorded to grow.
+  // then never moves what it recorded to grow. A room of 4 MB or more is
+  // faulted in on a thread of its own meanwhile.
   Canvas* beginRecording(const Rect& cullRect, size_t expectedCalls, size_t expectedMarks);
   Canvas* getRecordingCanvas();
   // The calls recorded so far.

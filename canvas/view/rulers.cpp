@@ -79,12 +79,20 @@ void VXMCpuOverlayView::paintEvent(QPaintEvent*) {
 
 void VXMCpuOverlayView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  renderNow();
+  // A hidden view is drawn when it shows: the rulers of a window being made
+  // have no zoom yet, and the guide ghost stays hidden until a drag, while a
+  // frame of the whole canvas's size costs milliseconds of fresh pages.
+  if (isVisible()) renderNow();
 }
 
 void VXMCpuOverlayView::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!surface_ || std::fabs(surfaceScale_ - backingScale()) > 1e-9) setNeedsRender();
+  // Resized while hidden: the frame of the old size is drawn again at once,
+  // so that the first paint shows one of the view's size.
+  if (surface_ && (surface_->width() != drawableWidth() || surface_->height() != drawableHeight()))
+    renderNow();
+  else if (!surface_ || std::fabs(surfaceScale_ - backingScale()) > 1e-9)
+    setNeedsRender();
 }
 
 // ---- ruler ------------------------------------------------------------------

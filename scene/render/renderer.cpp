@@ -1487,6 +1487,80 @@ void take_runs_on_threads(size_t runs, int threads, const Take& take) {
   takeRuns();
 }
 
+// Of each element child of group: whether draws_apart(child, ids, true, 0,
+// &weight) holds, and that weight, asked on up to threads threads (the
+// subtrees are only read). A plain group among fewer children than threads
+// (a layer) is asked of itself and of each of its children apart, which is
+// what the walk of its subtree answers.
+struct ChildrenWeighed {
+  std::vector<const Node*> children;
+  std::vector<char> apart;
+  std::vector<size_t> weight;
+  // Of a child so asked, what its children answered (else null).
+  std::vector<std::unique_ptr<ChildrenWeighed>> layer;
+};
+
+// Elements a drawing holds, per element of a run, from which it is weighed on threads.
+constexpr size_t kWeighApartRuns = 16;
+
+ChildrenWeighed weigh_children(const Node& group, const IdMap& ids, int threads) {
+  ChildrenWeighed out;
+  for (const Node& c : group.children)
+    if (c.is_element()) out.children.push_back(&c);
+  const size_t n = out.children.size();
+  out.apart.assign(n, 1);
+  out.weight.assign(n, 0);
+  out.layer.resize(n);
+  struct Ask {
+    const Node* node;
+    size_t child;
+    bool subtree;
+    int depth;
+  };
+  std::vector<Ask> asks;
+  constexpr size_t kLayerChildrenMin = 64;
+  for (size_t i = 0; i < n; ++i) {
+    const Node& c = *out.children[i];
+    size_t grand = 0;
+    if (threads > 1 && n < size_t(threads) && c.tag == kTagG)
+      for (const Node& g : c.children) grand += g.is_element();
+    if (grand < kLayerChildrenMin) {
+      asks.push_back({&c, i, true, 0});
+      continue;
+    }
+    asks.push_back({&c, i, false, 0});
+    for (const Node& g : c.children)
+      if (g.is_element()) asks.push_back({&g, i, true, 1});
+  }
+  std::vector<char> ok(asks.size(), 1);
+  std::vector<size_t> counted(asks.size(), 0);
+  // Runs of consecutive asks, a few a thread.
+  constexpr size_t kAsksPerRun = 8;
+  const size_t runs = threads > 1 ? std::min((asks.size() + kAsksPerRun - 1) / kAsksPerRun, 4 * size_t(threads)) : 1;
+  const size_t per = runs ? (asks.size() + runs - 1) / std::max<size_t>(runs, 1) : 0;
+  auto askRun = [&](size_t k) {
+    for (size_t a = k * per; a < std::min(asks.size(), (k + 1) * per); ++a)
+      ok[a] = draws_apart(*asks[a].node, ids, asks[a].subtree, asks[a].depth, &counted[a]);
+  };
+  if (runs > 1)
+    take_runs_on_threads(runs, threads, askRun);
+  else
+    askRun(0);
+  for (size_t a = 0; a < asks.size(); ++a) {
+    const size_t i = asks[a].child;
+    out.apart[i] = out.apart[i] && ok[a];
+    out.weight[i] += counted[a];
+    if (asks[a].depth == 0) continue;
+    if (!out.layer[i]) out.layer[i] = std::make_unique<ChildrenWeighed>();
+    ChildrenWeighed& inner = *out.layer[i];
+    inner.children.push_back(asks[a].node);
+    inner.apart.push_back(ok[a]);
+    inner.weight.push_back(counted[a]);
+    inner.layer.emplace_back();
+  }
+  return out;
+}
+
 // Where each of about runs runs of about equal weight begins, in order, and
 // after them the count of items: a few runs a thread (runs of unequal cost
 // and threads the system holds back then even out), at most one an item.
@@ -1810,24 +1884,34 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
   const Node* group = root;
   std::vector<size_t> weight;
   size_t total = 0;
+  // A large drawing is weighed, and its runs' caches taken in, on threads
+  // of their own; for a smaller one the threads cost more than they save.
+  const size_t elements = scene ? size_t(std::max<int32_t>(std::as_const(*scene).document().elements, 0)) : 0;
+  const bool large = elements >= kWeighApartRuns * std::max<size_t>(recordApartElements, 1);
+  const int weighThreads = large ? threads : 1;
+  ChildrenWeighed weighed;
+  if (apart) weighed = weigh_children(*group, *ids, weighThreads);
   while (apart) {
     weight.clear();
     total = 0;
     const Node* only = nullptr;
-    size_t drawing = 0;
-    for (const Node& c : group->children) {
-      if (!c.is_element()) continue;
-      size_t w = 0;
-      if (!draws_apart(c, *ids, true, 0, &w)) {
+    size_t drawing = 0, onlyAt = 0;
+    for (size_t i = 0; i < weighed.children.size(); ++i) {
+      if (!weighed.apart[i]) {
         apart = false;
         break;
       }
+      const size_t w = weighed.weight[i];
       weight.push_back(w);
       total += w;
-      if (w > 0) ++drawing, only = &c;
+      if (w > 0) ++drawing, only = weighed.children[i], onlyAt = i;
     }
     if (!apart || drawing != 1 || only->tag != kTagG || frames_its_content(*only)) break;
     group = only;
+    // A layer asked child by child is weighed already.
+    ChildrenWeighed next =
+        weighed.layer[onlyAt] ? std::move(*weighed.layer[onlyAt]) : weigh_children(*group, *ids, weighThreads);
+    weighed = std::move(next);
   }
   apart = apart && weight.size() > 1 && total >= 2 * std::max<size_t>(recordApartElements, 1);
   if (!apart) return draw(canvas, world);
@@ -1893,6 +1977,22 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
           u.frame.reset();
         };
         take_runs_on_threads(runs, threads, recordRun);
+        // The runs' path and box caches are taken into the renderer's on a
+        // thread of their own meanwhile: nothing else here reads or writes them.
+        auto keepCaches = [&] {
+          for (Run& u : run) u.caches.keep_in(pathCache.get(), localBoundsCache.get());
+        };
+        struct Keeping {
+          std::thread thread;
+          ~Keeping() {
+            if (thread.joinable()) thread.join();
+          }
+        } keeping;
+        try {
+          if (large) keeping.thread = std::thread(keepCaches);
+        } catch (const std::system_error&) {
+        }
+        if (!keeping.thread.joinable()) keepCaches();
         for (Run& u : run) {
           recorder.appendCalls(u.rec, u.from, u.to);
           add_counts(*main.result, u.result);
@@ -1902,8 +2002,8 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
             main.drawnAcc->box.add_rect(u.acc.box);
             main.drawnAcc->unbounded = main.drawnAcc->unbounded || u.acc.unbounded;
           }
-          u.caches.keep_in(pathCache.get(), localBoundsCache.get());
         }
+        if (keeping.thread.joinable()) keeping.thread.join();
         ++fullDrawsApart;
       };
   splitGroup_ = group;

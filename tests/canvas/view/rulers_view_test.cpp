@@ -88,6 +88,46 @@ TEST(RulerView, ShadesTheGapBetweenSpreads) {
   EXPECT_EQ(s->getPixel(4, 2 * 23), 0u);
 }
 
+// A view resized while hidden makes no frame then (the guide ghost stays
+// hidden until a drag; rulers of a window being made have no zoom yet); one
+// shown again after such a resize draws a frame of its new size at once, so
+// that its first paint does not show the old one.
+TEST(RulerView, AHiddenViewIsDrawnWhenItShows) {
+  vxmTestApp();
+  vxmDrainMainQueue();
+  QWidget parent;
+  parent.resize(400, 300);
+  auto* ghost = new VXMSkiaGhostView(&parent);
+  auto* ruler = new VXMSkiaRulerView(&parent);
+  ruler->resize(300, 16);
+  parent.show();
+  vxmDrainMainQueue();
+  ghost->resize(380, 280);
+  // A grab of the parent (as an opacity effect over it draws it) hands the
+  // hidden view its resize.
+  (void)parent.grab();
+  EXPECT_EQ(ghost->size(), QSize(380, 280));
+  EXPECT_EQ(ghost->renderCount(), 0);
+  EXPECT_EQ(ghost->frameSurface(), nullptr);
+  ASSERT_TRUE(ruler->frameSurface());
+  const double k = ruler->backingScale();
+  EXPECT_EQ(ruler->frameSurface()->width(), int(300 * k));
+
+  ruler->hide();
+  ruler->resize(360, 16);
+  (void)parent.grab();
+  const int hidden = ruler->renderCount();
+  ruler->updateWithBase(0, 1);
+  ruler->show();
+  EXPECT_GT(ruler->renderCount(), hidden) << "drawn as it shows";
+  EXPECT_EQ(ruler->frameSurface()->width(), int(360 * k));
+  EXPECT_GT(count_colour(ruler->frameSurface(), 0xFF777777u), 0) << "its ticks";
+  // Resized while shown: drawn at once, as before.
+  const int shown = ruler->renderCount();
+  ruler->resize(340, 16);
+  EXPECT_EQ(ruler->renderCount(), shown + 1);
+}
+
 TEST(RulerView, ClicksPassThroughBoth) {
   vxmTestApp();
   VXMSkiaRulerView r;

@@ -686,3 +686,28 @@ TEST(PictureCover, AReplayTakenUpWhereAnElementBeginsDrawsWhatAFullOneDoes) {
 }
 
 }  // namespace
+
+// The covers of a recording of many calls are found in parts on threads and
+// joined: each call keeps its own cover, the last part's as the first's. The
+// area's replay starts at the opaque rectangle over it, and draws what a
+// recording of that rectangle and the calls after it draws.
+TEST(PictureCover, ALargeRecordingsCallsKeepTheirOwnCovers) {
+  auto squares = [](Canvas* c, int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      c->drawRect(Rect::XYWH((i * 7) % 190, (i * 13) % 150, 6, 6),
+                  Paint(i % 3 ? 0xFF000000u | (uint32_t(i) * 2654435761u >> 8) : 0x80206040u));
+  };
+  PictureRecorder rec, above;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  Canvas* a = above.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  squares(c, 0, 30000);
+  const size_t cover = rec.recordedCalls();
+  for (Canvas* k : {c, a}) {
+    k->drawRect(Rect::LTRB(50, 30, 150, 120), Paint(0xFF3060C0));
+    squares(k, 30000, 5000);
+  }
+  const PictureRef pic = rec.finishRecordingAsPicture(), top = above.finishRecordingAsPicture();
+  EXPECT_EQ(pic->coveringCall(kPictureCoverArea), cover);
+  EXPECT_EQ(pictureHidingDraws(pic, Matrix(), kPictureCoverArea), pictureHidingDraws(top, Matrix(), kPictureCoverArea));
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(pic, true), pictureCoverPlay(pic, false)), 0);
+}

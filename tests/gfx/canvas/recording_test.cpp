@@ -83,6 +83,47 @@ TEST(Picture, ReplayEqualsDirectDraw) {
   EXPECT_TRUE(samePixels(*direct, *replay));
 }
 
+// A recording begun with room for a given count of calls (a large room is
+// faulted in on a thread meanwhile) and then filled past it, by its own calls
+// and by calls joined from another recording, holds every call in order: it
+// replays as the same calls recorded without room made ahead.
+TEST(Picture, RoomMadeAheadHoldsCallsPastIt) {
+  auto shapes = [](Canvas* c, int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      c->save();
+      c->translate(double(i % 61), double((i / 61) % 61));
+      c->drawRect(Rect::LTRB(0, 0, 3, 3), Paint(0xFF000000u | uint32_t(i * 2654435761u >> 8)));
+      c->restore();
+    }
+  };
+  const Rect cull = Rect::WH(64, 64);
+  struct Case {
+    const char* name;
+    size_t room;  // calls made room for ahead
+  };
+  // 20,000 calls take more than 4 MB: their room is faulted in on a thread.
+  for (const Case k : {Case{"small room", 100}, Case{"room faulted in ahead", 20000}}) {
+    SCOPED_TRACE(k.name);
+    PictureRecorder ahead, plain, part;
+    shapes(part.beginRecording(cull), 3000, 3000);
+    Canvas* a = ahead.beginRecording(cull, k.room, 0);
+    shapes(a, 0, 1000);
+    ahead.appendCalls(part, 0, part.recordedCalls());
+    shapes(a, 6000, 2000);
+    Canvas* p = plain.beginRecording(cull);
+    shapes(p, 0, 1000);
+    shapes(p, 3000, 3000);
+    shapes(p, 6000, 2000);
+    const PictureRef pa = ahead.finishRecordingAsPicture(), pp = plain.finishRecordingAsPicture();
+    EXPECT_GT(pa->approximateOpCount(), 3 * 6000);
+    EXPECT_EQ(pa->approximateOpCount(), pp->approximateOpCount());
+    auto sa = Surface::MakeRaster(64, 64), sp = Surface::MakeRaster(64, 64);
+    sa->getCanvas()->drawPicture(pa);
+    sp->getCanvas()->drawPicture(pp);
+    EXPECT_TRUE(samePixels(*sa, *sp));
+  }
+}
+
 // A recorded patch keeps its corners and colours apart from the call: the
 // replay draws what the patch drew, with its own colours and without.
 TEST(Picture, PatchesReplayAsDrawn) {

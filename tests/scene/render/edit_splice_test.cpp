@@ -476,19 +476,19 @@ TEST(EditSplice, AWholeDrawingRecordedApartIsTheOneRecordedInOne) {
     svg += "</g>";
   };
   // Groups of shapes, plain, faded and clipped, under the root or in a layer.
-  auto drawing = [&](bool layer, const char* more) {
+  auto drawing = [&](bool layer, const char* more, int groups, const char* after) {
     std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="180" viewBox="0 0 240 180">
 <defs><clipPath id="c"><circle cx="90" cy="80" r="70"/></clipPath>
 <linearGradient id="lg" gradientTransform="rotate(30)"><stop offset="0" stop-color="gold"/><stop offset="1" stop-color="navy" stop-opacity="0.6"/></linearGradient>
 <radialGradient id="rg" fx="0.3"><stop offset="0" stop-color="#f0f0f0"/><stop offset="1" stop-color="#a02060"/></radialGradient></defs>
 <title>groups of shapes</title>)svg";
     if (layer) svg += "<g id=\"layer\" transform=\"translate(25 -15)\"><title>Layer 1</title>";
-    for (int g = 0; g < 8; ++g)
+    for (int g = 0; g < groups; ++g)
       shapes(svg, ("g" + std::to_string(g)).c_str(),
              g % 3 == 1 ? "opacity=\"0.7\" clip-path=\"url(#c)\"" : "transform=\"translate(2 1)\"", g * 12, 12);
     svg += more;
     if (layer) svg += "</g>";
-    return svg + "</svg>";
+    return svg + after + "</svg>";
   };
   struct Case {
     const char* name;
@@ -496,20 +496,29 @@ TEST(EditSplice, AWholeDrawingRecordedApartIsTheOneRecordedInOne) {
     const char* more;  // appended to the groups
     Rect world;        // empty: the whole drawing
     bool apart;        // recorded on several threads
+    int groups = 8;    // a layer of 64 or more is weighed group by group on the threads
+    const char* after = "";  // after the layer
+    int threads = 4;
   };
+  const char* tail = "<rect id=\"tail\" x=\"5\" y=\"150\" width=\"30\" height=\"20\" fill=\"#208040\"/>";
+  const char* filtered =
+      "<filter id=\"bl\"><feGaussianBlur stdDeviation=\"2\"/></filter><rect id=\"f\" x=\"9\" y=\"9\" width=\"9\" "
+      "height=\"9\" filter=\"url(#bl)\"/>";
   const std::vector<Case> cases = {
       {"groups under the root, culled", false, "", Rect{40, 30, 200, 150}, true},
       {"groups in a layer, the whole drawing", true, "", Rect{}, true},
       {"groups in a layer, culled", true, "", Rect{-20, -20, 150, 120}, true},
       {"with a text, on one thread", true, "<text id=\"t\" x=\"20\" y=\"170\" font-size=\"12\">one</text>", Rect{}, false},
-      {"with a filter, on one thread", false,
-       "<filter id=\"bl\"><feGaussianBlur stdDeviation=\"2\"/></filter><rect id=\"f\" x=\"9\" y=\"9\" width=\"9\" "
-       "height=\"9\" filter=\"url(#bl)\"/>",
-       Rect{}, false},
+      {"with a filter, on one thread", false, filtered, Rect{}, false},
+      {"a layer of many groups, the whole drawing", true, "", Rect{}, true, 70},
+      {"a layer of many groups, culled", true, "", Rect{-20, -20, 150, 120}, true, 70},
+      {"a layer of many groups with a filter, on one thread", true, filtered, Rect{}, false, 70},
+      {"a layer of many groups and a shape, split at the root", true, "", Rect{}, true, 70, tail, 6},
+      {"a layer of many groups with a filter and a shape, on one thread", true, filtered, Rect{}, false, 70, tail, 6},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string svg = drawing(k.layer, k.more);
+    const std::string svg = drawing(k.layer, k.more, k.groups, k.after);
     auto one = rtest::make_scene(svg), apart = rtest::make_scene(svg);
     SceneRenderer r1(one.get()), ra(apart.get());
     one->add_observer(&r1);
@@ -525,7 +534,7 @@ TEST(EditSplice, AWholeDrawingRecordedApartIsTheOneRecordedInOne) {
     };
     ra.recordApartElements = 4;
     DrawResult d1, da;
-    const gfx::PictureRef p1 = record(r1, 1, &d1), pa = record(ra, 4, &da);
+    const gfx::PictureRef p1 = record(r1, 1, &d1), pa = record(ra, k.threads, &da);
     EXPECT_EQ(ra.fullDrawsApart, k.apart ? 1u : 0u);
     EXPECT_EQ(r1.fullDrawsApart, 0u);
     EXPECT_EQ(ra.fullDraws, r1.fullDraws);
