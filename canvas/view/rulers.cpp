@@ -53,6 +53,7 @@ void VXMCpuOverlayView::renderNow() {
     surface_ = gfx::Surface::MakeRaster(w, h);
     if (!surface_) return;
   }
+  frameLoop_->frameDrawing();
   surfaceScale_ = backingScale();
   gfx::Canvas* canvas = surface_->getCanvas();
   canvas->clear(gfx::Color(0));
