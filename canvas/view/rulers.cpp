@@ -47,13 +47,18 @@ void VXMCpuOverlayView::setNeedsRender() {
 }
 
 void VXMCpuOverlayView::renderNow() {
+  if (drawFrame()) update();
+}
+
+bool VXMCpuOverlayView::drawFrame() {
   const int w = drawableWidth(), h = drawableHeight();
-  if (w < 1 || h < 1) return;
+  if (w < 1 || h < 1) return false;
   if (!surface_ || surface_->width() != w || surface_->height() != h) {
     surface_ = gfx::Surface::MakeRaster(w, h);
-    if (!surface_) return;
+    if (!surface_) return false;
   }
   frameLoop_->frameDrawing();
+  sizeChanged_ = false;
   surfaceScale_ = backingScale();
   gfx::Canvas* canvas = surface_->getCanvas();
   canvas->clear(gfx::Color(0));
@@ -65,10 +70,12 @@ void VXMCpuOverlayView::renderNow() {
   }
   ++renderCount_;
   frameLoop_->renderFramePresented();
-  update();
+  return true;
 }
 
 void VXMCpuOverlayView::paintEvent(QPaintEvent*) {
+  // Resized since the last frame: this paint shows a frame of its size.
+  if (sizeChanged_) drawFrame();
   if (!surface_) return;
   QPainter p(this);
   QImage img(reinterpret_cast<const uchar*>(surface_->pixels()), surface_->width(), surface_->height(),
@@ -80,7 +87,11 @@ void VXMCpuOverlayView::paintEvent(QPaintEvent*) {
 
 void VXMCpuOverlayView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  renderNow();
+  // Drawn by the next render, or at the latest for the next paint: the sizes
+  // a window's layout passes through as it is shown (before its camera and
+  // its first frame) are never drawn.
+  sizeChanged_ = true;
+  setNeedsRender();
 }
 
 void VXMCpuOverlayView::showEvent(QShowEvent* e) {
