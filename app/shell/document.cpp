@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/controller/palette_manager.h"
 #include "app/controller/save_cancellation.h"
 #include "app/menus/doc_manager_responder.h"
 #include "app/shell/app_delegate.h"
@@ -588,6 +589,11 @@ void Document::contentShown() {
     vxm_perf_record("document first frame", name.c_str(), ms);
     VXMAppDelegate::noteLaunchFrameShown();
     self->releaseRecentPictures();
+    // After this paint (a palette used now finds the document bound).
+    std::weak_ptr<Document> after = self;
+    platform::MainQueue::shared().post([after] {
+      if (std::shared_ptr<Document> d = after.lock()) d->releasePalettes();
+    });
     if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
     self->runFirstFrameReportsSoon();
   };
@@ -642,13 +648,34 @@ void Document::showWindows() {
     // default swatches are converted from CMYK) waits for the first frame's
     // work, which runs after the frame or a few seconds at most.
     doc_gui->svg_swatches_vm.holdLoads();
-    if (doc_gui->finishNativeBootNow())
+    // The palettes the boot brings back (their windows and bodies made and
+    // shown) come right after the first frame, which they would delay.
+    VXMPaletteManager::shared().beginOpenHide();
+    palettesHeld_ = true;
+    if (doc_gui->finishNativeBootNow()) {
       bootBeforeFirstPaint();
-    else
+      releasePalettesSoon();
+    } else {
       doc_gui->svg_swatches_vm.releaseLoads();
+      releasePalettes();
+    }
   }
   if (toolsRow) toolsRow->releaseRow();
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);
+}
+
+void Document::releasePalettesSoon() {
+  // Without a first frame (no surface, a hidden window) the palettes wait two seconds at most.
+  std::weak_ptr<Document> weak = weak_from_this();
+  platform::MainQueue::shared().post_after(2.0, [weak](bool) {
+    if (std::shared_ptr<Document> self = weak.lock()) self->releasePalettes();
+  });
+}
+
+void Document::releasePalettes() {
+  if (!palettesHeld_) return;
+  palettesHeld_ = false;
+  VXMPaletteManager::shared().endOpenHide(window_ && !closed_ ? window_.data() : nullptr);
 }
 
 void Document::bootBeforeFirstPaint() {
@@ -1185,6 +1212,7 @@ void Document::close() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
+  releasePalettes();
   dropDrawingReadAhead();
   releaseRecentPictures();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);

@@ -320,6 +320,11 @@ class Document : public QObject,
   // The recent list's picture of the file waits while this is held (0: none).
   int recentPicturesHold_ = 0;
   void releaseRecentPictures();
+  // The palettes the boot shows wait for the first frame (one level of the
+  // open's palette hiding, held from the window's show).
+  bool palettesHeld_ = false;
+  void releasePalettesSoon();
+  void releasePalettes();
 };
 
 // The document's file type for a path (type identifier of the readable types

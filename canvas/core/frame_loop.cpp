@@ -8,13 +8,18 @@ VXMFrameLoop::VXMFrameLoop(Hooks hooks)
 VXMFrameLoop::~VXMFrameLoop() = default;
 
 void VXMFrameLoop::setNeedsRender() {
-  if (scheduled_ || !hooks_.post) return;
-  scheduled_ = true;
+  if (pending_ || !hooks_.post) return;
+  pending_ = true;
+  // A turn still queued whose render a frame took in renders again.
+  if (queued_) return;
+  queued_ = true;
   hooks_.post([weak = std::weak_ptr<VXMFrameLoop*>(self_)] {
     auto alive = weak.lock();
     if (!alive) return;
     VXMFrameLoop* loop = *alive;
-    loop->scheduled_ = false;
+    loop->queued_ = false;
+    if (!loop->pending_) return;
+    loop->pending_ = false;
     if (loop->hooks_.render) loop->hooks_.render();
   });
 }

@@ -47,12 +47,18 @@ void VXMCpuOverlayView::setNeedsRender() {
 }
 
 void VXMCpuOverlayView::renderNow() {
+  if (drawFrame()) update();
+}
+
+bool VXMCpuOverlayView::drawFrame() {
   const int w = drawableWidth(), h = drawableHeight();
-  if (w < 1 || h < 1) return;
+  if (w < 1 || h < 1) return false;
   if (!surface_ || surface_->width() != w || surface_->height() != h) {
     surface_ = gfx::Surface::MakeRaster(w, h);
-    if (!surface_) return;
+    if (!surface_) return false;
   }
+  frameLoop_->frameDrawing();
+  sizeChanged_ = false;
   surfaceScale_ = backingScale();
   gfx::Canvas* canvas = surface_->getCanvas();
   canvas->clear(gfx::Color(0));
@@ -64,10 +70,12 @@ void VXMCpuOverlayView::renderNow() {
   }
   ++renderCount_;
   frameLoop_->renderFramePresented();
-  update();
+  return true;
 }
 
 void VXMCpuOverlayView::paintEvent(QPaintEvent*) {
+  // Resized since the last frame: this paint shows a frame of its size.
+  if (sizeChanged_) drawFrame();
   if (!surface_) return;
   QPainter p(this);
   QImage img(reinterpret_cast<const uchar*>(surface_->pixels()), surface_->width(), surface_->height(),
@@ -79,20 +87,20 @@ void VXMCpuOverlayView::paintEvent(QPaintEvent*) {
 
 void VXMCpuOverlayView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  // A hidden view is drawn when it shows: the rulers of a window being made
-  // have no zoom yet, and the guide ghost stays hidden until a drag, while a
-  // frame of the whole canvas's size costs milliseconds of fresh pages.
-  if (isVisible()) renderNow();
+  // Drawn by the next render, or at the latest for the next paint: the sizes
+  // a window's layout passes through as it is shown (before its camera and
+  // its first frame) are never drawn. A hidden view queues nothing: it is
+  // drawn when it shows (the guide ghost stays hidden until a drag, and a
+  // frame of the whole canvas's size costs milliseconds of fresh pages).
+  sizeChanged_ = true;
+  if (isVisible()) setNeedsRender();
 }
 
 void VXMCpuOverlayView::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  // Resized while hidden: the frame of the old size is drawn again at once,
-  // so that the first paint shows one of the view's size.
-  if (surface_ && (surface_->width() != drawableWidth() || surface_->height() != drawableHeight()))
-    renderNow();
-  else if (!surface_ || std::fabs(surfaceScale_ - backingScale()) > 1e-9)
-    setNeedsRender();
+  // Resized while hidden, never drawn or drawn at another scale: the next
+  // render draws it, or its first paint does (a frame of its size).
+  if (!surface_ || sizeChanged_ || std::fabs(surfaceScale_ - backingScale()) > 1e-9) setNeedsRender();
 }
 
 // ---- ruler ------------------------------------------------------------------

@@ -58,10 +58,14 @@ class VXMCpuOverlayView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Draws the frame; false when it could not (no size, no surface).
+  bool drawFrame();
+
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   std::unique_ptr<gfx::Surface> surface_;
   double surfaceScale_ = 1;
   int renderCount_ = 0;
+  bool sizeChanged_ = false;  // resized since the last frame
 };
 
 class VXMSkiaRulerView : public VXMCpuOverlayView {

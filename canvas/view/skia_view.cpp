@@ -833,6 +833,8 @@ void VXMSkiaView::renderSceneIncremental() {
     frameLoop_->renderFrameDropped();
     return;
   }
+  // This frame draws what a render still queued would have drawn.
+  frameLoop_->frameDrawing();
   gfx::Canvas* canvas = surface->getCanvas();
   ++frameSerial_;
   const int base = canvas->save();

@@ -745,8 +745,11 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   VXMGPURulerContainerView* rulers = doc->viewController()->skia_container();
   ASSERT_TRUE(rulers);
   ASSERT_TRUE(rulers->hRuler()->isVisible());
-  for (VXMSkiaRulerView* ruler : {rulers->hRuler(), rulers->vRuler()})
+  for (VXMSkiaRulerView* ruler : {rulers->hRuler(), rulers->vRuler()}) {
     EXPECT_GT(ruler->renderCount(), 0) << "a ruler waits for a later frame";
+    EXPECT_FALSE(ruler->renderScheduled()) << "a ruler draws its first frame again";
+  }
+  EXPECT_FALSE(canvas->frameLoop().renderScheduled()) << "the canvas draws its first frame again";
   canvas->repaint();
   settle();
   EXPECT_DOUBLE_EQ(canvas->zoomPercent(), zoom) << "the camera the first paint showed stays";

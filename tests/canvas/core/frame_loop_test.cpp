@@ -51,6 +51,62 @@ TEST(FrameLoop, RequestsCoalesceIntoOneRenderPerTurn) {
   EXPECT_EQ(main.renders, 3);
 }
 
+// A frame drawn at once (outside the queued turn) takes in the render still
+// queued; a request after the frame began drawing is drawn on that same
+// queued turn, so none is lost and the queue's order stays.
+TEST(FrameLoop, AFrameDrawnAtOnceTakesInTheQueuedRender) {
+  FakeMain main;
+  VXMFrameLoop loop(main.hooks());
+  loop.setNeedsRender();
+  loop.frameDrawing();
+  EXPECT_FALSE(loop.renderScheduled());
+  main.turn();
+  EXPECT_EQ(main.renders, 0);
+  EXPECT_TRUE(main.now.empty());
+  // Nothing is left blocked: the next request queues and renders.
+  loop.setNeedsRender();
+  ASSERT_EQ(main.now.size(), 1u);
+  main.turn();
+  EXPECT_EQ(main.renders, 1);
+
+  // A change after the frame: drawn on the turn already queued, once.
+  loop.setNeedsRender();
+  loop.frameDrawing();
+  loop.setNeedsRender();
+  loop.setNeedsRender();
+  EXPECT_TRUE(loop.renderScheduled());
+  EXPECT_EQ(main.now.size(), 1u);
+  main.turn();
+  main.turn();
+  EXPECT_EQ(main.renders, 2);
+  EXPECT_FALSE(loop.renderScheduled());
+}
+
+TEST(FrameLoop, WhatARenderAsksForBeforeItDrawsItTakesInAfterwardsItQueues) {
+  FakeMain main;
+  VXMFrameLoop loop(main.hooks());
+  struct Case {
+    const char* what;
+    bool before, after;
+    int renders;
+  };
+  for (const Case c : {Case{"nothing", false, false, 1}, Case{"before drawing", true, false, 1},
+                       Case{"while drawing", false, true, 2}, Case{"both", true, true, 2}}) {
+    main.renders = 0;
+    bool first = true;
+    main.onRender = [&] {
+      if (first && c.before) loop.setNeedsRender();
+      loop.frameDrawing();
+      if (first && c.after) loop.setNeedsRender();
+      first = false;
+    };
+    loop.setNeedsRender();
+    for (int i = 0; i < 4; ++i) main.turn();
+    EXPECT_EQ(main.renders, c.renders) << c.what;
+    EXPECT_FALSE(loop.renderScheduled()) << c.what;
+  }
+}
+
 TEST(FrameLoop, DroppedFramesBackOffThenStop) {
   FakeMain main;
   VXMFrameLoop loop(main.hooks());

@@ -53,6 +53,41 @@ TEST(RulerView, RendersAreCoalescedAndEqualRunsCauseNone) {
   EXPECT_EQ(r.renderCount(), start + 2);
 }
 
+// A resize draws nothing at once (the sizes a window's layout passes
+// through as it is shown are never drawn): the queued render draws the
+// frame of the last size, or a paint before it does, which the render then
+// leaves alone.
+TEST(RulerView, AResizeIsDrawnByTheNextRenderOrPaint) {
+  vxmTestApp();
+  vxmDrainMainQueue();
+  VXMSkiaRulerView r;
+  r.resize(300, 16);
+  r.updateWithBase(0, 1);
+  r.show();  // a hidden widget's resize waits for its show
+  vxmDrainMainQueue();
+  const int start = r.renderCount();
+  ASSERT_GT(start, 0);
+  r.resize(150, 16);
+  r.resize(200, 16);
+  EXPECT_EQ(r.renderCount(), start);
+  EXPECT_TRUE(r.renderScheduled());
+  vxmDrainMainQueue();
+  EXPECT_EQ(r.renderCount(), start + 1);
+  ASSERT_TRUE(r.frameSurface());
+  EXPECT_EQ(r.frameSurface()->width(), int(200 * r.backingScale()));
+
+  r.resize(250, 16);
+  QImage shown(int(250 * r.backingScale()), int(16 * r.backingScale()), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(0);
+  r.render(&shown);
+  EXPECT_EQ(r.renderCount(), start + 2) << "the paint draws the frame of its size";
+  ASSERT_TRUE(r.frameSurface());
+  EXPECT_EQ(r.frameSurface()->width(), shown.width());
+  EXPECT_GT(count_colour(r.frameSurface(), 0xFF777777u), 0);
+  vxmDrainMainQueue();
+  EXPECT_EQ(r.renderCount(), start + 2) << "the queued render is taken in by the paint's frame";
+}
+
 TEST(RulerView, DrawsTicksInGreyAndTheCornerTransparent) {
   vxmTestApp();
   VXMSkiaRulerView r;
@@ -90,8 +125,7 @@ TEST(RulerView, ShadesTheGapBetweenSpreads) {
 
 // A view resized while hidden makes no frame then (the guide ghost stays
 // hidden until a drag; rulers of a window being made have no zoom yet); one
-// shown again after such a resize draws a frame of its new size at once, so
-// that its first paint does not show the old one.
+// shown again after such a resize draws a frame of its new size.
 TEST(RulerView, AHiddenViewIsDrawnWhenItShows) {
   vxmTestApp();
   vxmDrainMainQueue();
@@ -119,13 +153,10 @@ TEST(RulerView, AHiddenViewIsDrawnWhenItShows) {
   const int hidden = ruler->renderCount();
   ruler->updateWithBase(0, 1);
   ruler->show();
+  vxmDrainMainQueue();
   EXPECT_GT(ruler->renderCount(), hidden) << "drawn as it shows";
   EXPECT_EQ(ruler->frameSurface()->width(), int(360 * k));
   EXPECT_GT(count_colour(ruler->frameSurface(), 0xFF777777u), 0) << "its ticks";
-  // Resized while shown: drawn at once, as before.
-  const int shown = ruler->renderCount();
-  ruler->resize(340, 16);
-  EXPECT_EQ(ruler->renderCount(), shown + 1);
 }
 
 TEST(RulerView, ClicksPassThroughBoth) {

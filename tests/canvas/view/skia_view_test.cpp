@@ -146,6 +146,45 @@ TEST_F(SkiaViewTest, OneCommitOneRenderAndRequestsCoalesce) {
   EXPECT_EQ(view->renderCount(), before + 2);
 }
 
+// A frame drawn at once (as a window's boot draws its first one) takes in
+// the render queued before it: the queued turn draws nothing more. A change
+// made after that frame is still drawn on that turn, and a frame that could
+// not draw (no surface) leaves the queued render to draw it.
+TEST_F(SkiaViewTest, AFrameDrawnAtOnceTakesInTheQueuedRenderAndLosesNone) {
+  vxmDrainMainQueue();
+  int before = view->renderCount();
+  view->setNeedsRender();
+  view->renderNow();
+  EXPECT_FALSE(view->frameLoop().renderScheduled());
+  vxmDrainMainQueue();
+  EXPECT_EQ(view->renderCount(), before + 1);
+
+  view->setNeedsRender();
+  view->renderNow();
+  view->panByViewDelta({-30, 17});
+  EXPECT_TRUE(view->frameLoop().renderScheduled());
+  vxmDrainMainQueue();
+  EXPECT_EQ(view->renderCount(), before + 3);
+  auto ref = skia_view_reference(*view, false, nullptr);
+  const VXMPixelDiff moved = vxmShownVersus(*view, ref.get());
+  EXPECT_TRUE(moved.acceptable()) << "the pan after the frame: " << moved.describe();
+
+  view->failSurfaceAllocation = [] { return true; };
+  view->resize(500, 380);  // a surface of the new size cannot be made
+  ASSERT_EQ(view->frameSurface(), nullptr);
+  view->setNeedsRender();
+  view->renderNow();
+  EXPECT_TRUE(view->frameLoop().renderScheduled());
+  view->failSurfaceAllocation = nullptr;
+  before = view->renderCount();
+  vxmDrainMainQueue();
+  EXPECT_EQ(view->renderCount(), before + 1);
+  ASSERT_NE(view->frameSurface(), nullptr) << "the queued render drew the frame";
+  ref = skia_view_reference(*view, false, nullptr);
+  const VXMPixelDiff drawn = vxmShownVersus(*view, ref.get());
+  EXPECT_TRUE(drawn.acceptable()) << drawn.describe();
+}
+
 TEST_F(SkiaViewTest, CommitsFromOtherThreadsReachOnlyALiveView) {
   vxmDrainMainQueue();
   const int before = view->renderCount();

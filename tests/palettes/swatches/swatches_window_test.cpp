@@ -32,6 +32,10 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/window/view_controller.h"
+#include "app/shell/new_document_controller.h"
+#include "platform/core/perf_trace.h"
+#include "app/palettes/palette_placement.h"
 #include "app/shell/app_delegate.h"
 #include "app/window/panel_view_models.h"
 #include "engines/native/skia_engine.h"
@@ -155,6 +159,57 @@ struct SwatchesWindow {
     return saved.substr(fill + 6, 7);
   }
 };
+
+// The palettes a document's boot brings back are made and shown right after
+// its first frame, not before it: then at their saved places and bound to
+// the document.
+TEST(SwatchesWindow, ThePalettesTheBootBringsBackComeRightAfterTheFirstFrame) {
+  docwin::menu();
+  docwin::TempDir dir;
+  const std::filesystem::path file = dir.path / "palettes.svg";
+  docwin::spit(file, windowTestDrawing());
+  vxm::palettes::registerPaletteBodies();
+  platform::UserDefaults paletteDefaults{""};
+  paletteDefaults.set_boolean(vxm::palettes::paletteVisibleKey("Swatches"), true);
+  const QRect saved(40, 70, 240, 420);
+  paletteDefaults.set_string(vxm::palettes::paletteFrameKey("Swatches"), vxm::palettes::storedFrameText(saved));
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
+  manager->setScreensForTesting({QRectF(0, 0, 1920, 1080)});
+  VXMPaletteManager::setShared(manager);
+  struct RestorePalettes {
+    ~RestorePalettes() { VXMPaletteManager::setShared(nullptr); }
+  } restorePalettes;
+  vxm_perf_clear();
+  vxm_perf_set_enabled(true);
+  std::shared_ptr<Document> doc;
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr) { doc = std::move(d); });
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->viewController()->skia_view()->showsDocumentFrame());
+  EXPECT_FALSE(manager->isPaletteVisible("Swatches")) << "shown before the first frame";
+  auto framed = [] {
+    std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+    events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+    return std::any_of(events.begin(), events.end(),
+                       [](const VXMPerfEvent& e) { return std::string(e.name) == "document first frame"; });
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->windowController()));
+  for (int i = 0; i < 100 && !framed(); ++i) QTest::qWait(10);
+  vxm_perf_set_enabled(false);
+  ASSERT_TRUE(framed());
+  settle();
+  EXPECT_TRUE(manager->isPaletteVisible("Swatches")) << "the first frame brings the palettes back";
+  vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Swatches");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->pos(), saved.topLeft()) << "at its saved place";
+  auto* view = panel->findChild<VXMSwatchesPaletteView*>();
+  ASSERT_TRUE(view) << "the palette's content is the document's";
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_TRUE(view->isVisible());
+  manager->hidePalette("Swatches");
+  doc->close();
+  settle();
+}
 
 TEST(SwatchesWindow, ShowsTheLibraryAppliesAndCountsUsage) {
   SwatchesWindow t;
