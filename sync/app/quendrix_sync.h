@@ -136,7 +136,8 @@ class VXMQuendrixSync : public QObject {
   static void makeThumbnailInBackground(VXMThumbnailSource source, std::string name, UUID id,
                                         std::shared_ptr<vsync::QuendrixDocumentSync> sync);
   // At quit: no new background thumbnail starts, and those running are waited
-  // for (up to the limit), so none is still drawing while the process ends.
+  // for (up to the limit), so none is still drawing while the process ends;
+  // when all have ended, the thumbnails' temporary folder is removed.
   static void finishThumbnailsForQuit(std::chrono::milliseconds limit);
   // The private folder (0700, made once per run) the thumbnails pass through.
   static std::optional<Path> thumbnailTemporaryFolder();

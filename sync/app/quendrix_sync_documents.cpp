@@ -48,6 +48,16 @@ SyncDocumentsThumbnailJobs& syncDocumentsThumbnailJobs() {
   return *jobs;
 }
 
+// The private folder the thumbnails pass through, made when the first is written.
+struct SyncDocumentsThumbnailFolder {
+  std::mutex lock;
+  std::optional<std::filesystem::path> path;
+};
+SyncDocumentsThumbnailFolder& syncDocumentsThumbnailFolder() {
+  static SyncDocumentsThumbnailFolder* folder = new SyncDocumentsThumbnailFolder;
+  return *folder;
+}
+
 // Where the user's open went wrong: logged and shown by the document controller's presenter.
 void syncDocumentsOpenFailed(const std::string& name, const std::exception_ptr& error) {
   vxmSyncAppLog("opening " + name + " failed — " + vxmSyncDescribe(error), tlog_level::warning);
@@ -106,9 +116,9 @@ void VXMQuendrixSync::backfillThumbnails() {
 }
 
 std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::thumbnailTemporaryFolder() {
-  static std::mutex mu;
-  static std::optional<Path> folder;
-  std::lock_guard lock(mu);
+  SyncDocumentsThumbnailFolder& made = syncDocumentsThumbnailFolder();
+  std::lock_guard lock(made.lock);
+  std::optional<Path>& folder = made.path;
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return folder;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "vxm-thumbs-XXXXXX").string();
@@ -140,7 +150,15 @@ void VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::milliseconds limit) {
   SyncDocumentsThumbnailJobs& jobs = syncDocumentsThumbnailJobs();
   std::unique_lock lock(jobs.lock);
   jobs.quitting = true;
-  jobs.idle.wait_for(lock, limit, [&] { return jobs.running == 0; });
+  if (!jobs.idle.wait_for(lock, limit, [&] { return jobs.running == 0; })) return;
+  // No thumbnail is being made and none will start: the folder they pass
+  // through (empty between them) goes with the run.
+  SyncDocumentsThumbnailFolder& made = syncDocumentsThumbnailFolder();
+  std::lock_guard folderLock(made.lock);
+  if (!made.path) return;
+  std::error_code ec;
+  std::filesystem::remove_all(*made.path, ec);
+  made.path.reset();
 }
 
 void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,

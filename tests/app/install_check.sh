@@ -7,7 +7,8 @@ set -eu
 build=$1
 command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate missing"; exit 77; }
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+home=
+trap 'rm -rf "$prefix" ${home:+"$home"}' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/vxm"
 desktop-file-validate "$prefix/share/applications/vxm.desktop"

@@ -33,6 +33,7 @@
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
+#include "tests/support/scratch_folder.h"
 
 namespace ctltest {
 
@@ -40,9 +41,8 @@ namespace ctltest {
 // state folders in a private temporary folder (made once, before Qt starts).
 inline QApplication& app() {
   static QApplication* instance = [] {
-    char tmpl[] = "/tmp/vxm-controller-test-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    const std::string base = dir ? dir : "/tmp";
+    const std::string dir = vxmtest::scratchFolder("vxm-controller-test-");
+    const std::string base = dir.empty() ? "/tmp" : dir;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
       setenv(var, (base + "/" + var).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

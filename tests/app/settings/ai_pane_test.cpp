@@ -26,6 +26,7 @@
 #include "platform/qt/user_defaults.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ namespace fs = std::filesystem;
 using P = VXMAIPrefs::Provider;
 
 fs::path tempFolder() {
-  char tmpl[] = "/tmp/vxm-ai-XXXXXX";
-  return fs::path(mkdtemp(tmpl));
+  return fs::path(vxmtest::scratchFolder("vxm-ai-"));
 }
 
 // True when any file under folder holds the text.

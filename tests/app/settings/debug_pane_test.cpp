@@ -25,6 +25,7 @@
 #include "services/feedback/error_reporter.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ struct DebugPaneTest : ::testing::Test {
     vxmIsolateAppFolders();
     vxmTestApp();
     vxmSetFeedbackKeyStore(keys.get());
-    char tmpl[] = "/tmp/vxm-debug-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = vxmtest::scratchFolder("vxm-debug-");
     defaults = std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string());
   }
   void TearDown() override {

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 inline const std::string& vxmIsolateAppFolders() {
   static const std::string home = [] {
-    char tmpl[] = "/tmp/vxm-settings-home-XXXXXX";
-    const std::string folder = mkdtemp(tmpl);
+    const std::string folder = vxmtest::scratchFolder("vxm-settings-home-");
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);

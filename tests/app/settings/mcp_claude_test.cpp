@@ -27,6 +27,7 @@
 #include "canvas/view/qt_env.h"
 #include "platform/qt/user_defaults.h"
 #include "tests/app/settings/fake_claude.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ class FakeClaudeHome : public ::testing::Test {
  protected:
   void SetUp() override {
     vxmTestApp();
-    char tmpl[] = "/tmp/vxm-claude-XXXXXX";
-    home = ::mkdtemp(tmpl);
+    home = vxmtest::scratchFolder("vxm-claude-");
     for (const char* name : {"HOME", "SHELL", "APP_SANDBOX_CONTAINER_ID"})
       if (const char* v = ::getenv(name)) saved.emplace_back(name, v);
       else saved.emplace_back(name, std::nullopt);

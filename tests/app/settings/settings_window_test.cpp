@@ -37,14 +37,14 @@
 #include "app/settings/pref_ui_obj.h"
 #include "canvas/view/qt_env.h"
 #include "tests/app/settings/isolated_folders.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path tempStore(const char* name) {
-  char tmpl[] = "/tmp/vxm-settings-XXXXXX";
-  return fs::path(mkdtemp(tmpl)) / name;
+  return fs::path(vxmtest::scratchFolder("vxm-settings-")) / name;
 }
 
 // Palettes that can be hidden for a modal window and shown again.

@@ -24,14 +24,14 @@
 #include "engines/web/web_editor_messages.h"
 #include "pdfui/vector_import/vector_importer.h"
 #include "platform/core/main_queue.h"
+#include "tests/support/scratch_folder.h"
 
 namespace webqt {
 
 inline QApplication& app() {
   static QApplication* instance = [] {
-    char tmpl[] = "/tmp/vxm-webeditor-test-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    const std::string base = dir ? dir : "/tmp";
+    const std::string dir = vxmtest::scratchFolder("vxm-webeditor-test-");
+    const std::string base = dir.empty() ? "/tmp" : dir;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
       setenv(var, (base + "/" + var).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

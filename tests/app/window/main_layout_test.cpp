@@ -25,6 +25,7 @@
 #include "canvas/view/qt_env.h"
 #include "platform/qt/user_defaults.h"
 #include "tests/app/settings/isolated_folders.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ struct MainLayoutTest : ::testing::Test {
   void SetUp() override {
     vxmIsolateAppFolders();
     vxmTestApp();
-    char tmpl[] = "/tmp/vxm-layout-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = vxmtest::scratchFolder("vxm-layout-");
     defaults = std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string());
     sidebar = std::make_unique<VXMPagesSidebarState>(*defaults);
     VXMPaletteManager::setShared(palettes);

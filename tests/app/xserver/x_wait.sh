@@ -48,6 +48,11 @@
 #   of a run's typing. A run that writes defaults.ini anew adds the line itself.
 # x_sample_shown OUTPUT: whether the vxm whose output goes to OUTPUT opened
 #   the sample all the same.
+# x_out_dir [OUTDIR]: sets out to OUTDIR, or to a fresh temporary folder when
+#   none is named; x_out_done STATUS (from the run's EXIT trap) removes that
+#   temporary folder when the run passed or skipped, and keeps it (naming it)
+#   when it failed, for its screenshots and output to be read. The run's own
+#   EXIT trap replaces the one x_out_dir sets and so must call x_out_done.
 
 x_wait_now() { date +%s; }
 
@@ -193,4 +198,18 @@ x_wait_past_boot() {  # OUTPUT NAME
 }
 wait_past_boot() {  # OUTPUT NAME [SECONDS]
   wait_for "${3:-60}" x_wait_past_boot "$1" "$2"
+}
+
+x_out_dir() {  # [OUTDIR]
+  if [ -n "${1:-}" ]; then out=$1; x_own_out=; else out=$(mktemp -d); x_own_out=1; fi
+  # Until the run sets its own trap (calling x_out_done): a skip for a
+  # missing tool leaves nothing behind.
+  trap 'x_out_done $?' EXIT
+}
+x_out_done() {  # STATUS
+  [ -n "${x_own_out:-}" ] || return 0
+  case $1 in
+    0|77) rm -rf "$out" ;;
+    *) echo "output kept in $out" ;;
+  esac
 }

@@ -10,7 +10,7 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool xmllint rsvg-convert xmessage import base64; do
   command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
@@ -18,7 +18,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 other=
-trap 'kill $pid 2>/dev/null || true; [ -n "$other" ] && kill $other 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; [ -n "$other" ] && kill $other 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 square() { # colour size file
   printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s"><rect width="%s" height="%s" fill="%s"/></svg>' \
     "$2" "$2" "$2" "$2" "$1" > "$work/sq.svg"

@@ -8,11 +8,11 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 drawing="$work/three.svg"
 cat > "$drawing" <<'EOF'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">

@@ -9,12 +9,12 @@
 set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool identify qpdf pdfinfo; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; [ -z "$pid" ] || kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 cat > "$work/poster.svg" <<'EOF'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
   <rect x="40" y="40" width="120" height="80" fill="#d02020"/>

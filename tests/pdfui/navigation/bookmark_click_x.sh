@@ -10,12 +10,12 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 file=$2
-out=${3:-$(mktemp -d)}
+x_out_dir "${3:-}"
 for tool in xdotool import convert tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 [ -f "$file" ] || { echo "no corpus file $file"; exit 77; }
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 cp "$file" "$work/outline.pdf"
 "$vxm" "$work/outline.pdf" > "$out/vxm.out" 2>&1 &
 pid=$!

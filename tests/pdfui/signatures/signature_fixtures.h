@@ -16,6 +16,7 @@
 #include "pdfui/signatures/signature_inks.h"
 #include "pdfui/signatures/signature_store.h"
 #include "platform/qt/user_defaults.h"
+#include "tests/support/scratch_folder.h"
 
 namespace sigtest {
 
@@ -58,8 +59,7 @@ struct Folder {
   std::unique_ptr<platform::UserDefaults> defaults;
   Folder() {
     ctltest::app();
-    char tmpl[] = "/tmp/vxm-signatures-XXXXXX";
-    root = mkdtemp(tmpl);
+    root = vxmtest::scratchFolder("vxm-signatures-");
     library = root / "Signatures";
     fs::create_directories(library);
     defaults = std::make_unique<platform::UserDefaults>((root / "defaults.ini").string());

@@ -32,6 +32,7 @@
 #include "services/account/ui/sign_in_controls.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "tests/services/account/account_rig.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -395,8 +396,7 @@ TEST(AccountPaneTexts, DeviceLinesMethodsAndSymbols) {
 TEST(AccountPaneSecretService, TokensGoToTheKeyringAndNowhereElse) {
   if (!std::getenv("VXM_TEST_PRIVATE_KEYRING")) GTEST_SKIP() << "runs on the private session bus only";
   accountPaneApp();
-  char tmpl[] = "/tmp/vxm-account-ss-XXXXXX";
-  const std::filesystem::path folder = mkdtemp(tmpl);
+  const std::filesystem::path folder = vxmtest::scratchFolder("vxm-account-ss-");
   platform::UserDefaults defaults((folder / "defaults.ini").string());
   std::unique_ptr<platform::KeyStore> keyring = platform::open_key_store();
   ASSERT_EQ(keyring->backend(), "Secret Service");

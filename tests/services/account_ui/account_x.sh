@@ -10,13 +10,13 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
 fakebin=$2
-out=${3:-$(mktemp -d)}
+x_out_dir "${3:-}"
 for tool in xdotool import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 fake=
-trap 'kill $pid 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 "$fakebin" "$work" ada@example.com &
 fake=$!
 fake_listens() { [ -s "$work/base" ]; }

@@ -34,6 +34,7 @@
 #include "services/ai/transcript_store.h"
 #include "tests/services/ai/ai_test_app.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ struct ConsoleRig {
 
   explicit ConsoleRig(bool make = true) {
     aiTestApp();
-    char tmpl[] = "/tmp/vxm-ai-console-XXXXXX";
-    data = mkdtemp(tmpl);
+    data = vxmtest::scratchFolder("vxm-ai-console-");
     if (const char* d = std::getenv("XDG_DATA_HOME")) oldData = d;
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     defaults.set_string("VXMFeedbackEndpoint", server.base());

@@ -29,6 +29,7 @@
 #include "services/scripting/jsx_runner.h"
 #include "services/scripting/script_library.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ struct ScriptConsoleRig {
   VXMMemoryPasteboard pasteboard;
 
   ScriptConsoleRig() {
-    char tmpl[] = "/tmp/vxm-ai-console-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = vxmtest::scratchFolder("vxm-ai-console-");
     library = std::make_unique<VXMScriptLibrary>(std::nullopt, folder / "Scripts");
     defaults.set_string("VXMFeedbackEndpoint", server.base());
     defaults.set_string("VXMFeedbackIngestKey", "feedfacefeedfacefeedfacefeedface");

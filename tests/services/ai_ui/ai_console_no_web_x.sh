@@ -8,14 +8,14 @@
 set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool import convert; do
   command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 zlib=$(ldconfig -p | awk '/libz\.so\.1 / { print $NF; exit }')
 [ -n "$zlib" ] || { echo "no libz.so.1 to stand in for the module"; exit 77; }
 cp "$zlib" "$work/libvxm_web.so"

@@ -13,14 +13,14 @@
 set -eu
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool python3 import convert compare xmllint rsvg-convert; do
   command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'kill $pid $backend 2>/dev/null || true; cp -r "$work" "$out/work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid $backend 2>/dev/null || true; cp -r "$work" "$out/work" 2>/dev/null; rm -rf "$work"; x_out_done $x_rc' EXIT
 
 cat > "$work/backend.py" <<'PY'
 import json, sys

@@ -32,6 +32,7 @@
 #include "services/ai/ui/transcript_web_view.h"
 #include "services/scripting/script_library.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ struct AIViewsRig {
   std::unique_ptr<VXMAIScriptConsoleView> view;
   AIViewsRig() {
     aiViewsApp();
-    char tmpl[] = "/tmp/vxm-ai-views-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = vxmtest::scratchFolder("vxm-ai-views-");
     library = std::make_unique<VXMScriptLibrary>(std::nullopt, folder / "Scripts");
     defaults.set_string("VXMFeedbackEndpoint", server.base());
     vm = std::make_unique<VXMAIScriptConsoleVM>(defaults, *keys, *library);

@@ -10,11 +10,11 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool python3 import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'kill $pid $backend 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid $backend 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 pid=
 source_text='#target illustrator
 var doc = app.activeDocument;

@@ -18,6 +18,7 @@
 #include "services/feedback/chat/feedback_temp.h"
 #include "tests/services/feedback/feedback_server.h"
 #include "tests/services/feedback_chat/chat_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ struct ChatModel : FeedbackTest {
   void SetUp() override {
     chatTestApp();
     FeedbackTest::SetUp();
-    char tmpl[] = "/tmp/vxm-chat-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+    dir = vxmtest::scratchFolder("vxm-chat-");
     store = std::make_unique<platform::UserDefaults>((dir / "defaults.ini").string());
     queue = std::make_unique<VXMFeedbackQueue>(dir / "feedback-outbox");
     useBackend(server.base());

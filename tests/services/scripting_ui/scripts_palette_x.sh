@@ -13,12 +13,12 @@ set -eu
 . "$(dirname "$0")/../../app/xserver/window_menu.sh"
 . "$(dirname "$0")/../../app/xserver/x_wait.sh"
 vxm=$1
-out=${2:-$(mktemp -d)}
+x_out_dir "${2:-}"
 for tool in xdotool import compare; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 
 drawing="$work/boxes.svg"
 cat > "$drawing" <<'SVG'

@@ -19,13 +19,14 @@
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
 #include "tests/services/account/account_rig.h"
+#include "tests/support/scratch_folder.h"
 
 namespace welcometest {
 
 inline void app() {
   static bool made = [] {
-    char tmpl[] = "/tmp/vxm-welcome-home-XXXXXX";
-    if (const char* home = mkdtemp(tmpl)) setenv("HOME", home, 1);
+    if (const std::string home = vxmtest::scratchFolder("vxm-welcome-home-"); !home.empty())
+      setenv("HOME", home.c_str(), 1);
     docwin::menu();  // the application, the main menu and the document controller's responder
     vxm_set_resource_folder(VXM_FIXTURES_DIR "/../../resources");
     VXMDocManager::sampleFileOpener() = [](const std::string& path,

@@ -25,6 +25,7 @@
 #include "sync/app/quendrix_sync.h"
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/support/cloud_cluster.h"
+#include "tests/support/scratch_folder.h"
 
 namespace syncapp {
 
@@ -33,8 +34,7 @@ namespace fs = std::filesystem;
 struct Folder {
   fs::path path;
   Folder() {
-    char tmpl[] = "/tmp/vxm-syncapp-XXXXXX";
-    path = mkdtemp(tmpl);
+    path = vxmtest::scratchFolder("vxm-syncapp-");
   }
   ~Folder() {
     std::error_code ec;

@@ -173,6 +173,12 @@ TEST(SyncAppSaves, ASaveOfASyncedFileHoldsItWhileItWrites) {
 
 // ---- thumbnails ---------------------------------------------------------------------------------
 
+// The thumbnails made here end, and their folder goes, as when the application quits.
+struct ThumbnailsQuitAtExit : ::testing::Environment {
+  void TearDown() override { VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::seconds(5)); }
+};
+const auto* const thumbnailsQuitAtExit = ::testing::AddGlobalTestEnvironment(new ThumbnailsQuitAtExit);
+
 TEST(SyncAppThumbnails, ThePictureOfPageOneAndItsFailures) {
   Rig rig;
   auto sync = rig.sync().sync();
@@ -208,6 +214,21 @@ TEST(SyncAppThumbnails, ThePictureOfPageOneAndItsFailures) {
   VXMQuendrixSync::makeThumbnail({nullptr, file}, "Wide.pdf", vsync::UUID::random(), sync);
   EXPECT_TRUE(log.has("quendrix sync: thumbnail of Wide.pdf not set — "));
   EXPECT_TRUE(tempEmpty());
+}
+
+// Quitting removes the thumbnails' temporary folder once no thumbnail is
+// being made (in a child process: quitting stops this program's thumbnails).
+TEST(SyncAppThumbnails, QuittingRemovesTheTemporaryFolder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process
+  EXPECT_EXIT(
+      {
+        const std::optional<fs::path> temp = VXMQuendrixSync::thumbnailTemporaryFolder();
+        if (!temp || !fs::is_directory(*temp)) std::exit(2);
+        syncapp::writeFile(*temp / "left.png", "x");  // with what it holds
+        VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::seconds(5));
+        std::exit(fs::exists(*temp) ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
