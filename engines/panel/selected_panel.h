@@ -143,6 +143,21 @@ class SVGElementList {
   SVGElementList() = default;
   SVGElementList(std::vector<SVGElement> elements);  // NOLINT: a list reads as the vector it was
   SVGElementList& operator=(std::vector<SVGElement> elements);
+  SVGElementList(const SVGElementList&) = default;
+  SVGElementList(SVGElementList&&) noexcept = default;
+  SVGElementList& operator=(const SVGElementList&) = default;
+  SVGElementList& operator=(SVGElementList&&) noexcept = default;
+  // A list of many slots lets go of them on a thread kept for that (see
+  // awaitReleases), so that whoever drops the last panel does not wait for
+  // thousands of slots and records to be released; a slot another list
+  // shares stays, as ever, until that list lets go of it too.
+  ~SVGElementList();
+  // Waits until the slots handed to that thread are released, so that the
+  // records they held are free again for their writer to reuse (a
+  // description of the drawing calls it first).
+  static void awaitReleases();
+  // The fewest slots a list hands over to be released.
+  static constexpr size_t kReleaseApart = 1024;
 
   size_t size() const { return slots_.size(); }
   bool empty() const { return slots_.empty(); }
