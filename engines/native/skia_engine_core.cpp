@@ -329,7 +329,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings
     decoder.reset();
     return nullptr;
   }
-  return decoder.decode(*parts);
+  return decoder.decode(std::move(*parts));
 }
 
 void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {

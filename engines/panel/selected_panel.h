@@ -104,6 +104,8 @@ class SVGElementList {
     bool read() const;
     const std::string* id() const;
     const std::string* tag() const;
+    // The record it was handed, or null.
+    const std::shared_ptr<const svgscene::PanelElementRecord>& record() const { return record_; }
 
    private:
     friend class SVGElementList;

@@ -333,3 +333,46 @@ TEST(PanelDecoder, PanelsLetGoOfFreeTheirRecordsAndKeepSharedSlots) {
     for (size_t i = 0; i < n; ++i) ASSERT_EQ(second_records[i].use_count(), 2) << i;  // with blue's or red's
   }
 }
+
+// Decoding parts handed over by value takes their records into the slots;
+// a piece further on that leaves the list to the whole text (or fails it)
+// finds the records taken so far put back, so the answer is the whole
+// text's either way.
+TEST(PanelDecoder, PartsHandedOverGiveTheirRecordsAndTheSameAnswer) {
+  auto record_piece = [](const std::string& id, const std::string& fill) {
+    auto r = std::make_shared<svgscene::PanelElementRecord>();
+    r->tag = "rect";
+    r->attributes = {{"id", id}, {"fill", fill}};
+    return Piece{++decoder_serials, nullptr, r};
+  };
+  const Piece a = record_piece("a", "red"), b = record_piece("b", "blue");
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+    bool from_pieces;  // else the whole text decides
+  };
+  const Case cases[] = {
+      {"records only", decoder_parts({a, b}), true},
+      {"records and a text", decoder_parts({a, decoder_piece("t", "green"), b}), true},
+      {"a number after the records", decoder_parts({a, b, decoder_raw("5")}), false},
+      {"a piece that is not JSON after the records", decoder_parts({a, b, decoder_raw("{\"tag\":")}), false},
+      {"a record that is not UTF-8 after the others", decoder_parts({a, b, record_piece("bad\xC3", "red")}), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (bool warmed : {false, true}) {
+      VXMPanelDecoder decoder;
+      if (warmed) decoder.decode(decoder_parts({record_piece("w", "red")}));
+      svgscene::PanelDescriptionParts given = k.parts;
+      const auto got = decoder.decode(std::move(given));
+      expect_whole_road(got, k.parts);
+      if (k.from_pieces) {
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->svgMultiElements.size(), k.parts.elements.size());
+        // Each record's slot holds the piece's own record.
+        for (size_t i = 0; i < k.parts.elements.size(); ++i)
+          if (k.parts.elements[i].record) EXPECT_EQ(got->svgMultiElements.slot(i)->record(), k.parts.elements[i].record);
+      }
+    }
+  }
+}
