@@ -170,6 +170,12 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeParts(const svgsc
   }
   serials_ = std::move(serials);
   unnamed_ = std::move(unnamed);
+  // The last record's slots the new one does not keep: many, and their
+  // release is left to another thread.
+  if (panel_) {
+    const size_t before = panel_->svgMultiElements.size(), kept = count - made;
+    if (before >= kept + SVGElementList::kReleaseApart) panel_->svgMultiElements.releaseApart();
+  }
   panel_ = std::move(record);
   last_decoded_ = made;
   last_patched_ = from_base;

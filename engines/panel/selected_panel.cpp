@@ -645,7 +645,7 @@ class SlotReleaser {
 }  // namespace
 
 SVGElementList::~SVGElementList() {
-  if (slots_.size() >= kReleaseApart) SlotReleaser::shared().take(slots_);
+  if (release_apart_ && slots_.size() >= kReleaseApart) SlotReleaser::shared().take(slots_);
 }
 
 void SVGElementList::awaitReleases() { SlotReleaser::shared().await(); }

@@ -149,11 +149,18 @@ class SVGElementList {
   SVGElementList(SVGElementList&&) noexcept = default;
   SVGElementList& operator=(const SVGElementList&) = default;
   SVGElementList& operator=(SVGElementList&&) noexcept = default;
-  // A list of many slots lets go of them on a thread kept for that (see
-  // awaitReleases), so that whoever drops the last panel does not wait for
-  // thousands of slots and records to be released; a slot another list
-  // shares stays, as ever, until that list lets go of it too.
+  // A list of many slots marked with releaseApart lets go of them on a
+  // thread kept for that (see awaitReleases), so that whoever drops the
+  // last panel does not wait for thousands of slots and records to be
+  // released; a slot another list shares stays, as ever, until that list
+  // lets go of it too.
   ~SVGElementList();
+  // Marks the list as one whose slots are mostly its own (a later list
+  // keeps few of them), so that their release is worth another thread;
+  // the slots a later list still shares would only bounce between the
+  // two threads' caches. Called before the list is let go of, by whoever
+  // holds it then.
+  void releaseApart() const { release_apart_ = true; }
   // Waits until the slots handed to that thread are released, so that the
   // records they held are free again for their writer to reuse (a
   // description of the drawing calls it first).
@@ -191,6 +198,7 @@ class SVGElementList {
 
  private:
   std::vector<std::shared_ptr<const Slot>> slots_;
+  mutable bool release_apart_ = false;
 };
 
 enum class VXMPPointEnum : int64_t { ep_straight = 4, ep_curve = 6 };

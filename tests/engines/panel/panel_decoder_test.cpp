@@ -267,11 +267,11 @@ TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
   }
 }
 
-// A long panel let go of releases its slots on a thread kept for that:
-// once awaitReleases answers, each record is held by its writer alone again,
-// whether its list went to that thread or (the thread being busy with the
-// list before, or the list short) released its own, and a slot the next
-// panel kept from the last one still reads as its record.
+// A long panel the next one keeps few slots of releases its slots on a
+// thread kept for that: once awaitReleases answers, each record is held by
+// its writer alone again, whether its list went to that thread or (the
+// thread being busy, the list short or mostly kept) released its own, and a
+// slot the next panel kept from the last one still reads as its record.
 TEST(PanelDecoder, PanelsLetGoOfFreeTheirRecordsAndKeepSharedSlots) {
   using Record = svgscene::PanelElementRecord;
   auto records_of = [](size_t n, const std::string& fill) {
