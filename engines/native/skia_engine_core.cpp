@@ -320,13 +320,16 @@ void VXMSkiaEngine::publishSelectionRecording(const std::shared_ptr<VXMDocManage
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings& nids, size_t slot) {
+  // The records of a panel let go of are free for the description to write
+  // again once their slots are released.
+  SVGElementList::awaitReleases();
   std::optional<svgscene::PanelDescriptionParts> parts = model_->selectedPanelPartsForNids(nids, false);
   VXMPanelDecoder& decoder = panel_decoders_[slot];
   if (!parts) {
     decoder.reset();
     return nullptr;
   }
-  return decoder.decode(*parts);
+  return decoder.decode(std::move(*parts));
 }
 
 void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {

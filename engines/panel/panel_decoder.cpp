@@ -54,6 +54,15 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeWhole(const svgsc
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::PanelDescriptionParts& parts) {
+  return decodeParts(parts, nullptr);
+}
+
+std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(svgscene::PanelDescriptionParts&& parts) {
+  return decodeParts(parts, &parts);
+}
+
+std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeParts(const svgscene::PanelDescriptionParts& parts,
+                                                                     svgscene::PanelDescriptionParts* taken) {
   const size_t count = parts.elements.size();
   if (parts.list_at == std::string::npos) {
     if (panel_ && list_at_ == std::string::npos && serials_.empty() && head_ == parts.text) {
@@ -106,6 +115,15 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   };
   size_t made = 0, from_base = 0;
   VXMJsonDoc doc;
+  // The whole text, read after the records taken so far are put back.
+  auto whole = [&](size_t before) {
+    if (taken)
+      for (size_t k = 0; k < before; ++k) {
+        svgscene::PanelDescriptionPiece& p = taken->elements[k];
+        if (!p.text && !p.record) p.record = out.slot(k)->record();
+      }
+    return decodeWhole(parts);
+  };
   for (size_t i = 0; i < count; ++i) {
     const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
     serials[i] = piece.serial;
@@ -125,7 +143,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
       // A piece that is not an object empties the whole list (or, not
       // being JSON, fails the whole text): the whole text decides.
       std::optional<SVGElement> element = SVGElement::fromJSONText(*piece.text, &doc);
-      if (!element) return decodeWhole(parts);
+      if (!element) return whole(i);
       out.push_back(std::move(*element));
       continue;
     }
@@ -138,9 +156,12 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
       known_base = (i < serials_.size() && serials_[i] == piece.base) || earlier_slot(piece.base);
     }
     if (!record_texts_readable(*piece.record, known_base ? piece.changed : svgscene::kPanelRecordFields))
-      return decodeWhole(parts);
+      return whole(i);
     from_base += known_base;
-    out.push_slot(std::make_shared<const SVGElementList::Slot>(piece.record));
+    // Taken, the record's count is not raised here and lowered again when
+    // the parts go (its writer's thread last wrote it).
+    out.push_slot(std::make_shared<const SVGElementList::Slot>(taken ? std::move(taken->elements[i].record)
+                                                                      : piece.record));
   }
   if (!same_head) {
     head_ = parts.text;
@@ -149,6 +170,12 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   }
   serials_ = std::move(serials);
   unnamed_ = std::move(unnamed);
+  // The last record's slots the new one does not keep: many, and their
+  // release is left to another thread.
+  if (panel_) {
+    const size_t before = panel_->svgMultiElements.size(), kept = count - made;
+    if (before >= kept + SVGElementList::kReleaseApart) panel_->svgMultiElements.releaseApart();
+  }
   panel_ = std::move(record);
   last_decoded_ = made;
   last_patched_ = from_base;

@@ -19,6 +19,10 @@ class VXMPanelDecoder {
  public:
   // None when the whole text does not parse or is not an object.
   std::shared_ptr<const SVGSelectedPanel> decode(const svgscene::PanelDescriptionParts& parts);
+  // The same answer; the records handed over are taken from the pieces
+  // rather than shared with them, so what parts is left holding is
+  // unspecified.
+  std::shared_ptr<const SVGSelectedPanel> decode(svgscene::PanelDescriptionParts&& parts);
   // Forgets the last read.
   void reset();
   // Listed elements the last decode took anew (the others were kept from
@@ -31,6 +35,10 @@ class VXMPanelDecoder {
 
  private:
   std::shared_ptr<const SVGSelectedPanel> decodeWhole(const svgscene::PanelDescriptionParts& parts);
+  // decode's answer; with taken (parts itself), records are moved out of
+  // the pieces into the slots, and put back before the whole text is read.
+  std::shared_ptr<const SVGSelectedPanel> decodeParts(const svgscene::PanelDescriptionParts& parts,
+                                                      svgscene::PanelDescriptionParts* taken);
 
   std::string head_;                 // the text of the last read (its list empty)
   size_t list_at_ = std::string::npos;

@@ -4,10 +4,12 @@
 #include <array>
 #include <cctype>
 #include <clocale>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -574,6 +576,79 @@ const std::string* SVGElementList::Slot::tag() const {
   if (record_) return &record_->tag;
   return element_->tag ? &*element_->tag : nullptr;
 }
+
+namespace {
+
+// The thread that releases lists' slots: started on first use, parked
+// between lists, and never ended (a list may be let go of while the
+// process's statics are destroyed; it then holds only memory of its own).
+// It takes one list of slots at a time: a list let go of while it is still
+// busy releases its slots itself, so the slots waiting are never more than
+// one list's.
+class SlotReleaser {
+ public:
+  using Slots = std::vector<std::shared_ptr<const SVGElementList::Slot>>;
+
+  static SlotReleaser& shared() {
+    static SlotReleaser* releaser = new SlotReleaser;
+    return *releaser;
+  }
+
+  // Takes the slots (leaving slots empty) unless the thread is busy or
+  // could not be started.
+  bool take(Slots& slots) {
+    std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
+    if (!lock.owns_lock() || busy_) return false;
+    if (!started_) {
+      started_ = true;
+      try {
+        std::thread([this] { serve(); }).detach();
+        running_ = true;
+      } catch (...) {  // none: every list releases its own
+      }
+    }
+    if (!running_) return false;
+    waiting_.swap(slots);
+    busy_ = true;
+    lock.unlock();
+    wake_.notify_one();
+    return true;
+  }
+
+  void await() {
+    std::unique_lock<std::mutex> lock(m_);
+    idle_.wait(lock, [&] { return !busy_; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return busy_; });
+      Slots slots;
+      slots.swap(waiting_);
+      lock.unlock();
+      slots.clear();
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  Slots waiting_;
+  bool busy_ = false;  // slots handed over and not yet released
+  bool started_ = false, running_ = false;
+};
+
+}  // namespace
+
+SVGElementList::~SVGElementList() {
+  if (release_apart_ && slots_.size() >= kReleaseApart) SlotReleaser::shared().take(slots_);
+}
+
+void SVGElementList::awaitReleases() { SlotReleaser::shared().await(); }
 
 SVGElementList::SVGElementList(std::vector<SVGElement> elements) { *this = std::move(elements); }
 

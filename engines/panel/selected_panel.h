@@ -104,6 +104,8 @@ class SVGElementList {
     bool read() const;
     const std::string* id() const;
     const std::string* tag() const;
+    // The record it was handed, or null.
+    const std::shared_ptr<const svgscene::PanelElementRecord>& record() const { return record_; }
 
    private:
     friend class SVGElementList;
@@ -143,6 +145,28 @@ class SVGElementList {
   SVGElementList() = default;
   SVGElementList(std::vector<SVGElement> elements);  // NOLINT: a list reads as the vector it was
   SVGElementList& operator=(std::vector<SVGElement> elements);
+  SVGElementList(const SVGElementList&) = default;
+  SVGElementList(SVGElementList&&) noexcept = default;
+  SVGElementList& operator=(const SVGElementList&) = default;
+  SVGElementList& operator=(SVGElementList&&) noexcept = default;
+  // A list of many slots marked with releaseApart lets go of them on a
+  // thread kept for that (see awaitReleases), so that whoever drops the
+  // last panel does not wait for thousands of slots and records to be
+  // released; a slot another list shares stays, as ever, until that list
+  // lets go of it too.
+  ~SVGElementList();
+  // Marks the list as one whose slots are mostly its own (a later list
+  // keeps few of them), so that their release is worth another thread;
+  // the slots a later list still shares would only bounce between the
+  // two threads' caches. Called before the list is let go of, by whoever
+  // holds it then.
+  void releaseApart() const { release_apart_ = true; }
+  // Waits until the slots handed to that thread are released, so that the
+  // records they held are free again for their writer to reuse (a
+  // description of the drawing calls it first).
+  static void awaitReleases();
+  // The fewest slots a list hands over to be released.
+  static constexpr size_t kReleaseApart = 1024;
 
   size_t size() const { return slots_.size(); }
   bool empty() const { return slots_.empty(); }
@@ -174,6 +198,7 @@ class SVGElementList {
 
  private:
   std::vector<std::shared_ptr<const Slot>> slots_;
+  mutable bool release_apart_ = false;
 };
 
 enum class VXMPPointEnum : int64_t { ep_straight = 4, ep_curve = 6 };

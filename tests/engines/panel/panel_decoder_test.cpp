@@ -266,3 +266,113 @@ TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
     }
   }
 }
+
+// A long panel the next one keeps few slots of releases its slots on a
+// thread kept for that: once awaitReleases answers, each record is held by
+// its writer alone again, whether its list went to that thread or (the
+// thread being busy, the list short or mostly kept) released its own, and a
+// slot the next panel kept from the last one still reads as its record.
+TEST(PanelDecoder, PanelsLetGoOfFreeTheirRecordsAndKeepSharedSlots) {
+  using Record = svgscene::PanelElementRecord;
+  auto records_of = [](size_t n, const std::string& fill) {
+    std::vector<std::shared_ptr<const Record>> out;
+    for (size_t i = 0; i < n; ++i) {
+      auto r = std::make_shared<Record>();
+      r->tag = "rect";
+      r->attributes = {{"id", "e" + std::to_string(i)}, {"fill", fill}};
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  auto parts_of = [](const std::vector<std::shared_ptr<const Record>>& records, const std::vector<uint64_t>& serials) {
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < records.size(); ++i) pieces.push_back(Piece{serials[i], nullptr, records[i]});
+    return decoder_parts(std::move(pieces));
+  };
+  const size_t apart = SVGElementList::kReleaseApart;
+  for (size_t n : {apart - 1, apart, 3 * apart}) {
+    SCOPED_TRACE(n);
+    const auto red = records_of(n, "#ff0000"), blue = records_of(n, "#0000ff"), green = records_of(n, "#00ff00");
+    std::vector<uint64_t> first_serials(n), second_serials(n), other_serials(n);
+    for (size_t i = 0; i < n; ++i) {
+      first_serials[i] = ++decoder_serials;
+      other_serials[i] = ++decoder_serials;
+      // The first element unchanged, the others written anew.
+      second_serials[i] = i == 0 ? first_serials[i] : ++decoder_serials;
+    }
+    auto second_records = blue;
+    second_records[0] = red[0];
+    VXMPanelDecoder decoder, other;
+    std::shared_ptr<const SVGSelectedPanel> first, second, beside;
+    {
+      auto parts = parts_of(red, first_serials);
+      first = decoder.decode(parts);
+      parts = parts_of(second_records, second_serials);
+      second = decoder.decode(parts);
+      parts = parts_of(green, other_serials);
+      beside = other.decode(parts);
+    }
+    ASSERT_TRUE(first && second && beside);
+    ASSERT_EQ(second->svgMultiElements.size(), n);
+    EXPECT_EQ(decoder.last_decoded(), n - 1);
+    // Two long lists let go of one right after the other, then a third.
+    first.reset();
+    beside.reset();
+    other.reset();
+    SVGElementList::awaitReleases();
+    for (size_t i = 1; i < n; ++i) {
+      ASSERT_EQ(red[i].use_count(), 1) << i;
+      ASSERT_EQ(green[i].use_count(), 1) << i;
+    }
+    EXPECT_EQ(red[0].use_count(), 3);  // with second_records, the slot the second panel kept
+    EXPECT_EQ(second->svgMultiElements[0], *SVGElement::fromRecord(*red[0]));
+    EXPECT_EQ(second->svgMultiElements[n - 1], *SVGElement::fromRecord(*blue[n - 1]));
+    second.reset();
+    decoder.reset();
+    SVGElementList::awaitReleases();
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(second_records[i].use_count(), 2) << i;  // with blue's or red's
+  }
+}
+
+// Decoding parts handed over by value takes their records into the slots;
+// a piece further on that leaves the list to the whole text (or fails it)
+// finds the records taken so far put back, so the answer is the whole
+// text's either way.
+TEST(PanelDecoder, PartsHandedOverGiveTheirRecordsAndTheSameAnswer) {
+  auto record_piece = [](const std::string& id, const std::string& fill) {
+    auto r = std::make_shared<svgscene::PanelElementRecord>();
+    r->tag = "rect";
+    r->attributes = {{"id", id}, {"fill", fill}};
+    return Piece{++decoder_serials, nullptr, r};
+  };
+  const Piece a = record_piece("a", "red"), b = record_piece("b", "blue");
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+    bool from_pieces;  // else the whole text decides
+  };
+  const Case cases[] = {
+      {"records only", decoder_parts({a, b}), true},
+      {"records and a text", decoder_parts({a, decoder_piece("t", "green"), b}), true},
+      {"a number after the records", decoder_parts({a, b, decoder_raw("5")}), false},
+      {"a piece that is not JSON after the records", decoder_parts({a, b, decoder_raw("{\"tag\":")}), false},
+      {"a record that is not UTF-8 after the others", decoder_parts({a, b, record_piece("bad\xC3", "red")}), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (bool warmed : {false, true}) {
+      VXMPanelDecoder decoder;
+      if (warmed) decoder.decode(decoder_parts({record_piece("w", "red")}));
+      svgscene::PanelDescriptionParts given = k.parts;
+      const auto got = decoder.decode(std::move(given));
+      expect_whole_road(got, k.parts);
+      if (k.from_pieces) {
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->svgMultiElements.size(), k.parts.elements.size());
+        // Each record's slot holds the piece's own record.
+        for (size_t i = 0; i < k.parts.elements.size(); ++i)
+          if (k.parts.elements[i].record) EXPECT_EQ(got->svgMultiElements.slot(i)->record(), k.parts.elements[i].record);
+      }
+    }
+  }
+}
