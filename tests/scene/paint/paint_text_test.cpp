@@ -123,7 +123,9 @@ TEST(PaintText, PanelNumbersAreSixDecimalsTrimmedAtEveryMagnitude) {
     // The writer into a buffer gives the same text or leaves the number to
     // append_panel_num.
     char chars[kPanelNumChars];
-    if (const size_t n = panel_num_chars(chars, v)) EXPECT_EQ(std::string(chars, n), reference(v));
+    if (const size_t n = panel_num_chars(chars, v)) {
+      EXPECT_EQ(std::string(chars, n), reference(v));
+    }
   }
   // It writes the numbers of a few digits, such as boxes in a drawing.
   char chars[kPanelNumChars];

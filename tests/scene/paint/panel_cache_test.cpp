@@ -370,7 +370,9 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
       const PanelDescriptionParts parts = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
       ASSERT_EQ(parts.joined(), selected_panel_json(d.scene, *selections[i], false)) << when << ", selection " << i;
       if (i == 0) serials_unique(parts, when);
-      if (read) EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
+      if (read) {
+        EXPECT_EQ(caches[i].last_misses(), read) << when << ", selection " << i;
+      }
       EXPECT_TRUE(same_pieces(parts, selected_panel_parts(d.scene, *selections[i], false, &caches[i])))
           << when << ", selection " << i;
     }
@@ -665,7 +667,9 @@ TEST(PanelDescriptionCache, RecordsWrittenWhileAReaderHoldsTheLastOnesReadAsUnca
       // place and the spare is left from further back.
       if (++step % 3 == 0) held = PanelDescriptionParts{};
       PanelDescriptionParts now = selected_panel_parts(d.scene, sel, false, &cache);
-      if (!held.elements.empty()) EXPECT_EQ(held.joined(), held_text) << "a piece still held was written over";
+      if (!held.elements.empty()) {
+        EXPECT_EQ(held.joined(), held_text) << "a piece still held was written over";
+      }
       held_text = now.joined();
       ASSERT_EQ(held_text, selected_panel_json(d.scene, sel, false));
       held = std::move(now);
