@@ -14,6 +14,7 @@
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/ai_prefs.h"
+#include "services/feedback/feedback_backend.h"
 #include "tests/services/ai/ai_wire_server.h"
 
 namespace {
@@ -205,7 +206,11 @@ struct AIWireProviders : ::testing::Test {
   AIWireRecorder rec;
   AIWireServer server;
   platform::UserDefaults defaults{""};
+  // The backend's ingest key is read from a store of this test's own: an
+  // earlier test's key moved into the process's store would answer first.
+  std::unique_ptr<platform::KeyStore> feedbackKeys = platform::make_memory_key_store();
   void SetUp() override {
+    vxmSetFeedbackKeyStore(feedbackKeys.get());
     for (P p : {P::claude, P::openai, P::gemini}) {
       vxmSetAIProviderBase(p, server.base());
       defaults.set_string("VXMAIResolvedModel." + std::string(VXMAIPrefs::rawValue(p)), "m-1");
@@ -214,6 +219,7 @@ struct AIWireProviders : ::testing::Test {
   }
   void TearDown() override {
     for (P p : {P::claude, P::openai, P::gemini}) vxmSetAIProviderBase(p, "");
+    vxmSetFeedbackKeyStore(nullptr);
   }
 };
 
