@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <clocale>
-#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "engines/panel/json_doc.h"
+#include "platform/core/serial_queue.h"
 
 using nlohmann::json;
 
@@ -579,76 +579,38 @@ const std::string* SVGElementList::Slot::tag() const {
 
 namespace {
 
-// The thread that releases lists' slots: started on first use, parked
-// between lists, and never ended (a list may be let go of while the
-// process's statics are destroyed; it then holds only memory of its own).
-// It takes one list of slots at a time: a list let go of while it is still
-// busy releases its slots itself, so the slots waiting are never more than
-// one list's.
-class SlotReleaser {
- public:
-  using Slots = std::vector<std::shared_ptr<const SVGElementList::Slot>>;
+// The queue that releases lists' slots: made on first use and never ended (a
+// list may be let go of while the process's statics are destroyed; it then
+// holds only memory of its own). It takes one list of slots at a time: a list
+// let go of while it is still busy releases its slots itself, so the slots
+// waiting are never more than one list's.
+struct SlotReleaser {
+  platform::SerialQueue queue{"vxm.panel.free"};
+  std::atomic<bool> busy{false};  // slots handed over and not yet released
 
   static SlotReleaser& shared() {
     static SlotReleaser* releaser = new SlotReleaser;
     return *releaser;
   }
-
-  // Takes the slots (leaving slots empty) unless the thread is busy or
-  // could not be started.
-  bool take(Slots& slots) {
-    std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
-    if (!lock.owns_lock() || busy_) return false;
-    if (!started_) {
-      started_ = true;
-      try {
-        std::thread([this] { serve(); }).detach();
-        running_ = true;
-      } catch (...) {  // none: every list releases its own
-      }
-    }
-    if (!running_) return false;
-    waiting_.swap(slots);
-    busy_ = true;
-    lock.unlock();
-    wake_.notify_one();
-    return true;
-  }
-
-  void await() {
-    std::unique_lock<std::mutex> lock(m_);
-    idle_.wait(lock, [&] { return !busy_; });
-  }
-
- private:
-  void serve() {
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      wake_.wait(lock, [&] { return busy_; });
-      Slots slots;
-      slots.swap(waiting_);
-      lock.unlock();
-      slots.clear();
-      lock.lock();
-      busy_ = false;
-      idle_.notify_all();
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable wake_, idle_;
-  Slots waiting_;
-  bool busy_ = false;  // slots handed over and not yet released
-  bool started_ = false, running_ = false;
 };
 
 }  // namespace
 
 SVGElementList::~SVGElementList() {
-  if (release_apart_ && slots_.size() >= kReleaseApart) SlotReleaser::shared().take(slots_);
+  if (!release_apart_ || slots_.size() < kReleaseApart) return;
+  SlotReleaser& releaser = SlotReleaser::shared();
+  if (releaser.busy.exchange(true)) return;
+  try {
+    releaser.queue.async([&releaser, slots = std::move(slots_)]() mutable {
+      slots.clear();
+      releaser.busy = false;
+    });
+  } catch (...) {  // not queued: the slots went with the task, released here
+    releaser.busy = false;
+  }
 }
 
-void SVGElementList::awaitReleases() { SlotReleaser::shared().await(); }
+void SVGElementList::awaitReleases() { SlotReleaser::shared().queue.wait_idle(); }
 
 SVGElementList::SVGElementList(std::vector<SVGElement> elements) { *this = std::move(elements); }
 

@@ -370,8 +370,11 @@ TEST(PanelDecoder, PartsHandedOverGiveTheirRecordsAndTheSameAnswer) {
         ASSERT_TRUE(got);
         ASSERT_EQ(got->svgMultiElements.size(), k.parts.elements.size());
         // Each record's slot holds the piece's own record.
-        for (size_t i = 0; i < k.parts.elements.size(); ++i)
-          if (k.parts.elements[i].record) EXPECT_EQ(got->svgMultiElements.slot(i)->record(), k.parts.elements[i].record);
+        for (size_t i = 0; i < k.parts.elements.size(); ++i) {
+          if (k.parts.elements[i].record) {
+            EXPECT_EQ(got->svgMultiElements.slot(i)->record(), k.parts.elements[i].record);
+          }
+        }
       }
     }
   }
