@@ -995,11 +995,21 @@ TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
 // read as it is now.
 TEST(DocumentWindow, TheLaunchsPdfReadGoesOnlyToTheOpenOfTheBytesItRead) {
   const std::string bytes = pages_pdf(3, 300, 200, 0xFF2060C0u);
+  // The canvas once it is still: a page's picture drawn on a worker comes a
+  // few turns later on a loaded machine.
   auto firstFrame = [](OpenWindow& w) {
     VXMUndoGatedCanvasView* canvas = w.canvas();
     canvas->repaint();
     settle();
-    return canvas->grab().toImage();
+    QImage shown = canvas->grab().toImage();
+    for (int tries = 0; tries < 100; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      settle();
+      QImage now = canvas->grab().toImage();
+      if (now == shown) break;
+      shown = std::move(now);
+    }
+    return shown;
   };
   QImage plain;
   {
