@@ -990,7 +990,7 @@ struct PanelDescriptionCache::Impl {
     uint64_t serial_next = 0, serial_end = 0;  // the block's serials not yet given
     PathData path;  // the storage of the paths it measures again
   };
-  static constexpr size_t kLanes = 6;
+  static constexpr size_t kLanes = 12;
   std::array<Lane, kLanes> lanes;
   // Bits by nid for a description's pass that finds elements listed twice,
   // and what that pass left to whom (read_pieces), kept for the next call.
@@ -1405,7 +1405,7 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
 // thread it asks; the threads take runs of kPiecesPerTake elements in turn
 // until none is left.
 constexpr size_t kPiecesApart = 2048;
-constexpr size_t kPiecesPerLane = 1024;
+constexpr size_t kPiecesPerLane = 512;
 constexpr size_t kPiecesPerTake = 128;
 // The attribute notes (Scene::AttrNote) of writes whose proof reads no
 // record field, box or frame again (refresh_values of the opacity alone).
@@ -1457,10 +1457,16 @@ class PieceCrew {
   }
 
  private:
-  static constexpr size_t kThreads = 5;
+  // One thread for each lane beside the caller's, as far as the machine
+  // has cores for them.
+  static size_t thread_count() {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(PanelDescriptionCache::Impl::kLanes, cores) - 1;
+  }
 
   void start() {  // under m_
-    for (size_t i = 0; i < kThreads; ++i) {
+    const size_t count = thread_count();
+    for (size_t i = 0; i < count; ++i) {
       try {
         threads_.emplace_back([this] { serve(); });
       } catch (...) {  // fewer threads, or none
