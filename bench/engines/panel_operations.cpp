@@ -21,7 +21,8 @@
 //   from which the fixed part and the part per element are fitted), and
 //   report the medians (bare_ms, road_ms, added_ms = the
 //   median of road - bare over the pairs): the figure to read for "the
-//   engine adds". Added/.../fresh:0 repeats the same command, so the sync
+//   engine adds"; road_wall_ms is the road's elapsed time, which counts
+//   the work it hands to other threads. Added/.../fresh:0 repeats the same command, so the sync
 //   step proves each element unchanged since the step before;
 //   Added/.../fresh:1 alternates two values (a move either way, two colours,
 //   two last opacities), so each step describes and decodes every element
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
@@ -336,33 +338,42 @@ double pair_median(std::vector<double> v) {
 // command, which the description proves unchanged element by element.
 template <typename BareRun, typename RoadRun>
 void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
-  std::vector<double> bares, roads, added;
+  std::vector<double> bares, roads, added, road_walls;
   bool road_first = false;
   const bool fresh = state.range(1) == 1;
   bool other = false;
+  double wall = 0;
   auto timed = [&](auto& run) {
     const double start = pair_cpu_ms();
+    const auto wall_start = std::chrono::steady_clock::now();
     run(other);
+    wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start).count();
     return pair_cpu_ms() - start;
   };
   for (auto _ : state) {
-    double b = 0, r = 0;
+    double b = 0, r = 0, rw = 0;
     if (road_first) {
       r = timed(road);
+      rw = wall;
       b = timed(bare);
     } else {
       b = timed(bare);
       r = timed(road);
+      rw = wall;
     }
     road_first = !road_first;
     if (fresh) other = !other;
     bares.push_back(b);
     roads.push_back(r);
     added.push_back(r - b);
+    road_walls.push_back(rw);
   }
   state.counters["bare_ms"] = pair_median(bares);
   state.counters["road_ms"] = pair_median(roads);
   state.counters["added_ms"] = pair_median(added);
+  // The road's elapsed time: the work it hands to other threads counts in
+  // it as the caller waits for them, where the CPU times above leave it.
+  state.counters["road_wall_ms"] = pair_median(road_walls);
 }
 
 // The table of the paired cases: 1, 10, 100, 1,000 and 10,000 selected

@@ -24,10 +24,11 @@ struct ArcShape {
 // arc_to_cubics that keeps the shapes of the arcs it made, so that an arc
 // of the same shape inputs as one before (a moved rect's corners, a moved
 // circle) makes only its place: the same cubics, bit for bit. Holds at most
-// kMaxShapes shapes (it starts again when full).
+// kMaxShapes shapes (it starts again when full): a panel description's
+// lanes keep one each, up to twelve, so that is at most 3.3 MB a lane.
 class ArcShapeMemo {
  public:
-  static constexpr size_t kMaxShapes = size_t(1) << 14;
+  static constexpr size_t kMaxShapes = size_t(1) << 13;
   void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
                      double ry, double rotation_deg);
   void clear();
