@@ -210,6 +210,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
 
   // ---- area text and paint targets ------------------------------------------
   VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family);
+  std::optional<VXMStrings> masterPaintTargetNidsIfOther(const VXMStrings& nids, const VXMOptString& family) override;
   bool masterIsAreaTextWithFrame(const VXMOptString& nid);
   VXMOptString masterAreaTextBox(const VXMOptString& nid);
 
@@ -301,6 +302,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMOptString masterSelectionInkHalo(const VXMStrings& nids);
   VXMOptString masterLayerBBoxesJSON();
   VXMStrings masterSelectionNids();
+  std::shared_ptr<const VXMStrings> masterSelectionNidsShared() override;
   uint64_t masterRevision() const;
   uint64_t masterContentRevision() const;
   std::vector<uint64_t> masterNodeIdsForNids(const VXMStrings& nids);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "models/vector/model_test_util.h"
@@ -347,4 +348,80 @@ TEST(ModelNidReuse, UndoneRemovalReachesIndexAndAllocator) {
   m->redo();
   EXPECT_EQ(book.resolve_one(text_a), 0u);
   scene->remove_observer(&watch);
+}
+
+// The selection's texts handed out as one shared list: asked again while
+// nothing changed, the very same list; after each kind of change, a list of
+// the texts the tree holds, while every list handed out before keeps the
+// texts it had. Each list, resolved twice (the second answer may be the kept
+// one, found without reading a text), names what a fresh book names.
+TEST(ModelNidReuse, SharedSelectionListFollowsEveryChange) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"L\">";
+  for (int i = 0; i < 80; ++i) text += "<rect id=\"r" + std::to_string(i) + "\" width=\"5\" height=\"5\"/>";
+  text += "</g></svg>";
+  auto m = vxmtest::loaded(text);
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  auto nid = [&](int i) { return vxmtest::by_id(*m, "r" + std::to_string(i))->nid; };
+  std::vector<uint64_t> selection;
+  for (int i = 0; i < 80; ++i) selection.push_back(nid(i));
+  scene->set_selection(selection);
+
+  std::shared_ptr<const VXMStrings> held = m->masterSelectionNidsShared();
+  ASSERT_EQ(held->size(), 80u);
+  EXPECT_EQ(m->masterSelectionNidsShared().get(), held.get()) << "nothing changed: the same list";
+  m->masterNodeIdsForNids(*held);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"attributes edited", [&] { m->masterSetColor(*held, std::string("fill"), "#123456"); }},
+      {"selection changed", [&] { scene->set_selection({selection.begin() + 1, selection.end()}); }},
+      {"selected text rewritten",
+       [&] {
+         svgscene::Transaction tx = scene->begin("retext");
+         tx.set_attr(nid(5), "data-vxm-nid", "90001");
+         scene->commit(tx);
+       }},
+      {"undone", [&] { m->undo(); }},
+      {"selected element removed",
+       [&] {
+         svgscene::Transaction tx = scene->begin("remove");
+         tx.remove_node(nid(7));
+         scene->commit(tx);
+       }},
+      {"taken out directly",
+       [&] {
+         svgscene::Node* layer = const_cast<svgscene::Node*>(vxmtest::by_id(*m, "L"));
+         layer->children.erase(layer->children.begin() + 3);
+         scene->tree_changed();
+       }},
+      {"an unnumbered element selected, then numbered",
+       [&] {
+         svgscene::Transaction tx = scene->begin("insert");
+         const uint64_t added =
+             tx.insert_node(vxmtest::by_id(*m, "L")->nid, 0, svgscene::make_element("rect", {{"width", "1"}}));
+         scene->commit(tx);
+         std::vector<uint64_t> now = scene->selection();
+         now.push_back(added);
+         scene->set_selection(now);
+         EXPECT_EQ(*m->masterSelectionNidsShared(), nid_reuse_selection_texts(*scene));
+         m->masterSeedUnmarkedNids();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const VXMStrings held_texts = *held;
+    step.change();
+    const std::shared_ptr<const VXMStrings> now = m->masterSelectionNidsShared();
+    EXPECT_EQ(*now, nid_reuse_selection_texts(*scene));
+    EXPECT_EQ(m->masterSelectionNids(), *now);
+    EXPECT_EQ(*held, held_texts) << "a list handed out never changes";
+    NidBook fresh(*scene);
+    for (const VXMStrings* list : {held.get(), now.get(), now.get()})
+      EXPECT_EQ(m->masterNodeIdsForNids(*list), fresh.resolve(*list));
+    held = now;
+  }
 }
