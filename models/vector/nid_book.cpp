@@ -236,6 +236,11 @@ bool NidBook::same_as_last(const std::vector<std::string>& texts) const {
 }
 
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
+  if (texts.size() < kMinKeptResolve) return resolve_afresh(texts);
+  return *resolve_shared(texts);
+}
+
+std::shared_ptr<const std::vector<uint64_t>> NidBook::resolve_shared(const std::vector<std::string>& texts) {
   // A long list asked again (the steps of a live preview, the description
   // after a command) gets the same answer while no notice or numbering has
   // since changed which element carries which text. Inside an open
@@ -248,7 +253,7 @@ std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
     if (own_list) last_texts_ = last_nid_texts_;
     return last_found_;
   }
-  std::vector<uint64_t> out = resolve_afresh(texts);
+  auto out = std::make_shared<const std::vector<uint64_t>>(resolve_afresh(texts));
   if (keep) {
     last_texts_ = own_list ? last_nid_texts_ : std::make_shared<const std::vector<std::string>>(texts);
     last_found_ = out;
@@ -267,9 +272,9 @@ std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& te
 std::vector<uint64_t> NidBook::resolve_each(const std::vector<std::string>& texts) {
   // resolve's last answer, when it dropped nothing, is this one's too.
   if (texts.size() >= kMinKeptResolve && !scene_.in_transaction() && last_valid_ &&
-      last_structure_ == std::as_const(scene_).structure_revision() && last_found_.size() == texts.size() &&
+      last_structure_ == std::as_const(scene_).structure_revision() && last_found_->size() == texts.size() &&
       same_as_last(texts))
-    return last_found_;
+    return *last_found_;
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);

@@ -83,6 +83,9 @@ class NidBook {
   // Texts to internal nids in the given order; empty texts and texts that
   // name no element are dropped, repeated ones kept.
   std::vector<uint64_t> resolve(const std::vector<std::string>& texts);
+  // The same answer for a caller that only reads it: while the last long
+  // list's answer holds, that answer itself, not a copy.
+  std::shared_ptr<const std::vector<uint64_t>> resolve_shared(const std::vector<std::string>& texts);
   // The same, one entry per text in its place: 0 for a text that is empty
   // or names no element.
   std::vector<uint64_t> resolve_each(const std::vector<std::string>& texts);
@@ -185,7 +188,7 @@ class NidBook {
   static constexpr size_t kMinKeptResolve = 64;
   // Never changed once held, so a list at the same address is the same list.
   std::shared_ptr<const std::vector<std::string>> last_texts_;
-  std::vector<uint64_t> last_found_;
+  std::shared_ptr<const std::vector<uint64_t>> last_found_;
   uint64_t last_structure_ = 0;  // the scene's structure_revision then
   bool last_valid_ = false;
   // The same for current_texts, also dropped by a structural edit of the

@@ -699,6 +699,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text,
                      std::unique_ptr<NidBook> book = nullptr);
   std::vector<uint64_t> resolve(const VXMStrings& nids);
+  // resolve's answer for a caller that only reads it (the book's kept answer
+  // itself when it holds and names no document element).
+  std::shared_ptr<const std::vector<uint64_t>> resolveShared(const VXMStrings& nids);
   // resolve, dropping a pending preview when something is named.
   std::vector<uint64_t> resolveForEdit(const VXMStrings& nids);
   VXMStrings textsFor(const std::vector<uint64_t>& nids);

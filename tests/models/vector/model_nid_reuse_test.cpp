@@ -15,6 +15,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
+#include "scene/paint/panel_json.h"
 
 namespace {
 
@@ -422,6 +423,25 @@ TEST(ModelNidReuse, SharedSelectionListFollowsEveryChange) {
     NidBook fresh(*scene);
     for (const VXMStrings* list : {held.get(), now.get(), now.get()})
       EXPECT_EQ(m->masterNodeIdsForNids(*list), fresh.resolve(*list));
+    // The panel's description of the list reads the elements it names.
+    const std::optional<svgscene::PanelDescriptionParts> parts = m->selectedPanelPartsForNids(*now, false);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->joined(), svgscene::selected_panel_json(*scene, fresh.resolve(*now), false));
     held = now;
+  }
+
+  // The document element, even when a text names it, is never described.
+  const uint64_t root = scene->svg_root()->nid;
+  svgscene::Transaction tx = scene->begin("root text");
+  tx.set_attr(root, "data-vxm-nid", "77777");
+  scene->commit(tx);
+  VXMStrings with_root = *held;
+  with_root.insert(with_root.begin() + 2, "77777");
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<uint64_t> named = m->masterNodeIdsForNids(with_root);
+    EXPECT_EQ(std::find(named.begin(), named.end(), root), named.end());
+    const std::optional<svgscene::PanelDescriptionParts> parts = m->selectedPanelPartsForNids(with_root, false);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->joined(), svgscene::selected_panel_json(*scene, named, false));
   }
 }
