@@ -149,21 +149,25 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   struct SyncMemo {
     uint64_t revision = 0;
     std::string family;
-    VXMStrings selection;
+    std::shared_ptr<const VXMStrings> selection;
     std::shared_ptr<const SVGSelectedPanel> panel;
     bool paint_sent = false;
     std::optional<std::string> fill, stroke;
   };
   SyncMemo sync_memo_;
   // publishSelection's steps; with a memo, what it read and sent goes into it.
+  // list, when given, is the list nids is (the model's shared selection).
   void publishSelectionTo(const std::shared_ptr<VXMDocManagerProtocol>& c, const VXMStrings& nids,
-                          SyncMemo* memo);
+                          SyncMemo* memo, const std::shared_ptr<const VXMStrings>* list = nullptr);
+  // The model's list whose texts lastLoggedSelectionNids holds (null when it
+  // was given as plain texts): the same list again needs no comparison.
+  std::shared_ptr<const VXMStrings> lastLoggedList_;
   bool syncMemoHolds(uint64_t revision) const;
   void sendSyncMemo(VXMDocManagerProtocol& c);
   // publishSelectionTo of the selection read at the revision, kept in the
   // memo when the revision did not move meanwhile.
-  void publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
-                                 uint64_t revision);
+  void publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c,
+                                 std::shared_ptr<const VXMStrings> selection, uint64_t revision);
   uint64_t sync_steps_from_memo_ = 0;
 
  public:

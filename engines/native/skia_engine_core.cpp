@@ -259,12 +259,13 @@ void VXMSkiaEngine::resyncFromMaster(const std::string& reason, VXMDone done) {
 void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
   const uint64_t revision = model_->masterRevision();
   const bool from_memo = syncMemoHolds(revision);
-  VXMStrings selection = from_memo ? std::move(sync_memo_.selection) : model_->masterSelectionNids();
+  std::shared_ptr<const VXMStrings> selection =
+      from_memo ? std::move(sync_memo_.selection) : model_->masterSelectionNidsShared();
   sync_memo_.revision = 0;
   const int64_t cursor = model_->undoCursor();
   std::string label = model_->undoLabel();
   if (label.empty()) label = "(unlabelled)";
-  vxmDebugLog(reason, label + " step=" + std::to_string(cursor) + " sel=" + std::to_string(selection.size()));
+  vxmDebugLog(reason, label + " step=" + std::to_string(cursor) + " sel=" + std::to_string(selection->size()));
   std::shared_ptr<VXMDocManagerProtocol> c = controller();
   if (c) {
     c->setUndoStackPointer(cursor);
@@ -294,7 +295,7 @@ void VXMSkiaEngine::republishSelection() {
   const uint64_t revision = model_->masterRevision();
   std::shared_ptr<VXMDocManagerProtocol> c = controller();
   if (c && syncMemoHolds(revision)) return sendSyncMemo(*c);
-  publishSelectionRecording(c, model_->masterSelectionNids(), revision);
+  publishSelectionRecording(c, model_->masterSelectionNidsShared(), revision);
 }
 
 bool VXMSkiaEngine::syncMemoHolds(uint64_t revision) const {
@@ -307,11 +308,11 @@ void VXMSkiaEngine::sendSyncMemo(VXMDocManagerProtocol& c) {
   if (sync_memo_.paint_sent) c.applyPaintSummary(sync_memo_.fill, sync_memo_.stroke);
 }
 
-void VXMSkiaEngine::publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
-                                              uint64_t revision) {
+void VXMSkiaEngine::publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c,
+                                              std::shared_ptr<const VXMStrings> selection, uint64_t revision) {
   SyncMemo memo;
   sync_memo_ = SyncMemo();
-  publishSelectionTo(c, selection, &memo);
+  publishSelectionTo(c, *selection, &memo, &selection);
   if (revision == 0 || !c || model_->masterRevision() != revision) return;
   memo.revision = revision;
   memo.family = gpu_paint_family;
@@ -338,9 +339,13 @@ void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
 }
 
 void VXMSkiaEngine::publishSelectionTo(const std::shared_ptr<VXMDocManagerProtocol>& c, const VXMStrings& nids,
-                                       SyncMemo* memo) {
+                                       SyncMemo* memo, const std::shared_ptr<const VXMStrings>* list) {
   std::shared_ptr<const SVGSelectedPanel> panel = panelFor(nids, 0);
-  if (nids != lastLoggedSelectionNids) {
+  // A list the model hands out is never changed, so the one whose texts were
+  // logged last is still those texts.
+  const bool logged = list && *list && *list == lastLoggedList_;
+  lastLoggedList_ = list ? *list : nullptr;
+  if (!logged && nids != lastLoggedSelectionNids) {
     lastLoggedSelectionNids = nids;
     std::string line;
     if (nids.size() == 1) {
@@ -363,8 +368,8 @@ void VXMSkiaEngine::publishSelectionTo(const std::shared_ptr<VXMDocManagerProtoc
   if (memo) memo->panel = panel;
   if (c) c->applySelectedPanel(panel);
   if (nids.empty() || !c) return;
-  const VXMStrings targets = model_->masterPaintTargetNids(nids, gpu_paint_family);
-  std::shared_ptr<const SVGSelectedPanel> paint = targets == nids ? panel : panelFor(targets, 1);
+  const std::optional<VXMStrings> targets = model_->masterPaintTargetNidsIfOther(nids, gpu_paint_family);
+  std::shared_ptr<const SVGSelectedPanel> paint = targets ? panelFor(*targets, 1) : panel;
   if (!paint) return;
   std::optional<std::string> fill = paint->fill_mixed ? std::string("mixed") : paint->fillDisplay();
   std::optional<std::string> stroke = paint->stroke_mixed ? std::string("mixed") : paint->strokeDisplay();

@@ -117,10 +117,11 @@ void VXMSkiaEngine::js_swatch_apply_a(const std::string& target, const std::stri
       if (applied) return vxm_complete(done);
       editTargetSwatch(target, swatchId, hex, [done](VXMResult<bool>) { vxm_complete(done); });
     };
-    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
-    if (selection.empty()) return after(false);
-    const VXMStrings targets = model().masterPaintTargetNids(selection, gpu_paint_family);
-    if (!model().masterSwatchApply(targets, target, swatchId, hex)) return after(false);
-    finishNativeEdit(selection, [after](VXMResult<void>) { after(true); });
+    if (!ensureMaster()) return after(false);
+    const std::shared_ptr<const VXMStrings> selection = model().masterSelectionNidsShared();
+    if (selection->empty()) return after(false);
+    const std::optional<VXMStrings> targets = model().masterPaintTargetNidsIfOther(*selection, gpu_paint_family);
+    if (!model().masterSwatchApply(targets ? *targets : *selection, target, swatchId, hex)) return after(false);
+    finishNativeEdit(*selection, [after](VXMResult<void>) { after(true); });
   });
 }

@@ -112,9 +112,9 @@ void VXMSkiaEngine::replayLastTransform(bool withCopy, VXMDone done) {
 void VXMSkiaEngine::moveSelectionRecording(bool copy, const std::string& label, double dx, double dy,
                                            VXMCompletion<bool> done) {
   if (!vxm_all_finite(dx, dy) || !ensureMaster()) return vxm_complete(done, false);
-  const VXMStrings selection = selectionNids();
-  if (selection.empty()) return vxm_complete(done, false);
-  const VXMStrings moved = model().masterMoveSelection(selection, dx, dy, copy, label);
+  const std::shared_ptr<const VXMStrings> selection = model().masterSelectionNidsShared();
+  if (selection->empty()) return vxm_complete(done, false);
+  const VXMStrings moved = model().masterMoveSelection(*selection, dx, dy, copy, label);
   if (moved.empty()) return vxm_complete(done, false);
   finishNativeEdit(moved, [this, copy, dx, dy, done = std::move(done)](VXMResult<void> r) {
     last_transform = VXMLastTransform::move(dx, dy, copy);

@@ -117,6 +117,7 @@ std::optional<svgscene::PanelDescriptionParts> VXMSkiaModel::selectedPanelPartsF
   using Parts = std::optional<svgscene::PanelDescriptionParts>;
   if (!_master) return std::nullopt;
   return vxm_guarded(Parts{}, [&]() -> Parts {
-    return svgscene::selected_panel_parts(*_master, resolve(nids), pathEdit, _panelCache.get());
+    const std::shared_ptr<const std::vector<uint64_t>> list = resolveShared(nids);
+    return svgscene::selected_panel_parts(*_master, *list, pathEdit, _panelCache.get());
   });
 }

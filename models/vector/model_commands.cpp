@@ -15,6 +15,17 @@ std::optional<svgscene::PanelDescriptionParts> VXMSkiaModelCommands::selectedPan
   return parts;
 }
 
+std::shared_ptr<const VXMStrings> VXMSkiaModelCommands::masterSelectionNidsShared() {
+  return std::make_shared<const VXMStrings>(masterSelectionNids());
+}
+
+std::optional<VXMStrings> VXMSkiaModelCommands::masterPaintTargetNidsIfOther(const VXMStrings& nids,
+                                                                            const VXMOptString& family) {
+  VXMStrings targets = masterPaintTargetNids(nids, family);
+  if (targets == nids) return std::nullopt;
+  return targets;
+}
+
 // ---- the refusals of the operations the model does not have yet -------------
 
 bool VXMSkiaModelCommands::masterSetTextAttr(const VXMStrings&, const VXMOptString&, const VXMOptString&, bool) {

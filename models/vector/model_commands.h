@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class VXMSkiaModelCommands {
   // writing fails.
   virtual VXMOptString serializeMasterForSave() const = 0;
   virtual VXMStrings masterSelectionNids() = 0;
+  // masterSelectionNids's answer as a list that is never changed once handed
+  // out: while the selection and its texts stay as they were, the model may
+  // answer the very list it gave before, and a list at the same address is
+  // the same texts. By default a fresh list of masterSelectionNids.
+  virtual std::shared_ptr<const VXMStrings> masterSelectionNidsShared();
   // A stamp of the drawing: equal answers mean the same drawing with the same
   // tree, selection and history, so whatever was read from it still holds.
   // 0, by default and without a drawing, promises nothing.
@@ -65,6 +71,10 @@ class VXMSkiaModelCommands {
   virtual std::optional<svgscene::PanelDescriptionParts> selectedPanelPartsForNids(const VXMStrings& nids,
                                                                                    bool pathEdit);
   virtual VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family) = 0;
+  // masterPaintTargetNids's answer when it differs from nids; nullopt when it
+  // is nids itself (the usual case, which then copies no text). By default
+  // from masterPaintTargetNids.
+  virtual std::optional<VXMStrings> masterPaintTargetNidsIfOther(const VXMStrings& nids, const VXMOptString& family);
   virtual bool masterIsAreaTextWithFrame(const VXMOptString& nid) = 0;
 
   // ---- defaults for new objects ------------------------------------------------

@@ -244,6 +244,12 @@ VXMStrings VXMSkiaModel::masterSelectionNids() {
   return out;
 }
 
+std::shared_ptr<const VXMStrings> VXMSkiaModel::masterSelectionNidsShared() {
+  std::shared_ptr<const VXMStrings> out;
+  if (_master) vxm_guarded_void([&] { out = _nids->current_texts_shared(_master->selection()); });
+  return out ? out : std::make_shared<const VXMStrings>();
+}
+
 std::vector<uint64_t> VXMSkiaModel::masterNodeIdsForNids(const VXMStrings& nids) {
   if (!_master || nids.empty()) return {};
   return vxm_guarded<std::vector<uint64_t>>({}, [&] { return resolve(nids); });

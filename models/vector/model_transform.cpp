@@ -66,9 +66,15 @@ double canonical(std::mt19937& gen) {
 // ---- area text -----------------------------------------------------------------
 
 VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family) {
+  std::optional<VXMStrings> other = masterPaintTargetNidsIfOther(nids, family);
+  return other ? std::move(*other) : nids;
+}
+
+std::optional<VXMStrings> VXMSkiaModel::masterPaintTargetNidsIfOther(const VXMStrings& nids,
+                                                                    const VXMOptString& family) {
   // Partners are a text and its frame, so a drawing without text has none.
-  if (!_master || nids.empty() || !_master->may_hold_text()) return nids;
-  return vxm_guarded<VXMStrings>(nids, [&] {
+  if (!_master || nids.empty() || !_master->may_hold_text()) return std::nullopt;
+  return vxm_guarded<std::optional<VXMStrings>>(std::nullopt, [&]() -> std::optional<VXMStrings> {
     const bool text_family = family && *family == "text";
     // One lookup for all texts; the list is copied only once an element
     // turns out to have a partner to stand for it.
@@ -86,7 +92,10 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
       if (!out) out = nids;
       (*out)[i] = std::move(p);
     }
-    return out ? std::move(*out) : nids;
+    // A partner may carry the text it stands for (a repeated text): then the
+    // list is nids after all.
+    if (out && *out == nids) out.reset();
+    return out;
   });
 }
 

@@ -231,17 +231,31 @@ void NidBook::rebuild() {
 // same subtrees that entered, so each is walked once.
 void NidBook::settle() { drain(); }
 
+bool NidBook::same_as_last(const std::vector<std::string>& texts) const {
+  return last_texts_ && (&texts == last_texts_.get() || texts == *last_texts_);
+}
+
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
+  if (texts.size() < kMinKeptResolve) return resolve_afresh(texts);
+  return *resolve_shared(texts);
+}
+
+std::shared_ptr<const std::vector<uint64_t>> NidBook::resolve_shared(const std::vector<std::string>& texts) {
   // A long list asked again (the steps of a live preview, the description
   // after a command) gets the same answer while no notice or numbering has
   // since changed which element carries which text. Inside an open
   // transaction the tree may differ from what the notices told: no reuse.
   const bool keep = texts.size() >= kMinKeptResolve && !scene_.in_transaction();
-  if (keep && last_valid_ && last_structure_ == std::as_const(scene_).structure_revision() && texts == last_texts_)
+  // The selection's list as current_texts_shared handed it out is held
+  // rather than copied, so that the same list asked again reads no text.
+  const bool own_list = last_nid_texts_ && &texts == last_nid_texts_.get();
+  if (keep && last_valid_ && last_structure_ == std::as_const(scene_).structure_revision() && same_as_last(texts)) {
+    if (own_list) last_texts_ = last_nid_texts_;
     return last_found_;
-  std::vector<uint64_t> out = resolve_afresh(texts);
+  }
+  auto out = std::make_shared<const std::vector<uint64_t>>(resolve_afresh(texts));
   if (keep) {
-    last_texts_ = texts;
+    last_texts_ = own_list ? last_nid_texts_ : std::make_shared<const std::vector<std::string>>(texts);
     last_found_ = out;
     last_structure_ = std::as_const(scene_).structure_revision();
     last_valid_ = true;
@@ -258,9 +272,9 @@ std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& te
 std::vector<uint64_t> NidBook::resolve_each(const std::vector<std::string>& texts) {
   // resolve's last answer, when it dropped nothing, is this one's too.
   if (texts.size() >= kMinKeptResolve && !scene_.in_transaction() && last_valid_ &&
-      last_structure_ == std::as_const(scene_).structure_revision() && last_found_.size() == texts.size() &&
-      texts == last_texts_)
-    return last_found_;
+      last_structure_ == std::as_const(scene_).structure_revision() && last_found_->size() == texts.size() &&
+      same_as_last(texts))
+    return *last_found_;
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
@@ -357,11 +371,8 @@ std::string NidBook::current_text(uint64_t nid) const {
   return n && n->is_element() ? n->attr(kDataNidAttr) : std::string();
 }
 
-std::vector<std::string> NidBook::current_texts(const std::vector<uint64_t>& nids) {
+std::vector<std::string> NidBook::read_texts(const std::vector<uint64_t>& nids) const {
   const svgscene::Scene& scene = scene_;
-  const bool keep = nids.size() >= kMinKeptResolve && !scene.in_transaction();
-  if (keep && last_texts_valid_ && last_texts_structure_ == scene.structure_revision() && nids == last_text_nids_)
-    return last_nid_texts_;
   std::vector<std::string> out;
   out.reserve(nids.size());
   for (uint64_t nid : nids) {
@@ -369,12 +380,35 @@ std::vector<std::string> NidBook::current_texts(const std::vector<uint64_t>& nid
     if (n && n->is_element())
       if (const std::string& t = n->attr(kDataNidAttr); !t.empty()) out.push_back(t);
   }
-  if (keep) {
-    last_text_nids_ = nids;
-    last_nid_texts_ = out;
-    last_texts_structure_ = scene.structure_revision();
-    last_texts_valid_ = true;
-  }
+  return out;
+}
+
+bool NidBook::keeps_texts(const std::vector<uint64_t>& nids) const {
+  return nids.size() >= kMinKeptResolve && !scene_.in_transaction();
+}
+
+bool NidBook::kept_texts_hold(const std::vector<uint64_t>& nids) const {
+  return last_texts_valid_ && last_texts_structure_ == std::as_const(scene_).structure_revision() &&
+         nids == last_text_nids_;
+}
+
+void NidBook::keep_texts(const std::vector<uint64_t>& nids, std::shared_ptr<const std::vector<std::string>> texts) {
+  last_text_nids_ = nids;
+  last_nid_texts_ = std::move(texts);
+  last_texts_structure_ = std::as_const(scene_).structure_revision();
+  last_texts_valid_ = true;
+}
+
+std::vector<std::string> NidBook::current_texts(const std::vector<uint64_t>& nids) {
+  if (!keeps_texts(nids)) return read_texts(nids);
+  return *current_texts_shared(nids);
+}
+
+std::shared_ptr<const std::vector<std::string>> NidBook::current_texts_shared(const std::vector<uint64_t>& nids) {
+  const bool keep = keeps_texts(nids);
+  if (keep && kept_texts_hold(nids)) return last_nid_texts_;
+  auto out = std::make_shared<const std::vector<std::string>>(read_texts(nids));
+  if (keep) keep_texts(nids, out);
   return out;
 }
 

@@ -83,6 +83,9 @@ class NidBook {
   // Texts to internal nids in the given order; empty texts and texts that
   // name no element are dropped, repeated ones kept.
   std::vector<uint64_t> resolve(const std::vector<std::string>& texts);
+  // The same answer for a caller that only reads it: while the last long
+  // list's answer holds, that answer itself, not a copy.
+  std::shared_ptr<const std::vector<uint64_t>> resolve_shared(const std::vector<std::string>& texts);
   // The same, one entry per text in its place: 0 for a text that is empty
   // or names no element.
   std::vector<uint64_t> resolve_each(const std::vector<std::string>& texts);
@@ -105,6 +108,10 @@ class NidBook {
   // selection at every sync step) gets the last answer while no notice,
   // numbering or structural edit could have changed a text.
   std::vector<std::string> current_texts(const std::vector<uint64_t>& nids);
+  // The same answer as a list that is never changed once handed out: while
+  // the last answer holds, asking again gives the very same list, and
+  // resolving that list while the last resolve's answer holds reads no text.
+  std::shared_ptr<const std::vector<std::string>> current_texts_shared(const std::vector<uint64_t>& nids);
 
   // Makes repeated texts unique (renumbering later holders).
   void dedupe();
@@ -138,6 +145,8 @@ class NidBook {
   };
 
   std::vector<uint64_t> resolve_afresh(const std::vector<std::string>& texts);
+  // Whether texts holds what last_texts_ holds (the same list, or one equal).
+  bool same_as_last(const std::vector<std::string>& texts) const;
   void settle();
   // Queues a node for the index (while complete) and the allocator (while
   // there is one), merged with the last entry when it is the same node.
@@ -177,16 +186,24 @@ class NidBook {
   // until a notice other than attribute edits (texts excepted), a numbering,
   // a dedupe or a structural edit of the tree.
   static constexpr size_t kMinKeptResolve = 64;
-  std::vector<std::string> last_texts_;
-  std::vector<uint64_t> last_found_;
+  // Never changed once held, so a list at the same address is the same list.
+  std::shared_ptr<const std::vector<std::string>> last_texts_;
+  std::shared_ptr<const std::vector<uint64_t>> last_found_;
   uint64_t last_structure_ = 0;  // the scene's structure_revision then
   bool last_valid_ = false;
   // The same for current_texts, also dropped by a structural edit of the
   // tree (which moves no notice when made outside a transaction).
   std::vector<uint64_t> last_text_nids_;
-  std::vector<std::string> last_nid_texts_;
+  std::shared_ptr<const std::vector<std::string>> last_nid_texts_;
   uint64_t last_texts_structure_ = 0;
   bool last_texts_valid_ = false;
+  // The texts of the nids that name elements carrying one, read afresh.
+  std::vector<std::string> read_texts(const std::vector<uint64_t>& nids) const;
+  // Whether current_texts keeps its answer for the nids, and whether the
+  // kept one is theirs and still holds.
+  bool keeps_texts(const std::vector<uint64_t>& nids) const;
+  bool kept_texts_hold(const std::vector<uint64_t>& nids) const;
+  void keep_texts(const std::vector<uint64_t>& nids, std::shared_ptr<const std::vector<std::string>> texts);
   // Both memos are dropped.
   void forget_last() { last_valid_ = last_texts_valid_ = false; }
 };

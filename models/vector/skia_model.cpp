@@ -1,5 +1,6 @@
 #include "models/vector/skia_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -156,6 +157,17 @@ std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) {
   // command wrapping, moving or filtering it would leave no svg root.
   if (const svgscene::Node* root = std::as_const(*_master).svg_root()) std::erase(list, root->nid);
   return list;
+}
+
+std::shared_ptr<const std::vector<uint64_t>> VXMSkiaModel::resolveShared(const VXMStrings& nids) {
+  if (!_master) return std::make_shared<const std::vector<uint64_t>>();
+  std::shared_ptr<const std::vector<uint64_t>> list = _nids->resolve_shared(nids);
+  // As resolve: never the document element.
+  const svgscene::Node* root = std::as_const(*_master).svg_root();
+  if (!root || std::find(list->begin(), list->end(), root->nid) == list->end()) return list;
+  std::vector<uint64_t> out = *list;
+  std::erase(out, root->nid);
+  return std::make_shared<const std::vector<uint64_t>>(std::move(out));
 }
 
 VXMStrings VXMSkiaModel::textsFor(const std::vector<uint64_t>& nids) {

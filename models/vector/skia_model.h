@@ -210,6 +210,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
 
   // ---- area text and paint targets ------------------------------------------
   VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family);
+  std::optional<VXMStrings> masterPaintTargetNidsIfOther(const VXMStrings& nids, const VXMOptString& family) override;
   bool masterIsAreaTextWithFrame(const VXMOptString& nid);
   VXMOptString masterAreaTextBox(const VXMOptString& nid);
 
@@ -301,6 +302,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMOptString masterSelectionInkHalo(const VXMStrings& nids);
   VXMOptString masterLayerBBoxesJSON();
   VXMStrings masterSelectionNids();
+  std::shared_ptr<const VXMStrings> masterSelectionNidsShared() override;
   uint64_t masterRevision() const;
   uint64_t masterContentRevision() const;
   std::vector<uint64_t> masterNodeIdsForNids(const VXMStrings& nids);
@@ -697,6 +699,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text,
                      std::unique_ptr<NidBook> book = nullptr);
   std::vector<uint64_t> resolve(const VXMStrings& nids);
+  // resolve's answer for a caller that only reads it (the book's kept answer
+  // itself when it holds and names no document element).
+  std::shared_ptr<const std::vector<uint64_t>> resolveShared(const VXMStrings& nids);
   // resolve, dropping a pending preview when something is named.
   std::vector<uint64_t> resolveForEdit(const VXMStrings& nids);
   VXMStrings textsFor(const std::vector<uint64_t>& nids);

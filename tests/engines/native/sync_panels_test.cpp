@@ -7,6 +7,7 @@
 // full road would.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -365,4 +366,39 @@ TEST(SyncPanels, AWriteThatMovesNoStampIsWhatTheComparisonCatches) {
   const SyncPanelsReceipt full = sync_panels_step(d);
   ASSERT_TRUE(full.panel);
   EXPECT_EQ(*full.panel, *sync_panels_fresh(d));
+}
+
+// A selection long enough for the model to hand out the same list again is
+// logged once per change of its texts, never for a step that reads the same
+// texts, and the engine keeps the texts it logged last.
+TEST(SyncPanels, ALongSelectionIsLoggedOncePerChangeOfItsTexts) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"L\">";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 80; ++i) {
+    ids.push_back("r" + std::to_string(i));
+    text += "<rect id=\"" + ids.back() + "\" width=\"5\" height=\"5\"/>";
+  }
+  Drawing d(text + "</g></svg>");
+  const VXMStrings all = d.model.masterNidsForElementIds(ids);
+  ASSERT_EQ(all.size(), 80u);
+  const DebugLogMark mark = debug_log_mark();
+  auto step = [&](const char* name, const std::function<void()>& change, int eighty, int seventy_nine) {
+    SCOPED_TRACE(name);
+    change();
+    d.engine->syncAfterEdit("commit");
+    EXPECT_EQ(debug_lines_after(mark, "select", "80 elements"), eighty);
+    EXPECT_EQ(debug_lines_after(mark, "select", "79 elements"), seventy_nine);
+    EXPECT_EQ(d.engine->lastLoggedSelectionNids, d.model.masterSelectionNids());
+  };
+  step("selected", [&] { d.selectNids(all); }, 1, 0);
+  step("recoloured", [&] { d.model.masterSetColor(all, std::string("fill"), "#123456"); }, 1, 0);
+  step("one less", [&] { d.selectNids({all.begin() + 1, all.end()}); }, 1, 1);
+  step("all again", [&] { d.selectNids(all); }, 2, 1);
+  step("a text rewritten", [&] {
+    std::shared_ptr<svgscene::Scene> scene = d.model.masterScene();
+    svgscene::Transaction tx = scene->begin("retext");
+    tx.set_attr(d.model.masterNodeIdsForNids({all[4]}).front(), "data-vxm-nid", "90001");
+    scene->commit(tx);
+  }, 3, 1);
+  step("undone", [&] { d.model.undo(); }, 4, 1);
 }

@@ -25,6 +25,11 @@ TEST(ModelArea, PaintTargetsFollowThePairAndTheBoxComesFromTheText) {
   EXPECT_EQ(m->masterPaintTargetNids({frame, lone, "x"}, "text"), (VXMStrings{txt, lone, "x"}));
   EXPECT_EQ(m->masterPaintTargetNids({txt}, "shape"), VXMStrings{frame});
   EXPECT_EQ(m->masterPaintTargetNids({txt}, "text"), VXMStrings{txt});
+  // The same answers given only where they differ from the list asked.
+  EXPECT_EQ(m->masterPaintTargetNidsIfOther({frame, lone, "x"}, "text"), (VXMStrings{txt, lone, "x"}));
+  EXPECT_EQ(m->masterPaintTargetNidsIfOther({txt}, "shape"), VXMStrings{frame});
+  EXPECT_EQ(m->masterPaintTargetNidsIfOther({txt, lone}, "text"), std::nullopt);
+  EXPECT_EQ(m->masterPaintTargetNidsIfOther({frame}, "shape"), std::nullopt);
   EXPECT_TRUE(m->masterIsAreaTextWithFrame(txt));
   EXPECT_FALSE(m->masterIsAreaTextWithFrame(frame));
   EXPECT_FALSE(m->masterIsAreaTextWithFrame(lone));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "models/vector/model_test_util.h"
@@ -14,6 +15,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
+#include "scene/paint/panel_json.h"
 
 namespace {
 
@@ -347,4 +349,99 @@ TEST(ModelNidReuse, UndoneRemovalReachesIndexAndAllocator) {
   m->redo();
   EXPECT_EQ(book.resolve_one(text_a), 0u);
   scene->remove_observer(&watch);
+}
+
+// The selection's texts handed out as one shared list: asked again while
+// nothing changed, the very same list; after each kind of change, a list of
+// the texts the tree holds, while every list handed out before keeps the
+// texts it had. Each list, resolved twice (the second answer may be the kept
+// one, found without reading a text), names what a fresh book names.
+TEST(ModelNidReuse, SharedSelectionListFollowsEveryChange) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"L\">";
+  for (int i = 0; i < 80; ++i) text += "<rect id=\"r" + std::to_string(i) + "\" width=\"5\" height=\"5\"/>";
+  text += "</g></svg>";
+  auto m = vxmtest::loaded(text);
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  auto nid = [&](int i) { return vxmtest::by_id(*m, "r" + std::to_string(i))->nid; };
+  std::vector<uint64_t> selection;
+  for (int i = 0; i < 80; ++i) selection.push_back(nid(i));
+  scene->set_selection(selection);
+
+  std::shared_ptr<const VXMStrings> held = m->masterSelectionNidsShared();
+  ASSERT_EQ(held->size(), 80u);
+  EXPECT_EQ(m->masterSelectionNidsShared().get(), held.get()) << "nothing changed: the same list";
+  m->masterNodeIdsForNids(*held);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"attributes edited", [&] { m->masterSetColor(*held, std::string("fill"), "#123456"); }},
+      {"selection changed", [&] { scene->set_selection({selection.begin() + 1, selection.end()}); }},
+      {"selected text rewritten",
+       [&] {
+         svgscene::Transaction tx = scene->begin("retext");
+         tx.set_attr(nid(5), "data-vxm-nid", "90001");
+         scene->commit(tx);
+       }},
+      {"undone", [&] { m->undo(); }},
+      {"selected element removed",
+       [&] {
+         svgscene::Transaction tx = scene->begin("remove");
+         tx.remove_node(nid(7));
+         scene->commit(tx);
+       }},
+      {"taken out directly",
+       [&] {
+         svgscene::Node* layer = const_cast<svgscene::Node*>(vxmtest::by_id(*m, "L"));
+         layer->children.erase(layer->children.begin() + 3);
+         scene->tree_changed();
+       }},
+      {"an unnumbered element selected, then numbered",
+       [&] {
+         svgscene::Transaction tx = scene->begin("insert");
+         const uint64_t added =
+             tx.insert_node(vxmtest::by_id(*m, "L")->nid, 0, svgscene::make_element("rect", {{"width", "1"}}));
+         scene->commit(tx);
+         std::vector<uint64_t> now = scene->selection();
+         now.push_back(added);
+         scene->set_selection(now);
+         EXPECT_EQ(*m->masterSelectionNidsShared(), nid_reuse_selection_texts(*scene));
+         m->masterSeedUnmarkedNids();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const VXMStrings held_texts = *held;
+    step.change();
+    const std::shared_ptr<const VXMStrings> now = m->masterSelectionNidsShared();
+    EXPECT_EQ(*now, nid_reuse_selection_texts(*scene));
+    EXPECT_EQ(m->masterSelectionNids(), *now);
+    EXPECT_EQ(*held, held_texts) << "a list handed out never changes";
+    NidBook fresh(*scene);
+    for (const VXMStrings* list : {held.get(), now.get(), now.get()})
+      EXPECT_EQ(m->masterNodeIdsForNids(*list), fresh.resolve(*list));
+    // The panel's description of the list reads the elements it names.
+    const std::optional<svgscene::PanelDescriptionParts> parts = m->selectedPanelPartsForNids(*now, false);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->joined(), svgscene::selected_panel_json(*scene, fresh.resolve(*now), false));
+    held = now;
+  }
+
+  // The document element, even when a text names it, is never described.
+  const uint64_t root = scene->svg_root()->nid;
+  svgscene::Transaction tx = scene->begin("root text");
+  tx.set_attr(root, "data-vxm-nid", "77777");
+  scene->commit(tx);
+  VXMStrings with_root = *held;
+  with_root.insert(with_root.begin() + 2, "77777");
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<uint64_t> named = m->masterNodeIdsForNids(with_root);
+    EXPECT_EQ(std::find(named.begin(), named.end(), root), named.end());
+    const std::optional<svgscene::PanelDescriptionParts> parts = m->selectedPanelPartsForNids(with_root, false);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->joined(), svgscene::selected_panel_json(*scene, named, false));
+  }
 }
