@@ -19,9 +19,10 @@
 //   command and the road of each of the three in pairs within one
 //   iteration, on 1, 10, 100, 1,000 and 10,000 selected elements (one table,
 //   from which the fixed part and the part per element are fitted), and
-//   report the medians (bare_ms, road_ms, added_ms = the
-//   median of road - bare over the pairs): the figure to read for "the
-//   engine adds". Added/.../fresh:0 repeats the same command, so the sync
+//   report the medians (bare_ms, road_ms, road_wall_ms = the road's wall
+//   time, added_ms = the median of road - bare over the pairs): the figure
+//   to read for "the engine adds" (road_wall_ms beside it, so that work
+//   moved off the calling thread while it waits is not read as a gain). Added/.../fresh:0 repeats the same command, so the sync
 //   step proves each element unchanged since the step before;
 //   Added/.../fresh:1 alternates two values (a move either way, two colours,
 //   two last opacities), so each step describes and decodes every element
@@ -318,6 +319,12 @@ double pair_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+double pair_wall_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double pair_median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -336,33 +343,42 @@ double pair_median(std::vector<double> v) {
 // command, which the description proves unchanged element by element.
 template <typename BareRun, typename RoadRun>
 void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
-  std::vector<double> bares, roads, added;
+  std::vector<double> bares, roads, added, road_walls;
   bool road_first = false;
   const bool fresh = state.range(1) == 1;
   bool other = false;
+  // The road's wall time beside its CPU time: work handed to other threads
+  // while the caller waits shows there, not in the caller's CPU.
+  double last_wall = 0;
   auto timed = [&](auto& run) {
-    const double start = pair_cpu_ms();
+    const double start = pair_cpu_ms(), wall_start = pair_wall_ms();
     run(other);
+    last_wall = pair_wall_ms() - wall_start;
     return pair_cpu_ms() - start;
   };
   for (auto _ : state) {
     double b = 0, r = 0;
+    double w = 0;
     if (road_first) {
       r = timed(road);
+      w = last_wall;
       b = timed(bare);
     } else {
       b = timed(bare);
       r = timed(road);
+      w = last_wall;
     }
     road_first = !road_first;
     if (fresh) other = !other;
     bares.push_back(b);
     roads.push_back(r);
     added.push_back(r - b);
+    road_walls.push_back(w);
   }
   state.counters["bare_ms"] = pair_median(bares);
   state.counters["road_ms"] = pair_median(roads);
   state.counters["added_ms"] = pair_median(added);
+  state.counters["road_wall_ms"] = pair_median(road_walls);
 }
 
 // The table of the paired cases: 1, 10, 100, 1,000 and 10,000 selected
