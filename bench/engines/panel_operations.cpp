@@ -20,9 +20,10 @@
 //   iteration, on 1, 10, 100, 1,000 and 10,000 selected elements (one table,
 //   from which the fixed part and the part per element are fitted), and
 //   report the medians (bare_ms, road_ms, road_wall_ms = the road's wall
-//   time, added_ms = the median of road - bare over the pairs): the figure
-//   to read for "the engine adds" (road_wall_ms beside it, so that work
-//   moved off the calling thread while it waits is not read as a gain). Added/.../fresh:0 repeats the same command, so the sync
+//   time, road_all_cpu_ms = the CPU time of all threads during the road,
+//   added_ms = the median of road - bare over the pairs): the figure to
+//   read for "the engine adds" (the road's wall and all threads' CPU beside
+//   it, so that work moved off the calling thread is not read as a gain). Added/.../fresh:0 repeats the same command, so the sync
 //   step proves each element unchanged since the step before;
 //   Added/.../fresh:1 alternates two values (a move either way, two colours,
 //   two last opacities), so each step describes and decodes every element
@@ -319,9 +320,9 @@ double pair_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-double pair_wall_ms() {
+double pair_clock_ms(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -343,30 +344,33 @@ double pair_median(std::vector<double> v) {
 // command, which the description proves unchanged element by element.
 template <typename BareRun, typename RoadRun>
 void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
-  std::vector<double> bares, roads, added, road_walls;
+  std::vector<double> bares, roads, added, road_walls, road_all_cpus;
   bool road_first = false;
   const bool fresh = state.range(1) == 1;
   bool other = false;
-  // The road's wall time beside its CPU time: work handed to other threads
-  // while the caller waits shows there, not in the caller's CPU.
-  double last_wall = 0;
+  // The road's wall time and the CPU time of all the program's threads
+  // beside the caller's CPU time: work handed to other threads shows there
+  // (the wall time while the caller waits for it), not in the caller's CPU.
+  double last_wall = 0, last_all_cpu = 0;
   auto timed = [&](auto& run) {
-    const double start = pair_cpu_ms(), wall_start = pair_wall_ms();
+    const double start = pair_cpu_ms(), wall_start = pair_clock_ms(CLOCK_MONOTONIC),
+                 all_start = pair_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     run(other);
-    last_wall = pair_wall_ms() - wall_start;
+    last_wall = pair_clock_ms(CLOCK_MONOTONIC) - wall_start;
+    last_all_cpu = pair_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - all_start;
     return pair_cpu_ms() - start;
   };
   for (auto _ : state) {
     double b = 0, r = 0;
-    double w = 0;
+    double w = 0, all = 0;
     if (road_first) {
       r = timed(road);
-      w = last_wall;
+      w = last_wall, all = last_all_cpu;
       b = timed(bare);
     } else {
       b = timed(bare);
       r = timed(road);
-      w = last_wall;
+      w = last_wall, all = last_all_cpu;
     }
     road_first = !road_first;
     if (fresh) other = !other;
@@ -374,11 +378,13 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
     roads.push_back(r);
     added.push_back(r - b);
     road_walls.push_back(w);
+    road_all_cpus.push_back(all);
   }
   state.counters["bare_ms"] = pair_median(bares);
   state.counters["road_ms"] = pair_median(roads);
   state.counters["added_ms"] = pair_median(added);
   state.counters["road_wall_ms"] = pair_median(road_walls);
+  state.counters["road_all_cpu_ms"] = pair_median(road_all_cpus);
 }
 
 // The table of the paired cases: 1, 10, 100, 1,000 and 10,000 selected
