@@ -117,7 +117,8 @@ bool length_by_library(std::string_view text, double& out) {
 // Every number read as the library reads it, bit for bit: signs and zeros
 // of both signs, points without digits on one side, leading and trailing
 // zeros, 2^53 and 19 and 22 digits at and past the exact range, exponents,
-// hexadecimal, and what follows the number.
+// hexadecimal, texts around the longest a length may be, and what follows
+// the number (a NUL among it too).
 TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
   std::vector<std::string> numbers = {
       "0", "-0", "+0", "0.0", "-0.000", ".0", "-.0", "0.", "-0.", "5", "5.", ".5", "-.5", "+.5", "007", "-007.50",
@@ -127,6 +128,9 @@ TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
       "1.2345678901234567890123", "00000000000000000000000000000000000000001.5",
       "1e5", "1E-3", "-.5e1", "5.e2", "1e", "1e+", "1e-", "0x10", "0X1p3", "1e400", "1e-400", "4.9e-324",
       "17976931348623157" + std::string(292, '0'), "1" + std::string(70, '0'), ".", "-", "+", "+-1", "1.5.3", "",
+      // Around the longest text a length may be.
+      std::string(60, '0') + "1.5", std::string(61, '0') + "1.5", std::string(58, '0') + "1.5",
+      "-" + std::string(59, '0') + "1.5",
   };
   std::mt19937_64 random(9);
   for (int i = 0; i < 3000; ++i) {
@@ -138,9 +142,10 @@ TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
     }
     numbers.push_back(t);
   }
-  const char* tails[] = {"", "px", "PX", " ", "e", "E-3", "e+", ".", ".5", "x1", "abc", "\t\n"};
+  const std::string tails[] = {"",   "px", "PX",  " ",    "e", "E-3", "e+", ".", ".5",
+                               "x1", "abc", "\t\n", std::string("\0px", 3)};
   for (const std::string& number : numbers) {
-    for (const char* tail : tails) {
+    for (const std::string& tail : tails) {
       const std::string text = number + tail;
       SCOPED_TRACE(text);
       double want = -1, got = -1;
