@@ -23,8 +23,9 @@
 //   time, road_all_cpu_ms = the CPU time of all threads during the road,
 //   added_ms = the median of road - bare over the pairs): the figure to
 //   read for "the engine adds" (the road's wall and all threads' CPU beside
-//   it, so that work moved off the calling thread is not read as a gain). Added/.../fresh:0 repeats the same command, so the sync
-//   step proves each element unchanged since the step before;
+//   it, so that work moved off the calling thread is not read as a gain).
+//   Added/.../fresh:0 repeats the same command, so the sync step proves
+//   each element unchanged since the step before;
 //   Added/.../fresh:1 alternates two values (a move either way, two colours,
 //   two last opacities), so each step describes and decodes every element
 //   again, as after commands in use.

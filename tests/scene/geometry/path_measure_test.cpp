@@ -68,7 +68,8 @@ Rect box_one_root_at_a_time(const PathData& path) {
   auto at = [](const CubicSeg& c, double t) {
     const double mt = 1 - t;
     const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
-    return Point{a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
+    return Point{a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x,
+                 a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
   };
   Rect r;
   for (const CubicSeg& c : path_cubics(path)) {
@@ -102,7 +103,8 @@ TEST(PathBounds, TheBoxOfEachCurveBitForBit) {
            "M -0 -0 L 0 0 L -0 5 Z", "M 0 0 C 10 -20 30 -20 40 0 C 50 10 10 30 20 30 Z", "M 0 0 C 0 0 0 0 0 0",
            "M 0 0 C 10 10 -10 10 0 0", "M 5 5 C 5 5 5 5 9 9", "M 0 0 Q 50 100 100 0 T 200 0",
            "M 10 10 A 5 5 0 0 1 20 10 A 5 5 0 1 0 10 10 Z", "M 0 0 A 30 10 33 1 1 40 20", "M 0 0 A 0 10 0 0 1 40 20",
-           "M 0 0 A 1 1 0 0 1 100 0", "M 0 0 A 10 10 -0 0 0 20 0", "M 3 3 A 10 10 0 0 1 3 3", "M 0 0 A -5 -7 721 1 0 9 -4",
+           "M 0 0 A 1 1 0 0 1 100 0", "M 0 0 A 10 10 -0 0 0 20 0", "M 3 3 A 10 10 0 0 1 3 3",
+           "M 0 0 A -5 -7 721 1 0 9 -4",
            "M 1e308 0 A 1e308 1e308 0 0 1 -1e308 0", "M 1 2 L 3 4 M 5 6 L 7 8", "M 7 7", "L 10 10 L 0 10",
        })
     paths.push_back(parse_path(d));
@@ -116,7 +118,8 @@ TEST(PathBounds, TheBoxOfEachCurveBitForBit) {
     for (int k = 0; k < 3; ++k) points.push_back({one_decimal(1000), one_decimal(1000)});
     paths.push_back(poly_path(points, true));
     const double x = one_decimal(960), y = one_decimal(960);
-    paths.push_back(parse_path("M" + std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z"));
+    paths.push_back(
+        parse_path("M" + std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z"));
   }
   // Coordinates beyond the range of doubles, or none.
   for (double v : {inf, -inf, nan, 1e308, -1e-320, -0.0}) {
