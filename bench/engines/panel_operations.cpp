@@ -352,14 +352,17 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
   // The road's wall time and the CPU time of all the program's threads
   // beside the caller's CPU time: work handed to other threads shows there
   // (the wall time while the caller waits for it), not in the caller's CPU.
+  // The caller's clock is read innermost, so that reading the others (the
+  // process's is a system call) adds nothing to bare_ms and road_ms.
   double last_wall = 0, last_all_cpu = 0;
   auto timed = [&](auto& run) {
-    const double start = pair_cpu_ms(), wall_start = pair_clock_ms(CLOCK_MONOTONIC),
-                 all_start = pair_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall_start = pair_clock_ms(CLOCK_MONOTONIC), all_start = pair_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const double start = pair_cpu_ms();
     run(other);
-    last_wall = pair_clock_ms(CLOCK_MONOTONIC) - wall_start;
+    const double cpu = pair_cpu_ms() - start;
     last_all_cpu = pair_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - all_start;
-    return pair_cpu_ms() - start;
+    last_wall = pair_clock_ms(CLOCK_MONOTONIC) - wall_start;
+    return cpu;
   };
   for (auto _ : state) {
     double b = 0, r = 0;
