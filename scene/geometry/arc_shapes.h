@@ -25,14 +25,14 @@ struct ArcShape {
 // of the same shape inputs as one before (a moved rect's corners, a moved
 // circle) makes only its place: the same cubics, bit for bit. Holds at most
 // kMaxShapes shapes (it starts again when full): a panel description's
-// lanes keep one each, up to twelve, so that is at most 3.3 MB a lane.
+// lanes keep one each, up to twelve, so that is at most 1.7 MB a lane.
 class ArcShapeMemo {
  public:
   static constexpr size_t kMaxShapes = size_t(1) << 13;
   void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
                      double ry, double rotation_deg);
   void clear();
-  size_t size() const { return size_; }
+  size_t size() const { return entries_.size(); }
   // Arcs whose shape was made, and arcs whose shape was taken as kept.
   size_t made() const { return made_; }
   size_t reused() const { return reused_; }
@@ -41,15 +41,30 @@ class ArcShapeMemo {
   struct Key {
     uint64_t bits[5];
     unsigned flags;
-    bool used;
     bool operator==(const Key&) const = default;
   };
-  // An open table (linear probing) at most half full: keys_ and shapes_
-  // side by side, the keys apart so that a probe reads keys only.
-  static size_t hash(const Key& k);
-  std::vector<Key> keys_;
-  std::vector<ArcShape> shapes_;
-  size_t size_ = 0;
+  // A kept shape beside its key, three cache lines (a probe that finds its
+  // key finds the shape there too).
+  struct alignas(64) Entry {
+    Key key;
+    ArcShape shape;
+  };
+  // The entries in the order they were made (a lane that meets the same
+  // elements in the same order again reads them in a stream), found
+  // through an open table (linear probing, at most half full) of small
+  // slots: an entry's index + 1 (0: free) and its hash's high half, which
+  // a probe compares before it reads the entry.
+  struct Slot {
+    uint32_t entry;
+    uint32_t tag;
+  };
+  static uint64_t hash(const Key& k);
+  // The entry of the key, added (its shape still to make) when there is none.
+  size_t find_or_add(const Key& key, bool& added);
+  void grow();
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  size_t next_ = 0;  // the entry after the one last used
   size_t made_ = 0, reused_ = 0;
 };
 

@@ -181,9 +181,21 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
 }
 
 void ArcShapeMemo::clear() {
-  keys_.clear();
-  shapes_.clear();
-  size_ = 0;
+  entries_.clear();
+  next_ = 0;
+  std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+}
+
+void ArcShapeMemo::grow() {
+  // Twice the room, the kept entries' slots placed again.
+  slots_.assign(std::max<size_t>(slots_.size() * 2, 256), Slot{0, 0});
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const uint64_t h = hash(entries_[i].key);
+    size_t at = size_t(h) & mask;
+    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    slots_[at] = {uint32_t(i + 1), uint32_t(h >> 32)};
+  }
 }
 
 void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out,
@@ -194,43 +206,54 @@ void ArcShapeMemo::arc_to_cubics(Point start, bool large_arc, bool sweep, Point 
   const double in[5] = {hx, hy, rx, ry, rotation_deg};
   for (size_t i = 0; i < 5; ++i) std::memcpy(&key.bits[i], &in[i], sizeof in[i]);
   key.flags = (large_arc ? 1u : 0u) | (sweep ? 2u : 0u);
-  key.used = true;
-  if (size_ >= kMaxShapes) clear();
-  if (2 * (size_ + 1) > keys_.size()) {
-    // Grown to twice the room, the kept shapes placed again.
-    std::vector<Key> keys(std::max<size_t>(keys_.size() * 2, 256), Key{});
-    std::vector<ArcShape> shapes(keys.size());
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (!keys_[i].used) continue;
-      size_t at = hash(keys_[i]) & (keys.size() - 1);
-      while (keys[at].used) at = (at + 1) & (keys.size() - 1);
-      keys[at] = keys_[i];
-      shapes[at] = shapes_[i];
-    }
-    keys_ = std::move(keys);
-    shapes_ = std::move(shapes);
-  }
-  size_t at = hash(key) & (keys_.size() - 1);
-  while (keys_[at].used && !(keys_[at] == key)) at = (at + 1) & (keys_.size() - 1);
-  if (!keys_[at].used) {
-    keys_[at] = key;
-    arc_shape(shapes_[at], hx, hy, rx, ry, rotation_deg, large_arc, sweep);
-    ++size_;
+  if (entries_.size() >= kMaxShapes) clear();
+  // The entry made after the one last used is tried first (the arcs of a
+  // path, and the paths of elements met in the same order, are made one
+  // after another), and asked for from memory while this arc is placed.
+  // A key is in one entry only, so the shape found is the same either way.
+  bool added = false;
+  size_t found = next_;
+  if (found >= entries_.size() || !(entries_[found].key == key)) found = find_or_add(key, added);
+  if (added) {
+    arc_shape(entries_[found].shape, hx, hy, rx, ry, rotation_deg, large_arc, sweep);
     ++made_;
   } else {
     ++reused_;
   }
-  arc_place(shapes_[at], start, end, out);
+  next_ = found + 1;
+  if (next_ < entries_.size()) {
+    const char* ahead = reinterpret_cast<const char*>(&entries_[next_]);
+    for (size_t line = 0; line < sizeof(Entry); line += 64) __builtin_prefetch(ahead + line);
+  }
+  arc_place(entries_[found].shape, start, end, out);
 }
 
-size_t ArcShapeMemo::hash(const Key& k) {
+size_t ArcShapeMemo::find_or_add(const Key& key, bool& added) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  const uint64_t h = hash(key);
+  const uint32_t tag = uint32_t(h >> 32);
+  const size_t mask = slots_.size() - 1;
+  size_t at = size_t(h) & mask;
+  for (;;) {
+    const Slot s = slots_[at];
+    if (s.entry == 0) break;
+    if (s.tag == tag && entries_[s.entry - 1].key == key) return s.entry - 1;
+    at = (at + 1) & mask;
+  }
+  entries_.emplace_back().key = key;
+  slots_[at] = {uint32_t(entries_.size()), tag};
+  added = true;
+  return entries_.size() - 1;
+}
+
+uint64_t ArcShapeMemo::hash(const Key& k) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ k.flags;
   for (uint64_t w : k.bits) {
     h ^= w;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  return size_t(h);
+  return h;
 }
 
 }  // namespace svgscene

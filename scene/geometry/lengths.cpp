@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -24,6 +25,37 @@ bool unit_is(std::string_view u, const char* name) {
   return true;
 }
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number of a sign, digits and a point (no exponent) at the start of
+// [text, last) read as from_chars reads it, without its cost: its digits
+// make a whole number below 2^53 and a power of ten up to 10^22 divides it,
+// both exact, so the quotient is the correctly rounded value. The end of the
+// number, or null for anything else (an exponent, a hexadecimal number, too
+// many digits), which is left to from_chars.
+const char* read_plain_decimal(const char* text, const char* last, double& out) {
+  const char* p = text;
+  if (p < last && (*p == '+' || *p == '-')) ++p;
+  uint64_t whole = 0;
+  int significant = 0, digits = 0, fraction = 0;
+  auto gather = [&](char c) {
+    ++digits;
+    if (significant == 0 && c == '0') return;
+    if (++significant <= 19) whole = whole * 10 + uint64_t(c - '0');
+  };
+  for (; p < last && *p >= '0' && *p <= '9'; ++p) gather(*p);
+  if (p < last && *p == '.') {
+    ++p;
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) gather(*p), ++fraction;
+  }
+  if (digits == 0 || significant > 19 || whole >= (uint64_t(1) << 53) || fraction > 22) return nullptr;
+  if (p < last && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return nullptr;
+  const double v = double(whole) / kPow10[fraction];
+  out = *text == '-' ? -v : v;
+  return p;
+}
+
 }  // namespace
 
 bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, double& out) {
@@ -31,31 +63,40 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, d
   while (i < e && is_blank(text[i])) ++i;
   while (e > i && is_blank(text[e - 1])) --e;
   if (i == e) return false;
+  // A plain decimal (most lengths) is read in place by read_plain_decimal;
+  // another decimal number from a copy by from_chars (both correctly
+  // rounded, as strtod, at a fraction of its cost: boxes read every length
+  // of the shapes they measure); what from_chars leaves to strtod (a
+  // hexadecimal number, one out of range) is read as before. A text of the
+  // copy's size or more is longer than any length.
   char buf[64];
-  size_t n = std::min(e - i, sizeof buf - 1);
-  std::memcpy(buf, text.data() + i, n);
-  buf[n] = 0;
-  // A number starts with a sign, a digit or a point ("inf" and "nan" are none).
-  const char* q = buf;
-  if (*q == '+' || *q == '-') ++q;
-  if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
-  // A decimal number is read by from_chars (correctly rounded, as strtod,
-  // at a fraction of its cost: boxes read every length of the shapes they
-  // measure); what it leaves to strtod (a hexadecimal number, one out of
-  // range) is read as before.
-  const char* end = nullptr;
+  const char* first = text.data() + i;
+  const char* last = text.data() + e;
   double v = 0;
-  const auto [stop, ec] = std::from_chars(buf + (*buf == '+'), buf + n, v);
-  if (ec == std::errc() && *stop != 'x' && *stop != 'X') {
-    end = stop;
+  std::string_view unit;
+  if (const char* stop = e - i < sizeof buf ? read_plain_decimal(first, last, v) : nullptr) {
+    unit = std::string_view(stop, static_cast<size_t>(last - stop));
   } else {
-    char* e_end = nullptr;
-    v = std::strtod(buf, &e_end);
-    end = e_end;
+    size_t n = std::min(e - i, sizeof buf - 1);
+    std::memcpy(buf, first, n);
+    buf[n] = 0;
+    // A number starts with a sign, a digit or a point ("inf" and "nan" are none).
+    const char* q = buf;
+    if (*q == '+' || *q == '-') ++q;
+    if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
+    const char* end = nullptr;
+    if (const auto [stop, ec] = std::from_chars(buf + (*buf == '+'), buf + n, v);
+        ec == std::errc() && *stop != 'x' && *stop != 'X') {
+      end = stop;
+    } else {
+      char* e_end = nullptr;
+      v = std::strtod(buf, &e_end);
+      end = e_end;
+    }
+    if (end == buf || !std::isfinite(v)) return false;
+    unit = std::string_view(end, static_cast<size_t>(buf + n - end));
+    if (n < e - i) return false;
   }
-  if (end == buf || !std::isfinite(v)) return false;
-  std::string_view unit(end, static_cast<size_t>(buf + n - end));
-  if (n < e - i) return false;  // longer than any length
   const double vw = b.viewportWidth, vh = b.viewportHeight, em = b.fontSize;
   const bool viewport = vw > 0 && vh > 0;
   // Viewport units are of the outermost viewport.

@@ -18,14 +18,14 @@ CubicSeg quad_cubic(Point p0, Point q, Point p1) {
   return {p0, p0 + (q - p0) * (2.0 / 3.0), p1 + (q - p1) * (2.0 / 3.0), p1};
 }
 
-Point eval_cubic(const CubicSeg& c, double t) {
+[[gnu::always_inline]] inline Point eval_cubic(const CubicSeg& c, double t) {
   const double mt = 1 - t;
   const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
   return {a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
 }
 
 // Parameters in (0, 1) where the derivative of one coordinate is zero.
-int derivative_roots(double p0, double p1, double p2, double p3, double roots[2]) {
+[[gnu::always_inline]] inline int derivative_roots(double p0, double p1, double p2, double p3, double roots[2]) {
   const double A = 3 * (-p0 + 3 * p1 - 3 * p2 + p3);
   const double B = 6 * (p0 - 2 * p1 + p2);
   const double C = 3 * (p1 - p0);
@@ -132,15 +132,18 @@ std::vector<CubicSeg> path_cubics(const PathData& path) {
 
 namespace {
 
-// Adds a cubic's ends and extremes to r.
+// Adds a cubic's ends and extremes to r: the ends, then the extremes of x,
+// then those of y. Both coordinates' roots are found before any is added
+// (neither reads the box), so that their square roots and divisions, each
+// waiting on the one before, overlap.
 void add_cubic_bounds(Rect& r, const CubicSeg& c) {
+  double xs[2], ys[2];
+  const int nx = derivative_roots(c.p0.x, c.p1.x, c.p2.x, c.p3.x, xs);
+  const int ny = derivative_roots(c.p0.y, c.p1.y, c.p2.y, c.p3.y, ys);
   r.add(c.p0);
   r.add(c.p3);
-  double roots[2];
-  int n = derivative_roots(c.p0.x, c.p1.x, c.p2.x, c.p3.x, roots);
-  for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
-  n = derivative_roots(c.p0.y, c.p1.y, c.p2.y, c.p3.y, roots);
-  for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
+  for (int k = 0; k < nx; ++k) r.add(eval_cubic(c, xs[k]));
+  for (int k = 0; k < ny; ++k) r.add(eval_cubic(c, ys[k]));
 }
 
 }  // namespace

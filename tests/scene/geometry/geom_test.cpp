@@ -273,3 +273,58 @@ TEST(GeomArc, ShapeMemoMakesTheSameCubicsWhereverTheArcLies) {
   EXPECT_EQ(memo.made() - made, 1u);
   EXPECT_EQ(memo.reused() - reused, 3u);
 }
+
+// The memo tries the shape it made after the last one first: walked again
+// in the order the arcs were made, in another order, and with arcs that
+// differ from the one tried by a flag or a zero's sign only, it still gives
+// each arc its own cubics and makes no shape twice.
+TEST(GeomArc, ShapeMemoGivesEachArcItsOwnShapeWhateverTheOrder) {
+  struct Arc {
+    Point start, end;
+    double rx, ry, rotation;
+    bool large, sweep;
+  };
+  std::vector<Arc> arcs;
+  for (double x : {10.3, 57.1, 300.9}) {
+    // A rounded rect's corners and a circle's halves, as their paths have them.
+    const double w = 20.4, h = 12.2, r = 3;
+    arcs.push_back({{x + w - r, x}, {x + w, x + r}, r, r, 0, false, true});
+    arcs.push_back({{x + w, x + h - r}, {x + w - r, x + h}, r, r, 0, false, true});
+    arcs.push_back({{x + r, x + h}, {x, x + h - r}, r, r, 0, false, true});
+    arcs.push_back({{x, x + r}, {x + r, x}, r, r, 0, false, true});
+    arcs.push_back({{x + 7.7, x}, {x - 7.7, x}, 7.7, 7.7, 0, false, true});
+    arcs.push_back({{x - 7.7, x}, {x + 7.7, x}, 7.7, 7.7, 0, false, true});
+  }
+  // Neighbours that one compare of the values alone, or without the flags,
+  // would take for each other.
+  for (bool large : {false, true})
+    for (bool sweep : {false, true}) arcs.push_back({{0, 0}, {10, 4}, 8, 5, 0, large, sweep});
+  arcs.push_back({{0, 0}, {10, 4}, 8, 5, -0.0, false, false});
+  arcs.push_back({{-0.0, 0}, {0.0, 4}, 8, 5, 0, false, false});
+  arcs.push_back({{0.0, 0}, {0.0, 4}, 8, 5, 0, false, false});
+
+  std::vector<size_t> forward(arcs.size()), backward, alternate;
+  for (size_t i = 0; i < arcs.size(); ++i) forward[i] = i;
+  backward.assign(forward.rbegin(), forward.rend());
+  for (size_t i = 0; i < arcs.size(); i += 2) alternate.push_back(i);
+  for (size_t i = 1; i < arcs.size(); i += 2) alternate.push_back(i);
+
+  ArcShapeMemo memo;
+  size_t made_first = 0;
+  const std::vector<size_t>* walks[] = {&forward, &forward, &backward, &alternate, &forward};
+  for (size_t w = 0; w < std::size(walks); ++w) {
+    for (size_t i : *walks[w]) {
+      const Arc& a = arcs[i];
+      // Moved by a whole unit each walk, as a moved drawing has them.
+      const Point s{a.start.x + double(w % 2), a.start.y}, e{a.end.x + double(w % 2), a.end.y};
+      std::vector<CubicSeg> want, got;
+      arc_to_cubics(s, a.large, a.sweep, e, want, a.rx, a.ry, a.rotation);
+      memo.arc_to_cubics(s, a.large, a.sweep, e, got, a.rx, a.ry, a.rotation);
+      ASSERT_TRUE(geom_same_cubics(got, want)) << "walk " << w << " arc " << i;
+    }
+    if (w == 1) made_first = memo.made();
+  }
+  // The shapes of the first two walks (the arcs at both places) serve the rest.
+  EXPECT_EQ(memo.made(), made_first);
+  EXPECT_EQ(memo.size(), made_first);
+}

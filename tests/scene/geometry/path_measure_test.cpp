@@ -1,8 +1,12 @@
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/arc_shapes.h"
 #include "scene/geometry/shape_geometry.h"
 #include "scene/geometry/transform.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +38,105 @@ TEST(PathBounds, Exact) {
     EXPECT_NEAR(r.ymax, c.box.ymax, 1e-12) << c.d;
   }
   EXPECT_TRUE(path_bounds(PathData{}).empty());
+}
+
+namespace {
+
+// The box of a path as it was first measured: its cubics listed, each
+// cubic's ends added, then the extremes of x, then those of y, each found
+// and added before the next, and the move points last.
+Rect box_one_root_at_a_time(const PathData& path) {
+  auto roots_of = [](double p0, double p1, double p2, double p3, double roots[2]) {
+    const double A = 3 * (-p0 + 3 * p1 - 3 * p2 + p3);
+    const double B = 6 * (p0 - 2 * p1 + p2);
+    const double C = 3 * (p1 - p0);
+    int n = 0;
+    auto keep = [&](double t) {
+      if (t > 0 && t < 1) roots[n++] = t;
+    };
+    if (std::fabs(A) < 1e-12) {
+      if (std::fabs(B) > 1e-12) keep(-C / B);
+      return n;
+    }
+    const double disc = B * B - 4 * A * C;
+    if (disc < 0) return 0;
+    const double sq = std::sqrt(disc);
+    keep((-B + sq) / (2 * A));
+    keep((-B - sq) / (2 * A));
+    return n;
+  };
+  auto at = [](const CubicSeg& c, double t) {
+    const double mt = 1 - t;
+    const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
+    return Point{a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x,
+                 a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
+  };
+  Rect r;
+  for (const CubicSeg& c : path_cubics(path)) {
+    r.add(c.p0);
+    r.add(c.p3);
+    double roots[2];
+    int n = roots_of(c.p0.x, c.p1.x, c.p2.x, c.p3.x, roots);
+    for (int k = 0; k < n; ++k) r.add(at(c, roots[k]));
+    n = roots_of(c.p0.y, c.p1.y, c.p2.y, c.p3.y, roots);
+    for (int k = 0; k < n; ++k) r.add(at(c, roots[k]));
+  }
+  for (const PathCmd& c : path.cmds)
+    if (c.op == PathOp::M) r.add_point(c.x, c.y);
+  return r;
+}
+
+bool same_box_bits(const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// Boxes are written as millionths, so an ulp shows: the box is the one
+// measured a root at a time, bit for bit, for lines whose rounding leaves
+// their curve terms just above and below the cut, flat and looped curves,
+// arcs turned, flat and of a zero radius, zeros of both signs, huge, tiny,
+// infinite and undefined coordinates, with and without an arc memo.
+TEST(PathBounds, TheBoxOfEachCurveBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<PathData> paths;
+  for (const char* d : {
+           "M 960.7 13.1 L 3.3 999.9 L 512.25 0.1 Z", "M 1e15 1e15 L -1e15 3e14 Z", "M 1e-300 0 L 0 1e-300",
+           "M -0 -0 L 0 0 L -0 5 Z", "M 0 0 C 10 -20 30 -20 40 0 C 50 10 10 30 20 30 Z", "M 0 0 C 0 0 0 0 0 0",
+           "M 0 0 C 10 10 -10 10 0 0", "M 5 5 C 5 5 5 5 9 9", "M 0 0 Q 50 100 100 0 T 200 0",
+           "M 10 10 A 5 5 0 0 1 20 10 A 5 5 0 1 0 10 10 Z", "M 0 0 A 30 10 33 1 1 40 20", "M 0 0 A 0 10 0 0 1 40 20",
+           "M 0 0 A 1 1 0 0 1 100 0", "M 0 0 A 10 10 -0 0 0 20 0", "M 3 3 A 10 10 0 0 1 3 3",
+           "M 0 0 A -5 -7 721 1 0 9 -4",
+           "M 1e308 0 A 1e308 1e308 0 0 1 -1e308 0", "M 1 2 L 3 4 M 5 6 L 7 8", "M 7 7", "L 10 10 L 0 10",
+       })
+    paths.push_back(parse_path(d));
+  // Shapes as their elements make them, at places of one decimal.
+  std::mt19937_64 random(13);
+  auto one_decimal = [&](int range) { return double(int64_t(random() % uint64_t(range * 10))) / 10.0; };
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(rect_path(one_decimal(960), one_decimal(960), one_decimal(40), one_decimal(40), 3, -1));
+    paths.push_back(ellipse_path(one_decimal(1000), one_decimal(1000), one_decimal(20) + 0.1, one_decimal(20) + 0.1));
+    std::vector<Point> points;
+    for (int k = 0; k < 3; ++k) points.push_back({one_decimal(1000), one_decimal(1000)});
+    paths.push_back(poly_path(points, true));
+    const double x = one_decimal(960), y = one_decimal(960);
+    paths.push_back(
+        parse_path("M" + std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z"));
+  }
+  // Coordinates beyond the range of doubles, or none.
+  for (double v : {inf, -inf, nan, 1e308, -1e-320, -0.0}) {
+    PathData p = parse_path("M 0 0 C 10 10 20 -10 30 0 L 5 5 A 5 5 0 0 1 10 0 Z");
+    p.cmds[1].x2 = v;
+    p.cmds[2].y = v;
+    p.cmds[3].rx = v;
+    paths.push_back(p);
+  }
+  ArcShapeMemo memo;
+  for (int walk = 0; walk < 2; ++walk) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const Rect want = box_one_root_at_a_time(paths[i]);
+      ASSERT_TRUE(same_box_bits(path_bounds(paths[i]), want)) << "path " << i;
+      ASSERT_TRUE(same_box_bits(path_bounds(paths[i], &memo), want)) << "path " << i << " walk " << walk;
+    }
+  }
 }
 
 TEST(PathCubics, Conversions) {

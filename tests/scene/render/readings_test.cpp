@@ -3,6 +3,15 @@
 // href chains; instanced and nested viewports; conditional processing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
@@ -67,6 +76,86 @@ TEST(Lengths, UnitsAndPercentages) {
   EXPECT_EQ(v, 20);
   ASSERT_TRUE(read_length("50%", LengthAxis::X, nested, v));
   EXPECT_EQ(v, 25);
+}
+
+namespace {
+
+// How lengths of no unit or px were read before plain decimals had a reader
+// of their own: every number through from_chars, strtod where it stops.
+bool length_by_library(std::string_view text, double& out) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  size_t i = 0, e = text.size();
+  while (i < e && blank(text[i])) ++i;
+  while (e > i && blank(text[e - 1])) --e;
+  if (i == e) return false;
+  char buf[64];
+  const size_t n = std::min(e - i, sizeof buf - 1);
+  std::memcpy(buf, text.data() + i, n);
+  buf[n] = 0;
+  const char* q = buf;
+  if (*q == '+' || *q == '-') ++q;
+  if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
+  const char* end = nullptr;
+  double v = 0;
+  const auto [stop, ec] = std::from_chars(buf + (*buf == '+'), buf + n, v);
+  if (ec == std::errc() && *stop != 'x' && *stop != 'X') {
+    end = stop;
+  } else {
+    char* e_end = nullptr;
+    v = std::strtod(buf, &e_end);
+    end = e_end;
+  }
+  if (end == buf || !std::isfinite(v) || n < e - i) return false;
+  const std::string_view unit(end, size_t(buf + n - end));
+  if (!unit.empty() && unit != "px" && unit != "PX" && unit != "pX" && unit != "Px") return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+// Every number read as the library reads it, bit for bit: signs and zeros
+// of both signs, points without digits on one side, leading and trailing
+// zeros, 2^53 and 19 and 22 digits at and past the exact range, exponents,
+// hexadecimal, texts around the longest a length may be, and what follows
+// the number (a NUL among it too).
+TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
+  std::vector<std::string> numbers = {
+      "0", "-0", "+0", "0.0", "-0.000", ".0", "-.0", "0.", "-0.", "5", "5.", ".5", "-.5", "+.5", "007", "-007.50",
+      "12.3", "960.9", "0.1", "0.3", "2.675", "1.0000000000000002", "123456.789012",
+      "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993", "90071992547409.93",
+      "1234567890123456789", "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001",
+      "1.2345678901234567890123", "00000000000000000000000000000000000000001.5",
+      "1e5", "1E-3", "-.5e1", "5.e2", "1e", "1e+", "1e-", "0x10", "0X1p3", "1e400", "1e-400", "4.9e-324",
+      "17976931348623157" + std::string(292, '0'), "1" + std::string(70, '0'), ".", "-", "+", "+-1", "1.5.3", "",
+      // Around the longest text a length may be.
+      std::string(60, '0') + "1.5", std::string(61, '0') + "1.5", std::string(58, '0') + "1.5",
+      "-" + std::string(59, '0') + "1.5",
+  };
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int length = 1 + int(random() % 24), point = int(random() % (length + 2));
+    for (int k = 0; k < length; ++k) {
+      if (k == point) t += '.';
+      t += char('0' + random() % (random() % 3 == 0 ? 2 : 10));
+    }
+    numbers.push_back(t);
+  }
+  const std::string tails[] = {"",   "px", "PX",  " ",    "e", "E-3", "e+", ".", ".5",
+                               "x1", "abc", "\t\n", std::string("\0px", 3)};
+  for (const std::string& number : numbers) {
+    for (const std::string& tail : tails) {
+      const std::string text = number + tail;
+      SCOPED_TRACE(text);
+      double want = -1, got = -1;
+      const bool ok = length_by_library(text, want);
+      ASSERT_EQ(read_length(text, LengthAxis::X, LengthBasis{}, got), ok);
+      if (ok) {
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " " << want;
+      }
+    }
+  }
 }
 
 TEST(Lengths, RootFontSizeAndViewportUnitsInADrawing) {
