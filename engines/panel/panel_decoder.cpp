@@ -159,9 +159,13 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeParts(const svgsc
       return whole(i);
     from_base += known_base;
     // Taken, the record's count is not raised here and lowered again when
-    // the parts go (its writer's thread last wrote it).
-    out.push_slot(std::make_shared<const SVGElementList::Slot>(taken ? std::move(taken->elements[i].record)
-                                                                      : piece.record));
+    // the parts go (its writer's thread last wrote it). Not a conditional
+    // expression: with piece const, its one type would be a const pointer,
+    // copied from rather than moved.
+    std::shared_ptr<const svgscene::PanelElementRecord> handed;
+    if (taken) handed = std::move(taken->elements[i].record);
+    else handed = piece.record;
+    out.push_slot(std::make_shared<const SVGElementList::Slot>(std::move(handed)));
   }
   if (!same_head) {
     head_ = parts.text;
