@@ -21,7 +21,7 @@
 //   from which the fixed part and the part per element are fitted), and
 //   report the medians (bare_ms, road_ms, added_ms = the
 //   median of road - bare over the pairs): the figure to read for "the
-//   engine adds". Added/.../fresh:0 repeats the same command, so the sync
+//   engine adds"; road_wall_ms is the road's wall time beside it. Added/.../fresh:0 repeats the same command, so the sync
 //   step proves each element unchanged since the step before;
 //   Added/.../fresh:1 alternates two values (a move either way, two colours,
 //   two last opacities), so each step describes and decodes every element
@@ -318,6 +318,14 @@ double pair_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The monotonic clock in milliseconds (a road's wall time, which work handed
+// to other threads while the caller waits lengthens).
+double pair_wall_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double pair_median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -330,13 +338,15 @@ double pair_median(std::vector<double> v) {
 // each followed by its undo. The counters are the medians over the pairs of
 // the bare command's and the road's CPU time and of their difference, so
 // the load of the machine, which moves both alike, mostly cancels out.
+// road_wall_ms is the median of the road's wall time: work moved off the
+// calling thread shows there when the caller waits for it.
 // The runs take whether to use the command's other value: with fresh
 // (argument 1) each iteration alternates, so every road's sync step meets
 // values it has not described; without, every iteration repeats the same
 // command, which the description proves unchanged element by element.
 template <typename BareRun, typename RoadRun>
 void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
-  std::vector<double> bares, roads, added;
+  std::vector<double> bares, roads, added, road_walls;
   bool road_first = false;
   const bool fresh = state.range(1) == 1;
   bool other = false;
@@ -345,14 +355,20 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
     run(other);
     return pair_cpu_ms() - start;
   };
+  auto timed_road = [&] {
+    const double wall = pair_wall_ms();
+    const double cpu = timed(road);
+    road_walls.push_back(pair_wall_ms() - wall);
+    return cpu;
+  };
   for (auto _ : state) {
     double b = 0, r = 0;
     if (road_first) {
-      r = timed(road);
+      r = timed_road();
       b = timed(bare);
     } else {
       b = timed(bare);
-      r = timed(road);
+      r = timed_road();
     }
     road_first = !road_first;
     if (fresh) other = !other;
@@ -363,6 +379,7 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
   state.counters["bare_ms"] = pair_median(bares);
   state.counters["road_ms"] = pair_median(roads);
   state.counters["added_ms"] = pair_median(added);
+  state.counters["road_wall_ms"] = pair_median(road_walls);
 }
 
 // The table of the paired cases: 1, 10, 100, 1,000 and 10,000 selected
