@@ -997,6 +997,11 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> listed_bits;
   std::vector<uint8_t> left_to;
   std::vector<size_t> apart;
+  // How many elements the last description left to the threads, or would
+  // have (those it read again, less those noted as written in their
+  // opacity alone): when they were many, the next one likely reads as many
+  // again and hands its whole pass to the threads (read_pieces).
+  size_t last_apart = 0;
   // The hand-over pieces of the elements the threads read, made by the
   // thread that read each (so its record's count is raised where the
   // record was written); moved out by write_several.
@@ -1513,7 +1518,8 @@ class PieceCrew {
 // leaves to this thread (it alone asks the scene and adds entries) and
 // every later listing of an element listed twice; so each entry ends as
 // one pass in order leaves it (the threads' arcs memos give the same
-// cubics as one memo would).
+// cubics as one memo would). After a description that left many elements
+// to the threads, the threads also do that first pass, on their runs.
 // True when threads read elements and, as hand asks, made the hand-over
 // pieces of those left to them (cache->left_to 1) in cache->handed.
 bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
@@ -1537,79 +1543,145 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   };
   if (!cache || n < kPiecesApart || found.size() != n) {
     for (size_t i = 0; i < n; ++i) piece_of(pieces[i], &world, *els[i], epoch, cache, entry_at(i), here);
+    if (cache) cache->last_apart = 0;
     counted();
     return false;
   }
   // What each element is left to (made at the first not taken at once):
   // read (0), a thread (1), this thread after them (2).
   std::vector<uint8_t>& left = cache->left_to;
-  left.clear();
   std::vector<size_t>& apart = cache->apart;
-  apart.clear();
   std::vector<uint64_t>& bits = cache->listed_bits;
+  std::vector<PanelDescriptionPiece>& handed = cache->handed;
   const size_t flat = cache->slots.size();
-  for (size_t i = 0; i < n; ++i) {
-    Impl::Entry* e = found[i];
-    const Node& el = *els[i];
-    if (e && keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
-    if (left.empty()) {
-      left.assign(n, 0);
-      bits.assign(flat / 64 + 1, 0);
-    }
-    const uint64_t nid = el.nid;
-    uint64_t* word = e && nid < flat ? &bits[nid >> 6] : nullptr;
-    const uint64_t bit = uint64_t(1) << (nid & 63);
-    if (!word || (*word & bit)) {
-      left[i] = 2;
-      continue;
-    }
-    *word |= bit;
-    // An element written since in its opacity alone, as the scene noted, is
-    // read here at once (no thread runs yet) while such elements prove
-    // unchanged: that proof is too little work to be worth another thread,
-    // whose reads would leave the element and its entry in that thread's
-    // cache instead of this one's. Once one reads differently, the rest
-    // likely do too, and those are left to the threads.
-    if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
-        e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
-      piece_of(pieces[i], &world, el, epoch, cache, e, here);
-      continue;
-    }
-    left[i] = 1;
-    apart.push_back(i);
-  }
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
   bool spread = false;
-  if (lanes > 1) {
-    std::array<std::exception_ptr, Impl::kLanes> failed;
-    std::atomic<size_t> next{0};
-    std::vector<PanelDescriptionPiece>& handed = cache->handed;
+  // After a description that left many elements to the threads, the
+  // threads start at once on runs of the whole list: each proves its
+  // elements, takes those that stand proven and reads the others again,
+  // so the pass that sorts them out is no serial wait before the threads.
+  // Left to this thread after them are the same elements as below: those
+  // of no entry (or a nid beyond the flat slots), every listing of an
+  // element after the one that claimed its bit first, and those piece_of
+  // leaves. An element noted as written in its opacity alone is read on
+  // the thread that meets it.
+  if (const size_t lanes = std::min({Impl::kLanes, cores, cache->last_apart / kPiecesPerLane}); lanes > 1) {
+    left.assign(n, 0);
+    bits.assign(flat / 64 + 1, 0);
     if (hand && handed.size() < n) handed.resize(n);
+    std::array<std::exception_ptr, Impl::kLanes> failed;
+    std::array<size_t, Impl::kLanes> apart_by_lane{};
+    std::atomic<size_t> next{0};
     const std::function<void(size_t)> job = [&](size_t lane) {
+      Impl::Lane& mine = cache->lanes[lane];
+      size_t count = 0;
       try {
         for (;;) {
           const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
-          if (from >= apart.size()) return;
-          const size_t to = std::min(apart.size(), from + kPiecesPerTake);
-          for (size_t k = from; k < to; ++k) {
-            const size_t i = apart[k];
-            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
+          if (from >= n) break;
+          const size_t to = std::min(n, from + kPiecesPerTake);
+          for (size_t i = from; i < to; ++i) {
+            Impl::Entry* e = found[i];
+            const Node& el = *els[i];
+            const uint64_t nid = el.nid;
+            const uint64_t bit = uint64_t(1) << (nid & 63);
+            // The bit is claimed before the entry is touched, so no two
+            // threads ever read or write one entry.
+            if (!e || nid >= flat ||
+                (std::atomic_ref<uint64_t>(bits[nid >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit)) {
               left[i] = 2;
-            } else if (hand) {
-              const Impl::Entry& e = *pieces[i].entry;
-              handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+              continue;
             }
+            if (keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+            const bool cheap = e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+                               e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0;
+            if (!piece_of(pieces[i], nullptr, el, epoch, cache, e, mine)) {
+              left[i] = 2;
+              continue;
+            }
+            left[i] = 1;
+            count += !cheap;
+            if (hand) handed[i] = {e->serial, nullptr, e->record, e->base_serial, e->changed};
           }
         }
       } catch (...) {
         failed[lane] = std::current_exception();
-        next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
+        next.store(n, std::memory_order_relaxed);  // the others stop at their next run
       }
+      apart_by_lane[lane] = count;
     };
     spread = PieceCrew::shared().run(lanes, job);
     for (const std::exception_ptr& e : failed)
       if (e) std::rethrow_exception(e);
+    if (spread) {
+      cache->last_apart = 0;
+      for (size_t count : apart_by_lane) cache->last_apart += count;
+    }
+  }
+  if (!spread) {
+    left.clear();
+    apart.clear();
+    for (size_t i = 0; i < n; ++i) {
+      Impl::Entry* e = found[i];
+      const Node& el = *els[i];
+      if (e && keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+      if (left.empty()) {
+        left.assign(n, 0);
+        bits.assign(flat / 64 + 1, 0);
+      }
+      const uint64_t nid = el.nid;
+      uint64_t* word = e && nid < flat ? &bits[nid >> 6] : nullptr;
+      const uint64_t bit = uint64_t(1) << (nid & 63);
+      if (!word || (*word & bit)) {
+        left[i] = 2;
+        continue;
+      }
+      *word |= bit;
+      // An element written since in its opacity alone, as the scene noted, is
+      // read here at once (no thread runs yet) while such elements prove
+      // unchanged: that proof is too little work to be worth another thread,
+      // whose reads would leave the element and its entry in that thread's
+      // cache instead of this one's. Once one reads differently, the rest
+      // likely do too, and those are left to the threads.
+      if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+          e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
+        piece_of(pieces[i], &world, el, epoch, cache, e, here);
+        continue;
+      }
+      left[i] = 1;
+      apart.push_back(i);
+    }
+    cache->last_apart = apart.size();
+    const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+    if (lanes > 1) {
+      std::array<std::exception_ptr, Impl::kLanes> failed;
+      std::atomic<size_t> next{0};
+      if (hand && handed.size() < n) handed.resize(n);
+      const std::function<void(size_t)> job = [&](size_t lane) {
+        try {
+          for (;;) {
+            const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+            if (from >= apart.size()) return;
+            const size_t to = std::min(apart.size(), from + kPiecesPerTake);
+            for (size_t k = from; k < to; ++k) {
+              const size_t i = apart[k];
+              if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
+                left[i] = 2;
+              } else if (hand) {
+                const Impl::Entry& e = *pieces[i].entry;
+                handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+              }
+            }
+          }
+        } catch (...) {
+          failed[lane] = std::current_exception();
+          next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
+        }
+      };
+      spread = PieceCrew::shared().run(lanes, job);
+      for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+    }
   }
   if (!left.empty())
     for (size_t i = 0; i < n; ++i)
