@@ -1508,6 +1508,14 @@ class PieceCrew {
   bool stop_ = false;
 };
 
+// The threads a description hands its whole first pass to (read_pieces):
+// after one that left many elements to them, as many as that many fill;
+// 1 for none.
+size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) {
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(1, std::min({PanelDescriptionCache::Impl::kLanes, cores, cache.last_apart / kPiecesPerLane}));
+}
+
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
@@ -1520,13 +1528,18 @@ class PieceCrew {
 // one pass in order leaves it (the threads' arcs memos give the same
 // cubics as one memo would). After a description that left many elements
 // to the threads, the threads also do that first pass, on their runs.
+// With nids (only when the first pass is handed to the threads), els and
+// found are still to be looked up, nids[i] naming els[i]: the threads look
+// up the elements their entries hold as proven at this epoch, this thread
+// the others afterwards (as describe_selection does), and the nids that
+// name no element are then dropped from pieces, els and found.
 // True when threads read elements and, as hand asks, made the hand-over
 // pieces of those left to them (cache->left_to 1) in cache->handed.
-bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
-                 const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
-                 PanelDescriptionCache::Impl* cache, bool hand) {
+bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector<const Node*>& els,
+                 std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
+                 PanelDescriptionCache::Impl* cache, bool hand, const std::vector<uint64_t>* nids = nullptr) {
   using Impl = PanelDescriptionCache::Impl;
-  const size_t n = els.size();
+  size_t n = els.size();
   Impl::Lane own;
   Impl::Lane& here = cache ? cache->lanes[0] : own;
   auto entry_at = [&](size_t i) { return i < found.size() ? found[i] : nullptr; };
@@ -1556,6 +1569,41 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   const size_t flat = cache->slots.size();
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   bool spread = false;
+  // Looks up the element nids[i] names as describe_selection does; false
+  // when it names none.
+  auto look_up = [&](size_t i) {
+    const uint64_t nid = (*nids)[i];
+    Impl::Entry* e = cache->find(nid);
+    if (e && e->epoch == epoch && e->values.el && e->values.el->nid == nid) {
+      els[i] = e->values.el;
+    } else if (const Node* el = world.scene().find(nid); el && el->is_element()) {
+      els[i] = el;
+    } else {
+      return false;
+    }
+    found[i] = e;
+    return true;
+  };
+  // Drops the places of the nids that name no element (els[i] null).
+  auto drop_unnamed = [&] {
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (!els[i]) continue;
+      if (kept != i) {
+        pieces[kept] = std::move(pieces[i]);
+        els[kept] = els[i];
+        found[kept] = found[i];
+        if (!left.empty()) left[kept] = left[i];
+        if (spread && hand) handed[kept] = std::move(handed[i]);
+      }
+      ++kept;
+    }
+    pieces.resize(kept);
+    els.resize(kept);
+    found.resize(kept);
+    n = kept;
+  };
+  bool dropped = false;
   // After a description that left many elements to the threads, the
   // threads start at once on runs of the whole list: each proves its
   // elements, takes those that stand proven and reads the others again,
@@ -1565,7 +1613,7 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   // element after the one that claimed its bit first, and those piece_of
   // leaves. An element noted as written in its opacity alone is read on
   // the thread that meets it.
-  if (const size_t lanes = std::min({Impl::kLanes, cores, cache->last_apart / kPiecesPerLane}); lanes > 1) {
+  if (const size_t lanes = first_pass_lanes(*cache); lanes > 1) {
     left.assign(n, 0);
     bits.assign(flat / 64 + 1, 0);
     if (hand && handed.size() < n) handed.resize(n);
@@ -1581,9 +1629,8 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
           if (from >= n) break;
           const size_t to = std::min(n, from + kPiecesPerTake);
           for (size_t i = from; i < to; ++i) {
-            Impl::Entry* e = found[i];
-            const Node& el = *els[i];
-            const uint64_t nid = el.nid;
+            Impl::Entry* e = nids ? (*nids)[i] < flat ? cache->slots[(*nids)[i]] : nullptr : found[i];
+            const uint64_t nid = nids ? (*nids)[i] : els[i]->nid;
             const uint64_t bit = uint64_t(1) << (nid & 63);
             // The bit is claimed before the entry is touched, so no two
             // threads ever read or write one entry.
@@ -1592,6 +1639,17 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
               left[i] = 2;
               continue;
             }
+            if (nids) {
+              // An entry proven at this epoch holds its element where it
+              // stands; any other element is looked up by this thread.
+              if (e->epoch != epoch || !e->values.el || e->values.el->nid != nid) {
+                left[i] = 2;
+                continue;
+              }
+              els[i] = e->values.el;
+              found[i] = e;
+            }
+            const Node& el = *els[i];
             if (keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
             const bool cheap = e->epoch == epoch && e->touched_notes == cache->notes_gen &&
                                e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0;
@@ -1619,6 +1677,13 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
     }
   }
   if (!spread) {
+    if (nids) {
+      // No thread looked anything up: all are looked up here, in order.
+      for (size_t i = 0; i < n; ++i)
+        if (!look_up(i)) els[i] = nullptr;
+      left.clear();
+      drop_unnamed();
+    }
     left.clear();
     apart.clear();
     for (size_t i = 0; i < n; ++i) {
@@ -1684,9 +1749,15 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
     }
   }
   if (!left.empty())
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+      if (left[i] == 2 && !els[i] && !look_up(i)) {
+        dropped = true;
+        continue;
+      }
       if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
+    }
+  if (dropped) drop_unnamed();
   counted();
   return spread && hand;
 }
@@ -1694,17 +1765,22 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
 // With parts, the list is written empty into parts->text and its pieces
 // handed over in parts->elements.
 // found[i]: the cache's entry of els[i] as describe_selection found it (or
-// null); epoch the scene's stamp epoch it read.
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els,
-                   const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
-                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
+// null); epoch the scene's stamp epoch it read. With nids, els and found
+// are still to be looked up (read_pieces), and false, with nothing
+// written, when fewer than two of the nids name elements (els then holds
+// those).
+bool write_several(std::string& out, const Scene& scene, std::vector<const Node*>& els,
+                   std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
+                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts,
+                   const std::vector<uint64_t>* nids = nullptr) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
   if (cache) {
     ++cache->calls;
     cache->read_notes(scene, epoch);
   }
-  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr);
+  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr, nids);
+  if (els.size() < 2) return false;
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -1807,6 +1883,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   if (sum.non_scaling) o.flag("nonScalingStroke", *sum.non_scaling);
   o.close();
   if (cache && cache->entries.size() > 2 * els.size() + 64) cache->drop_unused();
+  return true;
 }
 
 }  // namespace
@@ -1859,6 +1936,17 @@ void describe_selection(std::string& out, const Scene& scene, const std::vector<
   // the others are looked up in the scene.
   const uint64_t epoch = scene.stamp_epoch();
   std::vector<PanelDescriptionCache::Impl::Entry*> found;
+  // When the threads take the description's whole first pass, they look
+  // up the elements too (read_pieces).
+  if (cache && nids.size() >= kPiecesApart && first_pass_lanes(*cache) > 1) {
+    IdLookup ids(scene.root());
+    els.assign(nids.size(), nullptr);
+    found.assign(nids.size(), nullptr);
+    if (write_several(out, scene, els, found, epoch, ids, cache, parts, &nids)) return;
+    if (els.empty()) out = R"({"has_selection":false,"multiselected":0})";
+    else write_single(out, scene, *els[0], path_edit, ids);
+    return;
+  }
   if (cache && nids.size() > 1) found.reserve(nids.size());
   for (uint64_t n : nids) {
     PanelDescriptionCache::Impl::Entry* e = cache && nids.size() > 1 ? cache->find(n) : nullptr;

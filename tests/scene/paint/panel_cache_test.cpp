@@ -420,6 +420,8 @@ TEST(PanelDescriptionCache, ChangesDescribedBackToBackDescribeAsFromScratch) {
   size_t texts = 0;
   const std::vector<uint64_t> sel = panel_cache_many_selection(std::as_const(d.scene), texts);
   const size_t kept = sel.size() - texts;
+  std::vector<uint64_t> gone;  // the rects the removals take
+  for (int g = 0; g < 450; g += 50) gone.push_back(d.nid("r" + std::to_string(g)));
   auto move = [&](double dx, double dy) {
     Transaction tx = d.scene.begin("Move");
     {
@@ -464,7 +466,7 @@ TEST(PanelDescriptionCache, ChangesDescribedBackToBackDescribeAsFromScratch) {
       {{"removals and a move",
         [&] {
           Transaction tx = d.scene.begin("Remove");
-          for (int g = 0; g < 450; g += 50) tx.remove_node(d.nid("r" + std::to_string(g)));
+          for (uint64_t nid : gone) tx.remove_node(nid);
           d.scene.commit(tx);
           move(2, 2);
         },
@@ -493,7 +495,9 @@ TEST(PanelDescriptionCache, ChangesDescribedBackToBackDescribeAsFromScratch) {
         ASSERT_EQ(x.serial, y.serial) << "selection " << i << ", element " << k;
         EXPECT_EQ(x.base, y.base) << "selection " << i << ", element " << k;
         EXPECT_EQ(x.changed, y.changed) << "selection " << i << ", element " << k;
-        if (x.serial != 0) EXPECT_EQ(x.record, y.record) << "selection " << i << ", element " << k;
+        if (x.serial != 0) {
+          EXPECT_EQ(x.record, y.record) << "selection " << i << ", element " << k;
+        }
       }
     }
   };
@@ -501,6 +505,20 @@ TEST(PanelDescriptionCache, ChangesDescribedBackToBackDescribeAsFromScratch) {
     describe(first, false);
     describe(second, true);
   }
+  // Then many nids of which one or none names an element (the others name
+  // removed elements or none ever made): the one-element description, or
+  // none.
+  for (uint64_t k = 0; k < 3000; ++k) gone.push_back((uint64_t(1) << 40) + k);
+  std::vector<uint64_t> one = gone;
+  one.insert(one.begin() + 1500, sel[5]);
+  for (const std::vector<uint64_t>* nids : {&one, &gone}) {
+    move(1, 1);
+    EXPECT_EQ(selected_panel_parts(d.scene, sel, false, &caches[0]).joined(), selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(caches[0].last_misses(), kept - 9);
+    EXPECT_EQ(selected_panel_parts(d.scene, *nids, false, &caches[0]).joined(),
+              selected_panel_json(d.scene, *nids, false));
+  }
+  EXPECT_EQ(selected_panel_json(d.scene, gone, false), R"({"has_selection":false,"multiselected":0})");
 }
 
 // Descriptions of many elements on two threads at once (one of them reads
