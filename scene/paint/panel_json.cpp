@@ -1516,6 +1516,85 @@ size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) {
   return std::max<size_t>(1, std::min({PanelDescriptionCache::Impl::kLanes, cores, cache.last_apart / kPiecesPerLane}));
 }
 
+// read_pieces's first pass handed to the threads (lanes of them, see
+// there): false, with nothing done, when the threads were not to be had.
+// Kept out of line, so that the pass on the calling thread compiles as
+// it would alone.
+[[gnu::noinline]] bool first_pass_on_threads(size_t lanes, std::vector<Piece>& pieces,
+                                             std::vector<const Node*>& els,
+                                             std::vector<PanelDescriptionCache::Impl::Entry*>& found,
+                                             uint64_t epoch, PanelDescriptionCache::Impl* cache, bool hand,
+                                             const std::vector<uint64_t>* nids) {
+  using Impl = PanelDescriptionCache::Impl;
+  const size_t n = els.size();
+  const size_t flat = cache->slots.size();
+  std::vector<uint8_t>& left = cache->left_to;
+  std::vector<uint64_t>& bits = cache->listed_bits;
+  std::vector<PanelDescriptionPiece>& handed = cache->handed;
+  left.assign(n, 0);
+  bits.assign(flat / 64 + 1, 0);
+  if (hand && handed.size() < n) handed.resize(n);
+  std::array<std::exception_ptr, Impl::kLanes> failed;
+  std::array<size_t, Impl::kLanes> apart_by_lane{};
+  std::atomic<size_t> next{0};
+  const std::function<void(size_t)> job = [&](size_t lane) {
+    Impl::Lane& mine = cache->lanes[lane];
+    size_t count = 0;
+    try {
+      for (;;) {
+        const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+        if (from >= n) break;
+        const size_t to = std::min(n, from + kPiecesPerTake);
+        for (size_t i = from; i < to; ++i) {
+          Impl::Entry* e = nids ? (*nids)[i] < flat ? cache->slots[(*nids)[i]] : nullptr : found[i];
+          const uint64_t nid = nids ? (*nids)[i] : els[i]->nid;
+          const uint64_t bit = uint64_t(1) << (nid & 63);
+          // The bit is claimed before the entry is touched, so no two
+          // threads ever read or write one entry.
+          if (!e || nid >= flat ||
+              (std::atomic_ref<uint64_t>(bits[nid >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit)) {
+            left[i] = 2;
+            continue;
+          }
+          if (nids) {
+            // An entry proven at this epoch holds its element where it
+            // stands; any other element is looked up by this thread.
+            if (e->epoch != epoch || !e->values.el || e->values.el->nid != nid) {
+              left[i] = 2;
+              continue;
+            }
+            els[i] = e->values.el;
+            found[i] = e;
+          }
+          const Node& el = *els[i];
+          if (keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+          const bool cheap = e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+                             e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0;
+          if (!piece_of(pieces[i], nullptr, el, epoch, cache, e, mine)) {
+            left[i] = 2;
+            continue;
+          }
+          left[i] = 1;
+          count += !cheap;
+          if (hand) handed[i] = {e->serial, nullptr, e->record, e->base_serial, e->changed};
+        }
+      }
+    } catch (...) {
+      failed[lane] = std::current_exception();
+      next.store(n, std::memory_order_relaxed);  // the others stop at their next run
+    }
+    apart_by_lane[lane] = count;
+  };
+  const bool spread = PieceCrew::shared().run(lanes, job);
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  if (spread) {
+    cache->last_apart = 0;
+    for (size_t count : apart_by_lane) cache->last_apart += count;
+  }
+  return spread;
+}
+
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
@@ -1613,69 +1692,8 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector
   // element after the one that claimed its bit first, and those piece_of
   // leaves. An element noted as written in its opacity alone is read on
   // the thread that meets it.
-  if (const size_t lanes = first_pass_lanes(*cache); lanes > 1) {
-    left.assign(n, 0);
-    bits.assign(flat / 64 + 1, 0);
-    if (hand && handed.size() < n) handed.resize(n);
-    std::array<std::exception_ptr, Impl::kLanes> failed;
-    std::array<size_t, Impl::kLanes> apart_by_lane{};
-    std::atomic<size_t> next{0};
-    const std::function<void(size_t)> job = [&](size_t lane) {
-      Impl::Lane& mine = cache->lanes[lane];
-      size_t count = 0;
-      try {
-        for (;;) {
-          const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
-          if (from >= n) break;
-          const size_t to = std::min(n, from + kPiecesPerTake);
-          for (size_t i = from; i < to; ++i) {
-            Impl::Entry* e = nids ? (*nids)[i] < flat ? cache->slots[(*nids)[i]] : nullptr : found[i];
-            const uint64_t nid = nids ? (*nids)[i] : els[i]->nid;
-            const uint64_t bit = uint64_t(1) << (nid & 63);
-            // The bit is claimed before the entry is touched, so no two
-            // threads ever read or write one entry.
-            if (!e || nid >= flat ||
-                (std::atomic_ref<uint64_t>(bits[nid >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit)) {
-              left[i] = 2;
-              continue;
-            }
-            if (nids) {
-              // An entry proven at this epoch holds its element where it
-              // stands; any other element is looked up by this thread.
-              if (e->epoch != epoch || !e->values.el || e->values.el->nid != nid) {
-                left[i] = 2;
-                continue;
-              }
-              els[i] = e->values.el;
-              found[i] = e;
-            }
-            const Node& el = *els[i];
-            if (keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
-            const bool cheap = e->epoch == epoch && e->touched_notes == cache->notes_gen &&
-                               e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0;
-            if (!piece_of(pieces[i], nullptr, el, epoch, cache, e, mine)) {
-              left[i] = 2;
-              continue;
-            }
-            left[i] = 1;
-            count += !cheap;
-            if (hand) handed[i] = {e->serial, nullptr, e->record, e->base_serial, e->changed};
-          }
-        }
-      } catch (...) {
-        failed[lane] = std::current_exception();
-        next.store(n, std::memory_order_relaxed);  // the others stop at their next run
-      }
-      apart_by_lane[lane] = count;
-    };
-    spread = PieceCrew::shared().run(lanes, job);
-    for (const std::exception_ptr& e : failed)
-      if (e) std::rethrow_exception(e);
-    if (spread) {
-      cache->last_apart = 0;
-      for (size_t count : apart_by_lane) cache->last_apart += count;
-    }
-  }
+  if (const size_t lanes = first_pass_lanes(*cache); lanes > 1)
+    spread = first_pass_on_threads(lanes, pieces, els, found, epoch, cache, hand, nids);
   if (!spread) {
     if (nids) {
       // No thread looked anything up: all are looked up here, in order.
