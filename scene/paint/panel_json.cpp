@@ -997,6 +997,11 @@ struct PanelDescriptionCache::Impl {
   std::vector<uint64_t> listed_bits;
   std::vector<uint8_t> left_to;
   std::vector<size_t> apart;
+  // How many elements the last description left to the threads, or would
+  // have (those it read again, less those noted as written in their
+  // opacity alone): when they were many, the next one likely reads as many
+  // again and hands its whole pass to the threads (read_pieces).
+  size_t last_apart = 0;
   // The hand-over pieces of the elements the threads read, made by the
   // thread that read each (so its record's count is raised where the
   // record was written); moved out by write_several.
@@ -1503,6 +1508,93 @@ class PieceCrew {
   bool stop_ = false;
 };
 
+// The threads a description hands its whole first pass to (read_pieces):
+// after one that left many elements to them, as many as that many fill;
+// 1 for none.
+size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) {
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(1, std::min({PanelDescriptionCache::Impl::kLanes, cores, cache.last_apart / kPiecesPerLane}));
+}
+
+// read_pieces's first pass handed to the threads (lanes of them, see
+// there): false, with nothing done, when the threads were not to be had.
+// Kept out of line, so that the pass on the calling thread compiles as
+// it would alone.
+[[gnu::noinline]] bool first_pass_on_threads(size_t lanes, std::vector<Piece>& pieces,
+                                             std::vector<const Node*>& els,
+                                             std::vector<PanelDescriptionCache::Impl::Entry*>& found,
+                                             uint64_t epoch, PanelDescriptionCache::Impl* cache, bool hand,
+                                             const std::vector<uint64_t>* nids) {
+  using Impl = PanelDescriptionCache::Impl;
+  const size_t n = els.size();
+  const size_t flat = cache->slots.size();
+  std::vector<uint8_t>& left = cache->left_to;
+  std::vector<uint64_t>& bits = cache->listed_bits;
+  std::vector<PanelDescriptionPiece>& handed = cache->handed;
+  left.assign(n, 0);
+  bits.assign(flat / 64 + 1, 0);
+  if (hand && handed.size() < n) handed.resize(n);
+  std::array<std::exception_ptr, Impl::kLanes> failed;
+  std::array<size_t, Impl::kLanes> apart_by_lane{};
+  std::atomic<size_t> next{0};
+  const std::function<void(size_t)> job = [&](size_t lane) {
+    Impl::Lane& mine = cache->lanes[lane];
+    size_t count = 0;
+    try {
+      for (;;) {
+        const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+        if (from >= n) break;
+        const size_t to = std::min(n, from + kPiecesPerTake);
+        for (size_t i = from; i < to; ++i) {
+          Impl::Entry* e = nids ? (*nids)[i] < flat ? cache->slots[(*nids)[i]] : nullptr : found[i];
+          const uint64_t nid = nids ? (*nids)[i] : els[i]->nid;
+          const uint64_t bit = uint64_t(1) << (nid & 63);
+          // The bit is claimed before the entry is touched, so no two
+          // threads ever read or write one entry.
+          if (!e || nid >= flat ||
+              (std::atomic_ref<uint64_t>(bits[nid >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit)) {
+            left[i] = 2;
+            continue;
+          }
+          if (nids) {
+            // An entry proven at this epoch holds its element where it
+            // stands; any other element is looked up by this thread.
+            if (e->epoch != epoch || !e->values.el || e->values.el->nid != nid) {
+              left[i] = 2;
+              continue;
+            }
+            els[i] = e->values.el;
+            found[i] = e;
+          }
+          const Node& el = *els[i];
+          if (keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+          const bool cheap = e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+                             e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0;
+          if (!piece_of(pieces[i], nullptr, el, epoch, cache, e, mine)) {
+            left[i] = 2;
+            continue;
+          }
+          left[i] = 1;
+          count += !cheap;
+          if (hand) handed[i] = {e->serial, nullptr, e->record, e->base_serial, e->changed};
+        }
+      }
+    } catch (...) {
+      failed[lane] = std::current_exception();
+      next.store(n, std::memory_order_relaxed);  // the others stop at their next run
+    }
+    apart_by_lane[lane] = count;
+  };
+  const bool spread = PieceCrew::shared().run(lanes, job);
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  if (spread) {
+    cache->last_apart = 0;
+    for (size_t count : apart_by_lane) cache->last_apart += count;
+  }
+  return spread;
+}
+
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
@@ -1513,14 +1605,20 @@ class PieceCrew {
 // leaves to this thread (it alone asks the scene and adds entries) and
 // every later listing of an element listed twice; so each entry ends as
 // one pass in order leaves it (the threads' arcs memos give the same
-// cubics as one memo would).
+// cubics as one memo would). After a description that left many elements
+// to the threads, the threads also do that first pass, on their runs.
+// With nids (only when the first pass is handed to the threads), els and
+// found are still to be looked up, nids[i] naming els[i]: the threads look
+// up the elements their entries hold as proven at this epoch, this thread
+// the others afterwards (as describe_selection does), and the nids that
+// name no element are then dropped from pieces, els and found.
 // True when threads read elements and, as hand asks, made the hand-over
 // pieces of those left to them (cache->left_to 1) in cache->handed.
-bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::vector<const Node*>& els,
-                 const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
-                 PanelDescriptionCache::Impl* cache, bool hand) {
+bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector<const Node*>& els,
+                 std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch,
+                 PanelDescriptionCache::Impl* cache, bool hand, const std::vector<uint64_t>* nids = nullptr) {
   using Impl = PanelDescriptionCache::Impl;
-  const size_t n = els.size();
+  size_t n = els.size();
   Impl::Lane own;
   Impl::Lane& here = cache ? cache->lanes[0] : own;
   auto entry_at = [&](size_t i) { return i < found.size() ? found[i] : nullptr; };
@@ -1537,84 +1635,147 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
   };
   if (!cache || n < kPiecesApart || found.size() != n) {
     for (size_t i = 0; i < n; ++i) piece_of(pieces[i], &world, *els[i], epoch, cache, entry_at(i), here);
+    if (cache) cache->last_apart = 0;
     counted();
     return false;
   }
   // What each element is left to (made at the first not taken at once):
   // read (0), a thread (1), this thread after them (2).
   std::vector<uint8_t>& left = cache->left_to;
-  left.clear();
   std::vector<size_t>& apart = cache->apart;
-  apart.clear();
   std::vector<uint64_t>& bits = cache->listed_bits;
+  std::vector<PanelDescriptionPiece>& handed = cache->handed;
   const size_t flat = cache->slots.size();
-  for (size_t i = 0; i < n; ++i) {
-    Impl::Entry* e = found[i];
-    const Node& el = *els[i];
-    if (e && keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
-    if (left.empty()) {
-      left.assign(n, 0);
-      bits.assign(flat / 64 + 1, 0);
-    }
-    const uint64_t nid = el.nid;
-    uint64_t* word = e && nid < flat ? &bits[nid >> 6] : nullptr;
-    const uint64_t bit = uint64_t(1) << (nid & 63);
-    if (!word || (*word & bit)) {
-      left[i] = 2;
-      continue;
-    }
-    *word |= bit;
-    // An element written since in its opacity alone, as the scene noted, is
-    // read here at once (no thread runs yet) while such elements prove
-    // unchanged: that proof is too little work to be worth another thread,
-    // whose reads would leave the element and its entry in that thread's
-    // cache instead of this one's. Once one reads differently, the rest
-    // likely do too, and those are left to the threads.
-    if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
-        e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
-      piece_of(pieces[i], &world, el, epoch, cache, e, here);
-      continue;
-    }
-    left[i] = 1;
-    apart.push_back(i);
-  }
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
   bool spread = false;
-  if (lanes > 1) {
-    std::array<std::exception_ptr, Impl::kLanes> failed;
-    std::atomic<size_t> next{0};
-    std::vector<PanelDescriptionPiece>& handed = cache->handed;
-    if (hand && handed.size() < n) handed.resize(n);
-    const std::function<void(size_t)> job = [&](size_t lane) {
-      try {
-        for (;;) {
-          const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
-          if (from >= apart.size()) return;
-          const size_t to = std::min(apart.size(), from + kPiecesPerTake);
-          for (size_t k = from; k < to; ++k) {
-            const size_t i = apart[k];
-            if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
-              left[i] = 2;
-            } else if (hand) {
-              const Impl::Entry& e = *pieces[i].entry;
-              handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+  // Looks up the element nids[i] names as describe_selection does; false
+  // when it names none.
+  auto look_up = [&](size_t i) {
+    const uint64_t nid = (*nids)[i];
+    Impl::Entry* e = cache->find(nid);
+    if (e && e->epoch == epoch && e->values.el && e->values.el->nid == nid) {
+      els[i] = e->values.el;
+    } else if (const Node* el = world.scene().find(nid); el && el->is_element()) {
+      els[i] = el;
+    } else {
+      return false;
+    }
+    found[i] = e;
+    return true;
+  };
+  // Drops the places of the nids that name no element (els[i] null).
+  auto drop_unnamed = [&] {
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (!els[i]) continue;
+      if (kept != i) {
+        pieces[kept] = std::move(pieces[i]);
+        els[kept] = els[i];
+        found[kept] = found[i];
+        if (!left.empty()) left[kept] = left[i];
+        if (spread && hand) handed[kept] = std::move(handed[i]);
+      }
+      ++kept;
+    }
+    pieces.resize(kept);
+    els.resize(kept);
+    found.resize(kept);
+    n = kept;
+  };
+  bool dropped = false;
+  // After a description that left many elements to the threads, the
+  // threads start at once on runs of the whole list: each proves its
+  // elements, takes those that stand proven and reads the others again,
+  // so the pass that sorts them out is no serial wait before the threads.
+  // Left to this thread after them are the same elements as below: those
+  // of no entry (or a nid beyond the flat slots), every listing of an
+  // element after the one that claimed its bit first, and those piece_of
+  // leaves. An element noted as written in its opacity alone is read on
+  // the thread that meets it.
+  if (const size_t lanes = first_pass_lanes(*cache); lanes > 1)
+    spread = first_pass_on_threads(lanes, pieces, els, found, epoch, cache, hand, nids);
+  if (!spread) {
+    if (nids) {
+      // No thread looked anything up: all are looked up here, in order.
+      for (size_t i = 0; i < n; ++i)
+        if (!look_up(i)) els[i] = nullptr;
+      left.clear();
+      drop_unnamed();
+    }
+    left.clear();
+    apart.clear();
+    for (size_t i = 0; i < n; ++i) {
+      Impl::Entry* e = found[i];
+      const Node& el = *els[i];
+      if (e && keepable_element(el) && take_proven(pieces[i], el, epoch, *cache, e)) continue;
+      if (left.empty()) {
+        left.assign(n, 0);
+        bits.assign(flat / 64 + 1, 0);
+      }
+      const uint64_t nid = el.nid;
+      uint64_t* word = e && nid < flat ? &bits[nid >> 6] : nullptr;
+      const uint64_t bit = uint64_t(1) << (nid & 63);
+      if (!word || (*word & bit)) {
+        left[i] = 2;
+        continue;
+      }
+      *word |= bit;
+      // An element written since in its opacity alone, as the scene noted, is
+      // read here at once (no thread runs yet) while such elements prove
+      // unchanged: that proof is too little work to be worth another thread,
+      // whose reads would leave the element and its entry in that thread's
+      // cache instead of this one's. Once one reads differently, the rest
+      // likely do too, and those are left to the threads.
+      if (here.misses == 0 && e->epoch == epoch && e->touched_notes == cache->notes_gen &&
+          e->key_index.indexed() && (e->touched & ~kCheapNotes) == 0) {
+        piece_of(pieces[i], &world, el, epoch, cache, e, here);
+        continue;
+      }
+      left[i] = 1;
+      apart.push_back(i);
+    }
+    cache->last_apart = apart.size();
+    const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+    if (lanes > 1) {
+      std::array<std::exception_ptr, Impl::kLanes> failed;
+      std::atomic<size_t> next{0};
+      if (hand && handed.size() < n) handed.resize(n);
+      const std::function<void(size_t)> job = [&](size_t lane) {
+        try {
+          for (;;) {
+            const size_t from = next.fetch_add(kPiecesPerTake, std::memory_order_relaxed);
+            if (from >= apart.size()) return;
+            const size_t to = std::min(apart.size(), from + kPiecesPerTake);
+            for (size_t k = from; k < to; ++k) {
+              const size_t i = apart[k];
+              if (!piece_of(pieces[i], nullptr, *els[i], epoch, cache, found[i], cache->lanes[lane])) {
+                left[i] = 2;
+              } else if (hand) {
+                const Impl::Entry& e = *pieces[i].entry;
+                handed[i] = {e.serial, nullptr, e.record, e.base_serial, e.changed};
+              }
             }
           }
+        } catch (...) {
+          failed[lane] = std::current_exception();
+          next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
         }
-      } catch (...) {
-        failed[lane] = std::current_exception();
-        next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
-      }
-    };
-    spread = PieceCrew::shared().run(lanes, job);
-    for (const std::exception_ptr& e : failed)
-      if (e) std::rethrow_exception(e);
+      };
+      spread = PieceCrew::shared().run(lanes, job);
+      for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+    }
   }
   if (!left.empty())
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+      if (left[i] == 2 && !els[i] && !look_up(i)) {
+        dropped = true;
+        continue;
+      }
       if (left[i] == 2 || (left[i] == 1 && !spread))
         piece_of(pieces[i], &world, *els[i], epoch, cache, found[i], here);
+    }
+  if (dropped) drop_unnamed();
   counted();
   return spread && hand;
 }
@@ -1622,17 +1783,22 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, const std::
 // With parts, the list is written empty into parts->text and its pieces
 // handed over in parts->elements.
 // found[i]: the cache's entry of els[i] as describe_selection found it (or
-// null); epoch the scene's stamp epoch it read.
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els,
-                   const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
-                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
+// null); epoch the scene's stamp epoch it read. With nids, els and found
+// are still to be looked up (read_pieces), and false, with nothing
+// written, when fewer than two of the nids name elements (els then holds
+// those).
+bool write_several(std::string& out, const Scene& scene, std::vector<const Node*>& els,
+                   std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
+                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts,
+                   const std::vector<uint64_t>* nids = nullptr) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
   if (cache) {
     ++cache->calls;
     cache->read_notes(scene, epoch);
   }
-  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr);
+  const bool handed = read_pieces(pieces, world, els, found, epoch, cache, parts != nullptr, nids);
+  if (els.size() < 2) return false;
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -1735,6 +1901,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   if (sum.non_scaling) o.flag("nonScalingStroke", *sum.non_scaling);
   o.close();
   if (cache && cache->entries.size() > 2 * els.size() + 64) cache->drop_unused();
+  return true;
 }
 
 }  // namespace
@@ -1787,6 +1954,17 @@ void describe_selection(std::string& out, const Scene& scene, const std::vector<
   // the others are looked up in the scene.
   const uint64_t epoch = scene.stamp_epoch();
   std::vector<PanelDescriptionCache::Impl::Entry*> found;
+  // When the threads take the description's whole first pass, they look
+  // up the elements too (read_pieces).
+  if (cache && nids.size() >= kPiecesApart && first_pass_lanes(*cache) > 1) {
+    IdLookup ids(scene.root());
+    els.assign(nids.size(), nullptr);
+    found.assign(nids.size(), nullptr);
+    if (write_several(out, scene, els, found, epoch, ids, cache, parts, &nids)) return;
+    if (els.empty()) out = R"({"has_selection":false,"multiselected":0})";
+    else write_single(out, scene, *els[0], path_edit, ids);
+    return;
+  }
   if (cache && nids.size() > 1) found.reserve(nids.size());
   for (uint64_t n : nids) {
     PanelDescriptionCache::Impl::Entry* e = cache && nids.size() > 1 ? cache->find(n) : nullptr;

@@ -246,7 +246,12 @@ TEST(PanelDescriptionCache, MovesAndSwatchesDescribeAsFromScratch) {
 // removals, the cached description equals the one written from scratch, in
 // any order and with every element listed twice, and only the changed
 // elements count as read again.
-TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
+namespace {
+
+// 450 groups, each translated, of six shapes of every geometry kind (a
+// rounded rect, a circle, a path of curves, a polygon, an ellipse, a line),
+// every ninth with a text too; the gradient lg in the defs.
+std::string panel_cache_many_drawing() {
   std::string body;
   for (int g = 0; g < 450; ++g) {
     const std::string n = std::to_string(g), x = std::to_string(g % 37) + "." + std::to_string(g % 8);
@@ -260,17 +265,30 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
     if (g % 9 == 0) body += "<text id='t" + n + "' x='3' y='40'>Hi</text>";
     body += "</g>";
   }
-  stest::Doc d("<svg xmlns='http://www.w3.org/2000/svg'><defs><linearGradient id='lg' "
-               "gradientUnits='userSpaceOnUse' x1='0' x2='20'><stop offset='0' stop-color='red'/></linearGradient>"
-               "</defs>" + body + "</svg>");
+  return "<svg xmlns='http://www.w3.org/2000/svg'><defs><linearGradient id='lg' "
+         "gradientUnits='userSpaceOnUse' x1='0' x2='20'><stop offset='0' stop-color='red'/></linearGradient>"
+         "</defs>" + body + "</svg>";
+}
+
+// The drawing's shapes and texts (no group, no defs); texts counts the texts.
+std::vector<uint64_t> panel_cache_many_selection(const Scene& scene, size_t& texts) {
   std::vector<uint64_t> sel;
-  size_t texts = 0;
-  for (uint64_t nid : panel_cache_elements(d.scene)) {
-    const Node* n = std::as_const(d.scene).find(nid);
+  texts = 0;
+  for (uint64_t nid : panel_cache_elements(scene)) {
+    const Node* n = scene.find(nid);
     if (n->name == "defs" || n->name == "linearGradient" || n->name == "stop" || n->name == "g") continue;
     sel.push_back(nid);
     texts += n->name == "text";
   }
+  return sel;
+}
+
+}  // namespace
+
+TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
+  stest::Doc d(panel_cache_many_drawing());
+  size_t texts = 0;
+  const std::vector<uint64_t> sel = panel_cache_many_selection(std::as_const(d.scene), texts);
   const size_t kept = sel.size() - texts;  // the texts are never kept
   ASSERT_GT(kept, 2500u);
   auto move = [&](double dx, double dy) {
@@ -385,6 +403,122 @@ TEST(PanelDescriptionCache, ManyElementsReadApartDescribeAsFromScratch) {
     check("described again unchanged", 0);
     for (const PanelDescriptionCache& c : caches) EXPECT_EQ(c.last_misses(), 0u);
   }
+}
+
+// Changes of many elements described one right after the other, as in use
+// (no description of the unchanged drawing between them), so that a
+// description after one that read many elements again hands its whole
+// first pass to the threads: in pairs of steps, the second of each so
+// described, in any order, with every element listed twice and with
+// elements gone, after moves, swatches, opacities (on all or every other
+// element), undo, redo, parents' transforms and nothing changed, the
+// pieces join to the text written from scratch, only the changed elements
+// count as read again, and the second's pieces name the records and
+// serials the same description made again at once names.
+TEST(PanelDescriptionCache, ChangesDescribedBackToBackDescribeAsFromScratch) {
+  stest::Doc d(panel_cache_many_drawing());
+  size_t texts = 0;
+  const std::vector<uint64_t> sel = panel_cache_many_selection(std::as_const(d.scene), texts);
+  const size_t kept = sel.size() - texts;
+  std::vector<uint64_t> gone;  // the rects the removals take
+  for (int g = 0; g < 450; g += 50) gone.push_back(d.nid("r" + std::to_string(g)));
+  auto move = [&](double dx, double dy) {
+    Transaction tx = d.scene.begin("Move");
+    {
+      AttrBatch batch(tx);
+      for (uint64_t nid : sel)
+        if (std::as_const(d.scene).find(nid)) translate_node(std::as_const(d.scene).root(), batch, nid, dx, dy);
+    }
+    d.scene.commit(tx);
+  };
+  auto opacity = [&](const char* value, size_t every) {
+    Transaction tx = d.scene.begin("Opacity");
+    for (size_t i = 0; i < sel.size(); i += every)
+      if (std::as_const(d.scene).find(sel[i])) tx.set_attr(sel[i], "opacity", value);
+    d.scene.commit(tx);
+  };
+  auto swatch = [&](const char* colour) { swatch_apply(d.scene, sel, PaintTarget::Fill, "sw1", colour); };
+  constexpr size_t kUncounted = SIZE_MAX;
+  struct Step {
+    const char* what;
+    std::function<void()> step;
+    size_t read;  // the elements read again
+  };
+  const Step lines = {"a move", [&] { move(1, 0); }, kept};
+  const std::pair<Step, Step> pairs[] = {
+      {lines, {"a move the other way", [&] { move(-2.5, 0.75); }, kept}},
+      // A fill swatch leaves the lines (450) as they are.
+      {{"a swatch", [&] { swatch("#336699"); }, kept - 450}, {"another", [&] { swatch("#996633"); }, kept - 450}},
+      {lines, {"an opacity", [&] { opacity("0.625", 1); }, kept}},
+      {{"an opacity", [&] { opacity("0.25", 1); }, kept},
+       {"an opacity on every other element", [&] { opacity("0.75", 2); }, kUncounted}},
+      {lines, {"its undo", [&] { d.scene.undo(); }, kept}},
+      {lines, {"undo and redo", [&] { d.scene.undo(), d.scene.redo(); }, kUncounted}},
+      {lines, {"nothing", [] {}, 0}},
+      {lines,
+       {"parents' transforms",
+        [&] {
+          Transaction tx = d.scene.begin("Edit");
+          for (int g = 0; g < 450; g += 3) tx.set_attr(d.nid("g" + std::to_string(g)), "transform", "rotate(3)");
+          d.scene.commit(tx);
+        },
+        kUncounted}},
+      {{"removals and a move",
+        [&] {
+          Transaction tx = d.scene.begin("Remove");
+          for (uint64_t nid : gone) tx.remove_node(nid);
+          d.scene.commit(tx);
+          move(2, 2);
+        },
+        kept - 9},
+       {"a swatch after the removals", [&] { swatch("#336699"); }, kept - 459}},
+  };
+  std::vector<uint64_t> reversed(sel.rbegin(), sel.rend()), twice = sel;
+  twice.insert(twice.end(), sel.begin(), sel.end());
+  const std::vector<uint64_t>* selections[] = {&sel, &reversed, &twice};
+  PanelDescriptionCache caches[std::size(selections)];
+  auto describe = [&](const Step& s, bool again) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    for (size_t i = 0; i < std::size(selections); ++i) {
+      const PanelDescriptionParts parts = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
+      ASSERT_EQ(parts.joined(), selected_panel_json(d.scene, *selections[i], false)) << "selection " << i;
+      if (s.read != kUncounted) {
+        EXPECT_EQ(caches[i].last_misses(), s.read) << "selection " << i;
+      }
+      if (!again) continue;
+      const PanelDescriptionParts made = selected_panel_parts(d.scene, *selections[i], false, &caches[i]);
+      EXPECT_EQ(caches[i].last_misses(), 0u) << "selection " << i;
+      ASSERT_EQ(made.elements.size(), parts.elements.size());
+      for (size_t k = 0; k < parts.elements.size(); ++k) {
+        const PanelDescriptionPiece &x = parts.elements[k], &y = made.elements[k];
+        ASSERT_EQ(x.serial, y.serial) << "selection " << i << ", element " << k;
+        EXPECT_EQ(x.base, y.base) << "selection " << i << ", element " << k;
+        EXPECT_EQ(x.changed, y.changed) << "selection " << i << ", element " << k;
+        if (x.serial != 0) {
+          EXPECT_EQ(x.record, y.record) << "selection " << i << ", element " << k;
+        }
+      }
+    }
+  };
+  for (const auto& [first, second] : pairs) {
+    describe(first, false);
+    describe(second, true);
+  }
+  // Then many nids of which one or none names an element (the others name
+  // removed elements or none ever made): the one-element description, or
+  // none.
+  for (uint64_t k = 0; k < 3000; ++k) gone.push_back((uint64_t(1) << 40) + k);
+  std::vector<uint64_t> one = gone;
+  one.insert(one.begin() + 1500, sel[5]);
+  for (const std::vector<uint64_t>* nids : {&one, &gone}) {
+    move(1, 1);
+    EXPECT_EQ(selected_panel_parts(d.scene, sel, false, &caches[0]).joined(), selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(caches[0].last_misses(), kept - 9);
+    EXPECT_EQ(selected_panel_parts(d.scene, *nids, false, &caches[0]).joined(),
+              selected_panel_json(d.scene, *nids, false));
+  }
+  EXPECT_EQ(selected_panel_json(d.scene, gone, false), R"({"has_selection":false,"multiselected":0})");
 }
 
 // Descriptions of many elements on two threads at once (one of them reads
