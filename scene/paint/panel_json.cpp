@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <cstring>
@@ -1412,6 +1413,14 @@ bool piece_of(Piece& p, WorldTransforms* world, const Node& el, uint64_t epoch, 
 constexpr size_t kPiecesApart = 2048;
 constexpr size_t kPiecesPerLane = 512;
 constexpr size_t kPiecesPerTake = 128;
+
+// The lanes a description may read n elements on: one for each
+// kPiecesPerLane of them, as far as the lanes and the machine's cores go
+// (at least one, the caller's).
+size_t lanes_for(size_t n) {
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(1, std::min({PanelDescriptionCache::Impl::kLanes, cores, n / kPiecesPerLane}));
+}
 // The attribute notes (Scene::AttrNote) of writes whose proof reads no
 // record field, box or frame again (refresh_values of the opacity alone).
 constexpr uint64_t kCheapNotes = attr_note_bit("opacity");
@@ -1462,15 +1471,10 @@ class PieceCrew {
   }
 
  private:
-  // One thread for each lane beside the caller's, as far as the machine
-  // has cores for them.
-  static size_t thread_count() {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(PanelDescriptionCache::Impl::kLanes, cores) - 1;
-  }
-
   void start() {  // under m_
-    const size_t count = thread_count();
+    // One thread for each lane beside the caller's, as far as the machine
+    // has cores for them.
+    const size_t count = lanes_for(SIZE_MAX) - 1;
     for (size_t i = 0; i < count; ++i) {
       try {
         threads_.emplace_back([this] { serve(); });
@@ -1511,10 +1515,7 @@ class PieceCrew {
 // The threads a description hands its whole first pass to (read_pieces):
 // after one that left many elements to them, as many as that many fill;
 // 1 for none.
-size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) {
-  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<size_t>(1, std::min({PanelDescriptionCache::Impl::kLanes, cores, cache.last_apart / kPiecesPerLane}));
-}
+size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) { return lanes_for(cache.last_apart); }
 
 // read_pieces's first pass handed to the threads (lanes of them, see
 // there): false, with nothing done, when the threads were not to be had.
@@ -1646,7 +1647,6 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector
   std::vector<uint64_t>& bits = cache->listed_bits;
   std::vector<PanelDescriptionPiece>& handed = cache->handed;
   const size_t flat = cache->slots.size();
-  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   bool spread = false;
   // Looks up the element nids[i] names as describe_selection does; false
   // when it names none.
@@ -1735,7 +1735,7 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector
       apart.push_back(i);
     }
     cache->last_apart = apart.size();
-    const size_t lanes = std::min({Impl::kLanes, cores, apart.size() / kPiecesPerLane});
+    const size_t lanes = lanes_for(apart.size());
     if (lanes > 1) {
       std::array<std::exception_ptr, Impl::kLanes> failed;
       std::atomic<size_t> next{0};
