@@ -150,19 +150,13 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text,
   _panelCache = std::make_unique<svgscene::PanelDescriptionCache>();
 }
 
-std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) {
-  if (!_master) return {};
-  std::vector<uint64_t> list = _nids->resolve(nids);
-  // The document element is the drawing, never one of its objects: a
-  // command wrapping, moving or filtering it would leave no svg root.
-  if (const svgscene::Node* root = std::as_const(*_master).svg_root()) std::erase(list, root->nid);
-  return list;
-}
+std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) { return *resolveShared(nids); }
 
 std::shared_ptr<const std::vector<uint64_t>> VXMSkiaModel::resolveShared(const VXMStrings& nids) {
   if (!_master) return std::make_shared<const std::vector<uint64_t>>();
   std::shared_ptr<const std::vector<uint64_t>> list = _nids->resolve_shared(nids);
-  // As resolve: never the document element.
+  // The document element is the drawing, never one of its objects: a
+  // command wrapping, moving or filtering it would leave no svg root.
   const svgscene::Node* root = std::as_const(*_master).svg_root();
   if (!root || std::find(list->begin(), list->end(), root->nid) == list->end()) return list;
   std::vector<uint64_t> out = *list;
