@@ -156,7 +156,10 @@ void VXMMoveLayers::run(Work* W) {
   sched_param idle{};
   if (!W->options.idle || pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
     VXMTileCache::lowerThisThread();
-  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxThreads));
+  // As many threads as a frame's tiles take: the layers of a whole drawing
+  // at 3840 x 2160 are a third of a second of drawing, which eight threads
+  // did not finish within the model's command after a Select All.
+  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxTileThreads));
   std::vector<std::thread> workers;
   for (std::size_t k = 1; k < n; ++k) {
     try {
@@ -201,7 +204,7 @@ bool VXMMoveLayers::hasten(double dx, double dy) {
   }
   // Helpers at the caller's priority in place of the threads that could
   // not be raised (they would take turns with raised ones).
-  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxThreads));
+  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxTileThreads));
   for (std::size_t k = raised; k < n && W->next.load() < W->jobs.size(); ++k) {
     try {
       ++W->helpersLive;

@@ -29,8 +29,9 @@
 
 namespace {
 
-// Selections of fewer boxes are set on the calling thread: their fill is
-// cheaper than starting threads for it.
+// Layers of fewer boxes are set on the calling thread: their fill is
+// cheaper than starting threads for it. (A few selected groups may hold
+// thousands of boxes.)
 constexpr size_t kBoxFillBandedMin = 512;
 
 // Sets the box layer's covered pixels inside clip (the layer moved by (dx,
@@ -650,7 +651,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     if (clip.isEmpty() || keptMarqueeLaid_) return true;
     chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
                         {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, 0, 0,
-                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
+                        L.lines.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!L.image) {
@@ -1360,7 +1361,7 @@ bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
       return false;
     chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
                         {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, kx, ky,
-                        selection_.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
+                        L.lines.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
   if (!selEdgePathsMade_ || selEdgePaths_.empty()) return false;
