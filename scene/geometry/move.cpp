@@ -522,7 +522,7 @@ struct EditRecorder {
 constexpr size_t kPlanMinElements = 8;
 constexpr size_t kPlanMinEdits = 2000;
 // Lanes a plan runs on (the caller's among them), as far as the cores go.
-constexpr size_t kPlanMaxLanes = 8;
+constexpr size_t kPlanMaxLanes = 12;
 
 size_t plan_cores() {
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
