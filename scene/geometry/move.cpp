@@ -299,8 +299,8 @@ bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
 // where they are.
 // note_fills: the moved elements that fill with a "url(" reference are also
 // listed in `filled`, read while each is at hand.
-// The walk of bake_tree from the top's node (null when none has its nid);
-// world() gives the top's world matrix, asked only when it is walked.
+// el is the top's node (null when none has its nid); world_of_top() gives
+// its world matrix, asked only when it is walked.
 template <typename World, typename Leaf>
 MoveResult bake_walk(const Node& root, const Node* el, uint64_t top, World&& world_of_top, bool note_fills,
                      Leaf&& leaf) {
@@ -349,6 +349,8 @@ MoveResult bake_walk(const Node& root, const Node* el, uint64_t top, World&& wor
   return r;
 }
 
+// bake_walk from the node of the top's nid, its world matrix read as it is
+// walked.
 template <typename Leaf>
 MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
   return bake_walk(root, lookup(root, tx, top), top, [&] { return world_of(root, tx, top); }, note_fills,
