@@ -809,10 +809,6 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
 void translate_paint_servers(const Node& root, Transaction& tx,
                              const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
   if (filled.empty() || (dx == 0 && dy == 0)) return;
-  // Every other user of a server fills with it too, so only these can be
-  // among the moved users.
-  std::unordered_set<uint64_t> moved_set;
-  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   struct Server {
     uint64_t nid;
     std::string id;
@@ -841,6 +837,10 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     else it->users.push_back(nid);
   }
   if (servers.empty()) return;
+  // Every other user of a server fills with it too, so only these can be
+  // among the moved users.
+  std::unordered_set<uint64_t> moved_set;
+  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   IdAllocator ids(root);
   for (const Server& s : servers) {
     double lx, ly;
