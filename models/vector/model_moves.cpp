@@ -75,10 +75,11 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
 
 // filled: given, the rewritten elements that fill with a paint server are
 // appended to it with the ids their fills name.
+// The rest of an element's move once its geometry edits are made: the
+// transforms of what fell back.
 template <typename Edits>
-std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
-                                   std::vector<std::pair<uint64_t, std::string>>* filled = nullptr) {
-  MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
+std::vector<uint64_t> finish_move(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
+                                  MoveResult&& r, std::vector<std::pair<uint64_t, std::string>>* filled) {
   if (r.moved.empty()) {
     if (!r.fallback.empty()) prepend_translate(scene, tx, nid, dx, dy);
     return {};
@@ -86,6 +87,13 @@ std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t n
   for (uint64_t part : outermost(scene, r.fallback)) prepend_translate(scene, tx, part, dx, dy);
   if (filled) std::move(r.filled.begin(), r.filled.end(), std::back_inserter(*filled));
   return std::move(r.moved);
+}
+
+template <typename Edits>
+std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy,
+                                   std::vector<std::pair<uint64_t, std::string>>* filled = nullptr) {
+  MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
+  return finish_move(scene, tx, nid, dx, dy, std::move(r), filled);
 }
 
 }  // namespace
@@ -108,16 +116,30 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   // element. Each element's fill is read while it is still at hand from its
   // move.
   std::vector<std::pair<uint64_t, std::string>> filled;
+  // Many elements apart from one another are planned on threads, each
+  // element's edits then made here in the order of its move.
+  std::vector<svgscene::PlannedMove> plans;
+  const bool planned = svgscene::plan_translates(std::as_const(scene).root(), tx, nids, dx, dy, plans);
   {
     // The geometry and transform edits of all the elements are kept as one
     // record: a move of thousands of shapes is otherwise thousands of
     // changes for the history, the commit and every observer to walk.
     svgscene::AttrBatch batch(tx);
-    size_t bound = 0;
-    for (uint64_t nid : nids)
-      if (const Node* el = std::as_const(scene).find(nid)) bound += svgscene::translate_edit_bound(*el);
-    batch.reserve(bound);
-    for (uint64_t nid : nids) move_element(scene, batch, nid, dx, dy, &filled);
+    if (planned) {
+      size_t edits = 0;
+      for (const svgscene::PlannedMove& p : plans) edits += p.edits.size() + p.result.fallback.size();
+      batch.reserve(edits);
+      for (size_t i = 0; i < nids.size(); ++i) {
+        for (svgscene::PlannedEdit& e : plans[i].edits) batch.set_attr(e.nid, e.name, std::move(e.value));
+        finish_move(scene, batch, nids[i], dx, dy, std::move(plans[i].result), &filled);
+      }
+    } else {
+      size_t bound = 0;
+      for (uint64_t nid : nids)
+        if (const Node* el = std::as_const(scene).find(nid)) bound += svgscene::translate_edit_bound(*el);
+      batch.reserve(bound);
+      for (uint64_t nid : nids) move_element(scene, batch, nid, dx, dy, &filled);
+    }
   }
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
 }

@@ -1,7 +1,13 @@
 #include "scene/geometry/move.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -293,10 +299,12 @@ bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
 // where they are.
 // note_fills: the moved elements that fill with a "url(" reference are also
 // listed in `filled`, read while each is at hand.
-template <typename Leaf>
-MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
+// el is the top's node (null when none has its nid); world_of_top() gives
+// its world matrix, asked only when it is walked.
+template <typename World, typename Leaf>
+MoveResult bake_walk(const Node& root, const Node* el, uint64_t top, World&& world_of_top, bool note_fills,
+                     Leaf&& leaf) {
   MoveResult r;
-  const Node* el = lookup(root, tx, top);
   bool marked_below = true;
   if (!el || !el->is_element() || transform_only_scan(root, *el, &marked_below)) {
     r.fallback.push_back(top);
@@ -320,7 +328,7 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool
       r.fallback.push_back(n->nid);
     }
   };
-  visit(el, world_of(root, tx, top));
+  visit(el, world_of_top());
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next >= f.node->children.size()) {
@@ -339,6 +347,14 @@ MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool
     visit(n, world);  // may grow the stack: f is not used after this
   }
   return r;
+}
+
+// bake_walk from the node of the top's nid, its world matrix read as it is
+// walked.
+template <typename Leaf>
+MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, bool note_fills, Leaf&& leaf) {
+  return bake_walk(root, lookup(root, tx, top), top, [&] { return world_of(root, tx, top); }, note_fills,
+                   std::forward<Leaf>(leaf));
 }
 
 }  // namespace
@@ -443,10 +459,13 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
   });
 }
 
-size_t translate_edit_bound(const Node& top) {
+namespace {
+
+// translate_edit_bound, its count stopping once it reaches `limit`.
+size_t edit_bound_upto(const Node& top, size_t limit) {
   size_t edits = 0;
   std::vector<const Node*> stack{&top};
-  while (!stack.empty()) {
+  while (!stack.empty() && edits < limit) {
     const Node* n = stack.back();
     stack.pop_back();
     switch (n->tag) {
@@ -476,10 +495,242 @@ size_t translate_edit_bound(const Node& top) {
   return edits;
 }
 
+}  // namespace
+
+size_t translate_edit_bound(const Node& top) { return edit_bound_upto(top, SIZE_MAX); }
+
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
   return bake_tree(root, batch.transaction(), nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
     return move_leaf(batch, el, id, world, dx, dy);
   });
+}
+
+namespace detail {
+MovePlanning g_move_planning = MovePlanning::Auto;
+}  // namespace detail
+
+namespace {
+
+// Edits kept in a list instead of made.
+struct EditRecorder {
+  std::vector<PlannedEdit>& out;
+  void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value) {
+    out.push_back({nid, name, std::move(value)});
+  }
+};
+
+// Below this many elements, or this many edits in all, a move is planned
+// on the caller's thread: waking the threads costs more than they save.
+constexpr size_t kPlanMinElements = 8;
+constexpr size_t kPlanMinEdits = 2000;
+// Lanes a plan runs on (the caller's among them), as far as the cores go.
+constexpr size_t kPlanMaxLanes = 12;
+
+size_t plan_cores() {
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores;
+}
+
+// The threads that plan moves beside the calling one: started on first
+// use, parked between plans. A plan hands them one job and runs it itself
+// too; the caller waits only for jobs under way. One plan at a time uses
+// them: another, on another thread, finds them busy.
+class PlanCrew {
+ public:
+  // job() is run on the caller's thread and on up to lanes - 1 of the
+  // crew's. False, with nothing run, when the crew is busy or has no threads.
+  bool run(size_t lanes, const std::function<void()>& job) {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (threads_.empty()) start();
+      if (threads_.empty()) return false;
+      job_ = &job;
+      wanted_ = std::min(lanes - 1, threads_.size());
+      joined_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    job();
+    std::unique_lock<std::mutex> lock(m_);
+    job_ = nullptr;  // a thread that wakes from now on leaves it
+    done_.wait(lock, [&] { return active_ == 0; });
+    return true;
+  }
+
+  static PlanCrew& shared() {
+    static PlanCrew crew;
+    return crew;
+  }
+
+  ~PlanCrew() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void start() {  // under m_
+    const size_t count = std::max<size_t>(1, std::min(plan_cores(), kPlanMaxLanes) - 1);
+    for (size_t i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (...) {  // fewer threads, or none
+        return;
+      }
+    }
+  }
+
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      if (!job_ || joined_ >= wanted_) continue;
+      ++joined_;
+      const std::function<void()>* job = job_;
+      ++active_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      if (--active_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;  // held by the plan using the crew
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* job_ = nullptr;
+  size_t wanted_ = 0, joined_ = 0, active_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
+
+// The nids of every node of the subtree, sorted.
+void subtree_nids(const Node& top, std::vector<uint64_t>& out) {
+  out.clear();
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    out.push_back(n->nid);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  std::sort(out.begin(), out.end());
+}
+
+// True when no nid is in two of the sorted lists, nor twice in one, nor
+// among `others`.
+bool nids_apart(const std::vector<std::vector<uint64_t>>& lists, const std::vector<uint64_t>& others) {
+  // Subtrees numbered in turn hold runs of nids that do not overlap: then
+  // the runs, ordered by their first nids, settle it.
+  std::vector<size_t> order;
+  order.reserve(lists.size());
+  for (size_t i = 0; i < lists.size(); ++i)
+    if (!lists[i].empty()) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lists[a].front() < lists[b].front(); });
+  bool runs_apart = true;
+  for (size_t k = 1; k < order.size() && runs_apart; ++k)
+    runs_apart = lists[order[k - 1]].back() < lists[order[k]].front();
+  std::vector<uint64_t> all;
+  if (!runs_apart) {
+    for (const std::vector<uint64_t>& l : lists) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+  }
+  auto holds = [&](uint64_t nid) {
+    if (!runs_apart) return std::binary_search(all.begin(), all.end(), nid);
+    auto it = std::upper_bound(order.begin(), order.end(), nid,
+                               [&](uint64_t v, size_t i) { return v < lists[i].front(); });
+    if (it == order.begin()) return false;
+    const std::vector<uint64_t>& l = lists[*(it - 1)];
+    return std::binary_search(l.begin(), l.end(), nid);
+  };
+  for (uint64_t nid : others)
+    if (holds(nid)) return false;
+  if (!runs_apart) return std::adjacent_find(all.begin(), all.end()) == all.end();
+  for (const std::vector<uint64_t>& l : lists)
+    if (std::adjacent_find(l.begin(), l.end()) != l.end()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool plan_translates(const Node& root, const Transaction& tx, const std::vector<uint64_t>& nids, double dx,
+                     double dy, std::vector<PlannedMove>& out) {
+  out.clear();
+  const detail::MovePlanning road = detail::g_move_planning;
+  if (road == detail::MovePlanning::Serial) return false;
+  const bool forced = road == detail::MovePlanning::Threads;
+  const size_t lanes = forced ? std::max<size_t>(2, std::min(plan_cores(), kPlanMaxLanes))
+                              : std::min(plan_cores(), kPlanMaxLanes);
+  if (!forced && (nids.size() < kPlanMinElements || lanes < 3)) return false;
+  const Scene* scene = scene_of(root, tx);
+  if (!scene || nids.empty()) return false;
+
+  // Each element's node, and its world matrix as its move would read it:
+  // the edits of the others never reach their ancestors (checked below).
+  const size_t count = nids.size();
+  std::vector<const Node*> nodes(count);
+  std::vector<Mat3> worlds(count);
+  size_t edits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    nodes[i] = lookup(root, tx, nids[i]);
+    if (!nodes[i] || !nodes[i]->is_element()) return false;
+    if (!forced && edits < kPlanMinEdits) edits += edit_bound_upto(*nodes[i], kPlanMinEdits - edits);
+  }
+  if (!forced && edits < kPlanMinEdits) return false;
+
+  // None inside another, none twice: the ancestors of each (a climb of the
+  // scene's parent index) hold no listed nid. The check of the subtrees'
+  // nids after the plans would find these too; here they cost no plan.
+  std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  if (listed.size() != count) return false;
+  std::unordered_set<uint64_t> ancestors;
+  for (uint64_t nid : nids) {
+    uint64_t cur = nid, parent = 0;
+    size_t index = 0;
+    while (scene->find_parent_and_index(cur, parent, index) && parent != root.nid) {
+      if (listed.count(parent)) return false;
+      if (!ancestors.insert(parent).second) break;  // the rest of the way is known
+      cur = parent;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) worlds[i] = world_of(root, tx, nids[i]);
+
+  std::vector<PlannedMove> plans(count);
+  std::vector<std::vector<uint64_t>> subtree(count);
+  std::vector<std::exception_ptr> failed(count);
+  std::atomic<size_t> next{0};
+  const std::function<void()> job = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      try {
+        EditRecorder rec{plans[i].edits};
+        plans[i].result = bake_walk(root, nodes[i], nids[i], [&] { return worlds[i]; }, true,
+                                    [&](const Node* el, uint64_t id, const Mat3& world) {
+                                      return move_leaf(rec, el, id, world, dx, dy);
+                                    });
+        subtree_nids(*nodes[i], subtree[i]);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    }
+  };
+  if (!PlanCrew::shared().run(lanes, job)) return false;
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  // An edit goes to the first node carrying its nid: with nids shared
+  // between the subtrees, or with an ancestor, one element's edits could
+  // reach what another's plan read.
+  if (!nids_apart(subtree, std::vector<uint64_t>(ancestors.begin(), ancestors.end()))) return false;
+  out = std::move(plans);
+  return true;
 }
 
 namespace {
@@ -558,10 +809,6 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
 void translate_paint_servers(const Node& root, Transaction& tx,
                              const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
   if (filled.empty() || (dx == 0 && dy == 0)) return;
-  // Every other user of a server fills with it too, so only these can be
-  // among the moved users.
-  std::unordered_set<uint64_t> moved_set;
-  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   struct Server {
     uint64_t nid;
     std::string id;
@@ -590,6 +837,10 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     else it->users.push_back(nid);
   }
   if (servers.empty()) return;
+  // Every other user of a server fills with it too, so only these can be
+  // among the moved users.
+  std::unordered_set<uint64_t> moved_set;
+  for (const auto& [nid, id] : filled) moved_set.insert(nid);
   IdAllocator ids(root);
   for (const Server& s : servers) {
     double lx, ly;

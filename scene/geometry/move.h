@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,43 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
 // The same, its attribute edits kept in the batch's record (one change for
 // a move of many elements).
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
+
+// One attribute edit of a planned move, as translate_node would make it.
+// The name is one of the move's own literals (static storage).
+struct PlannedEdit {
+  uint64_t nid;
+  std::string_view name;
+  std::optional<std::string> value;
+};
+// What translate_node would do for one element: its edits in order, and
+// the result it would answer.
+struct PlannedMove {
+  std::vector<PlannedEdit> edits;
+  MoveResult result;
+};
+
+// translate_node of each element, worked out on several threads from the
+// tree as it stands, into out (one entry per element, in order) with
+// nothing edited: applying each element's edits in turn through
+// AttrBatch::set_attr, each element's fallbacks handled right after its
+// edits, gives what calling translate_node on each in turn gives. Only when
+// that holds whatever the order: every element is found, none is listed
+// twice or lies inside another, and no nid of their subtrees is carried by
+// another node of those subtrees or by one of their ancestors (an edit by
+// nid reaches the first node carrying it). Also only when there are enough
+// elements and edits to gain from threads, and the machine has the cores.
+// False, out empty and nothing run, when any of that fails: the caller
+// moves them one by one. An exception a plan throws reaches the caller.
+bool plan_translates(const Node& root, const Transaction& tx, const std::vector<uint64_t>& nids, double dx,
+                     double dy, std::vector<PlannedMove>& out);
+
+namespace detail {
+// Which road plan_translates takes: Auto as above; Threads plans every
+// qualifying list (enough elements and cores or not) on at least one
+// thread beside the caller's; Serial plans none. For tests and benchmarks.
+enum class MovePlanning { Auto, Threads, Serial };
+extern MovePlanning g_move_planning;
+}  // namespace detail
 
 // The most attribute edits translate_node makes for the element (its
 // geometry attributes, a group's through its members): room to reserve in

@@ -413,3 +413,103 @@ TEST(MoveElements, DeeplyNestedGroups) {
   EXPECT_EQ(doc.attr("r", "x"), "6");
   EXPECT_EQ(s.moved.size(), 1u);
 }
+
+namespace {
+
+// Elements of every kind a move rewrites or leaves to its transform, under a
+// rotated layer: a path, shapes, a polyline, text with tspans, a use, a
+// clipped and a masked one, a group holding a marked shape and one filling
+// with a gradient, and a rect in percent.
+constexpr const char* kPlanDrawing =
+    R"SVG(<svg><defs><clipPath id="cp"><rect width="5" height="5"/></clipPath><mask id="mk"/>)SVG"
+    R"SVG(<linearGradient id="lg" gradientUnits="userSpaceOnUse"/></defs>)SVG"
+    R"SVG(<g id="layer" transform="rotate(30) scale(2)"><path id="p" d="M0 0 L10 5 z"/>)SVG"
+    R"SVG(<rect id="r" x="1" y="2" width="3.0" height="4"/><circle id="c" cx="1" r="2"/>)SVG"
+    R"SVG(<polyline id="pl" points="0,0 3,4 5"/><text id="t" y="3">a<tspan id="ts" x="1">b</tspan></text>)SVG"
+    R"SVG(<use id="u" href="#r"/><rect id="k" clip-path="url(#cp)" x="1"/>)SVG"
+    R"SVG(<g id="m" mask="url(#mk)"><rect x="1"/></g>)SVG"
+    R"SVG(<g id="g" transform="translate(4,1)"><rect id="o" data-pdf-oid="7" x="2"/>)SVG"
+    R"SVG(<ellipse id="e" rx="1" fill="url(#lg)"/></g><rect id="odd" x="5%"/></g></svg>)SVG";
+
+std::vector<uint64_t> plan_nids(const SceneDoc& doc, const std::vector<std::string>& ids) {
+  std::vector<uint64_t> nids;
+  for (const std::string& id : ids) nids.push_back(doc.nid(id));
+  return nids;
+}
+
+}  // namespace
+
+// Planned on threads, the moves of elements apart from one another answer
+// what translate_node answers for each in turn, and their edits, made in
+// order, give the same document.
+TEST(MovePlans, AreTheMovesOneByOne) {
+  const std::vector<std::string> ids{"p", "r", "c", "pl", "t", "u", "k", "m", "g", "odd"};
+  for (const auto& [dx, dy] : {std::pair{1.0, 0.0}, {-0.3, 2.75}}) {
+    SceneDoc serial(kPlanDrawing), planned(kPlanDrawing);
+    std::vector<MoveResult> expected;
+    edit(serial, [&](Transaction& tx) {
+      AttrBatch batch(tx);
+      for (uint64_t nid : plan_nids(serial, ids))
+        expected.push_back(translate_node(serial.scene.root(), batch, nid, dx, dy));
+    });
+    detail::g_move_planning = detail::MovePlanning::Threads;
+    std::vector<PlannedMove> plans;
+    edit(planned, [&](Transaction& tx) {
+      ASSERT_TRUE(plan_translates(planned.scene.root(), tx, plan_nids(planned, ids), dx, dy, plans));
+      AttrBatch batch(tx);
+      for (PlannedMove& p : plans)
+        for (PlannedEdit& e : p.edits) batch.set_attr(e.nid, e.name, std::move(e.value));
+    });
+    detail::g_move_planning = detail::MovePlanning::Auto;
+    ASSERT_EQ(plans.size(), expected.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+      SCOPED_TRACE(ids[i]);
+      EXPECT_EQ(plans[i].result.moved, expected[i].moved);
+      EXPECT_EQ(plans[i].result.fallback, expected[i].fallback);
+      EXPECT_EQ(plans[i].result.filled, expected[i].filled);
+    }
+    EXPECT_EQ(planned.text(), serial.text());
+    EXPECT_NE(planned.text(), SceneDoc(kPlanDrawing).text());
+  }
+}
+
+// Only elements apart from one another are planned: one inside another
+// (its ancestor listed before or after it), one listed twice, one missing,
+// and nids carried twice (an edit goes to the first node carrying its nid)
+// take the moves one by one. So do few elements unless planning is forced.
+TEST(MovePlans, OnlyElementsApartFromOneAnother) {
+  SceneDoc doc(kPlanDrawing);
+  detail::g_move_planning = detail::MovePlanning::Threads;
+  auto plans_for = [&](const std::vector<uint64_t>& nids) {
+    std::vector<PlannedMove> plans;
+    bool planned = true;
+    edit(doc, [&](Transaction& tx) { planned = plan_translates(doc.scene.root(), tx, nids, 1, 1, plans); });
+    EXPECT_EQ(plans.empty(), !planned);
+    return planned;
+  };
+  EXPECT_TRUE(plans_for(plan_nids(doc, {"r", "g"})));
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"g", "e"})));
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"e", "r", "g"})));
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"t", "ts"})));
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"layer", "r"})));
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"r", "c", "r"})));
+  EXPECT_FALSE(plans_for({doc.nid("r"), 424242}));
+  detail::g_move_planning = detail::MovePlanning::Serial;
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"r", "g"})));
+  detail::g_move_planning = detail::MovePlanning::Auto;
+  EXPECT_FALSE(plans_for(plan_nids(doc, {"r", "g"})));
+  detail::g_move_planning = detail::MovePlanning::Threads;
+
+  // A nid of one subtree carried by a node of another, or by an ancestor.
+  for (const char* twin : {"c", "layer"}) {
+    SceneDoc shared(kPlanDrawing);
+    const uint64_t nid = shared.nid(twin);
+    const_cast<Node&>(shared.el("o")).nid = nid;
+    shared.scene.tree_changed();
+    std::vector<PlannedMove> plans;
+    edit(shared, [&](Transaction& tx) {
+      EXPECT_FALSE(plan_translates(shared.scene.root(), tx, plan_nids(shared, {"c", "g"}), 1, 1, plans)) << twin;
+    });
+  }
+  detail::g_move_planning = detail::MovePlanning::Auto;
+}

@@ -1,0 +1,120 @@
+// A move of many elements planned on threads against the same move made
+// element by element.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model_test_util.h"
+#include "scene/core/change.h"
+#include "scene/core/writer.h"
+#include "scene/geometry/move.h"
+
+using namespace vxmtest;
+
+namespace {
+
+// Under a rotated layer: shapes of every kind, a text with lines, uses, a
+// clipped and a masked element, a PDF-placed one alone and in a group that
+// moves in part, a rect in percent (moved by its transform), a nested
+// group, and gradients filled by several moved shapes (one shared with a
+// shape that stays, so copied under fresh ids in the order of the fills).
+constexpr const char* kMovesDrawing =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="200">)x"
+    R"x(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x2="50"><stop offset="0"/></linearGradient>)x"
+    R"x(<radialGradient id="rg" gradientUnits="userSpaceOnUse" r="9"><stop offset="0"/></radialGradient>)x"
+    R"x(<clipPath id="cp"><rect width="300" height="200"/></clipPath><mask id="mk"><rect width="9"/></mask></defs>)x"
+    R"x(<g id="layer" transform="rotate(30) translate(5,0)"><title>L</title>)x"
+    R"x(<path id="p" d="M10 10 L40 10 C50 20 50 30 40 40 Z" fill="url(#lg)"/>)x"
+    R"x(<rect id="r" x="60" y="10" width="20.0" height="20" fill="url(#rg)"/>)x"
+    R"x(<circle id="c" cx="100" cy="20" r="8" fill="url(#lg)"/><ellipse id="e" cx="130" rx="9" fill="url(#rg)"/>)x"
+    R"x(<line id="l" x1="150" y1="10" x2="170" y2="30"/><polyline id="pl" points="1,2 3,4 5"/>)x"
+    R"x(<polygon id="pg" points="180,10 200,30 180,30"/>)x"
+    R"x(<text id="t">AB<tspan id="ts" x="30" y="60">C</tspan><tspan>D</tspan></text>)x"
+    R"x(<use id="u" xlink:href="#r" x="5"/><use id="u0" xlink:href="#c"/>)x"
+    R"x(<rect id="k" clip-path="url(#cp)" x="200" y="100" width="10" height="10"/>)x"
+    R"x(<g id="mg" mask="url(#mk)"><rect x="1" y="1" width="2" height="2"/></g>)x"
+    R"x(<rect id="o" data-pdf-oid="7" x="40" y="0" width="5" height="5"/>)x"
+    R"x(<g id="grp" transform="scale(2) rotate(15)"><rect id="s" x="50" y="40" width="10" height="10"/>)x"
+    R"x(<g id="inner" transform="translate(3,1)"><circle id="ic" cx="1" cy="1" r="1" fill="url(#lg)"/></g>)x"
+    R"x(<rect id="go" data-pdf-oid="8" x="4" width="5" height="5"/></g>)x"
+    R"x(<rect id="odd" x="5%" y="3" width="4" height="4"/></g>)x"
+    R"x(<rect id="stays" width="1" height="1" fill="url(#rg)"/></svg>)x";
+
+struct MovesRun {
+  std::vector<std::string> bytes;  // before the nudge, after it, after its undo and after its redo
+  std::vector<std::string> touched, edits;  // of the nudge's step, in its order
+};
+
+std::string moves_name(const svgscene::Scene& scene, uint64_t nid) {
+  const svgscene::Node* n = scene.find(nid);
+  if (!n) return "?";
+  return n->has_attr("id") ? n->attr("id") : n->name;
+}
+
+std::string moves_written(const svgscene::Scene& scene) {
+  std::string out;
+  svgscene::write_node(scene.root(), out, "data-vxm-nid");
+  return out;
+}
+
+MovesRun moves_nudge(svgscene::detail::MovePlanning road, const std::vector<std::string>& ids, double dx, double dy) {
+  svgscene::detail::g_move_planning = road;
+  MovesRun out;
+  auto m = loaded(kMovesDrawing);
+  VXMStrings nids;
+  for (const std::string& id : ids) nids.push_back(nid_of(*m, id));
+  const svgscene::Scene& scene = *m->masterScene();
+  out.bytes.push_back(moves_written(scene));
+  EXPECT_TRUE(m->masterNudgeSelection(nids, dx, dy));
+  out.bytes.push_back(moves_written(scene));
+  const svgscene::ChangeSet& step = scene.history().entries().back();
+  for (uint64_t nid : step.touched()) out.touched.push_back(moves_name(scene, nid));
+  for (size_t i = 0; i < step.size(); ++i)
+    step.at(i).for_each_attr_edit([&](uint64_t nid, std::string_view key) {
+      out.edits.push_back(moves_name(scene, nid) + "/" + std::string(key));
+    });
+  EXPECT_TRUE(m->undo());
+  out.bytes.push_back(moves_written(scene));
+  EXPECT_TRUE(m->redo());
+  out.bytes.push_back(moves_written(scene));
+  svgscene::detail::g_move_planning = svgscene::detail::MovePlanning::Auto;
+  return out;
+}
+
+}  // namespace
+
+// Planned on threads or made one element at a time, a nudge writes the
+// same bytes, undoes and redoes to the same bytes, and records the same
+// edits in the same order; selections that are not apart (an element with
+// its ancestor, one listed twice) move as they always did.
+TEST(ModelMoves, PlannedNudgeIsTheNudgeOneElementAtATime) {
+  const std::vector<std::string> apart{"p", "r", "c", "e", "l", "pl", "pg", "t", "u",
+                                       "u0", "k", "mg", "o", "grp", "odd"};
+  struct Case {
+    std::vector<std::string> ids;
+    double dx, dy;
+  };
+  const Case cases[] = {
+      {apart, 1, 0},
+      {apart, -0.3, 2.75},
+      {{"ic", "s", "go", "c"}, 1e-7, 3},
+      {{"grp", "s"}, 2, 1},
+      {{"s", "grp", "r"}, 2, 1},
+      {{"t", "ts"}, 2, 2},
+      {{"r", "c", "r"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ids.front() << " and " << c.ids.size() - 1 << " more by " << c.dx << ","
+                                    << c.dy);
+    const MovesRun one = moves_nudge(svgscene::detail::MovePlanning::Serial, c.ids, c.dx, c.dy);
+    const MovesRun planned = moves_nudge(svgscene::detail::MovePlanning::Threads, c.ids, c.dx, c.dy);
+    ASSERT_EQ(planned.bytes.size(), 4u);
+    EXPECT_NE(planned.bytes[1], planned.bytes[0]);
+    EXPECT_EQ(planned.bytes[2], planned.bytes[0]);
+    EXPECT_EQ(planned.bytes[3], planned.bytes[1]);
+    EXPECT_EQ(planned.bytes, one.bytes);
+    EXPECT_EQ(planned.touched, one.touched);
+    EXPECT_EQ(planned.edits, one.edits);
+  }
+}
