@@ -69,6 +69,12 @@ class AttrBatch {
   // change when it is a record no batch is filling.
   void open_record();
   uint32_t name_number(const std::string& key);
+  // Room in the open record for its next entry (and the announced ones).
+  void make_room();
+  // Records and makes the edit of the node's attribute at index (of local
+  // name key, not yet changed by the record) to value.
+  void replace_value(Node& node, uint64_t nid, size_t index, std::string&& key, std::string&& value,
+                     detail::NidMap<uint32_t>& of_name);
   // The node of nid, for an edit (TreeOps::find).
   Node* reach(uint64_t nid);
 
