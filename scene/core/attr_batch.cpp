@@ -191,7 +191,8 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   std::string key(local_name(name));
   detail::TreeOps::note_attr_key(s, key);
 
-  if (value && name.starts_with("se:")) {
+  // Asked of every edit: three letters compared here, without a call.
+  if (value && name.size() >= 3 && name[0] == 's' && name[1] == 'e' && name[2] == ':') {
     if (const Node* svg = std::as_const(s).svg_root()) {
       const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                         [](const Attr& a) { return a.name == "xmlns:se"; });
