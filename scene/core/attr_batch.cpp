@@ -1,6 +1,7 @@
 #include "scene/core/attr_batch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -112,6 +113,68 @@ Node* AttrBatch::reach(uint64_t nid) {
   return node;
 }
 
+void AttrBatch::make_room() {
+  std::vector<SetAttrsChange::Entry>& list = record_->entries;
+  const size_t want = list.size() + std::max<size_t>(reserve_, 1);
+  if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
+  reserve_ = 0;
+}
+
+void AttrBatch::replace_value(Node& node, uint64_t nid, size_t index, std::string&& key, std::string&& value,
+                              detail::NidMap<uint32_t>& of_name) {
+  Attr& now = node.attrs[index];
+  if (now.hasValue && now.value == value) return;
+  make_room();
+  std::vector<SetAttrsChange::Entry>& list = record_->entries;
+  SetAttrsChange::Entry& e = list.emplace_back(nid, std::move(key), std::nullopt, std::nullopt, int32_t(index), false);
+  // The entry holds the attribute as it stands and the new one. The copies
+  // are made first (one that fails leaves the record and the node as they
+  // were); the old value and source text then move into the entry and the
+  // new value into the node, and nothing after the copies can fail half way.
+  Attr* before = nullptr;
+  Attr* after = nullptr;
+  try {
+    before = &e.before.emplace();
+    before->ws = now.ws;
+    before->name = now.name;
+    after = &e.after.emplace();
+    after->ws = now.ws;
+    after->name = now.name;
+    after->value = value;
+  } catch (...) {
+    list.pop_back();
+    throw;
+  }
+  before->hasValue = now.hasValue;
+  before->quote = now.quote;
+  before->dirty = now.dirty;
+  before->value = std::move(now.value);
+  before->raw = std::move(now.raw);
+  // Rebuilt from its parts when written: no source text, and a bare
+  // attribute that receives a value is written with it.
+  after->hasValue = true;
+  after->quote = now.quote;
+  after->dirty = true;
+  now.value = std::move(value);
+  now.raw.clear();
+  now.hasValue = true;
+  now.dirty = true;
+  ++live_;
+  of_name[nid] = uint32_t(list.size() - 1);
+}
+
+void AttrBatch::set_attr(const Node& node, std::string_view name, std::optional<std::string> value) {
+  if (node.nid != 0 && detail::g_attr_batching && tx_.open_ && tx_.scene_) {
+    // The caller's node is the one the lookup would find: it becomes the
+    // node of the last edit, which the edit reaches again without one.
+    assert(std::as_const(*tx_.scene_).find(node.nid) == &node);
+    found_nid_ = node.nid;
+    found_node_ = const_cast<Node*>(&node);
+    found_structure_ = std::as_const(*tx_.scene_).structure_revision();
+  }
+  set_attr(node.nid, name, std::move(value));
+}
+
 void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
   if (!detail::g_attr_batching) {
     tx_.set_attr(nid, name_in, std::move(value));
@@ -128,7 +191,8 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   std::string key(local_name(name));
   detail::TreeOps::note_attr_key(s, key);
 
-  if (value && name.starts_with("se:")) {
+  // Asked of every edit: three letters compared here, without a call.
+  if (value && name.size() >= 3 && name[0] == 's' && name[1] == 'e' && name[2] == ':') {
     if (const Node* svg = std::as_const(s).svg_root()) {
       const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                         [](const Attr& a) { return a.name == "xmlns:se"; });
@@ -142,13 +206,8 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     }
   }
 
-  // The state before is copied only when it is recorded: an edit that
-  // leaves the attribute as it is, or merges into an earlier entry, reads it
-  // where it is (nothing edits the node until then).
-  std::optional<Attr> before, after;
-  int32_t position = 0;
-  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, false);
-  const bool had = size_t(position) < node->attrs.size();
+  const size_t index = detail::attr_index_of(*node, key);
+  const bool had = index < node->attrs.size();
   detail::TreeOps::note_attrs_written(s, *node, key);
 
   // The open record must be the transaction's last change: anything recorded
@@ -157,6 +216,19 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   const uint32_t name_no = name_number(key);
   detail::NidMap<uint32_t>& of_name = entries_[name_no];
   auto found = of_name.find(nid);
+  // The common edit, a new value for an attribute the node has and the
+  // record has not changed yet, is built where it is kept.
+  if (value && had && found == of_name.end()) {
+    replace_value(*node, nid, index, std::move(key), std::move(*value), of_name);
+    return;
+  }
+
+  // The state before is copied only when it is recorded: an edit that
+  // leaves the attribute as it is, or merges into an earlier entry, reads it
+  // where it is (nothing edits the node until then).
+  std::optional<Attr> before, after;
+  int32_t position = 0;
+  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, false);
   // Whether an entry of the node may take a later edit (then this one's
   // reshaping is noted).
   bool node_has_entries = found != of_name.end();
@@ -206,10 +278,8 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
       node_has_entries = n != name_no && entries_[n].find(nid) != entries_[n].end();
     if (node_has_entries) reshaped_[nid] = uint32_t(record_->entries.size());
   }
+  make_room();
   std::vector<SetAttrsChange::Entry>& list = record_->entries;
-  const size_t want = list.size() + std::max<size_t>(reserve_, 1);
-  if (list.capacity() < want) list.reserve(std::max(want, 2 * list.capacity()));
-  reserve_ = 0;
   if (had && after) {
     // The record takes a copy of the new attribute, then the attribute as it
     // stands, and the new one takes its place. The copy is made first, where

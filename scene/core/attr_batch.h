@@ -54,6 +54,11 @@ class AttrBatch {
 
   // Transaction::set_attr.
   void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value);
+  // The same edit of node.nid, for a caller that holds the node: it must be
+  // the scene's node of that nid, reached since the tree's structure last
+  // changed (as a walk of the scene's tree that makes only attribute edits
+  // holds it). Spares the edit its lookup (checked in debug builds).
+  void set_attr(const Node& node, std::string_view name, std::optional<std::string> value);
   // Ends the open record (the batch may go on with a new one).
   void finish();
   // Room for about `edits` more edits in the record the next edit goes to:
@@ -69,6 +74,12 @@ class AttrBatch {
   // change when it is a record no batch is filling.
   void open_record();
   uint32_t name_number(const std::string& key);
+  // Room in the open record for its next entry (and the announced ones).
+  void make_room();
+  // Records and makes the edit of the node's attribute at index (of local
+  // name key, not yet changed by the record) to value.
+  void replace_value(Node& node, uint64_t nid, size_t index, std::string&& key, std::string&& value,
+                     detail::NidMap<uint32_t>& of_name);
   // The node of nid, for an edit (TreeOps::find).
   Node* reach(uint64_t nid);
 
