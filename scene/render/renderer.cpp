@@ -2049,44 +2049,76 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
 }
 
 void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched) {
+  if (touched.empty()) return;
   // The kept ids hold while every touched element still has the id it had.
   // (The change set itself is not read: an observer told before this one may
   // have changed it.) Each touched element is looked up once, with its
-  // parent, for that and for the gradient edits below.
-  std::vector<std::pair<const Node*, const Node*>> found(touched.size(), {nullptr, nullptr});
-  if (scene && (ids_ || hasDrawn))
-    for (size_t i = 0; i < touched.size(); ++i)
-      found[i].first = scene->find_with_parent(touched.nids()[i], &found[i].second);
-  if (ids_) {
-    for (size_t i = 0; i < touched.size(); ++i) {
-      const Node* n = found[i].first;
-      const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
-      const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
-      if (!n || n->attr("id") != was) {
-        ids_.reset();
-        break;
+  // parent, for that and for the gradient edits and the dirty region below.
+  //
+  // A large move touches thousands of elements whose nodes and attribute
+  // lists are no longer in cache: each is looked up a few elements ahead of
+  // its turn (its first attributes and the node that likely comes as many
+  // turns later asked for), so that the misses overlap instead of coming
+  // one after another. The elements are taken in order, each wholly before
+  // the next, as separate passes over them would: no step of one element
+  // reads what another's writes.
+  const std::vector<uint64_t>& nids = touched.nids();
+  const size_t count = nids.size();
+  const bool lookups = scene && (ids_ || hasDrawn);
+  constexpr size_t kFindAhead = 8;
+  struct Found {
+    const Node* node = nullptr;
+    const Node* parent = nullptr;
+  };
+  Found found[kFindAhead];
+  const auto find_ahead = [&](size_t k) {
+    Found& f = found[k % kFindAhead];
+    f.node = scene->find_with_parent(nids[k], &f.parent);
+    if (!f.node) return;
+    if (!f.node->attrs.empty()) {
+      const char* a = reinterpret_cast<const char*>(f.node->attrs.data());
+      __builtin_prefetch(a);
+      __builtin_prefetch(a + 64);
+    }
+    // The shapes of a moved group carry consecutive nids and stand side by
+    // side among its children: the one found as many turns later is most
+    // likely the sibling as far on (asking for it costs nothing when not).
+    if (f.parent) {
+      const size_t at = size_t(f.node - f.parent->children.data());
+      if (at + kFindAhead < f.parent->children.size()) {
+        const char* next = reinterpret_cast<const char*>(&f.parent->children[at + kFindAhead]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 64);
       }
     }
-  }
-  if (touched.empty()) return;
+  };
+  if (lookups)
+    for (size_t k = 0; k < count && k < kFindAhead; ++k) find_ahead(k);
   if (meshCache) meshCache->clear();
   if (textCache) textCache->clear();
-  for (uint64_t nid : touched) {
-    if (pathCache) pathCache->erase(nid);
-    if (localBoundsCache) localBoundsCache->erase(nid);
-  }
   // Where the touched elements drew; where they land now is known after the
   // next full draw.
-  if (!hasDrawn) {
-    dirtyUnknown = true;
-    return;
-  }
+  if (!hasDrawn) dirtyUnknown = true;
   std::vector<const Node*> chain;
   std::vector<std::string> gradientIds;
   GradientsAbove gradientsAbove;
-  for (size_t i = 0; i < touched.size(); ++i) {
-    const uint64_t nid = touched.nids()[i];
-    if (gradient_edit(nid, found[i].first, found[i].second, gradientIds, gradientsAbove)) continue;
+  for (size_t k = 0; k < count; ++k) {
+    const uint64_t nid = nids[k];
+    Found here;
+    if (lookups) {
+      here = found[k % kFindAhead];
+      if (k + kFindAhead < count) find_ahead(k + kFindAhead);
+    }
+    if (ids_) {
+      const Node* n = here.node;
+      const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
+      const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
+      if (!n || n->attr("id") != was) ids_.reset();
+    }
+    if (pathCache) pathCache->erase(nid);
+    if (localBoundsCache) localBoundsCache->erase(nid);
+    if (!hasDrawn) continue;
+    if (gradient_edit(nid, here.node, here.parent, gradientIds, gradientsAbove)) continue;
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
     // A group whose clip or mask follows its box changes as a whole.
@@ -2097,6 +2129,7 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
       if (pendingDirty.insert(chain[i]->nid).second) add_drawn_to_dirty(chain[i]->nid);
     }
   }
+  if (!hasDrawn) return;
   if (!gradientIds.empty()) add_gradient_referrers_to_dirty(std::move(gradientIds));
   limit_dirty_area();
 }

@@ -2,8 +2,10 @@
 // knockout, viewports and "use" instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -603,6 +605,97 @@ TEST(RendererEntry, LargeEditsCoverOldAndNewBoxes) {
   EXPECT_FALSE(r.dirtyUnknown);
   EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 395, 25}));
   scene->remove_observer(&r);
+}
+
+// One change over many elements (a move of a group of shapes, an id
+// renamed among them, a gradient edited after them) leaves the renderer
+// where the same edits told one element at a time leave it: the same dirty
+// boxes and edited elements, the same caches dropped, the kept ids made
+// afresh.
+TEST(RendererEntry, AChangeOfManyElementsIsToldAsEachOfThemAlone) {
+  std::string svg = R"svg(<svg><defs><linearGradient id="lead"><stop id="leadstop" offset="0"/></linearGradient>
+      </defs><g id="layer">)svg";
+  constexpr int kShapes = 40;
+  for (int i = 0; i < kShapes; ++i) {
+    const std::string fill = i == 5 ? "url(#tail)" : i == 9 ? "url(#lead)" : "#080";
+    svg += "<rect id=\"r" + std::to_string(i) + "\" x=\"" + std::to_string(i * 10) +
+           "\" y=\"0\" width=\"5\" height=\"5\" fill=\"" + fill + "\"/>";
+  }
+  svg += R"svg(</g><defs><linearGradient id="tail"><stop id="tailstop" offset="0"/></linearGradient></defs>
+      <rect id="apart" x="0" y="50" width="5" height="5"/></svg>)svg";
+  // Each element's edits: the attribute names and values.
+  struct Edit {
+    std::string id;
+    std::vector<std::pair<std::string, std::string>> attrs;
+  };
+  std::vector<Edit> edits;
+  edits.push_back({"leadstop", {{"offset", "0.5"}}});
+  for (int i = 0; i < kShapes; ++i) edits.push_back({"r" + std::to_string(i), {{"y", "20"}, {"height", "6"}}});
+  edits[32].attrs.push_back({"id", "renamed"});  // r31
+  edits.push_back({"tailstop", {{"offset", "0.5"}}});
+
+  struct Told {
+    std::vector<Rect> boxes;
+    Rect dirty;
+    bool unknown = true;
+    std::vector<uint64_t> pending;
+    size_t paths = 0;
+    const Node* renamed = nullptr;
+  };
+  const auto tell = [&](bool together) {
+    auto scene = rtest::make_scene(svg);
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    render(r, 400, 100);
+    EXPECT_NE(r.shared_ids().find("r31"), nullptr);
+    std::vector<uint64_t> nids;
+    for (const Edit& e : edits) nids.push_back(nid_of(*scene, e.id.c_str()));
+    const auto edit = [&](Transaction& tx, size_t i) {
+      for (const auto& [name, value] : edits[i].attrs) tx.set_attr(nids[i], name, value);
+    };
+    if (together) {
+      Transaction tx = scene->begin("Move");
+      for (size_t i = 0; i < edits.size(); ++i) edit(tx, i);
+      scene->commit(tx);
+    } else {
+      for (size_t i = 0; i < edits.size(); ++i) {
+        Transaction tx = scene->begin("Move");
+        edit(tx, i);
+        scene->commit(tx);
+      }
+    }
+    Told t;
+    t.boxes = r.dirtyBoxes;
+    std::sort(t.boxes.begin(), t.boxes.end(), [](const Rect& a, const Rect& b) {
+      return std::tie(a.xmin, a.ymin, a.xmax, a.ymax) < std::tie(b.xmin, b.ymin, b.xmax, b.ymax);
+    });
+    t.dirty = r.dirtyRect;
+    t.unknown = r.dirtyUnknown;
+    t.pending.assign(r.pendingDirty.begin(), r.pendingDirty.end());
+    std::sort(t.pending.begin(), t.pending.end());
+    t.paths = r.pathCache->size();
+    t.renamed = r.shared_ids().find("renamed");
+    scene->remove_observer(&r);
+    return t;
+  };
+  const Told alone = tell(false);
+  const Told together = tell(true);
+  // What the edits reach: every shape where it drew (the two that take the
+  // gradients once more), nothing else; only the path of the shape apart is
+  // still cached.
+  EXPECT_FALSE(alone.unknown);
+  EXPECT_EQ(alone.dirty, (Rect{0, 0, 395, 5}));
+  EXPECT_EQ(alone.boxes.size(), size_t(kShapes + 2));
+  EXPECT_EQ(alone.pending.size(), size_t(kShapes));
+  EXPECT_EQ(alone.paths, 1u);
+  EXPECT_NE(alone.renamed, nullptr);
+
+  EXPECT_EQ(together.unknown, alone.unknown);
+  EXPECT_EQ(together.dirty, alone.dirty);
+  EXPECT_EQ(together.boxes, alone.boxes);
+  EXPECT_EQ(together.pending, alone.pending);
+  EXPECT_EQ(together.paths, alone.paths);
+  EXPECT_NE(together.renamed, nullptr);
 }
 
 TEST(UseInstances, SymbolWithoutSizeIsNeitherClippedNorFitted) {
