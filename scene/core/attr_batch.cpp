@@ -1,7 +1,6 @@
 #include "scene/core/attr_batch.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -161,18 +160,6 @@ void AttrBatch::replace_value(Node& node, uint64_t nid, size_t index, std::strin
   now.dirty = true;
   ++live_;
   of_name[nid] = uint32_t(list.size() - 1);
-}
-
-void AttrBatch::set_attr(const Node& node, std::string_view name, std::optional<std::string> value) {
-  if (node.nid != 0 && detail::g_attr_batching && tx_.open_ && tx_.scene_) {
-    // The caller's node is the one the lookup would find: it becomes the
-    // node of the last edit, which the edit reaches again without one.
-    assert(std::as_const(*tx_.scene_).find(node.nid) == &node);
-    found_nid_ = node.nid;
-    found_node_ = const_cast<Node*>(&node);
-    found_structure_ = std::as_const(*tx_.scene_).structure_revision();
-  }
-  set_attr(node.nid, name, std::move(value));
 }
 
 void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {

@@ -54,11 +54,6 @@ class AttrBatch {
 
   // Transaction::set_attr.
   void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value);
-  // The same edit of node.nid, for a caller that holds the node: it must be
-  // the scene's node of that nid, reached since the tree's structure last
-  // changed (as a walk of the scene's tree that makes only attribute edits
-  // holds it). Spares the edit its lookup (checked in debug builds).
-  void set_attr(const Node& node, std::string_view name, std::optional<std::string> value);
   // Ends the open record (the batch may go on with a new one).
   void finish();
   // Room for about `edits` more edits in the record the next edit goes to:

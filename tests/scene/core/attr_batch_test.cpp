@@ -64,10 +64,8 @@ const char* const kSharedEdited[] = {"se:fill-swatch", "fill", "href", "xlink:hr
 
 // Applies the run (through a batch or one by one) in one committed step and
 // answers the texts after the step, after undo and after redo.
-// With by_node, the batch is handed each edited node instead of its nid.
 std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Touched* touched = nullptr,
-                               const char* drawing = kDrawing, const char* const* names = kNames,
-                               bool by_node = false) {
+                               const char* drawing = kDrawing, const char* const* names = kNames) {
   Batching road(batched);
   Scene s(parse_svg(drawing));
   if (touched) s.add_observer(touched);
@@ -77,14 +75,9 @@ std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Tou
   Transaction tx = s.begin("edits");
   {
     AttrBatch batch(tx);
-    for (const Edit& e : edits) {
-      const uint64_t nid = nids[size_t(e.element)];
-      std::optional<std::string> value = e.value < 0 ? std::nullopt : std::optional<std::string>(kValues[e.value]);
-      if (by_node)
-        batch.set_attr(*std::as_const(s).find(nid), names[e.name], std::move(value));
-      else
-        batch.set_attr(nid, names[e.name], std::move(value));
-    }
+    for (const Edit& e : edits)
+      batch.set_attr(nids[size_t(e.element)], names[e.name],
+                     e.value < 0 ? std::nullopt : std::optional<std::string>(kValues[e.value]));
   }
   s.commit(tx);
   const std::string after = text_of(s);
@@ -109,9 +102,6 @@ TEST(AttrBatch, RandomRunsAgreeWithSingleEdits) {
     EXPECT_EQ(batched, single);
     EXPECT_EQ(batched[1], kDrawing);
     EXPECT_EQ(batched_touched.seen, single_touched.seen);
-    Touched by_node_touched;
-    EXPECT_EQ(run(edits, true, &by_node_touched, kDrawing, kNames, true), single);
-    EXPECT_EQ(by_node_touched.seen, single_touched.seen);
   }
 }
 

@@ -197,15 +197,6 @@ TEST(SceneStamps, EditsRenewTheEditedNodesStampAndTheEpochMovesForWhatStampsCann
          }
          f.scene.commit(tx);
        }},
-      {"attr batch on a leaf it is handed", true, false, false,
-       [](RevisionScene& f) {
-         Transaction tx = f.scene.begin("Batch");
-         {
-           AttrBatch batch(tx);
-           batch.set_attr(*std::as_const(f.scene).find(f.rect), "opacity", std::string("0.5"));
-         }
-         f.scene.commit(tx);
-       }},
       {"rollback of a leaf edit", false, true, false,
        [](RevisionScene& f) {
          Transaction tx = f.scene.begin("Gone");
