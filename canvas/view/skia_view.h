@@ -908,6 +908,8 @@ class VXMSkiaView : public QWidget,
   bool settleFromGhost = true;
   std::function<void()> ghostLayerTileHook;
   bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
+  // Tests: the threads the layers are drawn on (0: as many as a frame's tiles).
+  int ghostLayerThreads = 0;
   // The layers are also drawn ahead of a drag, for a selection left still
   // for a moment under the selection tool (so that a short drag finds them).
   bool ghostLayersAhead = true;

@@ -294,7 +294,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
   o.camera = M;
   o.margin = int(margin);
   o.budgetPixels = budget;
-  o.threads = tileDrawThreads();
+  o.threads = ghostLayerThreads > 0 ? ghostLayerThreads : tileDrawThreads();
   o.idle = ghostLayersIdle;
   o.tileHook = ghostLayerTileHook;
   if (!ghostLayers_) ghostLayers_ = std::make_unique<VXMMoveLayers>();

@@ -656,6 +656,9 @@ TEST_F(CommitSettleTest, ANudgeRightAfterANewSelectionIsShownFromItsLayersFinish
   const std::string before = *model->serializeMaster();
   const std::thread::id mainThread = std::this_thread::get_id();
   auto mainDrew = std::make_shared<std::atomic<bool>>(false);
+  // Fewer threads than the layers have tiles, so that some are left for the
+  // main thread while the threads wait (as on a machine of few cores).
+  view->ghostLayerThreads = 2;
   view->ghostLayerTileHook = [mainThread, mainDrew] {
     if (std::this_thread::get_id() == mainThread) {
       mainDrew->store(true);
