@@ -523,6 +523,13 @@ struct EditRecorder {
 // on the caller's thread: waking the threads costs more than they save.
 constexpr size_t kPlanMinElements = 8;
 constexpr size_t kPlanMinEdits = 2000;
+// The caller's share of a plan (each element's lookup, world matrix and
+// ancestors, the checks) is about what moving one shape costs: elements
+// of a few edits each (10,000 shapes selected one by one) are moved on the
+// caller's thread. The first kPlanSample elements tell: fewer than
+// kPlanMinEditsEach edits each on average, and none is planned.
+constexpr size_t kPlanSample = 32;
+constexpr size_t kPlanMinEditsEach = 16;
 // Lanes a plan runs on (the caller's among them), as far as the cores go.
 constexpr size_t kPlanMaxLanes = 12;
 
@@ -673,6 +680,14 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
   if (!forced && (nids.size() < kPlanMinElements || lanes < 3)) return false;
   const Scene* scene = scene_of(root, tx);
   if (!scene || nids.empty()) return false;
+  if (!forced) {
+    const size_t sample = std::min(nids.size(), kPlanSample);
+    const size_t want = sample * kPlanMinEditsEach;
+    size_t sampled = 0;
+    for (size_t i = 0; i < sample && sampled < want; ++i)
+      if (const Node* n = lookup(root, tx, nids[i])) sampled += edit_bound_upto(*n, want - sampled);
+    if (sampled < want) return false;
+  }
 
   // Each element's node, and its world matrix as its move would read it:
   // the edits of the others never reach their ancestors (checked below).
