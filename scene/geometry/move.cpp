@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +13,7 @@
 #include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
+#include "scene/core/thread_crew.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
@@ -538,87 +537,13 @@ size_t plan_cores() {
   return cores;
 }
 
-// The threads that plan moves beside the calling one: started on first
-// use, parked between plans. A plan hands them one job and runs it itself
-// too; the caller waits only for jobs under way. One plan at a time uses
-// them: another, on another thread, finds them busy.
-class PlanCrew {
- public:
-  // job() is run on the caller's thread and on up to lanes - 1 of the
-  // crew's. False, with nothing run, when the crew is busy or has no threads.
-  bool run(size_t lanes, const std::function<void()>& job) {
-    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    if (!busy.owns_lock()) return false;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      if (threads_.empty()) start();
-      if (threads_.empty()) return false;
-      job_ = &job;
-      wanted_ = std::min(lanes - 1, threads_.size());
-      joined_ = 0;
-      ++round_;
-    }
-    wake_.notify_all();
-    job();
-    std::unique_lock<std::mutex> lock(m_);
-    job_ = nullptr;  // a thread that wakes from now on leaves it
-    done_.wait(lock, [&] { return active_ == 0; });
-    return true;
-  }
-
-  static PlanCrew& shared() {
-    static PlanCrew crew;
-    return crew;
-  }
-
-  ~PlanCrew() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  void start() {  // under m_
-    const size_t count = std::max<size_t>(1, std::min(plan_cores(), kPlanMaxLanes) - 1);
-    for (size_t i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { serve(); });
-      } catch (...) {  // fewer threads, or none
-        return;
-      }
-    }
-  }
-
-  void serve() {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) return;
-      seen = round_;
-      if (!job_ || joined_ >= wanted_) continue;
-      ++joined_;
-      const std::function<void()>* job = job_;
-      ++active_;
-      lock.unlock();
-      (*job)();
-      lock.lock();
-      if (--active_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex busy_;  // held by the plan using the crew
-  std::mutex m_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void()>* job_ = nullptr;
-  size_t wanted_ = 0, joined_ = 0, active_ = 0;
-  uint64_t round_ = 0;
-  bool stop_ = false;
-};
+// The threads that plan moves beside the calling one, one for each lane
+// beside the caller's as far as the cores go (see ThreadCrew): one plan at
+// a time uses them; another, on another thread, finds them busy.
+ThreadCrew& plan_crew() {
+  static ThreadCrew crew(std::max<size_t>(1, std::min(plan_cores(), kPlanMaxLanes) - 1));
+  return crew;
+}
 
 // The nids of every node of the subtree, sorted.
 void subtree_nids(const Node& top, std::vector<uint64_t>& out) {
@@ -737,7 +662,7 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
       }
     }
   };
-  if (!PlanCrew::shared().run(lanes, job)) return false;
+  if (!plan_crew().run(lanes, [&](size_t) { job(); })) return false;
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
   // An edit goes to the first node carrying its nid: with nids shared

@@ -5,10 +5,8 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <cstring>
 #include <cmath>
 #include <exception>
@@ -19,6 +17,7 @@
 #include <utility>
 
 #include "scene/core/scene.h"
+#include "scene/core/thread_crew.h"
 #include "scene/geometry/arc_shapes.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -1431,86 +1430,12 @@ constexpr uint64_t kCheapNotes = attr_note_bit("opacity");
 // taken finds nothing left, so the caller waits only for runs under way.
 // One description at a time uses them: another, on another thread, reads
 // all its elements itself, as does any when no thread could be started.
-class PieceCrew {
- public:
-  // job(lane) is run once on each thread that joins, lane 1 up to lanes - 1
-  // (lane 0 is the caller's, run before the wait). False, with nothing run,
-  // when the crew is busy or has no threads.
-  bool run(size_t lanes, const std::function<void(size_t)>& job) {
-    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    if (!busy.owns_lock()) return false;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      if (threads_.empty()) start();
-      if (threads_.empty()) return false;
-      job_ = &job;
-      wanted_ = std::min(lanes - 1, threads_.size());
-      joined_ = 0;
-      ++round_;
-    }
-    wake_.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> lock(m_);
-    job_ = nullptr;  // a thread that wakes from now on leaves it
-    done_.wait(lock, [&] { return active_ == 0; });
-    return true;
-  }
-
-  static PieceCrew& shared() {
-    static PieceCrew crew;
-    return crew;
-  }
-
-  ~PieceCrew() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  void start() {  // under m_
-    // One thread for each lane beside the caller's, as far as the machine
-    // has cores for them.
-    const size_t count = lanes_for(SIZE_MAX) - 1;
-    for (size_t i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { serve(); });
-      } catch (...) {  // fewer threads, or none
-        return;
-      }
-    }
-  }
-
-  void serve() {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) return;
-      seen = round_;
-      if (!job_ || joined_ >= wanted_) continue;
-      const size_t lane = ++joined_;
-      const std::function<void(size_t)>* job = job_;
-      ++active_;
-      lock.unlock();
-      (*job)(lane);
-      lock.lock();
-      if (--active_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex busy_;  // held by the description using the crew
-  std::mutex m_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void(size_t)>* job_ = nullptr;
-  size_t wanted_ = 0, joined_ = 0, active_ = 0;
-  uint64_t round_ = 0;
-  bool stop_ = false;
-};
+// One thread for each lane beside the caller's, as far as the machine has
+// cores for them.
+ThreadCrew& piece_crew() {
+  static ThreadCrew crew(lanes_for(SIZE_MAX) - 1);
+  return crew;
+}
 
 // The threads a description hands its whole first pass to (read_pieces):
 // after one that left many elements to them, as many as that many fill;
@@ -1586,7 +1511,7 @@ size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) { return lanes
     }
     apart_by_lane[lane] = count;
   };
-  const bool spread = PieceCrew::shared().run(lanes, job);
+  const bool spread = piece_crew().run(lanes, job);
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
   if (spread) {
@@ -1599,7 +1524,7 @@ size_t first_pass_lanes(const PanelDescriptionCache::Impl& cache) { return lanes
 // Fills pieces[i] with piece_of's answer for els[i] (found[i] its entry as
 // the caller found it, or null), and the cache's counts for the call. When
 // many elements are to be read again, they are read in runs on threads
-// beside this one (PieceCrew), each element's entry by one thread alone.
+// beside this one (piece_crew), each element's entry by one thread alone.
 // Read here, in order, are the elements whose entries stand proven and
 // those only noted as written in their opacity, up to the first of these
 // that changed (before the others), and after the threads, those piece_of
@@ -1761,7 +1686,7 @@ bool read_pieces(std::vector<Piece>& pieces, WorldTransforms& world, std::vector
           next.store(apart.size(), std::memory_order_relaxed);  // the others stop at their next run
         }
       };
-      spread = PieceCrew::shared().run(lanes, job);
+      spread = piece_crew().run(lanes, job);
       for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
     }
