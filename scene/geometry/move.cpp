@@ -648,7 +648,7 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
   std::vector<std::vector<uint64_t>> subtree(count);
   std::vector<std::exception_ptr> failed(count);
   std::atomic<size_t> next{0};
-  const std::function<void()> job = [&] {
+  const std::function<void(size_t)> job = [&](size_t) {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
       try {
         EditRecorder rec{plans[i].edits};
@@ -662,7 +662,7 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
       }
     }
   };
-  if (!plan_crew().run(lanes, [&](size_t) { job(); })) return false;
+  if (!plan_crew().run(lanes, job)) return false;
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
   // An edit goes to the first node carrying its nid: with nids shared
