@@ -1153,6 +1153,17 @@ bool Picture::playCovered(Canvas* c, const Rect& area, uint32_t at, const std::f
 bool Picture::resumableAt(uint32_t at) const {
   const Picture& rec = base_ ? *base_ : *this;
   if (at > rec.ops_.size()) return false;
+  // Every tile of a frame asks of the same call, and so do the frames of
+  // one slider's steps: the recording keeps its last answer.
+  const uint64_t asked = rec.resumable_.load(std::memory_order_relaxed);
+  if ((asked & 1) && (asked >> 2) == at) return (asked & 2) != 0;
+  const bool answer = rec.resumableWalk(at);
+  rec.resumable_.store(uint64_t(at) << 2 | (answer ? 2 : 0) | 1, std::memory_order_relaxed);
+  return answer;
+}
+
+bool Picture::resumableWalk(uint32_t at) const {
+  const Picture& rec = *this;
   // The saves open before at (splices hold as many as they close), each
   // with whether it draws into a group rather than the canvas's pixels: a
   // layer, or a clip the raster canvas lays as one (of complement, or a
@@ -1373,8 +1384,8 @@ std::vector<std::pair<uint32_t, Rect>> Picture::grownPairs(const Picture& rec, c
     }
   };
   size_t si = 0;
-  const size_t n = rec.ops_.size();
-  for (size_t i = 0; i < n; ++i) {
+  const size_t n = rec.reach_.size();
+  for (size_t i = 0; i < n;) {
     while (!open.empty() && open.back().end < i) close();
     // Splices beginning here lie inside the pairs opened before this call.
     for (; si < splices.size() && splices[si].at.begin <= i; ++si) {
@@ -1387,8 +1398,17 @@ std::vector<std::pair<uint32_t, Rect>> Picture::grownPairs(const Picture& rec, c
           break;
         }
     }
-    const Op& op = rec.ops_[i];
-    if (op.end) open.push_back({uint32_t(i), op.end, op.bounds, false});
+    const Reach& r = rec.reach_[i];
+    if (r.end) {
+      // A pair no splice begins in grows nothing, nor do the pairs it
+      // holds: the sweep steps over it whole.
+      if (si == splices.size() || splices[si].at.begin > r.end) {
+        i = size_t(r.end) + 1;
+        continue;
+      }
+      open.push_back({uint32_t(i), r.end, r.bounds, false});
+    }
+    ++i;
   }
   while (!open.empty()) close();
   std::sort(grown.begin(), grown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

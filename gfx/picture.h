@@ -1,6 +1,7 @@
 // Pictures: immutable recordings of canvas calls that replay onto any canvas.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,6 +172,10 @@ class Picture {
     uint32_t end;
   };
   std::vector<Reach> reach_;
+  // resumableAt of a recording, walking its calls; the last answer is kept
+  // (1 | answer << 1 | at << 2; 0: none yet).
+  bool resumableWalk(uint32_t at) const;
+  mutable std::atomic<uint64_t> resumable_{0};
   mutable std::once_flag coversOnce_;
   mutable std::unique_ptr<Covers> covers_;
   std::unordered_map<uint64_t, Mark> marks_;

@@ -16,6 +16,7 @@
 
 #include "gfx/path.h"
 #include "gfx/surface.h"
+#include "scene/core/thread_crew.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ std::pair<int64_t, int64_t> tileRange(int extent, double off) {
   return {lo, hi};
 }
 
+void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job,
+                      int most = VXMTileCache::kMaxTileThreads);
+
 }  // namespace
 
 gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix& m) {
@@ -44,7 +48,7 @@ gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix&
 }
 
 bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& m, bool allowScaled,
-                           const DrawBase& drawBase, int threads) {
+                           const DrawBase& drawBase, int threads, gfx::Surface* target) {
   cancelPending();
   stats_ = {};
   if (!device || !usable(m) || width < 1 || height < 1) return false;
@@ -117,6 +121,36 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
     for (int64_t tx = x0; tx < x1; ++tx)
       if (!tiles_.count({tx, ty})) missing.push_back({tx, ty});
   rasterise(missing, drawBase, threads);
+  if (target && threads > 1 && target->getCanvas() == device && device->isClipRect()) {
+    // The tiles' pixels copied into the frame's, each tile's rows inside
+    // the clip on a tile thread: the same pixels as drawing them (a copy at
+    // a whole-pixel offset), without one thread copying the whole frame.
+    const gfx::Rect clip = device->getDeviceClipBounds();
+    const int cx0 = std::max(0, int(clip.left)), cy0 = std::max(0, int(clip.top));
+    const int cx1 = std::min(target->width(), int(clip.right)), cy1 = std::min(target->height(), int(clip.bottom));
+    uint32_t* to = target->pixels();
+    const std::size_t toStride = target->rowBytes() / 4;
+    std::vector<std::pair<const Tile*, Pos>> shown;
+    for (int64_t ty = y0; ty < y1; ++ty)
+      for (int64_t tx = x0; tx < x1; ++tx)
+        if (auto it = tiles_.find({tx, ty}); it != tiles_.end()) {
+          it->second.used = frame_;
+          shown.push_back({&it->second, {tx, ty}});
+        }
+    stats_.drawn = int(shown.size());
+    tileCacheRunJobs(to && cx0 < cx1 && cy0 < cy1 ? shown.size() : 0, threads, [&](std::size_t k) {
+      gfx::PixmapView from;
+      if (!shown[k].first->image || !shown[k].first->image->peekPixels(&from)) return;
+      const int left = int(double(shown[k].second.first * T) + ix);
+      const int top = int(double(shown[k].second.second * T) + iy);
+      const int a = std::max(cx0, left), b = std::min(cx1, left + std::min<int>(int(T), from.width));
+      const int bottom = std::min(cy1, top + std::min<int>(int(T), from.height));
+      for (int y = std::max(cy0, top); a < b && y < bottom; ++y)
+        std::copy(from.row(y - top) + (a - left), from.row(y - top) + (b - left), to + std::size_t(y) * toStride + a);
+    });
+    evict(std::max<std::size_t>(std::size_t(stats_.drawn) * 3, 64));
+    return true;
+  }
   device->save();
   device->resetMatrix();
   for (int64_t ty = y0; ty < y1; ++ty) {
@@ -199,10 +233,20 @@ gfx::ImageRef VXMTileCache::drawTileUnder(const Key& key, Pos pos, const DrawBas
 
 namespace {
 
+// Whether lowerThisThread lowered the calling thread.
+thread_local bool tileCacheLowered = false;
+
+// The threads the tiles are drawn on when the caller's are at the usual
+// priority: parked between frames, so that a frame neither starts threads
+// nor warms their allocator caches and pixel pools afresh.
+svgscene::ThreadCrew& tileCacheCrew() {
+  static svgscene::ThreadCrew crew(std::size_t(std::clamp(VXMTileCache::tileThreads(), 1, VXMTileCache::kMaxTileThreads)) - 1);
+  return crew;
+}
+
 // Runs job(0 … count - 1) on up to threads threads (at most most, this one
 // among them): each takes the next index until none is left.
-void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job,
-                      int most = VXMTileCache::kMaxTileThreads) {
+void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job, int most) {
   const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, most)), count);
   if (n <= 1) {
     for (std::size_t i = 0; i < count; ++i) job(i);
@@ -212,6 +256,10 @@ void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(s
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) job(i);
   };
+  if (!tileCacheLowered && VXMTileCache::tileThreads() > 1) {
+    const std::function<void(std::size_t)> lane = [&](std::size_t) { work(); };
+    if (tileCacheCrew().run(n, lane)) return;
+  }
   std::vector<std::thread> workers;
   workers.reserve(n - 1);
   for (std::size_t k = 1; k < n; ++k) {
@@ -564,6 +612,7 @@ void VXMTileCache::lowerThisThread() {
   // The threads it starts inherit this.
   constexpr int kLaterNice = 5;
   setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
+  tileCacheLowered = true;
 }
 
 namespace {

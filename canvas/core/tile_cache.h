@@ -44,8 +44,10 @@ class VXMTileCache {
   // scale-and-translate. threads above 1 (at most kMaxTileThreads) draws the tiles
   // the frame lacks on that many threads at once: drawBase must then be safe
   // to call from several threads (a replay of a finished picture is).
+  // target, when given, is the surface device draws into, with no layer
+  // open on it: the tiles are then copied into its pixels on the threads.
   bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
-               const DrawBase& drawBase, int threads = 1);
+               const DrawBase& drawBase, int threads = 1, gfx::Surface* target = nullptr);
   static constexpr int kMaxThreads = 8;
   // Tiles drawn at once: a frame after an edit that reaches most of the view
   // (a group of shapes spread over the page) draws all its tiles afresh, 16

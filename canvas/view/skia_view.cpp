@@ -928,7 +928,7 @@ void VXMSkiaView::renderSceneIncremental() {
         : layered ? composePreviewLayers(canvas, w, h, M)
                   : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                               [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
-                              tileDrawThreads());
+                              tileDrawThreads(), surface);
     if (!composed) {
       canvas->concat(M);
       gfx::Matrix inv;

@@ -73,11 +73,12 @@ TEST(DocPicture, ZoomBuckets) {
 }
 
 // Tiles: a frame composed from tiles matches a direct replay; whole-pixel pans
-// rasterise only the newly exposed tiles. The same on one thread and with the
-// tiles drawn on several at once.
+// rasterise only the newly exposed tiles. The same on one thread, with the
+// tiles drawn on several at once, and with them copied into the surface's
+// pixels on those threads.
 TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(threads);
+  for (const auto& [threads, intoPixels] : {std::pair{1, false}, {4, false}, {4, true}}) {
+    SCOPED_TRACE(testing::Message() << threads << (intoPixels ? " threads, into the pixels" : " threads"));
     Fixture f;
     VXMDocPicture d;
     ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
@@ -112,7 +113,7 @@ TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
     VXMTileCache tiles;
     auto s = gfx::Surface::MakeRaster(W, H);
     auto compare = [&](const gfx::Matrix& m) {
-      ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, m, false, base, threads));
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, m, false, base, threads, intoPixels ? s.get() : nullptr));
       auto ref = direct(m);
       const VXMPixelDiff diff = vxmComparePixels(s.get(), ref.get());
       EXPECT_TRUE(diff.exact()) << "e=" << m.e << ": " << diff.describe();
@@ -150,6 +151,37 @@ TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
     else
       EXPECT_EQ(seen.size(), 1u);
   }
+}
+
+// Tiles copied into the surface's pixels land where drawing them puts
+// them, and only inside the canvas's clip.
+TEST(TileCache, TilesCopiedIntoTheSurfacesPixelsKeepToTheClip) {
+  Fixture f;
+  VXMDocPicture d;
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
+  const int W = 600, H = 420;
+  auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
+    c->save();
+    c->resetMatrix();
+    c->clear(0xFFFFFFFF);
+    c->restore();
+    d.picture->playback(c, area);
+  };
+  auto frame = [&](bool intoPixels) {
+    auto s = gfx::Surface::MakeRaster(W, H);
+    s->getCanvas()->clear(0xFF00FF00);
+    s->getCanvas()->save();
+    s->getCanvas()->clipRect(gfx::Rect::LTRB(37, 21, 511, 388));
+    VXMTileCache tiles;
+    EXPECT_TRUE(tiles.compose(s->getCanvas(), W, H, {0.3, 0, 0, 0.3, -40.25, -17.5}, false, base, 4,
+                              intoPixels ? s.get() : nullptr));
+    s->getCanvas()->restore();
+    return s;
+  };
+  auto drawn = frame(false), copied = frame(true);
+  EXPECT_EQ(drawn->getPixel(10, 10), 0xFF00FF00u);
+  const VXMPixelDiff diff = vxmComparePixels(copied.get(), drawn.get());
+  EXPECT_TRUE(diff.exact()) << diff.describe();
 }
 
 TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {

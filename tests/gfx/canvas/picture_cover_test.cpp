@@ -676,6 +676,12 @@ TEST(PictureCover, AReplayTakenUpWhereAnElementBeginsDrawsWhatAFullOneDoes) {
   Picture::Mark inLayer;
   ASSERT_TRUE(layered->markedRange(8, &inLayer));
   EXPECT_FALSE(layered->resumableAt(inLayer.begin));
+  // Asked in turns of a call inside the layer and of one before it: each
+  // keeps its own answer.
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_TRUE(layered->resumableAt(1));
+    EXPECT_FALSE(layered->resumableAt(inLayer.begin));
+  }
   const Rect view = Rect::LTRB(0, 0, 200, 160);
   auto s = start(Matrix(), view);
   bool reached = false;
