@@ -235,6 +235,10 @@ namespace {
 
 // Whether lowerThisThread lowered the calling thread.
 thread_local bool tileCacheLowered = false;
+// Whether the calling thread runs a job of the crew's run: work it cuts
+// into parts again starts threads of its own (the crew runs one job at a
+// time, and its caller holds it meanwhile).
+thread_local bool tileCacheInCrew = false;
 
 // The threads the tiles are drawn on when the caller's are at the usual
 // priority: parked between frames, so that a frame neither starts threads
@@ -256,8 +260,14 @@ void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(s
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) job(i);
   };
-  if (!tileCacheLowered && VXMTileCache::tileThreads() > 1) {
-    const std::function<void(std::size_t)> lane = [&](std::size_t) { work(); };
+  if (!tileCacheLowered && !tileCacheInCrew && VXMTileCache::tileThreads() > 1) {
+    const std::function<void(std::size_t)> lane = [&](std::size_t) {
+      struct InCrew {
+        InCrew() { tileCacheInCrew = true; }
+        ~InCrew() { tileCacheInCrew = false; }
+      } inCrew;
+      work();
+    };
     if (tileCacheCrew().run(n, lane)) return;
   }
   std::vector<std::thread> workers;
