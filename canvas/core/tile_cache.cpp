@@ -244,7 +244,7 @@ thread_local bool tileCacheInCrew = false;
 // priority: parked between frames, so that a frame neither starts threads
 // nor warms their allocator caches and pixel pools afresh.
 svgscene::ThreadCrew& tileCacheCrew() {
-  static svgscene::ThreadCrew crew(std::size_t(std::clamp(VXMTileCache::tileThreads(), 1, VXMTileCache::kMaxTileThreads)) - 1);
+  static svgscene::ThreadCrew crew(std::size_t(VXMTileCache::tileThreads()) - 1);
   return crew;
 }
 

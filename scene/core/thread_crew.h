@@ -1,6 +1,6 @@
 // Threads parked between runs of one job cut into lanes: a run hands the
-// job to up to lanes - 1 of them and runs lane 0 itself. Started on first
-// use; a thread that wakes after the job's work was all taken finds nothing
+// job to up to lanes - 1 of them and runs lane 0 itself. Started as runs
+// first need them (a first run of few lanes starts few); a thread that wakes after the job's work was all taken finds nothing
 // left, so the caller waits only for lanes under way. One run at a time: a
 // run on another thread while one is under way is refused (it does the
 // work itself), as is any when no thread could be started.
@@ -19,7 +19,7 @@ namespace svgscene {
 
 class ThreadCrew {
  public:
-  // threads: how many the crew starts on its first run (at least 1).
+  // threads: the most the crew starts (at least 1).
   explicit ThreadCrew(size_t threads) : count_(threads < 1 ? 1 : threads) {}
   ~ThreadCrew();
   ThreadCrew(const ThreadCrew&) = delete;
@@ -31,7 +31,7 @@ class ThreadCrew {
   bool run(size_t lanes, const std::function<void(size_t)>& job);
 
  private:
-  void start();  // under m_
+  void start(size_t threads);  // up to that many in all, under m_
   void serve();
 
   const size_t count_;
@@ -50,7 +50,8 @@ inline bool ThreadCrew::run(size_t lanes, const std::function<void(size_t)>& job
   if (!busy.owns_lock()) return false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (threads_.empty()) start();
+    const size_t need = std::min(lanes < 1 ? 0 : lanes - 1, count_);
+    if (threads_.size() < need) start(need);
     if (threads_.empty()) return false;
     job_ = &job;
     wanted_ = std::min(lanes < 1 ? 0 : lanes - 1, threads_.size());
@@ -74,8 +75,8 @@ inline ThreadCrew::~ThreadCrew() {
   for (std::thread& t : threads_) t.join();
 }
 
-inline void ThreadCrew::start() {
-  for (size_t i = 0; i < count_; ++i) {
+inline void ThreadCrew::start(size_t threads) {
+  while (threads_.size() < threads) {
     try {
       threads_.emplace_back([this] { serve(); });
     } catch (...) {  // fewer threads, or none
