@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,7 +28,8 @@ class ThreadCrew {
 
   // job(lane) is run once on each thread that joins, lane 1 up to lanes - 1,
   // and job(0) on the caller's before it waits for them. False, with nothing
-  // run, when the crew is busy or has no threads.
+  // run, when the crew is busy or has no threads. What job(0) throws comes
+  // out after the other lanes are done; the other lanes must not throw.
   bool run(size_t lanes, const std::function<void(size_t)>& job);
 
  private:
@@ -59,10 +61,20 @@ inline bool ThreadCrew::run(size_t lanes, const std::function<void(size_t)>& job
     ++round_;
   }
   wake_.notify_all();
-  job(0);
-  std::unique_lock<std::mutex> lock(m_);
-  job_ = nullptr;  // a thread that wakes from now on leaves it
-  done_.wait(lock, [&] { return active_ == 0; });
+  // The other lanes use what the caller's frame holds: a throw from lane 0
+  // leaves only once they are done.
+  std::exception_ptr failed;
+  try {
+    job(0);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    job_ = nullptr;  // a thread that wakes from now on leaves it
+    done_.wait(lock, [&] { return active_ == 0; });
+  }
+  if (failed) std::rethrow_exception(failed);
   return true;
 }
 
