@@ -215,9 +215,23 @@ TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
   EXPECT_TRUE(w.doc->isClosed());
 }
 
+// A one-page file whose cross-reference entry for its first object points
+// at the wrong byte: readers open it only by repairing.
+std::string bad_xref_entry_pdf() {
+  std::string bytes = one_page_pdf();
+  const size_t table = bytes.rfind("\nxref\n");
+  const size_t free = table == std::string::npos ? table : bytes.find(" f", table);
+  const size_t entry = free == std::string::npos ? free : bytes.find_first_of("0123456789", free + 2);
+  if (entry == std::string::npos || entry + 10 > bytes.size()) return {};
+  bytes.replace(entry, 10, "0000000003");
+  return bytes;
+}
+
 TEST(PdfWindow, ARepairedFileOpensWithOneDamagedAlert) {
   PdfWindowAlerts alerts;
-  OpenWindow w("repaired.pdf", pdf_window_corpus("qpdf__bad-xref-entry.pdf"));
+  const std::string damaged = bad_xref_entry_pdf();
+  ASSERT_FALSE(damaged.empty()) << "the writer's file has a cross-reference table";
+  OpenWindow w("repaired.pdf", damaged);
   ASSERT_TRUE(w.doc);
   alerts.waitFor(1);
   QTest::qWait(50);

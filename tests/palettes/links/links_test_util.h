@@ -21,6 +21,7 @@
 
 #include "engines/core/engine_defaults.h"
 #include "export/engine/skia_export.h"
+#include "palettes/links/values/link_stores.h"
 #include "palettes/links/values/links_model.h"
 #include "tests/app/controller/controller_test_util.h"
 
@@ -67,12 +68,21 @@ inline std::string slurp(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A fresh folder beside the test program (never a temporary location).
+// A fresh folder outside every temporary location (the linked files of an
+// ordinary folder): beside the test program, or in the home folder when the
+// build folder itself lies in one (a clone under /tmp).
 struct PlainDir {
   fs::path path;
   PlainDir() {
-    std::string tmpl = (fs::current_path() / "links-test-XXXXXX").string();
+    fs::path base = fs::current_path();
+    if (isTemporaryLocation(base.string() + "/")) {
+      const char* home = std::getenv("HOME");
+      if (home && *home && !isTemporaryLocation(std::string(home) + "/")) base = home;
+    }
+    std::string tmpl = (base / "links-test-XXXXXX").string();
     path = mkdtemp(tmpl.data());
+    EXPECT_FALSE(isTemporaryLocation(path.string()))
+        << path << ": the build folder and the home folder both lie in a temporary location";
   }
   ~PlainDir() {
     std::error_code ec;

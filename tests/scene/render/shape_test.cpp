@@ -10,6 +10,7 @@
 #include "scene/geometry/path_data.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
+#include "scene/render/text_runs.h"
 
 using namespace svgscene;
 using rtest::render;
@@ -526,11 +527,6 @@ TEST(ClipPaths, OnlyVisibleShapesTextAndUsesOfThemClip) {
        kShapeClear},
       {R"x(<clipPath id="c" clip-rule="evenodd"><path d="M0 0h20v20h-20zM10 0h10v20h-10z" clip-rule="nonzero"/></clipPath>)x",
        kShapeBlue, kShapeBlue},
-      // Text clips by its glyphs; a "use" of a text as well.
-      {R"x(<clipPath id="c"><text x="-5" y="30" font-family="Noto Sans" font-size="60">I</text></clipPath>)x", kShapeBlue,
-       kShapeClear},
-      {R"x(<text id="t" x="-5" y="30" font-family="Noto Sans" font-size="60">I</text><clipPath id="c"><use href="#t"/></clipPath>)x",
-       kShapeBlue, kShapeClear},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string("<svg><defs>") + c.defs +
@@ -538,6 +534,23 @@ TEST(ClipPaths, OnlyVisibleShapesTextAndUsesOfThemClip) {
                           20, 20);
     EXPECT_EQ(res.at(5, 10), c.at5) << c.defs;
     EXPECT_EQ(res.at(15, 10), c.at15) << c.defs;
+  }
+}
+
+TEST(ClipPaths, TextAndUsesOfTextClipByTheirGlyphs) {
+  if (!svgscene::shared_usable_text_engine())
+    GTEST_SKIP() << "needs the corpus fonts (../shared/corpora/resvg-tests/fonts, with Noto Sans)";
+  // A blue 20 x 20 square at the origin drawn through the clip path "c": the
+  // stem of the "I" covers the left half (5, 10), not the right (15, 10).
+  for (const char* defs : {
+           R"x(<clipPath id="c"><text x="-5" y="30" font-family="Noto Sans" font-size="60">I</text></clipPath>)x",
+           R"x(<text id="t" x="-5" y="30" font-family="Noto Sans" font-size="60">I</text><clipPath id="c"><use href="#t"/></clipPath>)x",
+       }) {
+    auto res = render_svg(std::string("<svg><defs>") + defs +
+                              R"x(</defs><rect width="20" height="20" fill="blue" clip-path="url(#c)"/></svg>)x",
+                          20, 20);
+    EXPECT_EQ(res.at(5, 10), kShapeBlue) << defs;
+    EXPECT_EQ(res.at(15, 10), kShapeClear) << defs;
   }
 }
 
