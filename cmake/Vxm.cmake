@@ -148,6 +148,12 @@ if(VXM_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 elseif(VXM_DEBUG_INFO STREQUAL "none")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
+elseif(VXM_DEBUG_INFO STREQUAL "full")
+  # Each object's debug information stays in a .dwo file beside it instead of
+  # being copied into every program that links it: the test programs link
+  # most libraries each, and with the information inside them a developer's
+  # build folder took 52 GB (43 GB of it test programs of about 570 MB each).
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
 elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
 endif()

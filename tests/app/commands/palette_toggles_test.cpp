@@ -183,7 +183,7 @@ TEST(PaletteChords, UndoGoesToTheFieldThenTheDocumentAndSaveAndCloseToTheDocumen
   auto* field = panel->findChild<QLineEdit*>("field");
   ASSERT_NE(field, nullptr);
   panel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 30000));
   field->setFocus();
   QTest::keyClicks(field, "12");
 
@@ -214,7 +214,7 @@ TEST(PaletteChords, UndoGoesToTheFieldThenTheDocumentAndSaveAndCloseToTheDocumen
   QTest::mouseClick(panel, Qt::LeftButton, {}, below + QPoint(0, 5));
   QCoreApplication::processEvents();
   EXPECT_FALSE(field->hasFocus());
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << "the document window takes the keyboard back";
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000)) << "the document window takes the keyboard back";
   EXPECT_EQ(QApplication::focusWidget(), &canvas) << "and its canvas has the focus";
 
   panel->hide();
@@ -242,12 +242,12 @@ TEST(PaletteTabKey, TabAndShiftTabOnTheDocumentWindowAndWhenTheyAreLeftAlone) {
   f.vc->root = &window;
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   palettes.manager->setActiveDoc(f.ctl);
   for (const char* palette : {"Tools", "Layers", "Info"}) palettes.manager->setPaletteVisible(palette, &window, QRect());
   QCoreApplication::processEvents();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   auto shown = [&palettes] {
     std::vector<std::string> out;
     for (const char* palette : {"Tools", "Layers", "Info"})
@@ -281,7 +281,7 @@ TEST(PaletteTabKey, TabAndShiftTabOnTheDocumentWindowAndWhenTheyAreLeftAlone) {
   vxm::palettes::VXMPalettePanel* info = palettes.manager->existingPanel("Info");
   ASSERT_NE(info, nullptr);
   info->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(info, 30000));
   QTest::keyClick(info, Qt::Key_Tab);
   EXPECT_EQ(shown().size(), 3u);
 

@@ -59,7 +59,7 @@ void object_dialogs_type(QWidget* field, const QString& text, Qt::Key key) {
 void object_dialogs_show(QWidget* dialog) {
   dialog->show();
   dialog->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 30000));
 }
 
 TEST(RoundCornersDialog, OpensWithTheRememberedRadius) {

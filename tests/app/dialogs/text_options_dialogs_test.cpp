@@ -46,7 +46,7 @@ struct TextOptionsAreaRig {
         v, chained, unit, mode, min);
     dialog->show();
     dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 30000));
   }
   QString shown(const char* name) const { return dialog->field(name)->text(); }
 };

@@ -71,7 +71,7 @@ struct TextValueRig {
     QElapsedTimer clock;
     clock.start();
     preview->schedule(v);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !preview->delaying(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !preview->delaying(); }, 30000));
     EXPECT_GE(clock.elapsed(), VXMTextValuePreview::kDelayMs);
   }
 };

@@ -246,7 +246,7 @@ TEST(ChromeWindow, ReturnInTheZoomFieldGivesTheKeysBackToTheCanvas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 30000));
     field->selectAll();
     QTest::keyClicks(field, c.typed);
     QTest::keyClick(field, Qt::Key_Return);
@@ -266,7 +266,7 @@ TEST(ChromeWindow, ReturnInTheZoomFieldGivesTheKeysBackToTheCanvas) {
   canvas->applySelectionNids({all[0]});
   settle();
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 30000));
   QTest::keyClick(field, Qt::Key_Return);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
   settle();

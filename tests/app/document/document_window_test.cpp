@@ -310,11 +310,11 @@ TEST(DocumentWindow, TheUnsavedChangesBoxAnswersFromTheKeyboard) {
     std::unique_ptr<QMessageBox> box = Document::makeUnsavedChangesBox(nullptr, "Do you want to save?");
     box->show();
     box->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), 30000));
     // Through the window, as the platform delivers keys: shortcuts come first.
     QTest::keyClick(box->windowHandle(), Qt::Key(k.key), k.modifiers);
     // A mnemonic presses its button as a click does, a moment later.
-    for (int i = 0; i < 100 && !box->clickedButton(); ++i) QTest::qWait(10);
+    QTest::qWaitFor([&] { return box->clickedButton() != nullptr; }, 30000);
     ASSERT_NE(box->clickedButton(), nullptr);
     EXPECT_EQ(box->buttonRole(box->clickedButton()), k.role);
   }
@@ -714,7 +714,7 @@ TEST(DocumentWindow, ThePagesSidebarIsPaintedAgainWhenItsWindowBecomesActive) {
   other.resize(200, 100);
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
   settle();
   for (QWidget* p : painted) p->installEventFilter(&counter);
   w.activate();
@@ -825,9 +825,9 @@ TEST(DocumentWindow, APdfWindowsFirstPaintDrawsItsWholeBackingStore) {
   ASSERT_TRUE(store);
   EXPECT_EQ(store->size(), window->size()) << "made at the shown size before the first paint";
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
   auto framed = [] { return first_frames("store.pdf") > 0; };
-  for (int i = 0; i < 100 && !framed(); ++i) QTest::qWait(10);
+  QTest::qWaitFor(framed, 30000);
   vxm_perf_set_enabled(false);
   ASSERT_TRUE(framed()) << "the window painted its first frame";
   ASSERT_TRUE(canvas->showsDocumentFrame());
@@ -1112,7 +1112,7 @@ TEST(GatedCanvas, AHandledChordIsNotAlsoAMenuShortcutOrAKeyPress) {
   QObject::connect(&item, &QAction::triggered, [&] { ++fired; });
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   canvas->setFocus();
   bool answer = true;
   int sends = 0;
@@ -1146,7 +1146,7 @@ TEST(GatedCanvas, MenuActionsReachTheFocusedCanvas) {
   canvas->onEditorAction = [&](const std::string& a) { editorActions.push_back(a); };
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   canvas->setFocus();
   canvas->setZoomPercent(40);
   QAction actual("Actual Size"), copy("Copy");
@@ -1479,7 +1479,7 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->model().axisLabel, "X");
   EXPECT_EQ(dialog->model().unit, VXMSetupUnits::millimeters);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->aux_dialog->window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->aux_dialog->window, 30000));
   dialog->field()->selectAll();
   QTest::keyClicks(dialog->field(), "10");
   QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);

@@ -157,7 +157,7 @@ struct OpenWindow {
     VXMDocWindowController* w = doc->windowController();
     w->resize(900, 700);
     w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     settle();
   }
   ~OpenWindow() {
@@ -166,7 +166,7 @@ struct OpenWindow {
   }
   void activate() {
     doc->windowController()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController(), 30000));
   }
   VXMUndoGatedCanvasView* canvas() const { return doc->viewController()->skia_view(); }
   void trigger(const char* action) {

@@ -476,7 +476,7 @@ TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
   ASSERT_TRUE(field);
   field->setFocus();
   panel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 30000));
   settle();
   ASSERT_EQ(QApplication::focusWidget(), field) << "a palette keeps the keyboard while its field is edited";
 

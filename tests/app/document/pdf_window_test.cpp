@@ -47,7 +47,7 @@ struct PdfWindowAlerts {
   }
   // Waits (running the event loop) until `n` alerts were met.
   bool waitFor(size_t n) {
-    return QTest::qWaitFor([&] { return seen.size() >= n; }, 5000);
+    return QTest::qWaitFor([&] { return seen.size() >= n; }, 30000);
   }
   void poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

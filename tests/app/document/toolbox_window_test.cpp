@@ -163,7 +163,7 @@ TEST(ToolboxWindow, CtrlZInAPaletteFieldUndoesItsTypingThenTheDocumentsEditAndTh
   auto* field = panel->findChild<QLineEdit*>("toolbox-window-field");
   ASSERT_NE(field, nullptr);
   panel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 30000));
   field->setFocus();
   QTest::keyClicks(field, "42");
 

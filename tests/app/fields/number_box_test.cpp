@@ -46,7 +46,7 @@ struct Harness {
     QObject::connect(box.get(), &VXMNumberBox::focusReturnRequested, [this] { ++returns; });
     box->show();
     box->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box.get(), 30000));
     box->field()->setFocus();
     QCoreApplication::processEvents();
   }

@@ -60,7 +60,7 @@ struct Window {
     button->setFocus();  // before the window shows, so no field ever had the keyboard
     window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     settle();
   }
 

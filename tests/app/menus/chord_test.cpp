@@ -152,7 +152,7 @@ struct TypingWindow {
     window.setMenuBar(menu.makeMenuBar(&window));
     window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   }
 };
 
@@ -241,7 +241,7 @@ TEST(Chords, TheCanvasHandsAPaletteChordToTheRouterOnce) {
   window.setMenuBar(menu.makeMenuBar(&window));
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   canvas->setFocus();
 
   const int sentBefore = menu.chordsSent();

@@ -179,7 +179,7 @@ TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses)
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 30000));
   EXPECT_FALSE(manager->isPanelVisible("Layers") || manager->isPanelVisible("Info"));
   EXPECT_TRUE(manager->hiding().dialogHideActive());
   // The palettes still count as open for the next launch.

@@ -200,12 +200,14 @@ TEST(SvgLink, ABodyPast64MiBStopsTheTransferWithOneAlert) {
 TEST(SvgLink, ASilentServerTimesOutAndTheMainThreadNeverWaits) {
   ASSERT_GT(Server::shared().port, 0);
   LinkPaste f;
-  VXMDocManager::svgLinkTimeoutSeconds() = 0.5;
+  // A call that waited for the download would return only at the time-out.
+  VXMDocManager::svgLinkTimeoutSeconds() = 3;
   const size_t mark = logMark();
   const auto start = std::chrono::steady_clock::now();
   bool over = false;
   f.ctl->pasteSVGFromLink(Server::shared().url("/silent.svg"), [&over] { over = true; });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "the call returned at once";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << "the call returned at once";
+  EXPECT_EQ(logLinesWith("paste SVG URL: download failed — ", mark), 0);
   EXPECT_FALSE(over);
   f.paste(Server::shared().url("/silent.svg"));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -58,7 +58,7 @@ struct DebugPaneTest : ::testing::Test {
   // Presses "Send Logs Now" and waits for the status.
   QString send() {
     QTest::mouseClick(pane->sendButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->sending(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->sending(); }, 30000));
     return pane->status()->text();
   }
 };

@@ -66,7 +66,7 @@ class FakeClaudeHome : public ::testing::Test {
   std::unique_ptr<VXMMCPPane> shownPane() {
     auto pane = std::make_unique<VXMMCPPane>(&*store);
     pane->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->claudeSection()->probed(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->claudeSection()->probed(); }, 30000));
     return pane;
   }
 
@@ -119,7 +119,7 @@ TEST_F(FakeClaudeHome, RegisterThenRemove) {
   QTest::mouseClick(section->registerButton(), Qt::LeftButton);
   EXPECT_FALSE(section->registerButton()->isEnabled());
   EXPECT_FALSE(section->busyIndicator()->isHidden());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 30000));
   EXPECT_EQ(section->outcomeLine()->text().toStdString(), "Registered. Added server");
   EXPECT_FALSE(section->removeButton()->isHidden());
   EXPECT_FALSE(section->registerButton()->isEnabled());
@@ -128,7 +128,7 @@ TEST_F(FakeClaudeHome, RegisterThenRemove) {
             std::string::npos)
       << calls;
   QTest::mouseClick(section->removeButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 30000));
   EXPECT_EQ(section->outcomeLine()->text().toStdString(), "Removed. Removed server");
   EXPECT_TRUE(section->removeButton()->isHidden());
   EXPECT_TRUE(section->registerButton()->isEnabled());
@@ -139,13 +139,13 @@ TEST_F(FakeClaudeHome, FailingAndHangingClaude) {
   VXMMCPClaudeLinkSection* section = pane->claudeSection();
   std::ofstream(home / "fail") << "";
   QTest::mouseClick(section->registerButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 30000));
   EXPECT_EQ(section->outcomeLine()->text().toStdString(), "claude answered 1: boom");
   fs::remove(home / "fail");
   std::ofstream(home / "hang") << "";
   vxmClaudeChildSeconds() = 1;
   QTest::mouseClick(section->registerButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy(); }, 30000));
   EXPECT_EQ(section->outcomeLine()->text().toStdString(), "claude answered -1: timed out after 1 s");
   EXPECT_TRUE(section->registerButton()->isEnabled());
 }

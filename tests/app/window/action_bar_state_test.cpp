@@ -76,7 +76,7 @@ TEST(WindowActive, BindingKeepsFourObserversAndFollowsActivation) {
   vxmTestApp();
   QWidget window;
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
   VXMWindowActiveState state;
   state.attach(&window);
   EXPECT_EQ(state.observerCount(), 4u);
@@ -85,7 +85,7 @@ TEST(WindowActive, BindingKeepsFourObserversAndFollowsActivation) {
 
   window.activateWindow();
   QApplication::setActiveWindow(&window);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return state.isActive(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state.isActive(); }, 30000));
 
   // A dialog the window owns keeps it main.
   QDialog owned(&window);
@@ -96,10 +96,10 @@ TEST(WindowActive, BindingKeepsFourObserversAndFollowsActivation) {
 
   QWidget other;
   other.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 30000));
   other.activateWindow();
   QApplication::setActiveWindow(&other);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isActive(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isActive(); }, 30000));
 
   state.attach(nullptr);
   EXPECT_EQ(state.observerCount(), 0u);

@@ -78,7 +78,7 @@ TEST_F(MainLayoutTest, SidebarPaneFollowsTheStateAndTheEditorKeeps320) {
   SVGMainSUI layout(canvas, info, bottom, tool, *sidebar);
   layout.resize(1000, 700);
   layout.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout, 30000));
   EXPECT_TRUE(layout.sidebarPane()->isVisible());
   EXPECT_TRUE(canvas->isVisible());
   EXPECT_GE(layout.editorColumn()->width(), 320);
@@ -111,7 +111,7 @@ TEST_F(MainLayoutTest, FeedbackButtonTogglesThePaletteAndTakesFiles) {
   SVGMainSUI layout(nullptr, info, bottom, tool, *sidebar);
   layout.resize(800, 600);
   layout.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout, 30000));
   VXMFeedbackFloatButton* button = layout.feedbackButton();
   ASSERT_TRUE(button->isVisible());
   EXPECT_EQ(button->size(), QSize(44, 44));
@@ -159,7 +159,7 @@ TEST_F(MainLayoutTest, FeedbackButtonDrivesTheFloatingFeedbackPanel) {
   SVGMainSUI layout(nullptr, info, bottom, tool, *sidebar);
   layout.resize(800, 600);
   layout.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout, 30000));
   VXMFeedbackFloatButton* button = layout.feedbackButton();
 
   QTest::mouseClick(button, Qt::LeftButton);

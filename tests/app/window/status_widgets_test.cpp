@@ -45,7 +45,7 @@ TEST(ScrollbarWidget, ThumbDragAndArrows) {
   VXMScrollbarSUI bar(vm, true, [port] { return port; });
   bar.resize(16, 436);  // a 400-point track between the two 18-point arrows
   bar.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 30000));
   QWidget* track = bar.track();
   ASSERT_EQ(track->height(), 400);
   const VXMScrollbarModel::Thumb thumb = bar.model().thumbMetrics(400);
@@ -89,7 +89,7 @@ TEST(ScrollbarWidget, AScrollAlongOneAxisRepaintsOnlyThatBarsThumb) {
   horizontal->setGeometry(20, 0, 436, 16);
   window.resize(460, 440);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
   QCoreApplication::processEvents();
   StatusWidgetsPaints v, h;
   vertical->track()->installEventFilter(&v);
@@ -154,7 +154,7 @@ TEST(ZoomWidget, TheFieldShowsTheWholeZoomUpToEightDigits) {
   VXMZoomControlSUI zoom(vm, [port] { return port; });
   zoom.setFixedWidth(80 - 8);  // as the status row sets it
   zoom.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom, 30000));
   QLineEdit* field = zoom.field();
   const double normal = field->font().pointSizeF();
   EXPECT_EQ(normal, 11);

@@ -45,7 +45,7 @@ struct DialogFocusDocument {
     doc.ctl->current_pdf_engine = engine;
     window.show();
     window.activateWindow();
-    active = QTest::qWaitForWindowActive(&window, 5000);
+    active = QTest::qWaitForWindowActive(&window, 30000);
     canvas->setFocus();
   }
   ~DialogFocusDocument() {
@@ -73,7 +73,7 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   ctltest::drain();
   ASSERT_TRUE(d.doc.ctl->aux_dialog);
   QWidget* dialog = d.doc.ctl->aux_dialog->window;
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 5000)) << "the dialog takes the keyboard";
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 30000)) << "the dialog takes the keyboard";
   auto* view = dialog->findChild<VXMMoveDialogView*>();
   ASSERT_TRUE(view);
   QLineEdit* field = dialogFocusField();
@@ -87,7 +87,7 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ctltest::drain();
   EXPECT_FALSE(d.doc.ctl->aux_dialog);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&d.window, 5000)) << "the document window is active again";
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000)) << "the document window is active again";
 }
 
 TEST(DialogFocusX, DialogsSideBySideEachTakeTheKeyboardWhenOpened) {

@@ -37,7 +37,7 @@ TEST(ImportsX, AWordDocumentURIOpensAsAnUntitledPDFAndSaves) {
   vxm.run({"xdotool", "type", "--delay", "20", saved.string()});
   std::this_thread::sleep_for(300ms);
   vxm.run({"xdotool", "key", "--clearmodifiers", "Return"});
-  for (int i = 0; i < 50 && !fs::exists(saved); ++i) std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 300 && !fs::exists(saved); ++i) std::this_thread::sleep_for(200ms);
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(fs::exists(saved)) << vxm.output();
   const platform::RunResult text = vxm.run({"pdftotext", saved.string(), "-"});

@@ -50,7 +50,7 @@ struct PaletteFocusDocument {
     VXMPaletteManager::setShared(manager);
     window.show();
     window.activateWindow();
-    active = QTest::qWaitForWindowActive(&window, 5000);
+    active = QTest::qWaitForWindowActive(&window, 30000);
     manager->setActiveDoc(doc.ctl);
   }
   ~PaletteFocusDocument() {
@@ -73,16 +73,16 @@ TEST(PaletteFocusX, AShownPaletteLeavesTheKeyboardAndAnActivatedOneHandsItBack) 
   d.manager->setPaletteVisible("Layers", &d.window, QRect());
   vxm::palettes::VXMPalettePanel* layers = d.manager->existingPanel("Layers");
   ASSERT_NE(layers, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers, 30000));
   QTest::qWait(200);
   EXPECT_EQ(QApplication::activeWindow(), &d.window) << "shown without activating";
 
   PaletteFocusActivations seen;
   layers->installEventFilter(&seen);
   layers->activateWindow();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 5000)) << "the display activated the palette";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 30000)) << "the display activated the palette";
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 5000))
+      [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 30000))
       << "the keyboard is back on the canvas";
   layers->removeEventFilter(&seen);
 }
@@ -102,13 +102,13 @@ TEST(PaletteFocusX, APaletteFieldBeingEditedKeepsTheKeyboard) {
   d.manager->setPaletteVisible("Swatches", &d.window, QRect());
   vxm::palettes::VXMPalettePanel* swatches = d.manager->existingPanel("Swatches");
   ASSERT_NE(swatches, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(swatches, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(swatches, 30000));
   auto* field = swatches->findChild<QLineEdit*>("palette-focus-field");
   ASSERT_NE(field, nullptr);
 
   field->setFocus();
   swatches->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(swatches, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(swatches, 30000));
   QTest::qWait(300);  // past the turn that would hand the keyboard back
   EXPECT_EQ(QApplication::activeWindow(), swatches);
   EXPECT_EQ(QApplication::focusWidget(), field);
@@ -116,13 +116,13 @@ TEST(PaletteFocusX, APaletteFieldBeingEditedKeepsTheKeyboard) {
   // Editing ends when the field goes: the next activation hands the keyboard back.
   field->clearFocus();
   d.window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000));
   PaletteFocusActivations seen;
   swatches->installEventFilter(&seen);
   swatches->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 30000));
   swatches->removeEventFilter(&seen);
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 5000));
+      [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 30000));
   vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
 }

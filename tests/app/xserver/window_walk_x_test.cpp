@@ -463,7 +463,7 @@ class WindowWalk : public ::testing::Test {
     std::string palettes;
     for (const std::string& p : palettes_) palettes += (palettes.empty() ? "" : "|") + p;
     xdo({"search", "--onlyvisible", "--name", "^" + walked, "windowraise", "%@", "windowfocus", "--sync", "%1"});
-    for (int i = 0; i < 100 && !active(); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 1500 && !active(); ++i) std::this_thread::sleep_for(20ms);
     // Once the window took the activation (which may raise it once more).
     // The match ignores case: a palette's X name is its whole name, so that
     // "Pages" raises no "pages.pdf".

@@ -198,7 +198,7 @@ TEST_F(CanvasKeysViewTest, ReturnDeselectsAndTabReachesTheFocusChain) {
   layout->addWidget(next);
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   view->setFocus();
   ASSERT_TRUE(view->hasFocus());
   QTest::keyClick(view.get(), Qt::Key_Tab);

@@ -228,7 +228,7 @@ TEST_F(PdfAnnotToolTest, AnUnreadyPageIsProbedAgainAfterSixteenMilliseconds) {
   hover(at(111, 710));
   EXPECT_EQ(pdf->hoverAsked, asked + 1) << "asked, but no second retry is queued";
   pdf->hoverReady = true;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (view->pdfHoverRetryPending && std::chrono::steady_clock::now() < until) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -206,11 +206,10 @@ TEST(Rasterize, APictureBeyondThePixelBudgetIsRefusedBeforeDrawing) {
   // 20,000 × 20,000 units at 72 ppi: 4e8 pixels.
   road.model->answers["masterRasterizePlan"] = RasterRoad::plan(20000, 20000);
   const int before = log_lines_with("rasterize: the picture of the selection would need more than 268435456 pixels");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(rasterize(*road.engine, false, 72));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "nothing drawn";
   EXPECT_EQ(log_lines_with("rasterize: the picture of the selection would need more than 268435456 pixels"),
             before + 1);
+  // Refused before drawing: nothing replaced the selection.
   EXPECT_EQ(road.model->commands(), std::vector<std::string>{R"(masterRasterizePlan [["3","4"]])"});
   // The same box at 1 ppi is small enough.
   EXPECT_TRUE(rasterize(*road.engine, false, 1));

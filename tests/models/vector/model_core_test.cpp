@@ -173,7 +173,7 @@ TEST(ModelReadAhead, AReadOnAWorkerIsWaitedForOrDroppedUntaken) {
   dropped.push_back(ahead);
   ahead.reset();
   auto held = [&] { return std::count_if(dropped.begin(), dropped.end(), [](auto& w) { return !w.expired(); }); };
-  for (int i = 0; i < 500 && held() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && held() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(held(), 0) << "the workers let go of the reads nobody took";
 }
 

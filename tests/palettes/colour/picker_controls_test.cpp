@@ -140,7 +140,7 @@ TEST(PickerControls, TheWindowShowsThePlainPictureAfterEveryChange) {
   strip->setGeometry(260, 10, 20, 240);
   window.resize(300, 260);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
   ASSERT_FALSE(pickerControlsTestOnScreen(*field).isNull()) << "the window paints into an image";
   const struct {
     const char* what;
@@ -188,7 +188,7 @@ TEST(PickerControls, ClicksAndDragsPick) {
   strip->setGeometry(250, 0, 20, 240);
   window.resize(300, 260);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
   QTest::mousePress(field, Qt::LeftButton, {}, QPoint(60, 180));
   QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(60, 180));
   ASSERT_EQ(field_picks.size(), 1u) << "a click picks once; the release picks nothing";

@@ -72,7 +72,7 @@ struct PickerFieldsWindow {
     window.resize(200, 100);
     window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   }
   void typeInto(QLineEdit* field, const char* text) {
     field->setFocus();

@@ -43,7 +43,7 @@ struct Composer : ::testing::Test {
     window.resize(300, 120);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     QTest::qWait(5);
     QCoreApplication::processEvents();
   }

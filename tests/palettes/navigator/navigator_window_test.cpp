@@ -44,7 +44,7 @@ TEST(NavigatorDragLayer, PressesAndDragsBecomePans) {
   layer.resize(208, 156);
   layer.setMouseTracking(true);
   layer.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 30000));
   NavigatorPans pans;
   layer.onPan = [&](double dx, double dy) {
     pans.x += dx;

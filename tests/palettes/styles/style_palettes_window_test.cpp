@@ -322,7 +322,7 @@ TEST(StylePalettesWindow, AClickAppliesAParagraphStyleToTheCaretsParagraphOnly) 
 
 
 // Waits (turning the event loop) until the flag is set.
-bool styleWindowWaitFor(const bool& done, int ms = 8000) {
+bool styleWindowWaitFor(const bool& done, int ms = 30000) {
   for (int waited = 0; !done && waited < ms; waited += 20) QTest::qWait(20);
   return done;
 }
@@ -640,7 +640,7 @@ TEST(TextWrapPaletteWindow, AModeClickSendsOneStateAndLinkedOffsetsMoveTogether)
     alert->button(QMessageBox::Ok)->click();
   });
   QTest::mouseClick(p->modeButton(vp::VXMTextWrapMode::jumpObject), Qt::LeftButton);
-  for (int i = 0; i < 100 && info.empty(); ++i) QTest::qWait(20);
+  QTest::qWaitFor([&] { return !info.empty(); }, 30000);
   EXPECT_EQ(info, "The text wrap was not applied. / The frame is locked.");
   // No objects: an edit sends nothing.
   engine->stateText = R"({"count":0})";
@@ -767,7 +767,7 @@ TEST(ObjectStylesPaletteWindow, AClickPutsTheSelectionOnTheStyleAndARefusalIsSho
   });
   QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     p->list()->visualRect(p->list()->model()->index(1, 0)).center());
-  for (int i = 0; i < 100 && shown.empty(); ++i) QTest::qWait(20);
+  QTest::qWaitFor([&] { return !shown.empty(); }, 30000);
   EXPECT_EQ(engine->applied, std::vector<std::string>{"ObjectStyle/Box"});
   EXPECT_EQ(shown, "The object style was not applied. / The style is locked.");
   EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));

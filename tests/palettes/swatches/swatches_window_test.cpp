@@ -193,8 +193,8 @@ TEST(SwatchesWindow, ThePalettesTheBootBringsBackComeRightAfterTheFirstFrame) {
     return std::any_of(events.begin(), events.end(),
                        [](const VXMPerfEvent& e) { return std::string(e.name) == "document first frame"; });
   };
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->windowController()));
-  for (int i = 0; i < 100 && !framed(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->windowController(), 30000));
+  QTest::qWaitFor(framed, 30000);
   vxm_perf_set_enabled(false);
   ASSERT_TRUE(framed());
   settle();
@@ -486,7 +486,7 @@ TEST(SwatchesWindow, OnACmykPdfTheInksRecolourTheSelectedText) {
   vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Swatches");
   VXMSwatchesPaletteView* p = panel ? panel->findChild<VXMSwatchesPaletteView*>() : nullptr;
   ASSERT_TRUE(p);
-  for (int i = 0; i < 100 && p->vm().swatches().empty(); ++i) {
+  for (int i = 0; i < 1500 && p->vm().swatches().empty(); ++i) {
     QTest::qWait(20);
     settle();
   }

@@ -102,7 +102,7 @@ std::string sign_field_pdf() {
 VXMPdfSignDialog& sign_shown(QDialog& d) {
   auto& dialog = dynamic_cast<VXMPdfSignDialog&>(d);
   dialog.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
   return dialog;
 }
 

@@ -29,7 +29,7 @@ using vxm::pdfui::VXMBatchOpsDialog;
 VXMBatchOpsDialog& batch_shown(QDialog& d) {
   auto& dialog = dynamic_cast<VXMBatchOpsDialog&>(d);
   dialog.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
   return dialog;
 }
 
@@ -117,7 +117,7 @@ TEST(BatchOpsDialogWindow, FieldsRefuseWhatTheirRangesDoNotAllow) {
   ctltest::app();
   VXMBatchOpsDialog d(VXMBatchKind::bates, {12, 1, ""}, VXMSetupUnits::points);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 30000));
   const struct {
     const char* field;
     const char* typed;

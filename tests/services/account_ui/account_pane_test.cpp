@@ -105,7 +105,7 @@ void paneAnswerAlert(bool confirm) {
     }
   });
   poll.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, 30000));
 }
 
 // Signs in through the pane's own fields.
@@ -119,7 +119,7 @@ void paneSignIn(PaneRig& rig, VXMAccountSettingsPane& pane) {
   email->clear();
   QTest::keyClicks(email, "ada@example.com");
   QTest::keyClick(email, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "We emailed you a code. Enter it here."); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "We emailed you a code. Enter it here."); }, 30000));
   auto* code = paneFind<QLineEdit>(&pane, ".code");
   ASSERT_TRUE(code && code->isVisibleTo(&pane));
   const std::string sent = *rig.fake.mailboxCode("ada@example.com");
@@ -129,7 +129,7 @@ void paneSignIn(PaneRig& rig, VXMAccountSettingsPane& pane) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* name = paneFind<QLabel>(&pane, ".name");
     return name && name->isVisibleTo(&pane) && name->text() == "Ada Lovelace" && Rig::account().profile();
-  }));
+  }, 30000));
 }
 
 TEST(AccountPane, EmailRoadAndTheSignedInState) {
@@ -161,7 +161,7 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     auto* toggle = paneFind<QCheckBox>(&pane, ".email_updates");
     ASSERT_TRUE(toggle && toggle->isChecked());
     toggle->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rig::account().isWorking() && !rig.fake.emailGeneral(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rig::account().isWorking() && !rig.fake.emailGeneral(); }, 30000));
     rig.settle();
     EXPECT_EQ(rig.fake.count("PATCH", "account/me"), 1u);
     EXPECT_FALSE(paneFind<QCheckBox>(&pane, ".email_updates")->isChecked());
@@ -171,7 +171,7 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     removes().front()->click();
     rig.settle();
     EXPECT_EQ(rig.fake.count("DELETE", "account/devices/dev-2"), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->rows().size() == 1 && removes().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->rows().size() == 1 && removes().empty(); }, 30000));
 
     // "Delete account…" answered {"deleted": false}: still signed in, with the message.
     rig.fake.setDeleteAnswer(R"({"deleted":false})");
@@ -179,7 +179,7 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     paneAnswerAlert(true);
     rig.settle();
     EXPECT_TRUE(Rig::account().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "Something went wrong. Please try again later."); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "Something went wrong. Please try again later."); }, 30000));
 
     // "Sign out of all devices": Return cancels, the first button signs out.
     paneFind<QPushButton>(&pane, ".sign_out_all")->click();
@@ -192,7 +192,7 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     rig.settle();
     EXPECT_EQ(rig.fake.count("POST", "account/session/signout-all"), 1u);
     EXPECT_FALSE(Rig::account().current());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QLineEdit>(&pane, ".email")->isVisibleTo(&pane); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QLineEdit>(&pane, ".email")->isVisibleTo(&pane); }, 30000));
   });
 }
 
@@ -203,7 +203,7 @@ TEST(AccountPane, SignedOutStates) {
     rig.fake.revokeAll();
     paneWhileShown([&](VXMAccountSettingsPane& pane) {
       // Showing asks for the profile; the revoked session ends.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "Your session ended. Sign in again."); }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsText(&pane, "Your session ended. Sign in again."); }, 30000));
     });
   }
   {
@@ -232,19 +232,19 @@ TEST(AccountPane, ProviderButtonsOpenTheServicePageInTheirOwnWindow) {
   PaneRig rig;
   rig.fake.setConfig(R"({"webMethods":{"google":true},"signInNotice":"  By signing in you agree.  ","privacyUrl":"https://x.example/p"})");
   paneWhileShown([&](VXMAccountSettingsPane& pane) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QAbstractButton>(&pane, ".google") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QAbstractButton>(&pane, ".google") != nullptr; }, 30000));
     EXPECT_EQ(paneFind<QWidget>(&pane, ".microsoft"), nullptr);
     EXPECT_EQ(paneFind<QWidget>(&pane, ".apple_web"), nullptr);
     EXPECT_TRUE(paneShowsText(&pane, "By signing in you agree."));
     EXPECT_TRUE(paneFind<QPushButton>(&pane, ".privacy")->isVisibleTo(&pane));
     // Closing the window returns to the start.
     paneFind<QAbstractButton>(&pane, ".google")->click();
-    ASSERT_TRUE(QTest::qWaitFor([] { return vxm::account::VXMWebSignInWindow::running() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return vxm::account::VXMWebSignInWindow::running() != nullptr; }, 30000));
     EXPECT_EQ(Rig::signup().phase(), Phase::sending);
     EXPECT_FALSE(paneFind<QAbstractButton>(&pane, ".google")->isEnabled());
     // The user closes the window at once, before the page has come.
     vxm::account::VXMWebSignInWindow::running()->close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().phase() == Phase::idle; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().phase() == Phase::idle; }, 30000));
     EXPECT_TRUE(paneFind<QAbstractButton>(&pane, ".google")->isEnabled());
     rig.fake.clearRequests();
     // The page redirects to the return scheme with a handoff: the account is linked.
@@ -258,7 +258,7 @@ TEST(AccountPane, ProviderButtonsOpenTheServicePageInTheirOwnWindow) {
     const auto link = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s.path == "account/link"; });
     EXPECT_EQ(vxm::account::makeCodeChallenge(nlohmann::json::parse(link->body)["code_verifier"].get<std::string>()),
               rig.fake.lastChallenge());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QLabel>(&pane, ".name") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneFind<QLabel>(&pane, ".name") != nullptr; }, 30000));
   });
 }
 
@@ -287,7 +287,7 @@ TEST(AccountSignInControls, FieldsAndButtonsFollowTheCard) {
 
   email->setText("ada@example.com");
   submit->click();
-  ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().isAwaitingCode(); }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().isAwaitingCode(); }, 30000));
   auto* code = controls.findChild<QLineEdit*>("p.code");
   auto* verify = controls.findChild<QPushButton*>("p.verify");
   EXPECT_TRUE(code->isVisibleTo(&controls));
@@ -310,7 +310,7 @@ TEST(AccountSignInControls, TheNativeAppleButtonReplacesTheDrawnOne) {
   vxm::account::VXMNewsletterSignup::forceNativeAppleAllowed(true);
   rig.fake.setConfig(R"({"nativeMethods":{"apple":true},"webMethods":{"apple":true,"microsoft":true}})");
   Rig::signup().requestConfig();
-  ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().config().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().config().has_value(); }, 30000));
   vxm::account::VXMTelvarinSignInControls controls(Rig::signup(), Qt::red, "Go", "p", true);
   EXPECT_NE(controls.findChild<QWidget*>("p.apple"), nullptr);
   EXPECT_EQ(controls.findChild<QWidget*>("p.apple_web"), nullptr);

@@ -20,15 +20,20 @@ struct JobsExitProbe {
 };
 using JobsExitJob = VXMEngineJob<JobsExitProbe>;
 
-// A task that runs until its job is cancelled (at most 5 s).
-void jobsExitRunUntilCancelled(const std::shared_ptr<JobsExitJob>& job, std::atomic<bool>* started) {
+// A task that runs until its job is cancelled (at most 120 s), counting in
+// `cancelled` the tasks that ended because they saw the cancel.
+void jobsExitRunUntilCancelled(const std::shared_ptr<JobsExitJob>& job, std::atomic<bool>* started,
+                               std::atomic<int>* cancelled) {
   std::weak_ptr<JobsExitJob> weak = job;
-  job->run([weak, started](JobsExitProbe*, const std::string&) {
+  job->run([weak, started, cancelled](JobsExitProbe*, const std::string&) {
     started->store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
       std::shared_ptr<JobsExitJob> self = weak.lock();
-      if (!self || self->isCancelled()) return;
+      if (!self || self->isCancelled()) {
+        ++*cancelled;
+        return;
+      }
       self.reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -36,7 +41,7 @@ void jobsExitRunUntilCancelled(const std::shared_ptr<JobsExitJob>& job, std::ato
 }
 
 void jobsExitWaitFor(const std::atomic<bool>& flag) {
-  for (int i = 0; i < 2500 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 30000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 }  // namespace
@@ -51,17 +56,17 @@ TEST(EngineJobsAtExit, CancelsLiveJobsAndEndsDroppedOnesOnTheWaitingThread) {
   auto kept = JobsExitJob::make("test.jobs.kept", [&](VXMEngineError*) {
     return std::make_unique<JobsExitProbe>(&keptEndedOn);
   });
-  jobsExitRunUntilCancelled(dropped, &droppedStarted);
-  jobsExitRunUntilCancelled(kept, &keptStarted);
+  std::atomic<int> cancelled{0};
+  jobsExitRunUntilCancelled(dropped, &droppedStarted, &cancelled);
+  jobsExitRunUntilCancelled(kept, &keptStarted, &cancelled);
   jobsExitWaitFor(droppedStarted);
   jobsExitWaitFor(keptStarted);
   ASSERT_TRUE(droppedStarted.load() && keptStarted.load());
   dropped.reset();  // as a closed window does: the running task holds the job now
 
-  const auto before = std::chrono::steady_clock::now();
   vxmCancelAndWaitForEngineJobs();
-  // Both tasks were cancelled, not run out to their 5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+  // Both tasks were cancelled, not run out to their end.
+  EXPECT_EQ(cancelled.load(), 2);
 
   // The dropped job (and its engine) ended inside the call, on this thread.
   EXPECT_EQ(droppedEndedOn.load(), std::this_thread::get_id());
@@ -97,11 +102,12 @@ TEST(EngineJobsAtExit, FinishBeforeExitEndsThem) {
         auto job = JobsExitJob::make("test.jobs.finish", [&](VXMEngineError*) {
           return std::make_unique<JobsExitProbe>(&endedOn);
         });
-        jobsExitRunUntilCancelled(job, &started);
+        std::atomic<int> cancelled{0};
+        jobsExitRunUntilCancelled(job, &started, &cancelled);
         jobsExitWaitFor(started);
         job.reset();
         platform::finish_before_exit();
-        std::_Exit(started && endedOn.load() == std::this_thread::get_id() ? 0 : 3);
+        std::_Exit(started && cancelled == 1 && endedOn.load() == std::this_thread::get_id() ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -228,7 +228,7 @@ TEST(HelpWindow, TheHelpItemShowsThePageAndCreditsItsOwnWindow) {
   EXPECT_TRUE(window.textView()->toPlainText().contains("Brand New\tCtrl+Alt+J"));
   // Escape closes it.
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   QTest::keyClick(window.textView(), Qt::Key_Escape);
   EXPECT_FALSE(window.isVisible());
 

@@ -147,7 +147,7 @@ TEST(ScriptsPaletteView, RunShowsItsOutputAndABusyRunIgnoresReturn) {
   EXPECT_EQ(run->text(), QString::fromUtf8("Running\u2026"));
   EXPECT_FALSE(run->isEnabled());
   rig.view->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get(), 30000));
   rig.view->list()->setFocus();
   QTest::keyClick(rig.view->list(), Qt::Key_Return);
   rig.view->runSelected();

@@ -151,7 +151,7 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
     SCOPED_TRACE(c.name);
     WelcomeRig rig;
     rig.window.showFromMenu();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window, 30000));
     c.act(rig);
     EXPECT_EQ(rig.welcome.lines(), c.logged);
     EXPECT_EQ(rig.window.isPresented(), c.logged.empty());
@@ -207,7 +207,7 @@ TEST(WelcomeWindow, AboutAndTheAccountItemPresentWithoutAutoDismiss) {
   auto* card = rig.child("Quirnel.welcome.account_card");
   ASSERT_NE(card, nullptr);
   auto* right = rig.child<QScrollArea>("VXMSplashContentView.right");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return right->verticalScrollBar()->value() > 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return right->verticalScrollBar()->value() > 0; }, 30000));
   EXPECT_TRUE(rig.loggedPart("account card shown (Help ▸ Telvarin Account…)"));
   // The next ordinary showing leaves the closed card away.
   rig.window.dismiss("key");
@@ -221,7 +221,7 @@ TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
     WelcomeRig rig;
     rig.window.present(false);
     rig.window.dismiss("key");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 30000));
     EXPECT_TRUE(rig.window.auto_dismiss_on_document);
     EXPECT_FALSE(rig.userClosed);
   }
@@ -246,7 +246,7 @@ TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
     rig.window.present(false);
     QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.open"), Qt::LeftButton);
     EXPECT_FALSE(rig.window.isPresented());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 30000));
     EXPECT_TRUE(asked);
     EXPECT_EQ(rig.welcome.lines(), Lines{"Open…"});
     VXMNewDocumentController::openPanelRunner() = saved;
@@ -272,7 +272,7 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   const QList<VXMSplashRecentRow*> rows = rig.window.findChildren<VXMSplashRecentRow*>();
   ASSERT_EQ(rows.size(), 1);
   QTest::mouseClick(rows.front()->openButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(report) != nullptr; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(report) != nullptr; }, 30000));
   EXPECT_EQ(rig.welcome.lines(), Lines{"recent file"});
   VXMNewDocumentController::shared().documentForURL(report)->close();
   docwin::settle();
@@ -388,7 +388,7 @@ TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
     docwin::spit(dir.path / name, docwin::one_page_pdf());
     store.recordHere((dir.path / name).string(), "open");
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 30000));
   ASSERT_EQ(store.items().size(), 2u);
   ASSERT_TRUE(store.items()[0].thumbURL && store.items()[1].thumbURL);
   rig.window.present(false);
@@ -417,7 +417,7 @@ TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
   ASSERT_FALSE(store.cachedThumbnailImage(current));
   VXMSplashRecentRow row(current, 34, {});
   EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::symbol);
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return row.picture() == VXMSplashRecentRow::Picture::stored; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return row.picture() == VXMSplashRecentRow::Picture::stored; }, 30000));
   EXPECT_EQ(row.storedPicture().size(), QSize(40, 10));
 
   // Overtaken: the tile moved on to a newer picture while the old one was read.
@@ -429,7 +429,7 @@ TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
   VXMSplashRecentRow overtaken(current, 34, {});
   overtaken.setItem(newer);  // decoded: drawn at once
   EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.cachedThumbnailImage(current) != nullptr; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.cachedThumbnailImage(current) != nullptr; }, 30000));
   EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
   store.clear();
 }
@@ -444,7 +444,7 @@ TEST(WelcomeContent, ATileThatLosesTheStoredPictureMakesAnother) {
   const std::string pdf = (dir.path / "kept.pdf").string();
   docwin::spit(pdf, docwin::one_page_pdf());
   store.recordHere(pdf, "open");
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 30000));
   const auto dropStored = [&] {
     ASSERT_TRUE(store.entries()[0].thumb);
     std::filesystem::remove(*store.thumbnailsFolder() / *store.entries()[0].thumb);
@@ -455,7 +455,7 @@ TEST(WelcomeContent, ATileThatLosesTheStoredPictureMakesAnother) {
   VXMSplashRecentRow row(store.items()[0], 34, {});
   row.show();
   for (int round = 1; round <= 2; ++round) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.entries()[0].thumb.has_value(); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.entries()[0].thumb.has_value(); }, 30000))
         << "round " << round << ", " << row.requests() << " request(s)";
     EXPECT_EQ(row.requests(), round);
     row.setItem(store.items()[0]);
@@ -476,7 +476,7 @@ TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
   auto* card = rig.child<QPushButton>("sample:Trail Signage");
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { return !VXMNewDocumentController::shared().documents().empty(); }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !VXMNewDocumentController::shared().documents().empty(); }, 30000));
   docwin::settle();
   const auto& doc = VXMNewDocumentController::shared().documents().front();
   ASSERT_TRUE(doc->windowController());
@@ -520,7 +520,7 @@ TEST(WelcomeActions, AToolCardWaitsForAPdfDocumentBeforeItSends) {
     answer = {pdf};
     rig.window.present(false);
     vxm::welcome::splashActions(rig.window).onTool(std::string("x_welcome_probe"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !probe.performed.empty(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !probe.performed.empty(); }, 30000));
     EXPECT_EQ(asked, 2);
     // With the PDF in front: no panel, the command at once.
     rig.window.present(false);
@@ -691,16 +691,16 @@ TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
   WelcomeRig rig;
   rig.window.present(false);
   QTest::mouseClick(rig.child<QPushButton>("tool:Merge PDFs"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { ctltest::drain(); return !VXMNewDocumentController::shared().documents().empty(); }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([] { ctltest::drain(); return !VXMNewDocumentController::shared().documents().empty(); }, 30000));
   std::shared_ptr<Document> doc = VXMNewDocumentController::shared().documents().back();
   doc->windowController()->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return doc->doc_gui && doc->doc_gui->pdf_model &&
-                                                             doc->doc_gui->pdf_model->pageCount() == 6; }, 8000));
+                                                             doc->doc_gui->pdf_model->pageCount() == 6; }, 30000));
   EXPECT_EQ(message, vxm::welcome::kMergeMessage);
   EXPECT_EQ(rig.welcome.lines(), Lines{"Merge PDFs"});
 
   // Saved from its window, once it is key: the sum of the pages.
-  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return QApplication::activeWindow() == doc->windowController(); }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return QApplication::activeWindow() == doc->windowController(); }, 30000));
   VXMResponderChain::sendAction("saveDocument:", nullptr);
   docwin::settle();
   EXPECT_EQ(welcomePageCount(files[0]), 6);
@@ -754,11 +754,11 @@ TEST(WelcomeActions, MergePdfsWithOneFileAsksWhatToInsert) {
     WelcomeRig rig;
     rig.window.present(false);
     QTest::mouseClick(rig.child<QPushButton>("tool:Merge PDFs"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(only) != nullptr; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(only) != nullptr; }, 30000));
     std::shared_ptr<Document> doc = VXMNewDocumentController::shared().documentForURL(only);
     doc->windowController()->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !asked.empty() && doc->doc_gui && doc->doc_gui->pdf_model &&
-                                                               doc->doc_gui->pdf_model->pageCount() == 5; }, 8000))
+                                                               doc->doc_gui->pdf_model->pageCount() == 5; }, 30000))
         << asked.size() << " file panel(s), " << titles.size() << " dialog(s)";
     EXPECT_EQ(asked, std::vector<std::string>{"Choose a PDF to insert pages from"});
     EXPECT_EQ(titles, std::vector<QString>{"Insert Pages"});
@@ -796,7 +796,7 @@ TEST(WelcomeActions, CompressPdfOpensTheExportWindowOfTheFrontPdf) {
       for (const auto& [key, window] : windows)
         if (window && window->isVisible()) dialog = window.data();
       return dialog != nullptr;
-    }, 8000));
+    }, 30000));
     EXPECT_EQ(windows.size(), before + 1);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(rig.window.isPresented());

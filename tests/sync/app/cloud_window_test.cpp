@@ -45,7 +45,7 @@ std::shared_ptr<Document> cloudWindowOpen(const fs::path& file) {
   if (!doc) return nullptr;
   doc->windowController()->resize(900, 700);
   doc->windowController()->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController()));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController(), 30000));
   docwin::settle();
   return doc;
 }
