@@ -150,10 +150,11 @@ elseif(VXM_DEBUG_INFO STREQUAL "none")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
 elseif(VXM_DEBUG_INFO STREQUAL "full")
   # Each object's debug information stays in a .dwo file beside it instead of
-  # being copied into every program that links it: the test programs link
-  # most libraries each, and with the information inside them a developer's
-  # build folder took 52 GB (43 GB of it test programs of about 570 MB each).
-  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
+  # being copied into every program that links it (and no name index, which
+  # the split form would add to each program): the test programs link most
+  # libraries each, and with the information inside them a developer's build
+  # folder took 52 GB (43 GB of it test programs of about 570 MB each).
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf> $<$<CONFIG:RelWithDebInfo,Debug>:-gno-pubnames>)
 elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
 endif()

@@ -22,7 +22,7 @@ import unittest
 
 SOURCE = None
 # Flags CI=true may change: they change no translation unit's text.
-UNOBSERVABLE = re.compile(r"^(-g[0-9]?|-ggdb[0-9]?|-gsplit-dwarf|--param=ggc-min-heapsize=[0-9]+)$")
+UNOBSERVABLE = re.compile(r"^(-g[0-9]?|-ggdb[0-9]?|-gsplit-dwarf|-gno-pubnames|--param=ggc-min-heapsize=[0-9]+)$")
 
 
 def configure(out, ci):
