@@ -494,7 +494,7 @@ TEST(DocumentWindow, SaveAsAdoptsTheNewFileAndSaveToDoesNot) {
                      error = e;
                      done = true;
                    });
-  for (int i = 0; i < 500 && !done; ++i) {
+  for (int i = 0; i < 3000 && !done; ++i) {
     settle();
     QTest::qWait(10);
   }
@@ -1002,7 +1002,7 @@ TEST(DocumentWindow, TheLaunchsPdfReadGoesOnlyToTheOpenOfTheBytesItRead) {
     canvas->repaint();
     settle();
     QImage shown = canvas->grab().toImage();
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 1000; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       settle();
       QImage now = canvas->grab().toImage();

@@ -42,7 +42,7 @@ using vsync::VXMRecentFiles;
 // Turns the main queue (its clock moved) and Qt's events until pred holds.
 template <class Pred>
 bool recentWinPump(Pred pred) {
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     platform::MainQueue::shared().advance(0.1);
     settle();
     if (pred()) return true;

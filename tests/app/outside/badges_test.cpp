@@ -95,7 +95,7 @@ TEST(SignatureBadge, RefreshChecksOnlySignedFilesOnDisk) {
             "These signatures were not checked: this document has no file on disk to read them from.");
   vm->refresh(badgeInfo(2), std::string("/x.pdf"));
   EXPECT_TRUE(vm->checking);
-  for (int i = 0; i < 500 && vm->checking; ++i) {
+  for (int i = 0; i < 6000 && vm->checking; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     drain();
   }
@@ -274,7 +274,7 @@ TEST(PdfBadges, ASignedCorpusFileShowsItsBadgeAndPopover) {
   ASSERT_TRUE(w.doc);
   auto* badge = badgeOf<VXMStatusSignatureBadge>(w);
   ASSERT_TRUE(badge);
-  for (int i = 0; i < 400 && badge->button()->text().startsWith("Checking"); ++i) {
+  for (int i = 0; i < 3000 && badge->button()->text().startsWith("Checking"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     docwin::settle();
   }

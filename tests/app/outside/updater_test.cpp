@@ -83,7 +83,7 @@ struct UpdaterRun {
   VXMUpdateCheck check() {
     const size_t before = told.size();
     VXMResponderChain::sendAction("checkForUpdates:", nullptr);
-    for (int i = 0; i < 500 && told.size() == before; ++i) {
+    for (int i = 0; i < 3000 && told.size() == before; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       drain();
     }

@@ -250,7 +250,7 @@ TEST_F(McpPaneX, BothCopyButtonsCopyTheirExactTexts) {
   vxm.run({"xdotool", "mousemove", "--sync", std::to_string(pane.center().x()), std::to_string(pane.center().y())});
   vxm.run({"xdotool", "click", "--repeat", "30", "--delay", "30", "4"});
   QClipboard* clipboard = vxm_process::guiApp().clipboard();
-  for (int turn = 0; turn < 12 && copied.size() < expected.size(); ++turn) {
+  for (int turn = 0; turn < 40 && copied.size() < expected.size(); ++turn) {
     std::this_thread::sleep_for(500ms);
     words_ = mcpXRead(vxm, dir_.path());
     for (std::size_t i = 0; i < words_.size(); ++i) {

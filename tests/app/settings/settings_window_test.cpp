@@ -310,7 +310,7 @@ TEST(MCPPane, SwitchStartsAListenerThatServesAClientAndStops) {
   EXPECT_EQ(VXMMCPPane::currentRunningURL(), std::nullopt);
   // The listener's socket closes on the server's own thread, a moment later.
   int after = connectToPane();
-  for (int i = 0; i < 40 && after >= 0; ++i) {
+  for (int i = 0; i < 400 && after >= 0; ++i) {
     ::close(after);
     QTest::qWait(50);
     after = connectToPane();

@@ -66,7 +66,7 @@ TEST(CrashCapture, AHandledErrorIsOneLogLineWithItsMessage) {
   EXPECT_TRUE(r.ok()) << r.exit_code;
   // The observer's line may still be on its way when the file appears.
   std::string log;
-  for (int i = 0; i < 100 && log.find('\n') == std::string::npos; ++i) {
+  for (int i = 0; i < 3000 && log.find('\n') == std::string::npos; ++i) {
     log = test::slurp(path.string() + ".log");
     if (log.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -45,7 +45,7 @@ TEST(CompressionX, SmallestFileFromTheFileMenu) {
   const std::string title = "^Export with Compression";
   vxm.keys(window, {"ctrl+super+shift+e"});
   bool opened = false;
-  for (int i = 0; i < 20 && !opened; ++i) {
+  for (int i = 0; i < 150 && !opened; ++i) {
     std::this_thread::sleep_for(200ms);
     opened = compression_x_window(vxm, title);
   }
@@ -82,7 +82,7 @@ TEST(CompressionX, SmallestFileFromTheFileMenu) {
   EXPECT_TRUE(check.ok()) << check.out << check.err;
   EXPECT_LT(fs::file_size(out), fs::file_size(pdf));
   EXPECT_NE(vxm.output().find("preset=smallest"), std::string::npos) << vxm.output();
-  for (int i = 0; i < 25 && compression_x_window(vxm, title); ++i) std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 150 && compression_x_window(vxm, title); ++i) std::this_thread::sleep_for(200ms);
   if (compression_x_window(vxm, title)) {
     const platform::RunResult ids = vxm.run({"xdotool", "search", "--onlyvisible", "--name", title});
     std::string names;

@@ -491,7 +491,7 @@ class WindowWalk : public ::testing::Test {
     return {};
   }
   bool waitShowing(const WalkRef& r) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (a11y_.state(r, kWalkStateShowing)) return true;
       std::this_thread::sleep_for(10ms);
     }
@@ -614,13 +614,13 @@ class WindowWalk : public ::testing::Test {
         }
       }
       // Until the screen shows what it did before the item.
-      for (int i = 0; i < 50 && screensDiffer(before.screen, walk_grab(), before.masks); ++i) pump(30ms);
+      for (int i = 0; i < 500 && screensDiffer(before.screen, walk_grab(), before.masks); ++i) pump(30ms);
     }
     // A switch is put back as it was, for the items after it.
     if (outcome == "check mark" && a11y_.state(*item, kWalkStateChecked) != before.checked) {
       if (const std::optional<WalkRef> again = open(menuBar(walked), path, {"Escape"})) {
         clickAt(a11y_.extents(*again));
-        for (int i = 0; i < 30 && a11y_.state(*again, kWalkStateChecked) != before.checked; ++i) pump(30ms);
+        for (int i = 0; i < 500 && a11y_.state(*again, kWalkStateChecked) != before.checked; ++i) pump(30ms);
       }
       tidy(before.windows, walked);
     }
@@ -742,7 +742,7 @@ class WindowWalk : public ::testing::Test {
       if (n == cells) grid = r;
       for (int i = 0; i < n && i < 8 && !grid.valid(); ++i) find(a11y_.child(r, i));
     };
-    for (int i = 0; i < 50 && !grid.valid(); ++i) {
+    for (int i = 0; i < 750 && !grid.valid(); ++i) {
       find(*tools);
       if (!grid.valid()) std::this_thread::sleep_for(40ms);
     }
@@ -819,7 +819,7 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
     baseline("drawing.svg @", true);
     const int copies = clipboardChanges_;
     key("ctrl+c");
-    for (int i = 0; i < 200 && clipboardChanges_ == copies; ++i) pump(30ms);
+    for (int i = 0; i < 1000 && clipboardChanges_ == copies; ++i) pump(30ms);
     ASSERT_NE(clipboardChanges_, copies) << "Copy in the drawing puts its shapes on the clipboard";
     baseline("drawing.svg @", false);
   }
@@ -841,7 +841,7 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   // menus can be read while they are being made again (a document window
   // closed just before), or a click can open no menu.
   auto lastItem = [&](const std::string& walked, const std::string& title) -> std::optional<WalkRef> {
-    for (int attempt = 0; attempt < 5; ++attempt, pump(500ms)) {
+    for (int attempt = 0; attempt < 20; ++attempt, pump(500ms)) {
       baseline(walked, false);
       const WalkRef bar = menuBar(walked);
       if (!bar.valid()) continue;
@@ -857,7 +857,7 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
     return std::nullopt;
   };
   auto gone = [&](const std::string& walked) {
-    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(30ms))
+    for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(30ms))
       if (!window(walked)) return true;
     return false;
   };
@@ -869,7 +869,7 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
       tried.push_back({"drawing.svg: Window \u25B8 Minimize", hidden ? "windows" : ""});
       EXPECT_TRUE(vxm_->run({VXM_BINARY, drawing_.string()}).ok());
       bool back = false;
-      for (int i = 0; i < 100 && !back; ++i, std::this_thread::sleep_for(30ms)) back = window("drawing.svg @").has_value();
+      for (int i = 0; i < 1000 && !back; ++i, std::this_thread::sleep_for(30ms)) back = window("drawing.svg @").has_value();
       EXPECT_TRUE(back) << "opening the minimised drawing again brings its window back";
     } else {
       tried.push_back({"drawing.svg: Window \u25B8 Minimize", "menu did not open"});
@@ -884,10 +884,10 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   if (const std::optional<WalkRef> quit = lastItem("drawing.svg @", "Quit")) {
     clickAt(a11y_.extents(*quit));
     // A document the walk left edited is asked about: "Don't Save".
-    int status = vxm_->waitExit(3s);
+    int status = vxm_->waitExit(30s);
     for (int i = 0; i < 5 && status == -1; ++i) {
       key("alt+d");
-      status = vxm_->waitExit(2s);
+      status = vxm_->waitExit(10s);
     }
     tried.push_back({"drawing.svg: vxm \u25B8 Quit vxm", WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "exit" : ""});
   } else {

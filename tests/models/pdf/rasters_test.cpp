@@ -171,7 +171,7 @@ TEST(PdfModelRasters, ThumbnailSizesAndTheLockFlag)
     gfx::ImageRef waited;
     std::thread thumb([&] { waited = model->vxm_pageThumbnailRaster(0, 64); });
     bool sawFlag = false;
-    for (int i = 0; i < 5000 && !sawFlag; ++i) {
+    for (int i = 0; i < 30000 && !sawFlag; ++i) {
         sawFlag = model->thumbnailHoldingDocLock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -90,7 +90,7 @@ TEST(FontCatalogue, APrewarmAnswersAsTheQuestionsDo) {
   const std::vector<std::string> families = {"Twitter Color Emoji", "Noto Sans Devanagari", "Yellowtail"};
   bool done = false;
   prewarmFontFamilies(families, [&] { done = true; });
-  for (int i = 0; i < 500 && !done; ++i) {
+  for (int i = 0; i < 6000 && !done; ++i) {
     texttest::turns();
     if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

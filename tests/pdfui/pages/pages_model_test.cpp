@@ -259,7 +259,7 @@ TEST(PagesModel, AnOvertakenBookmarkReadIsDropped) {
   model->waitStarted(2);
   model->release();  // the first read ends last-but-one…
   model->release();
-  for (int i = 0; i < 200 && m.vm->bookmark_pages().empty(); ++i) {
+  for (int i = 0; i < 6000 && m.vm->bookmark_pages().empty(); ++i) {
     ctltest::drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

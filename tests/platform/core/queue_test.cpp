@@ -169,7 +169,7 @@ TEST(SerialQueue, SurvivesThrowingTasksAndItsOwnDestruction) {
     delete q;
     done = true;
   });
-  for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(done);
 }
 

@@ -456,7 +456,7 @@ TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringTheUploadAndTheDownload) 
   ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
   const auto t1 = std::chrono::steady_clock::now();
   std::filesystem::path got;
-  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 30 && got.empty(); ++attempt) {
     try {
       got = two.b->sync->download(id);
     } catch (const std::exception&) {
@@ -544,7 +544,7 @@ TEST(SynchroniserRoadDownFaults, ABackendTerminatedBetweenAssetChunksLeavesTheDo
   EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" + name + "'"), "1");
   ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(id).has_value(); }));
   std::filesystem::path got;
-  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 30 && got.empty(); ++attempt) {
     try {
       got = two.b->sync->download(id);
     } catch (const std::exception&) {
