@@ -12,7 +12,8 @@
 # document a first launch opens is closed, the canvas is clicked, and Page
 # Down is pressed 100 times a round (40 ms apart) for 12 rounds, past the
 # last page. Prints the resident memory (VmRSS) and its peak (VmHWM) after
-# each round. Needs Xvfb, xauth, xdotool and qpdf.
+# each round (VXM_PAGING_LOG names a file for vxm's own output). Needs
+# Xvfb, xauth, xdotool and qpdf.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -32,7 +33,7 @@ qpdf --empty --pages "$@" -- "$pdf"
 cat > "$work/drive.sh" <<'DRIVE'
 #!/bin/sh
 vxm=$1; pdf=$2
-"$vxm" "$pdf" > "$HOME/vxm.log" 2>&1 &
+"$vxm" "$pdf" > "${VXM_PAGING_LOG:-$HOME/vxm.log}" 2>&1 &
 pid=$!
 sleep 8
 sample=$(xdotool search --onlyvisible --name "Granite Cathedral" 2>/dev/null | head -1 || true)

@@ -1,23 +1,26 @@
-// Renders chosen pages of a PDF file to PNG files, in one process on all
-// cores, for scoring the page renderer against other readers
+// Renders chosen pages of a PDF file to PNG files, in one process, for
+// scoring the page renderer against other readers
 // (../shared/tools/pdfscore.py).
 //
 //   pdf_render_corpus [--dpi D] [--pages F-L] [--password P] FILE OUTDIR
 //
 // Writes OUTDIR/page-N.png (N from 1) for each page drawn; exits 0 when at
 // least one page was drawn. Pages are white underneath, annotations drawn.
-// VXM_RENDER_THREADS sets the most threads (all cores by default, at most
-// four); a thread beyond the first opens the file again, so helpers are
-// started only while each one's share of the pages left takes about as long
-// as the three openings it costs (opening, closing, cold caches), the
-// opening and the first page timed on the first thread, and only while what
-// they would add to the resident memory (each about what the first thread's
-// document and page took) stays within VXM_RENDER_HELPER_MB (32). The
-// documents' caches together keep at most VXM_RENDER_CACHE_MB (32) between
-// pages. VXM_RENDER_STATS=1 prints each page's statistics and the caches'
-// sizes on standard error; VXM_RENDER_GLYPH_MASKS=1 draws plain
-// filled text from cached glyph masks (RenderOptions::glyph_masks, as
-// thumbnails do) instead of from its outlines.
+// Pages are drawn one after another on one thread, as the other readers
+// draw them: what a file costs in processor time and memory is then the
+// renderer's alone. VXM_RENDER_THREADS allows more threads (at most four),
+// for a shorter wall time at some more of both: a thread beyond the first
+// opens the file again, so helpers are started only while each one's share
+// of the pages left takes about as long as the three openings it costs
+// (opening, closing, cold caches), the opening and the first page timed on
+// the first thread, and only while what they would add to the resident
+// memory (each about what the first thread's document and page took) stays
+// within VXM_RENDER_HELPER_MB (32). The documents' caches together keep at
+// most VXM_RENDER_CACHE_MB (32) between pages. VXM_RENDER_STATS=1 prints
+// each page's statistics and the caches' sizes on standard error;
+// VXM_RENDER_GLYPH_MASKS=1 draws plain filled text from cached glyph masks
+// (RenderOptions::glyph_masks, as thumbnails do) instead of from its
+// outlines.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
     if (!page_tool::fit_pages(&args, static_cast<int>(probe.page_order.size()), argv[0]))
         return 1;
     const int first = args.first, last = args.last;
-    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    int threads = 1;
     if (const char* t = std::getenv("VXM_RENDER_THREADS"))
         threads = std::atoi(t);
     // At most four documents share the cache memory.
