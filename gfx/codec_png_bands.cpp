@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -47,13 +51,82 @@ inline uint8_t png_bands_paeth(int a, int b, int c) {
   return uint8_t(pb <= pc ? b : c);
 }
 
-// Filters one row into out (its filter type byte, then the bytes).
+// The byte a filter predicts from the left (a), upper (b) and upper-left (c)
+// bytes, for filter types 1 to 4.
+inline uint8_t png_bands_predict(int type, int a, int b, int c) {
+  switch (type) {
+    case 1: return uint8_t(a);
+    case 2: return uint8_t(b);
+    case 3: return uint8_t((a + b) >> 1);
+    default: return png_bands_paeth(a, b, c);
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the predictions of filters 1 to 4 (Paeth in
+// 16-bit lanes, its ties broken as the scalar form breaks them).
+struct PngBandsLanes {
+  __m128i x, a, b, c;
+  PngBandsLanes(const uint8_t* cur, const uint8_t* prior, size_t i, size_t bpp)
+      : x(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i))),
+        a(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp))),
+        b(_mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i))),
+        c(_mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i - bpp))) {}
+  __m128i average() const {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  }
+  static __m128i paeth_half(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    const __m128i pickA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
+                                           _mm_set1_epi16(-1));
+    const __m128i pickB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+    const __m128i bOrC = _mm_or_si128(_mm_and_si128(pickB, b), _mm_andnot_si128(pickB, c));
+    return _mm_or_si128(_mm_and_si128(pickA, a), _mm_andnot_si128(pickA, bOrC));
+  }
+  __m128i paeth() const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = paeth_half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i hi = paeth_half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    return _mm_packus_epi16(lo, hi);
+  }
+  __m128i predicted(int type) const {
+    switch (type) {
+      case 1: return a;
+      case 2: return b;
+      case 3: return average();
+      default: return paeth();
+    }
+  }
+};
+
+// The sum of the bytes of d taken as signed magnitudes (v and 256 - v).
+inline __m128i png_bands_magnitudes(__m128i d) {
+  return _mm_sad_epu8(_mm_min_epu8(d, _mm_sub_epi8(_mm_setzero_si128(), d)), _mm_setzero_si128());
+}
+
+inline uint64_t png_bands_total(__m128i v) {
+  return uint64_t(_mm_cvtsi128_si64(v)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+}
+#endif
+
+// Filters one row into out (its filter type byte, then the bytes). Chosen,
+// the filter is the one with the least sum of the bytes' magnitudes, the
+// lowest type on a tie.
 void png_bands_filter_row(const uint8_t* cur, const uint8_t* prior, size_t n, size_t bpp, bool choose,
                           uint8_t* out) {
+  const size_t head = std::min(bpp, n);
+  // Bytes from `head` on are done sixteen at a time up to `tail`, the rest
+  // one at a time.
+  size_t tail = head;
+#if defined(__SSE2__)
+  if (n >= head + 16) tail = head + (n - head) / 16 * 16;
+#endif
   int type = 0;
   if (choose) {
     uint64_t s[5] = {0, 0, 0, 0, 0};
-    const size_t head = std::min(bpp, n);
     for (size_t i = 0; i < head; ++i) {
       const int x = cur[i], b = prior[i];
       s[0] += png_bands_abs(uint8_t(x));
@@ -62,37 +135,42 @@ void png_bands_filter_row(const uint8_t* cur, const uint8_t* prior, size_t n, si
       s[3] += png_bands_abs(uint8_t(x - (b >> 1)));
       s[4] += png_bands_abs(uint8_t(x - b));  // Paeth of (0, b, 0) is b
     }
-    for (size_t i = head; i < n; ++i) {
+#if defined(__SSE2__)
+    __m128i v[5] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                    _mm_setzero_si128()};
+    for (size_t i = head; i < tail; i += 16) {
+      const PngBandsLanes l(cur, prior, i, bpp);
+      v[0] = _mm_add_epi64(v[0], png_bands_magnitudes(l.x));
+      v[1] = _mm_add_epi64(v[1], png_bands_magnitudes(_mm_sub_epi8(l.x, l.a)));
+      v[2] = _mm_add_epi64(v[2], png_bands_magnitudes(_mm_sub_epi8(l.x, l.b)));
+      v[3] = _mm_add_epi64(v[3], png_bands_magnitudes(_mm_sub_epi8(l.x, l.average())));
+      v[4] = _mm_add_epi64(v[4], png_bands_magnitudes(_mm_sub_epi8(l.x, l.paeth())));
+    }
+    for (int t = 0; t < 5; ++t) s[t] += png_bands_total(v[t]);
+#endif
+    for (size_t i = tail; i < n; ++i) {
       const int x = cur[i], a = cur[i - bpp], b = prior[i], c = prior[i - bpp];
       s[0] += png_bands_abs(uint8_t(x));
-      s[1] += png_bands_abs(uint8_t(x - a));
-      s[2] += png_bands_abs(uint8_t(x - b));
-      s[3] += png_bands_abs(uint8_t(x - ((a + b) >> 1)));
-      s[4] += png_bands_abs(uint8_t(x - png_bands_paeth(a, b, c)));
+      for (int t = 1; t < 5; ++t) s[t] += png_bands_abs(uint8_t(x - png_bands_predict(t, a, b, c)));
     }
     for (int t = 1; t < 5; ++t)
       if (s[t] < s[type]) type = t;
   }
   out[0] = uint8_t(type);
   uint8_t* d = out + 1;
-  switch (type) {
-    case 0: std::memcpy(d, cur, n); break;
-    case 1:
-      for (size_t i = 0; i < n; ++i) d[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) d[i] = uint8_t(cur[i] - prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < n; ++i) d[i] = uint8_t(cur[i] - (((i >= bpp ? cur[i - bpp] : 0) + prior[i]) >> 1));
-      break;
-    default:
-      for (size_t i = 0; i < n; ++i) {
-        const int a = i >= bpp ? cur[i - bpp] : 0, c = i >= bpp ? prior[i - bpp] : 0;
-        d[i] = uint8_t(cur[i] - png_bands_paeth(a, prior[i], c));
-      }
-      break;
+  if (type == 0) {
+    std::memcpy(d, cur, n);
+    return;
   }
+  for (size_t i = 0; i < head; ++i) d[i] = uint8_t(cur[i] - png_bands_predict(type, 0, prior[i], 0));
+#if defined(__SSE2__)
+  for (size_t i = head; i < tail; i += 16) {
+    const PngBandsLanes l(cur, prior, i, bpp);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_sub_epi8(l.x, l.predicted(type)));
+  }
+#endif
+  for (size_t i = tail; i < n; ++i)
+    d[i] = uint8_t(cur[i] - png_bands_predict(type, cur[i - bpp], prior[i], prior[i - bpp]));
 }
 
 // Filters and deflates one band; frees its raw rows.

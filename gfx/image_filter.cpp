@@ -332,8 +332,8 @@ class OffsetFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy) {}
   void shift(const Mapping& m, int& ix, int& iy) const {
     Point v = m.vector(dx_, dy_);
-    ix = static_cast<int>(std::clamp(std::lround(v.x), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
-    iy = static_cast<int>(std::clamp(std::lround(v.y), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
+    ix = filterPixelCount(v.x, kFilterCoordLimit);
+    iy = filterPixelCount(v.y, kFilterCoordLimit);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int ix, iy;
@@ -573,10 +573,10 @@ class DropShadowFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy), sx_(sx), sy_(sy), color_(color) {}
   void params(const Mapping& m, int& ix, int& iy, double& sx, double& sy, int& rx, int& ry) const {
     Point v = m.vector(dx_, dy_);
-    ix = static_cast<int>(std::clamp(std::lround(v.x), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
-    iy = static_cast<int>(std::clamp(std::lround(v.y), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
-    sx = std::min(sx_ * m.scaleX(), kMaxFilterSigma);
-    sy = std::min(sy_ * m.scaleY(), kMaxFilterSigma);
+    ix = filterPixelCount(v.x, kFilterCoordLimit);
+    iy = filterPixelCount(v.y, kFilterCoordLimit);
+    sx = deviceSigma(sx_, m.scaleX());
+    sy = deviceSigma(sy_, m.scaleY());
     rx = blurReach(sx);
     ry = blurReach(sy);
   }

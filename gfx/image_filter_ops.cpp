@@ -102,8 +102,11 @@ class DisplacementFilter final : public ImageFilter {
                      const Rect* crop)
       : ImageFilter({std::move(displacement), std::move(color)}, crop), xc_(xc), yc_(yc), scale_(scale) {}
   void scales(const Mapping& m, double& sx, double& sy) const {
+    // Not-a-number (an infinite scale times zero) displaces nothing.
     sx = std::clamp(scale_ * m.scaleX(), -kMaxFilterRadius, kMaxFilterRadius);
     sy = std::clamp(scale_ * m.scaleY(), -kMaxFilterRadius, kMaxFilterRadius);
+    if (std::isnan(sx)) sx = 0;
+    if (std::isnan(sy)) sy = 0;
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     double sx, sy;

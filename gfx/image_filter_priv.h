@@ -13,6 +13,11 @@ namespace gfx {
 // the same picture to within a pixel value on any layer the canvas makes.
 inline constexpr double kMaxFilterSigma = 1024;
 inline constexpr double kMaxFilterRadius = 2048;
+// Below this device sigma a blur leaves every pixel as it is (a neighbour's
+// weight rounds to nothing in the kernel's 16-bit fixed point), so it is
+// planned as no blur; the kernel's arithmetic then never meets a sigma whose
+// square underflows.
+inline constexpr double kMinFilterSigma = 0.2;
 // Farthest a filter reaches beyond what it was asked for, in pixels, and the
 // most pixels one intermediate may cover: inputs without limits of their own
 // (a flood without a crop) would otherwise be made as large as any request.
@@ -52,6 +57,21 @@ struct ImageFilter::Mapping {
   }
   Point toLocal(Point device) const { return inverse.mapPoint(device); }
 };
+
+// The device sigma of a local one under a scale: not-a-number and sigmas too
+// small to draw give 0 (no blur), large ones kMaxFilterSigma.
+inline double deviceSigma(double local, double scale) {
+  const double s = local * scale;
+  if (!(s >= kMinFilterSigma)) return 0;
+  return s < kMaxFilterSigma ? s : kMaxFilterSigma;
+}
+
+// A device length as whole pixels, rounded and kept within [-limit, limit];
+// not-a-number gives 0. Every filter parameter becomes an integer this way.
+inline int filterPixelCount(double v, double limit) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::lround(v < -limit ? -limit : (v > limit ? limit : v)));
+}
 
 // A transparent buffer covering r.
 FilterPixels makePixels(const IRect& r);

@@ -655,7 +655,10 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         result->narrow = std::move(coverage);
         return result;
     };
-    if (desc.image_mask && coverage_only) {
+    // A stencil mask at its own size is kept as its coverage, one byte a
+    // pixel, and expanded to the fill colour only for a draw: never as white
+    // pixels that a draw would copy into coloured ones.
+    if (desc.image_mask && (coverage_only || (total_level == 0 && level == 0))) {
         std::vector<uint8_t> coverage(count);
         const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
         for (int y = 0; y < h; ++y) {

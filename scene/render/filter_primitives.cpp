@@ -48,14 +48,21 @@ uint32_t flood_color(const Node& el, FilterColorSpace cs, const Node* filter) {
   return c;
 }
 
+// A number read for a primitive as a whole count, rounded and kept within
+// [-limit, limit]; not-a-number (an infinite region's width) gives 0.
+int rounded_count(double v, double limit) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::lround(std::clamp(v, -limit, limit)));
+}
+
 gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop,
                                       bool& unsupported) {
   std::vector<double> order = parse_number_list(el.attr("order"));
   int ox = 3, oy = 3;
-  if (order.size() == 1) ox = oy = static_cast<int>(std::lround(order[0]));
+  if (order.size() == 1) ox = oy = rounded_count(order[0], 1e6);
   else if (order.size() >= 2) {
-    ox = static_cast<int>(std::lround(std::clamp(order[0], -1e6, 1e6)));
-    oy = static_cast<int>(std::lround(std::clamp(order[1], -1e6, 1e6)));
+    ox = rounded_count(order[0], 1e6);
+    oy = rounded_count(order[1], 1e6);
   }
   if (ox < 1 || oy < 1) return nullptr;
   // A kernel larger than the renderer convolves with is left out and reported.
@@ -73,9 +80,9 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
   float gain = divisor == 0 ? 1.f : static_cast<float>(1 / divisor);
   int tx = ox / 2, ty = oy / 2;
   if (const Attr* a = el.find_attr("targetX"); a && a->hasValue)
-    tx = static_cast<int>(std::lround(std::clamp(parse_number_or(a->value, 0), -1e6, 1e6)));
+    tx = rounded_count(parse_number_or(a->value, 0), 1e6);
   if (const Attr* a = el.find_attr("targetY"); a && a->hasValue)
-    ty = static_cast<int>(std::lround(std::clamp(parse_number_or(a->value, 0), -1e6, 1e6)));
+    ty = rounded_count(parse_number_or(a->value, 0), 1e6);
   if (tx < 0 || tx >= ox || ty < 0 || ty >= oy) return nullptr;
   std::string edge = lower_ascii(trim(el.attr("edgeMode")));
   if (edge.empty()) edge = "duplicate";
@@ -292,10 +299,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     auto [fx, fy] = pair_attr(el, "baseFrequency", 0);
     if (fx < 0 || fy < 0) return nullptr;
     double oct = num_attr(el, "numOctaves", 1);
-    int octaves = oct < 0 ? 0 : static_cast<int>(std::lround(std::min(oct, 1e6)));
+    int octaves = oct < 0 ? 0 : rounded_count(oct, 1e6);
     double seed = num_attr(el, "seed", 0);
-    int tile[2] = {static_cast<int>(std::lround(std::clamp(double(subregion.width()), -1e9, 1e9))),
-                   static_cast<int>(std::lround(std::clamp(double(subregion.height()), -1e9, 1e9)))};
+    int tile[2] = {rounded_count(subregion.width(), 1e9), rounded_count(subregion.height(), 1e9)};
     bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile[0] > 0 && tile[1] > 0;
     bool fractal = lower_ascii(trim(el.attr("type"))) == "fractalnoise";
     gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? tile : nullptr)

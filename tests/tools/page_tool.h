@@ -36,6 +36,18 @@ struct Args {
 // Reads the command line and the file into *bytes and makes OUTDIR. Answers 0
 // when ready, else the exit code (2 for a bad command line, 1 for an unreadable
 // file), the reason printed.
+// The process's resident memory now, in KB (0 when unknown).
+inline long resident_kb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
 inline int start(int argc, char** argv, Args* args, std::string* bytes)
 {
     Args& a = *args;

@@ -3,6 +3,7 @@
 // arguments that cannot make a filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -98,6 +99,38 @@ TEST(Blur, ScalesWithTheMatrix) {
   FilterPixels scaled = run(*ImageFilter::MakeBlur(2, 2, TileMode::Decal, nullptr), src, Matrix::Scale(3, 3));
   FilterPixels direct = run(*ImageFilter::MakeBlur(6, 6, TileMode::Decal, nullptr), src);
   EXPECT_EQ(scaled.pixels, direct.pixels);
+}
+
+// A device sigma too small to move any pixel (down to ones whose square
+// underflows to zero) is no blur: the source comes back as it is, reaching no
+// further; a drop shadow of such a sigma is a sharp copy. Just above, a blur
+// starts to show.
+TEST(Blur, SigmasTooSmallToDrawLeaveTheSource) {
+  Img src(12, 12);
+  src.fillRect(4, 4, 8, 8, kOpaqueBlue);
+  const Rect box = Rect::LTRB(4, 4, 8, 8);
+  const struct {
+    double sigma;
+    Matrix ctm;
+  } cases[] = {{1e-200, {}}, {1e-160, {}}, {0.1, {}}, {0.19, {}}, {1e-200, Matrix::Scale(1e100, 1e100)},
+               {0.5, Matrix::Scale(0.1, 0.1)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sigma);
+    auto blur = ImageFilter::MakeBlur(c.sigma, c.sigma, TileMode::Decal, nullptr);
+    ASSERT_NE(blur, nullptr);
+    const FilterPixels out = run(*blur, src, c.ctm);
+    EXPECT_TRUE(std::equal(out.pixels.begin(), out.pixels.end(), src.px.begin(), src.px.end()));
+    EXPECT_EQ(blur->filterBounds(box, c.ctm), box);
+    if (!c.ctm.isIdentity()) continue;
+    auto shadow = ImageFilter::MakeDropShadow(2, 0, c.sigma, c.sigma, kColorBlack, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    FilterPixels s = run(*shadow, src);
+    EXPECT_EQ(alpha(s.at(9, 5)), 255);
+    EXPECT_EQ(alpha(s.at(10, 5)), 0);
+  }
+  auto visible = ImageFilter::MakeBlur(0.3, 0.3, TileMode::Decal, nullptr);
+  EXPECT_GT(alpha(run(*visible, src).at(3, 5)), 0);
+  EXPECT_EQ(visible->filterBounds(box, {}), Rect::LTRB(3, 3, 9, 9));
 }
 
 TEST(Offset, MovesByRoundedDevicePixels) {

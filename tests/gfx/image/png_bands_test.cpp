@@ -3,6 +3,9 @@
 // data, and the same bytes whatever the thread count.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -196,4 +199,104 @@ TEST(PngBands, FinishNeedsEveryRow) {
     EXPECT_TRUE(bands.finish(&out));
     EXPECT_FALSE(out.empty());
   }
+}
+
+namespace {
+
+// The image data of the IDAT chunks the bands wrote, inflated: each row's
+// filter type byte, then its bytes.
+std::vector<uint8_t> png_bands_inflated(const std::vector<uint8_t>& f, size_t expected) {
+  std::vector<uint8_t> z;
+  for (size_t at = 0; at + 12 <= f.size();) {
+    const size_t n = size_t(f[at]) << 24 | size_t(f[at + 1]) << 16 | size_t(f[at + 2]) << 8 | f[at + 3];
+    if (std::string(f.begin() + std::ptrdiff_t(at + 4), f.begin() + std::ptrdiff_t(at + 8)) == "IDAT")
+      z.insert(z.end(), f.begin() + std::ptrdiff_t(at + 8), f.begin() + std::ptrdiff_t(at + 8 + n));
+    at += 12 + n;
+  }
+  std::vector<uint8_t> out(expected + 1);
+  uLongf got = uLongf(out.size());
+  if (uncompress(out.data(), &got, z.data(), uLong(z.size())) != Z_OK) return {};
+  out.resize(got);
+  return out;
+}
+
+// Filter type t's byte for x with left a, above b and above-left c, as the
+// format defines it.
+uint8_t png_bands_filtered(int t, int x, int a, int b, int c) {
+  switch (t) {
+    case 0: return uint8_t(x);
+    case 1: return uint8_t(x - a);
+    case 2: return uint8_t(x - b);
+    case 3: return uint8_t(x - ((a + b) >> 1));
+    default: {
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      return uint8_t(x - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+    }
+  }
+}
+
+}  // namespace
+
+// Every row is written with the filter whose bytes have the least sum of
+// magnitudes (v or 256 - v), the lowest type on a tie, and its bytes are
+// that filter's: checked against the format's own definitions on rows of
+// noise, ramps, flat runs and bytes about 128, at widths whose rows end in
+// every way.
+TEST(PngBands, EachRowTakesTheFilterOfLeastMagnitude) {
+  for (int bpp : {3, 4})
+    for (int w : {1, 5, 6, 37, 300}) {
+      SCOPED_TRACE(std::to_string(bpp) + " bytes, width " + std::to_string(w));
+      const int h = kBand + 9;
+      const size_t stride = size_t(w) * bpp;
+      std::vector<uint8_t> raw(stride * h);
+      for (int y = 0; y < h; ++y)
+        for (size_t i = 0; i < stride; ++i) {
+          const uint32_t n = png_bands_hash(uint32_t(y) * 7919u + uint32_t(i));
+          uint8_t v;
+          switch ((y / 2 + int(i * 2 / stride)) % 5) {
+            case 0: v = uint8_t(n); break;
+            case 1: v = uint8_t(i * 2 + y); break;
+            case 2: v = 255; break;
+            case 3: v = uint8_t(128 + int(n % 5) - 2); break;
+            default: v = uint8_t((i / size_t(bpp)) * 9 + (n & 3)); break;
+          }
+          raw[size_t(y) * stride + i] = v;
+        }
+      gfx::codec_detail::PngBandEncoder bands(w, h, bpp, 6, true, 1);
+      for (int y = 0; y < h; ++y) {
+        std::copy_n(raw.begin() + std::ptrdiff_t(size_t(y) * stride), stride, bands.beginRow());
+        bands.endRow();
+      }
+      std::vector<uint8_t> file;
+      ASSERT_TRUE(bands.finish(&file));
+      const std::vector<uint8_t> data = png_bands_inflated(file, (stride + 1) * h);
+      ASSERT_EQ(data.size(), (stride + 1) * h);
+      std::vector<int> types;
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* cur = &raw[size_t(y) * stride];
+        auto at = [&](int yy, ptrdiff_t i) { return yy < 0 || i < 0 ? 0 : int(raw[size_t(yy) * stride + size_t(i)]); };
+        uint64_t sums[5] = {0, 0, 0, 0, 0};
+        for (int t = 0; t < 5; ++t)
+          for (size_t i = 0; i < stride; ++i) {
+            const ptrdiff_t l = ptrdiff_t(i) - bpp;
+            const uint8_t f = png_bands_filtered(t, cur[i], at(y, l), at(y - 1, ptrdiff_t(i)), at(y - 1, l));
+            sums[t] += f < 128 ? f : 256u - f;
+          }
+        int best = 0;
+        for (int t = 1; t < 5; ++t)
+          if (sums[t] < sums[best]) best = t;
+        const uint8_t* row = &data[size_t(y) * (stride + 1)];
+        ASSERT_EQ(row[0], best) << "row " << y;
+        types.push_back(best);
+        for (size_t i = 0; i < stride; ++i) {
+          const ptrdiff_t l = ptrdiff_t(i) - bpp;
+          ASSERT_EQ(row[1 + i], png_bands_filtered(best, cur[i], at(y, l), at(y - 1, ptrdiff_t(i)), at(y - 1, l)))
+              << "row " << y << " byte " << i;
+        }
+      }
+      if (w >= 37) {  // the picture makes several filters win
+        std::sort(types.begin(), types.end());
+        EXPECT_GE(std::unique(types.begin(), types.end()) - types.begin(), 3);
+      }
+    }
 }

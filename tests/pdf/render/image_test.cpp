@@ -681,4 +681,40 @@ TEST(RenderImages, LargeImagesReduceWhileDecodingToTheirMeanColours)
     }
 }
 
+// A stencil mask drawn at its own size (no level to reduce to) is kept as
+// one byte of coverage a pixel, a quarter of what its pixels take, and
+// paints the fill colour exactly where it paints, as it did when it was
+// kept as white pixels and coloured for each draw.
+TEST(RenderImages, StencilMasksAtTheirOwnSizeAreKeptAsCoverage)
+{
+    // 256 x 128 samples over 256 x 128 points: left half paints (bits 0),
+    // right half does not.
+    std::string data;
+    for (int y = 0; y < 128; ++y)
+        data += std::string(16, '\x00') + std::string(16, '\xFF');
+    rtest::PageSpec p;
+    p.content = "0 0.5 1 rg q 256 0 0 128 0 0 cm /Im Do Q";
+    p.resources = "<< /XObject << /Im 5 0 R >> >>";
+    p.objects = {image_obj("/Width 256 /Height 128 /ImageMask true", data)};
+    p.width = 256;
+    p.height = 128;
+    auto doc = rtest::open(rtest::page_pdf(p));
+    for (double level_scale : {0.0, 1.0}) {
+        SCOPED_TRACE(level_scale);
+        pdfi::RenderOptions o;
+        o.image_level_scale = level_scale;
+        pdfi::RenderStats st;
+        auto s = rtest::draw(*doc, 1, o, &st);
+        EXPECT_EQ(st.images_drawn, 1u);
+        EXPECT_EQ(st.images_reduced, 0u);
+        EXPECT_EQ(at(*s, 10, 64), 0xFF0080FFu) << rtest::hex_color(at(*s, 10, 64));
+        EXPECT_EQ(at(*s, 127, 64), 0xFF0080FFu);
+        EXPECT_EQ(at(*s, 129, 64), 0xFFFFFFFFu);
+        EXPECT_EQ(at(*s, 250, 5), 0xFFFFFFFFu);
+        const uint64_t held = pdfi::detail::document_render_cache(*doc).bytes_in_use();
+        EXPECT_GE(held, 256u * 128);
+        EXPECT_LT(held, 256u * 128 * 2);
+    }
+}
+
 }  // namespace

@@ -8,16 +8,23 @@
 // input, one per line. Each PNG is written to OUTDIR/ID.png at the size of the
 // reference CORPUS/ID.png. Prints the rendered count and the time spent
 // reading and drawing (without PNG encoding). VXM_CORPUS_THREADS sets the
-// number of threads (all cores by default). Text is drawn with the corpus
-// fonts unless FONTCONFIG_FILE names another configuration.
+// number of threads (all cores by default); VXM_CORPUS_SCALE draws each file
+// at that multiple of the reference size. The PNG files are only read back
+// for scoring: they are written at zlib's fastest level, each on the thread
+// that drew it (VXM_CORPUS_PNG_LEVEL sets another level; "none" draws
+// without writing, for timing the drawing alone). Text is drawn with
+// the corpus fonts unless FONTCONFIG_FILE names another configuration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "gfx/codec_png_bands.h"
 #include "scene/render_corpus/corpus_render.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +44,11 @@ int main(int argc, char** argv) {
   if (ids.empty())
     for (std::string line; std::getline(std::cin, line);)
       if (!line.empty()) ids.push_back(line);
+  const double scale = std::getenv("VXM_CORPUS_SCALE") ? std::atof(std::getenv("VXM_CORPUS_SCALE")) : 1.0;
+  gfx::PngEncodeOptions pngOptions;
+  const char* pngLevel = std::getenv("VXM_CORPUS_PNG_LEVEL");
+  const bool writePng = !pngLevel || std::string(pngLevel) != "none";
+  pngOptions.zlibLevel = pngLevel && writePng ? std::atoi(pngLevel) : 1;
   std::atomic<int> ok{0};
   std::atomic<int64_t> drawNs{0};
   auto t0 = std::chrono::steady_clock::now();
@@ -44,14 +56,22 @@ int main(int argc, char** argv) {
     const std::string& id = ids[i];
     int w = 0, h = 0;
     if (!corpus::png_size(corpusDir + "/" + id + ".png", w, h)) return;
+    if (scale > 0 && scale != 1) {
+      w = std::max(1, int(std::lround(w * scale)));
+      h = std::max(1, int(std::lround(h * scale)));
+    }
     auto s0 = std::chrono::steady_clock::now();
     corpus::Rendered r = corpus::render_svg_file(corpusDir + "/" + id + ".svg", w, h);
     int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s0).count();
     drawNs += ns;
     if (std::getenv("VXM_CORPUS_TIMES")) std::printf("%8.2f ms %s\n", ns / 1e6, id.c_str());
     if (!r.surface) return;
+    if (!writePng) {
+      ++ok;
+      return;
+    }
     std::vector<uint8_t> png;
-    if (!gfx::encodePNG(r.surface->peekPixels(), &png)) return;
+    if (!gfx::codec_detail::encodePngRoad(r.surface->peekPixels(), &png, pngOptions, 1)) return;
     std::filesystem::path out = std::filesystem::path(outDir) / (id + ".png");
     std::error_code ec;
     std::filesystem::create_directories(out.parent_path(), ec);
