@@ -35,12 +35,13 @@ std::string addSound(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   requirePage(*page, m.pageCount());
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "audio_path", "add_sound_annotation requires `audio_path` (an audio file)."));
+  const std::string source = server.readablePath(path, "audio_path").string();
   const std::string cannotRead = "Cannot read " + path + ". " + kSandboxReachable;
   // Only a regular file is opened: a folder, a FIFO or a device is refused.
   std::error_code ec;
-  if (!platform::read_regular_file(path, kMaxAudioBytes, ec)) throw ToolError(cannotRead);
+  if (!platform::read_regular_file(source, kMaxAudioBytes, ec)) throw ToolError(cannotRead);
   std::optional<DecodedAudio> audio;
-  if (server.decodeAudio) runOnMainQueue([&] { audio = server.decodeAudio(path); });
+  if (server.decodeAudio) runOnMainQueue([&] { audio = server.decodeAudio(source); });
   if (!audio || audio->pcm.empty())
     throw ToolError(std::filesystem::path(path).filename().string() +
                     " could not be decoded as audio (AVFoundation refused it, or it is empty). Nothing was attached.");

@@ -115,12 +115,13 @@ std::optional<std::vector<std::int32_t>> sourcePagesArg(const json& args) {
   return pages;
 }
 
-std::string insertPages(const json& args, VXMPdfModel& m) {
+std::string insertPages(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "insert_pages requires the `path` of the PDF to take pages from."));
+  const std::filesystem::path source = server.readablePath(path, "path");
   std::error_code ec;
   // Only a regular file is read: a folder, a FIFO or a device is refused.
-  const std::optional<std::string> bytes = platform::read_regular_file(path, kMaxInsertBytes, ec);
+  const std::optional<std::string> bytes = platform::read_regular_file(source, kMaxInsertBytes, ec);
   if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
   const std::int64_t count = m.pageCount();
   const std::int64_t at = intArg(args, "at").value_or(count);
@@ -291,7 +292,7 @@ std::optional<std::string> handleStampingTools(const std::string& name, const js
   if (name == "apply_bates") return applyBates(args, server.requireModel());
   if (name == "apply_header_footer") return applyHeaderFooter(args, server.requireModel());
   if (name == "page_crop") return pageCrop(args, server.requireModel());
-  if (name == "insert_pages") return insertPages(args, server.requireModel());
+  if (name == "insert_pages") return insertPages(args, server, server.requireModel());
   if (name == "mark_redaction") return markRedaction(args, server.requireModel());
   if (name == "apply_redactions") return applyRedactions(args, server.requireModel());
   if (name == "remove_redaction_marks") return removeRedactionMarks(args, server.requireModel());

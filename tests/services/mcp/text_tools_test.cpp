@@ -39,8 +39,9 @@ TEST_F(TextTools, FormFieldsFillsAndToggles) {
   const char* fillName = "fill_form_text requires the fully qualified field `name` (see form_fields).";
   EXPECT_EQ(refusal("fill_form_text", {{"value", "x"}}), fillName);
   EXPECT_EQ(refusal("fill_form_text", {{"name", ""}, {"value", "x"}}), fillName);
-  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}, {"value", 3}}),
+  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}}),
             "fill_form_text requires `value` (may be empty to clear the field).");
+  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}, {"value", 3}}), "`value` must be a string, not 3.");
   const std::string unknown = refusal("fill_form_text", {{"name", "nobody"}, {"value", "x"}});
   EXPECT_TRUE(unknown.starts_with("The fill was refused: ")) << unknown;
   EXPECT_TRUE(unknown.ends_with(" The document is unchanged.")) << unknown;
@@ -82,8 +83,12 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
   EXPECT_FALSE(none.isError);
   EXPECT_EQ(none.text, "No occurrence of \"absent\" found.");
 
-  EXPECT_EQ(ok("annotate_words", {{"query", "hello"}, {"kind", "squiggly"}}),
-            "Marked 3 of 3 occurrence(s) of \"hello\" as squiggly.");
+  // A kind no markup has is refused, not made a highlight that the reply
+  // calls by the other name.
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"kind", "squiggly"}}),
+            "`kind` must be one of highlight, underline, strikeout, circle, box, not \"squiggly\".");
+  EXPECT_EQ(ok("annotate_words", {{"query", "hello"}, {"kind", "Highlight"}}),
+            "Marked 3 of 3 occurrence(s) of \"hello\" as highlight.");
   const json highlights = annotationsOf("/Highlight", 2);
   ASSERT_EQ(highlights.size(), 2u);
   EXPECT_EQ(highlights[0]["color"], json::parse("[1, 0.9, 0.1]"));
@@ -100,7 +105,9 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
   ASSERT_EQ(word.size(), 1u);
   EXPECT_NEAR(circles[0]["rect"]["w"].get<double>(), word[0].width + 4, 0.5);
 
-  EXPECT_EQ(ok("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"color", {1, 0}}, {"width", 3}}),
+  EXPECT_EQ(refusal("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"color", {1, 0}}}),
+            "`color` must hold at least 3 item(s), not 2.");
+  EXPECT_EQ(ok("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"width", 3}}),
             "Marked 1 of 1 occurrence(s) of \"page one\" as box.");
   const json boxes = json::parse(server.model->markupsJSONForPageIndex(1));
   ASSERT_EQ(boxes.size(), 1u);
@@ -187,7 +194,12 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
   EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 0}, {"length", 5}, {"color", {1, 0, 0}}}),
             "Restyled glyphs [0, 5) on page 0: colour [1.0, 0.0, 0.0] — one labelled step.");
   EXPECT_FALSE(server.model->hasTextSelection());
-  EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", "red"}}),
+  // A colour that is not [r, g, b] is refused, not taken for black.
+  EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", "red"}}),
+            "`color` must be an array of numbers, not \"red\".");
+  EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", {1, 0}}}),
+            "`color` must hold at least 3 item(s), not 2.");
+  EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", {0, 0, 0}}}),
             "Restyled glyphs [6, 11) on page 0: colour [0.0, 0.0, 0.0] — one labelled step.");
   EXPECT_EQ(ok("restyle_text", {{"page", 2}, {"location", 0}, {"length", 5}, {"size", "18"}}),
             "Restyled glyphs [0, 5) on page 2: size 18.0 pt — one labelled step.");
