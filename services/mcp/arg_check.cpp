@@ -123,8 +123,8 @@ std::optional<std::string> problem(const json& value, const json& schema, const 
     if (!value.is_array()) return wrong();
     const auto bound = [&](const char* key) -> std::optional<std::size_t> {
       const auto it = schema.find(key);
-      if (it == schema.end() || !it->is_number_unsigned()) return std::nullopt;
-      return it->get<std::size_t>();
+      if (it == schema.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
+      return static_cast<std::size_t>(it->get<std::int64_t>());
     };
     const auto least = bound("minItems"), most = bound("maxItems");
     if ((least && value.size() < *least) || (most && value.size() > *most)) {

@@ -161,6 +161,19 @@ std::string ocrPages(const json& args, VXMPdfModel& m) {
     throw ToolError("Recognize Text was refused: " + (reason.empty() ? std::string("no reason given") : reason) +
                     ". The document is unchanged.");
   }
+  // Recognition that wrote nothing made no step: that is said as a refusal,
+  // not as a step undo would then not find.
+  if (resultCount(*result, "pages") < 1) {
+    std::string why = "no text was recognized on the raster of page(s) " + std::to_string(from) + "…" +
+                      std::to_string(to);
+    if (const std::int64_t n = resultCount(*result, "pagesWithText"); n >= 1)
+      why = std::to_string(n) + " of the page(s) already carry extractable text and were skipped, and no text was "
+                                "recognized on the others";
+    if (const std::int64_t n = resultCount(*result, "skipped"); n >= 1)
+      why += "; " + std::to_string(n) + " recognized line(s) could not be written (the WinAnsi alphabet, or a "
+                                        "degenerate box)";
+    throw ToolError("Recognize Text added nothing: " + why + ". Nothing was recorded.");
+  }
   std::string reply = "Recognized text on " + std::to_string(resultCount(*result, "pages")) + " page(s) — " +
                       std::to_string(resultCount(*result, "lines")) + " invisible line(s), " +
                       std::to_string(resultCount(*result, "words")) +

@@ -169,10 +169,12 @@ TEST_F(StampingTools, OcrPageRange) {
   EXPECT_EQ(refusal("ocr_pages", {{"from", 0}}), range);
   EXPECT_EQ(refusal("ocr_pages", {{"from", 3}, {"to", 2}}), range);
   EXPECT_EQ(refusal("ocr_pages", {{"from", 4}}), range);
-  // Every page has text already: clamped, accepted, and nothing is written.
-  const mcptest::ToolReply r = call("ocr_pages", {{"from", 2}, {"to", 99}});
-  EXPECT_NE(r.text.find("page(s) were SKIPPED because they already carry extractable text"), std::string::npos)
-      << r.text;
+  // Every page has text already: clamped, nothing is written, and that is
+  // said as a refusal (no step for undo to find).
+  EXPECT_EQ(refusal("ocr_pages", {{"from", 2}, {"to", 99}}),
+            "Recognize Text added nothing: 2 of the page(s) already carry extractable text and were skipped, and no "
+            "text was recognized on the others. Nothing was recorded.");
+  EXPECT_TRUE(server.model->atOriginalState());
 }
 
 TEST_F(StampingTools, MarkRedactionArguments) {

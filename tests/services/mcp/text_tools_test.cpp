@@ -79,9 +79,13 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
   EXPECT_EQ(refusal("annotate_words", {{"query", ""}}), "annotate_words requires a non-empty `query`.");
   EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", -1}}),
             "page -1 is out of range (document has 3 page(s)).");
-  const mcptest::ToolReply none = call("annotate_words", {{"query", "absent"}});
-  EXPECT_FALSE(none.isError);
-  EXPECT_EQ(none.text, "No occurrence of \"absent\" found.");
+  // Marking nothing is said as an error: the call did nothing.
+  EXPECT_EQ(refusal("annotate_words", {{"query", "absent"}}), "No occurrence of \"absent\" — nothing was marked.");
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", 1}}),
+            "No occurrence of \"hello\" on page 1 — nothing was marked.");
+  // A page no integer reading reaches is refused, not taken for "every page".
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", 1e300}}), "`page` must be an integer, not 1e+300.");
+  EXPECT_TRUE(server.model->atOriginalState());
 
   // A kind no markup has is refused, not made a highlight that the reply
   // calls by the other name.
@@ -158,9 +162,14 @@ TEST_F(TextTools, EditTextReplacesInsertsAndDeletes) {
   EXPECT_EQ(ok("edit_text", {{"page", 0}, {"location", 0}, {"length", 3}, {"text", ""}}),
             "Replaced glyphs [0, 3) on page 0.");
   EXPECT_EQ(ok("page_text", {{"page", 0}}).find("Hello there"), 0u);
-  for (const json& stale : {json{{"page", 0}, {"location", 500}, {"length", 1}, {"text", "x"}},
-                            json{{"page", 0}, {"location", -1}, {"text", "x"}}})
-    EXPECT_EQ(ok("edit_text", stale), "Nothing to edit (stale or empty selection).");
+  // A range off the page is refused as such, never answered as a success.
+  const std::int64_t glyphs = server.model->glyphCountForPageIndex(0);
+  const std::string off = ") is out of range (page 0 has " + std::to_string(glyphs) + " glyph(s)). Nothing was edited.";
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", 500}, {"length", 1}, {"text", "x"}}),
+            "glyph range [500, 501" + off);
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", -1}, {"text", "x"}}), "glyph range [-1, -1" + off);
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", glyphs}, {"length", 1}, {"text", "x"}}),
+            "glyph range [" + std::to_string(glyphs) + ", " + std::to_string(glyphs + 1) + off);
 }
 
 TEST_F(TextTools, AddTextWritesAtTheBaseline) {
