@@ -63,7 +63,9 @@ TEST(McpCatalogue, SchemaDetailsThatClientsSee) {
   const std::function<void(const json&, const std::string&)> arraysHaveItems = [&](const json& s,
                                                                                   const std::string& where) {
     if (!s.is_object()) return;
-    if (s.value("type", json()) == "array") EXPECT_TRUE(s.contains("items")) << where;
+    if (s.value("type", json()) == "array") {
+      EXPECT_TRUE(s.contains("items")) << where;
+    }
     EXPECT_FALSE(s.contains("type") && s["type"].is_array()) << where;
     for (const auto& [key, value] : s.items())
       if (value.is_object()) arraysHaveItems(value, where + "/" + key);

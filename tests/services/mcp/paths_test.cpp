@@ -38,7 +38,9 @@ TEST(McpPaths, ResolutionAndContainment) {
   EXPECT_EQ(resolvedPath((base / "inside" / "new" / ".." / ".." / ".." / "x").string()), fs::path("/tmp/x"));
   EXPECT_EQ(resolvedPath((base / "inside/").string()), base / "inside");
   const char* home = std::getenv("HOME");
-  if (home && *home) EXPECT_EQ(resolvedPath("~/x.pdf"), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+  if (home && *home) {
+    EXPECT_EQ(resolvedPath("~/x.pdf"), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+  }
   EXPECT_TRUE(liesInside("/a/b/c.pdf", "/a/b"));
   EXPECT_TRUE(liesInside("/a/b", "/a/b"));
   EXPECT_FALSE(liesInside("/a/bc/d.pdf", "/a/b"));
