@@ -989,8 +989,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                         int64_t* undecodedGlyphs);
   std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
   // Each glyph's text alone, as a range of that one glyph answers it: no
-  // separator is put before it ("" for a glyph without text).
-  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex);
+  // separator is put before it ("" for a glyph without text). With
+  // separators, also what the page's text puts before each glyph (' ' at a
+  // word gap the page shows by position, '\n' at a line end, 0 for nothing).
+  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex, std::vector<char>* separators = nullptr);
   std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
   std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
   std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);

@@ -219,5 +219,29 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
   EXPECT_TRUE(server.model->atOriginalState());
 }
 
+// A page whose words are apart by position only, as TeX writes them (no
+// space glyph): a phrase with a space is found, marked and marked for
+// redaction.
+class PositionedWords : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    return mcptest::pagesPdf(1, "BT /F1 24 Tf 72 700 Td [(Quarterly)-333(report)-333(draft)] TJ ET");
+  }
+  void SetUp() override {
+    ToolFixture::SetUp();
+    open();
+  }
+};
+
+TEST_F(PositionedWords, APhraseWithSpacesIsFoundMarkedAndRedacted) {
+  ASSERT_EQ(ok("page_text", {{"page", 0}}).find("Quarterly report draft"), 0u);
+  const json found = json::parse(ok("find_text", {{"query", "quarterly report"}}));
+  ASSERT_EQ(found["count"], 1) << found;
+  EXPECT_EQ(found["matches"][0], json::parse(R"({"length":15,"location":0,"page":0,"text":"Quarterly report"})"));
+  EXPECT_EQ(ok("annotate_words", {{"query", "report draft"}, {"kind", "underline"}}),
+            "Marked 1 of 1 occurrence(s) of \"report draft\" as underline.");
+  EXPECT_TRUE(ok("mark_redaction", {{"text", "Quarterly report"}}).starts_with("Marked 1 of 1 occurrence(s)"));
+}
+
 }  // namespace
 }  // namespace mcp
