@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 
 #include "services/compare/raster.h"
@@ -183,6 +185,52 @@ TEST_F(SoundTools, OnlyRegularFilesAreDecoded) {
     EXPECT_EQ(refusal("add_sound_annotation", {{"page", 0}, {"audio_path", path}}),
               "Cannot read " + path + ". In a sandboxed build only /tmp and /private/tmp are reachable headless.");
   EXPECT_EQ(calls, 0);
+}
+
+// A red box under a blue one, each in its own colour (set before it, once
+// inside q ... Q): bringing the red one to the front carries its colour, so
+// the overlap turns red, and nothing else changes.
+class ColouredBoxes : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override { return mcptest::pagesPdf(2, kinds[page_kind]); }
+  static constexpr const char* kinds[] = {
+      "1 0 0 rg 100 100 200 300 re f 0 0 1 rg 150 150 100 100 re f",
+      "q 1 0 0 rg 0 0 0 RG 3 w 100 100 200 300 re B Q q 0 0 1 rg 150 150 100 100 re f Q",
+  };
+  int page_kind = 0;
+  // The colour at a page-local point of page 0, at 72 dpi.
+  std::array<int, 3> colourAt(VXMPdfModel& m, int x, int y) {
+    const Raster r = decode_raster(m.pageExportPNG(0, 72).value_or(""));
+    if (!r.valid()) return {-1, -1, -1};
+    const std::size_t at = (std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 4;
+    return {r.pixels[at], r.pixels[at + 1], r.pixels[at + 2]};
+  }
+  void bringsTheRedBoxToTheFront() {
+    open();
+    const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);  // the overlap
+    EXPECT_EQ(colourAt(*server.model, 120, 420), red);   // the red box alone
+    const std::string moved = ok("arrange", {{"to", "front"}, {"page", 0}, {"x", 120}, {"y", 420}});
+    EXPECT_TRUE(moved.starts_with("Bring to Front: the Path under [120.0, 420.0] on page 0 moved")) << moved;
+    EXPECT_EQ(colourAt(*server.model, 200, 592), red);
+    EXPECT_EQ(colourAt(*server.model, 120, 420), red);
+    EXPECT_EQ(colourAt(*server.model, 50, 50), (std::array<int, 3>{255, 255, 255}));
+    const auto saved = saveAndReopen();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(colourAt(*saved, 200, 592), red);
+    EXPECT_EQ(colourAt(*saved, 120, 420), red);
+    ok("undo");
+    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);
+  }
+};
+
+TEST_F(ColouredBoxes, BringToFrontCarriesTheColour) { bringsTheRedBoxToTheFront(); }
+
+TEST_F(ColouredBoxes, BringToFrontCarriesTheStateOfAGroup) {
+  page_kind = 1;
+  std::filesystem::remove(path());
+  write(path(), fixtureBytes());
+  bringsTheRedBoxToTheFront();
 }
 
 }  // namespace
