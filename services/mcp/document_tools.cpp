@@ -40,6 +40,8 @@ std::string openPdf(const json& args, VXMMCPServer& server) {
       throw ToolError("This PDF is encrypted and needs a password.");
     throw ToolError("Could not open the PDF: " + error.description);
   }
+  // Nobody sees the server's document: its pages are not kept projected.
+  model->setShowsNoPage(true);
   server.model = std::move(model);
   server.currentPath = path;
   server.currentData = std::move(*bytes);

@@ -213,6 +213,10 @@ std::string paintObject(const json& args, VXMPdfModel& m) {
   if (const auto alpha = doubleArg(args, "alpha")) request["alpha"] = std::clamp(*alpha, 0.0, 1.0);
   if (request.size() == 1) throw ToolError("paint_object needs `rgb`, `cmyk`, `gray` and/or `alpha`.");
   const std::string text = compactJson(request).value_or("{}");
+  // The paint reaches the object through its projected page, which the
+  // server's model keeps only while a call needs it.
+  if (const auto origin = pageOrigin(m, *page))
+    m.ensurePagesProjectedInWorldX(*x + origin->first, *y + origin->second, 1, 1, false);
   const std::int64_t revision = m.contentRevision();
   const std::string held = m.objectToolOid;
   m.setObjectToolOid(hit->oid);
