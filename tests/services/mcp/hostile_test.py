@@ -21,29 +21,8 @@ import threading
 import time
 
 VXM = sys.argv[1]
-
-
-def fixture_pdf():
-    """Three pages, each with the line "Page N"."""
-    objs = ["<< /Type /Catalog /Pages 2 0 R >>", None, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-    kids = []
-    for i in range(3):
-        content = f"BT /F1 12 Tf 72 720 Td (Page {i}) Tj ET"
-        kids.append(f"{len(objs) + 1} 0 R")
-        objs.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                    f"/Contents {len(objs) + 2} 0 R >>")
-        objs.append(f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")
-    objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count 3 >>"
-    out = "%PDF-1.7\n"
-    offsets = []
-    for i, o in enumerate(objs):
-        offsets.append(len(out))
-        out += f"{i + 1} 0 obj\n{o}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{off:010d} 00000 n \n" for off in offsets)
-    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out.encode("latin-1")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from session_test import fixture_pdf  # noqa: E402 - the three-page file both suites open
 
 
 def digest(path):

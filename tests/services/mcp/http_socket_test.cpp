@@ -129,6 +129,26 @@ std::string post(const std::string& body, const std::string& extra = {}) {
 
 const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 
+// Keep-alive clients, each on a connection of its own, each sending pings
+// with ids of its own one after another: how many came back with their id.
+int pingsAnsweredOfClients(std::uint16_t port, int clients, int calls) {
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < clients; ++t)
+    threads.emplace_back([&, t] {
+      Client c(port);
+      for (int i = 0; i < calls; ++i) {
+        const int id = t * calls + i;
+        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
+        const auto r = c.read(1);
+        if (r.size() != 1 || json::parse(r[0].body)["id"] != id) return;
+        ++answered;
+      }
+    });
+  for (auto& t : threads) t.join();
+  return answered.load();
+}
+
 // Starts `http` on a free port and opens a session for the requests above.
 std::uint16_t startWithSession(VXMMCPHTTPServer& http) {
   const std::uint16_t port = freePort();
@@ -300,22 +320,7 @@ TEST_F(Served, IdleConnectionsOfOneClientLockNobodyOut) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(pingAnswered());
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-  constexpr int kClients = 50, kCalls = 20;
-  std::atomic<int> answered{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kClients; ++t)
-    threads.emplace_back([&, t] {
-      Client c(port);
-      for (int i = 0; i < kCalls; ++i) {
-        const int id = t * kCalls + i;
-        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
-        const auto r = c.read(1);
-        if (r.size() != 1 || json::parse(r[0].body)["id"] != id) return;
-        ++answered;
-      }
-    });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(answered.load(), kClients * kCalls);
+  EXPECT_EQ(pingsAnsweredOfClients(port, 50, 20), 50 * 20);
 }
 
 TEST(McpHttpIdle, IdleConnectionsAreClosed) {
@@ -387,22 +392,7 @@ TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
 // Several keep-alive clients at once, each call answered with its own id;
 // run under ThreadSanitizer too.
 TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
-  constexpr int kClients = 4, kCalls = 500;
-  std::vector<std::thread> threads;
-  std::atomic<int> answered{0};
-  for (int t = 0; t < kClients; ++t)
-    threads.emplace_back([&, t] {
-      Client c(port);
-      for (int i = 0; i < kCalls; ++i) {
-        const int id = t * kCalls + i;
-        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
-        const auto r = c.read(1);
-        if (r.size() == 1 && json::parse(r[0].body)["id"] == id) ++answered;
-        else return;
-      }
-    });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(answered.load(), kClients * kCalls);
+  EXPECT_EQ(pingsAnsweredOfClients(port, 4, 500), 4 * 500);
 }
 
 // A one-page PDF with no text.
