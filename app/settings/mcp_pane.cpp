@@ -140,35 +140,7 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   layout->addWidget(claude_);
   layout->addWidget(divider(this));
 
-  auto* foldersHeading = new QLabel("Allowed Folders", this);
-  QFont foldersFont = foldersHeading->font();
-  foldersFont.setBold(true);
-  foldersHeading->setFont(foldersFont);
-  layout->addWidget(foldersHeading);
-  layout->addWidget(vxmSettingsCaption(kFoldersCaption, this));
-  folders_ = new QListWidget(this);
-  folders_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  folders_->setFixedHeight(84);
-  folders_->setMaximumWidth(344);
-  layout->addWidget(folders_);
-  auto* folderButtons = new QHBoxLayout;
-  add_folder_ = new QPushButton("Add Folder…", this);
-  remove_folder_ = new QPushButton("Remove", this);
-  folderButtons->addWidget(add_folder_);
-  folderButtons->addWidget(remove_folder_);
-  folderButtons->addStretch(1);
-  layout->addLayout(folderButtons);
-  connect(add_folder_, &QPushButton::clicked, this, &VXMMCPPane::addAllowedFolder);
-  connect(remove_folder_, &QPushButton::clicked, this, &VXMMCPPane::removeSelectedFolders);
-  connect(folders_, &QListWidget::itemSelectionChanged, this,
-          [this] { remove_folder_->setEnabled(!folders_->selectedItems().isEmpty()); });
-  choose_folder_ = [this]() -> std::optional<std::string> {
-    const QString folder = QFileDialog::getExistingDirectory(this, "Allow a Folder for MCP Tools");
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
-  };
-  showAllowedFolders();
-  layout->addWidget(divider(this));
+
   // The tool count caption's fixed wording names every tool family, the page
   // comparison among them: it is shown once the server's list holds them.
   const std::vector<std::string> tools = VXMMCPServer::allTools();
@@ -262,6 +234,36 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   windowRow->addWidget(show_window_);
   windowRow->addStretch(1);
   layout->addLayout(windowRow);
+  // Where the tools may read and write, below the client configuration.
+  layout->addWidget(divider(this));
+  auto* foldersHeading = new QLabel("Allowed Folders", this);
+  QFont foldersFont = foldersHeading->font();
+  foldersFont.setBold(true);
+  foldersHeading->setFont(foldersFont);
+  layout->addWidget(foldersHeading);
+  layout->addWidget(vxmSettingsCaption(kFoldersCaption, this));
+  folders_ = new QListWidget(this);
+  folders_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  folders_->setFixedHeight(84);
+  folders_->setMaximumWidth(344);
+  layout->addWidget(folders_);
+  auto* folderButtons = new QHBoxLayout;
+  add_folder_ = new QPushButton("Add Folder…", this);
+  remove_folder_ = new QPushButton("Remove", this);
+  folderButtons->addWidget(add_folder_);
+  folderButtons->addWidget(remove_folder_);
+  folderButtons->addStretch(1);
+  layout->addLayout(folderButtons);
+  connect(add_folder_, &QPushButton::clicked, this, &VXMMCPPane::addAllowedFolder);
+  connect(remove_folder_, &QPushButton::clicked, this, &VXMMCPPane::removeSelectedFolders);
+  connect(folders_, &QListWidget::itemSelectionChanged, this,
+          [this] { remove_folder_->setEnabled(!folders_->selectedItems().isEmpty()); });
+  choose_folder_ = [this]() -> std::optional<std::string> {
+    const QString folder = QFileDialog::getExistingDirectory(this, "Allow a Folder for MCP Tools");
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+  };
+  showAllowedFolders();
   layout->addStretch(1);
 
   connect(transports_, &QButtonGroup::idClicked, this,

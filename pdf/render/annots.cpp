@@ -1161,6 +1161,10 @@ std::vector<AnnotInfo> annotation_infos(pdfm::Doc& doc, int row)
     for (int i = 0; i < stored && i < count; ++i)
         out.push_back(annotation_info(doc, row, i));
     const std::vector<int32_t> rows = detail::session_annotation_rows(doc, row);
+    // (Asking for the file's highest object number finishes a deferred open:
+    // only a page with session annotations asks.)
+    if (rows.empty())
+        return out;
     // The page's session annotations by the popup each names: a popup's
     // parent is the annotation that names it.
     std::vector<SessionFacts> facts;
