@@ -1,7 +1,7 @@
-// The MCP add_note tool on a page that already holds many notes: the cost of
-// the first note and of the 600th, through the server in process (the
-// server's model keeps no page projected, so a note costs the same however
-// many the page holds).
+// The MCP add_note tool on a page that fills with notes: the cost of the
+// first note and of the 600th, through the server in process (the server's
+// model keeps no page projected, so a note costs the same however many the
+// page holds).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,22 +60,31 @@ bool mcp_notes_call(mcp::VXMMCPServer& server, const std::string& name, const js
   return !r["result"]["isError"].get<bool>();
 }
 
-// The time of note number state.range(0) on one page.
-void BM_AddNoteNumber(benchmark::State& state) {
-  const int nth = static_cast<int>(state.range(0));
+// 600 notes added one after another to one page, each timed: the first
+// note's time and the mean of the last ten (the 591st to the 600th) as
+// counters, in microseconds; the benchmark's time is the whole run.
+void BM_AddNote600(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double first = 0, last = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     mcp::VXMMCPServer server;
     mcp::addBuiltToolGroups(server);
     server.allowedFolderSetting = [] { return std::vector<std::string>{mcp_notes_folder().path()}; };
     if (!mcp_notes_call(server, "open_pdf", {{"path", mcp_notes_file()}})) state.SkipWithError("open_pdf failed");
-    for (int i = 1; i < nth; ++i)
-      mcp_notes_call(server, "add_note", {{"page", 0}, {"text", "note " + std::to_string(i)}, {"x", 36 + i % 500}});
-    state.ResumeTiming();
-    if (!mcp_notes_call(server, "add_note", {{"page", 0}, {"text", "the measured note"}, {"x", 300}, {"y", 300}}))
-      state.SkipWithError("add_note failed");
+    double tail = 0;
+    for (int i = 1; i <= 600; ++i) {
+      const auto t0 = Clock::now();
+      if (!mcp_notes_call(server, "add_note", {{"page", 0}, {"text", "note " + std::to_string(i)}, {"x", 36 + i % 500}}))
+        state.SkipWithError("add_note failed");
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      if (i == 1) first += us;
+      if (i > 590) tail += us / 10;
+    }
+    last += tail;
   }
+  state.counters["note1_us"] = first / double(state.iterations());
+  state.counters["note600_us"] = last / double(state.iterations());
 }
-BENCHMARK(BM_AddNoteNumber)->Arg(1)->Arg(600)->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_AddNote600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
