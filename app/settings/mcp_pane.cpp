@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -32,6 +34,11 @@ namespace {
 constexpr const char* kControlKey = "VXMMCPExternalControl";
 constexpr const char* kHTTPEnabledKey = "VXMMCPHTTPEnabled";
 constexpr const char* kHTTPPortKey = "VXMMCPHTTPPort";
+
+constexpr const char* kFoldersCaption =
+    "MCP tools read and write files only inside these folders, the folder of the document a client opened, and the "
+    "folders a client declares as its roots. A path anywhere else is refused. With no folder here, a client that "
+    "declares no roots cannot open a document.";
 
 constexpr const char* kControlCaption =
     "When on, local MCP clients (Claude Code / Claude Desktop) and AppleScript can drive this app: the MCP server's "
@@ -132,6 +139,8 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
       [this] { return http_error_; }, this);
   layout->addWidget(claude_);
   layout->addWidget(divider(this));
+
+
   // The tool count caption's fixed wording names every tool family, the page
   // comparison among them: it is shown once the server's list holds them.
   const std::vector<std::string> tools = VXMMCPServer::allTools();
@@ -225,6 +234,36 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   windowRow->addWidget(show_window_);
   windowRow->addStretch(1);
   layout->addLayout(windowRow);
+  // Where the tools may read and write, below the client configuration.
+  layout->addWidget(divider(this));
+  auto* foldersHeading = new QLabel("Allowed Folders", this);
+  QFont foldersFont = foldersHeading->font();
+  foldersFont.setBold(true);
+  foldersHeading->setFont(foldersFont);
+  layout->addWidget(foldersHeading);
+  layout->addWidget(vxmSettingsCaption(kFoldersCaption, this));
+  folders_ = new QListWidget(this);
+  folders_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  folders_->setFixedHeight(84);
+  folders_->setMaximumWidth(344);
+  layout->addWidget(folders_);
+  auto* folderButtons = new QHBoxLayout;
+  add_folder_ = new QPushButton("Add Folder…", this);
+  remove_folder_ = new QPushButton("Remove", this);
+  folderButtons->addWidget(add_folder_);
+  folderButtons->addWidget(remove_folder_);
+  folderButtons->addStretch(1);
+  layout->addLayout(folderButtons);
+  connect(add_folder_, &QPushButton::clicked, this, &VXMMCPPane::addAllowedFolder);
+  connect(remove_folder_, &QPushButton::clicked, this, &VXMMCPPane::removeSelectedFolders);
+  connect(folders_, &QListWidget::itemSelectionChanged, this,
+          [this] { remove_folder_->setEnabled(!folders_->selectedItems().isEmpty()); });
+  choose_folder_ = [this]() -> std::optional<std::string> {
+    const QString folder = QFileDialog::getExistingDirectory(this, "Allow a Folder for MCP Tools");
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+  };
+  showAllowedFolders();
   layout->addStretch(1);
 
   connect(transports_, &QButtonGroup::idClicked, this,
@@ -276,6 +315,30 @@ void VXMMCPPane::copySnippet() {
 }
 
 VXMMCPPane::~VXMMCPPane() { delete window_; }
+
+void VXMMCPPane::showAllowedFolders() {
+  folders_->clear();
+  for (const std::string& folder : VXMMCPServer::allowedFolders(defaults_))
+    folders_->addItem(QString::fromStdString(folder));
+  remove_folder_->setEnabled(!folders_->selectedItems().isEmpty());
+}
+
+void VXMMCPPane::addAllowedFolder() {
+  const std::optional<std::string> chosen = choose_folder_ ? choose_folder_() : std::nullopt;
+  if (!chosen || chosen->empty()) return;
+  std::vector<std::string> folders = VXMMCPServer::allowedFolders(defaults_);
+  if (std::find(folders.begin(), folders.end(), *chosen) == folders.end()) folders.push_back(*chosen);
+  VXMMCPServer::setAllowedFolders(defaults_, folders);
+  showAllowedFolders();
+}
+
+void VXMMCPPane::removeSelectedFolders() {
+  std::vector<std::string> kept;
+  for (int i = 0; i < folders_->count(); ++i)
+    if (!folders_->item(i)->isSelected()) kept.push_back(folders_->item(i)->text().toStdString());
+  VXMMCPServer::setAllowedFolders(defaults_, kept);
+  showAllowedFolders();
+}
 
 void VXMMCPPane::showConnectionWindow() {
   if (!window_) window_ = new VXMMCPServerWindow(&defaults_);

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings/mcp_config.h"
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QPushButton;
 class QButtonGroup;
@@ -70,8 +73,20 @@ class VXMMCPPane : public QWidget {
   VXMMCPServerWindow* connectionWindow() const { return window_; }
   void showConnectionWindow();
 
+  // The Allowed Folders list (stored at once): the folders where the MCP
+  // tools may read and write besides the open document's and the client's
+  // roots. "Add Folder…" asks the chooser (a folder panel unless a test sets
+  // another) and adds what it answers; "Remove" takes the selected out.
+  QListWidget* allowedFoldersList() const { return folders_; }
+  QPushButton* addFolderButton() const { return add_folder_; }
+  QPushButton* removeFolderButton() const { return remove_folder_; }
+  void setFolderChooser(std::function<std::optional<std::string>()> chooser) { choose_folder_ = std::move(chooser); }
+  void addAllowedFolder();
+  void removeSelectedFolders();
+
  private:
   void refresh();
+  void showAllowedFolders();
   platform::UserDefaults& defaults_;
   VXMMCPConfig::Client client_ = VXMMCPConfig::Client::codex;
   VXMMCPConfig::Transport transport_ = VXMMCPConfig::Transport::stdio;
@@ -93,4 +108,8 @@ class VXMMCPPane : public QWidget {
   VXMMCPClaudeLinkSection* claude_ = nullptr;
   QPushButton* show_window_ = nullptr;
   VXMMCPServerWindow* window_ = nullptr;
+  QListWidget* folders_ = nullptr;
+  QPushButton* add_folder_ = nullptr;
+  QPushButton* remove_folder_ = nullptr;
+  std::function<std::optional<std::string>()> choose_folder_;
 };

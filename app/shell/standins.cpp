@@ -34,6 +34,12 @@ mcp::VXMMCPServer& configuredMCPServer() {
     s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
     s.renderCompareToolsEnabled = renderCompareToolsEnabled;
     s.digitalIdStore = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
+    // Read at each file check, so a folder added in Settings counts at once.
+    s.allowedFolderSetting = [] {
+      std::vector<std::string> folders;
+      mcp::runOnMainQueue([&] { folders = VXMMCPServer::allowedFolders(platform::UserDefaults::standard()); });
+      return folders;
+    };
     s.accountFacts = [](bool refresh) {
       mcp::AccountFacts facts;
       mcp::runOnMainQueue([&] {
@@ -67,6 +73,18 @@ mcp::VXMMCPServer& configuredMCPServer() {
 }  // namespace
 
 void VXMMCPServer::runStdio() { configuredMCPServer().runStdio(); }
+
+std::vector<std::string> VXMMCPServer::allowedFolders(const platform::UserDefaults& defaults) {
+  return mcp::allowedFolderLines(defaults.string(mcp::kAllowedFoldersKey).value_or(""));
+}
+
+void VXMMCPServer::setAllowedFolders(platform::UserDefaults& defaults, const std::vector<std::string>& folders) {
+  std::string text;
+  for (const std::string& folder : folders)
+    if (!folder.empty() && folder.find('\n') == std::string::npos) text += (text.empty() ? "" : "\n") + folder;
+  if (text.empty()) defaults.remove(mcp::kAllowedFoldersKey);
+  else defaults.set_string(mcp::kAllowedFoldersKey, text);
+}
 
 std::vector<std::string> VXMMCPServer::allTools() {
   const mcp::VXMMCPServer& server = configuredMCPServer();

@@ -10,6 +10,10 @@
 
 #include "app/settings/settings_window.h"  // VXMSettingsWindowController
 
+namespace platform {
+class UserDefaults;
+}
+
 struct VXMMCPServer {
   // The MCP stdio loop: answers standard input line by line, then exits the
   // process with 0.
@@ -17,6 +21,12 @@ struct VXMMCPServer {
   // The names of the server's complete tool list, in catalogue order, the
   // page comparison included (whatever its setting) when it is served.
   static std::vector<std::string> allTools();
+  // The folders of Settings ▸ MCP Server ▸ Allowed Folders, where the MCP
+  // tools may read and write besides the open document's folder and the
+  // client's roots: the user default "VXMMCPAllowedFolders", one folder a
+  // line; none by default.
+  static std::vector<std::string> allowedFolders(const platform::UserDefaults& defaults);
+  static void setAllowedFolders(platform::UserDefaults& defaults, const std::vector<std::string>& folders);
 };
 
 struct VXMMCPHTTPServer {

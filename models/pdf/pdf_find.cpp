@@ -65,6 +65,15 @@ class FindCharacters {
   FindCharacters(const FindCharacters&) = delete;
   FindCharacters& operator=(const FindCharacters&) = delete;
 
+  // Whether a character is white space (ASCII blanks, CR LF, the no-break
+  // and the other Unicode space separators).
+  bool isBlank(const FindChar& c) const {
+    if (c.raw < 128) return c.raw == ' ' || c.raw == '\t' || c.raw == '\n' || c.raw == '\r';
+    const std::u16string& t = texts_[size_t(c.raw - 128)];
+    if (t == u"\r\n") return true;
+    return t.size() == 1 && u_isUWhiteSpace(t[0]);
+  }
+
   // Appends the characters of `text` (none for an empty text).
   void append(const std::string& text, std::vector<FindChar>& out) {
     if (appendAscii(text, out)) return;
@@ -184,39 +193,76 @@ bool findSame(const FindChar& a, const FindChar& b) { return a.composed == b.com
 }  // namespace
 
 std::vector<VXMPdfFindHit> findHitsInGlyphTexts(const std::string& query, int64_t page,
-                                                const std::vector<std::string>& glyphTexts) {
+                                                const std::vector<std::string>& glyphTexts,
+                                                const std::vector<char>& separators) {
   std::vector<VXMPdfFindHit> hits;
   FindCharacters split;
   std::vector<FindChar> needle;
   split.append(query, needle);
   if (needle.empty()) return hits;
+  std::vector<bool> needleBlank;
+  for (const FindChar& c : needle) needleBlank.push_back(split.isBlank(c));
 
   // The page's characters, each glyph's text split on its own, and the glyph
-  // each character comes from.
+  // each character comes from; a gap the page shows by position alone is a
+  // character of its own (glyph -1) that only white space of the query
+  // matches and any other character passes over.
+  constexpr int64_t kGap = -1;
   std::vector<FindChar> chars;
   std::vector<int64_t> glyphOf;
   chars.reserve(glyphTexts.size());
   glyphOf.reserve(glyphTexts.size());
   for (size_t g = 0; g < glyphTexts.size(); ++g) {
+    if (g < separators.size() && separators[g] != 0 && !chars.empty()) {
+      const int32_t c = static_cast<unsigned char>(separators[g]);
+      chars.push_back({c, c, c});
+      glyphOf.push_back(kGap);
+    }
     const size_t before = chars.size();
     split.append(glyphTexts[g], chars);
     glyphOf.insert(glyphOf.end(), chars.size() - before, static_cast<int64_t>(g));
   }
+  const auto matchAt = [&](size_t i) -> size_t {  // the end of a match from i, or 0
+    size_t j = i;
+    for (size_t k = 0; k < needle.size(); ++k) {
+      while (j < chars.size() && glyphOf[j] == kGap && !needleBlank[k]) ++j;
+      if (j >= chars.size()) return 0;
+      const bool blank = glyphOf[j] == kGap || split.isBlank(chars[j]);
+      if (needleBlank[k] ? !blank : !findSame(chars[j], needle[k])) return 0;
+      ++j;
+    }
+    return j;
+  };
   size_t i = 0;
-  while (i + needle.size() <= chars.size()) {
-    size_t k = 0;
-    while (k < needle.size() && findSame(chars[i + k], needle[k])) ++k;
-    if (k < needle.size()) {
+  while (i < chars.size()) {
+    // A match starts on a character of the page (a gap only for a query
+    // that starts with white space).
+    const size_t end = glyphOf[i] == kGap && !needleBlank[0] ? 0 : matchAt(i);
+    if (end == 0) {
       ++i;
       continue;
     }
-    VXMPdfFindHit hit;
-    hit.page = page;
-    hit.location = glyphOf[i];
-    hit.length = glyphOf[i + needle.size() - 1] - hit.location + 1;
-    for (size_t j = i; j < i + needle.size(); ++j) split.appendText(chars[j], hit.text);
-    hits.push_back(std::move(hit));
-    i += needle.size();
+    int64_t first = -1, last = -1;
+    std::string text;
+    for (size_t j = i; j < end; ++j) {
+      if (glyphOf[j] == kGap) {
+        // A gap inside the match reads as the page's text shows it.
+        if (first >= 0 && j + 1 < end) split.appendText(chars[j], text);
+        continue;
+      }
+      if (first < 0) first = glyphOf[j];
+      last = glyphOf[j];
+      split.appendText(chars[j], text);
+    }
+    if (first >= 0) {
+      VXMPdfFindHit hit;
+      hit.page = page;
+      hit.location = first;
+      hit.length = last - first + 1;
+      hit.text = std::move(text);
+      hits.push_back(std::move(hit));
+    }
+    i = end;
   }
   return hits;
 }
@@ -229,7 +275,9 @@ std::vector<VXMPdfFindHit> pdfFindHits(const std::string& query, int64_t pageInd
   const int64_t first = allPages ? 0 : pageIndex, last = allPages ? count - 1 : pageIndex;
   if (!allPages && (pageIndex < 0 || pageIndex >= count)) return hits;
   for (int64_t p = first; p <= last; ++p) {
-    auto pageHits = findHitsInGlyphTexts(query, p, model.glyphTextsForPageIndex(p));
+    std::vector<char> separators;
+    const std::vector<std::string> texts = model.glyphTextsForPageIndex(p, &separators);
+    auto pageHits = findHitsInGlyphTexts(query, p, texts, separators);
     hits.insert(hits.end(), std::make_move_iterator(pageHits.begin()), std::make_move_iterator(pageHits.end()));
   }
   return hits;

@@ -609,6 +609,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
 
   // ---- Proxy rebuild ----
   void vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages, bool layoutOnly = false);
+  // For a model that no view shows (the MCP server's own): no page is kept
+  // projected, so an edit does not project its page again, however much the
+  // page holds (the scene keeps the page placements only). Turning it on
+  // drops the projected pages at once; a view that asks for pages later
+  // still gets them.
+  void setShowsNoPage(bool on);
+  bool showsNoPage() const { return _showsNoPage; }
 
   // ---- Page geometry (document lock held) ----
   // The page under a world point (first band in layout order, edges
@@ -989,8 +996,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                         int64_t* undecodedGlyphs);
   std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
   // Each glyph's text alone, as a range of that one glyph answers it: no
-  // separator is put before it ("" for a glyph without text).
-  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex);
+  // separator is put before it ("" for a glyph without text). With
+  // separators, also what the page's text puts before each glyph (' ' at a
+  // word gap the page shows by position, '\n' at a line end, 0 for nothing).
+  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex, std::vector<char>* separators = nullptr);
   std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
   std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
   std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
@@ -1153,6 +1162,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   uint64_t _projectionFailedEpoch = 0;
   bool _projectionScheduled = false;
   bool _projectionLazyAhead = false;
+  bool _showsNoPage = false;
   VXMPageBandIndex _bandIndex;
   std::vector<pdfp::PageBand> _bands;
   int32_t _pageLayout = 0;

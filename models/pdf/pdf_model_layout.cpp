@@ -249,6 +249,12 @@ std::shared_ptr<svgscene::Scene> VXMPdfModel::placeholderScene() {
   return parseProjectedScene(text);
 }
 
+void VXMPdfModel::setShowsNoPage(bool on) {
+  if (_showsNoPage == on) return;
+  _showsNoPage = on;
+  if (on) vxm_rebuildProxyInvalidating({}, false);
+}
+
 void VXMPdfModel::vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages, bool layoutOnly) {
   if (!_doc || !_hold) return;
   const bool ahead = vxm_cancelPageProjection();
@@ -276,7 +282,8 @@ void VXMPdfModel::vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages
     std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);
     _lazy = pdfp::make_lazy_projection(*_doc, _objToken, int32_t(vxm_residentBudget()), vxm_effectiveLayout(),
                                        vxm_effectiveGridColumns(), _token);
-    if (resident.empty() && !_lazy->placements().empty()) resident.push_back(_lazy->placements().front().page_id);
+    if (_showsNoPage) resident.clear();
+    else if (resident.empty() && !_lazy->placements().empty()) resident.push_back(_lazy->placements().front().page_id);
     char detail[48];
     if (layoutOnly && old && !ahead) {
       _lazy->adopt(*old);

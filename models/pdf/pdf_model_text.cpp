@@ -508,15 +508,20 @@ std::vector<std::string> VXMPdfModel::perGlyphTextForPageIndex(int64_t pageIndex
   return out;
 }
 
-std::vector<std::string> VXMPdfModel::glyphTextsForPageIndex(int64_t pageIndex)
+std::vector<std::string> VXMPdfModel::glyphTextsForPageIndex(int64_t pageIndex, std::vector<char>* separators)
 {
   std::vector<std::string> out;
+  if (separators) separators->clear();
   if (!_hold) return out;
   std::lock_guard<std::mutex> lock(_hold->mutex);
   const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(pageIndex);
   if (!t) return out;
   out.reserve(t->glyphs.size());
   for (const vxm_pdftext::Glyph& g : t->glyphs) out.push_back(g.text);
+  if (separators) {
+    separators->reserve(t->glyphs.size());
+    for (uint64_t i = 0; i < t->glyphs.size(); ++i) separators->push_back(vxm_pdftext::glyph_separator(*t, i));
+  }
   return out;
 }
 

@@ -251,13 +251,36 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
     const bool forward = dest > end;
     const int32_t wfirst = forward ? first : dest;
     const int32_t wend = forward ? dest : end;
+    // The object paints at its destination in the state it painted in
+    // where it was: when the state there differs (another colour, line,
+    // matrix, text state), the move carries what it needs, inside q ... Q so
+    // that nothing after it changes. A clip cannot be carried: that stays a
+    // refusal of the verifier.
+    const pdfc::GStateSnapshot& needed = gstate_before(p, p.found);
+    const pdfc::GStateSnapshot& there = place == ZPlace::Above ? t->state : gstate_before(p, ti);
+    const std::string carried = state_ops_from(there, needed);
+    std::vector<pdfc::Op> carrying;
+    if (!carried.empty() && !parse_ops("q\n" + carried, carrying))
+        return refusal(WbKind::verify_failed, "internal: carried state did not parse");
+    const int32_t prefix = static_cast<int32_t>(carrying.size());
+    for (int32_t i = first; i < end; ++i)
+        carrying.push_back(ops[static_cast<size_t>(i)]);
+    if (!carried.empty()) {
+        std::vector<pdfc::Op> close;
+        std::string text = "Q\n";
+        if (needs_separator(carrying.back().span(), text))
+            text.insert(text.begin(), '\n');
+        if (!parse_ops(text, close) || close.size() != 1 || close.front().code != pdfc::op::Q)
+            return refusal(WbKind::verify_failed, "internal: authored Q did not parse");
+        carrying.push_back(std::move(close.front()));
+    }
+    const int32_t m = static_cast<int32_t>(carrying.size());
     std::vector<pdfc::Op> repl;
     if (forward) {
         repl = copy_ops(ops, end, dest);
-        for (int32_t i = first; i < end; ++i)
-            repl.push_back(ops[static_cast<size_t>(i)]);
+        repl.insert(repl.end(), carrying.begin(), carrying.end());
     } else {
-        repl = copy_ops(ops, first, end);
+        repl = carrying;
         for (int32_t i = dest; i < first; ++i)
             repl.push_back(ops[static_cast<size_t>(i)]);
     }
@@ -273,7 +296,7 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
         !with_line_feed(repl.back(), false, repl.back()))
         return refusal(WbKind::verify_failed, "internal: separator did not parse");
 
-    const int32_t new_first = forward ? dest - n : dest;
+    const int32_t new_first = (forward ? dest - n : dest) + prefix;
     const pdfc::Segmentation& old_seg = p.segmentation;
     const int32_t moved = p.found;
     Verifier check = [&](const pdfc::ContentList& cand, const pdfc::Segmentation& s, WbResult* out) {
@@ -291,7 +314,7 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
             if (static_cast<int32_t>(i) == moved || !pdfc::is_selectable(sib.kind) || sib.first < wfirst ||
                 sib.end > wend)
                 continue;
-            const pdfc::CObj* now = object_at_op(s, forward ? sib.first - n : sib.first + n, sib.kind);
+            const pdfc::CObj* now = object_at_op(s, forward ? sib.first - n : sib.first + m, sib.kind);
             if (!now || !same_range_bytes(ops, sib.first, sib.end, cand.ops, now->first, now->end)) {
                 *out = refusal(WbKind::verify_failed, "sibling '" + sib.key + "' lost its bytes in the move");
                 return false;

@@ -58,7 +58,10 @@ enum class ZPlace : int32_t {
     Above = 1,  // just after its last operator (painted over it)
 };
 
-// Moves the object's operators next to the target object. Refusals:
+// Moves the object's operators next to the target object; where the state
+// in force there differs from the one the object painted in, the object
+// goes as q, the operators that set its state, its own operators, Q, so it
+// paints as before and nothing after it changes. Refusals:
 // target-invalid "no CObj '<target>'", "target is the object itself",
 // "target is a filler CObj", "move is a no-op (already there)"; the range
 // guards (clip-installer "object arms a clip inherited by later content");

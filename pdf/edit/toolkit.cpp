@@ -252,12 +252,14 @@ void text_state_ops(const pdfc::GStateSnapshot& from, const pdfc::GStateSnapshot
 
 std::string state_ops_between(const Prepared& page, int32_t index)
 {
-    std::string out;
     if (index < 0 || static_cast<size_t>(index) >= page.segmentation.objects.size())
-        return out;
-    const pdfc::GStateSnapshot& b = gstate_before(page, index);
-    const pdfc::CObj& obj = page.segmentation.objects[static_cast<size_t>(index)];
-    const pdfc::GStateSnapshot& a = obj.state;
+        return {};
+    return state_ops_from(gstate_before(page, index), page.segmentation.objects[static_cast<size_t>(index)].state);
+}
+
+std::string state_ops_from(const pdfc::GStateSnapshot& b, const pdfc::GStateSnapshot& a)
+{
+    std::string out;
     pdfc::Matrix inv;
     if (!same_matrix(a.ctm, b.ctm) && invert_affine(b.ctm, inv))
         out += cm_text(pdfc::multiply(a.ctm, inv));

@@ -79,6 +79,8 @@ void text_state_ops(const pdfc::GStateSnapshot& from, const pdfc::GStateSnapshot
 // text state as text_state_ops writes it). Blend mode, alphas and soft mask
 // ride on the gs; the clip cannot be restored and is never written.
 std::string state_ops_between(const Prepared& page, int32_t index);
+// The same for any two states: the operator text that turns `from` into `to`.
+std::string state_ops_from(const pdfc::GStateSnapshot& from, const pdfc::GStateSnapshot& to);
 
 // A name as PDF syntax: a slash, then the name (a leading slash of the
 // argument is not doubled) with every byte a name cannot hold as #xx.

@@ -90,6 +90,12 @@ std::optional<DisplayRect> annotation_display_rect(pdfm::Doc& doc, int32_t row, 
     const pdfi::AnnotInfo a = pdfi::annotation_info(doc, row, index);
     if (info)
         *info = a;
+    return annotation_display_rect(a, display, width, height);
+}
+
+std::optional<DisplayRect> annotation_display_rect(const pdfi::AnnotInfo& a, const pdfc::Matrix& display,
+                                                   double width, double height)
+{
     if (!a.prepared)
         return std::nullopt;
     const pdfc::Bounds b = mapped_box(display, {a.rect[0], a.rect[1], a.rect[2], a.rect[3]});

@@ -57,5 +57,8 @@ std::optional<DisplayRect> object_display_rect(const pdfc::Segmentation& segment
 std::optional<DisplayRect> annotation_display_rect(pdfm::Doc& doc, int32_t row, int32_t index,
                                                    const pdfc::Matrix& display, double width, double height,
                                                    pdfi::AnnotInfo* info = nullptr);
+// The same from the renderer's record (annotation_infos gives a page's).
+std::optional<DisplayRect> annotation_display_rect(const pdfi::AnnotInfo& info, const pdfc::Matrix& display,
+                                                   double width, double height);
 
 }  // namespace pdfp

@@ -1253,12 +1253,12 @@ void Projector::decide_live_text(LiveTextRecord& rec, const TextGroup* group)
 
 void Projector::bake_annotations(std::string& out)
 {
-    const int32_t count = pdfi::annotation_count(doc_, page_id_);
+    const std::vector<pdfi::AnnotInfo> infos = pdfi::annotation_infos(doc_, page_id_);
+    const int32_t count = static_cast<int32_t>(infos.size());
     for (int32_t j = 0; j < count; ++j) {
         check_size(out);
-        pdfi::AnnotInfo info;
-        const std::optional<DisplayRect> rect =
-            annotation_display_rect(doc_, page_id_, j, display_, width_, height_, &info);
+        const pdfi::AnnotInfo& info = infos[static_cast<size_t>(j)];
+        const std::optional<DisplayRect> rect = annotation_display_rect(info, display_, width_, height_);
         if (!rect)
             continue;
         const std::string key = page_name_ + "/a" + std::to_string(j);

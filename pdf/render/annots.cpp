@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/glyph_run.h"
@@ -241,6 +245,20 @@ int32_t stored_annotation_count(const pdfm::Doc& doc, int row)
 
 void reserve_minted_numbers(const pdfm::Doc& doc, QPDF& scratch)
 {
+    // Reserved all at once: when the highest is there, so are the rest (a
+    // pass loads every annotation of a page into one scratch, and must not
+    // pay for every minted object at each).
+    int32_t highest = 0;
+    for (const pdfm::MintedObject& m : doc.minted)
+        if (m.live && m.number > doc.highest_source_object())
+            highest = std::max(highest, m.number);
+    if (highest == 0)
+        return;
+    try {
+        if (!scratch.getObject(highest, 0).isNull())
+            return;
+    } catch (const std::exception&) {
+    }
     for (const pdfm::MintedObject& m : doc.minted) {
         if (!m.live || m.number <= doc.highest_source_object())
             continue;
@@ -1016,6 +1034,195 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
         return AnnotInfo();
     }
     return info;
+}
+
+namespace {
+
+// What a session annotation's own text says that its record depends on,
+// read once per distinct text.
+struct SessionFacts {
+    bool popup = false;           // its /Subtype is /Popup
+    int32_t popup_ref = 0;        // the object its /Popup names, 0 for none
+    std::vector<int32_t> refs;    // every object number its text names
+};
+
+// Remembered by text (a page's notes repeat nothing but are read again at
+// every edit); the table starts again once it holds this many.
+constexpr size_t kMemoEntries = 1 << 15;
+
+std::mutex& memo_lock()
+{
+    static std::mutex m;
+    return m;
+}
+
+QPDF& memo_scratch()
+{
+    // Only direct objects are parsed into it, never kept.
+    thread_local std::unique_ptr<QPDF> q = [] {
+        auto made = std::make_unique<QPDF>();
+        made->setSuppressWarnings(true);
+        made->emptyPDF();
+        return made;
+    }();
+    return *q;
+}
+
+SessionFacts session_facts(const std::string& text)
+{
+    static std::unordered_map<std::string, SessionFacts> memo;
+    {
+        std::lock_guard<std::mutex> lock(memo_lock());
+        if (auto it = memo.find(text); it != memo.end())
+            return it->second;
+    }
+    SessionFacts facts;
+    for (const detail::TextRef& r : detail::text_references(text, 256))
+        facts.refs.push_back(r.og.getObj());
+    try {
+        QPDFObjectHandle a = QPDFObjectHandle::parse(&memo_scratch(), text, "pdfi::sessionfacts");
+        if (a.isDictionary()) {
+            facts.popup = detail::annotation_subtype(a) == "/Popup";
+            QPDFObjectHandle p = a.getKey("/Popup");
+            if (p.isIndirect())
+                facts.popup_ref = p.getObjectID();
+        }
+    } catch (const std::exception&) {
+    }
+    std::lock_guard<std::mutex> lock(memo_lock());
+    if (memo.size() >= kMemoEntries)
+        memo.clear();
+    memo.emplace(text, facts);
+    return facts;
+}
+
+// The record of a session annotation that names only minted objects, from
+// its text and theirs: the annotation parsed, its appearance stream built
+// from the minted one it names, and its popup parent's text parsed.
+AnnotInfo lean_session_info(pdfm::Doc& doc, const pdfm::MintedObject& m, const pdfm::MintedObject* parent)
+{
+    AnnotInfo info;
+    try {
+        auto scratch = std::make_unique<QPDF>();
+        scratch->setSuppressWarnings(true);
+        scratch->emptyPDF();
+        QPDFObjectHandle annot = QPDFObjectHandle::parse(scratch.get(), m.text, "pdfi::leanannot");
+        if (!annot.isDictionary())
+            return info;
+        QPDFObjectHandle ap = annot.getKey("/AP");
+        if (ap.isDictionary()) {
+            const auto minted_stream = [&](QPDFObjectHandle ref) -> QPDFObjectHandle {
+                if (!ref.isIndirect())
+                    return ref;
+                const int32_t k = doc.minted_index_of(ref.getObjectID());
+                if (k < 0 || static_cast<size_t>(k) >= doc.minted.size())
+                    return QPDFObjectHandle::newNull();
+                const pdfm::MintedObject& o = doc.minted[static_cast<size_t>(k)];
+                if (!o.live || !o.is_stream)
+                    return QPDFObjectHandle::newNull();
+                QPDFObjectHandle s = QPDFObjectHandle::newStream(scratch.get(), o.bytes);
+                QPDFObjectHandle d = QPDFObjectHandle::parse(scratch.get(), o.text, "pdfi::leanannotAP");
+                if (d.isDictionary()) {
+                    s.replaceDict(d);
+                    s.getDict().removeKey("/Length");
+                }
+                return s;
+            };
+            // As load_session_annotation: a /N that names a minted stream
+            // is that stream.
+            QPDFObjectHandle n = ap.getKey("/N");
+            if (n.isIndirect())
+                if (QPDFObjectHandle stream = minted_stream(n); stream.isStream())
+                    ap.replaceKey("/N", stream);
+        }
+        QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
+        if (parent)
+            popup_parent = QPDFObjectHandle::parse(scratch.get(), parent->text, "pdfi::leanparent");
+        QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
+        gfx::Matrix placement;
+        int status = 4;
+        detail::prepare_annotation(annot, info, appearance, placement, status, popup_parent);
+    } catch (const std::exception&) {
+        return AnnotInfo();
+    }
+    return info;
+}
+
+}  // namespace
+
+std::vector<AnnotInfo> annotation_infos(pdfm::Doc& doc, int row)
+{
+    std::vector<AnnotInfo> out;
+    const int32_t count = annotation_count(doc, row);
+    if (count <= 0)
+        return out;
+    out.reserve(static_cast<size_t>(count));
+    const int stored = detail::stored_annotation_count(doc, row);
+    for (int i = 0; i < stored && i < count; ++i)
+        out.push_back(annotation_info(doc, row, i));
+    const std::vector<int32_t> rows = detail::session_annotation_rows(doc, row);
+    // (Asking for the file's highest object number finishes a deferred open:
+    // only a page with session annotations asks.)
+    if (rows.empty())
+        return out;
+    // The page's session annotations by the popup each names: a popup's
+    // parent is the annotation that names it.
+    std::vector<SessionFacts> facts;
+    facts.reserve(rows.size());
+    std::unordered_map<int32_t, int32_t> parent_of;
+    for (int32_t r : rows) {
+        facts.push_back(session_facts(doc.minted[static_cast<size_t>(r)].text));
+        if (facts.back().popup_ref > 0)
+            parent_of.emplace(facts.back().popup_ref, r);
+    }
+    static std::unordered_map<std::string, AnnotInfo> memo;
+    const int32_t highest = doc.highest_source_object();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(rows[k])];
+        const SessionFacts& f = facts[k];
+        // One that names an object of the file reads it there: the long way.
+        bool lean = true;
+        std::string key = m.text;
+        for (int32_t number : f.refs) {
+            if (number <= highest) {
+                lean = false;
+                break;
+            }
+            const int32_t at = doc.minted_index_of(number);
+            key += '\x01';
+            if (at >= 0 && static_cast<size_t>(at) < doc.minted.size() && doc.minted[static_cast<size_t>(at)].live) {
+                const pdfm::MintedObject& o = doc.minted[static_cast<size_t>(at)];
+                key += o.text;
+                if (o.is_stream)
+                    key += '\x03' + std::to_string(std::hash<std::string>{}(o.bytes));
+            }
+        }
+        const pdfm::MintedObject* parent = nullptr;
+        if (f.popup)
+            if (auto it = parent_of.find(m.number); it != parent_of.end() && rows[k] != it->second)
+                parent = &doc.minted[static_cast<size_t>(it->second)];
+        if (!lean) {
+            out.push_back(annotation_info(doc, row, stored + static_cast<int>(k)));
+            continue;
+        }
+        key += '\x02';
+        if (parent)
+            key += parent->text;
+        {
+            std::lock_guard<std::mutex> lock(memo_lock());
+            if (auto it = memo.find(key); it != memo.end()) {
+                out.push_back(it->second);
+                continue;
+            }
+        }
+        AnnotInfo info = lean_session_info(doc, m, parent);
+        std::lock_guard<std::mutex> lock(memo_lock());
+        if (memo.size() >= kMemoEntries)
+            memo.clear();
+        memo.emplace(std::move(key), info);
+        out.push_back(std::move(info));
+    }
+    return out;
 }
 
 void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas, const RenderOptions& options,

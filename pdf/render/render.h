@@ -227,6 +227,13 @@ struct AnnotInfo {
 
 int32_t annotation_count(pdfm::Doc& doc, int row);
 AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index);
+// The record of every annotation of a row, in index order, as
+// annotation_info gives each, worked out in one pass: each session
+// annotation's popup parent is found through one index of the page, and the
+// record of a session annotation that names no object of the file is
+// remembered by the texts it is made of, so a page of many notes costs one
+// look-up a note, not a parse of every note for each.
+std::vector<AnnotInfo> annotation_infos(pdfm::Doc& doc, int row);
 void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas, const RenderOptions& options,
                         RenderStats* stats = nullptr);
 

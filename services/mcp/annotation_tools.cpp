@@ -141,13 +141,14 @@ std::string whole(double v) {
   return text;
 }
 
-std::string placeImage(const json& args, VXMPdfModel& m) {
+std::string placeImage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "place_image requires a 0-based `page`.");
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "place_image requires the `path` of a PNG, JPEG or PDF file."));
+  const std::filesystem::path source = server.readablePath(path, "path");
   std::error_code ec;
   // Only a regular file is read: a FIFO or a device would never end.
-  const std::optional<std::string> bytes = platform::read_regular_file(path, kMaxPlacedBytes, ec);
+  const std::optional<std::string> bytes = platform::read_regular_file(source, kMaxPlacedBytes, ec);
   if (!bytes || bytes->empty()) throw ToolError("Could not read " + path + ".");
   const std::filesystem::path p(path);
   const std::string file = p.filename().string();
@@ -212,7 +213,7 @@ std::optional<std::string> handleAnnotationTools(const std::string& name, const 
   if (name == "draw_shape") return drawShape(args, server.requireModel());
   if (name == "draw_ink") return drawInk(args, server.requireModel());
   if (name == "add_stamp") return addStamp(args, server.requireModel());
-  if (name == "place_image") return placeImage(args, server.requireModel());
+  if (name == "place_image") return placeImage(args, server, server.requireModel());
   if (name == "list_annotations") return server.requireModel().annotationsJSON();
   if (name == "delete_annotation") return deleteAnnotation(args, server.requireModel());
   if (name == "list_fonts") return server.requireModel().substitutedFontsJSON();

@@ -52,6 +52,18 @@ std::optional<bool> boolArg(const nlohmann::json& arguments, std::string_view ke
 // (NaN 0); anything else gives fallback.
 Color colorArg(const nlohmann::json& arguments, std::string_view key, Color fallback);
 
+// Refuses, with a ToolError naming the argument ("`page` must be an
+// integer, not 1e+300."), an argument the tool's input schema declares but
+// whose value the readers above would read as absent or cut: the wrong JSON
+// type, an integer outside 64 bits, a number that is not finite, a text
+// outside the schema's enumeration (compared in any letter case, the tools'
+// other spellings taken), an array's items or length, an object's declared
+// members, and each branch of an anyOf. Arguments the schema does not name
+// are left to the tool.
+void checkArguments(const nlohmann::json& schema, const nlohmann::json& arguments);
+// The input schema of a catalogued tool; null for a name the catalogue lacks.
+const nlohmann::json* toolInputSchema(const std::string& name);
+
 // A rectangle in page-local points (top-left origin, y down).
 struct Rect {
   double x = 0, y = 0, width = 0, height = 0;

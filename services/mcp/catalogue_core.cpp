@@ -281,7 +281,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "Optional [r,g,b] 0..1.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "width": {
      "type": "number",
@@ -325,7 +326,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "Optional [r,g,b] 0..1.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     }
    },
    "required": [
@@ -427,7 +429,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "New fill colour [r,g,b] 0..1. Omit to keep.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     }
    },
    "required": [
@@ -473,7 +476,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "Optional [r,g,b] 0..1 (default red).",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "width": {
      "type": "number",
@@ -506,15 +510,18 @@ const nlohmann::json& coreToolEntries() {
       "type": "array",
       "items": {
        "type": "number"
-      }
-     }
+      },
+      "minItems": 2
+     },
+     "minItems": 2
     },
     "color": {
      "type": "array",
      "description": "Optional [r,g,b] 0..1 (default blue).",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "width": {
      "type": "number",
@@ -558,7 +565,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "Optional [r,g,b] 0..1.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     }
    },
    "required": [
@@ -691,7 +699,8 @@ const nlohmann::json& coreToolEntries() {
      "description": "[r,g,b] 0..1. Default mid grey.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "marginH": {
      "type": "number",
@@ -838,7 +847,8 @@ const nlohmann::json& coreToolEntries() {
    "properties": {}
   }
  }
-])vxm");
+]
+)vxm");
   return entries;
 }
 

@@ -65,7 +65,11 @@ const nlohmann::json& documentToolEntries() {
     },
     "color": {
      "type": "array",
-     "description": "[r,g,b] 0..1. Default black."
+     "description": "[r,g,b] 0..1. Default black.",
+     "items": {
+      "type": "number"
+     },
+     "minItems": 3
     }
    },
    "required": []
@@ -135,7 +139,11 @@ const nlohmann::json& documentToolEntries() {
     },
     "color": {
      "type": "array",
-     "description": "[r,g,b] 0..1. Default black."
+     "description": "[r,g,b] 0..1. Default black.",
+     "items": {
+      "type": "number"
+     },
+     "minItems": 3
     }
    },
    "required": []
@@ -149,7 +157,10 @@ const nlohmann::json& documentToolEntries() {
    "properties": {
     "pages": {
      "type": "array",
-     "description": "0-based page indexes."
+     "description": "0-based page indexes.",
+     "items": {
+      "type": "integer"
+     }
     },
     "top": {
      "type": "number",
@@ -189,7 +200,10 @@ const nlohmann::json& documentToolEntries() {
     },
     "pages": {
      "type": "array",
-     "description": "1-based page numbers of the SOURCE, imported in the order named. Omit for every page in document order."
+     "description": "1-based page numbers of the SOURCE, imported in the order named. Omit for every page in document order.",
+     "items": {
+      "type": "integer"
+     }
     },
     "at": {
      "type": "integer",
@@ -369,7 +383,10 @@ const nlohmann::json& documentToolEntries() {
    "properties": {
     "nodes": {
      "type": "array",
-     "description": "Node ids (see bookmarks)."
+     "description": "Node ids (see bookmarks).",
+     "items": {
+      "type": "integer"
+     }
     }
    },
    "required": [
@@ -441,7 +458,11 @@ const nlohmann::json& documentToolEntries() {
     },
     "color": {
      "type": "array",
-     "description": "[r,g,b] 0..1 for a visible border. Default blue."
+     "description": "[r,g,b] 0..1 for a visible border. Default blue.",
+     "items": {
+      "type": "number"
+     },
+     "minItems": 3
     }
    },
    "required": [
@@ -569,7 +590,8 @@ const nlohmann::json& documentToolEntries() {
    ]
   }
  }
-])vxm");
+]
+)vxm");
   return entries;
 }
 

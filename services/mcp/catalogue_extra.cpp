@@ -28,14 +28,18 @@ const nlohmann::json& extraToolEntries() {
      ]
     },
     "pages": {
-     "type": [
-      "array",
-      "string"
-     ],
      "description": "Which pages: an array of 0-based indexes, or a 1-based range string like \"1-3, 5\" (the Export JPEG dialog's syntax). Default: all pages.",
-     "items": {
-      "type": "integer"
-     }
+     "anyOf": [
+      {
+       "type": "array",
+       "items": {
+        "type": "integer"
+       }
+      },
+      {
+       "type": "string"
+      }
+     ]
     },
     "dpi": {
      "type": "number",
@@ -142,16 +146,55 @@ const nlohmann::json& extraToolEntries() {
      "description": "Draw the mark into a declared /Sig field (default false = invisible signature)."
     },
     "field": {
-     "type": "string",
-     "description": "Declared /Sig field name or object number (visible only)."
+     "description": "Declared /Sig field name or object number (visible only).",
+     "anyOf": [
+      {
+       "type": "string"
+      },
+      {
+       "type": "integer"
+      }
+     ]
     },
     "page": {
      "type": "integer",
      "description": "0-based page whose declared field to use (visible only)."
     },
     "rect": {
-     "type": "object",
-     "description": "Page-local {x,y,width,height} (top-left origin) to pick among several fields on the page."
+     "description": "Page-local {x,y,width,height} (top-left origin) to pick among several fields on the page.",
+     "anyOf": [
+      {
+       "type": "object",
+       "properties": {
+        "x": {
+         "type": "number"
+        },
+        "y": {
+         "type": "number"
+        },
+        "width": {
+         "type": "number"
+        },
+        "height": {
+         "type": "number"
+        },
+        "w": {
+         "type": "number"
+        },
+        "h": {
+         "type": "number"
+        }
+       }
+      },
+      {
+       "type": "array",
+       "items": {
+        "type": "number"
+       },
+       "minItems": 4,
+       "maxItems": 4
+      }
+     ]
     },
     "signature": {
      "type": "string",
@@ -208,8 +251,40 @@ const nlohmann::json& extraToolEntries() {
      "description": "0-based page index."
     },
     "rect": {
-     "type": "object",
-     "description": "Page-local box {x,y,width,height} in points, top-left origin."
+     "description": "Page-local box {x,y,width,height} in points, top-left origin.",
+     "anyOf": [
+      {
+       "type": "object",
+       "properties": {
+        "x": {
+         "type": "number"
+        },
+        "y": {
+         "type": "number"
+        },
+        "width": {
+         "type": "number"
+        },
+        "height": {
+         "type": "number"
+        },
+        "w": {
+         "type": "number"
+        },
+        "h": {
+         "type": "number"
+        }
+       }
+      },
+      {
+       "type": "array",
+       "items": {
+        "type": "number"
+       },
+       "minItems": 4,
+       "maxItems": 4
+      }
+     ]
     }
    },
    "required": [
@@ -233,8 +308,40 @@ const nlohmann::json& extraToolEntries() {
      "description": "Absolute path of the audio file."
     },
     "rect": {
-     "type": "object",
-     "description": "Page-local {x,y,width,height}; the icon goes at its top-left."
+     "description": "Page-local {x,y,width,height}; the icon goes at its top-left.",
+     "anyOf": [
+      {
+       "type": "object",
+       "properties": {
+        "x": {
+         "type": "number"
+        },
+        "y": {
+         "type": "number"
+        },
+        "width": {
+         "type": "number"
+        },
+        "height": {
+         "type": "number"
+        },
+        "w": {
+         "type": "number"
+        },
+        "h": {
+         "type": "number"
+        }
+       }
+      },
+      {
+       "type": "array",
+       "items": {
+        "type": "number"
+       },
+       "minItems": 4,
+       "maxItems": 4
+      }
+     ]
     },
     "x": {
      "type": "number",
@@ -286,7 +393,8 @@ const nlohmann::json& extraToolEntries() {
      "description": "[r,g,b] 0…1 stroke colour.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "fill": {
      "type": "array",
@@ -337,7 +445,18 @@ const nlohmann::json& extraToolEntries() {
     },
     "object": {
      "type": "object",
-     "description": "Alternative spelling: {page, x, y}."
+     "description": "Alternative spelling: {page, x, y}.",
+     "properties": {
+      "page": {
+       "type": "integer"
+      },
+      "x": {
+       "type": "number"
+      },
+      "y": {
+       "type": "number"
+      }
+     }
     },
     "to": {
      "type": "string",
@@ -383,14 +502,17 @@ const nlohmann::json& extraToolEntries() {
      "description": "[r,g,b] 0…1.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 3
     },
     "cmyk": {
      "type": "array",
      "description": "[c,m,y,k] 0…1.",
      "items": {
       "type": "number"
-     }
+     },
+     "minItems": 4,
+     "maxItems": 4
     },
     "gray": {
      "type": "number",
@@ -501,7 +623,8 @@ const nlohmann::json& extraToolEntries() {
      "items": {
       "type": "number"
      },
-     "description": "[r,g,b] 0…1."
+     "description": "[r,g,b] 0…1.",
+     "minItems": 3
     }
    },
    "required": [

@@ -2,6 +2,7 @@
 // text and notes, add notes, save, change pages, extract pages, and stamp or
 // remove text watermarks.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ std::vector<std::int32_t> narrowed(const std::vector<std::int64_t>& pages) {
 
 std::string openPdf(const json& args, VXMMCPServer& server) {
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "open_pdf requires a `path`."));
+  const std::filesystem::path file = server.readablePath(path, "path");
   std::error_code ec;
-  auto bytes = platform::read_regular_file(path, kMaxOpenBytes, ec);
+  auto bytes = platform::read_regular_file(file, kMaxOpenBytes, ec);
   if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
   VXMPdfModelError error;
   auto model = VXMPdfModel::initWithData(*bytes, &error);
@@ -38,9 +40,12 @@ std::string openPdf(const json& args, VXMMCPServer& server) {
       throw ToolError("This PDF is encrypted and needs a password.");
     throw ToolError("Could not open the PDF: " + error.description);
   }
+  // Nobody sees the server's document: its pages are not kept projected.
+  model->setShowsNoPage(true);
   server.model = std::move(model);
   server.currentPath = path;
   server.currentData = std::move(*bytes);
+  server.openedFolder = file.parent_path();
   return "Opened " + path + " — " + std::to_string(server.model->pageCount()) + " page(s).";
 }
 
@@ -68,17 +73,22 @@ std::string addNote(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
 }
 
 std::string save(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
+  // Only an absent `path` saves to the opened file: an empty one (or one of
+  // another type) is refused, not read as "the opened file".
   std::string path;
-  if (auto p = stringArg(args, "path"); p && !p->empty()) path = expandTilde(*p);
+  if (args.contains("path")) path = expandTilde(nonEmptyStringArg(args, "path", "save `path` is empty: give a file, or "
+                                                                                "leave `path` out to save to the "
+                                                                                "opened file."));
   else if (server.currentPath) path = *server.currentPath;
   else throw ToolError("save needs a `path` (no document path is known).");
+  const std::filesystem::path file = server.writablePath(path, "path", FileKind::pdf);
   VXMPdfModelError error;
   const std::optional<std::string> bytes = m.assembleDataWithError(&error);
   if (!bytes) throw ToolError("Save was refused by the validator: " + error.description);
-  if (const std::error_code ec = server.writeFile(path, *bytes))
+  if (const std::error_code ec = server.writeFile(file, *bytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   m.markCleanAfterSave();
-  if (server.noteSaved) server.noteSaved(path, m, "MCP save");
+  if (server.noteSaved) server.noteSaved(file.string(), m, "MCP save");
   return "Saved " + std::to_string(bytes->size()) + " byte(s) to " + path + ".";
 }
 
@@ -139,10 +149,11 @@ std::string extractPages(const json& args, VXMMCPServer& server, VXMPdfModel& m)
   const auto pages = pageIndexesArg(args, "pages", pageCountOf(m));
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "extract_pages requires an output `path` (.pdf)."));
+  const std::filesystem::path file = server.writablePath(path, "path", FileKind::pdf);
   VXMPdfModelError error;
   const auto bytes = m.extractPagesAtIndexes(narrowed(pages), &error);
   if (!bytes) throw ToolError("extract_pages was refused: " + error.description + ". The document is unchanged.");
-  if (const std::error_code ec = server.writeFile(path, *bytes))
+  if (const std::error_code ec = server.writeFile(file, *bytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   return "Extracted " + std::to_string(pages.size()) + " page(s) → " + path + " (" + std::to_string(bytes->size()) +
          " bytes). The open document is untouched.";

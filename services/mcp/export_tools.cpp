@@ -26,6 +26,7 @@ namespace export_tools {
 struct ImageKind {
   const char* extension;
   const char* label;  // the format in capitals, for the encode refusal
+  FileKind kind;
 };
 
 std::vector<std::int64_t> exportPageIndexes(const json& args, VXMPdfModel& m) {
@@ -63,9 +64,9 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   const std::optional<std::string> format = stringArg(args, "format");
   const std::string chosen = asciiLowered(format.value_or("tiff"));
   ImageKind kind{};
-  if (chosen == "tiff" || chosen == "tif") kind = {"tiff", "TIFF"};
-  else if (chosen == "jpeg" || chosen == "jpg") kind = {"jpg", "JPEG"};
-  else if (chosen == "png") kind = {"png", "PNG"};
+  if (chosen == "tiff" || chosen == "tif") kind = {"tiff", "TIFF", FileKind::tiff};
+  else if (chosen == "jpeg" || chosen == "jpg") kind = {"jpg", "JPEG", FileKind::jpeg};
+  else if (chosen == "png") kind = {"png", "PNG", FileKind::png};
   else throw ToolError("export_image `format` is \"tiff\", \"jpeg\" or \"png\".");
   std::string label = kind.label;
   if (format) {
@@ -78,15 +79,19 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   const double quality = std::max(0.0, doubleArg(args, "quality").value_or(0.85));
   const std::vector<std::int64_t> pages = exportPageIndexes(args, m);
 
-  const std::filesystem::path target(path);
+  const std::filesystem::path target = server.readablePath(path, "path");
   std::error_code ec;
   bool fileMode = false;
   if (looksLikeImageFile(target)) {
     if (pages.size() != 1 || std::filesystem::is_directory(target, ec))
       throw ToolError(std::to_string(pages.size()) + " pages need a FOLDER as `path` (one file per page), not " +
                       target.filename().string() + ".");
+    server.requireReplaceable(target, kind.kind);
     fileMode = true;
-  } else if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+  } else if (const auto status = std::filesystem::symlink_status(target, ec);
+             std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    throw ToolError("`path` " + path + " is neither a folder nor an image file name (.tiff, .jpg, .png).");
+  } else if (!std::filesystem::exists(status)) {
     if (!std::filesystem::create_directories(target, ec) && ec)
       throw ToolError("Could not create the folder " + path + ": " + ec.message() + ". " + kSandboxWritable);
   }
@@ -136,6 +141,7 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
       throw ToolError("Page " + std::to_string(page) + " rendered but could not be encoded as " + label + ".");
     const std::filesystem::path file =
         fileMode ? target : target / vxm_export::pageImageFileName(base, page + 1, kind.extension);
+    if (!fileMode) server.requireReplaceable(file, kind.kind);
     if (const std::error_code wrote = server.writeFile(file, *made.encoded))
       throw ToolError("Could not write " + file.string() + ": " + wrote.message() + ". " + kSandboxPathsWritable);
     files.push_back(file.string());
@@ -158,6 +164,7 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
 std::string exportPDF(const json& args, VXMMCPServer& server) {
   VXMPdfModel& m = server.requireModel();
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_pdf requires `path` (an output .pdf path)."));
+  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
   const auto given = args.find("options");
   const json options = given != args.end() && given->is_object() ? *given : json::object();
   json writer{{"rewrite", boolArg(options, "rewrite").value_or(true)}};
@@ -183,7 +190,7 @@ std::string exportPDF(const json& args, VXMMCPServer& server) {
     if (!error.recoverySuggestion.empty()) reason += " " + error.recoverySuggestion;
     throw ToolError("Export PDF was refused by the writer: " + reason + " Nothing was written.");
   }
-  if (const std::error_code ec = server.writeFile(path, *bytes))
+  if (const std::error_code ec = server.writeFile(output, *bytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   std::string reply = "Exported a PDF copy → " + path + " (" + std::to_string(bytes->size()) +
                       " bytes). The open document is unchanged (same path, same undo history).";

@@ -1,5 +1,6 @@
 #include "services/mcp/http_framing.h"
 
+#include <cstdio>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -104,9 +105,87 @@ std::uint64_t bodyLength(const HTTPRequest& r) {
   return it == r.headers.end() ? 0 : lengthValue(it->second);
 }
 
+// The most chunks one body may come in (each costs a look at its size line
+// every time more bytes arrive).
+constexpr std::size_t kMaxChunks = 65536;
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A chunked body from `at`: its end and the decoded bytes, a refusal, or
+// nothing while it is incomplete (with the size the buffer must reach
+// before it can be, in *needMore). The body is copied once, when whole.
+struct Chunked {
+  std::size_t end = 0;
+  std::string body;
+  int refusal = 0;
+};
+std::optional<Chunked> decodeChunked(std::string_view buffer, std::size_t at, std::size_t* needMore) {
+  Chunked out;
+  const auto refuse = [&](int status) {
+    out.refusal = status;
+    out.end = buffer.size();
+    return out;
+  };
+  const auto incomplete = [&](std::size_t need) -> std::optional<Chunked> {
+    if (needMore) *needMore = need;
+    return std::nullopt;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t total = 0;
+  for (std::size_t chunks = 0;; ++chunks) {
+    if (chunks > kMaxChunks) return refuse(400);
+    const std::size_t lineEnd = buffer.find("\r\n", at);
+    if (lineEnd == std::string_view::npos) {
+      if (buffer.size() - at > 1024) return refuse(400);
+      return incomplete(buffer.size() + 1);
+    }
+    std::string_view line = buffer.substr(at, lineEnd - at);
+    line = line.substr(0, line.find(';'));  // extensions are ignored
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty() || line.size() > 15) return refuse(400);
+    std::uint64_t size = 0;
+    for (char c : line) {
+      const int d = hexDigit(c);
+      if (d < 0) return refuse(400);
+      size = size * 16 + static_cast<std::uint64_t>(d);
+    }
+    at = lineEnd + 2;
+    if (size == 0) {
+      // Trailer lines, each skipped, up to the empty line.
+      for (;;) {
+        const std::size_t trailerEnd = buffer.find("\r\n", at);
+        if (trailerEnd == std::string_view::npos) {
+          if (buffer.size() - at > 8192) return refuse(400);
+          return incomplete(buffer.size() + 1);
+        }
+        const bool last = trailerEnd == at;
+        at = trailerEnd + 2;
+        if (last) {
+          out.end = at;
+          out.body.reserve(total);
+          for (const auto& [from, length] : spans) out.body.append(buffer.substr(from, length));
+          return out;
+        }
+      }
+    }
+    if (total + size > kMaxBodyBytes) return refuse(413);
+    if (buffer.size() - at < size + 2) return incomplete(at + size + 2);
+    if (buffer.substr(at + size, 2) != "\r\n") return refuse(400);
+    spans.emplace_back(at, size);
+    total += size;
+    at += size + 2;
+  }
+}
+
 }  // namespace
 
-std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view buffer) {
+std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view buffer, std::size_t* needMore) {
+  if (needMore) *needMore = buffer.size() + 1;
   const std::size_t end = buffer.find(kHeadEnd);
   if (end == std::string_view::npos) return std::nullopt;
   const std::string_view head = buffer.substr(0, end);
@@ -115,8 +194,28 @@ std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view
   // takes everything buffered.
   if (!tolvendi::utf8::valid(head)) return std::pair{HTTPRequest{}, buffer.size()};
   HTTPRequest request = parseHead(head);
+  if (const auto coding = request.headers.find("transfer-encoding"); coding != request.headers.end()) {
+    // Only chunked is read; with a length beside it the two could frame the
+    // bytes differently, so neither is trusted.
+    if (asciiLower(coding->second) != "chunked") request.refusal = 501;
+    else if (request.headers.contains("content-length")) request.refusal = 400;
+    if (request.refusal) return std::pair{std::move(request), buffer.size()};
+    auto chunked = decodeChunked(buffer, bodyStart, needMore);
+    if (!chunked) return std::nullopt;
+    request.refusal = chunked->refusal;
+    request.body = std::move(chunked->body);
+    return std::pair{std::move(request), chunked->end};
+  }
   const std::uint64_t length = bodyLength(request);
-  if (buffer.size() - bodyStart < length) return std::nullopt;
+  // A body over the limit is refused as soon as its head is in.
+  if (length > kMaxBodyBytes) {
+    request.refusal = 413;
+    return std::pair{std::move(request), buffer.size()};
+  }
+  if (buffer.size() - bodyStart < length) {
+    if (needMore) *needMore = bodyStart + std::size_t(length);
+    return std::nullopt;
+  }
   request.body = std::string(buffer.substr(bodyStart, length));
   return std::pair{std::move(request), bodyStart + std::size_t(length)};
 }
@@ -143,6 +242,9 @@ std::string reasonPhrase(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 501: return "Not Implemented";
     default: return "Error";
   }
 }
@@ -156,6 +258,20 @@ std::string httpResponse(int status, std::string_view body, const std::optional<
   out += "Connection: keep-alive\r\n\r\n";
   out += body;
   return out;
+}
+
+std::string eventStreamHead(const HeaderMap& extraHeaders) {
+  std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
+  for (const auto& [name, value] : extraHeaders) out += name + ": " + value + "\r\n";
+  out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
+  return out;
+}
+
+std::string eventChunk(std::string_view message) {
+  const std::string event = "event: message\ndata: " + std::string(message) + "\n\n";
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", event.size());
+  return size + event + "\r\n";
 }
 
 std::string textResponse(int status, std::string_view text, const HeaderMap& extraHeaders) {

@@ -90,6 +90,52 @@ bool isLocalOrigin(std::string_view origin) {
   return false;
 }
 
+namespace {
+
+// An IPv4 address of the loopback network, 127.0.0.0/8, as four decimal
+// octets.
+bool isLoopbackIPv4(std::string_view host) {
+  int octets = 0;
+  while (true) {
+    const std::size_t dot = host.find('.');
+    const std::string_view part = host.substr(0, dot);
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    const int value = std::stoi(std::string(part));
+    if (value > 255 || (octets == 0 && value != 127)) return false;
+    ++octets;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return octets == 4;
+}
+
+}  // namespace
+
+bool isLocalHost(std::string_view hostHeader, std::uint16_t port) {
+  const std::string h = lowered(hostHeader);
+  std::string_view host = h, portText;
+  if (host.starts_with("[")) {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    portText = host.substr(close + 1);
+    host = host.substr(0, close + 1);
+  } else {
+    const std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+      portText = host.substr(colon);
+      host = host.substr(0, colon);
+    }
+  }
+  if (host != "localhost" && host != "[::1]" && !isLoopbackIPv4(host)) return false;
+  if (portText.empty()) return port == 80;
+  portText.remove_prefix(1);  // the ':'
+  if (portText.empty() || portText.size() > 5 ||
+      !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return std::stoi(std::string(portText)) == port;
+}
+
 std::string newSessionID() {
   static thread_local std::mt19937_64 gen{std::random_device{}()};
   std::uniform_int_distribution<unsigned> nibble(0, 15);
@@ -109,16 +155,22 @@ std::string newSessionID() {
 // connections. Commands from other threads run on it between polls.
 
 struct VXMMCPHTTPServer::Loop {
+  using Clock = std::chrono::steady_clock;
   struct Connection {
     int fd = -1;
+    std::uint16_t localPort = 0;
     std::string in, out;
-    bool reading = true;       // false once a reply asked for close, or the peer finished
-    std::chrono::steady_clock::time_point lastRequest;
+    bool reading = true;  // false once a reply asked for close, or the peer finished
+    Clock::time_point lastActive;  // the last byte read or written
     // How far `in` is known to hold no complete request: the bytes searched
     // for the end of the head, or once the head is in, the bytes the whole
     // request needs. Each read then costs only its own bytes, not the
     // buffer's.
     std::size_t searched = 0, needed = 0;
+    // A call waiting for its client's roots, and until when.
+    std::optional<Reply::Held> held;
+    Clock::time_point heldUntil;
+    bool idle() const { return in.empty() && out.empty() && !held; }
   };
 
   explicit Loop(VXMMCPHTTPServer& owner) : owner(owner) {
@@ -161,15 +213,24 @@ struct VXMMCPHTTPServer::Loop {
     return cv.wait_for(lock, timeout, [&] { return *done; });
   }
 
+  // Whether the connection has a complete request waiting to be answered.
+  static bool hasWork(const Connection& c) { return c.reading && !c.held && !c.in.empty() && c.in.size() >= c.needed; }
+
   void run() {
     while (!quit) {
       std::vector<pollfd> fds;
       fds.push_back({wakeRead, POLLIN, 0});
       if (listenFd >= 0) fds.push_back({listenFd, POLLIN, 0});
       const std::size_t first = fds.size();
-      for (auto& c : conns)
-        fds.push_back({c.fd, static_cast<short>((c.reading ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
-      ::poll(fds.data(), fds.size(), conns.empty() ? 1000 : 100);
+      bool pending = false;
+      for (auto& c : conns) {
+        // A connection whose replies are not being read takes no more
+        // requests until they are.
+        const bool wantIn = c.reading && c.out.size() < kMaxUnsentBytes;
+        fds.push_back({c.fd, static_cast<short>((wantIn ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
+        pending = pending || hasWork(c);
+      }
+      ::poll(fds.data(), fds.size(), pending ? 0 : conns.empty() ? 1000 : 100);
 
       if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -181,16 +242,25 @@ struct VXMMCPHTTPServer::Loop {
       // A command may have replaced the listener or the connections: act
       // only on what the poll saw and is still there.
       if (first == 2 && listenFd >= 0 && fds[1].fd == listenFd && (fds[1].revents & POLLIN)) acceptAll();
-      const auto now = std::chrono::steady_clock::now();
       std::vector<int> gone;
       for (std::size_t i = first; i < fds.size(); ++i) {
         auto it = std::find_if(conns.begin(), conns.end(), [&](auto& c) { return c.fd == fds[i].fd; });
         if (it == conns.end()) continue;
         if (!service(*it, fds[i].revents)) gone.push_back(it->fd);
       }
+      // One request a connection a turn, so a client that pipelines many
+      // holds up nobody for longer than one call.
       for (auto& c : conns)
-        if (now - c.lastRequest > owner.idleTimeout_ && std::find(gone.begin(), gone.end(), c.fd) == gone.end())
+        if (hasWork(c) && std::find(gone.begin(), gone.end(), c.fd) == gone.end() && !answerOne(c))
           gone.push_back(c.fd);
+      const auto now = Clock::now();
+      for (auto& c : conns) {
+        if (std::find(gone.begin(), gone.end(), c.fd) != gone.end()) continue;
+        if (c.held && now >= c.heldUntil) resumeHeld(c, /*timedOut=*/true);
+        else if (!c.held && now - c.lastActive > owner.idleTimeout_) gone.push_back(c.fd);
+      }
+      for (auto& c : conns)
+        if (!c.out.empty() && std::find(gone.begin(), gone.end(), c.fd) == gone.end()) flush(c);
       for (int fd : gone) closeConnection(fd);
     }
   }
@@ -204,20 +274,58 @@ struct VXMMCPHTTPServer::Loop {
     for (auto& t : todo) t();
   }
 
+  // Room for one more connection: the one idle longest goes (else the one
+  // that has made no progress for longest); false when there is none.
+  bool makeRoom() {
+    auto victim = conns.end();
+    for (auto it = conns.begin(); it != conns.end(); ++it) {
+      if (it->held) continue;
+      if (victim == conns.end() || (it->idle() && !victim->idle()) ||
+          (it->idle() == victim->idle() && it->lastActive < victim->lastActive))
+        victim = it;
+    }
+    if (victim == conns.end()) return false;
+    closeConnection(victim->fd);
+    return true;
+  }
+
   void acceptAll() {
     for (;;) {
       const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       const uid_t served = owner.servedUser_.value_or(::geteuid());
-      if (conns.size() >= kMaxConnections || !peerIsUser(fd, served)) {
+      if (!peerIsUser(fd, served) || (conns.size() >= owner.maxConnections_ && !makeRoom())) {
         ::close(fd);
         continue;
       }
-      conns.push_back({fd, {}, {}, true, std::chrono::steady_clock::now(), 0, 0});
+      sockaddr_in local{};
+      socklen_t n = sizeof local;
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n);
+      Connection c;
+      c.fd = fd;
+      c.localPort = ntohs(local.sin_port);
+      c.lastActive = Clock::now();
+      conns.push_back(std::move(c));
     }
   }
 
-  // Reads, answers and writes; false when the connection is to be closed.
+  // Writes what is waiting; false when the connection failed.
+  bool flush(Connection& c) {
+    while (!c.out.empty()) {
+      const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        c.out.erase(0, static_cast<std::size_t>(n));
+        c.lastActive = Clock::now();
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return true;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Reads and writes; false when the connection is to be closed.
   bool service(Connection& c, short revents) {
     if (revents & (POLLERR | POLLNVAL)) return false;
     if (c.reading && (revents & (POLLIN | POLLHUP))) {
@@ -225,69 +333,96 @@ struct VXMMCPHTTPServer::Loop {
       const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
       if (n > 0) {
         c.in.append(chunk, static_cast<std::size_t>(n));
-        if (!answerBuffered(c)) return false;
+        c.lastActive = Clock::now();
+        if (!c.held && !findRequest(c)) return false;
       } else if (n == 0) {
         c.reading = false;  // the peer finished sending: flush what is answered, then close
-        if (c.out.empty()) return false;
+        if (c.out.empty() && !c.held) return false;
       } else if (errno != EAGAIN && errno != EINTR) {
         return false;
       }
     }
-    if (!c.out.empty()) {
-      const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-      if (n > 0) c.out.erase(0, static_cast<std::size_t>(n));
-      else if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    }
-    return c.reading || !c.out.empty();
+    if (!c.out.empty() && !flush(c)) return false;
+    return c.reading || !c.out.empty() || c.held;
   }
 
-  // Answers every complete request in the buffer, in order; false when the
-  // connection is to be closed unanswered.
-  bool answerBuffered(Connection& c) {
-    // Requests are consumed by moving `from`; the buffer is cut once.
-    std::size_t from = 0;
-    const auto cut = [&](bool keep) {
-      c.in.erase(0, from);
-      return keep;
-    };
-    while (c.reading) {
-      const std::string_view in = std::string_view(c.in).substr(from);
-      if (in.size() < c.needed) return cut(true);
-      constexpr std::string_view kHeadEnd = "\r\n\r\n";
-      std::size_t end = std::string_view::npos;
-      if (c.needed == 0) {
-        end = in.find(kHeadEnd, c.searched > 3 ? c.searched - 3 : 0);
-        if (end == std::string_view::npos) {
-          c.searched = in.size();
-          return cut(in.size() <= kMaxBuffered);
-        }
-      }
-      auto framed = frameRequest(in);
-      if (!framed) {
-        // The head is in, its body is not yet.
-        const auto declared = declaredBodyLength(in);
-        if (declared && *declared > kMaxBuffered) return false;
-        c.needed = end == std::string_view::npos ? 0 : end + kHeadEnd.size() + declared.value_or(0);
-        return cut(in.size() <= kMaxBuffered);
-      }
-      c.searched = c.needed = 0;
-      from += framed->second;
-      c.lastRequest = std::chrono::steady_clock::now();
-      Reply reply = owner.route(framed->first);
-      c.out += reply.bytes;
-      if (reply.close) {
-        c.reading = false;
-        c.in.clear();
-        return true;
-      }
+  // Works out whether `in` holds a complete request (sets `needed` to the
+  // bytes it takes when known); false when the connection is to be closed
+  // unanswered (a head that grew past the limit).
+  bool findRequest(Connection& c) {
+    if (c.needed != 0) return true;
+    constexpr std::string_view kHeadEnd = "\r\n\r\n";
+    const std::string_view in = c.in;
+    const std::size_t end = in.find(kHeadEnd, c.searched > 3 ? c.searched - 3 : 0);
+    if (end == std::string_view::npos) {
+      c.searched = in.size();
+      return in.size() <= kMaxBuffered;
     }
-    return cut(true);
+    // A declared body is waited for as a whole (one over the limit is
+    // refused at once); a chunked one is framed as its chunks arrive.
+    const std::uint64_t declared = declaredBodyLength(in).value_or(0);
+    const bool chunked = lowered(in.substr(0, end)).find("\r\ntransfer-encoding:") != std::string::npos;
+    c.needed = end + kHeadEnd.size() + (chunked || declared > kMaxBodyBytes ? 0 : std::size_t(declared));
+    return true;
+  }
+
+  // Answers the request at the front of `in`; false when the connection is
+  // to be closed unanswered.
+  bool answerOne(Connection& c) {
+    std::size_t needMore = 0;
+    auto framed = frameRequest(c.in, &needMore);
+    if (!framed) {
+      // A chunked body still arriving: nothing more is tried until the
+      // bytes it waits for are in.
+      if (c.in.size() > kMaxBuffered) return false;
+      c.needed = needMore;
+      return true;
+    }
+    const HTTPRequest& request = framed->first;
+    c.in.erase(0, framed->second);
+    c.searched = c.needed = 0;
+    Reply reply = owner.route(request, c.localPort);
+    c.out += reply.bytes;
+    if (reply.held) {
+      c.held = std::move(reply.held);
+      c.heldUntil = Clock::now() + owner.rootsTimeout_;
+    }
+    if (reply.close) {
+      c.reading = false;
+      c.in.clear();
+    }
+    if (reply.rootsArrived)
+      for (auto& other : conns)
+        if (other.held && other.held->session == *reply.rootsArrived) resumeHeld(other, false);
+    if (c.reading && !c.held && !c.in.empty() && !findRequest(c)) return false;
+    return true;
+  }
+
+  // Answers a held call on its event stream.
+  void resumeHeld(Connection& c, bool timedOut) {
+    Reply::Held held = std::move(*c.held);
+    c.held.reset();
+    if (timedOut)
+      if (const auto context = owner.sessionContext(held.session)) {
+        context->roots.current = true;
+        context->roots.folders.clear();
+        const auto ms = owner.rootsTimeout_.count();
+        context->roots.problem = "the client did not answer roots/list within " +
+                                 (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+      }
+    c.out += owner.resume(held);
+    c.lastActive = Clock::now();
+    if (c.reading && !c.in.empty()) findRequest(c);
   }
 
   void closeConnection(int fd) {
     ::close(fd);
     std::erase_if(conns, [fd](const Connection& c) { return c.fd == fd; });
   }
+
+  // Replies a client has not read yet beyond which its connection is read
+  // no further.
+  static constexpr std::size_t kMaxUnsentBytes = 32u * 1024 * 1024;
 
   VXMMCPHTTPServer& owner;
   std::thread thread;
@@ -324,7 +459,7 @@ void VXMMCPHTTPServer::start(std::uint16_t port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     const std::string reason = std::strerror(errno);
     ::close(fd);
     throw StartError("Could not listen on " + where + " (" + reason + "). Is the port already in use?");
@@ -371,29 +506,67 @@ std::vector<VXMMCPHTTPServer::Client> VXMMCPHTTPServer::recentClients(double sec
   std::vector<Client> out;
   {
     std::lock_guard lock(clientsLock_);
-    for (const auto& [id, client] : clientsBySession_)
-      if (std::chrono::duration<double>(now - client.lastSeen).count() <= seconds) out.push_back(client);
+    for (const auto& [id, session] : clientsBySession_)
+      if (std::chrono::duration<double>(now - session.client.lastSeen).count() <= seconds)
+        out.push_back(session.client);
   }
   std::stable_sort(out.begin(), out.end(), [](const Client& a, const Client& b) { return a.lastSeen > b.lastSeen; });
   return out;
 }
 
-Reply VXMMCPHTTPServer::route(const HTTPRequest& request) {
+std::shared_ptr<ClientContext> VXMMCPHTTPServer::sessionContext(const std::string& sessionID) {
+  std::lock_guard lock(clientsLock_);
+  const auto it = clientsBySession_.find(sessionID);
+  return it == clientsBySession_.end() ? nullptr : it->second.context;
+}
+
+namespace {
+
+constexpr const char* kSessionHeader = "mcp-session-id";
+
+Reply jsonError(int status, int code, const std::string& message, bool close = false) {
+  return {jsonResponse(status, rpcError(nullptr, code, message)), close};
+}
+
+}  // namespace
+
+Reply VXMMCPHTTPServer::route(const HTTPRequest& request, std::optional<std::uint16_t> port) {
   const HeaderMap allow{{"Allow", "POST, DELETE"}};
   if (request.method.empty()) return {textResponse(400, "Bad request."), true};
+  // Refused framings: the rest of the connection's bytes cannot be framed.
+  if (request.refusal == 413)
+    return {textResponse(413, "The request body is over the limit of " + std::to_string(kMaxBodyBytes >> 20) + " MiB."),
+            true};
+  if (request.refusal == 501)
+    return {textResponse(501, "Only the chunked transfer coding is read; send a Content-Length instead."), true};
+  if (request.refusal) return {textResponse(400, "Bad request: the body's framing is malformed."), true};
+  // A page of another site that a rebinding name points here names that
+  // site in its Host: only this server's own name and port are served.
+  const std::uint16_t served = port ? *port : runningPort().value_or(0);
+  const auto host = request.headers.find("host");
+  if (host == request.headers.end() || !isLocalHost(host->second, served))
+    return {textResponse(403, "Forbidden: the Host header must name this server (127.0.0.1:" + std::to_string(served) +
+                                  " or localhost:" + std::to_string(served) + ")."),
+            false};
   if (auto it = request.headers.find("origin"); it != request.headers.end() && !isLocalOrigin(it->second))
     return {textResponse(403, "Forbidden: non-local Origin."), false};
   if (request.path != "/mcp" && request.path != "/") return {textResponse(404, kNotFound), false};
   if (request.method == "POST") return handlePost(request);
   if (request.method == "GET") return {textResponse(405, kGetRefused, allow), false};
   if (request.method == "DELETE") {
-    if (auto it = request.headers.find("mcp-session-id"); it != request.headers.end()) {
+    // Only the holder of a session's id can end it, and it ends only that
+    // session.
+    const auto it = request.headers.find(kSessionHeader);
+    if (it == request.headers.end())
+      return {textResponse(400, "Bad request: DELETE names the session to end in its Mcp-Session-Id header."), false};
+    {
       std::lock_guard lock(clientsLock_);
-      clientsBySession_.erase(it->second);
+      if (clientsBySession_.erase(it->second) == 0)
+        return {textResponse(404, "No session has that id (it ended, or was never issued)."), false};
     }
     {
       std::lock_guard lock(stateLock_);
-      sessionID_.reset();
+      if (sessionID_ == it->second) sessionID_.reset();
     }
     return {textResponse(200, "Session ended."), false};
   }
@@ -407,52 +580,145 @@ Reply VXMMCPHTTPServer::handlePost(const HTTPRequest& request) {
   const bool batch = body.is_array() && !body.empty() &&
                      std::all_of(body.begin(), body.end(), [](const json& m) { return m.is_object(); });
   if (!single && !batch) return {jsonResponse(400, rpcError(nullptr, -32600, "Invalid Request")), false};
+  const json messages = single ? json::array({body}) : body;
 
-  std::vector<std::string> replies;
+  // The session: a new one for an initialize, else the one the header names,
+  // which must be live.
   std::optional<json> initParams;
-  const auto handleOne = [&](const json& message) {
+  for (const json& message : messages)
     if (auto m = message.find("method"); m != message.end() && m->is_string() && *m == "initialize") {
       auto p = message.find("params");
       initParams = (p != message.end() && p->is_object()) ? *p : json::object();
     }
-    if (auto reply = handler_(message)) replies.push_back(std::move(*reply));
-  };
-  if (single) handleOne(body);
-  else
-    for (const json& m : body) handleOne(m);
-
   HeaderMap extra;
+  std::string session;
+  std::shared_ptr<ClientContext> context;
   if (initParams) {
-    const std::string id = newSessionID();
+    session = newSessionID();
     {
       std::lock_guard lock(stateLock_);
-      sessionID_ = id;
+      sessionID_ = session;
     }
-    extra["Mcp-Session-Id"] = id;
-    recordClient(id, *initParams);
-  } else if (auto it = request.headers.find("mcp-session-id"); it != request.headers.end()) {
+    extra["Mcp-Session-Id"] = session;
+    recordClient(session, *initParams);
+    context = sessionContext(session);
+  } else {
+    const auto it = request.headers.find(kSessionHeader);
+    if (it == request.headers.end())
+      return jsonError(400, -32600, "Bad Request: no Mcp-Session-Id header. Send initialize first, then its id.");
+    session = it->second;
     std::lock_guard lock(clientsLock_);
-    if (auto c = clientsBySession_.find(it->second); c != clientsBySession_.end())
-      c->second.lastSeen = std::chrono::system_clock::now();
+    const auto known = clientsBySession_.find(session);
+    if (known == clientsBySession_.end())
+      return jsonError(404, -32001, "Session not found: it ended, or was never issued. Send initialize again.");
+    known->second.client.lastSeen = std::chrono::system_clock::now();
+    context = known->second.context;
   }
-  if (replies.empty()) return {httpResponse(202, {}, std::nullopt, extra), false};
-  if (single) return {httpResponse(200, replies.front(), std::string("application/json"), extra), false};
-  std::string joined = "[";
-  for (const std::string& reply : replies) joined += (joined.size() > 1 ? "," : "") + reply;
-  return {httpResponse(200, joined + "]", std::string("application/json"), extra), false};
+
+  // The client's answer to the roots request of a held call.
+  std::optional<std::string> rootsArrived;
+  for (const json& message : messages) {
+    if (!isRpcResponse(message)) continue;
+    std::lock_guard lock(clientsLock_);
+    const auto s = clientsBySession_.find(session);
+    if (s == clientsBySession_.end() || s->second.askedRoots.empty() || !message["id"].is_string() ||
+        message["id"].get<std::string>() != s->second.askedRoots)
+      continue;
+    s->second.askedRoots.clear();
+    ClientRoots& roots = context->roots;
+    roots.current = true;
+    roots.folders.clear();
+    roots.problem.clear();
+    if (const auto error = message.find("error"); error != message.end()) {
+      const auto text = error->is_object() ? error->find("message") : error->end();
+      roots.problem = "the client answered roots/list with the error \"" +
+                      (error->is_object() && text != error->end() && text->is_string() ? text->get<std::string>()
+                                                                                        : std::string("?")) +
+                      "\"";
+    } else {
+      try {
+        roots.folders = rootFolders(message["result"]);
+      } catch (const std::exception& e) {
+        roots.problem = e.what();
+      }
+    }
+    rootsArrived = session;
+  }
+
+  // A call that reads or writes files, from a client whose roots are not
+  // known: it waits while the client is asked for them, on an event stream.
+  if (single && !initParams) {
+    const auto method = body.find("method");
+    const auto params = body.find("params");
+    if (method != body.end() && *method == "tools/call" && body.contains("id") && params != body.end() &&
+        params->is_object() && params->contains("name") && (*params)["name"].is_string() &&
+        VXMMCPServer::toolTouchesFiles((*params)["name"].get<std::string>()) && context->roots.offered &&
+        !context->roots.current) {
+      const std::string asked = "vxm-roots-" + std::to_string(nextRootsRequest_++);
+      {
+        std::lock_guard lock(clientsLock_);
+        if (auto s = clientsBySession_.find(session); s != clientsBySession_.end()) s->second.askedRoots = asked;
+      }
+      const json ask{{"jsonrpc", "2.0"}, {"id", asked}, {"method", "roots/list"}};
+      Reply reply{eventStreamHead() + eventChunk(compactJson(ask).value_or("{}")), false};
+      reply.held = Reply::Held{body, session};
+      return reply;
+    }
+  }
+
+  std::vector<std::string> replies;
+  {
+    VXMMCPServer::ClientScope scope(*context);
+    for (const json& message : messages)
+      if (auto reply = handler_(message)) replies.push_back(std::move(*reply));
+  }
+  Reply out;
+  out.rootsArrived = rootsArrived;
+  if (replies.empty()) {
+    out.bytes = httpResponse(202, {}, std::nullopt, extra);
+  } else if (single) {
+    out.bytes = httpResponse(200, replies.front(), std::string("application/json"), extra);
+  } else {
+    std::string joined = "[";
+    for (const std::string& reply : replies) joined += (joined.size() > 1 ? "," : "") + reply;
+    out.bytes = httpResponse(200, joined + "]", std::string("application/json"), extra);
+  }
+  return out;
+}
+
+std::string VXMMCPHTTPServer::resume(const Reply::Held& held) {
+  std::string out;
+  if (const auto context = sessionContext(held.session)) {
+    VXMMCPServer::ClientScope scope(*context);
+    if (auto reply = handler_(held.message)) out += eventChunk(*reply);
+  } else {
+    // The session ended while its call waited.
+    const json& id = held.message.contains("id") ? held.message["id"] : json(nullptr);
+    out += eventChunk(compactJson(rpcError(id, -32001, "Session not found: it ended while the call waited."))
+                          .value_or("{}"));
+  }
+  return out + std::string(kLastChunk);
 }
 
 void VXMMCPHTTPServer::recordClient(const std::string& sessionID, const json& params) {
   const auto infoIt = params.find("clientInfo");
   const json info = (infoIt != params.end() && infoIt->is_object()) ? *infoIt : json::object();
-  Client client;
+  Session session;
   const auto name = info.find("name");
-  client.name = (name != info.end() && name->is_string()) ? name->get<std::string>() : "unnamed client";
+  session.client.name = (name != info.end() && name->is_string()) ? name->get<std::string>() : "unnamed client";
   const auto version = info.find("version");
-  client.version = (version != info.end() && version->is_string()) ? version->get<std::string>() : "";
-  client.lastSeen = std::chrono::system_clock::now();
+  session.client.version = (version != info.end() && version->is_string()) ? version->get<std::string>() : "";
+  session.client.lastSeen = std::chrono::system_clock::now();
+  session.context = std::make_shared<ClientContext>();
   std::lock_guard lock(clientsLock_);
-  clientsBySession_[sessionID] = std::move(client);
+  // The table is bounded: the session seen longest ago makes room.
+  if (clientsBySession_.size() >= kMaxSessions && !clientsBySession_.contains(sessionID)) {
+    auto oldest = clientsBySession_.begin();
+    for (auto it = clientsBySession_.begin(); it != clientsBySession_.end(); ++it)
+      if (it->second.client.lastSeen < oldest->second.client.lastSeen) oldest = it;
+    clientsBySession_.erase(oldest);
+  }
+  clientsBySession_[sessionID] = std::move(session);
 }
 
 }  // namespace mcp

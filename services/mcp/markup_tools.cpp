@@ -35,12 +35,13 @@ std::string addSound(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   requirePage(*page, m.pageCount());
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "audio_path", "add_sound_annotation requires `audio_path` (an audio file)."));
+  const std::string source = server.readablePath(path, "audio_path").string();
   const std::string cannotRead = "Cannot read " + path + ". " + kSandboxReachable;
   // Only a regular file is opened: a folder, a FIFO or a device is refused.
   std::error_code ec;
-  if (!platform::read_regular_file(path, kMaxAudioBytes, ec)) throw ToolError(cannotRead);
+  if (!platform::read_regular_file(source, kMaxAudioBytes, ec)) throw ToolError(cannotRead);
   std::optional<DecodedAudio> audio;
-  if (server.decodeAudio) runOnMainQueue([&] { audio = server.decodeAudio(path); });
+  if (server.decodeAudio) runOnMainQueue([&] { audio = server.decodeAudio(source); });
   if (!audio || audio->pcm.empty())
     throw ToolError(std::filesystem::path(path).filename().string() +
                     " could not be decoded as audio (AVFoundation refused it, or it is empty). Nothing was attached.");
@@ -212,6 +213,10 @@ std::string paintObject(const json& args, VXMPdfModel& m) {
   if (const auto alpha = doubleArg(args, "alpha")) request["alpha"] = std::clamp(*alpha, 0.0, 1.0);
   if (request.size() == 1) throw ToolError("paint_object needs `rgb`, `cmyk`, `gray` and/or `alpha`.");
   const std::string text = compactJson(request).value_or("{}");
+  // The paint reaches the object through its projected page, which the
+  // server's model keeps only while a call needs it.
+  if (const auto origin = pageOrigin(m, *page))
+    m.ensurePagesProjectedInWorldX(*x + origin->first, *y + origin->second, 1, 1, false);
   const std::int64_t revision = m.contentRevision();
   const std::string held = m.objectToolOid;
   m.setObjectToolOid(hit->oid);

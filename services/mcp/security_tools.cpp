@@ -110,11 +110,12 @@ std::string comparePage(const json& args, VXMMCPServer& server) {
   json reply{{"page", page}, {"width", ours.width}, {"height", ours.height}, {"dpi", dpi}, {"MAD", diff.mad},
              {"FRAC32", diff.frac32}};
   if (const std::optional<std::string> outDir = stringArg(args, "out_dir"); outDir && !outDir->empty()) {
-    const std::filesystem::path folder = expandTilde(*outDir);
+    const std::filesystem::path folder = server.writableFolder(*outDir, "out_dir");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     json wrote = json::array();
     const auto put = [&](const std::string& name, const std::string& bytes) {
+      server.requireReplaceable(folder / name, FileKind::png);
       if (!bytes.empty() && !server.writeFile(folder / name, bytes)) wrote.push_back(name);
     };
     const std::string stem = "compare_p" + pageText;
@@ -126,8 +127,9 @@ std::string comparePage(const json& args, VXMMCPServer& server) {
   return compactJson(reply).value_or("{}");
 }
 
-std::string exportDocx(const json& args, VXMPdfModel& m) {
+std::string exportDocx(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_docx requires an output `path` (.docx)."));
+  const std::string output = server.writablePath(path, "path", FileKind::docx).string();
   const std::int64_t from = intArg(args, "from").value_or(1), count = intArg(args, "count").value_or(0);
   const std::int64_t pages = m.pageCount();
   if (!(from >= 1 && from <= pages && count >= 0))
@@ -136,7 +138,7 @@ std::string exportDocx(const json& args, VXMPdfModel& m) {
   const bool detectHeadings = boolArg(args, "detectHeadings").value_or(true);
 
   const std::optional<json> result = waitForCompletion([&](std::function<void(const json&)> completion) {
-    m.exportDocxToURL(path, from, count, detectHeadings, nullptr, std::move(completion));
+    m.exportDocxToURL(output, from, count, detectHeadings, nullptr, std::move(completion));
   });
   if (!result) throw ToolError("Export Word produced no answer.");
   const auto ok = result->find("ok");
@@ -160,6 +162,7 @@ std::string exportDocx(const json& args, VXMPdfModel& m) {
 std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "export_optimized requires an output `path` (.pdf)."));
+  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
   const std::string preset = asciiLowered(stringArg(args, "preset").value_or("reduce"));
   json options{{"streams", "recompress"}, {"objectStreams", "generate"}};
   if (preset == "reduce") {
@@ -175,7 +178,7 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
   VXMPdfModelError error;
   const std::optional<std::string> bytes = m.assembleDataFullWithOptions(options, &error);
   if (!bytes) throw ToolError("The recompressed assembly was refused: " + error.description + " Nothing was written.");
-  if (const std::error_code ec = server.writeFile(path, *bytes))
+  if (const std::error_code ec = server.writeFile(output, *bytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   std::string reply = "Exported a recompressed copy → " + path + " (" + std::to_string(bytes->size()) +
                       " bytes, preset \"" + preset + "\").";
@@ -193,10 +196,11 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
 std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "render_page requires a 0-based `page`.");
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "render_page requires an output `path` (.png)."));
+  const std::filesystem::path output = server.writablePath(path, "path", FileKind::png);
   const double dpi = doubleArg(args, "dpi").value_or(150);
   const std::optional<std::string> png = m.pageExportPNG(page, dpi);
   if (!png) throw ToolError("The page did not render (degenerate/oversized page, or an encode failure).");
-  if (const std::error_code ec = server.writeFile(path, *png))
+  if (const std::error_code ec = server.writeFile(output, *png))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   const auto [width, height] = pngPixelSize(*png);
   // The model renders only for dpi above 0 and sides of at most 20,000
@@ -219,7 +223,7 @@ std::optional<std::string> handleSecurityTools(const std::string& name, const js
   if (name == "security_info") return server.requireModel().securityInfoJSON();
   if (name == "apply_security") return applySecurity(args, server.requireModel());
   if (name == "signatures") return signatures(server, server.requireModel());
-  if (name == "export_docx") return exportDocx(args, server.requireModel());
+  if (name == "export_docx") return exportDocx(args, server, server.requireModel());
   if (name == "export_optimized") return exportOptimized(args, server, server.requireModel());
   if (name == "render_page") return renderPage(args, server, server.requireModel());
   if (name == "compare_page") return comparePage(args, server);

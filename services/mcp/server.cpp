@@ -1,10 +1,13 @@
 #include "services/mcp/server.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <deque>
 
 #include "models/pdf/pdf_model.h"
 #include "platform/core/files.h"
@@ -194,10 +197,25 @@ std::optional<json> VXMMCPServer::handleMessage(const json& message) {
     if (!hasID) return std::nullopt;
     return reply;
   };
+  // A client's answer to a request of the server's that nobody waits for
+  // any more (it came too late) is dropped: a reply to a reply would loop.
+  if (isRpcResponse(message)) return std::nullopt;
   if (methodIt == message.end() || !methodIt->is_string()) return answer(rpcError(id, -32600, "Invalid Request"));
   const std::string& method = methodIt->get_ref<const std::string&>();
-  if (method == "initialize") return answer(rpcResult(id, initializeResult(params)));
+  if (method == "initialize") {
+    // A new handshake starts the client's roots afresh; they are asked for
+    // when a tool first needs them.
+    ClientRoots& roots = activeClient().roots;
+    roots = ClientRoots{};
+    if (const auto caps = params.find("capabilities"); caps != params.end() && caps->is_object())
+      if (const auto r = caps->find("roots"); r != caps->end() && r->is_object()) roots.offered = true;
+    return answer(rpcResult(id, initializeResult(params)));
+  }
   if (method == "notifications/initialized" || method == "initialized") return std::nullopt;
+  if (method == "notifications/roots/list_changed") {
+    activeClient().roots.current = false;
+    return std::nullopt;
+  }
   if (method == "ping") return answer(rpcResult(id, json::object()));
   if (method == "tools/list") return answer(rpcResult(id, json{{"tools", listedTools()}}));
   if (method == "tools/call") {
@@ -222,39 +240,68 @@ json VXMMCPServer::toolsCall(const json& id, const json& params) {
 }
 
 std::string VXMMCPServer::callTool(const std::string& name, const json& arguments) {
+  // Without a document the tools that need one refuse before they look at
+  // any argument; the others have their arguments checked first.
+  const bool needsNoDocument = name == "open_pdf" || name == "account";
+  if (claims(name) && (model || needsNoDocument))
+    if (const json* schema = toolInputSchema(name)) checkArguments(*schema, arguments);
   for (const ToolGroup& group : groups_)
     if (auto text = group(name, arguments, *this)) return *text;
   throw ToolError("Unknown tool: " + name);
 }
 
-void VXMMCPServer::serveStdio(int inFd, int outFd) {
-  setLineWriter([outFd](std::string_view line) { writeAll(outFd, line); });
+// The stdio loop's input: complete lines as they arrive, a line over the
+// length limit kept as a mark of its own (answered as unparsable).
+struct VXMMCPServer::StdioInput {
+  struct Line {
+    std::string text;
+    bool tooLong = false;
+  };
+  int fd = -1;
   std::string pending;
   bool skipping = false;  // inside a line already refused for its length
-  char chunk[65536];
-  const auto finishLine = [&](std::string_view line) {
-    const std::string_view trimmed = trimmedLine(line);
-    if (!trimmed.empty()) handleLine(trimmed);
-    platform::MainQueue::shared().drain();
-  };
-  for (;;) {
-    const ssize_t n = ::read(inFd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view data(chunk, static_cast<std::size_t>(n));
+  bool ended = false;
+  std::deque<Line> ready;
+
+  // Reads until a line is ready; false at end of input, or when nothing
+  // came within timeoutMs (negative: no limit).
+  bool fill(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char chunk[65536];
+    while (ready.empty()) {
+      if (ended) return false;
+      if (timeoutMs >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) return false;
+      }
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended = true;
+        if (!skipping && !pending.empty()) ready.push_back({std::move(pending)});
+        pending.clear();
+        return !ready.empty();
+      }
+      take(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+    return true;
+  }
+
+  void take(std::string_view data) {
     while (!data.empty()) {
       const std::size_t lf = data.find('\n');
       const std::string_view piece = data.substr(0, lf);
       if (skipping) {
         if (lf != std::string_view::npos) skipping = false;
       } else if (pending.size() + piece.size() > kMaxMessageBytes) {
-        handleLine({});  // answered as unparsable: -32700
+        ready.push_back({{}, true});
         pending.clear();
         skipping = lf == std::string_view::npos;
       } else {
         pending.append(piece);
         if (lf != std::string_view::npos) {
-          finishLine(pending);
+          ready.push_back({std::move(pending)});
           pending.clear();
         }
       }
@@ -262,7 +309,87 @@ void VXMMCPServer::serveStdio(int inFd, int outFd) {
       data.remove_prefix(lf + 1);
     }
   }
-  if (!skipping && !pending.empty()) finishLine(pending);
+};
+
+void VXMMCPServer::serveStdio(int inFd, int outFd) {
+  setLineWriter([outFd](std::string_view line) { writeAll(outFd, line); });
+  StdioInput input;
+  input.fd = inFd;
+  stdioInput_ = &input;
+  stdioClient_.askRoots = [this](ClientRoots& roots) { askStdioRoots(roots); };
+  const auto finishLine = [&](const StdioInput::Line& line) {
+    if (line.tooLong) {
+      handleLine({});  // answered as unparsable: -32700
+    } else {
+      const std::string_view trimmed = trimmedLine(line.text);
+      if (!trimmed.empty()) handleLine(trimmed);
+    }
+    platform::MainQueue::shared().drain();
+  };
+  for (;;) {
+    if (!deferredLines_.empty()) {
+      std::optional<std::string> line = std::move(deferredLines_.front());
+      deferredLines_.erase(deferredLines_.begin());
+      finishLine(line ? StdioInput::Line{std::move(*line)} : StdioInput::Line{{}, true});
+    } else if (!input.ready.empty()) {
+      const StdioInput::Line line = std::move(input.ready.front());
+      input.ready.pop_front();
+      finishLine(line);
+    } else if (!input.fill(-1)) {
+      break;
+    }
+  }
+  stdioClient_.askRoots = nullptr;
+  stdioInput_ = nullptr;
+}
+
+void VXMMCPServer::askStdioRoots(ClientRoots& roots) {
+  // The request goes out, and the lines that come before its answer wait
+  // for the call in progress to end. A client that does not answer within
+  // the bound is asked again only after it says its roots changed.
+  constexpr int kAnswerMilliseconds = 10000;
+  roots.current = true;
+  roots.folders.clear();
+  roots.problem.clear();
+  const json request = rootsRequest();
+  if (!stdioInput_) {
+    roots.problem = "the transport cannot ask the client";
+    return;
+  }
+  writeLine_(compactJson(request).value_or("{}") + "\n");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
+  for (;;) {
+    while (!stdioInput_->ready.empty()) {
+      StdioInput::Line line = std::move(stdioInput_->ready.front());
+      stdioInput_->ready.pop_front();
+      const json value = line.tooLong ? json() : parseMessageJson(trimmedLine(line.text));
+      if (isRpcResponse(value) && value["id"] == request["id"]) {
+        if (const auto error = value.find("error"); error != value.end()) {
+          const auto message = error->is_object() ? error->find("message") : error->end();
+          roots.problem = "the client answered roots/list with the error \"" +
+                          (error->is_object() && message != error->end() && message->is_string()
+                               ? message->get<std::string>()
+                               : std::string("?")) +
+                          "\"";
+          return;
+        }
+        try {
+          roots.folders = rootFolders(value["result"]);
+        } catch (const std::exception& e) {
+          roots.problem = e.what();
+        }
+        return;
+      }
+      deferredLines_.push_back(line.tooLong ? std::nullopt : std::optional<std::string>(std::move(line.text)));
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !stdioInput_->fill(static_cast<int>(left))) {
+      roots.problem = stdioInput_->ended ? "the client's input ended before it answered roots/list"
+                                         : "the client did not answer roots/list within 10 s";
+      return;
+    }
+  }
 }
 
 void VXMMCPServer::runStdio() {

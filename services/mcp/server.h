@@ -112,6 +112,55 @@ struct AccountFacts {
   std::optional<Profile> profile;  // none until a profile was read
 };
 
+// A folder the tools may read and write in, and why it may be used.
+struct AllowedFolder {
+  std::filesystem::path path;  // resolved
+  std::string origin;          // "the open document's folder", "a root the client declared", ...
+};
+
+// What the server knows of one client's roots (the MCP roots capability).
+struct ClientRoots {
+  bool offered = false;  // the client's initialize declared "roots"
+  bool current = false;  // `folders` answers the latest roots/list
+  std::vector<std::filesystem::path> folders;  // the local folders of its file: roots, resolved
+  std::string problem;   // why the last listing gave nothing (no answer, an error), for refusals
+};
+
+// One client as the dispatch sees it while it answers that client's
+// messages: its roots, and how to ask it for them again (none: the
+// transport asks before it hands the call over).
+struct ClientContext {
+  ClientRoots roots;
+  std::function<void(ClientRoots&)> askRoots;
+};
+
+// The kinds of file the tools write; a write never replaces a file of
+// another kind.
+enum class FileKind { pdf, png, jpeg, tiff, docx };
+
+// The folders of the user's setting, one a line (the user default
+// "VXMMCPAllowedFolders"): the lines that hold text, in order.
+inline constexpr const char* kAllowedFoldersKey = "VXMMCPAllowedFolders";
+std::vector<std::string> allowedFolderLines(std::string_view text);
+
+// The absolute form of a path argument: a leading "~" expanded, a relative
+// path taken from the working folder, every symbolic link of the part that
+// exists followed and "." and ".." taken out.
+std::filesystem::path resolvedPath(const std::string& path);
+// Whether `path` is `folder` or lies below it (both resolved).
+bool liesInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The kind the first bytes of a file show, none for any other.
+std::optional<FileKind> sniffedFileKind(std::string_view head, std::string_view tail);
+
+// A roots/list result's folders: the file: URIs, percent-decoded and
+// resolved; other URIs are left out. Throws std::runtime_error when the
+// result has no "roots" array.
+std::vector<std::filesystem::path> rootFolders(const nlohmann::json& result);
+
+// A JSON-RPC response (an id, "result" or "error", no method): what a client
+// sends back to a request of the server's.
+bool isRpcResponse(const nlohmann::json& message);
+
 class VXMMCPServer {
  public:
   // The process-wide server, made on first use.
@@ -185,6 +234,50 @@ class VXMMCPServer {
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
 
+  // The folders of Settings ▸ MCP Server (read at each file check; the
+  // application hops to the main thread itself); without it none.
+  std::function<std::vector<std::string>()> allowedFolderSetting;
+  // The folder of the document open_pdf opened (resolved), none before.
+  std::optional<std::filesystem::path> openedFolder;
+
+  // Where the tools may read and write now: the open document's folder, the
+  // roots of the client being answered (asked for first when they are not
+  // current) and the setting's folders.
+  std::vector<AllowedFolder> allowedFolders();
+  // A path argument's file for reading, resolved: refused (naming
+  // `argument` and the allowed folders) outside them.
+  std::filesystem::path readablePath(const std::string& path, std::string_view argument);
+  // A path argument's file for a write of `kind`, resolved: refused outside
+  // the allowed folders, for a folder, device or dangling link, and over a
+  // non-empty file of another kind.
+  std::filesystem::path writablePath(const std::string& path, std::string_view argument, FileKind kind);
+  // The same test for a file inside a folder already allowed.
+  void requireReplaceable(const std::filesystem::path& file, FileKind kind) const;
+  // A path argument's folder for writes, resolved and inside the allowed
+  // folders (made by the caller).
+  std::filesystem::path writableFolder(const std::string& path, std::string_view argument);
+
+  // The client whose messages this thread is answering (the stdio client
+  // unless a transport set another); the scope sets it for its lifetime.
+  ClientContext& activeClient();
+  class ClientScope {
+   public:
+    explicit ClientScope(ClientContext& client);
+    ~ClientScope();
+    ClientScope(const ClientScope&) = delete;
+    ClientScope& operator=(const ClientScope&) = delete;
+
+   private:
+    ClientContext* previous_;
+  };
+  // The stdio transport's one client.
+  ClientContext& stdioClient() { return stdioClient_; }
+  // Whether a tool reads or writes files named by its arguments (the
+  // transports make the client's roots current before such a call).
+  static bool toolTouchesFiles(const std::string& name);
+  // A roots/list request the server sends, with a fresh id.
+  nlohmann::json rootsRequest();
+
   // How tools write whole files (atomically unless a test injects a writer).
   using FileWriter = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
   void setFileWriter(FileWriter writer) { writeFile_ = std::move(writer); }
@@ -206,6 +299,16 @@ class VXMMCPServer {
   std::function<void(std::string_view)> writeLine_;
   std::string serverVersion_ = "1.0";
   FileWriter writeFile_;
+  ClientContext stdioClient_;
+  std::uint64_t nextRequest_ = 1;
+  // Lines the stdio loop read while it waited for a reply to the server's
+  // own request: answered once the waiting call is done (none: a line over
+  // the length limit).
+  std::vector<std::optional<std::string>> deferredLines_;
+  // The stdio loop's input while it runs (for the wait above).
+  struct StdioInput;
+  StdioInput* stdioInput_ = nullptr;
+  void askStdioRoots(ClientRoots& roots);
 };
 
 // The tool groups, in the router's order; the extension group asks the

@@ -67,9 +67,10 @@ Picture resolveSignaturePicture(const json& args, std::initializer_list<const ch
   Picture picture;
   if (const auto path = stringArg(args, "signature_path"); path && !path->empty()) {
     const std::string expanded = expandTilde(*path);
+    const std::filesystem::path source = server.readablePath(expanded, "signature_path");
     std::error_code ec;
     // Only a regular file is read: a folder, a FIFO or a device is refused.
-    auto bytes = platform::read_regular_file(expanded, kMaxPictureBytes, ec);
+    auto bytes = platform::read_regular_file(source, kMaxPictureBytes, ec);
     if (!bytes) throw ToolError("Cannot read " + expanded + ". " + kSandboxReachable);
     picture.bytes = std::move(*bytes);
     picture.name = std::filesystem::path(expanded).filename().string();
@@ -401,6 +402,7 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
   VXMPdfModel& m = server.requireModel();
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "sign_document requires `path` (the output .pdf of the signed copy)."));
+  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
   const std::string wanted = trimmed(stringArg(args, "identity").value_or(""));
   if (wanted.empty())
     throw ToolError("sign_document requires `identity` — a digital ID's name or fingerprint (see signing_info).");
@@ -455,7 +457,7 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
     appearance = "visible, in the declared field \"" + field.name + "\" on page " + std::to_string(field.page);
   }
   std::exception_ptr failure;
-  if (!VXMPdfSigning::signFileAtURL(snapshot.path(), path, options, &failure, server.digitalIdStore())) {
+  if (!VXMPdfSigning::signFileAtURL(snapshot.path(), output, options, &failure, server.digitalIdStore())) {
     std::string reason = "the signed document could not be written";
     try {
       if (failure) std::rethrow_exception(failure);
@@ -464,7 +466,7 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
     }
     throw ToolError("The document was NOT signed and " + path + " was not written: " + reason);
   }
-  const json verified = VXMPdfSigning::verifySignaturesInFileAtURL(path);
+  const json verified = VXMPdfSigning::verifySignaturesInFileAtURL(output);
   const json last = verified.is_array() && !verified.empty() ? verified.back() : json::object();
   const json reply{{"signedCopy", path},
                    {"signer", signer},

@@ -115,12 +115,13 @@ std::optional<std::vector<std::int32_t>> sourcePagesArg(const json& args) {
   return pages;
 }
 
-std::string insertPages(const json& args, VXMPdfModel& m) {
+std::string insertPages(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "insert_pages requires the `path` of the PDF to take pages from."));
+  const std::filesystem::path source = server.readablePath(path, "path");
   std::error_code ec;
   // Only a regular file is read: a folder, a FIFO or a device is refused.
-  const std::optional<std::string> bytes = platform::read_regular_file(path, kMaxInsertBytes, ec);
+  const std::optional<std::string> bytes = platform::read_regular_file(source, kMaxInsertBytes, ec);
   if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
   const std::int64_t count = m.pageCount();
   const std::int64_t at = intArg(args, "at").value_or(count);
@@ -159,6 +160,19 @@ std::string ocrPages(const json& args, VXMPdfModel& m) {
     const std::string reason = resultText(*result, "error");
     throw ToolError("Recognize Text was refused: " + (reason.empty() ? std::string("no reason given") : reason) +
                     ". The document is unchanged.");
+  }
+  // Recognition that wrote nothing made no step: that is said as a refusal,
+  // not as a step undo would then not find.
+  if (resultCount(*result, "pages") < 1) {
+    std::string why = "no text was recognized on the raster of page(s) " + std::to_string(from) + "…" +
+                      std::to_string(to);
+    if (const std::int64_t n = resultCount(*result, "pagesWithText"); n >= 1)
+      why = std::to_string(n) + " of the page(s) already carry extractable text and were skipped, and no text was "
+                                "recognized on the others";
+    if (const std::int64_t n = resultCount(*result, "skipped"); n >= 1)
+      why += "; " + std::to_string(n) + " recognized line(s) could not be written (the WinAnsi alphabet, or a "
+                                        "degenerate box)";
+    throw ToolError("Recognize Text added nothing: " + why + ". Nothing was recorded.");
   }
   std::string reply = "Recognized text on " + std::to_string(resultCount(*result, "pages")) + " page(s) — " +
                       std::to_string(resultCount(*result, "lines")) + " invisible line(s), " +
@@ -291,7 +305,7 @@ std::optional<std::string> handleStampingTools(const std::string& name, const js
   if (name == "apply_bates") return applyBates(args, server.requireModel());
   if (name == "apply_header_footer") return applyHeaderFooter(args, server.requireModel());
   if (name == "page_crop") return pageCrop(args, server.requireModel());
-  if (name == "insert_pages") return insertPages(args, server.requireModel());
+  if (name == "insert_pages") return insertPages(args, server, server.requireModel());
   if (name == "mark_redaction") return markRedaction(args, server.requireModel());
   if (name == "apply_redactions") return applyRedactions(args, server.requireModel());
   if (name == "remove_redaction_marks") return removeRedactionMarks(args, server.requireModel());

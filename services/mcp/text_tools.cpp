@@ -102,7 +102,9 @@ std::string annotateWords(const json& args, VXMPdfModel& m) {
   const Color color = colorArg(args, "color", defaultMarkupColor(kind));
   const double width = doubleArg(args, "width").value_or(1.5);
   const auto hits = findHits(m, query, page);
-  if (hits.empty()) return "No occurrence of \"" + query + "\" found.";
+  if (hits.empty())
+    throw ToolError("No occurrence of \"" + query + "\"" + (page ? " on page " + std::to_string(*page) : "") +
+                    " — nothing was marked.");
   const bool ellipse = kind == "circle", box = kind == "box" || kind == "square";
   std::size_t marked = 0;
   for (const VXMPdfFindHit& hit : hits) {
@@ -156,12 +158,20 @@ std::string editText(const json& args, VXMPdfModel& m) {
   const std::int64_t length = intArg(args, "length").value_or(0);
   const auto text = stringArg(args, "text");
   if (!text) throw ToolError("edit_text requires `text` (may be empty to delete a range).");
-  // A range with a negative end is beyond every glyph table: nothing to edit.
+  // The range must lie on the page (an insert may go at its end): one
+  // beyond it would be answered by the model as nothing to do.
+  const std::int64_t count = m.glyphCountForPageIndex(static_cast<int>(page));
+  const __int128 end = static_cast<__int128>(*location) + length;
+  if (*location < 0 || length < 0 || end > count)
+    throw ToolError("glyph range " + range(*location, length) + " is out of range (page " + std::to_string(page) +
+                    " has " + std::to_string(count) + " glyph(s)). Nothing was edited.");
   const auto r = glyphRange(*location, length);
   const std::int64_t answer = r ? m.commitTextEditOnPageIndex(page, *r, *text, nullptr, nullptr) : 0;
   switch (answer) {
     case 0:
-      return "Nothing to edit (stale or empty selection).";
+      throw ToolError("Nothing was edited (the range " + range(*location, length) + " on page " +
+                      std::to_string(page) + " holds no editable text, or the text is already that). The document is "
+                      "unchanged.");
     case 1:
       return "Replaced glyphs " + range(*location, length) + " on page " + std::to_string(page) + ".";
     case 2:
@@ -188,7 +198,7 @@ std::string addText(const json& args, VXMPdfModel& m) {
       m.insertTextOnPageIndex(page, *x + origin->first, *y + origin->second, text, size, &reason, &character);
   switch (answer) {
     case 0:
-      return "Nothing was inserted (empty gesture).";
+      throw ToolError("Nothing was inserted (the model took it for an empty gesture). The document is unchanged.");
     case 1:
       return "Inserted \"" + text + "\" on page " + std::to_string(page) + " at [" + formatDouble(*x) + ", " +
              formatDouble(*y) + "] (" + formatDouble(size) + " pt) — one labelled step.";
@@ -225,7 +235,8 @@ std::string restyleText(const json& args, VXMPdfModel& m) {
   m.setTextSelectionPageIndex(0, {0, 0});
   switch (answer) {
     case 0:
-      return "Nothing to restyle (stale or empty selection).";
+      throw ToolError("Nothing was restyled (the range " + range(*location, *length) + " on page " +
+                      std::to_string(page) + " holds no restylable text). The document is unchanged.");
     case 1: {
       std::vector<std::string> changes;
       if (size) changes.push_back("size " + formatDouble(*size) + " pt");

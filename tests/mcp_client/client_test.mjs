@@ -8,6 +8,7 @@ import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 // Exit code 77 tells CTest the test was skipped.
 function skip(reason) {
@@ -15,11 +16,13 @@ function skip(reason) {
   process.exit(77);
 }
 if (Number(process.versions.node.split(".")[0]) < 18) skip(`node ${process.version} is older than 18`);
-let Client, StdioClientTransport, StreamableHTTPClientTransport;
+let Client, StdioClientTransport, StreamableHTTPClientTransport, ListRootsRequestSchema, Ajv;
 try {
   ({ Client } = await import("@modelcontextprotocol/sdk/client/index.js"));
   ({ StdioClientTransport } = await import("@modelcontextprotocol/sdk/client/stdio.js"));
   ({ StreamableHTTPClientTransport } = await import("@modelcontextprotocol/sdk/client/streamableHttp.js"));
+  ({ ListRootsRequestSchema } = await import("@modelcontextprotocol/sdk/types.js"));
+  ({ default: Ajv } = await import("ajv"));
 } catch (e) {
   if (e.code !== "ERR_MODULE_NOT_FOUND") throw e;
   skip("the pinned MCP SDK is not installed (./dev setup runs npm ci in tests/mcp_client, which needs network once)");
@@ -54,12 +57,48 @@ function fixturePdf() {
 
 const text = (r) => r.content[0].text;
 
+// A client that declares the roots capability and answers roots/list with
+// the test's folder: the folder the server's tools may then use.
+function rootedClient(name, version, dir) {
+  const client = new Client({ name, version }, { capabilities: { roots: { listChanged: true } } });
+  let asked = 0;
+  client.setRequestHandler(ListRootsRequestSchema, async () => {
+    ++asked;
+    return { roots: [{ uri: pathToFileURL(dir).href, name: "test folder" }] };
+  });
+  client.rootsAsked = () => asked;
+  return client;
+}
+
+// Every input schema compiles under a strict JSON Schema validator (no
+// union of types, no unknown keyword), and every array says what its items
+// are, which the strictest validators of tool schemas ask.
+function schemasAreStrict(tools) {
+  const ajv = new Ajv({ strict: true, allErrors: true });
+  const arraysHaveItems = (schema, where) => {
+    if (!schema || typeof schema !== "object") return;
+    if (schema.type === "array") assert.ok("items" in schema, `${where}: an array without items`);
+    for (const [key, value] of Object.entries(schema))
+      if (Array.isArray(value)) value.forEach((v, i) => arraysHaveItems(v, `${where}/${key}/${i}`));
+      else arraysHaveItems(value, `${where}/${key}`);
+  };
+  for (const tool of tools) {
+    try {
+      ajv.compile(tool.inputSchema);
+    } catch (e) {
+      assert.fail(`${tool.name}: ${e.message}`);
+    }
+    arraysHaveItems(tool.inputSchema, tool.name);
+  }
+}
+
 // One session: the offered tools, a read, a refusal, an edit, undo, save and
 // the saved file reopening with the edit.
 async function session(client, dir) {
   const file = path.join(dir, "doc.pdf");
   fs.writeFileSync(file, fixturePdf(), "latin1");
   const { tools } = await client.listTools();
+  schemasAreStrict(tools);
   const names = tools.map((t) => t.name);
   for (const name of ["open_pdf", "add_note", "page_text", "save", "page_rotate", "undo", "redo", "tags_tree"])
     assert.ok(names.includes(name), name);
@@ -76,6 +115,14 @@ async function session(client, dir) {
   assert.equal(text(r), "No PDF is open. Call open_pdf first.");
   r = await client.callTool({ name: "open_pdf", arguments: { path: file } });
   assert.equal(text(r), `Opened ${file} — 3 page(s).`);
+  assert.equal(client.rootsAsked(), 1, "the roots were asked for once, before the first file tool");
+  // Outside the client's roots and the document's folder: refused, nothing written.
+  const outside = path.join(path.dirname(dir), `outside-${path.basename(dir)}.pdf`);
+  r = await client.callTool({ name: "save", arguments: { path: outside } });
+  assert.equal(r.isError, true);
+  assert.ok(text(r).startsWith(`\`path\` ${outside} is outside the folders this server may read and write: ${dir} (`),
+            text(r));
+  assert.ok(!fs.existsSync(outside));
   r = await client.callTool({ name: "page_text", arguments: { page: "2" } });
   assert.equal(r.isError, false);
   assert.match(text(r), /Page 2/);
@@ -115,14 +162,22 @@ async function session(client, dir) {
 }
 
 async function overStdio(dir) {
-  const transport = new StdioClientTransport({ command: vxm, args: ["--mcp-stdio"], stderr: "pipe" });
+  const transport = new StdioClientTransport({ command: vxm, args: ["--mcp-stdio"], stderr: "pipe", env: serverEnv(dir) });
   let stderr = "";
-  const client = new Client({ name: "stdio-probe", version: "1.0.0" });
+  const client = rootedClient("stdio-probe", "1.0.0", dir);
   await client.connect(transport);
   transport.stderr?.on("data", (d) => (stderr += d));
   await session(client, dir);
   await client.close();
   assert.equal(stderr, "", "nothing on standard error");
+}
+
+// The server's environment: a settings store of its own, with no allowed
+// folder (the client's roots are what let the tools reach the test folder).
+function serverEnv(dir) {
+  const config = path.join(dir, "..", `${path.basename(dir)}-config`);
+  fs.mkdirSync(config, { recursive: true });
+  return { ...process.env, XDG_CONFIG_HOME: config, QT_QPA_PLATFORM: "offscreen" };
 }
 
 function freePort() {
@@ -137,7 +192,7 @@ function freePort() {
 
 function rawPost(port, headers, body) {
   return new Promise((resolve, reject) => {
-    const req = http.request({ host: "127.0.0.1", port, path: "/mcp", method: "POST", headers }, (res) => {
+    const req = http.request({ host: "127.0.0.1", port, path: "/mcp", method: "POST", headers, agent: false }, (res) => {
       let data = "";
       res.on("data", (d) => (data += d));
       res.on("end", () => resolve({ status: res.statusCode, body: data }));
@@ -149,7 +204,7 @@ function rawPost(port, headers, body) {
 
 async function overHttp(dir) {
   const port = await freePort();
-  const server = spawn(vxm, ["--mcp-http", String(port)], { stdio: ["ignore", "ignore", "pipe"] });
+  const server = spawn(vxm, ["--mcp-http", String(port)], { stdio: ["ignore", "ignore", "pipe"], env: serverEnv(dir) });
   try {
     await new Promise((resolve, reject) => {
       let err = "";
@@ -159,23 +214,67 @@ async function overHttp(dir) {
       });
       server.on("exit", (code) => reject(new Error(`vxm --mcp-http exited ${code}: ${err}`)));
     });
-    const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`));
-    const client = new Client({ name: "http-probe", version: "2.0.0" });
+    const url = new URL(`http://127.0.0.1:${port}/mcp`);
+    const transport = new StreamableHTTPClientTransport(url);
+    const client = rootedClient("http-probe", "2.0.0", dir);
     await client.connect(transport);
     assert.match(transport.sessionId, /^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/);
     await session(client, dir);
 
-    const evil = await rawPost(port, { "Content-Type": "application/json", Origin: "http://evil.example" },
-                               JSON.stringify({ jsonrpc: "2.0", id: 1, method: "ping" }));
+    const ping = JSON.stringify({ jsonrpc: "2.0", id: 1, method: "ping" });
+    const evil = await rawPost(port, { "Content-Type": "application/json", Origin: "http://evil.example" }, ping);
     assert.equal(evil.status, 403);
     assert.equal(evil.body, "Forbidden: non-local Origin.\n");
+    // A rebinding page: Host names another site.
+    const rebound = await rawPost(port, { "Content-Type": "application/json", Host: "evil.example.com" }, ping);
+    assert.equal(rebound.status, 403);
+    // No session, and one nobody issued.
+    assert.equal((await rawPost(port, { "Content-Type": "application/json" }, ping)).status, 400);
+    assert.equal((await rawPost(port, { "Content-Type": "application/json", "Mcp-Session-Id": "nope" }, ping)).status,
+                 404);
     await client.ping();  // the first client keeps working
 
+    await crowd(url, port, dir);
+
+    const ended = transport.sessionId;
     await transport.terminateSession();
     assert.equal(transport.sessionId, undefined);
+    assert.equal((await rawPost(port, { "Content-Type": "application/json", "Mcp-Session-Id": ended }, ping)).status,
+                 404);
     await client.close();
   } finally {
     server.kill("SIGTERM");
+  }
+}
+
+// While one process holds 64 idle connections, a new client is served
+// within 2 s, and 50 more clients making 20 calls each all get answers.
+async function crowd(url, port, dir) {
+  const held = await Promise.all(Array.from({ length: 64 }, () => new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1", () => resolve(socket));
+    socket.on("error", reject);
+  })));
+  try {
+    const started = Date.now();
+    const first = new Client({ name: "newcomer", version: "1" });
+    await first.connect(new StreamableHTTPClientTransport(url));
+    await first.ping();
+    assert.ok(Date.now() - started < 2000, `served after ${Date.now() - started} ms`);
+    await first.close();
+    let answered = 0;
+    await Promise.all(Array.from({ length: 50 }, async (_, n) => {
+      const c = new Client({ name: `crowd-${n}`, version: "1" });
+      await c.connect(new StreamableHTTPClientTransport(url));
+      for (let i = 0; i < 20; ++i) {
+        const r = await c.callTool({ name: "page_text", arguments: { page: i % 3 } });
+        assert.equal(r.isError, false, text(r));
+        ++answered;
+      }
+      await c.close();
+    }));
+    assert.equal(answered, 1000);
+  } finally {
+    for (const socket of held) socket.destroy();
   }
 }
 
@@ -186,4 +285,5 @@ try {
   console.log("mcp client tests passed");
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
+  fs.rmSync(path.join(dir, "..", `${path.basename(dir)}-config`), { recursive: true, force: true });
 }

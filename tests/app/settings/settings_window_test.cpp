@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -289,17 +290,26 @@ TEST(MCPPane, SwitchStartsAListenerThatServesAClientAndStops) {
   };
   const int client = connectToPane();
   ASSERT_GE(client, 0);
-  const std::string body = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
-  const std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  ASSERT_EQ(::write(client, request.data(), request.size()), ssize_t(request.size()));
+  // One request, then its whole reply (up to the text `until`).
   std::string reply;
-  char chunk[4096];
-  while (reply.find(R"("id":7)") == std::string::npos) {
-    const ssize_t n = ::read(client, chunk, sizeof chunk);
-    if (n <= 0) break;
-    reply.append(chunk, size_t(n));
-  }
+  const auto exchange = [&](const std::string& body, const std::string& headers, const std::string& until) {
+    const std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Type: application/json\r\n" + headers +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    EXPECT_EQ(::write(client, request.data(), request.size()), ssize_t(request.size()));
+    reply.clear();
+    char chunk[4096];
+    while (reply.find(until) == std::string::npos) {
+      const ssize_t n = ::read(client, chunk, sizeof chunk);
+      if (n <= 0) break;
+      reply.append(chunk, size_t(n));
+    }
+  };
+  exchange(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})", "", R"("id":1)");
+  const std::size_t at = reply.find("Mcp-Session-Id: ");
+  ASSERT_NE(at, std::string::npos) << reply;
+  const std::string session = reply.substr(at + 16, 36);
+  exchange(R"({"jsonrpc":"2.0","id":7,"method":"ping"})", "Mcp-Session-Id: " + session + "\r\n", R"("id":7)");
   ::close(client);
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
   EXPECT_NE(reply.find(R"({"id":7,"jsonrpc":"2.0","result":{}})"), std::string::npos) << reply;
@@ -316,6 +326,42 @@ TEST(MCPPane, SwitchStartsAListenerThatServesAClientAndStops) {
     after = connectToPane();
   }
   EXPECT_EQ(after, -1);
+}
+
+// Settings ▸ MCP Server ▸ Allowed Folders: added through the chooser, kept
+// once each, removed by selection, and stored where the server reads them
+// (one folder a line, in the store's file).
+TEST(MCPPane, AllowedFoldersAreAddedRemovedAndStored) {
+  vxmTestApp();
+  const fs::path file = tempStore("defaults.ini");
+  platform::UserDefaults store(file.string());
+  VXMMCPPane pane(&store);
+  EXPECT_EQ(pane.allowedFoldersList()->count(), 0);
+  EXPECT_FALSE(pane.removeFolderButton()->isEnabled());
+  std::optional<std::string> answer = "/home/someone/Contracts";
+  pane.setFolderChooser([&] { return answer; });
+  QTest::mouseClick(pane.addFolderButton(), Qt::LeftButton);
+  QTest::mouseClick(pane.addFolderButton(), Qt::LeftButton);  // the same folder again
+  answer = "/srv/shared docs";
+  QTest::mouseClick(pane.addFolderButton(), Qt::LeftButton);
+  answer.reset();  // the panel cancelled
+  QTest::mouseClick(pane.addFolderButton(), Qt::LeftButton);
+  ASSERT_EQ(pane.allowedFoldersList()->count(), 2);
+  EXPECT_EQ(VXMMCPServer::allowedFolders(store),
+            (std::vector<std::string>{"/home/someone/Contracts", "/srv/shared docs"}));
+  ASSERT_TRUE(store.synchronize());
+  {
+    platform::UserDefaults again(file.string());
+    EXPECT_EQ(VXMMCPServer::allowedFolders(again), VXMMCPServer::allowedFolders(store));
+  }
+  pane.allowedFoldersList()->item(0)->setSelected(true);
+  EXPECT_TRUE(pane.removeFolderButton()->isEnabled());
+  QTest::mouseClick(pane.removeFolderButton(), Qt::LeftButton);
+  EXPECT_EQ(VXMMCPServer::allowedFolders(store), std::vector<std::string>{"/srv/shared docs"});
+  pane.allowedFoldersList()->item(0)->setSelected(true);
+  QTest::mouseClick(pane.removeFolderButton(), Qt::LeftButton);
+  EXPECT_FALSE(store.contains("VXMMCPAllowedFolders"));
+  EXPECT_EQ(pane.allowedFoldersList()->count(), 0);
 }
 
 // The caption's wording counts every tool family, the page comparison among

@@ -37,13 +37,46 @@ TEST(PdfFind, HitsOverGlyphTexts) {
   EXPECT_EQ(findHitsInGlyphTexts("d", 4, hello), (std::vector<VXMPdfFindHit>{{4, 10, 1, "d"}}));
 }
 
+// Words the page puts apart by position only (no space glyph, as in TeX
+// output): the query's white space meets the gap, its other characters pass
+// over it.
+TEST(PdfFind, PhrasesAcrossGapsWithoutSpaceGlyphs) {
+  const Glyphs words = {"T", "w", "o", "w", "o", "r", "d", "s", "e", "n", "d"};
+  //                     0    1    2    3    4    5    6    7    8    9    10
+  std::vector<char> gaps(words.size(), 0);
+  gaps[3] = ' ';   // "Two" | "words"
+  gaps[8] = '\n';  // a line end before "end"
+  struct Case {
+    const char* what;
+    std::string query;
+    std::vector<VXMPdfFindHit> want;
+  };
+  const Case cases[] = {
+      {"a phrase over a word gap", "two words", {{0, 0, 8, "Two words"}}},
+      {"and over a line end", "words end", {{0, 3, 8, "words\nend"}}},
+      {"written together, as before", "twowords", {{0, 0, 8, "Two words"}}},
+      {"a tab or a no-break space is white space too", "two\u00A0words\tend", {{0, 0, 11, "Two words\nend"}}},
+      {"white space needs a gap", "tw o", {}},
+      {"a gap is not two spaces", "two  words", {}},
+      {"a leading space needs a gap before", " words", {{0, 3, 5, "words"}}},
+      {"a trailing one after", "two ", {{0, 0, 3, "Two"}}},
+      {"white space alone finds no glyph", " ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findHitsInGlyphTexts(c.query, 0, words, gaps), c.want) << c.what;
+  // A space glyph of the page is still white space.
+  EXPECT_EQ(findHitsInGlyphTexts("hi\tw", 0, {"h", "i", " ", "w"}, {0, 0, 0, 0}),
+            (std::vector<VXMPdfFindHit>{{0, 0, 4, "hi w"}}));
+  EXPECT_EQ(findHitsInGlyphTexts("i\u00A0w", 0, {"h", "i", " ", "w"}, {0, 0, 0, 0}),
+            (std::vector<VXMPdfFindHit>{{0, 1, 3, "i w"}}));
+}
+
 }  // namespace
 
 namespace {
 
-// The search over a model's real glyph tables: nothing is put between glyphs,
-// so words the page separates only by position, and the last word of a line
-// with the first of the next, are found written together; a one-page search
+// The search over a model's real glyph tables: words the page separates only
+// by position, and the last word of a line with the first of the next, are
+// found with a space between them and written together; a one-page search
 // outside the document finds nothing.
 TEST(PdfFind, TheModelsGlyphsAreSearchedAsTheyStand) {
   std::shared_ptr<VXMPdfModel> model = modeltest::open(modeltest::text_pdf({
@@ -60,9 +93,10 @@ TEST(PdfFind, TheModelsGlyphsAreSearchedAsTheyStand) {
   };
   const Case cases[] = {
       {"HelloWorld", 0, false, 1},  // apart by position only
-      {"Hello World", 0, false, 0},
+      {"Hello World", 0, false, 1},
       {"lastfirst", 0, false, 1},   // across the line end
-      {"last first", 0, false, 0},
+      {"last first", 0, false, 1},
+      {"Hel loWorld", 0, false, 0},
       {"hello", 0, true, 2},        // every page, in order
       {"hello", 1, false, 1},
       {"hello", -1, false, 0},      // outside the document

@@ -169,6 +169,36 @@ TEST(Reorder, MovesBetweenNeighboursKeepingEveryOperatorsBytes)
     EXPECT_EQ(page_bytes(*doc, 0), "5 5 m 9 9 l S\n0 0 10 10 re f ");
 }
 
+// Where the state at the destination differs, the object carries its own
+// inside q ... Q: it paints as before, and what follows it paints as before.
+TEST(Reorder, CarriesTheStateItPaintedIn)
+{
+    struct Case {
+        const char* content;
+        const char* key;
+        const char* target;
+        pdfw::ZPlace place;
+        const char* bytes;
+    };
+    const pdfw::ZPlace below = pdfw::ZPlace::Below, above = pdfw::ZPlace::Above;
+    const Case cases[] = {
+        {"1 0 0 rg 0 0 10 10 re f 0 0 1 rg 5 5 10 10 re f", "p0/1", "p0/3", above,
+         "1 0 0 rg 0 0 1 rg 5 5 10 10 re f\nq\n1 0 0 rg\n0 0 10 10 re f Q\n"},
+        {"q 1 0 0 rg 0 0 10 10 re f Q 20 20 10 10 re f", "p0/1", "p0/3", above,
+         "q 1 0 0 rg Q 20 20 10 10 re f\nq\n1 0 0 rg\n0 0 10 10 re f Q\n"},
+        {"0 0 10 10 re f 2 w 0 0 1 RG 1 0 0 1 5 5 cm 0 0 m 9 9 l S", "p0/2", "p0/0", below,
+         "q\n1 0 0 1 5 5 cm\n0 0 1 RG\n2 w\n0 0 m 9 9 l S\nQ\n0 0 10 10 re f 2 w 0 0 1 RG 1 0 0 1 5 5 cm "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        auto doc = open(edittest::one_page(c.content));
+        const pdfw::WbResult r =
+            check_edit(*doc, 0, [&] { return pdfw::reorder_object(*doc, 0, c.key, c.target, c.place); }, true);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(page_bytes(*doc, 0), c.bytes);
+    }
+}
+
 TEST(Reorder, Refusals)
 {
     struct Case {
@@ -190,10 +220,13 @@ TEST(Reorder, Refusals)
          "mc-crossing: move would change marked-content membership"},
         {"BT /A BMC (x) Tj EMC ET EMC 0 0 m 5 5 l S", "p0/0", "p0/2", above,
          "mc-crossing: a marked-content span crosses the range"},
-        {"q 1 0 0 rg 0 0 10 10 re f Q 20 20 10 10 re f", "p0/1", "p0/3", above,
+        // A clip cannot be carried: the object would paint outside it.
+        {"q 0 0 5 5 re W n 0 0 10 10 re f Q 20 20 10 10 re f", "p0/2", "p0/4", above,
          "gstate-mismatch: graphics state at the destination is incompatible"},
+        // A text object whose colour later content inherits: what follows
+        // it would change.
         {"BT 1 0 0 rg ET 0 0 10 10 re f 20 20 10 10 re f", "p0/0", "p0/1", above,
-         "gstate-mismatch: sibling 'p0/1' would change state"},
+         "gstate-mismatch: state drift at untouched 'p0/2'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -60,9 +60,11 @@ const Case kCases[] = {
     {Edit::Delete, "p0/1", ""},
     {Edit::Duplicate, "p0/0", ""},
     {Edit::Duplicate, "p0/1", ""},
-    // The relying object would lose the state, before or after the move.
+    // Moved after the relying object, the setter would take the state away
+    // from it; the relying object moved before the setter carries the state
+    // it relies on.
     {Edit::ReorderAbove, "p0/0", "gstate-mismatch: sibling 'p0/1' would change state"},
-    {Edit::ReorderBelow, "p0/1", "gstate-mismatch: graphics state at the destination is incompatible"},
+    {Edit::ReorderBelow, "p0/1", ""},
 };
 
 pdfw::WbResult run(pdfm::Doc& doc, const Case& c)

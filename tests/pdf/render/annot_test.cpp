@@ -202,6 +202,58 @@ TEST(RenderAnnots, SessionAnnotationsDrawFromMintedObjects)
     EXPECT_FALSE(pdfi::annotation_info(*doc, row, 2).prepared);
 }
 
+bool same_info(const pdfi::AnnotInfo& a, const pdfi::AnnotInfo& b)
+{
+    return a.prepared == b.prepared && a.subtype == b.subtype && a.no_zoom == b.no_zoom &&
+           a.no_rotate == b.no_rotate && a.highlight == b.highlight &&
+           std::equal(std::begin(a.rect), std::end(a.rect), std::begin(b.rect));
+}
+
+// The records of a page in one pass are those annotation_info gives one by
+// one: stored and session annotations, notes whose popups are open or shut
+// (the parent decides), one whose appearance names the file, and a note
+// whose text changes between two passes (what is remembered follows it).
+TEST(RenderAnnots, ThePagesRecordsInOnePassAreThoseOfEachIndex)
+{
+    auto doc = rtest::open(annotated({"<< /Subtype /Square /Rect [1 1 9 9] /IC [0 0 1] >>"},
+                                     {ap("[0 0 10 10]", "0 1 0 rg 0 0 10 10 re f")}));
+    const auto popup_pair = [&](bool open, double x) {
+        const int32_t popup = pdfm::Doc::mint_object(*doc, "", "", false);
+        const std::string p = std::to_string(doc->minted_number(popup));
+        const std::string r = std::to_string(x) + " 10 " + std::to_string(x + 20) + " 30";
+        const int32_t note = mint_session_annotation(
+            *doc, "<< /Type /Annot /Subtype /Text /Rect [" + r + "] /Open " + (open ? "true" : "false") + " /Popup " +
+                      p + " 0 R /Contents (x) /AP << /N AP# 0 R >> >>",
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] >>", "0 g 0 0 20 20 re f");
+        doc->minted[static_cast<size_t>(popup)].text = "<< /Type /Annot /Subtype /Popup /Rect [" + r + "] >>";
+        doc->minted[static_cast<size_t>(popup)].live = true;
+        doc->rows[0].session_annots.push_back(popup);
+        return note;
+    };
+    for (int i = 0; i < 6; ++i) popup_pair(i % 2 == 0, 10 + 25 * i);
+    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /F 16 /AP << /N 5 0 R >> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "");
+    const int last = popup_pair(true, 200);
+    const int row = doc->page_order[0];
+    const auto checkAll = [&] {
+        const std::vector<pdfi::AnnotInfo> all = pdfi::annotation_infos(*doc, row);
+        EXPECT_EQ(static_cast<int>(all.size()), pdfi::annotation_count(*doc, row));
+        for (int i = 0; i < static_cast<int>(all.size()); ++i)
+            EXPECT_TRUE(same_info(all[static_cast<size_t>(i)], pdfi::annotation_info(*doc, row, i))) << i;
+        return all;
+    };
+    const std::vector<pdfi::AnnotInfo> first = checkAll();
+    ASSERT_EQ(first.size(), 1u + 12 + 1 + 2);
+    EXPECT_TRUE(first[2].prepared);      // a popup shows while its parent is open
+    EXPECT_FALSE(first[4].prepared);     // and not while it is shut
+    EXPECT_TRUE(first.back().prepared);
+    // The last note shut: its popup no longer shows.
+    std::string& text = doc->minted[static_cast<size_t>(last)].text;
+    text.replace(text.find("/Open true"), 10, "/Open false");
+    const std::vector<pdfi::AnnotInfo> second = checkAll();
+    EXPECT_FALSE(second.back().prepared);
+}
+
 TEST(RenderAnnots, MintedReferencesResolveOnceEvenInCycles)
 {
     auto doc = rtest::open(annotated({}));

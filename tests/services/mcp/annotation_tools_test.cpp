@@ -66,20 +66,26 @@ TEST_F(AnnotationTools, ShapesAndInkAtPageLocalPoints) {
   EXPECT_EQ(e["color"], json::parse("[1, 0, 0]"));
   EXPECT_NEAR(e["rect"]["x"].get<double>(), 100, 2);
   EXPECT_NEAR(e["rect"]["y"].get<double>(), 200, 2);
-  const std::string arrow = ok("draw_shape", {{"page", 2}, {"kind", "arrow"}, {"x0", 10}, {"y0", 10}, {"x1", 50},
-                                              {"y1", 50}, {"color", {0, 1, 0}}, {"width", 4}});
-  EXPECT_TRUE(arrow.starts_with("Drew arrow #")) << arrow;
-  EXPECT_EQ(annotation(numberIn(arrow))["subtype"], "/Square");
+  // A kind the tool does not draw is refused, not drawn as a square.
+  EXPECT_EQ(refusal("draw_shape", {{"page", 2}, {"kind", "arrow"}, {"x0", 10}, {"y0", 10}, {"x1", 50}, {"y1", 50}}),
+            "`kind` must be one of square, circle, line, not \"arrow\".");
+  const std::string square = ok("draw_shape", {{"page", 2}, {"kind", "Square"}, {"x0", 10}, {"y0", 10}, {"x1", 50},
+                                               {"y1", 50}, {"color", {0, 1, 0}}, {"width", 4}});
+  EXPECT_TRUE(square.starts_with("Drew square #")) << square;
+  EXPECT_EQ(annotation(numberIn(square))["subtype"], "/Square");
   const std::string line = ok("draw_shape", {{"page", 2}, {"kind", "line"}, {"x0", 10}, {"y0", 10}, {"x1", 50},
                                              {"y1", 80}});
   EXPECT_EQ(annotation(numberIn(line))["subtype"], "/Line");
   EXPECT_EQ(refusal("draw_shape", {{"page", 2}, {"x0", 10}, {"y0", 10}, {"x1", 10}, {"y1", 10}}),
             "draw_shape was refused (degenerate geometry, or a session-added page).");
 
-  EXPECT_EQ(refusal("draw_ink", {{"page", 0}, {"points", {{10, 10}}}}),
+  EXPECT_EQ(refusal("draw_ink", {{"page", 0}}),
             "draw_ink requires `points`: an array of at least two [x,y] page-local points.");
+  EXPECT_EQ(refusal("draw_ink", {{"page", 0}, {"points", {{10, 10}}}}), "`points` must hold at least 2 item(s), not 1.");
   EXPECT_EQ(refusal("draw_ink", {{"page", 0}, {"points", json::parse(R"([[10, 10], [20, "x"]])")}}),
-            "draw_ink `points` must each be [x,y] numbers.");
+            "`points[1][1]` must be a number, not \"x\".");
+  EXPECT_EQ(refusal("draw_ink", {{"page", 0}, {"points", json::parse(R"([[10, 10], [20]])")}}),
+            "`points[1]` must hold at least 2 item(s), not 1.");
   const std::string ink = ok("draw_ink", {{"page", 0}, {"points", json::parse("[[10, 10, 5], [20, 30], [40, 20]]")}});
   EXPECT_EQ(ink, "Drew freehand ink #" + std::to_string(numberIn(ink)) + " on page 0 (3 points).");
   const json i = annotation(numberIn(ink));

@@ -38,8 +38,12 @@ TEST_F(BookmarkTools, SnapshotsAsTheModelGivesThem) {
 }
 
 TEST_F(BookmarkTools, AddRenameAndDelete) {
-  for (const json& blank : {json::object(), json{{"title", " \t\n"}}, json{{"title", 7}}})
+  for (const json& blank : {json::object(), json{{"title", " \t\n"}}})
     EXPECT_EQ(refusal("bookmark_add", blank), "bookmark_add requires a non-empty `title`.");
+  EXPECT_EQ(refusal("bookmark_add", {{"title", 7}}), "`title` must be a string, not 7.");
+  // A page that no integer reading reaches is refused, not taken for "no
+  // destination".
+  EXPECT_EQ(refusal("bookmark_add", {{"title", "x"}, {"page", 1e300}}), "`page` must be an integer, not 1e+300.");
   EXPECT_EQ(refusal("bookmark_add", {{"title", "x"}, {"page", 3}}), "page 3 is out of range (document has 3 page(s)).");
   const std::string refused =
       "bookmark_add was refused (an unknown `parent`/`after` node, or a title the outline will not take). Nothing "
@@ -66,11 +70,13 @@ TEST_F(BookmarkTools, AddRenameAndDelete) {
   EXPECT_EQ(refusal("bookmark_rename", {{"node", id}, {"title", "Part 2"}}),
             "bookmark_rename was refused (unknown node, an empty title, or a title that changes nothing).");
 
-  for (const json& bad : {json::object(), json{{"nodes", json::array()}}, json{{"nodes", 3}}})
+  for (const json& bad : {json::object(), json{{"nodes", json::array()}}})
     EXPECT_EQ(refusal("bookmark_delete", bad),
               "bookmark_delete requires `nodes`: a non-empty array of node ids (see bookmarks). A node goes WITH its "
               "branch.");
-  EXPECT_EQ(refusal("bookmark_delete", {{"nodes", {idOf("Intro"), "seven"}}}), "`nodes` must contain integer node ids.");
+  EXPECT_EQ(refusal("bookmark_delete", {{"nodes", 3}}), "`nodes` must be an array of integers, not 3.");
+  EXPECT_EQ(refusal("bookmark_delete", {{"nodes", {idOf("Intro"), "seven"}}}),
+            "`nodes[1]` must be an integer, not \"seven\".");
   const std::string unknown = "bookmark_delete was refused (an unknown node). Nothing was recorded.";
   EXPECT_EQ(refusal("bookmark_delete", {{"nodes", {999}}}), unknown);
   EXPECT_EQ(refusal("bookmark_delete", {{"nodes", {(std::int64_t(1) << 32) + idOf("Intro")}}}), unknown);

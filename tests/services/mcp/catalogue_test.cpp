@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include <fstream>
 #include <sstream>
@@ -54,9 +56,24 @@ TEST(McpCatalogue, SchemaDetailsThatClientsSee) {
             json::parse(R"(["highlight","underline","strikeout","circle","box"])"));
   EXPECT_EQ(schema("draw_shape")["properties"]["x1"], json::parse(R"({"type":"number"})"));
   EXPECT_EQ(schema("draw_ink")["properties"]["points"]["items"],
-            json::parse(R"({"type":"array","items":{"type":"number"}})"));
+            json::parse(R"({"type":"array","items":{"type":"number"},"minItems":2})"));
   EXPECT_EQ(schema("page_delete")["properties"]["pages"]["items"], json::parse(R"({"type":"integer"})"));
-  EXPECT_FALSE(schema("bookmark_delete")["properties"]["nodes"].contains("items"));
+  // Every array says what its items are (strict validators refuse one that
+  // does not), and a union of types is spelt anyOf.
+  const std::function<void(const json&, const std::string&)> arraysHaveItems = [&](const json& s,
+                                                                                  const std::string& where) {
+    if (!s.is_object()) return;
+    if (s.value("type", json()) == "array") {
+      EXPECT_TRUE(s.contains("items")) << where;
+    }
+    EXPECT_FALSE(s.contains("type") && s["type"].is_array()) << where;
+    for (const auto& [key, value] : s.items())
+      if (value.is_object()) arraysHaveItems(value, where + "/" + key);
+      else if (value.is_array())
+        for (const json& branch : value) arraysHaveItems(branch, where + "/" + key);
+  };
+  for (const json& e : allToolEntries()) arraysHaveItems(e["inputSchema"], e["name"].get<std::string>());
+  EXPECT_EQ(schema("bookmark_delete")["properties"]["nodes"]["items"], json::parse(R"({"type":"integer"})"));
   EXPECT_EQ(schema("set_display_doc_title")["properties"]["on"]["type"], "boolean");
   // Non-ASCII characters and quotation marks go out as written.
   EXPECT_NE(entry("doc_info")["description"].get<std::string>().find("notes …)"), std::string::npos);

@@ -55,8 +55,8 @@ TEST_F(DocumentTools, OpenReadsOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(refusal("open_pdf"), "open_pdf requires a `path`.");
   EXPECT_EQ(refusal("open_pdf", {{"path", ""}}), "open_pdf requires a `path`.");
-  EXPECT_EQ(refusal("open_pdf", {{"path", 7}}), "open_pdf requires a `path`.");
-  for (const std::string& path : {(dir / "missing.pdf").string(), dir.string(), fifo, std::string("/dev/zero")})
+  EXPECT_EQ(refusal("open_pdf", {{"path", 7}}), "`path` must be a string, not 7.");
+  for (const std::string& path : {(dir / "missing.pdf").string(), dir.string(), fifo})
     EXPECT_EQ(refusal("open_pdf", {{"path", path}}),
               "Cannot read file at " + path +
                   ". In a sandboxed build only paths under /tmp and /private/tmp are reachable headless.");
@@ -272,7 +272,8 @@ TEST_F(NotesAndWatermarks, SaveClearsTheChangeMarkOnlyAfterTheWrite) {
 
 TEST_F(NotesAndWatermarks, WatermarksAreCheckedStampedAndRemoved) {
   open();
-  EXPECT_EQ(refusal("remove_watermarks", {{"from", "x"}}),
+  EXPECT_EQ(refusal("remove_watermarks", {{"from", "x"}}), "`from` must be an integer, not \"x\".");
+  EXPECT_EQ(refusal("remove_watermarks", {{"from", 2}}),
             "There is no removable watermark in this document. Only watermarks written as /Watermark ANNOTATIONS by "
             "this feature (medium 2) can come off — one written into the page content (medium 0/1) is permanent by "
             "declared design.");
@@ -287,7 +288,7 @@ TEST_F(NotesAndWatermarks, WatermarksAreCheckedStampedAndRemoved) {
        "`font` is 0..7 over the base-14 aliases (Helvetica, -Bold, -Oblique, Times, -Bold, -Italic, Courier, -Bold)."},
       {{{"text", "D"}, {"opacity", 0}}, "`opacity` must be in (0, 1]."},
       {{{"text", "D"}, {"opacity", 1.5}}, "`opacity` must be in (0, 1]."},
-      {{{"text", "D"}, {"opacity", "thin"}}, "`opacity` must be in (0, 1]."},
+      {{{"text", "D"}, {"opacity", "thin"}}, "`opacity` must be a number, not \"thin\"."},
   };
   for (const auto& [args, text] : refusals) EXPECT_EQ(refusal("apply_watermark", args), text) << args;
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");

@@ -61,22 +61,20 @@ TEST_F(ExportFiles, OneFileForOnePage) {
   std::filesystem::create_directory(out("taken.png"));
   EXPECT_EQ(refusal("export_image", {{"path", out("taken.png")}, {"pages", {0}}}),
             "1 pages need a FOLDER as `path` (one file per page), not taken.png.");
-  // File mode makes no folder; folder mode over a plain file fails at its first write.
+  // File mode makes no folder; a plain file is neither a folder nor an image file.
   const std::string noParent = out("missing/one.png");
   EXPECT_TRUE(refusal("export_image", {{"path", noParent}, {"pages", {0}}})
                   .starts_with("Could not write " + noParent + ": "));
   write(out("plain"), "x");
-  const std::string blocked = refusal("export_image", {{"path", out("plain")}, {"pages", {0}}});
-  EXPECT_TRUE(blocked.starts_with("Could not write " + out("plain/doc-p1.tiff") + ": ")) << blocked;
-  EXPECT_TRUE(blocked.ends_with(". In a sandboxed build only paths under /tmp and /private/tmp are writable headless."))
-      << blocked;
+  EXPECT_EQ(refusal("export_image", {{"path", out("plain")}, {"pages", {0}}}),
+            "`path` " + out("plain") + " is neither a folder nor an image file name (.tiff, .jpg, .png).");
 }
 
 TEST_F(ExportFiles, RangesFormatsAndResolutions) {
   const std::string range = "\" is not a valid range. Use numbers between 1 and 3, like \"1-3, 5\".";
   const std::pair<json, std::string> cases[] = {
       {{}, "export_image requires `path` (an output folder, or a file for one page)."},
-      {{{"path", out("x")}, {"format", "gif"}}, "export_image `format` is \"tiff\", \"jpeg\" or \"png\"."},
+      {{{"path", out("x")}, {"format", "gif"}}, "`format` must be one of tiff, jpeg, png, not \"gif\"."},
       {{{"path", out("x")}, {"dpi", 17.9}}, "export_image `dpi` must be between 18 and 1200."},
       {{{"path", out("x")}, {"dpi", 1200.5}}, "export_image `dpi` must be between 18 and 1200."},
       {{{"path", out("x")}, {"pages", "0"}}, "`pages` \"0" + range},
@@ -143,11 +141,13 @@ TEST_F(ExportFiles, PdfCopyWithUnsavedEditsThroughTheWriter) {
   EXPECT_EQ(refusal("export_pdf", {{"path", copy}, {"options", {{"streams", "Preserve"}}}}),
             "options.streams is preserve | recompress | uncompress.");
   EXPECT_EQ(refusal("export_pdf", {{"path", copy}, {"options", {{"objectStreams", "pack"}}}}),
-            "options.objectStreams is preserve | disable | generate.");
+            "`options.objectStreams` must be one of preserve, disable, generate, not \"pack\".");
+  EXPECT_EQ(refusal("export_pdf", {{"path", copy}, {"options", {{"streams", 7}}}}),
+            "`options.streams` must be a string, not 7.");
   EXPECT_EQ(refusal("export_pdf"), "export_pdf requires `path` (an output .pdf path).");
   const std::string reply =
-      ok("export_pdf", {{"path", copy}, {"options", {{"objectStreams", "generate"}, {"streams", 7},
-                                                     {"recompressImages", false}, {"imageDPI", 150}}}});
+      ok("export_pdf", {{"path", copy}, {"options", {{"objectStreams", "generate"}, {"recompressImages", false},
+                                                     {"imageDPI", 150}}}});
   const std::string bytes = pdftest::read_file(copy);
   EXPECT_TRUE(reply.starts_with("Exported a PDF copy → " + copy + " (" + std::to_string(bytes.size()) +
                                 " bytes). The open document is unchanged (same path, same undo history)."))

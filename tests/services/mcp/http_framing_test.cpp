@@ -89,6 +89,53 @@ TEST(HttpFraming, DeclaredBodyLengthIsKnownOnceTheHeadIsIn) {
   EXPECT_EQ(declaredBodyLength("POST / HTTP/1.1\r\n\r\n"), 0u);
 }
 
+// A chunked body is read as chunks; a body the framing cannot trust, or
+// one over the limit, is refused with its status (and takes the buffer).
+TEST(HttpFraming, ChunkedBodiesAndRefusedFramings) {
+  const std::string head = "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    int refusal;
+    std::string body, remainder;
+  } cases[] = {
+      {"chunks, an extension and a trailer", head + "3\r\n{\"a\r\n4;x=1\r\n\":1}\r\n0\r\nX-T: 1\r\n\r\nNEXT", 0,
+       "{\"a\":1}", "NEXT"},
+      {"upper-case hex", head + "A\r\n0123456789\r\n0\r\n\r\n", 0, "0123456789", ""},
+      {"coding in another case", "POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n0\r\n\r\n", 0, "", ""},
+      {"not hex", head + "zz\r\nab\r\n0\r\n\r\nrest", 400, "", ""},
+      {"chunk without its line end", head + "2\r\nabc\r\n0\r\n\r\n", 400, "", ""},
+      {"length and coding both", "POST / HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       400, "", ""},
+      {"another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nxyz", 501, "", ""},
+      {"a declared body over the limit", "POST / HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n{", 413, "", ""},
+      {"chunks over the limit", head + "1000001\r\n", 413, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto framed = parseRequest(c.bytes);
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(framed->request.refusal, c.refusal);
+    EXPECT_EQ(framed->request.body, c.body);
+    EXPECT_EQ(framed->remainder, c.remainder);
+  }
+  // Incomplete until the last chunk and the blank line after it are in.
+  const std::string whole = head + "2\r\n{}\r\n0\r\n\r\n";
+  for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_FALSE(parseRequest(whole.substr(0, n))) << n;
+  EXPECT_EQ(parseRequest(whole)->request.body, "{}");
+}
+
+TEST(HttpFraming, EventStreamsAreChunked) {
+  EXPECT_EQ(eventStreamHead(),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nTransfer-Encoding: "
+            "chunked\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_EQ(eventChunk("{}"), "19\r\nevent: message\ndata: {}\n\n\r\n");
+  // The reader of requests decodes the stream back.
+  const auto framed = parseRequest(eventStreamHead() + eventChunk("{\"id\":1}") + std::string(kLastChunk));
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(framed->request.body, "event: message\ndata: {\"id\":1}\n\n");
+}
+
 TEST(HttpFraming, RepliesAreEncodedExactly) {
   EXPECT_EQ(httpResponse(202, "", std::nullopt),
             "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
@@ -108,6 +155,7 @@ TEST(HttpFraming, RepliesAreEncodedExactly) {
 TEST(HttpFraming, ReasonPhrases) {
   const std::pair<int, const char*> table[] = {{200, "OK"},         {202, "Accepted"},  {400, "Bad Request"},
                                                {403, "Forbidden"},  {404, "Not Found"}, {405, "Method Not Allowed"},
+                                               {413, "Content Too Large"}, {501, "Not Implemented"},
                                                {500, "Error"},      {418, "Error"}};
   for (auto [status, phrase] : table) EXPECT_EQ(reasonPhrase(status), phrase) << status;
 }

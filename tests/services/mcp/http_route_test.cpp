@@ -10,8 +10,12 @@ namespace {
 
 using nlohmann::json;
 
+constexpr std::uint16_t kPort = 8722;
+
+// A request as a local client sends it: Host names the server.
 HTTPRequest request(std::string method, std::string path, std::string body = {},
                     std::map<std::string, std::string> headers = {}) {
+  headers.emplace("host", "127.0.0.1:" + std::to_string(kPort));
   return HTTPRequest{std::move(method), std::move(path), std::move(headers), std::move(body)};
 }
 
@@ -38,8 +42,14 @@ Routed split(const Reply& r) {
 struct RouteHarness {
   VXMMCPServer server;
   VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessageText(m); }};
+  Routed route(const HTTPRequest& r) { return split(http.route(r, kPort)); }
   Routed post(const std::string& body, std::map<std::string, std::string> headers = {}) {
-    return split(http.route(request("POST", "/mcp", body, std::move(headers))));
+    return route(request("POST", "/mcp", body, std::move(headers)));
+  }
+  // A new session's id.
+  std::string initialize(const std::string& params = "{}") {
+    return post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)" + params + "}")
+        .headers.at("mcp-session-id");
   }
 };
 
@@ -52,9 +62,29 @@ TEST(McpHttpRoute, RoutingTable) {
     const char* allow;
     bool close;
   };
+  RouteHarness h;
+  const std::string session = h.initialize();
+  const std::map<std::string, std::string> in{{"mcp-session-id", session}};
   const char* notFound = "Not found. The MCP endpoint is POST /mcp.\n";
+  const char* host = "Forbidden: the Host header must name this server (127.0.0.1:8722 or localhost:8722).\n";
+  HTTPRequest noHost = request("POST", "/mcp", "{}");
+  noHost.headers.erase("host");
+  HTTPRequest tooLarge = request("POST", "/mcp");
+  tooLarge.refusal = 413;
+  HTTPRequest coded = request("POST", "/mcp");
+  coded.refusal = 501;
+  HTTPRequest malformed = request("POST", "/mcp");
+  malformed.refusal = 400;
   const Case cases[] = {
       {"blank request line", request("", "/"), 400, "Bad request.\n", nullptr, true},
+      {"body over the limit", tooLarge, 413, "The request body is over the limit of 16 MiB.\n", nullptr, true},
+      {"another transfer coding", coded, 501,
+       "Only the chunked transfer coding is read; send a Content-Length instead.\n", nullptr, true},
+      {"malformed chunks", malformed, 400, "Bad request: the body's framing is malformed.\n", nullptr, true},
+      {"no Host", noHost, 403, host, nullptr, false},
+      {"foreign Host", request("POST", "/mcp", "{}", {{"host", "evil.example.com"}}), 403, host, nullptr, false},
+      {"Host on another port", request("POST", "/mcp", "{}", {{"host", "127.0.0.1:8723"}}), 403, host, nullptr,
+       false},
       {"foreign origin", request("POST", "/mcp", "{}", {{"origin", "http://evil.example"}}), 403,
        "Forbidden: non-local Origin.\n", nullptr, false},
       {"origin before path", request("GET", "/other", "", {{"origin", "null"}}), 403,
@@ -65,7 +95,10 @@ TEST(McpHttpRoute, RoutingTable) {
        "GET (the SSE stream) is not supported; POST JSON-RPC messages to /mcp.\n", "POST, DELETE", false},
       {"PUT", request("PUT", "/mcp"), 405, "Method not allowed.\n", "POST, DELETE", false},
       {"OPTIONS on /", request("OPTIONS", "/"), 405, "Method not allowed.\n", "POST, DELETE", false},
-      {"DELETE", request("DELETE", "/mcp"), 200, "Session ended.\n", nullptr, false},
+      {"DELETE without a session", request("DELETE", "/mcp"), 400,
+       "Bad request: DELETE names the session to end in its Mcp-Session-Id header.\n", nullptr, false},
+      {"DELETE of no session", request("DELETE", "/mcp", "", {{"mcp-session-id", "nope"}}), 404,
+       "No session has that id (it ended, or was never issued).\n", nullptr, false},
       {"empty body", request("POST", "/"), 400,
        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})", nullptr, false},
       {"bare string", request("POST", "/mcp", "\"x\""), 400,
@@ -74,19 +107,28 @@ TEST(McpHttpRoute, RoutingTable) {
        R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})", nullptr, false},
       {"batch with a number", request("POST", "/mcp", R"([{"id":1,"method":"ping"},3])"), 400,
        R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})", nullptr, false},
-      {"ping", request("POST", "/mcp", R"({"jsonrpc":"2.0","id":5,"method":"ping"})"), 200,
+      {"no session", request("POST", "/mcp", R"({"jsonrpc":"2.0","id":5,"method":"ping"})"), 400,
+       R"({"error":{"code":-32600,"message":"Bad Request: no Mcp-Session-Id header. Send initialize first, then its id."},"id":null,"jsonrpc":"2.0"})",
+       nullptr, false},
+      {"unknown session", request("POST", "/mcp", R"({"jsonrpc":"2.0","id":5,"method":"ping"})", {{"mcp-session-id", "nope"}}),
+       404,
+       R"({"error":{"code":-32001,"message":"Session not found: it ended, or was never issued. Send initialize again."},"id":null,"jsonrpc":"2.0"})",
+       nullptr, false},
+      {"ping", request("POST", "/mcp", R"({"jsonrpc":"2.0","id":5,"method":"ping"})", in), 200,
        R"({"id":5,"jsonrpc":"2.0","result":{}})", nullptr, false},
-      {"batch of one", request("POST", "/mcp", R"([{"jsonrpc":"2.0","id":5,"method":"ping"}])"), 200,
+      {"batch of one", request("POST", "/mcp", R"([{"jsonrpc":"2.0","id":5,"method":"ping"}])", in), 200,
        R"([{"id":5,"jsonrpc":"2.0","result":{}}])", nullptr, false},
-      {"batch in order", request("POST", "/mcp", R"([{"id":1,"method":"ping"},{"method":"x"},{"id":2,"method":"ping"}])"),
-       200, R"([{"id":1,"jsonrpc":"2.0","result":{}},{"id":2,"jsonrpc":"2.0","result":{}}])", nullptr, false},
-      {"notification", request("POST", "/mcp", R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), 202,
+      {"batch in order",
+       request("POST", "/mcp", R"([{"id":1,"method":"ping"},{"method":"x"},{"id":2,"method":"ping"}])", in), 200,
+       R"([{"id":1,"jsonrpc":"2.0","result":{}},{"id":2,"jsonrpc":"2.0","result":{}}])", nullptr, false},
+      {"notification", request("POST", "/mcp", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", in), 202,
+       "", nullptr, false},
+      {"a response nobody waits for", request("POST", "/mcp", R"({"jsonrpc":"2.0","id":"x","result":{}})", in), 202,
        "", nullptr, false},
   };
-  RouteHarness h;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Routed r = split(h.http.route(c.req));
+    const Routed r = h.route(c.req);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.close, c.close);
@@ -97,6 +139,19 @@ TEST(McpHttpRoute, RoutingTable) {
       EXPECT_FALSE(r.headers.contains("content-type"));
     }
   }
+}
+
+TEST(McpHttpRoute, HostRule) {
+  const std::pair<const char*, bool> table[] = {
+      {"127.0.0.1:8722", true},     {"LOCALHOST:8722", true},     {"127.1.2.3:8722", true},
+      {"[::1]:8722", true},         {"localhost", false},         {"127.0.0.1:8723", false},
+      {"127.0.0.1:08722", true},    {"evil.example.com", false},  {"evil.example.com:8722", false},
+      {"localhost.evil:8722", false}, {"128.0.0.1:8722", false},  {"127.0.0.256:8722", false},
+      {"127.0.0:8722", false},      {"[::2]:8722", false},        {"127.0.0.1:", false},
+      {"127.0.0.1:87a2", false},    {"", false},                  {"[::1", false},
+  };
+  for (auto [host, local] : table) EXPECT_EQ(isLocalHost(host, 8722), local) << host;
+  EXPECT_TRUE(isLocalHost("localhost", 80));  // no port names port 80
 }
 
 TEST(McpHttpRoute, OriginRule) {
@@ -137,24 +192,44 @@ TEST(McpHttpRoute, InitializeIssuesASessionAndRecordsTheClient) {
   const Routed batch = h.post("[" + init(R"({"clientInfo":{"name":"a"}})") + "," +
                               init(R"({"clientInfo":{"name":"b","version":"9"}})") + "]");
   EXPECT_EQ(json::parse(batch.body).size(), 2u);
+  EXPECT_TRUE(batch.headers.contains("mcp-session-id"));
   clients = h.http.recentClients(900);
   ASSERT_EQ(clients.size(), 3u);
   EXPECT_EQ(clients[0].name, "b");
-
-  // An unknown session id is served and creates nothing; DELETE of a known
-  // id removes it and clears the session, without the header it still clears.
-  EXPECT_EQ(h.post(R"({"id":2,"method":"ping"})", {{"mcp-session-id", "nope"}}).status, 200);
-  EXPECT_EQ(h.http.recentClients(900).size(), 3u);
-  EXPECT_FALSE(h.post(R"({"id":2,"method":"ping"})").headers.contains("mcp-session-id"));
-  EXPECT_EQ(split(h.http.route(request("DELETE", "/mcp", "", {{"mcp-session-id", id}}))).status, 200);
-  EXPECT_EQ(h.http.recentClients(900).size(), 2u);
-  EXPECT_FALSE(h.http.sessionID());
-  h.post(init("{}"));
-  EXPECT_TRUE(h.http.sessionID());
-  split(h.http.route(request("DELETE", "/")));
-  EXPECT_FALSE(h.http.sessionID());
-  EXPECT_EQ(h.http.recentClients(900).size(), 3u);
   EXPECT_TRUE(h.http.recentClients(-1).empty());
+}
+
+// A session is used and ended only with its own id: one client's DELETE
+// ends its session alone, and a session once ended answers 404.
+TEST(McpHttpRoute, SessionsAreCheckedAndEndedOnlyByTheirHolder) {
+  RouteHarness h;
+  const std::string a = h.initialize(R"({"clientInfo":{"name":"a"}})");
+  const std::string b = h.initialize(R"({"clientInfo":{"name":"b"}})");
+  const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", a}}).status, 200);
+  EXPECT_FALSE(h.post(ping, {{"mcp-session-id", a}}).headers.contains("mcp-session-id"));
+  EXPECT_EQ(h.route(request("DELETE", "/mcp", "", {{"mcp-session-id", b}})).status, 200);
+  EXPECT_EQ(h.http.sessionID(), std::nullopt);  // b was the latest
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", b}}).status, 404);
+  EXPECT_EQ(h.route(request("DELETE", "/mcp", "", {{"mcp-session-id", b}})).status, 404);
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", a}}).status, 200);
+  const auto clients = h.http.recentClients(900);
+  ASSERT_EQ(clients.size(), 1u);
+  EXPECT_EQ(clients[0].name, "a");
+  // An id that only looks like a session, and one a letter off, are not one.
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", "00000000-0000-4000-8000-000000000000"}}).status, 404);
+  std::string near = a;
+  near.back() = near.back() == '0' ? '1' : '0';
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", near}}).status, 404);
+}
+
+// The client table is bounded: the session seen longest ago makes room.
+TEST(McpHttpRoute, TheSessionTableIsBounded) {
+  RouteHarness h;
+  const std::string first = h.initialize();
+  for (std::size_t i = 1; i < VXMMCPHTTPServer::kMaxSessions + 5; ++i) h.initialize();
+  EXPECT_EQ(h.http.recentClients(900).size(), VXMMCPHTTPServer::kMaxSessions);
+  EXPECT_EQ(h.post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", {{"mcp-session-id", first}}).status, 404);
 }
 
 }  // namespace

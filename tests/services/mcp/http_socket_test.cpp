@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <utility>
+#include <vector>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "services/mcp/http_transport.h"
@@ -76,6 +82,26 @@ class Client {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
+  // The raw bytes up to and with the first `end` that arrives (all read so
+  // far after 5 s); they are taken from what read() frames later.
+  std::string readUntil(std::string_view end) {
+    for (;;) {
+      if (const std::size_t at = buffer_.find(end); at != std::string::npos) {
+        std::string out = buffer_.substr(0, at + end.size());
+        buffer_.erase(0, at + end.size());
+        return out;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return std::exchange(buffer_, {});
+      char chunk[65536];
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        closed_ = true;
+        return std::exchange(buffer_, {});
+      }
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
   // True when the server closes the connection within 5 s, with nothing sent.
   bool closedSilently() {
     const auto got = read(1);
@@ -90,21 +116,58 @@ class Client {
   std::string buffer_;
 };
 
+// The server the requests below are addressed to (their Host) and the
+// session they name.
+std::uint16_t g_port = 0;
+std::string g_session;
+
 std::string post(const std::string& body, const std::string& extra = {}) {
-  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(g_port) + "\r\n" +
+         (g_session.empty() ? "" : "Mcp-Session-Id: " + g_session + "\r\n") + extra +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+
+// Keep-alive clients, each on a connection of its own, each sending pings
+// with ids of its own one after another: how many came back with their id.
+int pingsAnsweredOfClients(std::uint16_t port, int clients, int calls) {
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < clients; ++t)
+    threads.emplace_back([&, t] {
+      Client c(port);
+      for (int i = 0; i < calls; ++i) {
+        const int id = t * calls + i;
+        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
+        const auto r = c.read(1);
+        if (r.size() != 1 || json::parse(r[0].body)["id"] != id) return;
+        ++answered;
+      }
+    });
+  for (auto& t : threads) t.join();
+  return answered.load();
+}
+
+// Starts `http` on a free port and opens a session for the requests above.
+std::uint16_t startWithSession(VXMMCPHTTPServer& http) {
+  const std::uint16_t port = freePort();
+  http.start(port);
+  g_port = port;
+  g_session.clear();
+  Client c(port);
+  c.send(post(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})"));
+  const auto r = c.read(1);
+  g_session = r.size() == 1 && r[0].headers.contains("mcp-session-id") ? r[0].headers.at("mcp-session-id") : "";
+  EXPECT_FALSE(g_session.empty());
+  return port;
+}
 
 struct Served : ::testing::Test {
   VXMMCPServer server;
   VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessageText(m); }};
   std::uint16_t port = 0;
-  void SetUp() override {
-    port = freePort();
-    http.start(port);
-  }
+  void SetUp() override { port = startWithSession(http); }
   // One ping on a connection of its own is answered.
   bool pingAnswered() {
     Client c(port);
@@ -118,7 +181,8 @@ TEST_F(Served, ListensOnLoopbackAndAnswersPipelinedRequestsInOrder) {
   EXPECT_EQ(http.runningPort(), port);
   Client c(port);
   ASSERT_TRUE(c.connected());
-  c.send(post(R"({"id":1,"method":"ping"})") + "GET /mcp HTTP/1.1\r\n\r\n" + post(R"({"id":2,"method":"ping"})"));
+  c.send(post(R"({"id":1,"method":"ping"})") + "GET /mcp HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+         "\r\n\r\n" + post(R"({"id":2,"method":"ping"})"));
   const auto r = c.read(3);
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
@@ -163,13 +227,28 @@ TEST_F(Served, BlankRequestLineIsAnswered400ThenClosed) {
   EXPECT_TRUE(c.closed());
 }
 
-TEST_F(Served, OversizedInputClosesUnanswered) {
+TEST_F(Served, OversizedInputIsRefused) {
   {
+    // A body over the limit: 413 as soon as its head is in, then closed.
     Client c(port);
-    c.send("POST /mcp HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n{");
-    EXPECT_TRUE(c.closedSilently());
+    c.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Length: 16777217\r\n\r\n{");
+    const auto r = c.read(2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "413");  // the status code in the place of a request's target
+    EXPECT_TRUE(c.closed());
   }
   {
+    // Chunks adding up to more than the limit: the same.
+    Client c(port);
+    c.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\n800000\r\n" + std::string(0x800000, ' ') + "\r\n800001\r\n");
+    const auto r = c.read(2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "413");
+    EXPECT_TRUE(c.closed());
+  }
+  {
+    // A head that never ends: closed without a reply.
     Client c(port);
     c.send("POST /mcp HTTP/1.1\r\nX: " + std::string(VXMMCPHTTPServer::kMaxBuffered + 1, 'a'));
     EXPECT_TRUE(c.closedSilently());
@@ -191,35 +270,69 @@ TEST_F(Served, GarbageAndDroppedConnectionsLeaveTheServerServing) {
   EXPECT_EQ(json::parse(r[0].body)["error"]["code"], -32700);
 }
 
-TEST_F(Served, ConnectionsBeyondTheCapAreClosedAtAccept) {
-  std::vector<std::unique_ptr<Client>> held;
-  for (std::size_t i = 0; i < VXMMCPHTTPServer::kMaxConnections; ++i) {
-    held.push_back(std::make_unique<Client>(port));
-    held.back()->send(post(kPing));
-    ASSERT_EQ(held.back()->read(1).size(), 1u) << i;
-  }
-  Client extra(port);
-  extra.send(post(kPing));
-  EXPECT_TRUE(extra.closedSilently());
-  held.pop_back();
-  // The freed slot is noticed once the server sees the close.
-  bool served = false;
-  for (int i = 0; i < 50 && !served; ++i) {
-    served = pingAnswered();
-    if (!served) ::usleep(20000);
-  }
-  EXPECT_TRUE(served);
+// A chunked body is read as chunks.
+TEST_F(Served, ChunkedBodiesAreRead) {
+  Client c(port);
+  const std::string body = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
+  c.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nMcp-Session-Id: " + g_session +
+         "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + body.substr(0, 5) + "\r\n");
+  ::usleep(20000);
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", body.size() - 5);
+  c.send(std::string(size) + "\r\n" + body.substr(5) + "\r\n0\r\n\r\n" + post(kPing));
+  const auto r = c.read(2);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].body, R"({"id":7,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(r[1].body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
 }
 
-TEST(McpHttpIdle, ConnectionWithoutACompleteRequestIsClosed) {
+// A full pool makes room for a newcomer: the connection idle longest goes,
+// so a client holding every connection open cannot keep another out.
+TEST(McpHttpPool, AFullPoolClosesTheLongestIdleForANewcomer) {
+  VXMMCPServer server;
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
+  http.setMaxConnections(8);
+  const std::uint16_t port = startWithSession(http);
+  std::vector<std::unique_ptr<Client>> hog;
+  for (int i = 0; i < 8; ++i) {
+    hog.push_back(std::make_unique<Client>(port));
+    hog.back()->send(post(kPing));
+    ASSERT_EQ(hog.back()->read(1).size(), 1u) << i;
+  }
+  for (int round = 0; round < 3; ++round) {
+    Client newcomer(port);
+    newcomer.send(post(kPing));
+    EXPECT_EQ(newcomer.read(1).size(), 1u) << round;
+  }
+  EXPECT_TRUE(hog.front()->closedSilently());
+}
+
+// While one process holds 64 idle connections, another client is served
+// at once (well within 2 s), and 50 clients making 20 calls each all get
+// their answers.
+TEST_F(Served, IdleConnectionsOfOneClientLockNobodyOut) {
+  std::vector<std::unique_ptr<Client>> held;
+  for (int i = 0; i < 64; ++i) {
+    held.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  held.back()->send("POST /mcp HTTP/1.1\r\n");  // one of them mid-request
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pingAnswered());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_EQ(pingsAnsweredOfClients(port, 50, 20), 50 * 20);
+}
+
+TEST(McpHttpIdle, IdleConnectionsAreClosed) {
   VXMMCPServer server;
   VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
   http.setIdleTimeout(std::chrono::milliseconds(300));
-  const std::uint16_t port = freePort();
-  http.start(port);
-  Client idle(port);
-  idle.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
-  EXPECT_TRUE(idle.closedSilently());
+  const std::uint16_t port = startWithSession(http);
+  Client stalled(port);
+  stalled.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
+  EXPECT_TRUE(stalled.closedSilently());
+  Client silent(port);  // never sends a byte
+  EXPECT_TRUE(silent.closedSilently());
   Client busy(port);  // requests keep a connection open past the limit
   for (int i = 0; i < 4; ++i) {
     ::usleep(150000);
@@ -253,7 +366,7 @@ TEST_F(Served, BusyPortFailsWithTheSystemReason) {
 
 TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
   Client kept(port);  // opened before the restart: still served after it
-  kept.send(post(R"({"id":1,"method":"initialize"})"));
+  kept.send(post(kPing));
   ASSERT_EQ(kept.read(1).size(), 1u);
   EXPECT_TRUE(http.sessionID());
   const std::uint16_t second = freePort();
@@ -262,8 +375,11 @@ TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
   EXPECT_FALSE(http.sessionID());
   EXPECT_TRUE(http.recentClients(900).empty());
   EXPECT_FALSE(Client(port).connected());
+  // The connection still gets answers; its session went with the restart.
   kept.send(post(kPing));
-  EXPECT_EQ(kept.read(1).size(), 1u);
+  const auto afterRestart = kept.read(1);
+  ASSERT_EQ(afterRestart.size(), 1u);
+  EXPECT_EQ(afterRestart[0].path.substr(0, 3), "404");
 
   http.stop();
   EXPECT_FALSE(http.runningPort());
@@ -276,22 +392,104 @@ TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
 // Several keep-alive clients at once, each call answered with its own id;
 // run under ThreadSanitizer too.
 TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
-  constexpr int kClients = 4, kCalls = 500;
-  std::vector<std::thread> threads;
-  std::atomic<int> answered{0};
-  for (int t = 0; t < kClients; ++t)
-    threads.emplace_back([&, t] {
-      Client c(port);
-      for (int i = 0; i < kCalls; ++i) {
-        const int id = t * kCalls + i;
-        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
-        const auto r = c.read(1);
-        if (r.size() == 1 && json::parse(r[0].body)["id"] == id) ++answered;
-        else return;
-      }
-    });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(answered.load(), kClients * kCalls);
+  EXPECT_EQ(pingsAnsweredOfClients(port, 4, 500), 4 * 500);
+}
+
+// A one-page PDF with no text.
+std::string tinyPdf() {
+  const std::string objs[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < 3; ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 4\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    out += line;
+  }
+  return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The data of each event of an event stream's body.
+std::vector<json> events(const std::string& stream) {
+  std::vector<json> out;
+  for (std::size_t at = stream.find("data: "); at != std::string::npos; at = stream.find("data: ", at + 1))
+    out.push_back(json::parse(stream.substr(at + 6, stream.find('\n', at) - at - 6)));
+  return out;
+}
+
+// A client that offers roots is asked for them on an event stream before a
+// file tool runs: the call waits for the answer, which comes on another
+// connection, and is answered on the stream; a client that never answers
+// is waited for only so long.
+TEST(McpHttpRoots, AFileCallWaitsForTheClientsRoots) {
+  char tmpl[] = "/tmp/vxm-mcp-http-roots-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(tmpl));
+  const std::string dir = tmpl, pdf = dir + "/doc.pdf";
+  FILE* f = std::fopen(pdf.c_str(), "wb");
+  const std::string bytes = tinyPdf();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  VXMMCPServer server;
+  addBuiltToolGroups(server);
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
+  http.setRootsTimeout(std::chrono::milliseconds(300));
+  const std::uint16_t port = freePort();
+  http.start(port);
+  g_port = port;
+  g_session.clear();
+  Client setup(port);
+  setup.send(post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"roots":{}}}})"));
+  const auto init = setup.read(1);
+  ASSERT_EQ(init.size(), 1u);
+  g_session = init[0].headers.at("mcp-session-id");
+  const auto call = [](int id, const char* tool, const json& args) {
+    return json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+                {"params", {{"name", tool}, {"arguments", args}}}}.dump();
+  };
+
+  Client caller(port);
+  caller.send(post(call(2, "open_pdf", {{"path", pdf}})));
+  // The stream's head and its first event, the request for the roots.
+  const std::string first = caller.readUntil("\n\n\r\n");
+  ASSERT_NE(first.find("text/event-stream"), std::string::npos) << first;
+  const auto asked = events(first);
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(asked[0]["method"], "roots/list");
+  Client answerer(port);
+  answerer.send(post(json{{"jsonrpc", "2.0"}, {"id", asked[0]["id"]},
+                          {"result", {{"roots", {{{"uri", "file://" + dir}}}}}}}.dump()));
+  const auto accepted = answerer.read(1);
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].path, "202");
+  const std::string rest = caller.readUntil("0\r\n\r\n");
+  const auto answered = events(rest);
+  ASSERT_EQ(answered.size(), 1u) << rest;
+  EXPECT_EQ(answered[0]["id"], 2);
+  EXPECT_EQ(answered[0]["result"]["content"][0]["text"], "Opened " + pdf + " — 1 page(s).");
+  // The keep-alive connection goes on serving.
+  caller.send(post(kPing));
+  EXPECT_EQ(caller.read(1).size(), 1u);
+
+  // The client says its roots changed and then never answers: the call is
+  // answered after the bound, with the reason.
+  caller.send(post(R"({"jsonrpc":"2.0","method":"notifications/roots/list_changed"})"));
+  EXPECT_EQ(caller.read(1).size(), 1u);
+  caller.send(post(call(3, "save", {{"path", dir + "/../elsewhere.pdf"}})));
+  const auto late = events(caller.readUntil("0\r\n\r\n"));
+  ASSERT_EQ(late.size(), 2u);
+  EXPECT_EQ(late[0]["method"], "roots/list");
+  const std::string text = late[1]["result"]["content"][0]["text"];
+  EXPECT_TRUE(late[1]["result"]["isError"].get<bool>());
+  EXPECT_NE(text.find("The client's roots could not be listed: the client did not answer roots/list within 300 ms."),
+            std::string::npos)
+      << text;
+  std::filesystem::remove_all(dir);
 }
 
 // A server serving another account closes this account's connections
@@ -303,6 +501,7 @@ TEST(McpHttpOwner, ConnectionsOfAnAccountOtherThanTheServedOneAreClosed) {
   http.setServedUser(::geteuid() + 1);
   const std::uint16_t port = freePort();
   http.start(port);
+  g_port = port;
   Client c(port);
   c.send(post(kPing));
   EXPECT_TRUE(c.closedSilently());

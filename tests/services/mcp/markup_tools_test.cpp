@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 
 #include "services/compare/raster.h"
@@ -39,7 +41,7 @@ TEST_F(MarkupTools, RestyleSendsWhatItReports) {
       {{{"fill", json::array()}}, "no fill"},
       {{{"fill", {0, 1, 0}}}, "fill [0.0, 1.0, 0.0]"},
       {{{"dash", json::array()}}, "solid"},
-      {{{"dash", {"a", 3}}}, "dash [3.0]"},
+      {{{"dash", {3}}}, "dash [3.0]"},
       {{{"opacity", 2}, {"width", -1}}, "width 0.0 pt, opacity 1.0"},
       {{{"stroke", {2, 0.5, -1}}, {"width", 2.5}}, "stroke [1.0, 0.5, 0.0], width 2.5 pt"},
   };
@@ -61,9 +63,13 @@ TEST_F(MarkupTools, RestyleRefusals) {
   const std::pair<json, std::string> cases[] = {
       {{{"page", 0}}, "restyle_markup requires `page` and the markup's `annotation` object number (see list_markups)."},
       {{{"page", 5}, {"objNum", n}, {"width", 1}}, "page 5 is out of range (document has 2 page(s))."},
-      {{{"page", 0}, {"objNum", n}, {"fill", "red"}, {"dash", 4}},
+      {{{"page", 0}, {"objNum", n}},
        "restyle_markup needs at least one of `stroke`, `fill`, `width`, `opacity`, `dash` — nothing to change "
        "otherwise."},
+      // A style of the wrong shape is refused by name, not left out.
+      {{{"page", 0}, {"annotation", n}, {"fill", "red"}}, "`fill` must be an array of numbers, not \"red\"."},
+      {{{"page", 0}, {"annotation", n}, {"dash", {"a", 3}}}, "`dash[0]` must be a number, not \"a\"."},
+      {{{"page", 0}, {"annotation", n}, {"stroke", {1, 0}}}, "`stroke` must hold at least 3 item(s), not 2."},
       {{{"page", 1}, {"annotation", n}, {"stroke", {1, 0, 0}}, {"width", 1}},
        "#" + std::to_string(n) + " is not a drawing markup on page 1; a text markup takes only `stroke` (its colour). "
                                  "See list_markups / list_annotations."},
@@ -79,7 +85,8 @@ TEST_F(MarkupTools, ArrangeMovesThePickedObject) {
   const std::pair<json, std::string> cases[] = {
       {{{"to", "front"}, {"page", 0}, {"x", 120}},
        "arrange requires the object as `page` + page-local `x`,`y` of a point on it (or `object`: {page,x,y})."},
-      {{{"to", "top"}, {"page", 0}, {"x", 120}, {"y", 400}}, "arrange `to` is front | back | forward | backward."},
+      {{{"to", "top"}, {"page", 0}, {"x", 120}, {"y", 400}}, "`to` must be one of front, back, forward, backward, not \"top\"."},
+      {{{"page", 0}, {"x", 120}, {"y", 400}}, "arrange `to` is front | back | forward | backward."},
       {{{"to", "front"}, {"page", 0}, {"x", 5}, {"y", 5}},
        "There is no page object under [5.0, 5.0] on page 0 for the Object tool to pick."},
   };
@@ -107,6 +114,8 @@ TEST_F(MarkupTools, PaintRequests) {
   EXPECT_EQ(refusal("paint_object", {{"page", 0}, {"x", 5}, {"y", 5}, {"rgb", {1, 0, 0}}}),
             "There is no page object under [5.0, 5.0] on page 0.");
   EXPECT_EQ(refusal("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"cmyk", {0, 0, 0, 0, 1}}}),
+            "`cmyk` must hold 4 item(s), not 5.");
+  EXPECT_EQ(refusal("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}}),
             "paint_object needs `rgb`, `cmyk`, `gray` and/or `alpha`.");
   const std::string painted = ok("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"gray", 0.5}});
   const std::string label = server.model->undoLabel();
@@ -172,10 +181,56 @@ TEST_F(SoundTools, OnlyRegularFilesAreDecoded) {
   };
   const std::string fifo = (dir / "fifo.wav").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {dir.string(), fifo, std::string("/dev/zero"), (dir / "none.wav").string()})
+  for (const std::string& path : {dir.string(), fifo, (dir / "none.wav").string()})
     EXPECT_EQ(refusal("add_sound_annotation", {{"page", 0}, {"audio_path", path}}),
               "Cannot read " + path + ". In a sandboxed build only /tmp and /private/tmp are reachable headless.");
   EXPECT_EQ(calls, 0);
+}
+
+// A red box under a blue one, each in its own colour (set before it, once
+// inside q ... Q): bringing the red one to the front carries its colour, so
+// the overlap turns red, and nothing else changes.
+class ColouredBoxes : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override { return mcptest::pagesPdf(2, kinds[page_kind]); }
+  static constexpr const char* kinds[] = {
+      "1 0 0 rg 100 100 200 300 re f 0 0 1 rg 150 150 100 100 re f",
+      "q 1 0 0 rg 0 0 0 RG 3 w 100 100 200 300 re B Q q 0 0 1 rg 150 150 100 100 re f Q",
+  };
+  int page_kind = 0;
+  // The colour at a page-local point of page 0, at 72 dpi.
+  std::array<int, 3> colourAt(VXMPdfModel& m, int x, int y) {
+    const Raster r = decode_raster(m.pageExportPNG(0, 72).value_or(""));
+    if (!r.valid()) return {-1, -1, -1};
+    const std::size_t at = (std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 4;
+    return {r.pixels[at], r.pixels[at + 1], r.pixels[at + 2]};
+  }
+  void bringsTheRedBoxToTheFront() {
+    open();
+    const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);  // the overlap
+    EXPECT_EQ(colourAt(*server.model, 120, 420), red);   // the red box alone
+    const std::string moved = ok("arrange", {{"to", "front"}, {"page", 0}, {"x", 120}, {"y", 420}});
+    EXPECT_TRUE(moved.starts_with("Bring to Front: the Path under [120.0, 420.0] on page 0 moved")) << moved;
+    EXPECT_EQ(colourAt(*server.model, 200, 592), red);
+    EXPECT_EQ(colourAt(*server.model, 120, 420), red);
+    EXPECT_EQ(colourAt(*server.model, 50, 50), (std::array<int, 3>{255, 255, 255}));
+    const auto saved = saveAndReopen();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(colourAt(*saved, 200, 592), red);
+    EXPECT_EQ(colourAt(*saved, 120, 420), red);
+    ok("undo");
+    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);
+  }
+};
+
+TEST_F(ColouredBoxes, BringToFrontCarriesTheColour) { bringsTheRedBoxToTheFront(); }
+
+TEST_F(ColouredBoxes, BringToFrontCarriesTheStateOfAGroup) {
+  page_kind = 1;
+  std::filesystem::remove(path());
+  write(path(), fixtureBytes());
+  bringsTheRedBoxToTheFront();
 }
 
 }  // namespace

@@ -35,7 +35,12 @@ TEST_F(SecurityTools, OwnerPasswordIsRequiredBeforeTheModelIsAsked) {
   const std::string owner = "apply_security with `encrypt`:true requires a non-empty `ownerPassword` — the owner "
                             "password is what lets the permissions be changed back.";
   EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", ""}}), owner);
-  EXPECT_EQ(refusal("apply_security", {{"encrypt", "yes"}, {"ownerPassword", 7}}), owner);
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", "yes"}, {"ownerPassword", 7}}),
+            "`ownerPassword` must be a string, not 7.");
+  // A permission given as something no Boolean reading takes is refused,
+  // not left at "allowed".
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", "o"}, {"allowCopy", json::array()}}),
+            "`allowCopy` must be a Boolean, not [].");
   EXPECT_EQ(refusal("apply_security"),
             "There is nothing to remove — the document is already clear. Nothing was recorded.");
   EXPECT_TRUE(server.model->atOriginalState());
@@ -43,12 +48,11 @@ TEST_F(SecurityTools, OwnerPasswordIsRequiredBeforeTheModelIsAsked) {
 }
 
 TEST_F(SecurityTools, PermissionsAskedAreThePermissionsSaved) {
-  // "no" reads as false; an array is no Boolean, so it stays allowed.
+  // "no" reads as false; what is not given stays allowed.
   const std::string reply = ok("apply_security", {{"encrypt", true},
                                                   {"ownerPassword", "own-secret"},
                                                   {"userPassword", "open-secret"},
-                                                  {"allowPrint", "no"},
-                                                  {"allowCopy", json::array()}});
+                                                  {"allowPrint", "no"}});
   EXPECT_EQ(reply, "Encryption and permissions authored — one labelled step. The BYTES change only at save, and a "
                    "save from here is a full rebuild (an encryption change has no incremental expression).");
   const json state = json::parse(ok("security_info"));

@@ -55,6 +55,17 @@ def fixture_pdf():
     return out.encode("latin-1")
 
 
+def server_env(folder):
+    """The environment of a vxm whose MCP tools may use `folder`: a settings
+    store of its own (under a private XDG_CONFIG_HOME) whose Allowed Folders
+    setting names it."""
+    config = os.path.join(folder, "config")
+    os.makedirs(os.path.join(config, "vxm"), exist_ok=True)
+    with open(os.path.join(config, "vxm", "defaults.ini"), "w") as f:
+        f.write(f"[General]\nVXMMCPAllowedFolders={folder}\n")
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
+
+
 def call(id_, name, arguments):
     return {"jsonrpc": "2.0", "id": id_, "method": "tools/call", "params": {"name": name, "arguments": arguments}}
 
@@ -187,7 +198,7 @@ def check_saved(path, sign):
     stdin = "".join(json.dumps(m) + "\n" for m in (
         call(1, "open_pdf", {"path": path}), call(2, "list_notes", {"page": 0}), call(3, "list_annotations", {})))
     run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=60,
-                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                         env=server_env(os.path.dirname(path)))
     replies = [json.loads(line) for line in run.stdout.decode().splitlines()]
     assert len(replies) == 3, run
     notes = json.loads(replies[1]["result"]["content"][0]["text"])
@@ -203,7 +214,7 @@ def over_stdio(folder, sign):
     steps = script(path, sign)
     stdin = "".join(json.dumps(message, ensure_ascii=False) + "\n" for message, _ in steps)
     run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=60,
-                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                         env=server_env(folder))
     assert run.returncode == 0, run
     assert run.stderr == b"", run.stderr
     lines = run.stdout.decode().split("\n")
@@ -229,7 +240,7 @@ def over_http(folder, sign):
         f.write(fixture_pdf())
     port = free_port()
     server = subprocess.Popen([VXM, "--mcp-http", str(port)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                              env=server_env(folder))
     try:
         line = server.stderr.readline().decode()
         assert line == f"MCP HTTP server listening on http://127.0.0.1:{port}/mcp\n", line

@@ -48,7 +48,8 @@ TEST_F(TagsTools, TreeLanguageTitleAndAltText) {
   EXPECT_EQ(shallow["roots"][0]["hiddenKids"], 1) << shallow;
   EXPECT_FALSE(shallow["roots"][0].contains("kids"));
 
-  EXPECT_EQ(refusal("set_document_language", {{"lang", 1}}), "set_document_language requires `lang` (\"\" removes it).");
+  EXPECT_EQ(refusal("set_document_language"), "set_document_language requires `lang` (\"\" removes it).");
+  EXPECT_EQ(refusal("set_document_language", {{"lang", 1}}), "`lang` must be a string, not 1.");
   EXPECT_EQ(ok("set_document_language", {{"lang", "\xC2\xA0 it-IT\t "}}),
             "Document language set to \"it-IT\" (/Lang) — one labelled step.");
   EXPECT_EQ(tree()["lang"], "it-IT");
@@ -84,8 +85,9 @@ TEST_F(TagsTools, EditNoteBodyAndColour) {
   EXPECT_EQ(refusal("edit_note", {{"page", 0}}),
             "edit_note requires `page` and the note's `annotation` number (see list_notes).");
   EXPECT_EQ(refusal("edit_note", {{"page", 4}, {"annotation", 13}}), "page 4 is out of range (document has 3 page(s)).");
+  EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 13}}), "edit_note needs `text` and/or `color`.");
   EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 13}, {"color", {1, 0}}}),
-            "edit_note needs `text` and/or `color`.");
+            "`color` must hold at least 3 item(s), not 2.");
   EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 99}, {"text", "x"}}),
             "The note body edit was refused (no note #99 on page 0). The document is unchanged.");
   // A note of the file cannot be recoloured; its body can.
@@ -98,7 +100,7 @@ TEST_F(TagsTools, EditNoteBodyAndColour) {
   const json edited = json::parse(server.model->notesJSONForPageIndex(0))[0];
   EXPECT_EQ(edited["contents"], "x");
   const std::string again = edited["objNum"].dump();
-  EXPECT_EQ(ok("edit_note", {{"page", 0}, {"annotation", again}, {"text", "y"}, {"color", {1, 0}}, {"open", true}}),
+  EXPECT_EQ(ok("edit_note", {{"page", 0}, {"annotation", again}, {"text", "y"}, {"open", true}}),
             "Edited note #" + again + " on page 0: body — 1 labelled step(s).");
   const json note = json::parse(server.model->notesJSONForPageIndex(0))[0];
   EXPECT_EQ(note["contents"], "y");

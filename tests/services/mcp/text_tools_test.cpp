@@ -39,8 +39,9 @@ TEST_F(TextTools, FormFieldsFillsAndToggles) {
   const char* fillName = "fill_form_text requires the fully qualified field `name` (see form_fields).";
   EXPECT_EQ(refusal("fill_form_text", {{"value", "x"}}), fillName);
   EXPECT_EQ(refusal("fill_form_text", {{"name", ""}, {"value", "x"}}), fillName);
-  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}, {"value", 3}}),
+  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}}),
             "fill_form_text requires `value` (may be empty to clear the field).");
+  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}, {"value", 3}}), "`value` must be a string, not 3.");
   const std::string unknown = refusal("fill_form_text", {{"name", "nobody"}, {"value", "x"}});
   EXPECT_TRUE(unknown.starts_with("The fill was refused: ")) << unknown;
   EXPECT_TRUE(unknown.ends_with(" The document is unchanged.")) << unknown;
@@ -78,12 +79,20 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
   EXPECT_EQ(refusal("annotate_words", {{"query", ""}}), "annotate_words requires a non-empty `query`.");
   EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", -1}}),
             "page -1 is out of range (document has 3 page(s)).");
-  const mcptest::ToolReply none = call("annotate_words", {{"query", "absent"}});
-  EXPECT_FALSE(none.isError);
-  EXPECT_EQ(none.text, "No occurrence of \"absent\" found.");
+  // Marking nothing is said as an error: the call did nothing.
+  EXPECT_EQ(refusal("annotate_words", {{"query", "absent"}}), "No occurrence of \"absent\" — nothing was marked.");
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", 1}}),
+            "No occurrence of \"hello\" on page 1 — nothing was marked.");
+  // A page no integer reading reaches is refused, not taken for "every page".
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", 1e300}}), "`page` must be an integer, not 1e+300.");
+  EXPECT_TRUE(server.model->atOriginalState());
 
-  EXPECT_EQ(ok("annotate_words", {{"query", "hello"}, {"kind", "squiggly"}}),
-            "Marked 3 of 3 occurrence(s) of \"hello\" as squiggly.");
+  // A kind no markup has is refused, not made a highlight that the reply
+  // calls by the other name.
+  EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"kind", "squiggly"}}),
+            "`kind` must be one of highlight, underline, strikeout, circle, box, not \"squiggly\".");
+  EXPECT_EQ(ok("annotate_words", {{"query", "hello"}, {"kind", "Highlight"}}),
+            "Marked 3 of 3 occurrence(s) of \"hello\" as highlight.");
   const json highlights = annotationsOf("/Highlight", 2);
   ASSERT_EQ(highlights.size(), 2u);
   EXPECT_EQ(highlights[0]["color"], json::parse("[1, 0.9, 0.1]"));
@@ -100,7 +109,9 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
   ASSERT_EQ(word.size(), 1u);
   EXPECT_NEAR(circles[0]["rect"]["w"].get<double>(), word[0].width + 4, 0.5);
 
-  EXPECT_EQ(ok("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"color", {1, 0}}, {"width", 3}}),
+  EXPECT_EQ(refusal("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"color", {1, 0}}}),
+            "`color` must hold at least 3 item(s), not 2.");
+  EXPECT_EQ(ok("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"width", 3}}),
             "Marked 1 of 1 occurrence(s) of \"page one\" as box.");
   const json boxes = json::parse(server.model->markupsJSONForPageIndex(1));
   ASSERT_EQ(boxes.size(), 1u);
@@ -151,9 +162,14 @@ TEST_F(TextTools, EditTextReplacesInsertsAndDeletes) {
   EXPECT_EQ(ok("edit_text", {{"page", 0}, {"location", 0}, {"length", 3}, {"text", ""}}),
             "Replaced glyphs [0, 3) on page 0.");
   EXPECT_EQ(ok("page_text", {{"page", 0}}).find("Hello there"), 0u);
-  for (const json& stale : {json{{"page", 0}, {"location", 500}, {"length", 1}, {"text", "x"}},
-                            json{{"page", 0}, {"location", -1}, {"text", "x"}}})
-    EXPECT_EQ(ok("edit_text", stale), "Nothing to edit (stale or empty selection).");
+  // A range off the page is refused as such, never answered as a success.
+  const std::int64_t glyphs = server.model->glyphCountForPageIndex(0);
+  const std::string off = ") is out of range (page 0 has " + std::to_string(glyphs) + " glyph(s)). Nothing was edited.";
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", 500}, {"length", 1}, {"text", "x"}}),
+            "glyph range [500, 501" + off);
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", -1}, {"text", "x"}}), "glyph range [-1, -1" + off);
+  EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", glyphs}, {"length", 1}, {"text", "x"}}),
+            "glyph range [" + std::to_string(glyphs) + ", " + std::to_string(glyphs + 1) + off);
 }
 
 TEST_F(TextTools, AddTextWritesAtTheBaseline) {
@@ -187,7 +203,12 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
   EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 0}, {"length", 5}, {"color", {1, 0, 0}}}),
             "Restyled glyphs [0, 5) on page 0: colour [1.0, 0.0, 0.0] — one labelled step.");
   EXPECT_FALSE(server.model->hasTextSelection());
-  EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", "red"}}),
+  // A colour that is not [r, g, b] is refused, not taken for black.
+  EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", "red"}}),
+            "`color` must be an array of numbers, not \"red\".");
+  EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", {1, 0}}}),
+            "`color` must hold at least 3 item(s), not 2.");
+  EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", {0, 0, 0}}}),
             "Restyled glyphs [6, 11) on page 0: colour [0.0, 0.0, 0.0] — one labelled step.");
   EXPECT_EQ(ok("restyle_text", {{"page", 2}, {"location", 0}, {"length", 5}, {"size", "18"}}),
             "Restyled glyphs [0, 5) on page 2: size 18.0 pt — one labelled step.");
@@ -196,6 +217,30 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
   ok("undo");
   ok("undo");
   EXPECT_TRUE(server.model->atOriginalState());
+}
+
+// A page whose words are apart by position only, as TeX writes them (no
+// space glyph): a phrase with a space is found, marked and marked for
+// redaction.
+class PositionedWords : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    return mcptest::pagesPdf(1, "BT /F1 24 Tf 72 700 Td [(Quarterly)-333(report)-333(draft)] TJ ET");
+  }
+  void SetUp() override {
+    ToolFixture::SetUp();
+    open();
+  }
+};
+
+TEST_F(PositionedWords, APhraseWithSpacesIsFoundMarkedAndRedacted) {
+  ASSERT_EQ(ok("page_text", {{"page", 0}}).find("Quarterly report draft"), 0u);
+  const json found = json::parse(ok("find_text", {{"query", "quarterly report"}}));
+  ASSERT_EQ(found["count"], 1) << found;
+  EXPECT_EQ(found["matches"][0], json::parse(R"({"length":15,"location":0,"page":0,"text":"Quarterly report"})"));
+  EXPECT_EQ(ok("annotate_words", {{"query", "report draft"}, {"kind", "underline"}}),
+            "Marked 1 of 1 occurrence(s) of \"report draft\" as underline.");
+  EXPECT_TRUE(ok("mark_redaction", {{"text", "Quarterly report"}}).starts_with("Marked 1 of 1 occurrence(s)"));
 }
 
 }  // namespace

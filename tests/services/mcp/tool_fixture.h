@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,9 @@ class ToolFixture : public ::testing::Test {
     original = fixtureBytes();
     write(path(), original);
     mcp::addBuiltToolGroups(server);
+    // The tools read and write in the fixture's folder (the setting's one
+    // folder); the tests of the path rules set their own.
+    server.allowedFolderSetting = [this] { return std::vector<std::string>{dir.string()}; };
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
