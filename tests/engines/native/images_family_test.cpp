@@ -369,7 +369,9 @@ TEST(ImagesOnADrawing, APlacedImageIsSelectedAndTheSavedFileDeclaresItsPrefixes)
     const std::optional<svgscene::XmlError> error = svgscene::first_namespace_error(saved);
     EXPECT_FALSE(error) << (error ? error->message : "") << "\n" << saved;
     EXPECT_NE(saved.find("xmlns:xlink=\"http://www.w3.org/1999/xlink\""), std::string::npos);
-    if (linked) EXPECT_NE(saved.find("xmlns:se=\"http://svg-edit.googlecode.com\""), std::string::npos);
+    if (linked) {
+      EXPECT_NE(saved.find("xmlns:se=\"http://svg-edit.googlecode.com\""), std::string::npos);
+    }
     const outside::SavedText file(saved);
     EXPECT_EQ(outside::xmllint_complaint(file.path()).value_or(""), "");
     EXPECT_NE(outside::rsvg_draws(file.path()), std::optional<bool>(false));
