@@ -375,3 +375,24 @@ TEST(GradientPaletteWindow, ADoubleClickOnTheShapeOpensThePalette) {
 }
 
 }  // namespace gradientwindowtest
+
+// In this desktop's font every caption of the geometry rows shows its whole
+// text ("Spread" was cut to "Sprea" in a frame measured for another font),
+// and the captions share one width, so the rows' controls line up.
+TEST(GradientPaletteWindow, EveryCaptionShowsItsWholeText) {
+  using gradientwindowtest::GradientWindow;
+  using vxm::palettes::VXMGradientPaletteView;
+  GradientWindow t;
+  ASSERT_TRUE(t.w.doc);
+  VXMGradientPaletteView* p = t.show();
+  ASSERT_TRUE(p);
+  const QList<QLabel*> captions = p->findChildren<QLabel*>(QStringLiteral("vxm.gradient.caption"));
+  QStringList texts;
+  for (const QLabel* c : captions) texts << c->text();
+  EXPECT_TRUE(texts.contains("Spread")) << texts.join(", ").toStdString();
+  for (const QLabel* c : captions) {
+    SCOPED_TRACE(c->text().toStdString());
+    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->contentsRect().width());
+    EXPECT_EQ(c->width(), captions.front()->width());
+  }
+}
