@@ -141,6 +141,9 @@ VXMPalettePanel::VXMPalettePanel(const QString& name)
   setWindowTitle(name);
   setObjectName(QStringLiteral("vxm.palette.") + name);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // A palette is seldom the active window (the keyboard stays with the
+  // document), and tooltips show only on the active one unless asked.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(this);

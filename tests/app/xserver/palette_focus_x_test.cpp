@@ -3,12 +3,15 @@
 // stand-in's: a palette shows without taking the keyboard from the document,
 // a palette made the active window hands the keyboard back to the document's
 // canvas on the next turn, and keeps it while one of its fields is edited; a
-// palette for typing shown on request takes the keys typed right after.
+// palette for typing shown on request takes the keys typed right after; an
+// inactive palette shows its tooltips.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -187,4 +190,34 @@ TEST(PaletteFocusX, APaletteForTypingTakesTheKeysTypedRightAfterItShows) {
   EXPECT_EQ(prompt->toPlainText(), "vxd/ a");
   d.canvas->removeEventFilter(&canvasKeys);
   vxm::palettes::PaletteWindowManager::registerBody("AI Console", nullptr);
+}
+
+// A palette stays inactive beside the document, and its buttons still show
+// their tooltips when the pointer rests on them.
+TEST(PaletteFocusX, ThePaletteOfAnActiveDocumentShowsItsTooltips) {
+  if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  vxm::palettes::PaletteWindowManager::registerBody("Swatches", [](vxm::palettes::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    auto* button = new QToolButton(body);
+    button->setObjectName("palette-focus-button");
+    button->setText("New");
+    button->setToolTip("New Swatch");
+    (new QVBoxLayout(body))->addWidget(button);
+    body->setMinimumSize(200, 80);
+    return body;
+  });
+  PaletteFocusDocument d;
+  ASSERT_TRUE(d.active);
+  d.manager->setPaletteVisible("Swatches", &d.window, QRect());
+  vxm::palettes::VXMPalettePanel* swatches = d.manager->existingPanel("Swatches");
+  ASSERT_NE(swatches, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(swatches, 5000));
+  ASSERT_EQ(QApplication::activeWindow(), &d.window) << "the palette is not the active window";
+  auto* button = swatches->findChild<QToolButton*>("palette-focus-button");
+  ASSERT_NE(button, nullptr);
+  QTest::mouseMove(button, button->rect().center());
+  QTest::mouseMove(button, button->rect().center() + QPoint(1, 1));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible() && QToolTip::text() == "New Swatch"; }, 5000));
+  QToolTip::hideText();
+  vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
 }
