@@ -193,8 +193,17 @@ TEST(GradientPaletteWindow, StopsAreAddedAndRemovedOnTheBar) {
   EXPECT_EQ(p->model().vm().stops().size(), 2u);
   t.wait(0.2);
   EXPECT_EQ(t.steps(), start + 2);
+  // The gradient the shape now names has no stop left at the middle (an
+  // earlier step's definition may stay unused in the defs).
   const std::string saved = t.saved();
-  EXPECT_EQ(saved.find("offset=\"0.5\""), std::string::npos) << saved;
+  const size_t ref = saved.find("fill=\"url(#");
+  ASSERT_NE(ref, std::string::npos) << saved;
+  const std::string id = saved.substr(ref + 11, saved.find(')', ref) - ref - 11);
+  const size_t def = saved.find("id=\"" + id + "\"");
+  ASSERT_NE(def, std::string::npos) << saved;
+  const size_t open = saved.rfind("<linearGradient", def);
+  const std::string named = saved.substr(open, saved.find("</linearGradient>", def) - open);
+  EXPECT_EQ(named.find("offset=\"0.5\""), std::string::npos) << named;
   // The commands row's add and the delete's refusal at two stops.
   EXPECT_FALSE(p->stopCommand("delete")->isEnabled());
   QTest::mouseClick(p->stopCommand("add"), Qt::LeftButton);
