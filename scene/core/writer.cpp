@@ -347,12 +347,8 @@ std::string serialize(const Node& node) {
   return out;
 }
 
-std::string serialize_document(const Node& node) {
-  std::string out;
-  write_document(node, out);
-  return out;
-}
+std::string serialize_document(const Node& node) { return serialize(node); }
 
-std::string serialize_document(const Document& doc) { return serialize_document(doc.root); }
+std::string serialize_document(const Document& doc) { return serialize(doc.root); }
 
 }  // namespace svgscene

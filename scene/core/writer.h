@@ -11,8 +11,6 @@
 namespace svgscene {
 
 std::string serialize(const Node& node);
-// The text of a whole document (write_document), for files and readers of
-// XML.
 std::string serialize_document(const Node& node);
 std::string serialize_document(const Document& doc);
 // Appends the node's text (and its subtree's) to `out`.

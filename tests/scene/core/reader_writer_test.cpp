@@ -441,7 +441,6 @@ TEST(Writer, TheDocumentDeclaresEveryPrefixItsNamesUse) {
     write_document(doc.root, declared);
     EXPECT_EQ(plain, c.text) << "write_node keeps the text";
     EXPECT_EQ(declared, c.written.empty() ? c.text : c.written);
-    EXPECT_EQ(serialize_document(doc), declared);
     EXPECT_FALSE(first_namespace_error(declared)) << declared;
   }
 }

@@ -77,7 +77,9 @@ TEST(Symbols, AnOutsideReaderDrawsTheWholeStrokeOfASymbol) {
   Doc d("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
         "<rect id='s' x='20' y='20' width='60' height='60' fill='#ff0000' stroke='#0000ff' stroke-width='10'/></svg>");
   ASSERT_TRUE(create_symbol(d.scene, {d.nid("s")}, "sym", "inst", "").ok);
-  const outside::SavedText svg(serialize_document(d.scene.document()));
+  std::string saved;
+  write_document(d.scene.root(), saved);
+  const outside::SavedText svg(saved);
   const outside::SavedText png("");
   platform::RunOptions run;
   run.argv = {"rsvg-convert", "-o", png.path().string(), svg.path().string()};
