@@ -41,6 +41,7 @@
 #include "services/account/ui/account_pane.h"
 #include "services/ai/ui/ai_ui.h"
 #include "services/help/help_window.h"
+#include "services/scripting/ui/script_console_window.h"
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
 #include "app/shell/splash_window.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
   delegate.documentCount = [&documents] { return int(documents.documents().size()); };
   delegate.documentWindowShown = [&documents] { return documents.documentWindowShown(); };
   delegate.reviewUnsavedDocuments = [&documents](std::function<void(bool)> answer) {
+    // A script edited in its console and not saved is asked about first.
+    if (!vxm::scripting::VXMScriptConsoleManager::reviewBeforeQuitting()) return answer(false);
     documents.reviewUnsavedDocuments(std::move(answer));
   };
   delegate.closeAllDocuments = [&documents, &delegate] {

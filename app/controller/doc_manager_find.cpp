@@ -202,6 +202,7 @@ void VXMDocManager::togglePalette(const std::string& name) {
   if (palettes.isPaletteVisible(name)) return palettes.hidePalette(name);
   QWidget* root = current_vc ? current_vc->view() : nullptr;
   palettes.setPaletteVisible(name, root ? root->window() : nullptr, QRect());
+  palettes.takeKeyboardForTyping(name);
 }
 
 void VXMDocManager::copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine) {

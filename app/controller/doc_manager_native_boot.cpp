@@ -166,6 +166,13 @@ void VXMDocManager::installNativeEngineHooks() {
     }
     return self->native_boot_svg;
   };
+  // A script reads the document's name as its window shows it.
+  engine->documentName = [weak]() -> std::string {
+    std::shared_ptr<VXMDocManager> self = alive(weak);
+    std::shared_ptr<VXMDocumentHost> doc = self ? self->xdoc.lock() : nullptr;
+    const std::string name = doc ? doc->displayName() : std::string();
+    return name.empty() ? std::string("Untitled") : name;
+  };
   engine->onMasterReloaded = [weak] {
     if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->rebindMasterScene();
   };

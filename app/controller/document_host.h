@@ -29,6 +29,9 @@ class VXMDocumentHost {
   virtual void set_svg_string(const std::string& text) = 0;
   // The document's file path; none for a document never saved.
   virtual std::optional<std::string> fileURL() const = 0;
+  // The name the document shows as (its file's name, "Untitled" for a new
+  // one); empty where the host has none.
+  virtual std::string displayName() const { return {}; }
   virtual bool is_pdf_document() const = 0;
   // A PDF document's content until the PDF boot opened it: the document
   // opened while the file was read (taken: the document keeps none), else

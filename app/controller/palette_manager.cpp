@@ -37,12 +37,15 @@ void VXMPaletteManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) 
 void VXMPaletteManager::x_show_ai_script_console(QWidget* window) {
   setActiveDoc(active_doc());
   setPaletteVisible("AI Script Console", window, QRect());
+  takeKeyboardForTyping("AI Script Console");
 }
 
 void VXMPaletteManager::x_toggle_ai_script_console(QWidget* window) {
   setActiveDoc(active_doc());
-  if (isPaletteVisible("AI Script Console"))
+  if (isPaletteVisible("AI Script Console")) {
     hidePalette("AI Script Console");
-  else
+  } else {
     setPaletteVisible("AI Script Console", window, QRect());
+    takeKeyboardForTyping("AI Script Console");
+  }
 }

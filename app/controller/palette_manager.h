@@ -48,6 +48,9 @@ class VXMPaletteManager {
   virtual void restoreRememberedPalettes(QWidget* /*window*/) {}
   // Shows the palette for the window beside the anchor rectangle.
   virtual void setPaletteVisible(const std::string& /*name*/, QWidget* /*window*/, const QRect& /*anchor*/) {}
+  // After the user asked for the palette (its menu item or key): a palette
+  // made for typing (the AI consoles) takes the keyboard in its field.
+  virtual void takeKeyboardForTyping(const std::string& /*name*/) {}
   virtual void hidePalette(const std::string& /*name*/) {}
   // With any palette visible: remembers and hides the visible ones; with none
   // visible: shows the remembered ones. The second form leaves "Tools" alone.

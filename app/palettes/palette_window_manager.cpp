@@ -30,6 +30,7 @@
 #include "palettes/symbols/store/symbols_store.h"
 #include "app/palettes/font_list_flag.h"
 #include "app/palettes/palette_catalogue.h"
+#include "app/menus/chord_router.h"
 #include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
 #include "canvas/view/skia_view.h"
@@ -140,6 +141,9 @@ VXMPalettePanel::VXMPalettePanel(const QString& name)
   setWindowTitle(name);
   setObjectName(QStringLiteral("vxm.palette.") + name);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // A palette is seldom the active window (the keyboard stays with the
+  // document), and tooltips show only on the active one unless asked.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(this);
@@ -484,10 +488,12 @@ bool PaletteWindowManager::isPaletteVisible(const std::string& name) const {
 
 void PaletteWindowManager::togglePalette(const std::string& name) {
   QWidget* anchor = mainWindow();
-  if (isPaletteVisible(name))
+  if (isPaletteVisible(name)) {
     hidePalette(name);
-  else
+  } else {
     setPaletteVisible(name, anchor, QRect());
+    takeKeyboardForTyping(name);
+  }
 }
 
 void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
@@ -732,6 +738,58 @@ bool inPdfFormSession(const QWidget* w) {
 
 }  // namespace
 
+QWidget* PaletteWindowManager::typingField(VXMPalettePanel* panel) {
+  if (!panel) return nullptr;
+  for (QWidget* w : panel->findChildren<QWidget*>())
+    if (w->property(kTypingFieldProperty).toBool() && isTextInput(w) && w->isEnabled() && w->isVisibleTo(panel))
+      return w;
+  return nullptr;
+}
+
+void PaletteWindowManager::takeKeyboardForTyping(const std::string& name) {
+  VXMPalettePanel* panel = existingPanel(name);
+  QWidget* field = panel && panel->isVisible() ? typingField(panel) : nullptr;
+  if (!field) return;
+  typing_field_ = field;
+  field->setFocus(Qt::OtherFocusReason);
+  panel->raise();
+  panel->activateWindow();
+}
+
+bool PaletteWindowManager::forwardToTypingField(QObject* watched, QEvent* event) {
+  QWidget* field = typing_field_.data();
+  if (!field) return false;
+  auto* panel = qobject_cast<VXMPalettePanel*>(field->window());
+  const QEvent::Type type = event->type();
+  if (!panel || !panel->isVisible() || !field->isEnabled()) {
+    typing_field_ = nullptr;
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() == panel) return false;
+  // A click elsewhere: the user went on with something else.
+  if (type == QEvent::MouseButtonPress) {
+    typing_field_ = nullptr;
+    return false;
+  }
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  // Only what the document window was about to take: another palette or a
+  // dialog keeps its keys.
+  if (widget->window() != documentWindow()) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool typing = vxmIsPlainTypingKey(*key) || key->key() == Qt::Key_Backspace;
+  if (!typing) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // No shortcut takes the key: its press comes next and goes to the field.
+    key->accept();
+    return true;
+  }
+  QKeyEvent copy(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                 key->nativeModifiers(), key->text(), key->isAutoRepeat(), quint16(key->count()), key->device());
+  QCoreApplication::sendEvent(field, &copy);
+  return true;
+}
+
 bool PaletteWindowManager::paletteChord(const QKeyEvent* key, QWidget* widget, bool perform) {
   if (!qobject_cast<VXMPalettePanel*>(widget->window())) return false;
   const Qt::KeyboardModifiers mods =
@@ -778,6 +836,7 @@ void PaletteWindowManager::endFieldEditingOutside(VXMPalettePanel* panel, QPoint
 bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
+  if (typing_field_ && forwardToTypingField(watched, event)) return true;
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     const bool press = event->type() == QEvent::KeyPress;
     if (paletteChord(static_cast<QKeyEvent*>(event), widget, press)) {
@@ -825,6 +884,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       } else {
         hiding_.otherWindowBecameKey();
         if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
+          if (typing_field_ && typing_field_->window() == panel) typing_field_ = nullptr;
           // Palettes do not keep the keyboard unless a field in them is edited
           // or a font list is open.
           QPointer<VXMPalettePanel> weak(panel);

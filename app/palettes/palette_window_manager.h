@@ -134,6 +134,13 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   QWidget* documentWindow() const;
   // Activates the active document's window and focuses its canvas.
   void focusActiveDocument();
+  // The dynamic property that marks the text field a palette is for (the AI
+  // consoles' prompt lines): shown on the user's request, the palette takes
+  // the keyboard there, and keys typed before the keyboard arrives reach it.
+  static constexpr const char* kTypingFieldProperty = "vxmTypingField";
+  // Shown on the user's request: a palette with a typing field becomes the
+  // active window with the keyboard in the field.
+  void takeKeyboardForTyping(const std::string& name) override;
 
   // The screens' visible frames, primary first (tests may set their own).
   void setScreensForTesting(std::vector<QRectF> visible_frames);
@@ -167,6 +174,12 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // Ctrl+W typed while a palette is key act on the document; true when the
   // press is one of those (performed when `perform`).
   bool paletteChord(const QKeyEvent* key, QWidget* widget, bool perform);
+  // The palette's typing field (kTypingFieldProperty) when it can be typed
+  // into; null otherwise.
+  static QWidget* typingField(VXMPalettePanel* panel);
+  // A key meant for the typing field that reached another window before the
+  // keyboard moved: sent on to the field (true when taken).
+  bool forwardToTypingField(QObject* watched, QEvent* event);
   // A click more than 3 points beside the field being edited in the panel
   // ends the editing and hands the keyboard to the document.
   void endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window);
@@ -191,6 +204,9 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   PaletteHiding hiding_{*this};
   std::unique_ptr<VXMOwnedPalettePanel> brushes_panel_;
   std::unique_ptr<VXMOwnedPalettePanel> symbols_panel_;
+  // The typing field the keyboard was sent to, until its palette becomes the
+  // active window (or the user clicks elsewhere).
+  QPointer<QWidget> typing_field_;
 };
 
 // Makes a PaletteWindowManager over the standard user defaults the shared

@@ -138,7 +138,7 @@ class Document : public QObject,
   const std::string& fileType() const { return fileType_; }
   void setFileType(std::string type) { fileType_ = std::move(type); }
   // The file's name, the name set for an untitled document, or "Untitled".
-  std::string displayName() const;
+  std::string displayName() const override;
   void setDisplayName(std::string name);
 
   // ---- window -----------------------------------------------------------------------

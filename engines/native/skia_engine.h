@@ -68,6 +68,8 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   std::function<void()> onTransformPreviewRepaint;
   std::function<void(double x, double y)> onXformPivotChanged;
   std::function<std::optional<std::string>()> lastKnownDocumentSVG;
+  // The document's name as scripts read it (its file's name); unset: none.
+  std::function<std::string()> documentName;
   std::function<void()> onMasterReloaded;
   std::function<void()> onPreviewRepaintNow;
   std::function<std::optional<std::string>(const VXMStrings& nids)> pdfPlainTextForNids;

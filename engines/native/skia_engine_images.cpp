@@ -4,7 +4,7 @@
 // update and extract.
 //
 //   operation            no drawing           model inserts / YES                    nothing / NO
-//   place, place linked  nothing              sync "commit", then the image list     nothing
+//   place, place linked  nothing              sync "commit", select it, image list   nothing
 //   import SVG           nothing              sync "commit"                          nothing
 //   trace image          nothing              sync "commit", select the new paths    nothing
 //   trace selected       nothing              finish with the paths, image list      nothing
@@ -218,9 +218,11 @@ void VXMSkiaEngine::placeImage(const VXMPlacedImage& image, bool linked, VXMDone
                                                        std::nullopt, "Place Image");
     markup->reset();  // the drawing holds the image now
     if (inserted.empty()) return vxm_complete(done);
-    resyncFromMaster("commit", [this, life = life(), done = std::move(done)](VXMResult<void> r) {
+    resyncFromMaster("commit", [this, life = life(), inserted, done = std::move(done)](VXMResult<void> r) {
       if (!r.ok()) return vxm_fail(done, r.error());
       if (life.gone()) return vxm_complete(done);
+      // The placed image is the selection, as on the canvas after any paste.
+      if (onApplySelectionNids) onApplySelectionNids(inserted);
       js_list_images_a(std::move(done));
     });
   });

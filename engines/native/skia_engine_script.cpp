@@ -32,7 +32,8 @@ void VXMSkiaEngine::js_run_jsx_a(const std::string& script, VXMCompletion<VXMScr
     if (!ensureMaster()) return toWeb(std::move(done));
     const std::shared_ptr<VXMSkiaScripting> host = VXMSkiaScripting::installed();
     if (!host) return toWeb(std::move(done));
-    const std::optional<VXMSkiaScriptResult> report = host->runJSX(script, model(), selectionNids(), nullptr);
+    const std::optional<VXMSkiaScriptResult> report =
+        host->runJSX(script, model(), selectionNids(), nullptr, documentName ? documentName() : std::string());
     if (!report) return toWeb(std::move(done));
     if (report->ok)
       vxmDebugLog("script", std::string("run ok (committed=") + (report->committed ? "yes" : "no") + ")");

@@ -26,11 +26,13 @@ class VXMSkiaScripting {
   virtual ~VXMSkiaScripting() = default;
 
   // Runs the script on the model's drawing with the selection (node ids);
-  // log, when given, receives what the script logs. None when the model has
-  // no drawing.
+  // log, when given, receives what the script logs; documentName is what
+  // the script reads as the document's name. None when the model has no
+  // drawing.
   virtual std::optional<VXMSkiaScriptResult> runJSX(const std::string& script, VXMSkiaModelCommands& model,
                                                     const VXMStrings& selectionNids,
-                                                    const std::function<void(const std::string&)>& log) = 0;
+                                                    const std::function<void(const std::string&)>& log,
+                                                    const std::string& documentName) = 0;
 
   // The process's host (none until one is installed); installing null removes it.
   static void install(std::shared_ptr<VXMSkiaScripting> host);

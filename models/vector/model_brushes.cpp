@@ -22,6 +22,7 @@
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/arc_sampler.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/brush.h"
 #include "scene/geometry/brush_expand.h"
 #include "scene/geometry/element_geometry.h"
@@ -126,6 +127,32 @@ svgscene::BrushDef brush_def_of(const json& o) {
     }
   }
   return def;
+}
+
+// The paint of an element a brush replaces, as it is drawn: the first plain
+// fill and stroke of its subtree, else what it inherits from the nearest
+// ancestor that declares one, else SVG's initial paint (a black fill, no
+// stroke). A side declared "none" (or as a paint server) stays empty, so
+// that single-colour art takes the other side's colour: a red stroke with
+// no fill makes red stamps.
+svgscene::PaintPair drawn_paint(const svgscene::Scene& scene, const Node& n) {
+  svgscene::PaintPair paint = svgscene::first_paints(n);
+  std::vector<const Node*> chain;  // the root first, the element last
+  scene.node_chain(n.nid, chain);
+  for (const auto& [side, initial] : {std::pair<const char*, const char*>{"fill", "#000000"}, {"stroke", ""}}) {
+    std::string& out = std::string_view(side) == "fill" ? paint.fill : paint.stroke;
+    if (!out.empty()) continue;
+    std::string found = initial;
+    for (size_t i = chain.size(); i-- > 0;) {
+      if (!chain[i]->is_element()) continue;
+      const std::string v = svgscene::trim_lower(svgscene::style_or_attr(*chain[i], side));
+      if (v.empty() || v == "inherit") continue;
+      found = svgscene::is_plain_paint(v) ? svgscene::style_or_attr(*chain[i], side) : std::string();
+      break;
+    }
+    out = found;
+  }
+  return paint;
 }
 
 // The box from x, y, w, h of the JSON when w and h are numbers and one of
@@ -375,10 +402,15 @@ std::optional<VXMStrings> VXMSkiaModel::masterApplyBrushToSelection(const VXMStr
       size_t index = 0;
       if (!_master->find_parent_and_index(nid, parent, index)) continue;
       svgscene::BrushRef ref;
-      svgscene::PaintPair paint = svgscene::first_paints(*n);
-      if (paint.fill.empty()) paint.fill = _curShapeFill;
-      if (paint.stroke.empty()) paint.stroke = _curShapeStroke;
       const bool rebuild = is_brush_stroke(*n) && svgscene::read_brush_ref(*n, ref);
+      // A rebuilt stroke keeps the paint of its stamps; anything else takes
+      // its own paint as it is drawn. Only what neither side paints takes
+      // the document's current shape paint.
+      svgscene::PaintPair paint = rebuild ? svgscene::first_paints(*n) : drawn_paint(*_master, *n);
+      if (paint.fill.empty() && paint.stroke.empty()) {
+        paint.fill = _curShapeFill;
+        paint.stroke = _curShapeStroke;
+      }
       if (!rebuild) {
         ref = {};
         ref.spine = n->tag == svgscene::kTagPath ? n->attr("d") : svgscene::path_to_d_exact(svgscene::node_path(*n));

@@ -76,8 +76,11 @@ bool unit_transform(const Node& svg, std::string& out) {
   return true;
 }
 
-// The elements to paste from SVG text, brought into the drawing's units.
-std::vector<Node> paste_candidates(const std::string& text) {
+// The elements to paste from SVG text, brought into the drawing's units;
+// `declared` takes the namespace declarations of the text's svg element
+// (prefix, namespace), which its elements' prefixed names lean on.
+std::vector<Node> paste_candidates(const std::string& text,
+                                   std::vector<std::pair<std::string, std::string>>& declared) {
   // The prepared copy only when preparing changes something: a placed
   // image's markup can be tens of megabytes.
   std::string prepared;
@@ -88,6 +91,9 @@ std::vector<Node> paste_candidates(const std::string& text) {
       container = &c;
       break;
     }
+  for (const svgscene::Attr& a : container->attrs)
+    if (a.hasValue && !a.value.empty() && a.name.size() > 6 && a.name.compare(0, 6, "xmlns:") == 0)
+      declared.emplace_back(a.name.substr(6), a.value);
   // Moved out of the parsed text: a placed image's data is never copied here.
   std::vector<Node> candidates;
   for (Node& c : container->children)
@@ -302,7 +308,8 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
                                    const std::string& anchor, const std::optional<VXMPoint>& centerAt,
                                    const std::string& label,
                                    const std::function<uint64_t(svgscene::Transaction&)>& clear) {
-  std::vector<Node> candidates = paste_candidates(svg);
+  std::vector<std::pair<std::string, std::string>> declared;
+  std::vector<Node> candidates = paste_candidates(svg, declared);
   if (candidates.empty()) return {};
   uint64_t parent = 0;
   size_t index = 0;
@@ -334,6 +341,28 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
     Node copy = vxm_clone_reid(std::move(c), ids, &map);
     vxm_strip_data_nids(copy);
     copies.push_back(std::move(copy));
+  }
+  // A prefix the pasted elements use (a placed image's "xlink:href") is
+  // declared on the drawing's root in the same step, with the namespace the
+  // pasted text gave it, unless the root declares it already.
+  if (const Node* root = std::as_const(*_master).svg_root()) {
+    std::vector<std::string> wanted;
+    for (const Node& copy : copies)
+      for (std::string& p : svgscene::undeclared_prefixes(copy))
+        if (std::find(wanted.begin(), wanted.end(), p) == wanted.end()) wanted.push_back(std::move(p));
+    const uint64_t rootNid = root->nid;
+    for (const std::string& p : wanted) {
+      const std::string qname = "xmlns:" + p;
+      if (std::any_of(root->attrs.begin(), root->attrs.end(), [&](const svgscene::Attr& a) { return a.name == qname; }))
+        continue;
+      for (const auto& [prefix, ns] : declared)
+        if (prefix == p) {
+          tx.set_attr(rootNid, qname, ns);
+          root = std::as_const(*_master).find(rootNid);
+          break;
+        }
+      if (!root) break;
+    }
   }
   std::vector<uint64_t> pasted;
   for (Node& copy : copies) {

@@ -9,6 +9,7 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/paint/gradients.h"
+#include "scene/paint/paint_server.h"
 #include "scene/paint/paint_text.h"
 
 using nlohmann::json;
@@ -110,9 +111,10 @@ int64_t VXMSkiaModel::masterCommitGradientPreview(const VXMOptString& target) {
   if (!_master || !_previewTx) return 0;
   return vxm_guarded<int64_t>(0, [&]() -> int64_t {
     const bool changed = !_previewTx->changes().empty();
-    const char* paint = target && *target == "stroke" ? "stroke" : "fill";
+    const svgscene::PaintTarget paint =
+        target && *target == "stroke" ? svgscene::PaintTarget::Stroke : svgscene::PaintTarget::Fill;
     std::unique_ptr<svgscene::Transaction> tx = std::move(_previewTx);
-    _master->commit_with_label(*tx, vxm_attr_undo_label(paint));
+    _master->commit_with_label(*tx, svgscene::paint_server_undo_label(paint, "Gradient"));
     return changed ? 1 : 2;
   });
 }

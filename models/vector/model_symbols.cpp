@@ -167,9 +167,10 @@ VXMStrings VXMSkiaModel::masterPlaceLibrarySymbol(const VXMOptString& pathData, 
     if (uid == sid) uid = ids.next();
     const std::string name = title && !title->empty() ? *title : sid;
 
+    // Drawn as the library shows it: a filled shape without a stroke (so
+    // nothing of it reaches past the symbol's box).
     VXMAttrPairs paint{{"d", d}};
-    vxm_add_paint_attrs(paint, _curShapeFill, _curShapeStroke, vxm_stroke_width_text(_curShapeStrokeWidth, "1"),
-                        true);
+    vxm_add_paint_attrs(paint, "#000000", "none", vxm_stroke_width_text(_curShapeStrokeWidth, "1"), true);
     Node symbol = svgscene::make_element(
         "symbol", {{"id", sid},
                    {"viewBox", svgscene::fmt_g(box.xmin) + " " + svgscene::fmt_g(box.ymin) + " " + svgscene::fmt_g(w) +

@@ -363,7 +363,7 @@ VXMOptString VXMSkiaModel::serializeMasterForSave() const {
     // No step was ever taken: the scene is the loaded text's reading.
     if (start && !_stepped) return _loadedText;
     std::string out;
-    svgscene::write_node(scene.root(), out, kDataNidAttr);
+    svgscene::write_document(scene.root(), out, kDataNidAttr);
     // Undone to the start, the scene is the loaded text's reading only
     // where the undo gave back every byte, and a history that dropped its
     // oldest steps starts after them: the loaded text answers only when the
@@ -371,7 +371,7 @@ VXMOptString VXMSkiaModel::serializeMasterForSave() const {
     if (start) {
       std::string loaded;
       if (std::shared_ptr<Scene> again = read_drawing(_loadedText))
-        svgscene::write_node(again->root(), loaded, kDataNidAttr);
+        svgscene::write_document(again->root(), loaded, kDataNidAttr);
       if (loaded == out) return _loadedText;
     }
     return out;

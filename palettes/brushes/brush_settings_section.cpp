@@ -14,6 +14,7 @@
 
 #include "palettes/brushes/brushes_palette_view.h"
 #include "palettes/brushes/store/brushes_store.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -52,6 +53,7 @@ QLabel* brush_settings_label(const QString& text, QWidget* parent) {
   QFont f = label->font();
   f.setPixelSize(10);
   label->setFont(f);
+  label->setObjectName(QStringLiteral("vxm.brushes.caption"));
   label->setFixedWidth(44);
   return label;
 }
@@ -186,6 +188,9 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
   reset->setFont(seedFont);
   connect(reset, &QPushButton::clicked, this, [this] { store_.resetToPlain(id_); });
   column->addWidget(reset, 0, Qt::AlignLeft);
+  // One frame for every row's caption, as wide as "Spacing Vel" needs.
+  const QList<QLabel*> captions = findChildren<QLabel*>(QStringLiteral("vxm.brushes.caption"));
+  vxm::palettes::paletteFitCaptions(std::vector<QLabel*>(captions.begin(), captions.end()), 44);
 }
 
 void VXMBrushSettingsSection::showValues(const VXMBrushDef& brush) {

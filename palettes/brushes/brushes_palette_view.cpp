@@ -142,6 +142,7 @@ VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double hi
   QFont f = name->font();
   f.setPixelSize(10);
   name->setFont(f);
+  name->setObjectName(QStringLiteral("vxm.brushes.caption"));
   name->setFixedWidth(44);
   h->addWidget(name);
   slider_ = new QSlider(Qt::Horizontal, this);

@@ -1,5 +1,7 @@
 #include "palettes/common/palette_widgets.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -29,6 +31,14 @@ QWidget* paletteDivider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
+}
+
+void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
+  int width = points;
+  for (const QLabel* c : captions)
+    if (c) width = std::max(width, c->fontMetrics().horizontalAdvance(c->text()) + 2);
+  for (QLabel* c : captions)
+    if (c) c->setFixedWidth(width);
 }
 
 QLabel* paletteHintLabel(const char* objectName, QWidget* parent) {

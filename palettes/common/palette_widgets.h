@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 #include "engines/core/info_panel_protocol.h"
 
 class QAbstractButton;
@@ -24,6 +26,12 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
+
+// Gives every caption of a column of rows one fixed width: `points` where
+// the widest caption fits there in its font, else that caption's width, so
+// that a font wider than the one the layout was drawn for cuts no caption
+// ("Spread" in a 46-point frame) and the rows' controls still line up.
+void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
 // A palette's hint line: 9-point placeholder-coloured text, wrapped, with 8 by
 // 4 point margins.

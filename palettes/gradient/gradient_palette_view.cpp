@@ -63,6 +63,7 @@ QLabel* gradientViewText(const QString& text, double points, bool secondary, QWi
 
 QLabel* gradientViewCaption(const QString& text, QWidget* parent) {
   QLabel* label = gradientViewText(text, 12, false, parent);
+  label->setObjectName(QStringLiteral("vxm.gradient.caption"));
   label->setFixedWidth(46);
   return label;
 }
@@ -264,6 +265,11 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
   column->addWidget(makeAngleRow());
   for (int i = 0; i < 3; ++i) column->addWidget(makePercentRow(i));
   column->addWidget(makeSpreadRow());
+  // One frame for all the geometry rows' captions, as wide as the widest needs.
+  {
+    const QList<QLabel*> captions = findChildren<QLabel*>(QStringLiteral("vxm.gradient.caption"));
+    paletteFitCaptions(std::vector<QLabel*>(captions.begin(), captions.end()), 46);
+  }
   const struct {
     const char* kind;
     const char* text;

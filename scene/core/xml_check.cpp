@@ -29,15 +29,22 @@ std::string xml_check_message(XML_Error code) {
       return "an entity that is not declared";
     case XML_ERROR_UNCLOSED_CDATA_SECTION:
       return "a CDATA section is not closed";
+    case XML_ERROR_UNBOUND_PREFIX:
+      return "a prefix that no namespace declaration names";
+    case XML_ERROR_UNDECLARING_PREFIX:
+      return "a prefix declared as no namespace";
+    case XML_ERROR_RESERVED_PREFIX_XML:
+    case XML_ERROR_RESERVED_PREFIX_XMLNS:
+    case XML_ERROR_RESERVED_NAMESPACE_URI:
+      return "a prefix or namespace that XML reserves";
     default:
       return XML_ErrorString(code);
   }
 }
 
-}  // namespace
-
-std::optional<XmlError> first_xml_error(std::string_view text) {
-  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+std::optional<XmlError> first_error(std::string_view text, bool namespaces) {
+  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
+      namespaces ? XML_ParserCreateNS(nullptr, ' ') : XML_ParserCreate(nullptr), XML_ParserFree);
   if (!parser) return std::nullopt;
   // Fed in pieces the reader's length type holds; the last one is final.
   constexpr size_t kPiece = size_t(1) << 30;
@@ -57,5 +64,11 @@ std::optional<XmlError> first_xml_error(std::string_view text) {
   e.message = xml_check_message(code);
   return e;
 }
+
+}  // namespace
+
+std::optional<XmlError> first_xml_error(std::string_view text) { return first_error(text, false); }
+
+std::optional<XmlError> first_namespace_error(std::string_view text) { return first_error(text, true); }
 
 }  // namespace svgscene

@@ -21,4 +21,11 @@ struct XmlError {
 // or declares an encoding the check cannot read (nothing is then claimed).
 std::optional<XmlError> first_xml_error(std::string_view text);
 
+// The same, and the text's names read in their namespaces as a reader of
+// namespaced XML reads them: a prefix used where no declaration of it is in
+// scope, a prefix declared as nothing, two attributes of one namespace and
+// name in a tag are errors too ("a prefix that no namespace declaration
+// names", ...).
+std::optional<XmlError> first_namespace_error(std::string_view text);
+
 }  // namespace svgscene

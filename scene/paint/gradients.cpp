@@ -249,7 +249,7 @@ PaintServerResult set_gradient(Scene& scene, const std::vector<uint64_t>& nids, 
     r.error = "empty selection";
     return r;
   }
-  Transaction tx = scene.begin(vxm_attr_undo_label(paint_target_name(target)));
+  Transaction tx = scene.begin(paint_server_undo_label(target, "Gradient"));
   PaintServerResult r = apply_gradient(scene, tx, targets, target, spec, id);
   if (r.ok) {
     tx.set_selection_after(targets);

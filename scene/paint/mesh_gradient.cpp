@@ -289,7 +289,7 @@ MeshApplyResult apply_mesh(Scene& scene, const std::vector<uint64_t>& nids, Pain
     if (paint.starts_with("#")) s.seed = paint;
   }
   Node mesh = build_mesh_element(s, box);
-  Transaction tx = scene.begin(vxm_attr_undo_label(prop));
+  Transaction tx = scene.begin(paint_server_undo_label(target, "Gradient"));
   r.nid = insert_def(scene, tx, std::move(mesh), id);
   {
     AttrBatch batch(tx);

@@ -39,6 +39,10 @@ constexpr int kDirectIdSearches = 4;
 
 const char* paint_target_name(PaintTarget target) { return target == PaintTarget::Stroke ? "stroke" : "fill"; }
 
+std::string paint_server_undo_label(PaintTarget target, std::string_view kind) {
+  return std::string(target == PaintTarget::Stroke ? "Stroke " : "Fill ") + std::string(kind);
+}
+
 std::vector<uint64_t> existing_elements(const Scene& scene, const std::vector<uint64_t>& nids) {
   return structure::existing_elements(scene, nids);
 }

@@ -32,6 +32,9 @@ enum class PaintTarget : int32_t { Fill = 0, Stroke = 1 };
 
 // "stroke" for Stroke, "fill" for everything else.
 const char* paint_target_name(PaintTarget target);
+// The undo label of a paint server given to the fill or the stroke: "Fill
+// Gradient", "Stroke Pattern" (kind "Gradient" or "Pattern").
+std::string paint_server_undo_label(PaintTarget target, std::string_view kind);
 
 // The answer of the commands that create paint servers.
 struct PaintServerResult {

@@ -195,7 +195,7 @@ PaintServerResult apply_pattern(Scene& scene, const std::vector<uint64_t>& nids,
     }
 
   const char* prop = paint_target_name(target);
-  Transaction tx = scene.begin(vxm_attr_undo_label(prop));
+  Transaction tx = scene.begin(paint_server_undo_label(target, "Pattern"));
   if (match && !match->attr("id").empty()) {
     r.nid = match->nid;
     r.id = match->attr("id");

@@ -219,7 +219,7 @@ bool align_units(Scene& scene, const std::vector<std::vector<uint64_t>>& units, 
     }
     ref = entries[best].box;
   }
-  Transaction tx = scene.begin("position");
+  Transaction tx = scene.begin("Align");
   for (const Entry& e : entries) {
     const double w = extent(e.box, true), h = extent(e.box, false);
     double dx = 0, dy = 0;
@@ -283,7 +283,7 @@ bool distribute(Scene& scene, const std::vector<std::vector<uint64_t>>& units, i
     const double first = key(entries.front().box), last = key(entries.back().box);
     for (size_t i = 1; i + 1 < n; ++i) delta[i] = first + (last - first) / double(n - 1) * double(i) - key(entries[i].box);
   }
-  Transaction tx = scene.begin("position");
+  Transaction tx = scene.begin("Distribute");
   for (size_t i = 0; i < n; ++i) {
     const double dx = horizontal ? delta[i] : 0, dy = horizontal ? 0 : delta[i];
     if (dx == 0 && dy == 0) continue;

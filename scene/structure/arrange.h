@@ -37,14 +37,14 @@ bool reorder_pass(Scene& scene, Transaction& tx, const std::vector<uint64_t>& ni
 // Align types 0–5: left, horizontal centre, right, top, vertical centre,
 // bottom. Reference modes: 0 the selection, 1 the page box, 2 the entry of
 // smallest extent along the axis, 3 (and any other) the largest.
-// "position": every unit (nids moving together) whose box is not empty is
+// "Align": every unit (nids moving together) whose box is not empty is
 // moved by the delta that lines it up with the reference.
 bool align_units(Scene& scene, const std::vector<std::vector<uint64_t>>& units, int type, int reference,
                  const Rect& page);
 // Each nid its own unit.
 bool align_units(Scene& scene, const std::vector<uint64_t>& nids, int type, int reference, const Rect& page);
 // Distribute types 0–7: left, centre, right, top, middle, bottom, equal
-// horizontal gaps, equal vertical gaps. "position"; false with fewer than
+// horizontal gaps, equal vertical gaps. "Distribute"; false with fewer than
 // three units or any unit without bounds.
 bool distribute(Scene& scene, const std::vector<std::vector<uint64_t>>& units, int type);
 

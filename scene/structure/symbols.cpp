@@ -55,13 +55,20 @@ NodePairResult create_symbol(Scene& scene, const std::vector<uint64_t>& nids, co
     r.reason = "empty selection";
     return r;
   }
+  // The box holds the strokes too: a viewer that clips an instance at its
+  // symbol's box (as many do, whatever the symbol's overflow) cuts nothing.
   Rect box;
   for (uint64_t n : kept) {
     const Node& el = *scene.find(n);
     PathData p = structure::shape_path(el);
     const Mat3 own = node_transform(el);
     if (!own.is_identity()) transform_path(p, own);
-    box.add_rect(path_bounds(p));
+    Rect b = path_bounds(p);
+    if (b.empty()) continue;
+    const double det = std::fabs(own.determinant());
+    const double reach = vxm_scaled_stroke_width(el, det > 0 ? std::sqrt(det) : 1.0);
+    if (reach > 0 && std::isfinite(reach)) b = {b.xmin - reach, b.ymin - reach, b.xmax + reach, b.ymax + reach};
+    box.add_rect(b);
   }
   double x = 0, y = 0, w = 1, h = 1;
   if (!box.empty()) {

@@ -427,7 +427,8 @@ void set_dialog_handler(DialogHandler handler) {
 }
 
 JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(const std::string&)> log,
-                  std::vector<uint64_t> selection, std::string_view current_layer, const JsxLimits& limits) {
+                  std::vector<uint64_t> selection, std::string_view current_layer, const JsxLimits& limits,
+                  const JsxDocument& document) {
   JsxResult result;
   std::string folder, shim;
   DialogHandler dialogs;
@@ -487,6 +488,7 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
     QJSEngine::setObjectOwnership(&sceneObj, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&hostObj, QJSEngine::CppOwnership);
     make.call({engine.newQObject(&sceneObj), engine.newQObject(&hostObj), QJSValue(bool(dialogs))});
+    engine.globalObject().setProperty("__VXM_document_name", qs(document.name));
 
     std::string load_error;
     bool all_read = true;

@@ -50,6 +50,13 @@ struct JsxLimits {
   uint64_t memoryBytes = uint64_t(1) << 30;    // growth of resident memory
 };
 
+// What a run knows of the document beyond its scene: the name scripts read
+// as `app.activeDocument.name` (its file's name, "Untitled" for one never
+// saved).
+struct JsxDocument {
+  std::string name;
+};
+
 // Texts of the runner's own refusals.
 inline constexpr std::string_view kJsxAlreadyRunning = "a script is already running";
 inline constexpr std::string_view kJsxMemoryStop = "script stopped: memory limit reached.";
@@ -61,6 +68,7 @@ void set_dialog_handler(DialogHandler handler);
 
 // Runs one script; never throws. Call on the thread that owns the scene.
 JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(const std::string&)> log,
-                  std::vector<uint64_t> selection, std::string_view current_layer, const JsxLimits& limits = {});
+                  std::vector<uint64_t> selection, std::string_view current_layer, const JsxLimits& limits = {},
+                  const JsxDocument& document = {});
 
 }  // namespace svgscene

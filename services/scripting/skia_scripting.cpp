@@ -67,11 +67,12 @@ void VXMSkiaScriptingBridge::ensureBundleAssets() {
 VXMSkiaScriptResult VXMSkiaScriptingBridge::runOnScene(svgscene::Scene& scene, const std::string& source,
                                                  const std::optional<std::vector<uint64_t>>& selectionNodeIds,
                                                  const std::optional<std::string>& currentLayer,
-                                                 const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
+                                                 const VXMScriptLog& log, const svgscene::JsxLimits& limits,
+                                                 const svgscene::JsxDocument& document) {
   std::function<void(const std::string&)> lines;
   if (log) lines = [log](const std::string& line) { log(clean(line)); };
   svgscene::JsxResult r = svgscene::run_jsx(source, scene, lines, selectionNodeIds.value_or(std::vector<uint64_t>{}),
-                                            currentLayer.value_or(""), limits);
+                                            currentLayer.value_or(""), limits, document);
   VXMSkiaScriptResult out;
   out.ok = r.ok;
   out.output = clean(r.output);
@@ -83,34 +84,37 @@ VXMSkiaScriptResult VXMSkiaScriptingBridge::runOnScene(svgscene::Scene& scene, c
 
 std::optional<VXMSkiaScriptResult> VXMSkiaScriptingBridge::runJSX(
     const std::string& source, void* onSceneOpaquePtr, const std::optional<std::vector<uint64_t>>& selectionNodeIds,
-    const std::optional<std::string>& currentLayer, const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
+    const std::optional<std::string>& currentLayer, const VXMScriptLog& log, const svgscene::JsxLimits& limits,
+    const svgscene::JsxDocument& document) {
   if (!onSceneOpaquePtr) return std::nullopt;
   ensureBundleAssets();
   return runOnScene(*static_cast<svgscene::Scene*>(onSceneOpaquePtr), source, selectionNodeIds, currentLayer, log,
-                    limits);
+                    limits, document);
 }
 
 std::optional<VXMSkiaScriptResult> VXMSkiaScriptingBridge::runJSXOnMasterOfModel(const std::string& source,
                                                                            VXMSkiaModel* model,
                                                                            const VXMStrings& selectionNids,
                                                                            const VXMScriptLog& log,
-                                                                           const svgscene::JsxLimits& limits) {
+                                                                           const svgscene::JsxLimits& limits,
+                                                                           const svgscene::JsxDocument& document) {
   if (!model) return std::nullopt;
   void* scene = model->masterSceneOpaquePtr();
   if (!scene) return std::nullopt;
   std::optional<std::vector<uint64_t>> ids;
   if (!selectionNids.empty()) ids = model->masterNodeIdsForNids(selectionNids);
-  return runJSX(source, scene, ids, model->masterCurrentLayerName(), log, limits);
+  return runJSX(source, scene, ids, model->masterCurrentLayerName(), log, limits, document);
 }
 
 std::optional<VXMSkiaScriptResult> VXMSkiaScriptingHost::runJSX(const std::string& script,
                                                                 VXMSkiaModelCommands& model,
                                                                 const VXMStrings& selectionNids,
-                                                                const std::function<void(const std::string&)>& log) {
+                                                                const std::function<void(const std::string&)>& log,
+                                                                const std::string& documentName) {
   svgscene::JsxLimits limits;
   if (const std::optional<double> seconds = VXMScriptTimeLimit::current()) limits.seconds = *seconds;
   return VXMSkiaScriptingBridge::runJSXOnMasterOfModel(script, dynamic_cast<VXMSkiaModel*>(&model), selectionNids,
-                                                       log, limits);
+                                                       log, limits, svgscene::JsxDocument{documentName});
 }
 
 namespace {

@@ -38,17 +38,20 @@ class VXMSkiaScriptingBridge {
   static VXMSkiaScriptResult runOnScene(svgscene::Scene& scene, const std::string& source,
                                         const std::optional<std::vector<uint64_t>>& selectionNodeIds,
                                         const std::optional<std::string>& currentLayer, const VXMScriptLog& log,
-                                        const svgscene::JsxLimits& limits = {});
+                                        const svgscene::JsxLimits& limits = {},
+                                        const svgscene::JsxDocument& document = {});
   // None for a null scene.
   static std::optional<VXMSkiaScriptResult> runJSX(const std::string& source, void* onSceneOpaquePtr,
                                                    const std::optional<std::vector<uint64_t>>& selectionNodeIds,
                                                    const std::optional<std::string>& currentLayer,
-                                                   const VXMScriptLog& log, const svgscene::JsxLimits& limits = {});
+                                                   const VXMScriptLog& log, const svgscene::JsxLimits& limits = {},
+                                                   const svgscene::JsxDocument& document = {});
   // None without a model or a loaded drawing.
   static std::optional<VXMSkiaScriptResult> runJSXOnMasterOfModel(const std::string& source, VXMSkiaModel* model,
                                                                   const VXMStrings& selectionNids,
                                                                   const VXMScriptLog& log,
-                                                                  const svgscene::JsxLimits& limits = {});
+                                                                  const svgscene::JsxLimits& limits = {},
+                                                                  const svgscene::JsxDocument& document = {});
 };
 
 // The drawing engine's host: runs on the model's drawing (a VXMSkiaModel)
@@ -57,7 +60,8 @@ class VXMSkiaScriptingHost final : public VXMSkiaScripting {
  public:
   std::optional<VXMSkiaScriptResult> runJSX(const std::string& script, VXMSkiaModelCommands& model,
                                             const VXMStrings& selectionNids,
-                                            const std::function<void(const std::string&)>& log) override;
+                                            const std::function<void(const std::string&)>& log,
+                                            const std::string& documentName) override;
 };
 
 // Installs a VXMSkiaScriptingHost as the process's scripting host.

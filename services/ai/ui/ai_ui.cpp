@@ -58,6 +58,18 @@ QWidget* vxmMakeAIScriptConsoleRoot() {
   return root;
 }
 
+namespace {
+
+// The consoles are for typing: shown on the user's request, the keyboard goes
+// to their prompt line.
+QWidget* aiUiTypingPalette(QWidget* root, const char* prompt) {
+  if (QWidget* field = root->findChild<QWidget*>(prompt))
+    field->setProperty(vxm::palettes::PaletteWindowManager::kTypingFieldProperty, true);
+  return root;
+}
+
+}  // namespace
+
 void vxmRegisterAIViews() {
   static bool registered = false;
   if (registered) return;
@@ -66,10 +78,12 @@ void vxmRegisterAIViews() {
     vxm::VXMLogFile::shared().write(category, message);
   });
   vxm::palettes::PaletteWindowManager::registerBody(
-      "AI Script Console", [](vxm::palettes::PaletteWindowManager&) { return vxmMakeAIScriptConsoleRoot(); });
+      "AI Script Console", [](vxm::palettes::PaletteWindowManager&) {
+        return aiUiTypingPalette(vxmMakeAIScriptConsoleRoot(), "vxm.aiscript.prompt");
+      });
   vxm::palettes::PaletteWindowManager::registerBody("AI Console", [](vxm::palettes::PaletteWindowManager& manager) {
     QWidget* root = vxmMakeAIConsoleRoot(manager);
     root->setObjectName("vxm.aiconsole.root");
-    return root;
+    return aiUiTypingPalette(root, "vxm.aiconsole.prompt");
   });
 }

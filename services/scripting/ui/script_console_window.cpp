@@ -451,15 +451,44 @@ VXMScriptConsoleManager::VXMScriptConsoleManager(VXMScriptsVM& library, platform
 
 VXMScriptConsoleManager::~VXMScriptConsoleManager() = default;
 
+namespace {
+
+VXMScriptConsoleManager*& sharedConsoleManager() {
+  static VXMScriptConsoleManager* manager = nullptr;
+  return manager;
+}
+
+}  // namespace
+
 VXMScriptConsoleManager& VXMScriptConsoleManager::shared() {
-  static auto* manager =
-      new VXMScriptConsoleManager(VXMScriptsVM::shared(), platform::UserDefaults::standard(), vxmAIKeyStore());
-  return *manager;
+  if (!sharedConsoleManager())
+    sharedConsoleManager() =
+        new VXMScriptConsoleManager(VXMScriptsVM::shared(), platform::UserDefaults::standard(), vxmAIKeyStore());
+  return *sharedConsoleManager();
+}
+
+bool VXMScriptConsoleManager::reviewBeforeQuitting() {
+  return !sharedConsoleManager() || sharedConsoleManager()->reviewUnsavedConsoles();
 }
 
 VXMScriptConsoleController* VXMScriptConsoleManager::console(const std::filesystem::path& url) const {
   const auto it = consoles_.find(url.lexically_normal());
   return it == consoles_.end() ? nullptr : it->second.get();
+}
+
+bool VXMScriptConsoleManager::reviewUnsavedConsoles() {
+  std::vector<std::filesystem::path> keys;
+  for (const auto& [key, controller] : consoles_)
+    if (controller && controller->vm && controller->vm->dirty) keys.push_back(key);
+  for (const std::filesystem::path& key : keys) {
+    VXMScriptConsoleController* c = console(key);
+    if (!c || !c->vm->dirty) continue;
+    c->window->show();
+    c->window->raise();
+    c->window->activateWindow();
+    if (!c->windowShouldClose()) return false;
+  }
+  return true;
 }
 
 void VXMScriptConsoleManager::open_console(const VXMScript& script) {

@@ -121,12 +121,18 @@ class VXMScriptConsoleManager {
   // The application's manager over the shared scripts model, the standard
   // settings and the AI key store.
   static VXMScriptConsoleManager& shared();
+  // reviewUnsavedConsoles of the shared manager; true when none was made.
+  static bool reviewBeforeQuitting();
 
   void open_console(const VXMScript& script);
   void rekey_console(const std::filesystem::path& old_url, const std::filesystem::path& new_url);
 
   VXMScriptConsoleController* console(const std::filesystem::path& url) const;
   size_t count() const { return consoles_.size(); }
+  // Before quitting: each console with unsaved edits comes forward and asks
+  // what closing it asks (Save, Don't Save, Cancel). False as soon as one is
+  // cancelled or its save fails: the application stays open.
+  bool reviewUnsavedConsoles();
   int opened() const { return opened_; }
 
  private:

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real vxm in an X server (run under x_harness.sh) on a private session
 # bus that this script starts: a drawing opened, DoScript called with gdbus
-# runs a JSX that makes a rectangle and answers "OK", Ctrl+S, xmllint reads
+# runs a JSX that makes a rectangle and answers "OK" and one that reads the
+# document's name, Ctrl+S, xmllint reads
 # the rectangle in the saved file; Check for Updates… answers in its box that
 # no feed is set up; then, with outside control switched off
 # in the settings, the same call answers the refusal text; last, a PDF signed
@@ -50,6 +51,10 @@ launch
 answer=$(do_script)
 echo "DoScript: $answer"
 [ "$answer" = "('OK',)" ] || { echo "expected OK"; cat "$work/vxm.out"; exit 1; }
+# The script reads the document's name as its window shows it.
+name=$(script="app.activeDocument.name"; do_script)
+echo "DoScript name: $name"
+[ "$name" = "('outside.svg',)" ] || { echo "expected the document's name"; exit 1; }
 rect_count() { xmllint --xpath "count(//*[local-name()='rect'])" "$drawing" 2>/dev/null || echo 0; }
 two_rects() { [ "$(rect_count)" = 2 ]; }
 save_until "$win" "$drawing" two_rects || true

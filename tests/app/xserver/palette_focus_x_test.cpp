@@ -2,11 +2,16 @@
 // skip elsewhere), where window activation is the display's and not a
 // stand-in's: a palette shows without taking the keyboard from the document,
 // a palette made the active window hands the keyboard back to the document's
-// canvas on the next turn, and keeps it while one of its fields is edited.
+// canvas on the next turn, and keeps it while one of its fields is edited; a
+// palette for typing shown on request takes the keys typed right after; an
+// inactive palette shows its tooltips.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -124,5 +129,95 @@ TEST(PaletteFocusX, APaletteFieldBeingEditedKeepsTheKeyboard) {
   swatches->removeEventFilter(&seen);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 30000));
+  vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
+}
+
+namespace {
+
+// Counts the key presses a widget receives.
+struct PaletteFocusKeys : QObject {
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
+
+}  // namespace
+
+// A palette made for typing, shown on the user's request, takes the keyboard
+// in its field; keys that reach the canvas before the keyboard moved go to
+// the field, none to the canvas's shortcuts.
+TEST(PaletteFocusX, APaletteForTypingTakesTheKeysTypedRightAfterItShows) {
+  if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  vxm::palettes::PaletteWindowManager::registerBody("AI Console", [](vxm::palettes::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    auto* field = new QPlainTextEdit(body);
+    field->setObjectName("palette-focus-prompt");
+    field->setProperty(vxm::palettes::PaletteWindowManager::kTypingFieldProperty, true);
+    (new QVBoxLayout(body))->addWidget(field);
+    body->setMinimumSize(240, 80);
+    return body;
+  });
+  PaletteFocusDocument d;
+  ASSERT_TRUE(d.active);
+  d.canvas->setFocus();
+  PaletteFocusKeys canvasKeys;
+  d.canvas->installEventFilter(&canvasKeys);
+
+  d.manager->togglePalette("AI Console");
+  // Typed at once: the display still sends the keys to the document.
+  QTest::keyClicks(d.canvas, "vxd/");
+  vxm::palettes::VXMPalettePanel* console = d.manager->existingPanel("AI Console");
+  ASSERT_NE(console, nullptr);
+  auto* prompt = console->findChild<QPlainTextEdit*>("palette-focus-prompt");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->toPlainText(), "vxd/");
+  EXPECT_EQ(canvasKeys.presses, 0) << "no key reached the canvas";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == console; }, 5000));
+  QTest::qWait(300);  // past the turn that would hand the keyboard back
+  EXPECT_EQ(QApplication::focusWidget(), prompt);
+  QTest::keyClicks(QApplication::focusWidget(), " a");
+  EXPECT_EQ(prompt->toPlainText(), "vxd/ a");
+
+  // A click on the canvas: what is typed there is the canvas's again.
+  QTest::mouseClick(d.canvas, Qt::LeftButton);
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 5000));
+  d.canvas->setFocus();
+  QTest::keyClick(d.canvas, Qt::Key_V);
+  EXPECT_EQ(canvasKeys.presses, 1);
+  EXPECT_EQ(prompt->toPlainText(), "vxd/ a");
+  d.canvas->removeEventFilter(&canvasKeys);
+  vxm::palettes::PaletteWindowManager::registerBody("AI Console", nullptr);
+}
+
+// A palette stays inactive beside the document, and its buttons still show
+// their tooltips when the pointer rests on them.
+TEST(PaletteFocusX, ThePaletteOfAnActiveDocumentShowsItsTooltips) {
+  if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  vxm::palettes::PaletteWindowManager::registerBody("Swatches", [](vxm::palettes::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    auto* button = new QToolButton(body);
+    button->setObjectName("palette-focus-button");
+    button->setText("New");
+    button->setToolTip("New Swatch");
+    (new QVBoxLayout(body))->addWidget(button);
+    body->setMinimumSize(200, 80);
+    return body;
+  });
+  PaletteFocusDocument d;
+  ASSERT_TRUE(d.active);
+  d.manager->setPaletteVisible("Swatches", &d.window, QRect());
+  vxm::palettes::VXMPalettePanel* swatches = d.manager->existingPanel("Swatches");
+  ASSERT_NE(swatches, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(swatches, 5000));
+  ASSERT_EQ(QApplication::activeWindow(), &d.window) << "the palette is not the active window";
+  auto* button = swatches->findChild<QToolButton*>("palette-focus-button");
+  ASSERT_NE(button, nullptr);
+  QTest::mouseMove(button, button->rect().center());
+  QTest::mouseMove(button, button->rect().center() + QPoint(1, 1));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible() && QToolTip::text() == "New Swatch"; }, 5000));
+  QToolTip::hideText();
   vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
 }

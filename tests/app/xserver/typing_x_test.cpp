@@ -5,7 +5,8 @@
 // another unit and then a relative one typed straight after Return, and the
 // transparency palette's opacity box an expression; a word typed into text
 // placed character by character lands in it while the rest of the drawing
-// keeps its bytes.
+// keeps its bytes; keys typed right after the AI Console opens reach it, not
+// the canvas.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -226,6 +227,32 @@ TEST_F(TypingX, PaletteFieldsTakeALengthInInchesARelativeLengthAfterReturnAndAri
                                                              << test::slurp(svg);
   const std::string opacity = attribute("string(//*[@id='a']/@opacity)");
   EXPECT_DOUBLE_EQ(std::strtod(opacity.c_str(), nullptr), 0.5) << "(40+10) per cent\n" << test::slurp(svg);
+}
+
+// F7 shows the AI Console, and what is typed straight after (without
+// waiting for the console to come up) goes to its prompt: none of it reaches
+// the canvas's one-key shortcuts ("x" swaps the fill and the stroke, "d"
+// gives the default paint, "/" no fill, "v" and "e" tools), so the drawing
+// keeps its bytes and its view.
+TEST_F(TypingX, KeysTypedRightAfterTheAIConsoleOpensNeverReachTheCanvas) {
+  launch({});
+  typingXClick(*vxm, typingXScreenPoint(page, 100, 80));  // selects the rectangle
+  const std::string before = test::slurp(svg);
+  vxm->run({"xdotool", "windowfocus", "--sync", window});
+  vxm->run({"xdotool", "key", "--clearmodifiers", "F7"});
+  vxm->run({"xdotool", "type", "--delay", "20", "xd/ make a circle, then save"});
+  const std::string console = vxm->windowId("^AI Console");
+  ASSERT_FALSE(console.empty()) << vxm->output();
+  bool keyed = false;
+  for (int i = 0; i < 100 && !keyed; ++i) {
+    const platform::RunResult focus = vxm->run({"xdotool", "getwindowfocus", "-f"});
+    keyed = focus.out.substr(0, focus.out.find_last_not_of("\n") + 1) == console;
+    if (!keyed) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(keyed) << "the keyboard is on the console";
+  const platform::RunResult title = vxm->run({"xdotool", "getwindowname", window});
+  EXPECT_EQ(title.out.find("Outline"), std::string::npos) << title.out;
+  EXPECT_EQ(save(), before) << "the canvas took none of the keys\n" << vxm->output();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "engines/drawing_test_util.h"
+#include "outside_readers.h"
+#include "scene/core/xml_check.h"
 
 using namespace enginetest;
 
@@ -338,6 +340,44 @@ TEST(ImagesOnADrawing, ALinkedPlacementIsEmbeddedInOneStepAndUndoneToTheBytes) {
   EXPECT_EQ(d.saved(), placedText) << "the embed is one step";
   d.undoAll();
   EXPECT_EQ(d.saved(), d.original);
+}
+
+// The drawing declares neither xlink nor se: the placement declares both in
+// its own step, the placed image is the selection, and the saved text reads
+// in its namespaces (checked by expat and by xmllint when installed).
+TEST(ImagesOnADrawing, APlacedImageIsSelectedAndTheSavedFileDeclaresItsPrefixes) {
+  const std::string drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\">\n"
+      "  <g id=\"layer1\"><title>Layer 1</title><rect id=\"r1\" width=\"5\" height=\"5\"/></g>\n</svg>\n";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "embedded");
+    Drawing d(drawing);
+    std::vector<VXMStrings> applied;
+    d.engine->onApplySelectionNids = [&](const VXMStrings& nids) { applied.push_back(nids); };
+    VXMPlacedImage image = placed(30, 20, VXMPoint{50, 50});
+    image.linkHref = "/pictures/cat.png";
+    image.linkName = "cat.png";
+    EXPECT_TRUE(completed([&](VXMDone done) {
+      linked ? d.engine->js_place_image_element_a(image, done) : d.engine->js_place_image_a(image, done);
+    }));
+    ASSERT_EQ(applied.size(), 1u) << "the placed image is selected";
+    ASSERT_EQ(applied[0].size(), 1u);
+    const svgscene::Node* placedImage = d.elementNid(applied[0][0]);
+    ASSERT_NE(placedImage, nullptr);
+    EXPECT_EQ(placedImage->name, "image");
+    const std::string saved = d.saved();
+    const std::optional<svgscene::XmlError> error = svgscene::first_namespace_error(saved);
+    EXPECT_FALSE(error) << (error ? error->message : "") << "\n" << saved;
+    EXPECT_NE(saved.find("xmlns:xlink=\"http://www.w3.org/1999/xlink\""), std::string::npos);
+    if (linked) {
+      EXPECT_NE(saved.find("xmlns:se=\"http://svg-edit.googlecode.com\""), std::string::npos);
+    }
+    const outside::SavedText file(saved);
+    EXPECT_EQ(outside::xmllint_complaint(file.path()).value_or(""), "");
+    EXPECT_NE(outside::rsvg_draws(file.path()), std::optional<bool>(false));
+    d.undoAll();
+    EXPECT_EQ(d.saved(), d.original) << "the declarations leave with the step";
+  }
 }
 
 TEST(ImagesOnADrawing, AProxySetTwiceKeepsTheFirstFullSizeReference) {

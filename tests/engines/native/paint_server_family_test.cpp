@@ -253,21 +253,21 @@ TEST(PaintServerOnADrawing, EachCommandIsOneStep) {
   };
   const Row rows[] = {
       {"gradient", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_gradient_fill_a(kTwoStops, d); })); },
-       "Fill Color", "fill", "url(#"},
+       "Fill Gradient", "fill", "url(#"},
       {"pattern", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_pattern_fill_a(kTile, d); })); },
-       "Fill Color", "fill", "url(#"},
+       "Fill Pattern", "fill", "url(#"},
       {"mesh",
        [](VXMSkiaEngine& e) {
          EXPECT_EQ(answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_apply_mesh_gradient_a(kMesh, d); }),
                    "mesh");
        },
-       "Fill Color", "fill", "url(#"},
+       "Fill Gradient", "fill", "url(#"},
       {"gradient preview committed",
        [](VXMSkiaEngine& e) {
          e.js_gradient_preview_now(kTwoStops);
          EXPECT_TRUE(e.js_gradient_preview_end_now(kTwoStops));
        },
-       "Fill Color", "fill", "url(#"},
+       "Fill Gradient", "fill", "url(#"},
       {"marker", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setMarker("end", "arrow", d); })); },
        "End Marker", "marker-end", "url(#", "path_only.svg", "p"},
       {"non-scaling stroke",

@@ -15,10 +15,13 @@ namespace {
 struct TestHost : VXMSkiaScripting {
   std::optional<VXMSkiaScriptResult> report;
   std::vector<std::pair<std::string, VXMStrings>> runs;
+  std::vector<std::string> names;
   std::optional<VXMSkiaScriptResult> runJSX(const std::string& script, VXMSkiaModelCommands& model,
                                             const VXMStrings& selection,
-                                            const std::function<void(const std::string&)>&) override {
+                                            const std::function<void(const std::string&)>&,
+                                            const std::string& documentName) override {
     runs.emplace_back(script, selection);
+    names.push_back(documentName);
     if (report && report->committed) model.masterMoveSelection(selection, 1, 0, false, std::string("Script"));
     return report;
   }
@@ -64,6 +67,8 @@ TEST(ScriptRun, ReportsBecomeResultsAndACommitSyncsBeforeTheAnswer) {
     installed.host->report = row.report;
     Drawing d(engine_fixture("drawing.svg"));
     d.select({"r1"});
+    // Every other row: a document whose controller names it.
+    if ((&row - rows.data()) % 2 == 1) d.engine->documentName = [] { return std::string("poster.svg"); };
     std::optional<int> stepsAtAnswer;
     std::optional<std::string> labelAtAnswer;
     std::optional<VXMScriptResult> result;
@@ -81,6 +86,7 @@ TEST(ScriptRun, ReportsBecomeResultsAndACommitSyncsBeforeTheAnswer) {
     EXPECT_TRUE(logged(row.tag, row.line));
     ASSERT_EQ(installed.host->runs.size(), 1u);
     EXPECT_EQ(installed.host->runs[0], (std::pair<std::string, VXMStrings>{"app.doc()", {d.nid("r1")}}));
+    EXPECT_EQ(installed.host->names, std::vector<std::string>{d.engine->documentName ? "poster.svg" : ""});
   }
 }
 

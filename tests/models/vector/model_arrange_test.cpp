@@ -25,7 +25,7 @@ TEST(ModelAlign, ToPageAndToTheSmallest) {
   auto m = loaded(kRow);
   const std::string big = nid_of(*m, "big"), small = nid_of(*m, "small");
   ASSERT_TRUE(m->masterAlign({big, small}, "r", "page"));
-  EXPECT_EQ(m->undoLabel(), "position");
+  EXPECT_EQ(m->undoLabel(), "Align");
   EXPECT_EQ(by_id(*m, "big")->attr("x"), "200");
   ASSERT_TRUE(m->masterAlign({big, small}, "t", "smallest"));
   EXPECT_EQ(by_id(*m, "big")->attr("y"), "149.5");  // the stroke counts

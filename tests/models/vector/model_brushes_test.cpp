@@ -226,3 +226,34 @@ TEST(ModelBrushes, CreatePathKeepsOrReplacesTheSelection) {
   EXPECT_EQ(m->masterSelectionNids(), VXMStrings{*chosen});
   EXPECT_FALSE(m->masterCreatePath(std::string(""), std::nullopt, true));
 }
+
+// Single-colour art takes the colour the path is drawn with: its own fill,
+// else its stroke when it has no fill, what it inherits from its group, or
+// SVG's initial black; only a path that paints with neither side takes the
+// current shape paint.
+TEST(ModelBrushes, StampsTakeTheColourThePathIsDrawnWith) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* fill;  // of the art in the first stamp
+  };
+  const Case cases[] = {
+      {"a red line without a fill", R"(<path id="p" d="M0 0 L80 0" fill="none" stroke="#c00000" stroke-width="4"/>)",
+       "#c00000"},
+      {"a fill in the style", R"(<path id="p" d="M0 0 L80 0" style="fill:#00a000;stroke:none"/>)", "#00a000"},
+      {"a fill from the group", R"(<g fill="#0000c0" stroke="none"><path id="p" d="M0 0 L80 0"/></g>)", "#0000c0"},
+      {"no paint anywhere", R"(<path id="p" d="M0 0 L80 0"/>)", "#000000"},
+      {"a fill and a stroke", R"(<path id="p" d="M0 0 L80 0" fill="#ffff00" stroke="#0000ff"/>)", "#ffff00"},
+      {"a gradient and no stroke", R"x(<path id="p" d="M0 0 L80 0" fill="url(#g)" stroke="none"/>)x", "#ff00ff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = loaded(drawing(c.body));
+    m->setCurrentShapePaintFill(std::string("#ff00ff"), std::string("none"));
+    const std::optional<VXMStrings> out = m->masterApplyBrushToSelection({nid_of(*m, "p")}, kBrushA);
+    ASSERT_TRUE(out && out->size() == 1);
+    const svgscene::Node* group = by_nid(*m, out->front());
+    ASSERT_TRUE(group && !group->children.empty() && !group->children.front().children.empty());
+    EXPECT_EQ(group->children.front().children.front().attr("fill"), c.fill);
+  }
+}

@@ -43,7 +43,7 @@ TEST(ModelCommands, OperationsTheModelLacksRefuseAndChangeNothing) {
   ASSERT_TRUE(commands.masterSetGradientPreview({r}, std::string("stroke"), std::string("linear"), 90, std::nullopt,
                                                 stops, nullptr));
   EXPECT_EQ(commands.masterCommitGradientPreview(std::string("stroke")), 1);
-  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(m->undoLabel(), "Stroke Gradient");
   EXPECT_EQ(commands.masterGetGradient({r}, std::string("stroke"))["type"], "linear");
 }
 

@@ -242,6 +242,11 @@ TEST(ModelComposites, LibraryShapesAreSizedCentredAndUndone) {
   ASSERT_NE(symbol, nullptr);
   EXPECT_EQ(symbol->attr("viewBox"), "4e+01 5e+01 2e+01 1") << "a flat shape gets a height of 1";
   EXPECT_EQ(svgscene::serialize(symbol->children.front()), "<title>A &amp; B</title>");
+  // Filled, as the library's picture of it, whatever the current paint;
+  // no stroke reaches past the symbol's box.
+  const svgscene::Node& shape = symbol->children.back();
+  EXPECT_EQ(shape.attr("fill"), "#000000");
+  EXPECT_FALSE(shape.has_attr("stroke"));
   const VXMStrings again = m->masterPlaceLibrarySymbol(std::string("M0 0 L10 0"), std::string("star"),
                                                        std::string(), 20, 100, 100, std::nullopt);
   ASSERT_EQ(again.size(), 1u);

@@ -46,9 +46,10 @@ TEST(ModelDeep, NestedDrawingLoadsEditsAndSavesOnASmallStack) {
     EXPECT_EQ(m.serializeMasterForSave().value(), text);
     m.masterSeedUnmarkedNids();
     EXPECT_GE(m.masterEnsureElementIds(), 0);
-    // The ids given outside the history stay through every undo.
+    // The ids given outside the history stay through every undo (and the
+    // saved text declares the prefix the file used undeclared).
     std::string ensured;
-    svgscene::write_node(m.masterScene()->root(), ensured, "data-vxm-nid");
+    svgscene::write_document(m.masterScene()->root(), ensured, "data-vxm-nid");
     const std::string deep = nid_of(m, "deep");
     ASSERT_FALSE(deep.empty());
     EXPECT_TRUE(m.masterShowAll());

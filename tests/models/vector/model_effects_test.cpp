@@ -219,7 +219,7 @@ TEST(ModelMesh, ApplyReadSeedAndCorner) {
   const std::string s = nid_of(*m, "s"), a = nid_of(*m, "a");
   // Rows 0 and cols 50: 1 x 20.
   ASSERT_TRUE(m->masterApplyMesh({s}, "fill", 0, 50, nullptr));
-  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  EXPECT_EQ(m->undoLabel(), "Fill Gradient");
   json mesh = m->masterGetMesh({s}, "fill");
   ASSERT_TRUE(mesh.is_object());
   EXPECT_EQ(mesh["rows"], 1);
@@ -232,7 +232,7 @@ TEST(ModelMesh, ApplyReadSeedAndCorner) {
   json grid = json::array({json::array({{{"color", "#010101"}}, {{"opacity", 0.5}}}),
                            json::array({{{"color", "#030303"}}})});
   ASSERT_TRUE(m->masterApplyMesh({a}, "stroke", 1, 1, grid));
-  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(m->undoLabel(), "Stroke Gradient");
   EXPECT_EQ(m->masterGetMesh({a}, "stroke")["colors"][0][0]["color"], "#ff5252");  // a has no stroke to seed it
   grid[1].push_back({{"color", "#040404"}});
   ASSERT_TRUE(m->masterApplyMesh({a}, "stroke", 1, 1, grid));
@@ -289,7 +289,7 @@ TEST(ModelPatterns, TilesChildrenAndMarkup) {
   const std::string a = nid_of(*m, "a");
   // An unknown tile is dots; size 0 is 12; the swatch link goes.
   ASSERT_TRUE(m->masterSetPattern({a}, "fill", "zigzag", std::nullopt, std::nullopt, 0, std::nullopt, 0, 0));
-  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  EXPECT_EQ(m->undoLabel(), "Fill Pattern");
   EXPECT_FALSE(by_id(*m, "a")->has_attr("se:fill-swatch"));
   const std::string fill = by_id(*m, "a")->attr("fill");
   ASSERT_TRUE(fill.starts_with("url(#"));
@@ -299,7 +299,7 @@ TEST(ModelPatterns, TilesChildrenAndMarkup) {
   EXPECT_EQ(VXMSkiaModel::patternTileMarkup("dots", "#000000", "", 12).value_or("").substr(0, 7), "<circle");
   EXPECT_FALSE(m->masterSetPattern({a}, "fill", "image", "#000", "", 10, std::nullopt, 5, 5));
   ASSERT_TRUE(m->masterSetPattern({a}, "stroke", "image", "#000", "", 10, "pic.png", 5, 5));
-  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(m->undoLabel(), "Stroke Pattern");
 
   // Element descriptions.
   using Children = std::vector<VXMStrings>;

@@ -93,7 +93,7 @@ TEST(ModelObjects, Distribute) {
   const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b"), c = nid_of(*m, "c");
   // Widths 10, 20 and 10 between 0 and 100: gaps of 30.
   ASSERT_TRUE(m->masterDistribute({c, a, b}, "hg"));
-  EXPECT_EQ(m->undoLabel(), "position");
+  EXPECT_EQ(m->undoLabel(), "Distribute");
   EXPECT_EQ(by_id(*m, "b")->attr("x"), "40");
   // Already even: no step.
   const int64_t cursor = m->undoCursor();

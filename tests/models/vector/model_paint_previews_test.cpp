@@ -40,7 +40,7 @@ TEST(ModelGradients, SetAndReadBack) {
     SCOPED_TRACE(row.type);
     ASSERT_TRUE(m->masterSetGradient({r}, "fill", row.kind, 30, "pad", kTwoStops,
                                      {{"startRadius", 0.1}, {"endRadius", 0.6}, {"focusOffset", "not a number"}}));
-    EXPECT_EQ(m->undoLabel(), "Fill Color");
+    EXPECT_EQ(m->undoLabel(), "Fill Gradient");
     const json g = m->masterGetGradient({r}, "fill");
     ASSERT_TRUE(g.is_object());
     EXPECT_EQ(g["type"], row.type);
@@ -55,7 +55,7 @@ TEST(ModelGradients, SetAndReadBack) {
   // A stop without colour is black; a single stop refuses.
   ASSERT_TRUE(m->masterSetGradient({r}, "stroke", "linear", 0, "reflect",
                                    stops({{{"offset", 0}}, {{"offset", 1}, {"color", "#fff"}}}), nullptr));
-  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(m->undoLabel(), "Stroke Gradient");
   EXPECT_EQ(m->masterGetGradient({r}, "stroke")["stops"][0]["color"], "#000000");
   EXPECT_EQ(m->masterGetGradient({r}, "stroke")["spreadMethod"], "reflect");
   const int64_t cursor = m->undoCursor();
@@ -70,13 +70,13 @@ TEST(ModelGradients, PreviewsCommitAndClear) {
   auto m = loaded(kShapes);
   const std::string r = nid_of(*m, "r");
   const std::string before = *m->serializeMaster();
-  // Two previews, then a commit: one "Fill Color" step with the second.
+  // Two previews, then a commit: one "Fill Gradient" step with the second.
   ASSERT_TRUE(m->masterSetGradientPreview({r}, "fill", "linear", 0, "", kTwoStops, nullptr));
   ASSERT_TRUE(m->masterSetGradientPreview({r}, "fill", "linear", 90, "", kTwoStops, nullptr));
   EXPECT_FALSE(m->canUndo());
   EXPECT_EQ(m->masterCommitGradientPreview("fill"), 1);
   EXPECT_EQ(m->undoCursor(), 1);
-  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  EXPECT_EQ(m->undoLabel(), "Fill Gradient");
   EXPECT_EQ(m->masterGetGradient({r}, "fill")["angle"], 90);
   ASSERT_TRUE(m->undo());
   EXPECT_EQ(*m->serializeMaster(), before);  // the paint from before the preview

@@ -111,6 +111,13 @@ TEST(BrushesView, TheActiveBlockShowsSizeSpacingAndTheScatterRows) {
   EXPECT_NE(section->row(QString::fromUtf8("\u00B1 Angle")), nullptr) << "Vibrate";
   EXPECT_EQ(section->row("Step"), nullptr);
   EXPECT_EQ(section->row("Count"), nullptr);
+  // Every caption shows its whole text ("Spacing Vel" too) in one width.
+  const QList<QLabel*> captions = section->findChildren<QLabel*>(QStringLiteral("vxm.brushes.caption"));
+  ASSERT_FALSE(captions.isEmpty());
+  for (const QLabel* c : captions) {
+    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->contentsRect().width()) << c->text().toStdString();
+    EXPECT_EQ(c->width(), captions.front()->width());
+  }
   // Count: the menu switches the rows; the slider rounds.
   section->menu("Spread")->setCurrentIndex(1);
   QMetaObject::invokeMethod(section->menu("Spread"), "activated", Q_ARG(int, 1));

@@ -193,8 +193,17 @@ TEST(GradientPaletteWindow, StopsAreAddedAndRemovedOnTheBar) {
   EXPECT_EQ(p->model().vm().stops().size(), 2u);
   t.wait(0.2);
   EXPECT_EQ(t.steps(), start + 2);
+  // The gradient the shape now names has no stop left at the middle (an
+  // earlier step's definition may stay unused in the defs).
   const std::string saved = t.saved();
-  EXPECT_EQ(saved.find("offset=\"0.5\""), std::string::npos) << saved;
+  const size_t ref = saved.find("fill=\"url(#");
+  ASSERT_NE(ref, std::string::npos) << saved;
+  const std::string id = saved.substr(ref + 11, saved.find(')', ref) - ref - 11);
+  const size_t def = saved.find("id=\"" + id + "\"");
+  ASSERT_NE(def, std::string::npos) << saved;
+  const size_t open = saved.rfind("<linearGradient", def);
+  const std::string named = saved.substr(open, saved.find("</linearGradient>", def) - open);
+  EXPECT_EQ(named.find("offset=\"0.5\""), std::string::npos) << named;
   // The commands row's add and the delete's refusal at two stops.
   EXPECT_FALSE(p->stopCommand("delete")->isEnabled());
   QTest::mouseClick(p->stopCommand("add"), Qt::LeftButton);
@@ -375,3 +384,24 @@ TEST(GradientPaletteWindow, ADoubleClickOnTheShapeOpensThePalette) {
 }
 
 }  // namespace gradientwindowtest
+
+// In this desktop's font every caption of the geometry rows shows its whole
+// text ("Spread" was cut to "Sprea" in a frame measured for another font),
+// and the captions share one width, so the rows' controls line up.
+TEST(GradientPaletteWindow, EveryCaptionShowsItsWholeText) {
+  using gradientwindowtest::GradientWindow;
+  using vxm::palettes::VXMGradientPaletteView;
+  GradientWindow t;
+  ASSERT_TRUE(t.w.doc);
+  VXMGradientPaletteView* p = t.show();
+  ASSERT_TRUE(p);
+  const QList<QLabel*> captions = p->findChildren<QLabel*>(QStringLiteral("vxm.gradient.caption"));
+  QStringList texts;
+  for (const QLabel* c : captions) texts << c->text();
+  EXPECT_TRUE(texts.contains("Spread")) << texts.join(", ").toStdString();
+  for (const QLabel* c : captions) {
+    SCOPED_TRACE(c->text().toStdString());
+    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->contentsRect().width());
+    EXPECT_EQ(c->width(), captions.front()->width());
+  }
+}

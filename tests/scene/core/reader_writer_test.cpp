@@ -14,6 +14,7 @@
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
+#include "scene/core/xml_check.h"
 #include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
@@ -399,6 +400,59 @@ TEST(Writer, AnEmptyElementTagThatGainsChildrenIsWrittenOpen) {
   EXPECT_EQ(again.svg_root()->children[0].children.size(), 1u);
   s.undo();
   EXPECT_EQ(serialize(s.root()), text);
+}
+
+// A document written for a file declares every prefix its names use: on the
+// document element, with the namespace another declaration in the tree gave
+// the prefix, else the standard one, else one of its own; a tree whose
+// prefixes are all declared is written exactly as write_node writes it.
+TEST(Writer, TheDocumentDeclaresEveryPrefixItsNamesUse) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;  // empty: as write_node writes it
+  };
+  const Case cases[] = {
+      {"an image's xlink:href", svg + " width=\"9\"><image xlink:href=\"a.png\"/></svg>",
+       svg + " width=\"9\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"a.png\"/></svg>"},
+      {"an element and an attribute of the editor's own",
+       svg + "><se:title se:k=\"1\">L</se:title></svg>",
+       svg + " xmlns:se=\"http://svg-edit.googlecode.com\"><se:title se:k=\"1\">L</se:title></svg>"},
+      {"moved out of the group that declared it",
+       svg + "><g xmlns:ink=\"urn:ink\"/><path ink:label=\"p\"/></svg>",
+       svg + " xmlns:ink=\"urn:ink\"><g xmlns:ink=\"urn:ink\"/><path ink:label=\"p\"/></svg>"},
+      {"a prefix no one declared", svg + "><rect foo:bar=\"1\" foo:baz=\"2\"/></svg>",
+       svg + " xmlns:foo=\"urn:x-vxm:undeclared:foo\"><rect foo:bar=\"1\" foo:baz=\"2\"/></svg>"},
+      {"after a bare name of the root", "<svg a=><use xlink:href=\"#u\"/></svg>",
+       "<svg a=\"\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#u\"/></svg>"},
+      {"an empty-element root", "<svg xlink:href=\"#u\"/>",
+       "<svg xlink:href=\"#u\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"/>"},
+      {"xml: needs no declaration", svg + "><text xml:space=\"preserve\">a</text></svg>", ""},
+      {"declared in scope", svg + "><g xmlns:a=\"urn:a\"><rect a:b=\"1\"/></g></svg>", ""},
+      {"declared on the root", svg + " xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#u\"/></svg>",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = parse_svg(c.text);
+    std::string plain, declared;
+    write_node(doc.root, plain);
+    write_document(doc.root, declared);
+    EXPECT_EQ(plain, c.text) << "write_node keeps the text";
+    EXPECT_EQ(declared, c.written.empty() ? c.text : c.written);
+    EXPECT_FALSE(first_namespace_error(declared)) << declared;
+  }
+}
+
+// The attribute left out of the written text does not declare: a prefix
+// used under it is declared on the document element all the same.
+TEST(Writer, AnOmittedDeclarationIsDeclaredAgainOnTheRoot) {
+  const Document doc = parse_svg("<svg><g xmlns:a=\"urn:a\" a:k=\"1\" data-n=\"4\"/></svg>");
+  std::string out;
+  write_document(doc.root, out, "xmlns:a");
+  EXPECT_EQ(out, "<svg xmlns:a=\"urn:x-vxm:undeclared:a\"><g a:k=\"1\" data-n=\"4\"/></svg>");
+  EXPECT_FALSE(first_namespace_error(out));
 }
 
 // The outline agrees with the tree, node for node, on texts made to meet each

@@ -9,6 +9,7 @@
 
 namespace {
 
+using svgscene::first_namespace_error;
 using svgscene::first_xml_error;
 using svgscene::XmlError;
 
@@ -52,6 +53,36 @@ TEST(XmlCheck, WellFormedTextAndEncodingsItCannotReadClaimNothing) {
        }) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(first_xml_error(text));
+  }
+}
+
+// Read in its namespaces: what well-formed text can still get wrong.
+TEST(XmlCheck, NamesReadInTheirNamespaces) {
+  struct Case {
+    const char* text;
+    const char* message;  // nullptr: no error
+  };
+  const Case cases[] = {
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\"><image xlink:href=\"a.png\"/></svg>",
+       "a prefix that no namespace declaration names"},
+      {"<svg><se:title>L</se:title></svg>", "a prefix that no namespace declaration names"},
+      {"<svg xmlns:a=\"urn:a\" xmlns:b=\"urn:a\"><rect a:k=\"1\" b:k=\"2\"/></svg>",
+       "an attribute is written twice in one tag"},
+      {"<svg xmlns:a=\"\"/>", "a prefix declared as no namespace"},
+      {"<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#u\" xml:space=\"preserve\"/></svg>",
+       nullptr},
+      {"<svg><g xmlns:a=\"urn:a\"><rect a:k=\"1\"/></g></svg>", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(first_xml_error(c.text)) << "well-formed without namespaces";
+    const std::optional<XmlError> e = first_namespace_error(c.text);
+    if (!c.message) {
+      EXPECT_FALSE(e);
+      continue;
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, c.message);
   }
 }
 

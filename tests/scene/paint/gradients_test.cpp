@@ -137,14 +137,14 @@ TEST(Gradients, SharedBoxesAndReuse) {
                    "<rect x='20' width='10' height='10'/></g><text id='t1'>a</text><text id='t2'>b</text>"));
   const GradientSpec s = spec(0, kRedBlue);
   PaintServerResult one;
-  stest::expect_step(d.scene, "Fill Color",
+  stest::expect_step(d.scene, "Fill Gradient",
                      [&] { one = set_gradient(d.scene, {d.nid("a")}, PaintTarget::Fill, s, "one"); });
   EXPECT_EQ(d.scene.find(one.nid)->attr("gradientUnits"), "objectBoundingBox");
   EXPECT_FALSE(d.scene.find(one.nid)->has_attr("gradientTransform"));
   EXPECT_EQ(d.scene.selection(), std::vector<uint64_t>{d.nid("a")});
 
   PaintServerResult two;
-  stest::expect_step(d.scene, "Stroke Color",
+  stest::expect_step(d.scene, "Stroke Gradient",
                      [&] { two = set_gradient(d.scene, {d.nid("a"), d.nid("b")}, PaintTarget::Stroke, s, "two"); });
   const Node* shared = d.scene.find(two.nid);
   EXPECT_EQ(shared->attr("gradientUnits"), "userSpaceOnUse");

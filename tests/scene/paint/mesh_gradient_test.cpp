@@ -114,7 +114,7 @@ TEST(MeshGradient, ApplyReadAndRefusals) {
                    "<rect id='b' width='5' height='5' fill='#12'/><g id='g'/><line id='flat' x2='9'/>"
                    "<rect id='w' width='5' height='5' fill='red'/>"));
   MeshApplyResult r;
-  stest::expect_step(d.scene, "Fill Color", [&] {
+  stest::expect_step(d.scene, "Fill Gradient", [&] {
     r = apply_mesh(d.scene, {d.nid("a"), 99999, d.nid("g")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "m1");
   });
   ASSERT_TRUE(r.ok);

@@ -89,7 +89,7 @@ TEST(Patterns, TileMarkup) {
 TEST(Patterns, StoredAndReused) {
   stest::Doc d(patterns_svg("<rect id='a' se:fill-swatch='s' style='fill:blue;opacity:1'/><rect id='b'/>"));
   PaintServerResult first;
-  const std::string after = stest::expect_step(d.scene, "Fill Color", [&] {
+  const std::string after = stest::expect_step(d.scene, "Fill Pattern", [&] {
     first = set_pattern(d.scene, {d.nid("a")}, PaintTarget::Fill, tile(PatternTileKind::Dots, 12, "red", "white"),
                         "", "p1", kClearFill, 0, 0);
   });
@@ -103,7 +103,7 @@ TEST(Patterns, StoredAndReused) {
   EXPECT_EQ(d.attr("a", "style"), "opacity: 1;");
 
   PaintServerResult second;
-  stest::expect_step(d.scene, "Stroke Color", [&] {
+  stest::expect_step(d.scene, "Stroke Pattern", [&] {
     second = set_pattern(d.scene, {d.nid("b")}, PaintTarget::Stroke, tile(PatternTileKind::Dots, 12, "red", "white"),
                          "", "p2", {"se:stroke-swatch"}, 0, 0);
   });
@@ -141,7 +141,7 @@ TEST(Patterns, Targets) {
   stest::Doc d(patterns_svg("<line id='l' se:fill-swatch='s'/><polyline id='pl'/>"
                    "<g id='g' se:fill-swatch='s'><line id='gl' se:fill-swatch='s'/><g id='h'><rect id='r'/></g></g>"));
   PaintServerResult r;
-  stest::expect_step(d.scene, "Fill Color", [&] {
+  stest::expect_step(d.scene, "Fill Pattern", [&] {
     r = set_pattern(d.scene, {d.nid("l"), d.nid("pl")}, PaintTarget::Fill, tile(PatternTileKind::Grid, 12), "", "p",
                     kClearFill, 0, 0);
   });
@@ -210,7 +210,7 @@ TEST(Patterns, ImageTilesDeclareTheLinkPrefix) {
   PatternTileSpec image = tile(PatternTileKind::Image, 0);
   image.href = "pic.png";
   image.image_width = image.image_height = 16;
-  stest::expect_step(d.scene, "Fill Color",
+  stest::expect_step(d.scene, "Fill Pattern",
                      [&] { set_pattern(d.scene, {d.nid("e")}, PaintTarget::Fill, image, "", "img", {}, 0, 0); });
   EXPECT_EQ(d.scene.svg_root()->attr("xlink"), "http://www.w3.org/1999/xlink");
 }

@@ -133,7 +133,7 @@ TEST(Arrange, AlignTable) {
     SCOPED_TRACE(row.type * 10 + row.reference);
     Doc d(doc);
     bool changed = false;
-    stest::expect_step(d.scene, "position", [&] {
+    stest::expect_step(d.scene, "Align", [&] {
       changed = align_units(d.scene, {d.nid("a"), d.nid("b"), d.nid("c")}, row.type, row.reference, Rect{0, 0, 1000, 500});
     });
     EXPECT_TRUE(changed);
@@ -189,7 +189,7 @@ TEST(Arrange, DistributeTable) {
     const std::vector<std::vector<uint64_t>> units = {{d.nid("a")}, {d.nid("b")}, {d.nid("c")}};
     bool changed = false;
     if (row.moves)
-      stest::expect_step(d.scene, "position", [&] { changed = distribute(d.scene, units, row.type); });
+      stest::expect_step(d.scene, "Distribute", [&] { changed = distribute(d.scene, units, row.type); });
     else
       stest::expect_no_step(d.scene, [&] { changed = distribute(d.scene, units, row.type); });
     EXPECT_EQ(changed, row.moves);

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "gfx/data.h"
+#include "gfx/image.h"
+#include "outside_readers.h"
+#include "scene/core/writer.h"
 #include "scene/render/test_util.h"
 #include "scene/render/context.h"
 #include "scene/structure/break_link.h"
@@ -35,6 +39,11 @@ TEST(Symbols, CreateTable) {
       {"<g id='s'><circle r='3'/></g>", "0 0 1 1", "0 0 1 1"},
       {"<line id='s' x1='0' y1='5' x2='100' y2='5'/>", "0 5 100 1", "0 5 100 1"},
       {"<rect id='s' x='1' y='1' width='2' height='2' transform='translate(10,0) scale(2)'/>", "12 2 4 4", "12 2 4 4"},
+      // The box holds the stroke: half its width (scaled) on every side.
+      {"<rect id='s' x='10' y='20' width='30' height='40' stroke='#000' stroke-width='4'/>", "8 18 34 44",
+       "8 18 34 44"},
+      {"<rect id='s' x='1' y='1' width='2' height='2' stroke='red' transform='translate(10,0) scale(2)'/>", "11 1 6 6",
+       "11 1 6 6"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);
@@ -58,6 +67,31 @@ TEST(Symbols, CreateTable) {
   }
   Doc e("<svg/>");
   stest::expect_no_step(e.scene, [&] { EXPECT_EQ(create_symbol(e.scene, {4242}, "a", "b", "").reason, "empty selection"); });
+}
+
+// Drawn by a reader that clips an instance at its symbol's box (rsvg-convert
+// does, whatever the symbol's overflow), a stroked shape made a symbol keeps
+// its whole stroke.
+TEST(Symbols, AnOutsideReaderDrawsTheWholeStrokeOfASymbol) {
+  if (!outside::installed("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  Doc d("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+        "<rect id='s' x='20' y='20' width='60' height='60' fill='#ff0000' stroke='#0000ff' stroke-width='10'/></svg>");
+  ASSERT_TRUE(create_symbol(d.scene, {d.nid("s")}, "sym", "inst", "").ok);
+  std::string saved;
+  write_document(d.scene.root(), saved);
+  const outside::SavedText svg(saved);
+  const outside::SavedText png("");
+  platform::RunOptions run;
+  run.argv = {"rsvg-convert", "-o", png.path().string(), svg.path().string()};
+  ASSERT_TRUE(platform::run_program(run).ok());
+  const gfx::ImageRef image = gfx::Image::MakeFromEncoded(gfx::Data::MakeFromFileName(png.path().string()));
+  gfx::PixmapView pixels;
+  ASSERT_TRUE(image && image->peekPixels(&pixels));
+  ASSERT_GE(pixels.width, 100);
+  // The stroke's outer half, 3 outside the rectangle's edge, and its fill.
+  EXPECT_EQ(pixels.row(50)[17] & 0x00FFFFFFu, 0x000000FFu) << std::hex << pixels.row(50)[17];
+  EXPECT_EQ(pixels.row(17)[50] & 0x00FFFFFFu, 0x000000FFu) << std::hex << pixels.row(17)[50];
+  EXPECT_EQ(pixels.row(50)[50] & 0x00FFFFFFu, 0x00FF0000u) << std::hex << pixels.row(50)[50];
 }
 
 TEST(Symbols, CreateDeclaresTheXlinkPrefixOnce) {

@@ -161,6 +161,52 @@ TEST(JsxRunner, BoxesAndMatricesAsArrays) {
   EXPECT_FALSE(scene.can_undo());
 }
 
+// The document's name reaches scripts ("Untitled" when the caller knows
+// none), and the coordinates follow AIConfig: the drawing's own (y down) by
+// default, Illustrator's (y up from the page's top edge) with "bottomup", in
+// which a rectangle whose top is -150 stands 150 below the top, positions and
+// bounds read back in the same terms, translate moves up and rotate turns
+// counter-clockwise.
+TEST(JsxRunner, TheDocumentsNameAndIllustratorsCoordinates) {
+  shipped_assets();
+  qt_app();
+  {
+    Drawing d;
+    EXPECT_EQ(svgscene::run_jsx("app.activeDocument.name", d.scene, {}, {}, "", {}, {"poster.svg"}).value,
+              "poster.svg");
+    EXPECT_EQ(run(d.scene, "activeDocument.name").value, "Untitled");
+  }
+  struct Case {
+    const char* config;
+    const char* rect;  // what the drawing holds after the script
+    const char* value;
+  };
+  const Case cases[] = {
+      {"", R"(x="50" y="-150" width="100" height="40")", "-150|50,-150,150,-110|50,-150"},
+      {"AIConfig.coordinateSystem = 'bottomup';", R"(x="50" y="150" width="100" height="40")",
+       "-150|50,-150,150,-190|50,-150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Drawing d;
+    const JsxResult r = run(d.scene, std::string(c.config) +
+                                         "var r = activeDocument.pathItems.rectangle(-150, 50, 100, 40); r.name = 'b';\n"
+                                         "var v = [r.top, r.geometricBounds.join(','), r.position.join(',')].join('|');\n"
+                                         "var t = activeDocument.textFrames.pointText([5, -20]); t.name = 'p';\n"
+                                         "r.translate(0, 10); r.rotate(90); v");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value, c.value);
+    const std::string after = d.bytes();
+    EXPECT_NE(after.find(c.rect), std::string::npos) << after;
+    const bool up = std::string(c.config).find("bottomup") != std::string::npos;
+    EXPECT_NE(after.find(up ? R"X(transform="rotate(-90 100 170) translate(0 -10)")X"
+                            : R"X(transform="rotate(90 100 -130) translate(0 10)")X"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find(up ? R"(x="5" y="20" id="p")" : R"(x="5" y="-20" id="p")"), std::string::npos) << after;
+  }
+}
+
 TEST(JsxRunner, CommitRules) {
   shipped_assets();
   {

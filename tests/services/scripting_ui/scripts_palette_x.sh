@@ -6,7 +6,8 @@
 # the script's console, a number in its text is changed, Ctrl+S saves a copy
 # into the user Scripts folder (listed under Imported), and the console's Run
 # draws the edited grid: the copy on disk holds the edit and the drawing
-# shows it.
+# shows it. Edited again, quitting asks about the script: Cancel keeps the
+# program, Save writes the copy and quits.
 # Usage: scripts_palette_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
 # Skips (77) without xdotool, import or compare.
 set -eu
@@ -116,3 +117,33 @@ changed "$out/ran.png" "$out/console_ran.png" || { echo "the console's run did n
 save_until "$win" "$drawing" has_rects 31 || true
 [ "$(rects)" -eq 31 ] || { echo "the saved drawing holds $(rects) rectangles, not 25 + 1 x 6"; exit 1; }
 echo "palette run and console run drew $(rects) rectangles"
+
+# Quitting with the console's text edited again and not saved asks first:
+# Cancel (Escape) keeps the program open, then Save (Return) writes the copy
+# and the program ends.
+timeout 10 xdotool windowfocus --sync "$console" 2>/dev/null || true
+xdotool mousemove $((CX + CW / 2)) $((CY + 120)) click 1
+sleep 0.2
+xdotool key ctrl+End Return
+xdotool type "// asked before quitting"
+asked() { x_wait_visible "^Script Console$"; }
+quit_asks() {
+  timeout 10 xdotool windowfocus --sync "$console" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+q
+  wait_for 20 asked
+}
+quit_asks || { echo "quitting did not ask about the edited script"; import -window root "$out/noask.png"; exit 1; }
+alert=$x_wait_window
+timeout 10 xdotool windowfocus --sync "$alert" 2>/dev/null || true
+xdotool key Escape
+wait_gone "^Script Console$" 20 || { echo "Cancel left the question open"; exit 1; }
+kill -0 $pid 2>/dev/null || { echo "Cancel did not keep the program open"; exit 1; }
+quit_asks || { echo "quitting again did not ask"; exit 1; }
+timeout 10 xdotool windowfocus --sync "$x_wait_window" 2>/dev/null || true
+xdotool key Return
+ended() { ! kill -0 $pid 2>/dev/null; }
+wait_for 60 ended || { echo "Save did not let the program quit"; exit 1; }
+pid=
+grep -q "// asked before quitting" "$copy" || { echo "Save before quitting did not write the edit"; tail -3 "$copy"; exit 1; }
+echo "quitting asked about the edited script and saved it"
+

@@ -53,11 +53,20 @@ function GradientColor() { this.typename = "GradientColor"; this.gradient = null
 function Pattern() { this.typename = "Pattern"; }
 // A pattern paint shows as its tile's ink colour (the drawing engine has no tiles).
 function PatternColor() { this.typename = "PatternColor"; this.pattern = null; this.rotation = 0; this.scaleFactor = 100; }
-// "bottomup" makes the agent tools flip their vertical offsets.
+// The scripts' coordinates: "topdown" (this application's, y grows
+// downwards as in the drawing) or "bottomup" (Illustrator's: y grows upwards
+// from the page's top edge, so that what lies on the page has a negative y
+// and rectangle(-150, ...) stands 150 below the page's top). A script written
+// for Illustrator sets it first; the agent tools flip their vertical offsets
+// for "bottomup".
 var AIConfig = { coordinateSystem: "topdown" };
 
 (function (G) {
   var S = VXMDom.scene, fmt = VXMDom.fmt, D = VXMDom;
+  // A vertical coordinate (or offset) of a script in the drawing's terms and
+  // back: one flip, both ways, with "bottomup" coordinates.
+  function up() { return AIConfig.coordinateSystem === "bottomup"; }
+  function Y(v) { return up() ? -Number(v) : Number(v); }
 
   function colorText(c) {
     if (!c || c.typename === "NoColor") return "none";
@@ -158,16 +167,20 @@ var AIConfig = { coordinateSystem: "topdown" };
        function (v) { S.setAttr(this._h, "stroke-width", fmt(v)); });
   prop(PageItem, "opacity", function () { return 100 * D.attrNum(this._h, "opacity", 1); },
        function (v) { S.setAttr(this._h, "opacity", fmt(Number(v) / 100)); });
+  // [left, top, right, bottom]: the top edge first, in the script's terms.
   prop(PageItem, "geometricBounds", function () {
     var b = S.bbox(this._h);
-    return [b[0], b[1], b[0] + b[2], b[1] + b[3]];
+    return [b[0], Y(b[1]), b[0] + b[2], Y(b[1] + b[3])];
   });
   prop(PageItem, "left", function () { return S.bbox(this._h)[0]; });
-  prop(PageItem, "top", function () { return S.bbox(this._h)[1]; });
+  prop(PageItem, "top", function () { return Y(S.bbox(this._h)[1]); });
   prop(PageItem, "width", function () { return S.bbox(this._h)[2]; });
   prop(PageItem, "height", function () { return S.bbox(this._h)[3]; });
-  prop(PageItem, "position", function () { var b = S.bbox(this._h); return [b[0], b[1]]; },
-       function (p) { var b = S.bbox(this._h); this.translate(Number(p[0]) - b[0], Number(p[1]) - b[1]); });
+  prop(PageItem, "position", function () { var b = S.bbox(this._h); return [b[0], Y(b[1])]; },
+       function (p) {
+         var b = S.bbox(this._h);
+         this.translate(Number(p[0]) - b[0], Number(p[1]) - Y(b[1]));
+       });
   prop(PageItem, "parent", function () { return wrap(S.parent(this._h)); });
   prop(PageItem, "_el", function () { return new Element(this._h); });
   // Scales by percent about the item's centre.
@@ -179,14 +192,18 @@ var AIConfig = { coordinateSystem: "topdown" };
     S.setAttr(this._h, "transform", ("matrix(" + fmt(a) + " 0 0 " + fmt(d) + " " + fmt(cx - a * cx) + " " +
                                      fmt(cy - d * cy) + ") " + t).replace(/\s+$/, ""));
   };
+  // dy downwards, or upwards with "bottomup" coordinates.
   PageItem.prototype.translate = function (dx, dy) {
     var t = S.getAttr(this._h, "transform") || "";
-    S.setAttr(this._h, "transform", ("translate(" + fmt(dx) + " " + fmt(dy) + ") " + t).replace(/\s+$/, ""));
+    S.setAttr(this._h, "transform", ("translate(" + fmt(dx) + " " + fmt(Y(dy || 0)) + ") " + t).replace(/\s+$/, ""));
   };
+  // Clockwise on the page for a positive angle, as the drawing's rotate
+  // turns; counter-clockwise with "bottomup" coordinates, as in Illustrator.
   PageItem.prototype.rotate = function (deg) {
     var b = S.bbox(this._h), cx = b[0] + b[2] / 2, cy = b[1] + b[3] / 2;
     var t = S.getAttr(this._h, "transform") || "";
-    S.setAttr(this._h, "transform", ("rotate(" + fmt(deg) + " " + fmt(cx) + " " + fmt(cy) + ") " + t).replace(/\s+$/, ""));
+    var a = up() ? -Number(deg) : Number(deg);
+    S.setAttr(this._h, "transform", ("rotate(" + fmt(a) + " " + fmt(cx) + " " + fmt(cy) + ") " + t).replace(/\s+$/, ""));
   };
   PageItem.prototype.remove = function () { S.remove(this._h); };
   PageItem.prototype.duplicate = function () {
@@ -245,11 +262,11 @@ var AIConfig = { coordinateSystem: "topdown" };
   function pathItems(container, deep, target) {
     var c = collection(container, PATHS, deep, target);
     c.rectangle = function (top, left, width, height) {
-      return item(D.make("rect", target(), styled({ x: fmt(left), y: fmt(top), width: fmt(width), height: fmt(height) })));
+      return item(D.make("rect", target(), styled({ x: fmt(left), y: fmt(Y(top)), width: fmt(width), height: fmt(height) })));
     };
     c.ellipse = function (top, left, width, height) {
       var rx = Number(width) / 2, ry = Number(height) / 2;
-      return item(D.make("ellipse", target(), styled({ cx: fmt(Number(left) + rx), cy: fmt(Number(top) + ry),
+      return item(D.make("ellipse", target(), styled({ cx: fmt(Number(left) + rx), cy: fmt(Y(top) + ry),
                                                         rx: fmt(rx), ry: fmt(ry) })));
     };
     c.add = function () { return new PathItem(D.make("path", target(), styled({ d: "" }))); };
@@ -259,7 +276,7 @@ var AIConfig = { coordinateSystem: "topdown" };
   PathItem.prototype = Object.create(PageItem.prototype);
   PathItem.prototype.setEntirePath = function (points) {
     var d = "";
-    for (var i = 0; i < points.length; i++) d += (i ? " L" : "M") + fmt(points[i][0]) + " " + fmt(points[i][1]);
+    for (var i = 0; i < points.length; i++) d += (i ? " L" : "M") + fmt(points[i][0]) + " " + fmt(Y(points[i][1]));
     S.setAttr(this._h, "d", d);
   };
   prop(PathItem, "closed", function () { return /z\s*$/i.test(S.getAttr(this._h, "d") || ""); },
@@ -271,7 +288,7 @@ var AIConfig = { coordinateSystem: "topdown" };
     var c = collection(container, "text", deep, target);
     c.add = function () { return new TextFrame(D.make("text", target(), { x: "0", y: "0" })); };
     c.pointText = function (pos) {
-      return new TextFrame(D.make("text", target(), { x: fmt(pos ? pos[0] : 0), y: fmt(pos ? pos[1] : 0) }));
+      return new TextFrame(D.make("text", target(), { x: fmt(pos ? pos[0] : 0), y: fmt(pos ? Y(pos[1]) : 0) }));
     };
     return c;
   }
@@ -330,6 +347,10 @@ var AIConfig = { coordinateSystem: "topdown" };
   prop(Document, "textFrames", function () { return textFrames(S.getElementById("svgcontent"), true, activeTarget); });
   prop(Document, "groupItems", function () { return groupItems(S.getElementById("svgcontent"), true, activeTarget); });
   prop(Document, "pageItems", function () { return collection(S.getElementById("svgcontent"), ALL, true, null); });
+  // The name of the document's file ("Untitled" before it was saved).
+  prop(Document, "name", function () {
+    return typeof __VXM_document_name === "string" && __VXM_document_name ? __VXM_document_name : "Untitled";
+  });
   prop(Document, "width", function () { return D.attrNum(S.getElementById("svgcontent"), "width", 0); });
   prop(Document, "height", function () { return D.attrNum(S.getElementById("svgcontent"), "height", 0); });
 
