@@ -93,6 +93,7 @@ std::optional<pdfm::SavedBytes> VXMPdfModelCalls::assembleDataFullWithOptions(co
 }
 
 void VXMPdfModelCalls::markCleanAfterSave() { model_->markCleanAfterSave(); }
+int64_t VXMPdfModelCalls::savedFileSize() const { return model_->savedFileSize(); }
 bool VXMPdfModelCalls::isDirty() const { return model_->isDirty(); }
 std::string VXMPdfModelCalls::lastSaveReport() const { return model_->lastSaveReport(); }
 std::optional<std::string> VXMPdfModelCalls::textBoxFontRefusalForFamily(const std::string& family) {

@@ -20,6 +20,7 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
                                                               std::exception_ptr* error) override;
   void markCleanAfterSave() override;
+  int64_t savedFileSize() const override;
   bool isDirty() const override;
   std::string lastSaveReport() const override;
   std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;

@@ -57,8 +57,12 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   // value for none); none with the error.
   virtual std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
                                                                       std::exception_ptr* error) = 0;
-  // Marks the current state as saved.
+  // Marks the current state as saved (the bytes the last assembly gave are
+  // the file's now).
   virtual void markCleanAfterSave() = 0;
+  // The size in bytes of the file the document was last saved to; -1 until
+  // a save (the file as opened is the one the reports read then).
+  virtual int64_t savedFileSize() const { return -1; }
   virtual bool isDirty() const = 0;
   virtual std::string lastSaveReport() const = 0;
 

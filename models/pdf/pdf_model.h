@@ -553,8 +553,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                        VXMPdfModelError* error);
   // The report of the last successful assembly ("" before any).
   std::string lastSaveReport() const;
-  // The saved mark moves to the current step (after the caller wrote the bytes).
+  // The saved mark moves to the current step (after the caller wrote the
+  // bytes of the last assembly); the size of those bytes is the file's.
   void markCleanAfterSave();
+  int64_t savedFileSize() const { return _savedFileSize.load(std::memory_order_acquire); }
   // A new file of those pages (positions in the page order, in that order,
   // repeats kept), annotations kept or removed; error 10 on failure.
   std::optional<std::string> printReadyPDFForPagesAtIndexes(const std::vector<int32_t>& indexes,
@@ -1181,6 +1183,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::shared_ptr<const VXMPdfHistorySnapshot> _historyReadSnapshot;
   mutable std::mutex _historyReadMutex;
   std::string _lastSaveReport;
+  std::atomic<int64_t> _lastAssembledSize{-1};
+  std::atomic<int64_t> _savedFileSize{-1};
   mutable std::mutex _saveReportMutex;
   // The document lock, shared with the raster providers with a released flag.
   std::shared_ptr<VXMPdfDocHold> _hold;
