@@ -409,7 +409,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A blank page after `index` (-1: first); a size that is not positive
   // takes the displayed size of the page at the index (clamped).
   bool pageAddAfterIndex(int64_t index, double width, double height);
-  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
+  // A refusal gives the document core's reason ("pdf: page_delete: ...").
+  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes, std::string* refusal = nullptr);
   bool pageDuplicateAtIndex(int64_t index) override;
   bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) override;
   bool pageMoveFromIndex(int64_t from, int64_t to) override;
