@@ -1118,8 +1118,9 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextSessionCommitOrDrop();
   void vxm_pdfTextSessionAnnounce(bool open);
   bool vxm_pdfTextSessionKeyDown(const QKeyEvent& event);
-  // The caret of an open session on a page's text to its line's start or end.
-  void vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* model, bool end);
+  // Home, End, Ctrl+Home, Ctrl+End, Up and Down over the caret's page text
+  // (an open session follows); false when there is no caret or selection.
+  bool vxm_pdfTextCaretKeyDown(VXMPdfCanvasCalls* model, int key, Qt::KeyboardModifiers mods);
   void drawPdfTextSession(gfx::Canvas* canvas, const gfx::Matrix& M);
 
   // Form hover and signature spots (skia_view_pdf_spots.cpp).

@@ -328,12 +328,14 @@ class PdfToolsOnTwoLines : public PdfToolsOnModel {
     return pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
-        ">> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" + std::string(rotation()) +
+            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         pdftest::stream_obj("", content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     });
   }
+  virtual const char* rotation() const { return ""; }
+  void caretKeys();
 };
 
 // A click on the trailing half of a line's last glyph puts the caret after
@@ -365,6 +367,55 @@ TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
   EXPECT_NE(text.find("AZebra"), std::string::npos) << text;
   undoToStart();
 }
+
+// The same two lines on a page turned a quarter.
+class PdfToolsOnTurnedLines : public PdfToolsOnTwoLines {
+ protected:
+  const char* rotation() const override { return " /Rotate 90"; }
+};
+
+// Home, End, Up and Down on a caret placed with the text tool (no typing
+// yet) move it through the lines, never the view to another page: End
+// then typing ends the line, Home goes back to its start, Down lands in the
+// line below, Ctrl+End at the end of the text, Up back on the first line.
+void PdfToolsOnTwoLines::caretKeys() {
+  std::vector<std::string> actions;
+  view->sendAction = [&](const std::string& a) {
+    actions.push_back(a);
+    return true;
+  };
+  view->setActiveTool("text");
+  const gfx::Matrix camera = view->cameraMatrix();
+  // The caret before "l" of "Hello" (its leading fifth, along the line).
+  const gfx::Rect l = glyphBox(2), next = glyphBox(3);
+  const bool across = std::fabs(next.top - l.top) < 0.5;
+  click(across ? at(l.left + l.width() / 5, l.center().y)
+               : at(l.center().x, next.top > l.top ? l.top + l.height() / 5 : l.bottom - l.height() / 5));
+  ASSERT_EQ(pdf->textCaretIndex(), 2);
+  key(Qt::Key_End);
+  EXPECT_EQ(pdf->textCaretIndex(), 11) << "the end of Hello world";
+  typeText("!");
+  key(Qt::Key_Home);
+  EXPECT_EQ(pdf->textCaretIndex(), 0);
+  typeText("<");
+  key(Qt::Key_Down);
+  EXPECT_GE(pdf->textCaretIndex(), 13) << "on the line of Zebra";
+  key(Qt::Key_End, QEvent::KeyPress, Qt::ControlModifier);
+  EXPECT_EQ(pdf->textCaretIndex(), pdf->glyphCountForPageIndex(0)) << "the end of the text";
+  typeText(">");
+  key(Qt::Key_Up);
+  EXPECT_LT(pdf->textCaretIndex(), 13) << "back on the first line";
+  key(Qt::Key_Return);
+  EXPECT_TRUE(actions.empty()) << actions.front();
+  EXPECT_EQ(view->cameraMatrix(), camera) << "the view stayed";
+  const std::string text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("<Hello world!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zebra>"), std::string::npos) << text;
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnTwoLines, CaretKeysMoveInsideTheTextAndNeverThePage) { caretKeys(); }
+TEST_F(PdfToolsOnTurnedLines, CaretKeysMoveInsideTheTextAndNeverThePage) { caretKeys(); }
 
 }  // namespace
 
