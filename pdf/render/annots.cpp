@@ -17,6 +17,7 @@
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/annots.h"
 #include "pdf/render/buttons.h"
+#include "pdf/render/field_values.h"
 #include "pdf/render/interp.h"
 
 namespace pdfi::detail {
@@ -625,7 +626,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
     AnnotInfo info;
     QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
     gfx::Matrix placement;
-    const bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
+    bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
     // Hidden by optional content (counted); else the flags this pass ignores are counted.
     auto hidden = [&] {
         QPDFObjectHandle oc = annot.getKey("/OC");
@@ -637,11 +638,47 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
             stats.annots_flags_ignored++;
         return false;
     };
+    // A text or choice field drawn from its value where the viewer is to
+    // make its appearance (the file asks for it, or the widget has none).
+    std::unique_ptr<QPDF> value_scratch;
+    ResScope value_scope;
+    bool from_value = false;
+    if (info.subtype == "/Widget" && (ready || status == 4)) {
+        double rect[4];
+        FieldValueAppearance made;
+        if (annot_rect(annot, rect) && field_value_appearance(doc, annot, rect, ready, made)) {
+            try {
+                value_scratch = new_scratch();
+                QPDFObjectHandle s = QPDFObjectHandle::newStream(value_scratch.get(), made.content);
+                QPDFObjectHandle d = s.getDict();
+                d.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+                d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+                d.replaceKey("/BBox", QPDFObjectHandle::parse("[ 0 0 " + pdfc::format_number(made.w) + " " +
+                                                              pdfc::format_number(made.h) + " ]"));
+                const double box[4] = {0, 0, made.w, made.h};
+                const double* m = made.matrix;
+                gfx::Matrix placed;
+                if (appearance_matrix(box, pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]), rect, placed)) {
+                    make_res_scope(QPDFObjectHandle::parse(doc.qpdf.get(), made.resources, "pdfi::field-value"),
+                                   value_scope);
+                    value_scope.parent = &parent_scope;
+                    appearance = s;
+                    placement = placed;
+                    std::copy(rect, rect + 4, info.rect);
+                    info.prepared = true;
+                    ready = from_value = true;
+                    stats.annots_synth_ap++;
+                }
+            } catch (const std::exception&) {
+                from_value = false;
+            }
+        }
+    }
     if (ready) {
         if (hidden())
             return;
         std::unique_ptr<QPDF> scratch;
-        if (info.subtype == "/Widget") {
+        if (info.subtype == "/Widget" && !from_value) {
             std::string content = stateless_toggle_appearance(doc, annot, info.rect);
             if (!content.empty()) {
                 scratch = new_scratch();
@@ -674,7 +711,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         reset_state();
         gs.ctm = initial_ctm * placement;
         pattern_base = gs.ctm;
-        draw_form(appearance, parent_scope, 0);
+        draw_form(appearance, from_value ? value_scope : parent_scope, 0);
         canvas->restoreToCount(saved);
         canvas->setMatrix(base);
         stats.annots_drawn++;

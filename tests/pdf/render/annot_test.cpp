@@ -348,3 +348,68 @@ TEST(RenderButtons, StatelessToggles)
 }
 
 }  // namespace
+
+namespace {
+
+// Ink inside the box x0 y0 x1 y1 (page points, y up) of a 100 x 100 page drawn at 2 px/pt.
+int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = (100 - y1) * 2; y < (100 - y0) * 2; ++y)
+        for (int x = x0 * 2; x < x1 * 2; ++x)
+            n += at(s, x, y) != 0xFFFFFFFFu;
+    return n;
+}
+
+}  // namespace
+
+// Text fields, combo boxes and list boxes are drawn from their values where
+// the viewer is to make their appearance: the form asks for it
+// (/NeedAppearances true, the stored appearance empty), or a widget has none;
+// otherwise their own appearance stands.
+TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
+{
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const std::string empty_ap = ap("[0 0 80 20]", "");
+    const struct Case {
+        const char* name;
+        std::string widget;
+        bool need;
+        bool inked;
+    } cases[] = {
+        {"text, asked for", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /AP << /N 7 0 R >> >>", true,
+         true},
+        {"text without appearance", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] >>", false, true},
+        {"text with its own (empty) appearance", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] "
+                                                 "/AP << /N 7 0 R >> >>",
+         false, false},
+        {"combo box: its option's text", "<< /Subtype /Widget /FT /Ch /Ff 131072 /Opt [[(b) (WWWW)]] /V (b) "
+                                         "/Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, true},
+        {"list box: its rows", "<< /Subtype /Widget /FT /Ch /Opt [(WWWW) (MMMM)] /V (MMMM) "
+                               "/Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, true},
+        {"a password is never shown", "<< /Subtype /Widget /FT /Tx /Ff 8192 /V (WWWW) /Rect [10 40 90 60] "
+                                      "/AP << /N 7 0 R >> >>",
+         true, false},
+        {"an empty value draws nothing", "<< /Subtype /Widget /FT /Tx /Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(annotated(
+            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 8 0 R >> >>" +
+                             std::string(c.need ? " /NeedAppearances true" : "") + " >>",
+                         empty_ap, helv},
+            "/AcroForm 6 0 R"));
+        auto s = rtest::draw(*doc, 2, with_annots());
+        ASSERT_TRUE(s);
+        const int ink = render_fields_ink(*s, 10, 40, 90, 60);
+        if (c.inked)
+            EXPECT_GT(ink, 60);
+        else
+            EXPECT_EQ(ink, 0);
+        EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
+            << "nothing outside the widget";
+    }
+}
