@@ -102,6 +102,7 @@ bool vxm_wide_gamut_enabled();
 class QAction;
 class QMenu;
 class QKeyEvent;
+class QListWidget;
 class QMouseEvent;
 
 class VXMMoveLayers;
@@ -1259,6 +1260,12 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfFormHopBy(int delta);
   bool vxm_pdfFormSessionKeyDown(const QKeyEvent& event);
   void drawPdfFormSession(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The focused combo box's options in a list under it (the current one
+  // chosen, `search` typed into the list); a click or Return takes an
+  // option, Escape closes it. The open list, else null.
+  void vxm_pdfFormOpenChoices(const std::string& search);
+  void vxm_pdfFormChooseOption(int64_t index);
+  QListWidget* pdfFormChoiceList() const;
 
   // Find highlights and drawing markups (skia_view_pdf_markup.cpp). A redaction
   // area is one armed drag reported through onPdfRedactArea.
@@ -2706,6 +2713,7 @@ class VXMSkiaView : public QWidget,
   QMenu* pdfObjectMenu_ = nullptr;
   QMenu* pdfAnnotMenu_ = nullptr;
   QPointer<QWidget> userAlert_;
+  QPointer<QWidget> pdfFormChoicePopup;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is

@@ -901,7 +901,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> formFieldsJSON();
   // The page ids of the field's widgets that are on a page (lock held).
   std::vector<int32_t> vxm_formFieldPagesLocked(const std::string& name);
-  // The page's fillable fields in tab order.
+  // The page's fields (all but the read-only ones) in tab order.
   std::vector<std::string> formTabOrderForPageIndex(int64_t pageIndex);
 
   // ---- Form filling (pdf_model_forms.cpp): one step each; a refusal sets
@@ -916,6 +916,12 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                     VXMPdfModelError* error);
   // Runs the button's reset-form action.
   bool pushFormButtonForField(const std::string& name, VXMPdfModelError* error);
+  // The combo box's value (already so: true without a step).
+  bool chooseFormComboValueForField(const std::string& name, const std::string& value,
+                                    VXMPdfModelError* error) override;
+  // The list box's selection, exactly (already so: true without a step).
+  bool selectFormListOptionsForField(const std::string& name, const std::vector<int64_t>& options,
+                                     VXMPdfModelError* error) override;
   bool vxm_finishFormFill(const pdfform::FillResult& result, const std::vector<int32_t>& pages,
                           VXMPdfModelError* error);
   // The frame of a fill: the field's pages collected and the fill run under

@@ -13,6 +13,7 @@
 #include "canvas/core/pdf_annot_rules.h"
 #include "canvas/core/pdf_object_rules.h"
 #include "canvas/core/pdf_text_box.h"
+#include "canvas/core/pdf_form_edit.h"
 #include "canvas/core/pdf_text_rules.h"
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
@@ -620,4 +621,34 @@ TEST(PdfSelectionFill, RectsOutOfTheClipAreLeftOut) {
     const VXMPixelDiff d = vxmComparePixels(all.get(), culled.get());
     EXPECT_LE(d.worst, 1) << d.describe();
   }
+}
+
+// A field's text while it is typed into: the value selected on focus, the
+// caret by whole characters (a combining accent and an emoji with its
+// modifier are one each), and the scroll that keeps the caret in view.
+TEST(PdfFormEdit, TypingOverTheSelectionAndCaretStepsByCharacter) {
+  VXMPdfFieldEdit e = VXMPdfFieldEdit::selecting("Alice");
+  e.replaceSelection("Carol");
+  EXPECT_EQ(e.text, "Carol");
+  e = VXMPdfFieldEdit::selecting("e\u0301t\U0001F44D\U0001F3FD");  // é, t, thumbs up with a skin tone
+  e.moveToEnd(true, false);
+  e.erase(false);
+  EXPECT_EQ(e.text, "e\u0301t");
+  e.moveBy(-1, false);
+  e.moveBy(-1, true);
+  EXPECT_EQ(e.selectionStart(), 0u);
+  EXPECT_EQ(e.selectionEnd(), std::string("e\u0301").size());
+  e.erase(true);
+  EXPECT_EQ(e.text, "t");
+  e.erase(false);
+  EXPECT_EQ(e.text, "t") << "nothing before the caret";
+  e.moveBy(1, false);
+  e.erase(true);
+  EXPECT_EQ(e.text, "t") << "nothing after it";
+  // Scrolling: none while the text fits; else the least change.
+  EXPECT_EQ(vxmPdfFieldScroll(30, 50, 90, 100), 0);
+  EXPECT_EQ(vxmPdfFieldScroll(0, 150, 200, 100), 50);
+  EXPECT_EQ(vxmPdfFieldScroll(50, 120, 200, 100), 50) << "the caret is in view";
+  EXPECT_EQ(vxmPdfFieldScroll(50, 20, 200, 100), 20);
+  EXPECT_EQ(vxmPdfFieldScroll(150, 200, 200, 100), 100) << "never past the end";
 }

@@ -303,6 +303,7 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   view->setActiveTool("select");
   click(page(150, 710));
   ASSERT_TRUE(view->pdfFormSession);
+  key(Qt::Key_End);  // the value is selected: End keeps it and types after it
   typeText("e");
   key(Qt::Key_Tab, QEvent::KeyPress);
   EXPECT_EQ(pdf->formFieldNamed("name")->value, "Anne");
