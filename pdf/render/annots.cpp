@@ -1049,6 +1049,14 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
     int status = 4;
     try {
         detail::prepare_annotation(annot, info, ap, m, status, parent);
+        // A text or choice field without appearance is drawn from its value.
+        double rect[4];
+        detail::FieldValueAppearance made;
+        if (!info.prepared && status == 4 && info.subtype == "/Widget" && detail::annot_rect(annot, rect) &&
+            detail::field_value_appearance(doc, annot, rect, false, made)) {
+            std::copy(rect, rect + 4, info.rect);
+            info.prepared = true;
+        }
     } catch (const std::exception&) {
         return AnnotInfo();
     }

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QListWidget>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -317,6 +320,65 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   EXPECT_NE(pdf->contentRevision(), before);
   bytes = savedClean();
   EXPECT_NE(bytes.find("/V /Yes"), std::string::npos);
+  undoToStart();
+}
+
+// The fixture asks viewers to make the fields' appearances and gives its
+// text fields none: "name" shows its value all the same. A click opens the
+// combo box "pick"; Up and Return choose "x", written with a fresh
+// appearance that the peers draw; Tab from "name" reaches the combo box.
+TEST_F(PdfToolsOnFormModel, ValuesShowAndAComboBoxTakesAChoice) {
+  view->setActiveTool("select");
+  view->renderNow();
+  auto inkIn = [this](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (double y = y0 + 1; y < y1 - 1; y += 0.5)
+      for (double x = x0 + 1; x < x1 - 1; x += 0.5) {
+        const QPointF v = page(x, y);
+        const double bs = view->backingScale();
+        const uint32_t c = view->frameSurface()->getPixel(int(v.x() * bs), int(v.y() * bs));
+        n += gfx::ColorGetR(c) < 200 && gfx::ColorGetG(c) < 200 && gfx::ColorGetB(c) < 200;
+      }
+    return n;
+  };
+  int ink = 0;
+  for (int i = 0; i < 200 && (ink = inkIn(50, 700, 250, 720)) <= 3; ++i) {
+    vxmDrainMainQueue();
+    view->renderNow();
+  }
+  EXPECT_GT(ink, 3) << "Ann, from the field's value";
+
+  click(page(210, 520));
+  QListWidget* list = view->pdfFormChoiceList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->currentRow(), 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(pdf->formFieldNamed("pick")->value, "x");
+  const std::string bytes = savedClean();
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> reread = VXMPdfModel::initWithData(bytes, &error);
+  ASSERT_TRUE(reread) << error.description;
+  EXPECT_EQ(reread->formFieldNamed("pick")->value, "x");
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", bytes, 72);
+  ASSERT_TRUE(p.ok());
+  int dark = 0;
+  for (int x = 161; x < 259; ++x)
+    for (int y = 511; y < 529; ++y) dark += pixel(p, x, y).r < 100;
+  EXPECT_GT(dark, 5) << "the peer draws the chosen option";
+
+  // Tab from "name" goes through every field that is not read-only.
+  key(Qt::Key_Escape);
+  click(page(150, 710));
+  std::vector<std::string> reached;
+  for (int i = 0; i < 12 && view->pdfFormSession; ++i) {
+    reached.push_back(view->pdfFormSessionField);
+    key(Qt::Key_Tab);
+    if (view->pdfFormSessionField == "name") break;
+  }
+  EXPECT_NE(std::find(reached.begin(), reached.end(), "pick"), reached.end());
+  EXPECT_EQ(std::find(reached.begin(), reached.end(), "ro"), reached.end());
   undoToStart();
 }
 
