@@ -659,8 +659,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
                 const double* m = made.matrix;
                 gfx::Matrix placed;
                 if (appearance_matrix(box, pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]), rect, placed)) {
-                    make_res_scope(QPDFObjectHandle::parse(doc.qpdf.get(), made.resources, "pdfi::field-value"),
-                                   value_scope);
+                    make_res_scope(field_value_resources(doc, made.resources), value_scope);
                     value_scope.parent = &parent_scope;
                     appearance = s;
                     placement = placed;

@@ -1,6 +1,7 @@
 #include "pdf/render/field_values.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "pdf/core/doc.h"
 #include "pdf/forms/form.h"
@@ -104,6 +105,23 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, const doubl
         return pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources);
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+QPDFObjectHandle field_value_resources(pdfm::Doc& doc, const std::string& resources)
+{
+    try {
+        if (!doc.qpdf)
+            return QPDFObjectHandle::newNull();
+        int number = 0, generation = 0;
+        char r = 0;
+        int used = 0;
+        if (std::sscanf(resources.c_str(), " %d %d %c%n", &number, &generation, &r, &used) == 3 && r == 'R' &&
+            resources.find_first_not_of(" \t\r\n", static_cast<size_t>(used)) == std::string::npos)
+            return doc.qpdf->getObject(number, generation);
+        return QPDFObjectHandle::parse(doc.qpdf.get(), resources, "pdfi::field-value");
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
     }
 }
 

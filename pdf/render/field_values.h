@@ -34,4 +34,8 @@ struct FieldValueAppearance {
 bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, const double* rect, bool has_appearance,
                             FieldValueAppearance& out);
 
+// The /Resources value of an appearance made so, as the document's object
+// (a reference names the document's own); null when it does not read.
+QPDFObjectHandle field_value_resources(pdfm::Doc& doc, const std::string& resources);
+
 }  // namespace pdfi::detail

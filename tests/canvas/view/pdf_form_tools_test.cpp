@@ -4,6 +4,7 @@
 // hover frame, and the spots with their cache, clicks and disarming.
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QTest>
 
@@ -242,6 +243,11 @@ TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
   ASSERT_TRUE(view->pdfFormSession);
   QListWidget* list = view->pdfFormChoiceList();
   ASSERT_NE(list, nullptr) << "a click opens the list";
+  // The list takes the keyboard from the canvas: the field keeps its focus.
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(view.get(), &out);
+  ASSERT_EQ(view->pdfFormChoiceList(), list);
+  ASSERT_TRUE(view->pdfFormSession);
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->currentRow(), 1) << "the value chosen now";
   QTest::keyClick(list, Qt::Key_Down);

@@ -366,7 +366,8 @@ int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
 // Text fields, combo boxes and list boxes are drawn from their values where
 // the viewer is to make their appearance: the form asks for it
 // (/NeedAppearances true, the stored appearance empty), or a widget has none;
-// otherwise their own appearance stands.
+// otherwise their own appearance stands. The form's resources are an object
+// of their own, as most files have them.
 TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
 {
     const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
@@ -398,9 +399,9 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = rtest::open(annotated(
-            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 8 0 R >> >>" +
+            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
                              std::string(c.need ? " /NeedAppearances true" : "") + " >>",
-                         empty_ap, helv},
+                         empty_ap, helv, "<< /Font << /Helv 8 0 R >> >>"},
             "/AcroForm 6 0 R"));
         auto s = rtest::draw(*doc, 2, with_annots());
         ASSERT_TRUE(s);
