@@ -234,6 +234,16 @@ TEST(SidebarWindow, DeletePagesByMenuKeyAndLayoutMenuNeverTheLastOne) {
   s.click(1);
   s.w.choose({"Layout", "Delete Pages"});
   ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == std::vector<std::string>{before[2]}; }));
+  // The options menu's Delete Pages: the last page is refused too.
+  QAction* options = nullptr;
+  for (QAction* a : s.list->optionsItems())
+    if (a->objectName() == "pages.delete") options = a;
+  ASSERT_NE(options, nullptr);
+  s.list->refreshOptions();
+  ASSERT_TRUE(options->isVisible() && options->isEnabled());
+  options->trigger();
+  EXPECT_EQ(alerts.size(), 3u);
+  EXPECT_EQ(listedIds(*s.list).size(), 1u);
   VXMDocManager::pageAlertPresenter() = alerter;
 
   if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
