@@ -147,8 +147,10 @@ class VXMPagesListCanvas : public QWidget {
     setObjectName("VXMPagesListCanvas");
     setAcceptDrops(true);
     setMouseTracking(false);
-    // A click gives the list the keys: Delete and Backspace delete the pages.
+    // A click gives the list the keys: Delete and Backspace delete the pages
+    // (the floating palette keeps them too).
     setFocusPolicy(Qt::ClickFocus);
+    setProperty("vxm.palette.keepsKeys", true);
   }
 
   size_t rowCount() const { return row_count_; }
