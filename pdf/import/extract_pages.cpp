@@ -102,13 +102,20 @@ std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHand
         return targets;
     std::vector<QPDFObjectHandle> kept;
     for (QPDFObjectHandle a : annots.getArrayAsVector()) {
-        std::optional<QPDFObjectHandle> dest = internal_destination(a);
+        std::optional<QPDFObjectHandle> dest;
+        std::optional<LinkTarget> target;
+        try {
+            dest = internal_destination(a);
+            if (dest)
+                target = destination_page(q, *dest, pages);
+        } catch (const std::exception&) {
+            dest.reset();  // an annotation that cannot be read goes as it is
+        }
         if (!dest) {
             kept.push_back(a);
             targets.emplace_back();
             continue;
         }
-        std::optional<LinkTarget> target = destination_page(q, *dest, pages);
         if (!target || !written.count(target->page))
             continue;
         kept.push_back(a);
@@ -118,19 +125,34 @@ std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHand
     return targets;
 }
 
-// The document information (/Info) and the catalog's XMP /Metadata of the
-// file, copied into the new one.
+// The document information (/Info: its text, date, name and number
+// entries) and the catalog's XMP /Metadata stream of the file, copied into
+// the new one. What is no such thing (an /Info that names the page tree)
+// is left behind; the pages are written all the same.
 void copy_document_information(QPDF& src, QPDF& dst)
 {
-    QPDFObjectHandle info = src.getTrailer().getKey("/Info");
-    if (info.isDictionary())
-        dst.getTrailer().replaceKey("/Info", info.isIndirect()
-                                                 ? dst.copyForeignObject(info)
-                                                 : dst.makeIndirectObject(
-                                                       QPDFObjectHandle::parse(info.unparseResolved())));
-    QPDFObjectHandle metadata = src.getRoot().getKey("/Metadata");
-    if (metadata.isStream() && metadata.isIndirect())
-        dst.getRoot().replaceKey("/Metadata", dst.copyForeignObject(metadata));
+    try {
+        QPDFObjectHandle info = src.getTrailer().getKey("/Info");
+        QPDFObjectHandle type = info.isDictionary() ? info.getKey("/Type") : QPDFObjectHandle::newNull();
+        if (info.isDictionary() && !type.isName()) {
+            QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+            for (const std::string& key : info.getKeys()) {
+                QPDFObjectHandle v = info.getKey(key);
+                if (v.isString() || v.isName() || v.isNumber() || v.isBool())
+                    copy.replaceKey(key, QPDFObjectHandle::parse(v.unparseResolved()));
+            }
+            if (!copy.getKeys().empty())
+                dst.getTrailer().replaceKey("/Info", dst.makeIndirectObject(copy));
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        QPDFObjectHandle metadata = src.getRoot().getKey("/Metadata");
+        if (metadata.isStream() && metadata.isIndirect() && metadata.getDict().getKey("/Subtype").isName() &&
+            metadata.getDict().getKey("/Subtype").getName() == "/XML")
+            dst.getRoot().replaceKey("/Metadata", dst.copyForeignObject(metadata));
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace

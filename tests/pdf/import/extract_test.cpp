@@ -115,6 +115,14 @@ TEST(ExtractLinks, KeepTheInformationAndOnlyLinksToPagesItHolds) {
     }
     // The document is as it was.
     EXPECT_FALSE(doc.has_history());
+
+    // An /Info that is no information (it names the page tree) stays behind.
+    Doc odd;
+    ASSERT_TRUE(Doc::open(odd, pdftest::replace_all(extract_links_pdf(), "/Info 8 0 R", "/Info 2 0 R"), "").ok);
+    const pdfm::ExtractResult e = pdfm::extract(odd, {1}, true);
+    ASSERT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(pdftest::qpdf_check(e.bytes), 0);
+    EXPECT_EQ(p3test::reopen(e.bytes)->getAllPages().size(), 1u);
 }
 
 TEST(ExtractEncrypted, WorksForFilesOpenedWithEitherPassword) {
