@@ -596,7 +596,8 @@ void Interp::draw_annotations()
                 QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
                 if (annotation_subtype(entry) == "/Popup")
                     popup_parent = stored_popup_parent(entry, annots);
-                draw_annotation(load_overridden_annotation(doc, entry, session_scratch()), parent, popup_parent);
+                draw_annotation(load_overridden_annotation(doc, entry, session_scratch()), parent, popup_parent,
+                                entry.isIndirect() ? entry.getObjGen() : QPDFObjGen());
             } catch (const std::exception&) {
                 stats.malformed_ops++;
             }
@@ -618,7 +619,8 @@ void Interp::draw_annotations()
     }
 }
 
-void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent)
+void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent,
+                             QPDFObjGen stored)
 {
     if (!canvas)
         return;
@@ -646,7 +648,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
     if (info.subtype == "/Widget" && (ready || status == 4)) {
         double rect[4];
         FieldValueAppearance made;
-        if (annot_rect(annot, rect) && field_value_appearance(doc, annot, rect, ready, made)) {
+        if (annot_rect(annot, rect) && field_value_appearance(doc, annot, stored, rect, ready, made)) {
             try {
                 value_scratch = new_scratch();
                 QPDFObjectHandle s = QPDFObjectHandle::newStream(value_scratch.get(), made.content);
@@ -974,7 +976,7 @@ namespace {
 
 // Fetches annotation `index` of a row; the scratch keeps session objects alive.
 bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& annot, QPDFObjectHandle& popup_parent,
-                      std::unique_ptr<QPDF>& scratch)
+                      std::unique_ptr<QPDF>& scratch, QPDFObjGen* stored_ref = nullptr)
 {
     if (!doc.is_open() || row < 0 || static_cast<size_t>(row) >= doc.rows.size() || index < 0)
         return false;
@@ -993,6 +995,8 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
             }
             if (detail::annotation_subtype(entry) == "/Popup")
                 popup_parent = detail::stored_popup_parent(entry, annots);
+            if (stored_ref && entry.isIndirect())
+                *stored_ref = entry.getObjGen();
             annot = pdfm::effective_object(doc, entry);
             if (entry.isIndirect() && doc.overrides.count(entry.getObjGen()) != 0) {
                 // As the page's pass draws it: the override's text names the
@@ -1041,7 +1045,8 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
         return info;
     QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
-    if (!fetch_annotation(doc, row, index, annot, parent, scratch))
+    QPDFObjGen stored;
+    if (!fetch_annotation(doc, row, index, annot, parent, scratch, &stored))
         return info;
     QPDFObjectHandle ap = QPDFObjectHandle::newNull();
     gfx::Matrix m;
@@ -1052,7 +1057,7 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
         double rect[4];
         detail::FieldValueAppearance made;
         if (!info.prepared && status == 4 && info.subtype == "/Widget" && detail::annot_rect(annot, rect) &&
-            detail::field_value_appearance(doc, annot, rect, false, made)) {
+            detail::field_value_appearance(doc, annot, stored, rect, false, made)) {
             std::copy(rect, rect + 4, info.rect);
             info.prepared = true;
         }
@@ -1072,11 +1077,12 @@ void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas,
         return;
     QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
-    if (fetch_annotation(doc, row, index, annot, parent, scratch)) {
+    QPDFObjGen stored;
+    if (fetch_annotation(doc, row, index, annot, parent, scratch, &stored)) {
         detail::ResScope scope = detail::page_scope(doc.rows[static_cast<size_t>(row)]);
         const int saved = canvas->save();
         try {
-            in.draw_annotation(annot, scope, parent);
+            in.draw_annotation(annot, scope, parent, stored);
         } catch (const std::exception&) {
             in.stats.malformed_ops++;
         }

@@ -30,35 +30,45 @@ QPDFObjectHandle acroform_key(pdfm::Doc& doc, const char* key)
 
 }  // namespace
 
-bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, const double* rect, bool has_appearance,
-                            FieldValueAppearance& out)
+bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen stored, const double* rect,
+                            bool has_appearance, FieldValueAppearance& out)
 {
     try {
-        if (!widget.isDictionary() || !rect)
+        if (!widget.isDictionary() || !rect || !doc.qpdf)
             return false;
         if (has_appearance && !form_needs_appearances(doc))
             return false;
-        // The field's attributes, each from the nearest node that states it
-        // (the session's version of every parent).
+        // The field's attributes, each from the nearest node that states it,
+        // every node as the session has it.
+        QPDFObjectHandle node;
+        if (stored.isIndirect())
+            node = pdfform::effective_dict(doc.overrides, doc.qpdf->getObject(stored));
+        else if (widget.getOwningQPDF() == doc.qpdf.get())
+            node = pdfform::effective_dict(doc.overrides, widget);
+        else
+            return false;
+        const QPDFObjectHandle self = node;
         QPDFObjectHandle ft, ff, v, da, q, max_len, opt_holder;
-        QPDFObjectHandle node = widget;
         for (int i = 0; i < pdfform::kMaxParentChain && node.isDictionary(); ++i) {
             auto take = [&](QPDFObjectHandle& slot, const char* key) {
-                if (!slot.isInitialized() && node.hasKey(key))
-                    slot = node.getKey(key);
+                QPDFObjectHandle value = pdfform::dict_key(node, key);
+                if (!slot.isInitialized() && !value.isNull())
+                    slot = pdfform::resolve(doc, value);
             };
+            if (!node.isDictionary())
+                break;
             take(ft, "/FT");
             take(ff, "/Ff");
             take(v, "/V");
             take(da, "/DA");
             take(q, "/Q");
             take(max_len, "/MaxLen");
-            if (!opt_holder.isInitialized() && node.hasKey("/Opt"))
+            if (!opt_holder.isInitialized() && !pdfform::dict_key(node, "/Opt").isNull())
                 opt_holder = node;
-            QPDFObjectHandle parent = node.getKey("/Parent");
+            QPDFObjectHandle parent = pdfform::resolve(doc, pdfform::dict_key(node, "/Parent"));
             if (!parent.isDictionary())
                 break;
-            node = pdfm::effective_object(doc, parent);
+            node = pdfform::effective_dict(doc.overrides, parent);
         }
         if (!ft.isInitialized() || !ft.isName() || (ft.getName() != "/Tx" && ft.getName() != "/Ch"))
             return false;
@@ -78,11 +88,11 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, const doubl
         const QPDFObjectHandle value = v.isInitialized() ? v : QPDFObjectHandle::newNull();
         f.value = pdfform::value_text(value, f.has_value, doc.limits.max_decoded_stream);
         if (f.ft == "/Ch")
-            pdfform::read_choice(f, opt_holder.isInitialized() ? opt_holder : widget, value);
+            pdfform::read_choice(f, opt_holder.isInitialized() ? opt_holder : self, value);
 
         // A widget turned by /MK /R draws its text along its turned box.
         int rotation = 0;
-        QPDFObjectHandle mk = widget.getKey("/MK");
+        QPDFObjectHandle mk = pdfform::resolve(doc, pdfform::dict_key(self, "/MK"));
         QPDFObjectHandle r = mk.isDictionary() ? mk.getKey("/R") : QPDFObjectHandle::newNull();
         if (r.isInteger())
             rotation = static_cast<int>(((r.getIntValue() % 360) + 360) % 360);

@@ -29,10 +29,13 @@ struct FieldValueAppearance {
 // Whether the widget is to be drawn from its field's value instead of its
 // own appearance (`has_appearance`: it has a normal appearance stream), and
 // the appearance to draw; false for buttons, signatures, password fields and
-// fields whose /DA font cannot be used. `rect` is the widget's normalised
-// x0 y0 x1 y1. Never throws.
-bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, const double* rect, bool has_appearance,
-                            FieldValueAppearance& out);
+// fields whose /DA font cannot be used. `stored` is the widget's object in
+// the file: its field is read as this session sees it (each node's
+// override, references reaching the file's objects), whatever copy `widget`
+// is; without it only a widget of the document's own reading is read.
+// `rect` is the widget's normalised x0 y0 x1 y1. Never throws.
+bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen stored, const double* rect,
+                            bool has_appearance, FieldValueAppearance& out);
 
 // The /Resources value of an appearance made so, as the document's object
 // (a reference names the document's own); null when it does not read.

@@ -4,7 +4,9 @@
 
 #include "pdf/core/qpdf.h"
 #include "pdf/render/annots.h"
+#include "pdf/forms/text_fill.h"
 #include "pdf/render/buttons.h"
+#include "pdf/save/save.h"
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -413,4 +415,28 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
         EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
             << "nothing outside the widget";
     }
+}
+
+// A widget of a field kept apart from it shows the field's value as the
+// session holds it: filled, the page draws the new value, as the file saved
+// and read again draws it.
+TEST(RenderFields, AKidWidgetShowsItsFieldsValueAsFilled)
+{
+    const std::string pdf = annotated(
+        {"<< /Subtype /Widget /Parent 8 0 R /Rect [10 40 90 60] >>"},
+        {"<< /Fields [8 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 7 0 R >> >> /NeedAppearances true >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /FT /Tx /T (f) /V (WWWW) /Kids [5 0 R] >>"},
+        "/AcroForm 6 0 R");
+    auto doc = rtest::open(pdf);
+    auto before = rtest::draw(*doc, 2, with_annots());
+    ASSERT_GT(render_fields_ink(*before, 10, 40, 90, 60), 60);
+    ASSERT_TRUE(pdfform::set_text(*doc, "f", "i").ok);
+    auto filled = rtest::draw(*doc, 2, with_annots());
+    EXPECT_GT(rtest::differing(*before, *filled), 60) << "the new value is drawn";
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    auto back = rtest::open(saved.bytes);
+    auto reread = rtest::draw(*back, 2, with_annots());
+    EXPECT_EQ(rtest::differing(*filled, *reread), 0) << "as the saved file draws it";
 }
