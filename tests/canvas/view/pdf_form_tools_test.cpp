@@ -40,6 +40,10 @@ class PdfFormToolTest : public VXMPdfToolTest {
     VXMPdfFormField list = pdfFormToolsField("list", "list", {400, 100, 100, 60});
     list.options = list.optionValues = {"one", "two", "three"};
     pdf->fields.push_back(list);
+    VXMPdfFormField typed = pdfFormToolsField("typed", "combo", {400, 700, 100, 20});
+    typed.options = typed.optionValues = {"Red", "Green"};
+    typed.value = "Red", typed.selected = {0}, typed.editable = true;
+    pdf->fields.push_back(typed);
     pdf->tabOrder[0] = {"a", "b", "c", "r"};
     tool("pdffillselect");
   }
@@ -279,6 +283,15 @@ TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
   sendKey(Qt::Key_Down);
   sendKey(Qt::Key_Up);
   EXPECT_EQ(callsOf("options"), (std::vector<std::string>{"options list 0", "options list 1", "options list 0"}));
+  // An editable combo box opens its list and is typed into as well: typing
+  // replaces its value, and leaving the field writes what was typed.
+  click(at(450, 710));
+  ASSERT_NE(view->pdfFormChoiceList(), nullptr);
+  QTest::keyClick(view->pdfFormChoiceList(), Qt::Key_Escape);
+  EXPECT_TRUE(view->pdfFormSessionIsText);
+  typeEach("Teal");
+  click(at(400, 750));
+  EXPECT_EQ(callsOf("combo").back(), "combo typed 'Teal'");
 }
 
 // Tab reaches a field that cannot be filled here: it takes the focus (and
