@@ -139,7 +139,8 @@ Answer pdfTools(const Context& x) {
     return answer(x.pdf && x.pdf->pageCount() >= 1 && x.pdf->canRedactPageIndex(x.c.menuCurrentPage()));
   if (is(a, {"x_edit_redact_apply", "x_edit_redact_unmark_all"}))
     return answer(x.pdf && x.pdf->pageCount() >= 1 && x.pdf->redactionMarkCount() > 0);
-  if (is(a, {"x_layout_rotate_pages_cw", "x_layout_rotate_pages_ccw", "x_layout_rotate_pages_180"}))
+  if (is(a, {"x_layout_rotate_pages_cw", "x_layout_rotate_pages_ccw", "x_layout_rotate_pages_180",
+             "x_layout_delete_pages"}))
     // The sidebar's selection, else the current page.
     return answer(x.pdf && x.c.menuPageCount() > 0);
   if (is(a, {"x_layout_bates_numbering", "x_layout_header_footer", "x_layout_watermark", "x_layout_recognize_text",

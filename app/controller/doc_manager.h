@@ -922,6 +922,11 @@ class VXMDocManager : public QObject,
   std::vector<int64_t> pagesForPageCommand();
   // Whether the model turned the pages (distinct, ascending) as one step.
   bool rotatePages(const std::vector<int64_t>& indexes, int64_t degrees);
+  // Layout ▸ Delete Pages: the pages of pagesForPageCommand().
+  void x_layout_delete_pages() { deletePages(pagesForPageCommand()); }
+  // Whether the model deleted the pages as one step ("Delete Page(s)"); a
+  // refusal (it would leave no page) is an alert with the model's reason.
+  bool deletePages(const std::vector<int64_t>& indexes);
   void x_layout_insert_pages_from_file() { chooseFileToInsertPages(); }
   void chooseFileToInsertPages();
   // A PDF file to import: its bytes, what it holds and the password that opened it.

@@ -234,6 +234,31 @@ bool VXMDocManager::rotatePages(const std::vector<int64_t>& indexes, int64_t deg
   return rotated;
 }
 
+bool VXMDocManager::deletePages(const std::vector<int64_t>& indexes) {
+  if (!pdf_model) {
+    layout_pages_log("Layout \u25B8 Delete Pages: not a PDF document \u2014 ignored", tlog_level::debug);
+    return false;
+  }
+  const std::set<int64_t> distinct(indexes.begin(), indexes.end());
+  if (distinct.empty()) {
+    layout_pages_log("Layout \u25B8 Delete Pages: no page to delete \u2014 nothing done", tlog_level::warning);
+    return false;
+  }
+  std::string refusal;
+  const bool deleted =
+      pdf_model->pageDeleteAtIndexes(layout_pages_int32(std::vector<int64_t>(distinct.begin(), distinct.end())), &refusal);
+  if (!deleted) {
+    if (refusal.empty()) refusal = "the model refused to delete the pages";
+    pageAlertPresenter()(*this, true,
+                         distinct.size() == 1 ? "The page cannot be deleted." : "The pages cannot be deleted.", refusal);
+    return false;
+  }
+  // The sidebar's selection named the pages that went.
+  if (std::shared_ptr<VXMPagesModelPort> vm = pages_vm()) vm->setSelectedPageIndexes({});
+  resyncAfterModelChange(true);
+  return true;
+}
+
 void VXMDocManager::chooseFileToInsertPages() {
   if (!pdf_model) {
     layout_pages_log("Layout \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored", tlog_level::debug);

@@ -129,6 +129,7 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_layout_rotate_pages_180),
       VXM_MENU_ACTION(x_layout_insert_pages_from_file),
       VXM_MENU_ACTION(x_layout_extract_pages),
+      VXM_MENU_ACTION(x_layout_delete_pages),
       VXM_MENU_ACTION(x_layout_crop_pages),
       VXM_MENU_ACTION(x_layout_apply_master),
       VXM_MENU_ACTION(x_keyboard_shortcuts),

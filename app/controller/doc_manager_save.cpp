@@ -139,7 +139,15 @@ void write_pdf_save(const PdfSaveJob& job, const pdfm::SavedBytes& written, cons
   const pdfm::SavedBytes* data = &written;
   if (std::error_code ec = platform::write_file_atomic(job.path, {data->head(), data->tail()}))
     return complete(file_error(ec, job.path));
-  if (job.operation != VXMSaveOperation::saveTo) job.model->markCleanAfterSave();
+  if (job.operation != VXMSaveOperation::saveTo) {
+    job.model->markCleanAfterSave();
+    // The palettes that describe the file (its size) read it again.
+    platform::MainQueue::shared().post([controller = job.controller] {
+      if (std::shared_ptr<VXMDocManager> self = controller.lock())
+        for (const std::function<void()>& refresh : self->pdf_panel_refreshers)
+          if (refresh) refresh();
+    });
+  }
   if (full && !job.options.is_null())
     tolvendi::ALog.generic_log("PDF Shell G: Save As/Export options: " + job.optionsSummary,
                                tolvendi::tlog_level::base);

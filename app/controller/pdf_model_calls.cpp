@@ -93,6 +93,10 @@ std::optional<pdfm::SavedBytes> VXMPdfModelCalls::assembleDataFullWithOptions(co
 }
 
 void VXMPdfModelCalls::markCleanAfterSave() { model_->markCleanAfterSave(); }
+bool VXMPdfModelCalls::pageDeleteAtIndexes(const std::vector<int32_t>& indexes, std::string* refusal) {
+  return model_->pageDeleteAtIndexes(indexes, refusal);
+}
+int64_t VXMPdfModelCalls::savedFileSize() const { return model_->savedFileSize(); }
 bool VXMPdfModelCalls::isDirty() const { return model_->isDirty(); }
 std::string VXMPdfModelCalls::lastSaveReport() const { return model_->lastSaveReport(); }
 std::optional<std::string> VXMPdfModelCalls::textBoxFontRefusalForFamily(const std::string& family) {

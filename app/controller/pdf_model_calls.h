@@ -20,6 +20,8 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
                                                               std::exception_ptr* error) override;
   void markCleanAfterSave() override;
+  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes, std::string* refusal) override;
+  int64_t savedFileSize() const override;
   bool isDirty() const override;
   std::string lastSaveReport() const override;
   std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;

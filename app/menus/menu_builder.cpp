@@ -560,6 +560,7 @@ QAction* VXMMenuBuilder::buildLayoutMenu() {
   add_separator(menu);
   add(menu, "Insert Pages from File…", "x_layout_insert_pages_from_file");
   add(menu, "Extract Pages…", "x_layout_extract_pages");
+  add(menu, "Delete Pages", "x_layout_delete_pages");
   add_separator(menu);
   add(menu, "Go to Page…", "x_goto_page");
   add_separator(menu);

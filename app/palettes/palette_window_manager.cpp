@@ -722,6 +722,10 @@ bool isTextInput(const QWidget* w) {
          qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
+// A palette's widget that takes keys of its own once clicked (the pages
+// list: Delete deletes the selected pages) says so by this property.
+bool keepsPaletteKeys(const QWidget* w) { return w && w->property("vxm.palette.keepsKeys").toBool(); }
+
 bool insideWebView(const QWidget* w) {
   for (; w; w = w->parentWidget())
     if (w->inherits("QWebEngineView")) return true;
@@ -885,12 +889,13 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
         hiding_.otherWindowBecameKey();
         if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
           if (typing_field_ && typing_field_->window() == panel) typing_field_ = nullptr;
-          // Palettes do not keep the keyboard unless a field in them is edited
-          // or a font list is open.
+          // Palettes do not keep the keyboard unless a field in them is edited,
+          // a font list is open or a widget that takes keys was clicked.
           QPointer<VXMPalettePanel> weak(panel);
           QTimer::singleShot(0, this, [this, weak] {
             if (!weak || fontListOpen()) return;
-            if (isTextInput(QApplication::focusWidget()) && weak->isAncestorOf(QApplication::focusWidget())) return;
+            QWidget* focus = QApplication::focusWidget();
+            if ((isTextInput(focus) || keepsPaletteKeys(focus)) && weak->isAncestorOf(focus)) return;
             focusActiveDocument();
           });
         }

@@ -82,6 +82,120 @@ VXMPdfArrowResult vxmPdfTextArrow(const VXMPdfArrowState& st, bool right, bool s
   return r;
 }
 
+namespace {
+
+// The least and the greatest of the box's corners along the unit direction.
+std::pair<double, double> caret_extent(const gfx::Rect& r, double dx, double dy) {
+  const double a = r.left * dx + r.top * dy, b = r.right * dx + r.top * dy;
+  const double c = r.left * dx + r.bottom * dy, d = r.right * dx + r.bottom * dy;
+  return {std::min({a, b, c, d}), std::max({a, b, c, d})};
+}
+
+}  // namespace
+
+VXMPdfCaretKeyResult vxmPdfCaretKeyMove(const VXMPdfArrowState& st, VXMPdfCaretKey key, bool shift, bool anchoredBack,
+                                        const VXMPdfCaretText& text) {
+  VXMPdfCaretKeyResult out;
+  VXMPdfArrowResult& r = out.move;
+  const int64_t page = st.hasSelection ? st.selPage : st.caretPage;
+  if ((!st.hasSelection && st.caret < 0) || page < 0 || st.glyphCount <= 0) return out;
+  const int64_t n = st.glyphCount;
+  int64_t anchor, focus;
+  if (st.hasSelection) {
+    const bool kept = st.navPage == page && ((st.navAnchor == st.selStart && st.navFocus == st.selEnd) ||
+                                             (st.navAnchor == st.selEnd && st.navFocus == st.selStart));
+    anchor = kept ? st.navAnchor : st.selStart;
+    focus = kept ? st.navFocus : st.selEnd;
+  } else {
+    anchor = focus = std::clamp<int64_t>(st.caret, 0, n);
+  }
+  const bool backward = key == VXMPdfCaretKey::lineStart || key == VXMPdfCaretKey::blockStart ||
+                        key == VXMPdfCaretKey::lineUp;
+  if (!shift && anchor != focus) {
+    focus = backward ? std::min(anchor, focus) : std::max(anchor, focus);
+    anchoredBack = !backward;
+  }
+  // The glyph that names the caret's line: the one after it, or the one
+  // before it at a line's end and at the end of the text.
+  const bool back = (anchoredBack && focus > 0) || focus >= n;
+  const int64_t glyph = std::clamp<int64_t>(back ? focus - 1 : focus, 0, n - 1);
+  auto range = [n](std::pair<int64_t, int64_t> r) {
+    const int64_t loc = std::clamp<int64_t>(r.first, 0, n);
+    return std::pair<int64_t, int64_t>{loc, std::clamp<int64_t>(r.second, 0, n - loc)};
+  };
+  int64_t target = focus;
+  bool end = false;
+  switch (key) {
+    case VXMPdfCaretKey::lineStart:
+    case VXMPdfCaretKey::lineEnd:
+    case VXMPdfCaretKey::blockStart:
+    case VXMPdfCaretKey::blockEnd: {
+      const bool line = key == VXMPdfCaretKey::lineStart || key == VXMPdfCaretKey::lineEnd;
+      const auto [loc, len] = range(line ? text.line(glyph) : text.block(glyph));
+      if (len == 0) break;
+      end = !backward;
+      target = end ? loc + len : loc;
+      break;
+    }
+    case VXMPdfCaretKey::lineUp:
+    case VXMPdfCaretKey::lineDown: {
+      const auto [loc, len] = range(text.line(glyph));
+      if (len == 0) break;
+      const bool up = key == VXMPdfCaretKey::lineUp;
+      if (up ? loc == 0 : loc + len >= n) {
+        target = up ? 0 : n;
+        end = !up;
+        break;
+      }
+      const auto [tloc, tlen] = range(text.line(up ? loc - 1 : loc + len));
+      if (tlen == 0) break;
+      // The lines' direction: from the first glyph's centre to the last's.
+      double dx = 1, dy = 0;
+      for (const auto& [a, b] : {std::pair{loc, loc + len - 1}, std::pair{tloc, tloc + tlen - 1}}) {
+        if (a == b) continue;
+        const gfx::Point p = text.glyphBox(a).center(), q = text.glyphBox(b).center();
+        const double l = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(l > 1e-9)) continue;
+        dx = (q.x - p.x) / l;
+        dy = (q.y - p.y) / l;
+        break;
+      }
+      const double at = focus >= loc && focus < loc + len && !(anchoredBack && focus > loc)
+                            ? caret_extent(text.glyphBox(focus), dx, dy).first
+                            : caret_extent(text.glyphBox(std::clamp<int64_t>(focus - 1, loc, loc + len - 1)), dx, dy)
+                                  .second;
+      target = tloc + tlen;
+      end = true;
+      for (int64_t i = tloc; i < tloc + tlen; ++i) {
+        const auto [lo, hi] = caret_extent(text.glyphBox(i), dx, dy);
+        if ((lo + hi) / 2 > at) {
+          target = i;
+          end = false;
+          break;
+        }
+      }
+      break;
+    }
+  }
+  r.handled = true;
+  r.page = page;
+  if (shift) {
+    r.navAnchor = anchor;
+    r.navFocus = target;
+    if (target != anchor) {
+      r.selection = true;
+      r.selStart = std::min(anchor, target);
+      r.selEnd = std::max(anchor, target);
+      return out;
+    }
+  } else {
+    r.navAnchor = r.navFocus = target;
+  }
+  r.caret = target;
+  out.atLineEnd = end;
+  return out;
+}
+
 bool vxmPdfTypingStepMerges(bool runLive, double lastStepAt, double now) {
   return runLive && now - lastStepAt <= kVXMPdfTypingRunPause;
 }

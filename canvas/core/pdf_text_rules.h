@@ -63,6 +63,32 @@ struct VXMPdfArrowResult {
 VXMPdfArrowResult vxmPdfTextArrow(const VXMPdfArrowState& state, bool right, bool shift, bool option,
                                   const std::function<int64_t(int64_t, int64_t, int64_t)>& wordCaret);
 
+// The keys that move the caret through the text of the page being edited,
+// never to another page: Home and End to the ends of the caret's line,
+// Ctrl+Home and Ctrl+End to the ends of its text block, Up and Down to the
+// line before or after, at the glyph nearest the caret's place along the
+// lines (so also on turned pages); Up on the first line goes to the start of
+// the text, Down on the last to its end. Shift extends the selection from its
+// anchor (as the arrows do); without it a selection collapses first, to its
+// start for Home and Up, to its end for End and Down.
+enum class VXMPdfCaretKey { lineStart, lineEnd, blockStart, blockEnd, lineUp, lineDown };
+// What the rule reads of the page: [location, length) of the line and of
+// the block holding a glyph, and a glyph's box in world space.
+struct VXMPdfCaretText {
+  std::function<std::pair<int64_t, int64_t>(int64_t glyph)> line, block;
+  std::function<gfx::Rect(int64_t glyph)> glyphBox;
+};
+struct VXMPdfCaretKeyResult {
+  VXMPdfArrowResult move;
+  // The caret lands after the last glyph of a line: typing goes on there
+  // (the edit anchors to the glyph before it).
+  bool atLineEnd = false;
+};
+// `anchoredBack`: the caret stands after the glyph before it (a caret at a
+// line's end), which names the line it is on.
+VXMPdfCaretKeyResult vxmPdfCaretKeyMove(const VXMPdfArrowState& state, VXMPdfCaretKey key, bool shift,
+                                        bool anchoredBack, const VXMPdfCaretText& text);
+
 // Keystrokes merge into the running typing step when the run is live and
 // at most 2 seconds passed since its last step.
 constexpr double kVXMPdfTypingRunPause = 2.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/pdf_form_edit.h"
 #include "canvas/core/pdf_text_rules.h"
 #include "gfx/geometry.h"
 #include "gfx/image.h"
@@ -135,13 +136,19 @@ struct VXMPdfToolState {
   gfx::Point pdfLinkClickStart{0, 0};
   std::optional<VXMPdfPointerLink> pdfLinkClickHit;
 
-  // Form filling (skia_view_pdf_forms.cpp).
+  // Form filling (skia_view_pdf_forms.cpp): the focused field, its kind, the
+  // text typed into it with caret and selection and how far it is scrolled,
+  // a choice field's options.
   bool pdfFormSession = false, pdfFormSessionIsText = false, pdfFormSessionMultiline = false;
-  std::string pdfFormSessionField;
+  std::string pdfFormSessionField, pdfFormSessionKind;
   int64_t pdfFormSessionPage = -1;
   gfx::Rect pdfFormSessionRect;
   std::optional<std::string> pdfFormSessionStart;
-  std::string pdfFormSessionBuffer;
+  VXMPdfFieldEdit pdfFormSessionEdit;
+  double pdfFormSessionScroll = 0;
+  std::vector<std::string> pdfFormSessionOptions, pdfFormSessionOptionValues;
+  std::vector<int64_t> pdfFormSessionSelected;
+  bool pdfFormSessionEditable = false;
 
   // Drawing markups and the redaction area (skia_view_pdf_markup.cpp).
   bool pdfMarkupDragging = false, pdfRedactArmed = false;

@@ -102,6 +102,7 @@ bool vxm_wide_gamut_enabled();
 class QAction;
 class QMenu;
 class QKeyEvent;
+class QListWidget;
 class QMouseEvent;
 
 class VXMMoveLayers;
@@ -1118,8 +1119,9 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextSessionCommitOrDrop();
   void vxm_pdfTextSessionAnnounce(bool open);
   bool vxm_pdfTextSessionKeyDown(const QKeyEvent& event);
-  // The caret of an open session on a page's text to its line's start or end.
-  void vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* model, bool end);
+  // Home, End, Ctrl+Home, Ctrl+End, Up and Down over the caret's page text
+  // (an open session follows); false when there is no caret or selection.
+  bool vxm_pdfTextCaretKeyDown(VXMPdfCanvasCalls* model, int key, Qt::KeyboardModifiers mods);
   void drawPdfTextSession(gfx::Canvas* canvas, const gfx::Matrix& M);
 
   // Form hover and signature spots (skia_view_pdf_spots.cpp).
@@ -1258,6 +1260,12 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfFormHopBy(int delta);
   bool vxm_pdfFormSessionKeyDown(const QKeyEvent& event);
   void drawPdfFormSession(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The focused combo box's options in a list under it (the current one
+  // chosen, `search` typed into the list); a click or Return takes an
+  // option, Escape closes it. The open list, else null.
+  void vxm_pdfFormOpenChoices(const std::string& search);
+  void vxm_pdfFormChooseOption(int64_t index);
+  QListWidget* pdfFormChoiceList() const;
 
   // Find highlights and drawing markups (skia_view_pdf_markup.cpp). A redaction
   // area is one armed drag reported through onPdfRedactArea.
@@ -2705,6 +2713,7 @@ class VXMSkiaView : public QWidget,
   QMenu* pdfObjectMenu_ = nullptr;
   QMenu* pdfAnnotMenu_ = nullptr;
   QPointer<QWidget> userAlert_;
+  QPointer<QWidget> pdfFormChoicePopup;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is

@@ -231,6 +231,9 @@ void VXMSkiaView::vxm_pdfPointerLeft() {
 }
 
 void VXMSkiaView::vxm_pdfFocusLost() {
+  // A combo box's open list takes the keys from the canvas: its field keeps
+  // the focus.
+  if (pdfFormChoiceList()) return;
   vxm_pdfTextSessionCommitOrDrop();
   vxm_pdfFormSessionCommitIfOpen();
   vxm_pdfClearFormHover();

@@ -1,9 +1,16 @@
 // PDF form filling on the canvas ("select", "text", "pdffillselect",
 // "pdfannotselect"): a click toggles a checkbox, chooses a radio button or a
-// list option, pushes a button, or starts typing into a text field, which
-// keeps the focus until it is committed (one value written) or cancelled.
-// Tab and Shift-Tab hop through the page's fields in tab order.
+// list option, pushes a button, opens a combo box's list of options, or
+// starts typing into a text field, which keeps the focus until it is
+// committed (one value written) or cancelled. A field taking the focus
+// holds its value selected, so typing replaces it; the caret moves with the
+// arrows, Home and End, and a text wider than its field scrolls to keep the
+// caret in view. Tab and Shift-Tab hop through the page's fields in tab
+// order; a field this editor cannot fill takes the focus and says why.
+#include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
 
 #include "canvas/core/pdf_annot_rules.h"
 #include "canvas/core/pdf_text_rules.h"
@@ -21,18 +28,75 @@ std::string errorText(const VXMPdfModelError& e, const char* fallback) {
   return e.description.empty() ? std::string(fallback) : e.description;
 }
 
-// The focus of a field that is not typed into.
-void focusPdfFormField(VXMSkiaView& v, const VXMPdfFormField& f) {
+// The parts of a field every session keeps.
+void takePdfFormField(VXMSkiaView& v, const VXMPdfFormField& f, bool text) {
   v.pdfFormSession = true;
-  v.pdfFormSessionIsText = false;
+  v.pdfFormSessionIsText = text;
   v.pdfFormSessionField = f.name;
-  v.pdfFormSessionStart.reset();
-  v.pdfFormSessionBuffer.clear();
+  v.pdfFormSessionKind = f.kind;
   v.pdfFormSessionRect = vxmRectOf(f.rect);
   v.pdfFormSessionPage = f.page - 1;
-  v.pdfFormSessionMultiline = false;
+  v.pdfFormSessionMultiline = text && f.multiline;
+  v.pdfFormSessionOptions = f.options;
+  v.pdfFormSessionOptionValues = f.optionValues;
+  v.pdfFormSessionSelected = f.selected;
+  v.pdfFormSessionEditable = f.editable;
+  v.pdfFormSessionScroll = 0;
+  if (text) {
+    v.pdfFormSessionStart = f.value;
+    v.pdfFormSessionEdit = VXMPdfFieldEdit::selecting(f.value);
+  } else {
+    v.pdfFormSessionStart.reset();
+    v.pdfFormSessionEdit = {};
+  }
   v.setNeedsRender();
 }
+
+// The focus of a field that is not typed into.
+void focusPdfFormField(VXMSkiaView& v, const VXMPdfFormField& f) { takePdfFormField(v, f, false); }
+
+// The combo box's list: a popup over the canvas that gives the chosen row
+// back, or closes on Escape.
+class VXMPdfChoiceList : public QListWidget {
+ public:
+  VXMPdfChoiceList(VXMSkiaView& view, const std::vector<std::string>& options, int64_t current)
+      : QListWidget(&view), view_(&view) {
+    setWindowFlags(Qt::Popup);
+    setObjectName("VXMPdfChoiceList");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    for (const std::string& o : options) addItem(QString::fromStdString(o));
+    if (current >= 0 && current < count()) setCurrentRow(int(current));
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { take(row(item)); });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    switch (e->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        if (currentRow() >= 0) take(currentRow());
+        return;
+      case Qt::Key_Escape:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        close();
+        return;
+      default:
+        QListWidget::keyPressEvent(e);
+    }
+  }
+
+ private:
+  void take(int row) {
+    QPointer<VXMSkiaView> view = view_;
+    close();
+    if (view && row >= 0) view->vxm_pdfFormChooseOption(row);
+  }
+  QPointer<VXMSkiaView> view_;
+};
 
 }  // namespace
 
@@ -42,6 +106,8 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
   const VXMPdfFormField& f = *field;
   if (!f.fillable) {
     vxm_logDiagnostic(f.refuse.empty() ? "this field cannot be filled" : f.refuse);
+    // Reached by Tab it keeps the focus, so that the next Tab goes on.
+    if (!havePoint) focusPdfFormField(*this, f);
     return true;
   }
   auto focus = [&] { focusPdfFormField(*this, f); };
@@ -63,10 +129,14 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
   }
   if (f.kind == "list") {
     const bool extend = currentModifierFlags() & (Qt::ShiftModifier | Qt::ControlModifier);
-    if (!havePoint || m->selectFormListOptionForField(f.name, w.x, w.y, extend, &error))
-      focus();
-    else
+    if (!havePoint || m->selectFormListOptionForField(f.name, w.x, w.y, extend, &error)) {
+      // The focus shows the selection as it now is.
+      const std::optional<VXMPdfFormField> now = havePoint ? m->formFieldNamed(f.name) : std::nullopt;
+      focusPdfFormField(*this, now ? *now : f);
+      if (now) pdfFormSessionRect = vxmRectOf(f.rect);
+    } else {
       vxm_presentAlertTitled("List option cannot be selected", errorText(error, "the option could not be selected"));
+    }
     return true;
   }
   if (f.kind == "pushbutton") {
@@ -76,16 +146,14 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
       vxm_presentAlertTitled("Button cannot run", errorText(error, "the button's action is not supported"));
     return true;
   }
+  if (f.kind == "combo") {
+    // An editable combo box is typed into as well; a click opens its list.
+    takePdfFormField(*this, f, f.editable);
+    if (havePoint) vxm_pdfFormOpenChoices({});
+    return true;
+  }
   if (f.kind == "text") {
-    pdfFormSession = true;
-    pdfFormSessionIsText = true;
-    pdfFormSessionField = f.name;
-    pdfFormSessionStart = f.value;
-    pdfFormSessionBuffer = f.value;
-    pdfFormSessionRect = vxmRectOf(f.rect);
-    pdfFormSessionPage = f.page - 1;
-    pdfFormSessionMultiline = f.multiline;
-    setNeedsRender();
+    takePdfFormField(*this, f, true);
     return true;
   }
   return false;
@@ -96,7 +164,12 @@ bool VXMSkiaView::vxm_pdfFormMouseDownAtWorld(gfx::Point w) {
   if (!m) return false;
   const std::optional<VXMPdfFormField> field = m->formFieldAtWorldX(w.x, w.y);
   if (pdfFormSession) {
-    if (field && pdfFormSessionIsText && field->name == pdfFormSessionField) return true;
+    if (field && pdfFormSessionIsText && field->name == pdfFormSessionField) {
+      // A click in the field being typed into keeps the typing; on an
+      // editable combo box it opens the list.
+      if (pdfFormSessionKind == "combo") vxm_pdfFormOpenChoices({});
+      return true;
+    }
     vxm_pdfFormSessionCommitIfOpen();
   }
   if (!field) return false;
@@ -110,13 +183,15 @@ bool VXMSkiaView::vxm_pdfFormSessionCommitIfOpen() {
     vxm_pdfFormSessionCancel();
     return true;
   }
-  const std::string name = pdfFormSessionField, value = pdfFormSessionBuffer;
+  const std::string name = pdfFormSessionField, value = pdfFormSessionEdit.text, kind = pdfFormSessionKind;
   const std::string start = pdfFormSessionStart.value_or("");
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
   vxm_pdfFormSessionCancel();
   VXMPdfModelError error;
-  if (m && !name.empty() && value != start && !m->setFormTextValue(value, name, &error))
-    vxm_presentAlertTitled("Field cannot be filled", errorText(error, "the field could not be filled"));
+  if (!m || name.empty() || value == start) return true;
+  const bool written = kind == "combo" ? m->chooseFormComboValueForField(name, value, &error)
+                                       : m->setFormTextValue(value, name, &error);
+  if (!written) vxm_presentAlertTitled("Field cannot be filled", errorText(error, "the field could not be filled"));
   return true;
 }
 
@@ -124,12 +199,19 @@ void VXMSkiaView::vxm_pdfFormSessionCancel() {
   if (!pdfFormSession) return;
   pdfFormSession = false;
   pdfFormSessionField.clear();
+  pdfFormSessionKind.clear();
   pdfFormSessionStart.reset();
   pdfFormSessionPage = -1;
   pdfFormSessionRect = {};
   pdfFormSessionMultiline = false;
   pdfFormSessionIsText = false;
-  pdfFormSessionBuffer.clear();
+  pdfFormSessionEdit = {};
+  pdfFormSessionScroll = 0;
+  pdfFormSessionOptions.clear();
+  pdfFormSessionOptionValues.clear();
+  pdfFormSessionSelected.clear();
+  pdfFormSessionEditable = false;
+  if (pdfFormChoicePopup) pdfFormChoicePopup->close();
   setNeedsRender();
 }
 
@@ -143,60 +225,155 @@ bool VXMSkiaView::vxm_pdfFormHopBy(int delta) {
   if (!target) return true;
   const std::optional<VXMPdfFormField> field = m->formFieldNamed(*target);
   if (!field) return true;
-  // A text field starts typing with its value; the other kinds only take
-  // the focus (Space then acts on them).
-  if (field->kind == "text" || !field->fillable)
+  // A text field starts typing with its value selected, a combo box takes
+  // the focus without opening; the other kinds only take the focus (Space,
+  // or the arrows of a list, then act on them).
+  if (field->kind == "text" || field->kind == "combo" || !field->fillable)
     vxm_pdfFormBeginField(field, {}, false);
-  else if (field->kind == "checkbox" || field->kind == "radio" || field->kind == "list" || field->kind == "pushbutton")
+  else
     focusPdfFormField(*this, *field);
   return true;
 }
 
+void VXMSkiaView::vxm_pdfFormOpenChoices(const std::string& search) {
+  if (!pdfFormSession || pdfFormSessionKind != "combo" || pdfFormSessionOptions.empty()) return;
+  if (pdfFormChoicePopup) pdfFormChoicePopup->close();
+  int64_t current = pdfFormSessionSelected.empty() ? -1 : pdfFormSessionSelected.front();
+  auto* list = new VXMPdfChoiceList(*this, pdfFormSessionOptions, current);
+  pdfFormChoicePopup = list;
+  // Under the field (above it when the screen ends first), at least as wide.
+  const double bs = backingScale();
+  const gfx::Rect& r = pdfFormSessionRect;
+  const gfx::Point a = cameraMatrix().mapPoint({r.left, r.top}), b = cameraMatrix().mapPoint({r.right, r.bottom});
+  const QPoint topLeft = mapToGlobal(QPoint(int(std::min(a.x, b.x) / bs), int(std::max(a.y, b.y) / bs)));
+  const int fieldWidth = int(std::abs(b.x - a.x) / bs), fieldHeight = int(std::abs(b.y - a.y) / bs);
+  const int rows = std::min<int>(int(pdfFormSessionOptions.size()), 10);
+  const int rowHeight = std::max(list->sizeHintForRow(0), 12);
+  const int height = rows * rowHeight + 2 * list->frameWidth();
+  const int width = std::max(fieldWidth, std::min(list->sizeHintForColumn(0) + 24, 480));
+  QPoint at = topLeft;
+  if (QScreen* screen = QApplication::screenAt(topLeft))
+    if (at.y() + height > screen->availableGeometry().bottom()) at.setY(at.y() - fieldHeight - height);
+  list->setGeometry(at.x(), at.y(), width, height);
+  list->show();
+  list->setFocus();
+  if (!search.empty()) list->keyboardSearch(QString::fromStdString(search));
+}
+
+QListWidget* VXMSkiaView::pdfFormChoiceList() const {
+  auto* list = qobject_cast<QListWidget*>(pdfFormChoicePopup.data());
+  return list && list->isVisible() ? list : nullptr;
+}
+
+void VXMSkiaView::vxm_pdfFormChooseOption(int64_t index) {
+  VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
+  if (!m || !pdfFormSession || pdfFormSessionKind != "combo" || index < 0 ||
+      index >= int64_t(pdfFormSessionOptionValues.size()))
+    return;
+  const std::string name = pdfFormSessionField, value = pdfFormSessionOptionValues[size_t(index)];
+  VXMPdfModelError error;
+  if (!m->chooseFormComboValueForField(name, value, &error)) {
+    vxm_presentAlertTitled("Option cannot be chosen", errorText(error, "the option could not be chosen"));
+    return;
+  }
+  // The field keeps the focus with the value it now holds.
+  const gfx::Rect rect = pdfFormSessionRect;
+  if (const std::optional<VXMPdfFormField> now = m->formFieldNamed(name)) {
+    takePdfFormField(*this, *now, now->editable);
+    pdfFormSessionRect = rect;
+  }
+  setFocus();
+}
+
 bool VXMSkiaView::vxm_pdfFormSessionKeyDown(const QKeyEvent& e) {
-  if (!vxm_pdfFormFillModel()) return false;
+  VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
+  if (!m) return false;
   const int key = e.key();
-  const Qt::KeyboardModifiers mods = e.modifiers();
+  const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
   const bool cmdOrCtrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    if (!pdfFormSession || !pdfFormSessionIsText) return false;
-    if (pdfFormSessionMultiline)
-      pdfFormSessionBuffer += "\n";
-    else
-      vxm_pdfFormSessionCommitIfOpen();
+  const bool shift = mods & Qt::ShiftModifier;
+  VXMPdfFieldEdit& edit = pdfFormSessionEdit;
+  auto edited = [this] {
     setNeedsRender();
     return true;
-  }
+  };
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
     if (!pdfFormSession) return false;
-    return vxm_pdfFormHopBy(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
-  }
-  if (key == Qt::Key_Space && pdfFormSession) {
-    if (pdfFormSessionIsText) {
-      if (cmdOrCtrl) return false;
-      pdfFormSessionBuffer += " ";
-      setNeedsRender();
-      return true;
-    }
-    VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
-    return vxm_pdfFormBeginField(m->formFieldNamed(pdfFormSessionField), {}, false);
-  }
-  if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && pdfFormSession && pdfFormSessionIsText) {
-    if (!pdfFormSessionBuffer.empty()) pdfFormSessionBuffer = vxmDropLastGrapheme(pdfFormSessionBuffer);
-    setNeedsRender();
-    return true;
+    return vxm_pdfFormHopBy(key == Qt::Key_Backtab || shift ? -1 : 1);
   }
   if (key == Qt::Key_Escape && pdfFormSession) {
     vxm_pdfFormSessionCancel();
     return true;
   }
-  if (cmdOrCtrl) return false;
-  if (pdfFormSession && pdfFormSessionIsText) {
-    const std::string text = e.text().toStdString();
-    if (vxmPdfIsTypedText(text)) {
-      pdfFormSessionBuffer += text;
-      setNeedsRender();
+  if (!pdfFormSession) return false;
+  const bool combo = pdfFormSessionKind == "combo";
+  // A combo box opens its list with Down, Alt+Down, F4, and (not typed
+  // into) Up, Space and Return; a letter typed searches the list.
+  if (combo && (key == Qt::Key_F4 || (key == Qt::Key_Down && (!pdfFormSessionIsText || mods & Qt::AltModifier)) ||
+                (!pdfFormSessionIsText &&
+                 (key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)))) {
+    vxm_pdfFormOpenChoices({});
+    return true;
+  }
+  if (!pdfFormSessionIsText) {
+    if (combo && !cmdOrCtrl && vxmPdfIsTypedText(e.text().toStdString())) {
+      vxm_pdfFormOpenChoices(e.text().toStdString());
       return true;
     }
+    // A list box moves its one selected option with the arrows.
+    if (pdfFormSessionKind == "list" && (key == Qt::Key_Up || key == Qt::Key_Down) && !pdfFormSessionOptions.empty()) {
+      const int64_t n = int64_t(pdfFormSessionOptions.size());
+      const int64_t from = pdfFormSessionSelected.empty() ? (key == Qt::Key_Down ? -1 : n) : pdfFormSessionSelected.front();
+      const int64_t to = std::clamp<int64_t>(from + (key == Qt::Key_Down ? 1 : -1), 0, n - 1);
+      VXMPdfModelError error;
+      if (!m->selectFormListOptionsForField(pdfFormSessionField, {to}, &error)) {
+        vxm_presentAlertTitled("List option cannot be selected", errorText(error, "the option could not be selected"));
+        return true;
+      }
+      pdfFormSessionSelected = {to};
+      return edited();
+    }
+    if (key == Qt::Key_Space) return vxm_pdfFormBeginField(m->formFieldNamed(pdfFormSessionField), {}, false);
+    return false;
+  }
+  // Typing into a text field (or an editable combo box).
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (pdfFormSessionMultiline) {
+        edit.replaceSelection("\n");
+        return edited();
+      }
+      vxm_pdfFormSessionCommitIfOpen();
+      return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+      edit.erase(key == Qt::Key_Delete);
+      return edited();
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      edit.moveBy(key == Qt::Key_Left ? -1 : 1, shift);
+      return edited();
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      edit.moveToEnd(key == Qt::Key_End || key == Qt::Key_Down, shift);
+      return edited();
+    default:
+      break;
+  }
+  if (cmdOrCtrl) {
+    if (key == Qt::Key_A) {
+      edit.selectAll();
+      return edited();
+    }
+    return false;
+  }
+  const std::string text = e.text().toStdString();
+  if (key == Qt::Key_Space || vxmPdfIsTypedText(text)) {
+    edit.replaceSelection(key == Qt::Key_Space ? std::string(" ") : text);
+    return edited();
   }
   return false;
 }
@@ -213,17 +390,27 @@ void VXMSkiaView::drawPdfFormSession(gfx::Canvas* c, const gfx::Matrix& M) {
   }
   c->drawRect(r, vxmPdfFill(1, 1, 1, 0.92));
   c->drawRect(r, frame);
-  std::string text = pdfFormSessionBuffer;
+  const VXMPdfFieldEdit& edit = pdfFormSessionEdit;
+  std::string text = edit.text;
   for (char& ch : text)
     if (ch == '\r' || ch == '\n') ch = ' ';
   const double w = r.width(), h = r.height();
   const double G = std::clamp(h * 0.62, 4.0, 24.0);
   const double N = vxmPdfTextWidth(face, G, text);
-  const double x = N > w - 4 ? r.left + w - 2 - N : r.left + 2;
+  auto widthTo = [&](size_t at) { return vxmPdfTextWidth(face, G, std::string_view(text).substr(0, at)); };
+  // The text scrolls to keep the caret inside the field.
+  const double caretX = widthTo(edit.caret);
+  pdfFormSessionScroll = vxmPdfFieldScroll(pdfFormSessionScroll, caretX, N, std::max(w - 4, 0.0));
+  const double x = r.left + 2 - pdfFormSessionScroll;
   const double baseline = r.top + h * 0.5 + G * 0.34;
   c->save();
   c->clipRect(r, true);
+  if (edit.hasSelection()) {
+    const double a = widthTo(edit.selectionStart()), b = widthTo(edit.selectionEnd());
+    c->drawRect(gfx::Rect::LTRB(x + a, baseline - 0.82 * G, x + b, baseline + 0.22 * G), vxmPdfFill(0.7, 0.8, 1, 1));
+  }
   vxmPdfDrawText(c, face, G, text, {x, baseline}, vxmPdfFill(0.05, 0.05, 0.08, 1.0));
+  if (!edit.hasSelection())
+    c->drawRect(gfx::Rect::XYWH(x + caretX, baseline - 0.82 * G, 1.2 * px, G), vxmPdfFill(0.13, 0.42, 0.92, 1.0));
   c->restore();
-  c->drawRect(gfx::Rect::XYWH(x + N, baseline - 0.82 * G, 1.2 * px, G), vxmPdfFill(0.13, 0.42, 0.92, 1.0));
 }

@@ -211,6 +211,9 @@ void VXMSkiaView::vxm_pdfTextEndTypingRun() {
 
 void VXMSkiaView::vxm_pdfTextMouseDown(VXMPdfCanvasCalls* m, gfx::Point w, int clicks, bool shift, bool option) {
   if (pdfTextSession) vxm_pdfTextSessionCommitOrDrop();
+  // A caret placed by the pointer stands before the glyph it was put at
+  // (End may have left it after the glyph before).
+  if (m) m->setTextEditAnchorsBack(false);
   if (pdfFillSignMode && activeTool == "text") {
     if (!vxm_pdfTextBeginNewAtWorld(w)) vxm_pdfTextClearSelection();
     return;

@@ -151,11 +151,11 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
     vxm_pdfTextSessionCancel();
     return true;
   }
-  // While a session is open Home and End are its own: the caret goes to the
-  // start or the end of the line being edited (the view stays).
-  if ((key == Qt::Key_Home || key == Qt::Key_End) && pdfTextSession) {
-    if (!pdfTextSessionIsNew) vxm_pdfTextSessionLineEnd(m, key == Qt::Key_End);
-    return true;
+  // Home, End, Up and Down move the caret through the text being edited
+  // (the view stays on its page); new text being typed keeps them.
+  if (key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Up || key == Qt::Key_Down) {
+    if (pdfTextSession && pdfTextSessionIsNew) return true;
+    return vxm_pdfTextCaretKeyDown(m, key, mods);
   }
   // Applies a keystroke's edit over the session's range; true when applied.
   auto apply = [&](const std::string& text, int64_t s, int64_t l) {
@@ -230,22 +230,59 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
   return true;
 }
 
-void VXMSkiaView::vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* m, bool end) {
-  const int64_t page = pdfTextSessionPage;
-  // The line of the caret's glyph; after typing, of the glyph before it.
-  int64_t glyph = end && pdfTextSessionLen > 0 ? pdfTextSessionLoc + pdfTextSessionLen - 1 : pdfTextSessionLoc;
-  if (pdfTextSessionLen == 0 && glyph > 0 && m->textEditAnchorsBackSet()) --glyph;
-  const VXMGlyphRange line = m->lineRangeForPageIndex(page, glyph);
-  if (line.length == 0) return;
-  const int64_t caret = int64_t(end ? line.location + line.length : line.location);
-  // At the line's end typing goes on after its last glyph.
-  m->setTextEditAnchorsBack(end);
-  pdfTextSessionLoc = caret;
-  pdfTextSessionLen = 0;
-  m->setTextSelectionPageIndex(page, {0, 0});
-  m->setTextCaretPageIndex(page, caret);
+bool VXMSkiaView::vxm_pdfTextCaretKeyDown(VXMPdfCanvasCalls* m, int key, Qt::KeyboardModifiers mods) {
+  VXMPdfArrowState st;
+  st.hasSelection = m->hasTextSelection() && m->textSelectionFirstPage() == m->textSelectionLastPage();
+  if (st.hasSelection) {
+    st.selPage = m->textSelectionPageIndex();
+    const VXMGlyphRange r = m->textSelectionGlyphRange();
+    st.selStart = int64_t(r.location);
+    st.selEnd = int64_t(r.location + r.length);
+    st.hasSelection = r.length > 0;
+  }
+  if (!st.hasSelection) {
+    st.caret = m->textCaretIndex();
+    st.caretPage = st.caret >= 0 ? m->textCaretPageIndex() : -1;
+  }
+  const int64_t page = st.hasSelection ? st.selPage : st.caretPage;
+  if (page < 0) return false;
+  st.glyphCount = m->glyphCountForPageIndex(int(page));
+  st.navPage = pdfCaretNavPage, st.navAnchor = pdfCaretNavAnchor, st.navFocus = pdfCaretNavFocus;
+  const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+  const VXMPdfCaretKey which = key == Qt::Key_Home  ? (command ? VXMPdfCaretKey::blockStart : VXMPdfCaretKey::lineStart)
+                               : key == Qt::Key_End ? (command ? VXMPdfCaretKey::blockEnd : VXMPdfCaretKey::lineEnd)
+                               : key == Qt::Key_Up  ? VXMPdfCaretKey::lineUp
+                                                    : VXMPdfCaretKey::lineDown;
+  VXMPdfCaretText text;
+  auto pair = [](VXMGlyphRange r) { return std::pair<int64_t, int64_t>{int64_t(r.location), int64_t(r.length)}; };
+  text.line = [m, page, pair](int64_t g) { return pair(m->lineRangeForPageIndex(page, g)); };
+  text.block = [m, page, pair](int64_t g) { return pair(m->blockRangeForPageIndex(page, g)); };
+  text.glyphBox = [m, page](int64_t g) {
+    const std::vector<pdfp::LayoutRect> rects = m->highlightRectsForPageIndex(page, {uint64_t(g), 1});
+    return rects.empty() ? gfx::Rect() : vxmRectOf(rects.front());
+  };
+  const VXMPdfCaretKeyResult moved =
+      vxmPdfCaretKeyMove(st, which, mods & Qt::ShiftModifier, m->textEditAnchorsBackSet(), text);
+  // A page without text keeps the key from the page navigation all the same.
+  if (!moved.move.handled) return true;
+  const VXMPdfArrowResult& r = moved.move;
+  pdfCaretNavPage = r.page, pdfCaretNavAnchor = r.navAnchor, pdfCaretNavFocus = r.navFocus;
+  if (r.selection) {
+    m->setTextCaretPageIndex(r.page, -1);
+    m->setTextSelectionPageIndex(r.page, {uint64_t(r.selStart), uint64_t(r.selEnd - r.selStart)});
+  } else {
+    // At a line's end typing goes on after its last glyph.
+    m->setTextEditAnchorsBack(moved.atLineEnd);
+    m->setTextSelectionPageIndex(r.page, {0, 0});
+    m->setTextCaretPageIndex(r.page, r.caret);
+  }
+  if (pdfTextSession && !pdfTextSessionIsNew && pdfTextSessionPage == r.page) {
+    pdfTextSessionLoc = r.selection ? r.selStart : r.caret;
+    pdfTextSessionLen = r.selection ? r.selEnd - r.selStart : 0;
+  }
   vxm_pdfEmitTextSelTick(m);
   renderNow();
+  return true;
 }
 
 void VXMSkiaView::drawPdfTextSession(gfx::Canvas* c, const gfx::Matrix& M) {

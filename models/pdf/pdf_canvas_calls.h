@@ -127,6 +127,11 @@ struct VXMPdfFormField {
   bool checked = false;
   int64_t widgetIndex = 0;
   std::string tooltip;
+  // Choice fields: the texts the options show, their export values and the
+  // options chosen (ascending); a combo box that also takes typed text.
+  std::vector<std::string> options, optionValues;
+  std::vector<int64_t> selected;
+  bool editable = false;
 };
 
 // A place to sign as the canvas and the automation tools read it.
@@ -283,6 +288,14 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
     return false;
   }
   virtual bool pushFormButtonForField(const std::string&, VXMPdfModelError*) { return false; }
+  // A combo box set to an option (by its export value) or, editable, to a
+  // typed text; a list box set to exactly those options (0-based).
+  virtual bool chooseFormComboValueForField(const std::string&, const std::string&, VXMPdfModelError*) {
+    return false;
+  }
+  virtual bool selectFormListOptionsForField(const std::string&, const std::vector<int64_t>&, VXMPdfModelError*) {
+    return false;
+  }
   // The places to sign on the bands the rectangle meets, in a stable order.
   virtual std::vector<VXMPdfSignatureSpot> signatureSpotsInWorldRect(const pdfp::LayoutRect&) { return {}; }
 

@@ -57,8 +57,12 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   // value for none); none with the error.
   virtual std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
                                                                       std::exception_ptr* error) = 0;
-  // Marks the current state as saved.
+  // Marks the current state as saved (the bytes the last assembly gave are
+  // the file's now).
   virtual void markCleanAfterSave() = 0;
+  // The size in bytes of the file the document was last saved to; -1 until
+  // a save (the file as opened is the one the reports read then).
+  virtual int64_t savedFileSize() const { return -1; }
   virtual bool isDirty() const = 0;
   virtual std::string lastSaveReport() const = 0;
 
@@ -161,6 +165,12 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   // not change pages refuses, answering false or nothing) ----
   // Turns the pages (0-based, ascending) by a multiple of 90 degrees.
   virtual bool pageRotateAtIndexes(const std::vector<int32_t>& /*indexes*/, int64_t /*degrees*/) { return false; }
+  // Deletes the pages (0-based; repeats and unknown indexes ignored); a
+  // refusal (every page named, no valid one) leaves its reason.
+  virtual bool pageDeleteAtIndexes(const std::vector<int32_t>& /*indexes*/, std::string* refusal) {
+    if (refusal) *refusal = "This document cannot delete pages.";
+    return false;
+  }
   // A page's crop and size as the crop dialog reads them; none for no page.
   virtual std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t /*index*/) { return std::nullopt; }
   // The 0-based indexes of the 1-based page numbers from … to that pass the

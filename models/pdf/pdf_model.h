@@ -409,7 +409,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A blank page after `index` (-1: first); a size that is not positive
   // takes the displayed size of the page at the index (clamped).
   bool pageAddAfterIndex(int64_t index, double width, double height);
-  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
+  // A refusal gives the document core's reason ("pdf: page_delete: ...").
+  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes, std::string* refusal = nullptr);
   bool pageDuplicateAtIndex(int64_t index) override;
   bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) override;
   bool pageMoveFromIndex(int64_t from, int64_t to) override;
@@ -553,8 +554,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                        VXMPdfModelError* error);
   // The report of the last successful assembly ("" before any).
   std::string lastSaveReport() const;
-  // The saved mark moves to the current step (after the caller wrote the bytes).
+  // The saved mark moves to the current step (after the caller wrote the
+  // bytes of the last assembly); the size of those bytes is the file's.
   void markCleanAfterSave();
+  int64_t savedFileSize() const { return _savedFileSize.load(std::memory_order_acquire); }
   // A new file of those pages (positions in the page order, in that order,
   // repeats kept), annotations kept or removed; error 10 on failure.
   std::optional<std::string> printReadyPDFForPagesAtIndexes(const std::vector<int32_t>& indexes,
@@ -905,7 +908,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> formFieldsJSON();
   // The page ids of the field's widgets that are on a page (lock held).
   std::vector<int32_t> vxm_formFieldPagesLocked(const std::string& name);
-  // The page's fillable fields in tab order.
+  // The page's fields (all but the read-only ones) in tab order.
   std::vector<std::string> formTabOrderForPageIndex(int64_t pageIndex);
 
   // ---- Form filling (pdf_model_forms.cpp): one step each; a refusal sets
@@ -920,6 +923,12 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                     VXMPdfModelError* error);
   // Runs the button's reset-form action.
   bool pushFormButtonForField(const std::string& name, VXMPdfModelError* error);
+  // The combo box's value (already so: true without a step).
+  bool chooseFormComboValueForField(const std::string& name, const std::string& value,
+                                    VXMPdfModelError* error) override;
+  // The list box's selection, exactly (already so: true without a step).
+  bool selectFormListOptionsForField(const std::string& name, const std::vector<int64_t>& options,
+                                     VXMPdfModelError* error) override;
   bool vxm_finishFormFill(const pdfform::FillResult& result, const std::vector<int32_t>& pages,
                           VXMPdfModelError* error);
   // The frame of a fill: the field's pages collected and the fill run under
@@ -1191,6 +1200,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::shared_ptr<const VXMPdfHistorySnapshot> _historyReadSnapshot;
   mutable std::mutex _historyReadMutex;
   std::string _lastSaveReport;
+  std::atomic<int64_t> _lastAssembledSize{-1};
+  std::atomic<int64_t> _savedFileSize{-1};
   mutable std::mutex _saveReportMutex;
   // The document lock, shared with the raster providers with a released flag.
   std::shared_ptr<VXMPdfDocHold> _hold;

@@ -124,6 +124,10 @@ VXMPdfFormField VXMPdfModel::vxm_formFieldDict(const pdfform::Field& f, const pd
   d.checked = f.kind == pdfform::FieldKind::checkbox && !d.onState.empty() && f.value == d.onState;
   d.widgetIndex = widgetIndex;
   if (_doc) d.tooltip = model_forms_tooltip(*_doc, f);
+  for (const std::string& o : f.options) d.options.push_back(model_forms_utf8(o));
+  for (const std::string& o : f.option_values) d.optionValues.push_back(model_forms_utf8(o));
+  d.selected.assign(f.selected.begin(), f.selected.end());
+  d.editable = f.editable;
   return d;
 }
 
@@ -294,6 +298,19 @@ bool VXMPdfModel::selectFormListOptionForField(const std::string& name, double x
   }
   if (result.ok && result.unchanged) return true;
   return vxm_finishFormFill(result, pages, error);
+}
+
+bool VXMPdfModel::chooseFormComboValueForField(const std::string& name, const std::string& value,
+                                               VXMPdfModelError* error) {
+  return vxm_fillForm(name, error, true, [&](pdfm::Doc& doc) { return pdfform::choose_combo(doc, name, value); });
+}
+
+bool VXMPdfModel::selectFormListOptionsForField(const std::string& name, const std::vector<int64_t>& options,
+                                                VXMPdfModelError* error) {
+  std::vector<int32_t> selection;
+  for (int64_t o : options) selection.push_back(o < INT32_MIN || o > INT32_MAX ? -1 : int32_t(o));
+  return vxm_fillForm(name, error, true,
+                      [&](pdfm::Doc& doc) { return pdfform::select_list(doc, name, std::move(selection)); });
 }
 
 bool VXMPdfModel::pushFormButtonForField(const std::string& name, VXMPdfModelError* error) {

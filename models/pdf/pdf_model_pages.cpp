@@ -42,8 +42,11 @@ bool VXMPdfModel::pageAddAfterIndex(int64_t index, double width, double height) 
   return vxm_finishPageOp(r, invalidating);
 }
 
-bool VXMPdfModel::pageDeleteAtIndexes(const std::vector<int32_t>& indexes) {
-  if (!_doc || !_hold || indexes.empty()) return false;
+bool VXMPdfModel::pageDeleteAtIndexes(const std::vector<int32_t>& indexes, std::string* refusal) {
+  if (!_doc || !_hold || indexes.empty()) {
+    if (refusal) *refusal = _doc ? "pdf: page_delete: no valid page index given" : "pdf: no open document";
+    return false;
+  }
   pdfm::PageOpResult r;
   std::vector<int32_t> invalidating;
   {
@@ -52,6 +55,7 @@ bool VXMPdfModel::pageDeleteAtIndexes(const std::vector<int32_t>& indexes) {
       if (int32_t row = _doc->row_at(i); row >= 0) invalidating.push_back(row);
     r = pdfm::page_delete(*_doc, indexes);
   }
+  if (!r.ok && refusal) *refusal = r.error;
   return vxm_finishPageOp(r, invalidating);
 }
 

@@ -130,6 +130,11 @@ std::string VXMPdfModel::documentSignaturesJSON() {
 std::string VXMPdfModel::documentInfoJSON() {
   if (!_doc) return "{}";
   std::string out = "{}";
-  vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::info_json(pdfd::read_info(doc)); });
+  vxm_withDoc([&](pdfm::Doc& doc) {
+    pdfd::DocInfo info = pdfd::read_info(doc);
+    // After a save the file is the one written, not the one opened.
+    if (const int64_t saved = savedFileSize(); info.ok && saved >= 0) info.fileSize = saved;
+    out = pdfd::info_json(info);
+  });
   return out;
 }

@@ -77,6 +77,7 @@ std::optional<pdfm::SavedBytes> VXMPdfModel::vxm_assembleWithMode(int32_t mode, 
     std::lock_guard<std::mutex> lock(_saveReportMutex);
     _lastSaveReport = pdfm::format_save_report(r.report);
   }
+  _lastAssembledSize.store(int64_t(r.shared.size()), std::memory_order_release);
   return std::move(r.shared);
 }
 
@@ -115,6 +116,8 @@ void VXMPdfModel::markCleanAfterSave() {
   std::lock_guard<std::mutex> lock(_hold->mutex);
   pdfm::Doc::mark_saved(*_doc);
   vxm_publishHistoryReadLocked();
+  if (const int64_t size = _lastAssembledSize.load(std::memory_order_acquire); size >= 0)
+    _savedFileSize.store(size, std::memory_order_release);
 }
 
 std::optional<std::string> VXMPdfModel::printReadyPDFForPagesAtIndexes(const std::vector<int32_t>& indexes,

@@ -136,6 +136,7 @@ void classify_field(Field& f)
         f.kind = FieldKind::signature;
     else
         f.kind = FieldKind::unknown;
+    f.editable = f.kind == FieldKind::combo && (ff & kFfEdit);
 }
 
 void read_choice(Field& f, QPDFObjectHandle dict, QPDFObjectHandle value)

@@ -49,6 +49,7 @@ inline constexpr int64_t kFfPassword = 8192;
 inline constexpr int64_t kFfRadio = 32768;
 inline constexpr int64_t kFfPushbutton = 65536;
 inline constexpr int64_t kFfCombo = 131072;
+inline constexpr int64_t kFfEdit = 262144;
 inline constexpr int64_t kFfFileSelect = 1048576;
 inline constexpr int64_t kFfMultiSelect = 2097152;
 inline constexpr int64_t kFfComb = 16777216;
@@ -92,6 +93,8 @@ struct Field {
     std::vector<std::string> options;
     std::vector<std::string> option_values;
     bool multi_select = false;
+    // A combo box that also takes typed text (/Ff Edit).
+    bool editable = false;
     int32_t top_index = 0;
     // Chosen option indices, ascending, without duplicates.
     std::vector<int32_t> selected;

@@ -489,7 +489,13 @@ void decide_fillable(ReadContext& cx, Form& form, QPDFObjectHandle acroform, Fie
         else f.refusal = "the button declares no action (/A), so there is nothing to run";
         return;
     case FieldKind::combo:
-        f.refusal = "combo (drop-down) choice fields are not wired yet";
+        if (no_widget) f.refusal = no_widget_refusal();
+        else if (f.read_only) f.refusal = kReadOnly;
+        else if (f.options.empty() && !f.editable)
+            f.refusal = "the combo box declares no /Opt options to choose from";
+        else if (!rect) f.refusal = "no widget of the field states a /Rect";
+        else if (f.da.empty()) f.refusal = "neither the field nor the /AcroForm states a /DA";
+        else check_da_font(cx, form, acroform, f, "out of scope");
         return;
     case FieldKind::list:
         if (no_widget) f.refusal = no_widget_refusal();

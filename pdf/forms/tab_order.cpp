@@ -45,8 +45,10 @@ std::vector<std::string> tab_order(const Form& form, const pdfm::Doc& doc, int32
     }
 
     std::vector<TabEntry> entries;
+    // Every field the user may reach, also one this editor cannot fill (it
+    // takes the focus and says why): only read-only fields are passed over.
     for (const Field& f : form.fields) {
-        if (!f.fillable)
+        if (f.read_only)
             continue;
         for (const Widget& w : f.widgets) {
             if (w.page != page_number || w.hidden || !w.has_rect)

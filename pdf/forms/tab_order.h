@@ -1,5 +1,6 @@
-// The order the tab key visits the fillable fields of one page: by rows
-// (/Tabs /R), by columns (/Tabs /C) or in /Annots order (anything else).
+// The order the tab key visits the fields of one page (all but the
+// read-only ones): by rows (/Tabs /R), by columns (/Tabs /C) or in /Annots
+// order (anything else).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,8 @@ struct TabEntry {
 
 inline constexpr int32_t kNotInAnnots = 0x100000;
 
-// Full names of the page's fillable fields in tab order, each once; empty
+// Full names of the page's fields that are not read-only, in tab order,
+// each once; empty
 // for a page number (1-based, among the live pages) out of range.
 std::vector<std::string> tab_order(const Form& form, const pdfm::Doc& doc, int32_t page_number);
 

@@ -271,9 +271,17 @@ bool check_max_len(const Field& field, std::string_view value, std::string& reas
 bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, std::string_view value,
                          FillResult& result, std::string& reason)
 {
+    return add_shown_value_appearance(doc, step, field, value, text_string(value), {}, {}, result, reason);
+}
+
+bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, std::string_view shown,
+                                const std::string& v_text, const std::vector<std::pair<std::string, std::string>>& set_too,
+                                const std::vector<std::string>& removed, FillResult& result, std::string& reason)
+{
     Prepared p;
-    if (!prepare(doc, field, value, result, p, reason))
+    if (!prepare(doc, field, shown, result, p, reason))
         return false;
+    p.v_text = v_text;
     int32_t drawn = 0;
     bool merged_drawn = false;
     for (const Widget& wd : field.widgets) {
@@ -330,9 +338,13 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
                     ap += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(old_ap.getKey(key));
         ap += " /N " + ref_text(number) + " >>";
         std::vector<std::pair<std::string, std::string>> set = {{"/AP", ap}};
-        if (wd.merged)
+        std::vector<std::string> gone;
+        if (wd.merged) {
             set.emplace_back("/V", p.v_text);
-        step.changes.push_back(override_change(doc, wd.objgen, dict_text(stored, set, {}), live));
+            set.insert(set.end(), set_too.begin(), set_too.end());
+            gone = removed;
+        }
+        step.changes.push_back(override_change(doc, wd.objgen, dict_text(stored, set, gone), live));
         ++drawn;
         merged_drawn = merged_drawn || wd.merged;
         result.font_size = size;
@@ -352,10 +364,30 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
             reason = "the field dictionary is unreadable";
             return false;
         }
-        step.changes.push_back(override_change(doc, field.objgen, dict_text(fd, {{"/V", p.v_text}}, {}),
+        std::vector<std::pair<std::string, std::string>> set = {{"/V", p.v_text}};
+        set.insert(set.end(), set_too.begin(), set_too.end());
+        step.changes.push_back(override_change(doc, field.objgen, dict_text(fd, set, removed),
                                                QPDFObjectHandle::newNull()));
     }
     return true;
+}
+
+bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
+                           std::string& content, std::string& resources)
+{
+    Prepared p;
+    FillResult ignored;
+    std::string reason;
+    try {
+        if (!prepare(doc, field, shown, ignored, p, reason))
+            return false;
+        double size = 0;
+        content = text_content(field, p, w, h, size);
+        resources = p.resources;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 FillResult set_text(pdfm::Doc& doc, std::string_view name, std::string_view value)

@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pdf/forms/fill.h"
 
@@ -27,6 +29,19 @@ bool check_max_len(const Field& field, std::string_view value, std::string& reas
 // may then hold changes already and must be dropped whole.
 bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, std::string_view value,
                          FillResult& result, std::string& reason);
+// The same drawing `shown` while /V gets `v_text` (PDF syntax), with more
+// keys set and removed where /V is written (a combo box: its option's
+// display text drawn, the export value stored, /I with it).
+bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, std::string_view shown,
+                                const std::string& v_text, const std::vector<std::pair<std::string, std::string>>& set_too,
+                                const std::vector<std::string>& removed, FillResult& result, std::string& reason);
+
+// What a reader draws for a one-value field (a text field, a combo box)
+// that shows `shown` in a w x h widget: the appearance content the filler
+// would write and the /Resources value it names its font in. False when the
+// field's /DA font cannot be used.
+bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
+                           std::string& content, std::string& resources);
 
 // The text-state, colour and graphics-state operators of a /DA, written
 // again from their tokens: whatever else the string holds (other

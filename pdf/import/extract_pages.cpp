@@ -2,12 +2,160 @@
 #include "pdf/import/source.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <exception>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace pdfm::detail {
+
+namespace {
+
+// Where a link inside the file points: the page and the rest of its
+// destination array (the fit and its numbers).
+struct LinkTarget {
+    QPDFObjGen page;
+    std::vector<std::string> tail;  // each item as PDF text
+};
+
+// A named destination of the file: the catalog's /Dests (names) or the name
+// tree /Names /Dests (strings); null when neither holds it.
+QPDFObjectHandle named_destination(QPDF& q, QPDFObjectHandle name)
+{
+    QPDFObjectHandle root = q.getRoot();
+    if (name.isName()) {
+        QPDFObjectHandle dests = root.getKey("/Dests");
+        return dests.isDictionary() ? dests.getKey(name.getName()) : QPDFObjectHandle::newNull();
+    }
+    QPDFObjectHandle names = root.getKey("/Names");
+    QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
+    if (!tree.isDictionary())
+        return QPDFObjectHandle::newNull();
+    QPDFNameTreeObjectHelper helper(tree, q);
+    QPDFObjectHandle found;
+    return helper.findObject(name.getUTF8Value(), found) ? found : QPDFObjectHandle::newNull();
+}
+
+// The page a destination names in the file, with the rest of it; none for a
+// destination that names no page of the file. A link whose destination
+// cannot be read counts as pointing nowhere.
+std::optional<LinkTarget> destination_page(QPDF& q, QPDFObjectHandle dest,
+                                           const std::vector<QPDFObjectHandle>& pages)
+{
+    for (int hop = 0; hop < 4 && !dest.isArray(); ++hop) {
+        if (dest.isName() || dest.isString())
+            dest = named_destination(q, dest);
+        else if (dest.isDictionary())
+            dest = dest.getKey("/D");
+        else
+            return std::nullopt;
+    }
+    if (!dest.isArray() || dest.getArrayNItems() < 1)
+        return std::nullopt;
+    QPDFObjectHandle first = dest.getArrayItem(0);
+    LinkTarget t;
+    if (first.isIndirect() && first.isPageObject()) {
+        t.page = first.getObjGen();
+    } else if (first.isInteger() && first.getIntValue() >= 0 &&
+               first.getIntValue() < static_cast<long long>(pages.size())) {
+        t.page = pages[static_cast<size_t>(first.getIntValue())].getObjGen();
+    } else {
+        return std::nullopt;
+    }
+    for (int i = 1, n = dest.getArrayNItems(); i < n; ++i)
+        t.tail.push_back(dest.getArrayItem(i).unparseResolved());
+    return t;
+}
+
+// The destination of a link inside the file (/Dest, or a /GoTo action);
+// none for any other annotation or action.
+std::optional<QPDFObjectHandle> internal_destination(QPDFObjectHandle annot)
+{
+    if (!annot.isDictionary())
+        return std::nullopt;
+    QPDFObjectHandle subtype = annot.getKey("/Subtype");
+    if (!subtype.isName() || subtype.getName() != "/Link")
+        return std::nullopt;
+    if (annot.hasKey("/Dest"))
+        return annot.getKey("/Dest");
+    QPDFObjectHandle action = annot.getKey("/A");
+    QPDFObjectHandle kind = action.isDictionary() ? action.getKey("/S") : QPDFObjectHandle::newNull();
+    if (kind.isName() && kind.getName() == "/GoTo")
+        return action.getKey("/D");
+    return std::nullopt;
+}
+
+// The links of a page to a page that is not written are taken off it; the
+// others are listed, in the order of the page's /Annots, with where they
+// point (none for the annotations that are no such link).
+std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHandle page,
+                                                         const std::vector<QPDFObjectHandle>& pages,
+                                                         const std::set<QPDFObjGen>& written)
+{
+    std::vector<std::optional<LinkTarget>> targets;
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray())
+        return targets;
+    std::vector<QPDFObjectHandle> kept;
+    for (QPDFObjectHandle a : annots.getArrayAsVector()) {
+        std::optional<QPDFObjectHandle> dest;
+        std::optional<LinkTarget> target;
+        try {
+            dest = internal_destination(a);
+            if (dest)
+                target = destination_page(q, *dest, pages);
+        } catch (const std::exception&) {
+            dest.reset();  // an annotation that cannot be read goes as it is
+        }
+        if (!dest) {
+            kept.push_back(a);
+            targets.emplace_back();
+            continue;
+        }
+        if (!target || !written.count(target->page))
+            continue;
+        kept.push_back(a);
+        targets.push_back(std::move(target));
+    }
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+    return targets;
+}
+
+// The document information (/Info: its text, date, name and number
+// entries) and the catalog's XMP /Metadata stream of the file, copied into
+// the new one. What is no such thing (an /Info that names the page tree)
+// is left behind; the pages are written all the same.
+void copy_document_information(QPDF& src, QPDF& dst)
+{
+    try {
+        QPDFObjectHandle info = src.getTrailer().getKey("/Info");
+        QPDFObjectHandle type = info.isDictionary() ? info.getKey("/Type") : QPDFObjectHandle::newNull();
+        if (info.isDictionary() && !type.isName()) {
+            QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+            for (const std::string& key : info.getKeys()) {
+                QPDFObjectHandle v = info.getKey(key);
+                if (v.isString() || v.isName() || v.isNumber() || v.isBool())
+                    copy.replaceKey(key, QPDFObjectHandle::parse(v.unparseResolved()));
+            }
+            if (!copy.getKeys().empty())
+                dst.getTrailer().replaceKey("/Info", dst.makeIndirectObject(copy));
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        QPDFObjectHandle metadata = src.getRoot().getKey("/Metadata");
+        if (metadata.isStream() && metadata.isIndirect() && metadata.getDict().getKey("/Subtype").isName() &&
+            metadata.getDict().getKey("/Subtype").getName() == "/XML")
+            dst.getRoot().replaceKey("/Metadata", dst.copyForeignObject(metadata));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t>& indexes,
                               bool keep_annots, int32_t expected_pages,
@@ -37,13 +185,43 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
             }
         }
         QPDFPageDocumentHelper(*src.qpdf).pushInheritedAttributesToPage();
-        if (!keep_annots)
-            for (QPDFObjectHandle p : src.pages) p.removeKey("/Annots");
+        // The links of the pages written keep only the destinations the new
+        // file holds, aimed at its own pages once they are there.
+        std::set<QPDFObjGen> written;
+        for (int32_t i : indexes) written.insert(src.pages[i].getObjGen());
+        std::map<QPDFObjGen, std::vector<std::optional<LinkTarget>>> links;
+        for (int32_t i : indexes) {
+            QPDFObjectHandle p = src.pages[i];
+            if (!keep_annots)
+                p.removeKey("/Annots");
+            else if (!links.count(p.getObjGen()))
+                links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written);
+        }
         QPDF dst;
         dst.emptyPDF();
         dst.setSuppressWarnings(true);
+        copy_document_information(*src.qpdf, dst);
         QPDFPageDocumentHelper dst_pages(dst);
         for (int32_t i : indexes) dst_pages.addPage(QPDFPageObjectHelper(src.pages[i]), false);
+        std::vector<QPDFPageObjectHelper> made = dst_pages.getAllPages();
+        std::map<QPDFObjGen, QPDFObjectHandle> first_copy;
+        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k)
+            first_copy.emplace(src.pages[indexes[k]].getObjGen(), made[k].getObjectHandle());
+        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k) {
+            const std::vector<std::optional<LinkTarget>>& targets = links[src.pages[indexes[k]].getObjGen()];
+            QPDFObjectHandle annots = made[k].getObjectHandle().getKey("/Annots");
+            if (!annots.isArray())
+                continue;
+            for (int a = 0, n = annots.getArrayNItems(); a < n && static_cast<size_t>(a) < targets.size(); ++a) {
+                if (!targets[a])
+                    continue;
+                std::vector<QPDFObjectHandle> dest{first_copy.at(targets[a]->page)};
+                for (const std::string& item : targets[a]->tail) dest.push_back(QPDFObjectHandle::parse(item));
+                QPDFObjectHandle link = annots.getArrayItem(a);
+                link.removeKey("/A");
+                link.replaceKey("/Dest", QPDFObjectHandle::newArray(dest));
+            }
+        }
         QPDFWriter w(dst);
         w.setOutputMemory();
         w.setSuppressOriginalObjectIDs(true);

@@ -19,7 +19,10 @@ struct PagesFromFile {
 // Reads `file` (with `password`, or the encryption key in hex when
 // `password_is_hex_key`) and writes a new PDF holding its pages
 // `indexes` (0-based, any order, repeats allowed) in list order. Without
-// `keep_annots` each written page loses its /Annots. When `expected_pages`
+// `keep_annots` each written page loses its /Annots; with it, a link to a
+// page of the file is aimed at the first copy of that page, or taken off
+// when the page is not written (a named destination becomes an explicit
+// one). The file's /Info and XMP /Metadata go with the pages. When `expected_pages`
 // is not negative and the file holds another number of pages, nothing is
 // written and `page_count` tells what the file held. Never throws.
 PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t>& indexes,

@@ -12,6 +12,8 @@
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
+#include "pdf/core/page_row.h"
+#include "pdf/core/unparse.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/resources.h"
 #include "pdf/edit/segment.h"
@@ -37,6 +39,18 @@ bool overlaps_any(const Rect& o, const std::vector<Rect>& boxes)
 {
     for (const Rect& b : boxes)
         if (o.x1 > b.x0 && o.x0 < b.x1 && o.y1 > b.y0 && o.y0 < b.y1)
+            return true;
+    return false;
+}
+
+// The bounds meet some box: they overlap it or touch its edge. An
+// annotation that meets the redaction leaves the page whole, since what it
+// shows or carries (a link's address, a note's text, a field's value) may
+// be what the box covers.
+bool meets_any(const Rect& o, const std::vector<Rect>& boxes)
+{
+    for (const Rect& b : boxes)
+        if (o.x1 >= b.x0 && o.x0 <= b.x1 && o.y1 >= b.y0 && o.y0 <= b.y1)
             return true;
     return false;
 }
@@ -224,6 +238,78 @@ std::string format_count_reason(const char* format, long a, long b, long c)
     char buf[512];
     std::snprintf(buf, sizeof buf, format, a, b, c);
     return buf;
+}
+
+// The name of a dictionary entry, or "" when it is not a name.
+std::string name_of(QPDFObjectHandle d, const char* key)
+{
+    QPDFObjectHandle v = d.isDictionary() ? d.getKey(key) : QPDFObjectHandle::newNull();
+    return v.isName() ? v.getName() : std::string();
+}
+
+// What stays of a stored annotation the redaction took off its page. The
+// full rebuild writes every object something still names (the structure
+// tree's object reference, a field's /Kids, another annotation's /Popup),
+// so the object itself is cut down to a hidden annotation of the same
+// subtype without a rectangle, contents, action or appearance; a widget
+// keeps only the keys that place it in the form's field tree.
+std::string redacted_annotation_stub(QPDFObjectHandle d)
+{
+    static const char* const kept[] = {"/Type", "/Subtype", "/Parent", "/T", "/FT", "/Ff"};
+    std::string s = "<<";
+    if (d.isDictionary())
+        for (const char* key : kept)
+            if (d.hasKey(key))
+                s += std::string(" ") + key + " " + unparse_whole(d.getKey(key));
+    return s + " /Rect [ 0 0 0 0 ] /F 2 >>";
+}
+
+// The field entries that hold what a field shows: a field none of whose
+// widgets stays on a page loses them with its last widget.
+bool field_value_key(std::string_view key)
+{
+    return key == "/V" || key == "/DV" || key == "/RV" || key == "/I" || key == "/Opt";
+}
+
+// Override changes for the stored annotations a redaction detached: each
+// becomes its stub, and the parent field of detached widgets whose every
+// widget is now off its page loses its values.
+void scrub_detached_annotations(Doc& doc, const std::vector<QPDFObjGen>& detached, std::vector<Change>& changes)
+{
+    if (detached.empty())
+        return;
+    std::set<QPDFObjGen> gone(detached.begin(), detached.end());
+    for (const PageRow& r : doc.rows)
+        gone.insert(r.hidden_annots.begin(), r.hidden_annots.end());
+    std::set<QPDFObjGen> parents;
+    for (const QPDFObjGen& og : detached) {
+        QPDFObjectHandle d = annot_detail::current_dict(doc, false, og, std::string(), "pdfm::redact");
+        if (name_of(d, "/Subtype") == "/Widget" && d.getKey("/Parent").isIndirect())
+            parents.insert(d.getKey("/Parent").getObjGen());
+        changes.push_back(annotation_override_change(doc, og, redacted_annotation_stub(d)));
+    }
+    for (const QPDFObjGen& og : parents) {
+        if (gone.count(og))
+            continue;
+        QPDFObjectHandle field = annot_detail::current_dict(doc, false, og, std::string(), "pdfm::redact");
+        if (!field.isDictionary())
+            continue;
+        QPDFObjectHandle kids = field.getKey("/Kids");
+        bool all_gone = kids.isArray();
+        bool holds_value = false;
+        if (kids.isArray())
+            for (QPDFObjectHandle kid : kids.getArrayAsVector())
+                all_gone = all_gone && kid.isIndirect() && gone.count(kid.getObjGen());
+        for (const std::string& key : field.getKeys())
+            holds_value = holds_value || field_value_key(key);
+        if (!all_gone || !holds_value)
+            continue;
+        std::string text = "<<";
+        for (const std::string& key : field.getKeys())
+            if (!field_value_key(key))
+                text += " " + pdfc::format_name(key) + " " + unparse_whole(field.getKey(key));
+        changes.push_back(annotation_override_change(doc, og, text + " >>"));
+    }
 }
 
 struct ShowEdit {
@@ -560,12 +646,8 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                             continue;
                         QPDFObjectHandle d = annot_detail::current_dict(doc, false, og, std::string(), "pdfm::redact");
                         Rect r;
-                        if (!read_rect(d, r) || !overlaps_any(r, boxes))
+                        if (!read_rect(d, r) || !meets_any(r, boxes))
                             continue;
-                        if (!inside_one(r, boxes)) {
-                            ++report.annotationsKept;
-                            continue;
-                        }
                         detach.push_back(og);
                         // Its popup goes with it: a note's text must not stay
                         // on the page in the popup that shows it.
@@ -582,12 +664,8 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                         continue;
                     QPDFObjectHandle d = annot_detail::parse_session(doc, doc.minted[static_cast<size_t>(m)].text, "pdfm::redact");
                     Rect r;
-                    if (!read_rect(d, r) || !overlaps_any(r, boxes))
+                    if (!read_rect(d, r) || !meets_any(r, boxes))
                         continue;
-                    if (!inside_one(r, boxes)) {
-                        ++report.annotationsKept;
-                        continue;
-                    }
                     session_off.push_back(m);
                     ++report.annotations;
                 }
@@ -733,6 +811,7 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
             }
             for (const QPDFObjGen& og : detach)
                 changes.push_back(annot_detail::hide_stored_change(row, og));
+            scrub_detached_annotations(doc, detach, changes);
             if (!session_off.empty()) {
                 std::string refusal;
                 if (!switch_off_session_annotations(doc, row, session_off, &changes, &refusal))

@@ -2,8 +2,9 @@
 // Area redaction: everything a set of boxes covers leaves one page (glyphs
 // are cut out of their showing operators, images, inline images, forms and
 // paths wholly inside a box lose the operators that draw them, annotations
-// inside a box leave the page), then the boxes are painted as opaque filled
-// rectangles. Only the page's own content stream is rewritten; what cannot be
+// whose rectangle meets a box leave the page and keep nothing of what they
+// carried, a field losing its last widget its value too), then the boxes are
+// painted as opaque filled rectangles. Only the page's own content stream is rewritten; what cannot be
 // taken out exactly refuses the whole call before anything changes. One
 // successful call is one undo step and sets the document's redacted flag, so
 // that every later save rebuilds the whole file.

@@ -21,6 +21,7 @@
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/annots.h"
 #include "pdf/render/buttons.h"
+#include "pdf/render/field_values.h"
 #include "pdf/render/interp.h"
 
 namespace pdfi::detail {
@@ -613,7 +614,8 @@ void Interp::draw_annotations()
                 QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
                 if (annotation_subtype(entry) == "/Popup")
                     popup_parent = stored_popup_parent(entry, annots);
-                draw_annotation(load_overridden_annotation(doc, entry, session_scratch()), parent, popup_parent);
+                draw_annotation(load_overridden_annotation(doc, entry, session_scratch()), parent, popup_parent,
+                                entry.isIndirect() ? entry.getObjGen() : QPDFObjGen());
             } catch (const std::exception&) {
                 stats.malformed_ops++;
             }
@@ -635,7 +637,8 @@ void Interp::draw_annotations()
     }
 }
 
-void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent)
+void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent,
+                             QPDFObjGen stored)
 {
     if (!canvas)
         return;
@@ -643,7 +646,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
     AnnotInfo info;
     QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
     gfx::Matrix placement;
-    const bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
+    bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
     // Hidden by optional content (counted); else the flags this pass ignores are counted.
     auto hidden = [&] {
         QPDFObjectHandle oc = annot.getKey("/OC");
@@ -655,11 +658,46 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
             stats.annots_flags_ignored++;
         return false;
     };
+    // A text or choice field drawn from its value where the viewer is to
+    // make its appearance (the file asks for it, or the widget has none).
+    std::unique_ptr<QPDF> value_scratch;
+    ResScope value_scope;
+    bool from_value = false;
+    if (info.subtype == "/Widget" && (ready || status == 4)) {
+        double rect[4];
+        FieldValueAppearance made;
+        if (annot_rect(annot, rect) && field_value_appearance(doc, annot, stored, rect, ready, made)) {
+            try {
+                value_scratch = new_scratch();
+                QPDFObjectHandle s = QPDFObjectHandle::newStream(value_scratch.get(), made.content);
+                QPDFObjectHandle d = s.getDict();
+                d.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+                d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+                d.replaceKey("/BBox", QPDFObjectHandle::parse("[ 0 0 " + pdfc::format_number(made.w) + " " +
+                                                              pdfc::format_number(made.h) + " ]"));
+                const double box[4] = {0, 0, made.w, made.h};
+                const double* m = made.matrix;
+                gfx::Matrix placed;
+                if (appearance_matrix(box, pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]), rect, placed)) {
+                    make_res_scope(field_value_resources(doc, made.resources), value_scope);
+                    value_scope.parent = &parent_scope;
+                    appearance = s;
+                    placement = placed;
+                    std::copy(rect, rect + 4, info.rect);
+                    info.prepared = true;
+                    ready = from_value = true;
+                    stats.annots_synth_ap++;
+                }
+            } catch (const std::exception&) {
+                from_value = false;
+            }
+        }
+    }
     if (ready) {
         if (hidden())
             return;
         std::unique_ptr<QPDF> scratch;
-        if (info.subtype == "/Widget") {
+        if (info.subtype == "/Widget" && !from_value) {
             std::string content = stateless_toggle_appearance(doc, annot, info.rect);
             if (!content.empty()) {
                 scratch = new_scratch();
@@ -692,7 +730,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         reset_state();
         gs.ctm = initial_ctm * placement;
         pattern_base = gs.ctm;
-        draw_form(appearance, parent_scope, 0);
+        draw_form(appearance, from_value ? value_scope : parent_scope, 0);
         canvas->restoreToCount(saved);
         canvas->setMatrix(base);
         stats.annots_drawn++;
@@ -956,7 +994,7 @@ namespace {
 
 // Fetches annotation `index` of a row; the scratch keeps session objects alive.
 bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& annot, QPDFObjectHandle& popup_parent,
-                      std::unique_ptr<QPDF>& scratch)
+                      std::unique_ptr<QPDF>& scratch, QPDFObjGen* stored_ref = nullptr)
 {
     if (!doc.is_open() || row < 0 || static_cast<size_t>(row) >= doc.rows.size() || index < 0)
         return false;
@@ -975,6 +1013,8 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
             }
             if (detail::annotation_subtype(entry) == "/Popup")
                 popup_parent = detail::stored_popup_parent(entry, annots);
+            if (stored_ref && entry.isIndirect())
+                *stored_ref = entry.getObjGen();
             annot = pdfm::effective_object(doc, entry);
             if (entry.isIndirect() && doc.overrides.count(entry.getObjGen()) != 0) {
                 // As the page's pass draws it: the override's text names the
@@ -1023,13 +1063,22 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
         return info;
     QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
-    if (!fetch_annotation(doc, row, index, annot, parent, scratch))
+    QPDFObjGen stored;
+    if (!fetch_annotation(doc, row, index, annot, parent, scratch, &stored))
         return info;
     QPDFObjectHandle ap = QPDFObjectHandle::newNull();
     gfx::Matrix m;
     int status = 4;
     try {
         detail::prepare_annotation(annot, info, ap, m, status, parent);
+        // A text or choice field without appearance is drawn from its value.
+        double rect[4];
+        detail::FieldValueAppearance made;
+        if (!info.prepared && status == 4 && info.subtype == "/Widget" && detail::annot_rect(annot, rect) &&
+            detail::field_value_appearance(doc, annot, stored, rect, false, made)) {
+            std::copy(rect, rect + 4, info.rect);
+            info.prepared = true;
+        }
     } catch (const std::exception&) {
         return AnnotInfo();
     }
@@ -1235,11 +1284,12 @@ void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas,
         return;
     QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
-    if (fetch_annotation(doc, row, index, annot, parent, scratch)) {
+    QPDFObjGen stored;
+    if (fetch_annotation(doc, row, index, annot, parent, scratch, &stored)) {
         detail::ResScope scope = detail::page_scope(doc.rows[static_cast<size_t>(row)]);
         const int saved = canvas->save();
         try {
-            in.draw_annotation(annot, scope, parent);
+            in.draw_annotation(annot, scope, parent, stored);
         } catch (const std::exception&) {
             in.stats.malformed_ops++;
         }

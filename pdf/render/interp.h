@@ -425,7 +425,9 @@ public:
 
     // Annotations (annots.cpp).
     void draw_annotations();
-    void draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent);
+    // `stored`: the annotation's object in the file, when it is one.
+    void draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent,
+                         QPDFObjGen stored = QPDFObjGen());
     void draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo& info, QPDFObjectHandle popup_parent);
 
     // Text (text.cpp).

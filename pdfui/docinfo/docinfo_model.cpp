@@ -46,8 +46,10 @@ void VXMDocumentInfoVM::refresh(bool force) {
   supported_ = true;
   const std::shared_ptr<VXMPdfControllerCalls> model = d->pdf_model;
   const int64_t revision = model->contentRevision();
-  if (!force && revision == loaded_revision_) return;
+  const int64_t savedSize = model->savedFileSize();
+  if (!force && revision == loaded_revision_ && savedSize == loaded_saved_size_) return;
   loaded_revision_ = revision;
+  loaded_saved_size_ = savedSize;
   loading_ = true;
   ++reads_;
   changes.announce();
@@ -60,8 +62,8 @@ void VXMDocumentInfoVM::refresh(bool force) {
         return DocInfoSnapshots{m.documentInfoJSON(), m.substitutedFontsJSON(), m.documentInksJSON(),
                                 m.securityInfoJSON(), m.formFieldsJSON().value_or(std::string())};
       },
-      [alive, this, revision](DocInfoSnapshots texts) {
-        if (alive.expired() || loaded_revision_ != revision) return;
+      [alive, this, revision, savedSize](DocInfoSnapshots texts) {
+        if (alive.expired() || loaded_revision_ != revision || loaded_saved_size_ != savedSize) return;
         applySnapshots(texts.info, texts.substitutedFonts, texts.inks, texts.security, texts.forms);
       });
 }
@@ -80,6 +82,7 @@ void VXMDocumentInfoVM::clear() {
   loading_ = false;
   loaded_ = false;
   loaded_revision_ = -1;
+  loaded_saved_size_ = -1;
   changes.announce();
 }
 

@@ -6,8 +6,8 @@
 // password and permission set sent to the model (the permissions sheet).
 // A read is started only when due: an unforced refresh acts for the active
 // document while "Document Info" is on screen, and only when the content
-// revision moved since the last read; a result whose revision is no longer
-// the latest is dropped. Plain C++: no Qt in this header; main thread only,
+// revision moved since the last read or the document was saved since; a
+// result whose revision is no longer the latest is dropped. Plain C++: no Qt in this header; main thread only,
 // except the snapshot reads.
 #pragma once
 
@@ -97,6 +97,8 @@ class VXMDocumentInfoVM {
   std::optional<VXMDocInfoFormsDTO> forms_;
   std::string footer_, partial_scan_;
   int64_t loaded_revision_ = -1;
+  // The saved file's size the last read saw: a save makes a read due too.
+  int64_t loaded_saved_size_ = -1;
   int64_t reads_ = 0;
   std::optional<std::string> last_refusal_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

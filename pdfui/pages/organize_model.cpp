@@ -5,6 +5,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "canvas/view/skia_view.h"
+#include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/pages/pages_model.h"
 #include "platform/tolvendi/logger.h"
 
@@ -157,6 +158,8 @@ std::vector<VXMOrganizeMenuItem> VXMOrganizePagesVM::contextMenu(int64_t page) {
       separator,
       item(many ? "Duplicate " + n + " Pages" : "Duplicate Page",
            [targets](VXMOrganizePagesVM& m) { m.duplicate(targets); }),
+      item(many ? "Delete " + n + " Pages" : "Delete Page",
+           [targets](VXMOrganizePagesVM& m) { m.deletePages(targets); }),
       separator,
       item("Extract to a New PDF\u2026", [targets](VXMOrganizePagesVM& m) { m.extract(targets); }),
       item("Insert Pages from File\u2026", [](VXMOrganizePagesVM& m) { m.insertFromFile(); }),
@@ -205,6 +208,10 @@ bool VXMOrganizePagesVM::handleKey(const VXMOrganizeKey& key) {
       return moveFocus(-all, key.shift), true;
     case kVXMOrganizeKeyEnd:
       return moveFocus(+all, key.shift), true;
+    case kVXMOrganizeKeyDelete:
+    case kVXMOrganizeKeyForwardDelete:
+      if (!key.shift) deletePages(sortedSelection());
+      return !key.shift;
     default:
       return false;
   }
@@ -230,6 +237,9 @@ bool VXMOrganizePagesVM::wantsKey(const VXMOrganizeKey& key) {
     case kVXMOrganizeKeyHome:
     case kVXMOrganizeKeyEnd:
       return true;
+    case kVXMOrganizeKeyDelete:
+    case kVXMOrganizeKeyForwardDelete:
+      return !key.shift;
     default:
       return false;
   }
@@ -280,6 +290,25 @@ void VXMOrganizePagesVM::extract(const std::vector<int64_t>& targets) {
   std::shared_ptr<VXMDocManager> d = p->doc.lock();
   if (!d || !d->pdf_model) return organize_model_log("Pages \u25B8 Extract Pages\u2026: not a PDF document \u2014 ignored");
   d->x_layout_extract_pages();
+}
+
+void VXMOrganizePagesVM::deletePages(const std::vector<int64_t>& targets) {
+  std::shared_ptr<VXMPagesVM> p = pages.lock();
+  if (!p) return;
+  if (targets.empty()) return organize_model_log("Organize Pages \u25B8 Delete: nothing selected \u2014 ignored");
+  if (!p->deletePages(targets)) return;
+  std::shared_ptr<VXMDocManager> d = p->doc.lock();
+  const int64_t count = d && d->pdf_model ? d->pdf_model->pageCount() : 0;
+  if (count <= 0) {
+    setSelected({});
+    return setFocus(std::nullopt);
+  }
+  const int64_t next = std::min(*std::min_element(targets.begin(), targets.end()), count - 1);
+  // The controller emptied the document's selection with the pages: the
+  // new one is handed on even where the indexes look the same.
+  selected_.clear();
+  setSelected({next});
+  setFocus(next);
 }
 
 void VXMOrganizePagesVM::insertFromFile() {

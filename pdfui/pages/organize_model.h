@@ -30,7 +30,8 @@ struct VXMOrganizeKey {
 inline constexpr int kVXMOrganizeKeyReturn = 36, kVXMOrganizeKeyEnter = 76, kVXMOrganizeKeyEscape = 53,
                      kVXMOrganizeKeyLeft = 123, kVXMOrganizeKeyRight = 124, kVXMOrganizeKeyDown = 125,
                      kVXMOrganizeKeyUp = 126, kVXMOrganizeKeyPageUp = 116, kVXMOrganizeKeyPageDown = 121,
-                     kVXMOrganizeKeyHome = 115, kVXMOrganizeKeyEnd = 119;
+                     kVXMOrganizeKeyHome = 115, kVXMOrganizeKeyEnd = 119, kVXMOrganizeKeyDelete = 51,
+                     kVXMOrganizeKeyForwardDelete = 117;
 
 // One item of the page context menu: a title and what it runs, or a separator.
 struct VXMOrganizeMenuItem {
@@ -85,6 +86,9 @@ class VXMOrganizePagesVM : public std::enable_shared_from_this<VXMOrganizePagesV
   void rotate(const std::vector<int64_t>& targets, int64_t degrees);
   void duplicate(const std::vector<int64_t>& targets);
   void extract(const std::vector<int64_t>& targets);
+  // Deletes them; the page that took the first one's place (else the last)
+  // is then the one selected.
+  void deletePages(const std::vector<int64_t>& targets);
   void insertFromFile();
 
   // "no pages", "1 page", "N pages", then " · M selected" when any are.

@@ -72,6 +72,12 @@ VXMOrganizeKey vxmOrganizeKeyOf(const QKeyEvent& event) {
     case Qt::Key_End:
       key.code = kVXMOrganizeKeyEnd;
       break;
+    case Qt::Key_Backspace:
+      key.code = kVXMOrganizeKeyDelete;
+      break;
+    case Qt::Key_Delete:
+      key.code = kVXMOrganizeKeyForwardDelete;
+      break;
     default:
       break;
   }

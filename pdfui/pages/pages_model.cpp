@@ -871,6 +871,22 @@ void VXMPagesVM::rotatePages(std::vector<int64_t> indexes, int64_t degrees) {
   refresh();
 }
 
+bool VXMPagesVM::deletePages(std::vector<int64_t> indexes) {
+  std::shared_ptr<VXMDocManager> d = doc.lock();
+  if (!d || !d->pdf_model) {
+    pages_model_log("Pages \u25B8 Delete Pages: not a PDF document \u2014 ignored", tlog_level::debug);
+    return false;
+  }
+  indexes = pages_model_distinct_ascending(std::move(indexes));
+  if (indexes.empty()) {
+    pages_model_log("Pages \u25B8 Delete Pages: no page named \u2014 ignored", tlog_level::debug);
+    return false;
+  }
+  const bool deleted = d->deletePages(indexes);
+  refresh();
+  return deleted;
+}
+
 void VXMPagesVM::applyMaster(const std::optional<std::string>& masterId, std::vector<int64_t> indexes) {
   indexes = pages_model_distinct_ascending(std::move(indexes));
   if (indexes.empty()) return;

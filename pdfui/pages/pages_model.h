@@ -4,7 +4,8 @@
 // the master being edited, facing pages), keeps the sidebar's page selection
 // and the pages bookmarks point to, renders thumbnails of the rows in and
 // near view through the engine under a byte budget, and carries the page
-// commands (go to, move, duplicate, rotate, apply a master, cover page).
+// commands (go to, move, duplicate, rotate, delete, apply a master, cover
+// page).
 // Every command ends with a fresh snapshot: the sidebar shows what the engine
 // reports, never what a command asked for.
 //
@@ -202,6 +203,9 @@ class VXMPagesVM : public VXMPagesModelPort, public std::enable_shared_from_this
   void movePages(std::vector<int64_t> indexes, int64_t gap);
   void duplicatePages(std::vector<int64_t> indexes);
   void rotatePages(std::vector<int64_t> indexes, int64_t degrees);
+  // Deletes the pages through the document controller (one undo step; a
+  // refusal is its alert); whether they went.
+  bool deletePages(std::vector<int64_t> indexes);
   void applyMaster(const std::optional<std::string>& masterId, std::vector<int64_t> indexes);
   void setShowCoverPage(bool show);
 

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -146,6 +147,10 @@ class VXMPagesListCanvas : public QWidget {
     setObjectName("VXMPagesListCanvas");
     setAcceptDrops(true);
     setMouseTracking(false);
+    // A click gives the list the keys: Delete and Backspace delete the pages
+    // (the floating palette keeps them too).
+    setFocusPolicy(Qt::ClickFocus);
+    setProperty("vxm.palette.keepsKeys", true);
   }
 
   size_t rowCount() const { return row_count_; }
@@ -382,6 +387,16 @@ class VXMPagesListCanvas : public QWidget {
       return true;
     }
     return QWidget::event(e);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && mods == Qt::NoModifier &&
+        view_.isPdfDocument()) {
+      view_.deleteSelectedPages();
+      return;
+    }
+    QWidget::keyPressEvent(e);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -720,6 +735,9 @@ QMenu* VXMPagesPaletteView::makeContextMenu(int64_t index, QWidget* parent) {
       d->x_layout_insert_pages_from_file();
       vm->refresh();
     });
+    add(targets.size() == 1 ? tr("Delete Page") : tr("Delete %1 Pages").arg(targets.size()), [weak, targets] {
+      if (auto vm = weak.lock()) vm->deletePages(targets);
+    });
     add(tr("Extract Pages\u2026"), [weak, targets] {
       std::shared_ptr<VXMPagesVM> vm = weak.lock();
       if (!vm) return;
@@ -817,6 +835,8 @@ void VXMPagesPaletteView::buildOptions() {
     d->x_layout_insert_pages_from_file();
     vm->refresh();
   });
+  QAction* remove = make(tr("Delete Pages"), "pages.delete");
+  connect(remove, &QAction::triggered, this, [this] { deleteSelectedPages(); });
   QAction* extract = make(tr("Extract Pages\u2026"), "pages.extract");
   connect(extract, &QAction::triggered, this, [weak] {
     std::shared_ptr<VXMPagesVM> vm = weak.lock();
@@ -853,6 +873,17 @@ void VXMPagesPaletteView::refreshOptions() {
   QAction* extract = find("pages.extract");
   extract->setVisible(pdf);
   extract->setEnabled(vm_->totalPageCount() > 0);
+  QAction* remove = find("pages.delete");
+  remove->setVisible(pdf);
+  remove->setEnabled(vm_->totalPageCount() > 0);
+}
+
+void VXMPagesPaletteView::deleteSelectedPages() {
+  std::vector<int64_t> targets;
+  for (const VXMPageItem& p : vm_->allPages())
+    if (selected_ids_.count(p.id)) targets.push_back(p.index);
+  if (targets.empty() && vm_->totalPageCount() > 0) targets.push_back(vm_->currentPageIndex());
+  vm_->deletePages(targets);
 }
 
 std::optional<QRectF> VXMPagesPaletteView::iconRect(int64_t index) const {

@@ -88,6 +88,10 @@ class VXMPagesPaletteView : public QWidget {
   // page is in it (else the current page), otherwise the page alone.
   std::vector<int64_t> contextMenuTargets(int64_t index) const;
   QMenu* makeContextMenu(int64_t index, QWidget* parent);
+  // Delete Pages (the options menu, Delete and Backspace in the list): the
+  // selected pages, else the current page.
+  void deleteSelectedPages();
+  bool isPdfDocument() const;
   // The options menu's items (also contributed to the palette's options menu).
   const QList<QAction*>& optionsItems() const { return options_; }
   // Brings their titles, checks and enabled states up to date.
@@ -131,7 +135,6 @@ class VXMPagesPaletteView : public QWidget {
   void reportGeometry();
   void scrollToRowOf(int64_t index);
   void buildOptions();
-  bool isPdfDocument() const;
 
   std::shared_ptr<VXMPagesVM> vm_;
   bool fills_width_;

@@ -454,6 +454,28 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   bool pushFormButtonForField(const std::string& name, VXMPdfModelError* e) override {
     return formAnswer("push " + name, e);
   }
+  // A choice written here is what the field holds afterwards.
+  bool chooseFormComboValueForField(const std::string& name, const std::string& value,
+                                    VXMPdfModelError* e) override {
+    const bool ok = formAnswer("combo " + name + " '" + value + "'", e);
+    for (VXMPdfFormField& f : fields)
+      if (ok && f.name == name) {
+        f.value = value;
+        f.selected.clear();
+        for (size_t i = 0; i < f.optionValues.size(); ++i)
+          if (f.optionValues[i] == value) f.selected = {int64_t(i)};
+      }
+    return ok;
+  }
+  bool selectFormListOptionsForField(const std::string& name, const std::vector<int64_t>& options,
+                                     VXMPdfModelError* e) override {
+    std::string line = "options " + name;
+    for (int64_t o : options) line += " " + std::to_string(o);
+    const bool ok = formAnswer(line, e);
+    for (VXMPdfFormField& f : fields)
+      if (ok && f.name == name) f.selected = options;
+    return ok;
+  }
   std::vector<VXMPdfSignatureSpot> spots;
   int spotFetches = 0;
   std::vector<VXMPdfSignatureSpot> signatureSpotsInWorldRect(const pdfp::LayoutRect&) override {

@@ -466,6 +466,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          t.tool("pdffillselect");
          t.click(t.page(150, 710));
          ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+         t.key(Qt::Key_End);
          t.type("e");
          t.key(Qt::Key_Tab);
          EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
@@ -594,6 +595,7 @@ TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
   t.tool("pdffillselect");
   t.click(t.page(150, 710));
   ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+  t.key(Qt::Key_End);
   t.type("e");
   t.key(Qt::Key_Tab);
   settle();

@@ -221,3 +221,44 @@ TEST(PaletteFocusX, ThePaletteOfAnActiveDocumentShowsItsTooltips) {
   QToolTip::hideText();
   vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
 }
+
+// A palette widget that takes keys of its own once clicked (the pages list:
+// Delete deletes the selected pages) keeps the keyboard too; one without the
+// property does not.
+TEST(PaletteFocusX, AWidgetThatTakesKeysKeepsTheKeyboard) {
+  if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "with the property" : "without it");
+    vxm::palettes::PaletteWindowManager::registerBody("Swatches", [keeps](vxm::palettes::PaletteWindowManager&) {
+      auto* body = new QWidget;
+      auto* list = new QWidget(body);
+      list->setObjectName("palette-focus-list");
+      list->setFocusPolicy(Qt::ClickFocus);
+      list->setMinimumSize(100, 40);
+      if (keeps) list->setProperty("vxm.palette.keepsKeys", true);
+      (new QVBoxLayout(body))->addWidget(list);
+      body->setMinimumSize(200, 80);
+      return body;
+    });
+    PaletteFocusDocument d;
+    ASSERT_TRUE(d.active);
+    d.manager->setPaletteVisible("Swatches", &d.window, QRect());
+    vxm::palettes::VXMPalettePanel* swatches = d.manager->existingPanel("Swatches");
+    ASSERT_NE(swatches, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(swatches, 5000));
+    auto* list = swatches->findChild<QWidget*>("palette-focus-list");
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    swatches->activateWindow();
+    if (keeps) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(swatches, 5000));
+      QTest::qWait(300);  // past the turn that would hand the keyboard back
+      EXPECT_EQ(QApplication::focusWidget(), list);
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 5000));
+    }
+    d.manager->hidePalette("Swatches");
+  }
+  vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
+}

@@ -13,6 +13,7 @@
 #include "canvas/core/pdf_annot_rules.h"
 #include "canvas/core/pdf_object_rules.h"
 #include "canvas/core/pdf_text_box.h"
+#include "canvas/core/pdf_form_edit.h"
 #include "canvas/core/pdf_text_rules.h"
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
@@ -111,6 +112,77 @@ TEST(PdfTextRules, ArrowsWalkOnePageAndCollapseOrExtendSelections) {
   EXPECT_FALSE(vxmPdfTextArrow(st, true, false, false, word).handled);
   st.caret = 0, st.glyphCount = 0;
   EXPECT_FALSE(vxmPdfTextArrow(st, true, false, false, word).handled);
+}
+
+// Three lines of one block: "abcd" (glyphs 0-3), "efghij" (4-9), "kl" (10-11),
+// each glyph 10 wide, the lines 20 apart. Turned by a quarter turn the lines
+// run down the world and follow each other leftwards: the keys land on the
+// same glyphs.
+TEST(PdfTextRules, CaretKeysStayInTheTextBeingEdited) {
+  const std::vector<std::pair<int64_t, int64_t>> lines = {{0, 4}, {4, 6}, {10, 2}};
+  auto lineOf = [lines](int64_t g) {
+    for (const auto& l : lines)
+      if (g >= l.first && g < l.first + l.second) return l;
+    return std::pair<int64_t, int64_t>{0, 0};
+  };
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned page" : "upright page");
+    VXMPdfCaretText text;
+    text.line = lineOf;
+    text.block = [](int64_t) { return std::pair<int64_t, int64_t>{0, 12}; };
+    text.glyphBox = [lineOf, turned](int64_t g) {
+      const auto [loc, len] = lineOf(g);
+      const double along = double(g - loc) * 10, across = loc == 0 ? 0 : loc == 4 ? 20 : 40;
+      return turned ? gfx::Rect::XYWH(-across - 12, along, 12, 10) : gfx::Rect::XYWH(along, across, 10, 12);
+    };
+    const struct {
+      const char* what;
+      int64_t caret;
+      bool back;
+      VXMPdfCaretKey key;
+      int64_t to;
+      bool atEnd;
+    } cases[] = {
+        {"End goes to the line's end", 5, false, VXMPdfCaretKey::lineEnd, 10, true},
+        {"End at a line's end stays there", 10, true, VXMPdfCaretKey::lineEnd, 10, true},
+        {"Home from the line's end goes to its start", 10, true, VXMPdfCaretKey::lineStart, 4, false},
+        {"Home at the start of the next line stays", 10, false, VXMPdfCaretKey::lineStart, 10, false},
+        {"Ctrl+End goes to the block's end", 1, false, VXMPdfCaretKey::blockEnd, 12, true},
+        {"Ctrl+Home to its start", 11, false, VXMPdfCaretKey::blockStart, 0, false},
+        {"Down keeps the place along the line", 2, false, VXMPdfCaretKey::lineDown, 6, false},
+        {"Down from a line's end lands at the next one's place", 4, true, VXMPdfCaretKey::lineDown, 8, false},
+        {"Down past a short line's end lands at its end", 9, false, VXMPdfCaretKey::lineDown, 12, true},
+        {"Up from the middle", 7, false, VXMPdfCaretKey::lineUp, 3, false},
+        {"Up on the first line goes to the text's start", 2, false, VXMPdfCaretKey::lineUp, 0, false},
+        {"Down on the last line goes to the text's end", 11, false, VXMPdfCaretKey::lineDown, 12, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      VXMPdfArrowState st;
+      st.caretPage = 0, st.caret = c.caret, st.glyphCount = 12;
+      const VXMPdfCaretKeyResult r = vxmPdfCaretKeyMove(st, c.key, false, c.back, text);
+      ASSERT_TRUE(r.move.handled);
+      EXPECT_FALSE(r.move.selection);
+      EXPECT_EQ(r.move.page, 0);
+      EXPECT_EQ(r.move.caret, c.to);
+      EXPECT_EQ(r.atLineEnd, c.atEnd);
+    }
+    // Shift+End selects to the line's end; End then collapses to it.
+    VXMPdfArrowState st;
+    st.caretPage = 0, st.caret = 6, st.glyphCount = 12;
+    const VXMPdfCaretKeyResult sel = vxmPdfCaretKeyMove(st, VXMPdfCaretKey::lineEnd, true, false, text);
+    ASSERT_TRUE(sel.move.selection);
+    EXPECT_EQ(sel.move.selStart, 6);
+    EXPECT_EQ(sel.move.selEnd, 10);
+    st = {};
+    st.hasSelection = true, st.selPage = 0, st.selStart = 6, st.selEnd = 10, st.glyphCount = 12;
+    EXPECT_EQ(vxmPdfCaretKeyMove(st, VXMPdfCaretKey::lineStart, false, false, text).move.caret, 4)
+        << "Home from a selection goes to the start of its line";
+    // No caret, or no text: nothing to move.
+    st = {};
+    st.glyphCount = 12;
+    EXPECT_FALSE(vxmPdfCaretKeyMove(st, VXMPdfCaretKey::lineEnd, false, false, text).move.handled);
+  }
 }
 
 TEST(PdfTextRules, TypingRunsMergeWithinTwoSeconds) {
@@ -549,4 +621,34 @@ TEST(PdfSelectionFill, RectsOutOfTheClipAreLeftOut) {
     const VXMPixelDiff d = vxmComparePixels(all.get(), culled.get());
     EXPECT_LE(d.worst, 1) << d.describe();
   }
+}
+
+// A field's text while it is typed into: the value selected on focus, the
+// caret by whole characters (a combining accent and an emoji with its
+// modifier are one each), and the scroll that keeps the caret in view.
+TEST(PdfFormEdit, TypingOverTheSelectionAndCaretStepsByCharacter) {
+  VXMPdfFieldEdit e = VXMPdfFieldEdit::selecting("Alice");
+  e.replaceSelection("Carol");
+  EXPECT_EQ(e.text, "Carol");
+  e = VXMPdfFieldEdit::selecting("e\u0301t\U0001F44D\U0001F3FD");  // é, t, thumbs up with a skin tone
+  e.moveToEnd(true, false);
+  e.erase(false);
+  EXPECT_EQ(e.text, "e\u0301t");
+  e.moveBy(-1, false);
+  e.moveBy(-1, true);
+  EXPECT_EQ(e.selectionStart(), 0u);
+  EXPECT_EQ(e.selectionEnd(), std::string("e\u0301").size());
+  e.erase(true);
+  EXPECT_EQ(e.text, "t");
+  e.erase(false);
+  EXPECT_EQ(e.text, "t") << "nothing before the caret";
+  e.moveBy(1, false);
+  e.erase(true);
+  EXPECT_EQ(e.text, "t") << "nothing after it";
+  // Scrolling: none while the text fits; else the least change.
+  EXPECT_EQ(vxmPdfFieldScroll(30, 50, 90, 100), 0);
+  EXPECT_EQ(vxmPdfFieldScroll(0, 150, 200, 100), 50);
+  EXPECT_EQ(vxmPdfFieldScroll(50, 120, 200, 100), 50) << "the caret is in view";
+  EXPECT_EQ(vxmPdfFieldScroll(50, 20, 200, 100), 20);
+  EXPECT_EQ(vxmPdfFieldScroll(150, 200, 200, 100), 100) << "never past the end";
 }

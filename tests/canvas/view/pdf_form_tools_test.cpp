@@ -4,6 +4,10 @@
 // hover frame, and the spots with their cache, clicks and disarming.
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QTest>
+
 #include "canvas/view/pdf_tool_test_support.h"
 
 namespace {
@@ -29,6 +33,17 @@ class PdfFormToolTest : public VXMPdfToolTest {
                    pdfFormToolsField("r", "radio", {100, 400, 20, 20}), notes, locked,
                    pdfFormToolsField("combo", "combo", {100, 700, 200, 20})};
     pdf->fields[3].widgetIndex = 2;
+    VXMPdfFormField& combo = pdf->fields[6];
+    combo.options = {"Red", "Green", "Blue"};
+    combo.optionValues = {"r", "g", "b"};
+    combo.value = "g", combo.selected = {1};
+    VXMPdfFormField list = pdfFormToolsField("list", "list", {400, 100, 100, 60});
+    list.options = list.optionValues = {"one", "two", "three"};
+    pdf->fields.push_back(list);
+    VXMPdfFormField typed = pdfFormToolsField("typed", "combo", {400, 700, 100, 20});
+    typed.options = typed.optionValues = {"Red", "Green"};
+    typed.value = "Red", typed.selected = {0}, typed.editable = true;
+    pdf->fields.push_back(typed);
     pdf->tabOrder[0] = {"a", "b", "c", "r"};
     tool("pdffillselect");
   }
@@ -44,7 +59,9 @@ TEST_F(PdfFormToolTest, TabWrapsWithinThePageAndShiftTabGoesBack) {
   typeEach("x");
   sendKey(Qt::Key_Tab);
   EXPECT_EQ(view->pdfFormSessionField, "b");
-  EXPECT_EQ(view->pdfFormSessionBuffer, "old") << "a text field takes the focus with its value";
+  EXPECT_EQ(view->pdfFormSessionEdit.text, "old") << "a text field takes the focus with its value";
+  EXPECT_EQ(view->pdfFormSessionEdit.selectionStart(), 0u) << "all of it selected";
+  EXPECT_EQ(view->pdfFormSessionEdit.selectionEnd(), 3u);
   sendKey(Qt::Key_Tab);
   EXPECT_EQ(view->pdfFormSessionField, "c");
   EXPECT_FALSE(view->pdfFormSessionIsText);
@@ -87,6 +104,7 @@ TEST_F(PdfFormToolTest, UnchangedTextWritesNothingAndEscapeDiscards) {
   EXPECT_FALSE(view->pdfFormSession);
   EXPECT_TRUE(callsOf("fill").empty());
   click(at(150, 210));
+  sendKey(Qt::Key_End);
   sendKey(Qt::Key_Backspace);
   sendKey(Qt::Key_Return);
   EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill b 'ol'"})) << "Return commits a single-line field";
@@ -99,13 +117,11 @@ TEST_F(PdfFormToolTest, UnchangedTextWritesNothingAndEscapeDiscards) {
   EXPECT_EQ(callsOf("fill").back(), "fill notes '1\n2'");
 }
 
-TEST_F(PdfFormToolTest, FieldsThatCannotBeFilledOnlyLogAndOtherKindsAreNotTaken) {
+TEST_F(PdfFormToolTest, FieldsThatCannotBeFilledOnlyLogAndRefusedFillsAlert) {
   click(at(150, 610));
   EXPECT_FALSE(view->pdfFormSession);
   EXPECT_TRUE(alerts().empty());
   EXPECT_EQ(logged("PDF diag (CO-1209, not shown): the field is read-only"), 1);
-  click(at(150, 710));
-  EXPECT_FALSE(view->pdfFormSession) << "a combo box is left to the later handlers";
   pdf->formResult = false;
   click(at(150, 110));
   typeEach("z");
@@ -179,6 +195,118 @@ TEST_F(PdfFormToolTest, SigningSpotsAreCachedPerViewportAndRevisionAndArmOnAClic
   view->setPdfFillSignMode(true);
   tool("select");
   EXPECT_EQ(disarmed, 1) << "nothing was armed any more";
+}
+
+// Typing replaces the value the focus selected; the caret then moves with
+// the arrows, Home and End (Shift selecting), and Delete and Forward Delete
+// take the selection or one character on their side.
+TEST_F(PdfFormToolTest, TypingReplacesTheSelectedValueAndTheCaretMoves) {
+  click(at(150, 210));
+  typeEach("Carol");
+  EXPECT_EQ(view->pdfFormSessionEdit.text, "Carol") << "the old value was replaced, not appended to";
+  sendKey(Qt::Key_Home);
+  typeEach("<");
+  sendKey(Qt::Key_End);
+  typeEach(">");
+  sendKey(Qt::Key_Left);
+  sendKey(Qt::Key_Left, Qt::ShiftModifier);
+  typeEach("L");
+  sendKey(Qt::Key_Right);
+  sendKey(Qt::Key_Backspace);
+  sendKey(Qt::Key_Home);
+  sendKey(Qt::Key_Delete);
+  EXPECT_EQ(view->pdfFormSessionEdit.text, "CaroL");
+  sendKey(Qt::Key_Tab);
+  EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill b 'CaroL'"}));
+}
+
+// A text longer than its field scrolls while it is typed into so that the
+// caret stays inside the field; back at the start it scrolls back.
+TEST_F(PdfFormToolTest, ALongValueScrollsToKeepTheCaretInTheField) {
+  click(at(150, 110));
+  typeEach(QString(60, QChar('W')));
+  view->renderNow();
+  const double scrolled = view->pdfFormSessionScroll;
+  EXPECT_GT(scrolled, 100) << "the end of the text is in view";
+  sendKey(Qt::Key_Home);
+  view->renderNow();
+  EXPECT_EQ(view->pdfFormSessionScroll, 0);
+  // The caret at the start is drawn inside the field, on its left.
+  const uint32_t caret = shownAt(102.2, 110);
+  EXPECT_GT(gfx::ColorGetB(caret), gfx::ColorGetR(caret) + 60) << std::hex << caret;
+  sendKey(Qt::Key_End);
+  view->renderNow();
+  EXPECT_EQ(view->pdfFormSessionScroll, scrolled);
+}
+
+// A combo box opens its list on a click, with Down, or when a letter is
+// typed (which picks the first option it starts); Return or a click takes
+// the option. A list box moves its option with the arrows.
+TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
+  click(at(150, 710));
+  ASSERT_TRUE(view->pdfFormSession);
+  QListWidget* list = view->pdfFormChoiceList();
+  ASSERT_NE(list, nullptr) << "a click opens the list";
+  // The list takes the keyboard from the canvas: the field keeps its focus.
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(view.get(), &out);
+  ASSERT_EQ(view->pdfFormChoiceList(), list);
+  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->currentRow(), 1) << "the value chosen now";
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(callsOf("combo"), (std::vector<std::string>{"combo combo 'b'"}));
+  EXPECT_EQ(view->pdfFormChoiceList(), nullptr);
+  EXPECT_EQ(view->pdfFormSessionField, "combo") << "the field keeps the focus";
+  // Down opens it again; Escape closes it without a choice.
+  sendKey(Qt::Key_Down);
+  ASSERT_NE(view->pdfFormChoiceList(), nullptr);
+  EXPECT_EQ(view->pdfFormChoiceList()->currentRow(), 2);
+  QTest::keyClick(view->pdfFormChoiceList(), Qt::Key_Escape);
+  EXPECT_EQ(view->pdfFormChoiceList(), nullptr);
+  // A letter searches the options.
+  QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, "g");
+  QCoreApplication::sendEvent(view.get(), &g);
+  ASSERT_NE(view->pdfFormChoiceList(), nullptr);
+  EXPECT_EQ(view->pdfFormChoiceList()->currentRow(), 1) << "Green";
+  // A click on a row takes it.
+  list = view->pdfFormChoiceList();
+  QListWidgetItem* red = list->item(0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(red).center());
+  EXPECT_EQ(callsOf("combo").back(), "combo combo 'r'");
+  // The list box: Down and Up move its one option.
+  sendKey(Qt::Key_Tab);
+  click(at(450, 105));
+  ASSERT_EQ(view->pdfFormSessionField, "list");
+  sendKey(Qt::Key_Down);
+  sendKey(Qt::Key_Down);
+  sendKey(Qt::Key_Up);
+  EXPECT_EQ(callsOf("options"), (std::vector<std::string>{"options list 0", "options list 1", "options list 0"}));
+  // An editable combo box opens its list and is typed into as well: typing
+  // replaces its value, and leaving the field writes what was typed.
+  click(at(450, 710));
+  ASSERT_NE(view->pdfFormChoiceList(), nullptr);
+  QTest::keyClick(view->pdfFormChoiceList(), Qt::Key_Escape);
+  EXPECT_TRUE(view->pdfFormSessionIsText);
+  typeEach("Teal");
+  click(at(400, 750));
+  EXPECT_EQ(callsOf("combo").back(), "combo typed 'Teal'");
+}
+
+// Tab reaches a field that cannot be filled here: it takes the focus (and
+// says why), and the next Tab goes on from it.
+TEST_F(PdfFormToolTest, TabReachesAFieldThatCannotBeFilledAndGoesOn) {
+  pdf->tabOrder[0] = {"a", "locked", "b"};
+  click(at(150, 110));
+  sendKey(Qt::Key_Tab);
+  EXPECT_EQ(view->pdfFormSessionField, "locked");
+  EXPECT_FALSE(view->pdfFormSessionIsText);
+  EXPECT_EQ(logged("PDF diag (CO-1209, not shown): the field is read-only"), 1);
+  typeEach("x");
+  sendKey(Qt::Key_Tab);
+  EXPECT_EQ(view->pdfFormSessionField, "b");
+  EXPECT_TRUE(callsOf("fill").empty()) << "nothing was typed into the field that cannot be filled";
 }
 
 }  // namespace

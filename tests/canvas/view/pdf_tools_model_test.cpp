@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QListWidget>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,6 +306,7 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   view->setActiveTool("select");
   click(page(150, 710));
   ASSERT_TRUE(view->pdfFormSession);
+  key(Qt::Key_End);  // the value is selected: End keeps it and types after it
   typeText("e");
   key(Qt::Key_Tab, QEvent::KeyPress);
   EXPECT_EQ(pdf->formFieldNamed("name")->value, "Anne");
@@ -319,6 +323,65 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   undoToStart();
 }
 
+// The fixture asks viewers to make the fields' appearances and gives its
+// text fields none: "name" shows its value all the same. A click opens the
+// combo box "pick"; Up and Return choose "x", written with a fresh
+// appearance that the peers draw; Tab from "name" reaches the combo box.
+TEST_F(PdfToolsOnFormModel, ValuesShowAndAComboBoxTakesAChoice) {
+  view->setActiveTool("select");
+  view->renderNow();
+  auto inkIn = [this](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (double y = y0 + 1; y < y1 - 1; y += 0.5)
+      for (double x = x0 + 1; x < x1 - 1; x += 0.5) {
+        const QPointF v = page(x, y);
+        const double bs = view->backingScale();
+        const uint32_t c = view->frameSurface()->getPixel(int(v.x() * bs), int(v.y() * bs));
+        n += gfx::ColorGetR(c) < 200 && gfx::ColorGetG(c) < 200 && gfx::ColorGetB(c) < 200;
+      }
+    return n;
+  };
+  int ink = 0;
+  for (int i = 0; i < 200 && (ink = inkIn(50, 700, 250, 720)) <= 3; ++i) {
+    vxmDrainMainQueue();
+    view->renderNow();
+  }
+  EXPECT_GT(ink, 3) << "Ann, from the field's value";
+
+  click(page(210, 520));
+  QListWidget* list = view->pdfFormChoiceList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->currentRow(), 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(pdf->formFieldNamed("pick")->value, "x");
+  const std::string bytes = savedClean();
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> reread = VXMPdfModel::initWithData(bytes, &error);
+  ASSERT_TRUE(reread) << error.description;
+  EXPECT_EQ(reread->formFieldNamed("pick")->value, "x");
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", bytes, 72);
+  ASSERT_TRUE(p.ok());
+  int dark = 0;
+  for (int x = 161; x < 259; ++x)
+    for (int y = 511; y < 529; ++y) dark += pixel(p, x, y).r < 100;
+  EXPECT_GT(dark, 5) << "the peer draws the chosen option";
+
+  // Tab from "name" goes through every field that is not read-only.
+  key(Qt::Key_Escape);
+  click(page(150, 710));
+  std::vector<std::string> reached;
+  for (int i = 0; i < 12 && view->pdfFormSession; ++i) {
+    reached.push_back(view->pdfFormSessionField);
+    key(Qt::Key_Tab);
+    if (view->pdfFormSessionField == "name") break;
+  }
+  EXPECT_NE(std::find(reached.begin(), reached.end(), "pick"), reached.end());
+  EXPECT_EQ(std::find(reached.begin(), reached.end(), "ro"), reached.end());
+  undoToStart();
+}
+
 // Two lines in two text objects: "Hello world" over "Zebra".
 class PdfToolsOnTwoLines : public PdfToolsOnModel {
  protected:
@@ -328,12 +391,14 @@ class PdfToolsOnTwoLines : public PdfToolsOnModel {
     return pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
-        ">> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" + std::string(rotation()) +
+            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         pdftest::stream_obj("", content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     });
   }
+  virtual const char* rotation() const { return ""; }
+  void caretKeys();
 };
 
 // A click on the trailing half of a line's last glyph puts the caret after
@@ -365,6 +430,55 @@ TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
   EXPECT_NE(text.find("AZebra"), std::string::npos) << text;
   undoToStart();
 }
+
+// The same two lines on a page turned a quarter.
+class PdfToolsOnTurnedLines : public PdfToolsOnTwoLines {
+ protected:
+  const char* rotation() const override { return " /Rotate 90"; }
+};
+
+// Home, End, Up and Down on a caret placed with the text tool (no typing
+// yet) move it through the lines, never the view to another page: End
+// then typing ends the line, Home goes back to its start, Down lands in the
+// line below, Ctrl+End at the end of the text, Up back on the first line.
+void PdfToolsOnTwoLines::caretKeys() {
+  std::vector<std::string> actions;
+  view->sendAction = [&](const std::string& a) {
+    actions.push_back(a);
+    return true;
+  };
+  view->setActiveTool("text");
+  const gfx::Matrix camera = view->cameraMatrix();
+  // The caret before "l" of "Hello" (its leading fifth, along the line).
+  const gfx::Rect l = glyphBox(2), next = glyphBox(3);
+  const bool across = std::fabs(next.top - l.top) < 0.5;
+  click(across ? at(l.left + l.width() / 5, l.center().y)
+               : at(l.center().x, next.top > l.top ? l.top + l.height() / 5 : l.bottom - l.height() / 5));
+  ASSERT_EQ(pdf->textCaretIndex(), 2);
+  key(Qt::Key_End);
+  EXPECT_EQ(pdf->textCaretIndex(), 11) << "the end of Hello world";
+  typeText("!");
+  key(Qt::Key_Home);
+  EXPECT_EQ(pdf->textCaretIndex(), 0);
+  typeText("<");
+  key(Qt::Key_Down);
+  EXPECT_GE(pdf->textCaretIndex(), 13) << "on the line of Zebra";
+  key(Qt::Key_End, QEvent::KeyPress, Qt::ControlModifier);
+  EXPECT_EQ(pdf->textCaretIndex(), pdf->glyphCountForPageIndex(0)) << "the end of the text";
+  typeText(">");
+  key(Qt::Key_Up);
+  EXPECT_LT(pdf->textCaretIndex(), 13) << "back on the first line";
+  key(Qt::Key_Return);
+  EXPECT_TRUE(actions.empty()) << actions.front();
+  EXPECT_EQ(view->cameraMatrix(), camera) << "the view stayed";
+  const std::string text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("<Hello world!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zebra>"), std::string::npos) << text;
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnTwoLines, CaretKeysMoveInsideTheTextAndNeverThePage) { caretKeys(); }
+TEST_F(PdfToolsOnTurnedLines, CaretKeysMoveInsideTheTextAndNeverThePage) { caretKeys(); }
 
 }  // namespace
 

@@ -280,3 +280,39 @@ TEST(PdfModelRedact, ARefusedPageTakesBackTheMarksAppliedBeforeIt) {
   EXPECT_NE(redact_test_page_text(*model, 0).find("Hello"), std::string::npos);
   EXPECT_FALSE(model->hasRedaction());
 }
+
+// The road of the automation tools on a tagged page: a mark over a word
+// that a link crosses, applied and saved; the link goes (it is counted) and
+// its address leaves the file although the structure tree names the link.
+TEST(PdfModelRedact, AppliedMarksTakeTheLinkAndItsAddress) {
+  const std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 7 0 R /MarkInfo << /Marked true >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+      "/Annots [6 0 R] /StructParents 0 >>",
+      pdftest::stream_obj("", kRedactTestText),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Annot /Subtype /Link /Rect [60 690 300 715] /StructParent 1 "
+      "/A << /S /URI /URI (https://plans.example/q3) >> >>",
+      "<< /Type /StructTreeRoot /K 8 0 R >>",
+      "<< /Type /StructElem /S /Link /P 7 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 6 0 R >> >>"};
+  auto model = modeltest::open(pdftest::raw_pdf(objs));
+  ASSERT_TRUE(model);
+  VXMPdfModelError error;
+  const pdfp::LayoutRect rect = redact_test_rect(*model, 0, redact_test_word(*model, 0, "world"));
+  ASSERT_TRUE(model->markRedactionRect(rect, 0, &error)) << error.description;
+  const std::optional<VXMPdfRedactionReport> applied = model->applyRedactionsOnPageIndex(-1, &error);
+  ASSERT_TRUE(applied) << error.description;
+  EXPECT_EQ(applied->annotations, 1) << applied->summary;
+  EXPECT_EQ(applied->annotationsKept, 0) << applied->summary;
+  const std::optional<pdfm::SavedBytes> saved = model->assembleDataWithError(&error);
+  ASSERT_TRUE(saved) << error.description;
+  const std::string bytes = saved->str();
+  EXPECT_EQ(pdftest::qpdf_check(bytes), 0);
+  pdftest::TempFile in(bytes), out("");
+  ASSERT_EQ(pdftest::run({"qpdf", "--qdf", "--object-streams=disable", in.path(), out.path()}), 0);
+  const std::string qdf = pdftest::read_file(out.path());
+  EXPECT_EQ(qdf.find("plans.example"), std::string::npos);
+  EXPECT_EQ(qdf.find("world"), std::string::npos);
+  EXPECT_NE(qdf.find("/StructTreeRoot"), std::string::npos);
+}

@@ -44,7 +44,7 @@ TEST(FormRead, FixtureFormKindsAndRefusals)
         {"color", FieldKind::radio, true, ""},
         {"noap", FieldKind::checkbox, true, ""},
         {"fruits", FieldKind::list, true, ""},
-        {"pick", FieldKind::combo, false, "combo (drop-down) choice fields are not wired yet"},
+        {"pick", FieldKind::combo, true, ""},
         {"ro", FieldKind::text, false, "the field is /Ff ReadOnly"},
         {"pw", FieldKind::text, false, "password fields are out of phase 1"},
         {"reset", FieldKind::pushbutton, true, ""},

@@ -201,3 +201,64 @@ TEST(ListFill, Refusals)
 }
 
 }  // namespace
+
+namespace {
+
+// A combo box 5 with the keys added, /Helv as object 6, on the page.
+std::string one_combo(const std::string& keys)
+{
+    return formtest::form_file("<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >>",
+                               {"<< /FT /Ch /Ff 131072 /T (c) /Subtype /Widget /P 3 0 R /Rect [0 0 120 20] " + keys +
+                                    " >>",
+                                kHelv},
+                               "[5 0 R]");
+}
+
+}  // namespace
+
+// A combo box takes an option by its export value or by the text it shows:
+// /V is the export value, /I its index, the appearance the text shown; an
+// editable one takes typed text too; anything else is refused unchanged.
+TEST(ComboFill, AnOptionOrTypedTextWithAFreshAppearance)
+{
+    const std::string opts = "/Opt [[(us) (United States)] [(fr) (France)] (Chad)]";
+    {
+        auto doc = open_doc(one_combo(opts + " /V (us)"));
+        ASSERT_TRUE(pdfform::read(*doc).fields.at(0).fillable) << pdfform::read(*doc).fields.at(0).refusal;
+        for (const char* named : {"fr", "France"}) {
+            SCOPED_TRACE(named);
+            pdfform::FillResult r = pdfform::choose_combo(*doc, "c", named);
+            ASSERT_TRUE(r.ok) << r.refusal;
+            const pdfform::Field f = pdfform::read(*doc).fields.at(0);
+            EXPECT_EQ(f.value, "fr");
+            EXPECT_EQ(f.selected, std::vector<int32_t>{1});
+            if (std::string(named) == "fr") {
+                EXPECT_EQ(r.label, "Choose Option");
+                const std::vector<pdfm::Change>& changes = pdfm::Doc::history(*doc).steps.back().changes;
+                ASSERT_EQ(changes.size(), 2u);
+                EXPECT_TRUE(list_fill_contains(doc->minted.back().bytes, "(France) Tj")) << doc->minted.back().bytes;
+                EXPECT_TRUE(list_fill_contains(changes[1].override_new_text, "/V (fr)"));
+                EXPECT_TRUE(list_fill_contains(changes[1].override_new_text, "/I [ 1 ]"));
+            } else {
+                EXPECT_EQ(r.unchanged, 1) << "France is already chosen";
+            }
+        }
+        const pdfform::FillResult typed = pdfform::choose_combo(*doc, "c", "Peru");
+        EXPECT_FALSE(typed.ok);
+        EXPECT_EQ(typed.refusal, "pdf: choose option: \"Peru\" is not one of the options of \"c\", and the combo box "
+                                 "takes no typed text");
+        EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+    }
+    // Editable (/Ff Edit): typed text is the value and no index is kept.
+    auto doc = open_doc(one_combo(opts + " /Ff 393216 /V (us) /I [0]"));
+    pdfform::FillResult r = pdfform::choose_combo(*doc, "c", "Peru");
+    ASSERT_TRUE(r.ok) << r.refusal;
+    const pdfform::Field f = pdfform::read(*doc).fields.at(0);
+    EXPECT_EQ(f.value, "Peru");
+    EXPECT_TRUE(f.selected.empty());
+    const std::string& widget = pdfm::Doc::history(*doc).steps.back().changes.back().override_new_text;
+    EXPECT_FALSE(list_fill_contains(widget, "/I ")) << widget;
+    EXPECT_EQ(pdfform::choose_combo(*doc, "x", "Chad").refusal, "pdf: choose option: no field named \"x\"");
+    EXPECT_EQ(pdfform::choose_combo(*open_doc(one_combo("/Ff 131073 " + opts)), "c", "Chad").refusal,
+              "pdf: choose option: \"c\" cannot be filled \u2014 the field is /Ff ReadOnly");
+}

@@ -1,4 +1,4 @@
-// Tab order of a page's fillable fields by rows, columns and /Annots.
+// Tab order of a page's fields by rows, columns and /Annots.
 #include "pdf/forms/tab_order.h"
 
 #include <string>
@@ -14,9 +14,10 @@ namespace {
 using formtest::open_doc;
 using Names = std::vector<std::string>;
 
-// Fields A, B, C, D (text), G (a radio group of two kids), H (hidden) and
-// R (read-only); the page lists C, A, D, G's second and first kid, H, R
-// in /Annots (B is not listed), then `tabs`.
+// Fields A, B, C, D (text; D rich text, which cannot be filled here but
+// is still reached), G (a radio group of two kids), H (hidden) and R
+// (read-only); the page lists C, A, D, G's second and first kid, H, R in
+// /Annots (B is not listed), then `tabs`.
 std::string tab_form(const std::string& tabs)
 {
     const std::string w = " /Subtype /Widget /P 3 0 R";
@@ -27,7 +28,7 @@ std::string tab_form(const std::string& tabs)
             "<< /FT /Tx /T (A) /Rect [100 680 200 700]" + w + " >>",
             "<< /FT /Tx /T (B) /Rect [10 680 90 700]" + w + " >>",
             "<< /FT /Tx /T (C) /Rect [10 680 90 699.9999]" + w + " >>",
-            "<< /FT /Tx /T (D) /Rect [300 730 400 750]" + w + " >>",
+            "<< /FT /Tx /T (D) /Ff 33554432 /Rect [300 730 400 750]" + w + " >>",
             "<< /FT /Btn /Ff 32768 /T (G) /Kids [10 0 R 11 0 R] >>",
             "<< /Parent 9 0 R /Rect [500 600 510 610]" + w + " >>",
             "<< /Parent 9 0 R /Rect [520 620 530 630]" + w + " >>",
@@ -56,6 +57,7 @@ TEST(TabOrder, RowsColumnsAndAnnotationOrder)
         auto doc = open_doc(tab_form(c.tabs));
         pdfform::Form form = pdfform::read(*doc);
         EXPECT_EQ(pdfform::tab_order(form, *doc, 1), c.names);
+        ASSERT_FALSE(formtest::field_named(form, "D")->fillable);
         EXPECT_TRUE(pdfform::tab_order(form, *doc, 0).empty());
         EXPECT_TRUE(pdfform::tab_order(form, *doc, 2).empty());
     }

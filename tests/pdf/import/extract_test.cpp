@@ -2,6 +2,7 @@
 
 #include "pdf/import/make_pdf.h"
 #include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 #include "pdf/security/security.h"
@@ -61,6 +62,67 @@ TEST_F(Extract, TakesUnsavedEdits) {
     QPDFObjectHandle first = q->getAllPages()[0];
     EXPECT_EQ(first.getKey("/Rotate").getIntValue(), 90);
     EXPECT_EQ(Doc::history(doc).step_count(), 2);
+}
+
+// Four pages with a title; page 1 links to pages 2, 3 and 4 (explicitly,
+// through actions and through both kinds of named destination) and to the web.
+std::string extract_links_pdf() {
+    auto page = [](const std::string& extra) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]" + extra + " >>";
+    };
+    auto link = [](const std::string& target) {
+        return "<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] " + target + " >>";
+    };
+    return pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 9 0 R >> /Dests << /four [7 0 R /Fit] >> >>",
+         "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R] /Count 4 >>",
+         page(" /Contents 4 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R]"),
+         pdftest::stream_obj("", "0 0 1 rg 0 0 10 10 re f"), page(""), page(""), page(""),
+         "<< /Title (Quarterly Plan) /Author (Jo Writer) >>",
+         "<< /Names [(chap3) [6 0 R /XYZ 0 100 null]] >>",
+         link("/Dest [5 0 R /Fit]"), link("/A << /S /GoTo /D [7 0 R /Fit] >>"), link("/Dest (chap3)"),
+         link("/A << /S /GoTo /D /four >>"), link("/A << /S /URI /URI (https://x.example/) >>")},
+        1, "/Info 8 0 R");
+}
+
+// The extract keeps the document's information, and its links reach only
+// pages it holds: aimed at their copies there, the others taken off.
+TEST(ExtractLinks, KeepTheInformationAndOnlyLinksToPagesItHolds) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, extract_links_pdf(), "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0, 2}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    QPDFObjectHandle annots = pages[0].getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    ASSERT_EQ(annots.getArrayNItems(), 2);
+    QPDFObjectHandle to_three = annots.getArrayItem(0).getKey("/Dest");
+    ASSERT_TRUE(to_three.isArray());
+    EXPECT_EQ(to_three.getArrayItem(0).getObjGen(), pages[1].getObjGen()) << "the copy of page 3";
+    EXPECT_EQ(to_three.unparse().substr(to_three.unparse().find('/')), "/XYZ 0 100 null ]");
+    EXPECT_EQ(annots.getArrayItem(1).getKey("/A").getKey("/URI").getStringValue(), "https://x.example/");
+    EXPECT_TRUE(pages[1].getKey("/Annots").isNull());
+
+    if (pdftest::have_tool("pdfinfo")) {
+        pdftest::TempFile in(r.bytes), out("", ".txt");
+        ASSERT_EQ(pdftest::run({"pdfinfo", in.path()}, out.path()), 0);
+        const std::string info = pdftest::read_file(out.path());
+        EXPECT_NE(info.find("Quarterly Plan"), std::string::npos) << info;
+        EXPECT_NE(info.find("Jo Writer"), std::string::npos) << info;
+    }
+    // The document is as it was.
+    EXPECT_FALSE(doc.has_history());
+
+    // An /Info that is no information (it names the page tree) stays behind.
+    Doc odd;
+    ASSERT_TRUE(Doc::open(odd, pdftest::replace_all(extract_links_pdf(), "/Info 8 0 R", "/Info 2 0 R"), "").ok);
+    const pdfm::ExtractResult e = pdfm::extract(odd, {1}, true);
+    ASSERT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(pdftest::qpdf_check(e.bytes), 0);
+    EXPECT_EQ(p3test::reopen(e.bytes)->getAllPages().size(), 1u);
 }
 
 TEST(ExtractEncrypted, WorksForFilesOpenedWithEitherPassword) {

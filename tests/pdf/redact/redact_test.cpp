@@ -89,9 +89,8 @@ TEST(Redact, FixtureLeavesTheSavedFile)
     EXPECT_EQ(r.label, "Redact");
     EXPECT_EQ(pdfm::redact_summary(r),
               "2 box(es): 6 glyph(s) removed (1 op(s) rewritten, 0 dropped), 0 path(s), 1 image(s), 0 inline "
-              "image(s), 0 form(s), 1 annotation(s) removed; 1 annotation(s) crossing the box kept");
-    EXPECT_EQ(r.notes, (std::vector<std::string>{"an annotation crossing the redaction box was kept",
-                                                 "document metadata (/Info, XMP) and file attachments are not "
+              "image(s), 0 form(s), 2 annotation(s) removed");
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"document metadata (/Info, XMP) and file attachments are not "
                                                  "touched by this redaction"}));
     EXPECT_TRUE(doc->redacted);
 
@@ -113,7 +112,7 @@ TEST(Redact, FixtureLeavesTheSavedFile)
     EXPECT_EQ(qdf.find("Secret"), std::string::npos);  // the glyphs, ActualText, the note and its popup
     EXPECT_EQ(qdf.find("ZQXJ"), std::string::npos);    // the image samples
     EXPECT_EQ(qdf.find("/Popup"), std::string::npos);
-    EXPECT_NE(qdf.find("/Square"), std::string::npos);
+    EXPECT_EQ(qdf.find("/Square"), std::string::npos);  // it crossed the box: it went too
 
     if (pdftest::have_tool("pdftotext")) {
         const std::string before = redact_words(redact_fixture_pdf());
@@ -156,6 +155,79 @@ TEST(Redact, FixtureLeavesTheSavedFile)
     EXPECT_TRUE(doc->redacted);
     EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).report.tier, 3);
 }
+
+// A tagged page whose link (its address in an action of its own, named by
+// the structure tree too), note and two text fields (one a field of its
+// own, one the widget of a parent field) meet the box, and a square far
+// from it.
+std::string redact_annots_pdf()
+{
+    const std::string w = "/Type /Annot /Subtype /Widget /P 3 0 R";
+    return pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 8 0 R /MarkInfo << /Marked true >> /AcroForm 9 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+         " /Contents 4 0 R /Annots [6 0 R 10 0 R 11 0 R 12 0 R 16 0 R] /StructParents 0 >>",
+         pdftest::stream_obj("", "BT /F1 12 Tf 100 700 Td (Visit) Tj ET BT /F1 12 Tf 200 700 Td (Hidden) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /Annot /Subtype /Link /Rect [95 695 260 715] /A 7 0 R /Contents (Link to the vault)"
+         " /StructParent 1 >>",
+         "<< /S /URI /URI (http://vault.example/plans) >>",
+         "<< /Type /StructTreeRoot /K 13 0 R >>",
+         "<< /Fields [10 0 R 14 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >>",
+         "<< /FT /Tx /T (ssn) /V (CodeValue) /Rect [300 700 400 720] " + w + " /AP << /N 15 0 R >> >>",
+         "<< /Type /Annot /Subtype /Text /Rect [380 690 400 710] /Contents (NoteWords) >>",
+         "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /Contents (FarSquare) >>",
+         "<< /Type /StructElem /S /Link /P 8 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 6 0 R >> >>",
+         "<< /FT /Tx /T (acct) /V (AcctValue) /Kids [16 0 R] >>",
+         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /Helv 5 0 R >> >>",
+                             "/Tx BMC BT /Helv 10 Tf 2 5 Td (CodeValue) Tj ET EMC"),
+         "<< /Parent 14 0 R /Rect [300 650 400 670] " + w + " >>"});
+}
+
+// Everything an annotation meeting the box shows or carries leaves the
+// file: the link's address (though the structure tree still names the link),
+// its contents, the note's text, both fields' values and appearances.
+TEST(Redact, AnnotationsMeetingTheBoxLeaveTheFile)
+{
+    auto doc = edittest::open(redact_annots_pdf());
+    const RedactReport r = pdfm::redact_rect(*doc, 0, {150, 640, 420, 730}, 0, 0, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.annotations, 4);
+    EXPECT_EQ(r.annotationsKept, 0);
+    EXPECT_EQ(r.glyphs, 6);
+
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    const std::string qdf = redact_qdf(saved.bytes);
+    ASSERT_NE(qdf, "<qpdf failed>");
+    for (const char* secret : {"vault", "Hidden", "CodeValue", "NoteWords", "AcctValue"})
+        EXPECT_EQ(qdf.find(secret), std::string::npos) << secret;
+    EXPECT_NE(qdf.find("FarSquare"), std::string::npos);
+    EXPECT_NE(qdf.find("/StructTreeRoot"), std::string::npos);
+    EXPECT_NE(qdf.find("(acct)"), std::string::npos) << "the field stays in the form, empty";
+    if (pdftest::have_tool("mutool")) {
+        pdftest::TempFile in(saved.bytes), out("");
+        ASSERT_EQ(pdftest::run({"mutool", "show", in.path(), "grep"}, out.path()), 0);
+        const std::string shown = pdftest::read_file(out.path());
+        EXPECT_EQ(shown.find("vault"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("/URI"), std::string::npos) << shown;
+    }
+    if (pdftest::have_tool("pdftotext")) {
+        const std::string text = pdftest::pdftotext(saved.bytes);
+        EXPECT_NE(text.find("Visit"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    }
+
+    // Undo gives every annotation back whole.
+    ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
+    EXPECT_TRUE(doc->rows[0].hidden_annots.empty());
+    const std::string restored = redact_qdf(pdfm::Doc::assemble_default(*doc, 0).bytes);
+    for (const char* back : {"http://vault.example/plans", "(NoteWords)", "(AcctValue)"})
+        EXPECT_NE(restored.find(back), std::string::npos) << back;
+}
+
 
 // A name another page still draws stays in that page's resources.
 TEST(Redact, OtherPagesKeepTheirResources)

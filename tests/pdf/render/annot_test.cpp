@@ -4,7 +4,9 @@
 
 #include "pdf/core/qpdf.h"
 #include "pdf/render/annots.h"
+#include "pdf/forms/text_fill.h"
 #include "pdf/render/buttons.h"
+#include "pdf/save/save.h"
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -400,3 +402,93 @@ TEST(RenderButtons, StatelessToggles)
 }
 
 }  // namespace
+
+namespace {
+
+// Ink inside the box x0 y0 x1 y1 (page points, y up) of a 100 x 100 page drawn at 2 px/pt.
+int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = (100 - y1) * 2; y < (100 - y0) * 2; ++y)
+        for (int x = x0 * 2; x < x1 * 2; ++x)
+            n += at(s, x, y) != 0xFFFFFFFFu;
+    return n;
+}
+
+}  // namespace
+
+// Text fields, combo boxes and list boxes are drawn from their values where
+// the viewer is to make their appearance: the form asks for it
+// (/NeedAppearances true, the stored appearance empty), or a widget has none;
+// otherwise their own appearance stands. The form's resources are an object
+// of their own, as most files have them.
+TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
+{
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const std::string empty_ap = ap("[0 0 80 20]", "");
+    const struct Case {
+        const char* name;
+        std::string widget;
+        bool need;
+        bool inked;
+    } cases[] = {
+        {"text, asked for", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /AP << /N 7 0 R >> >>", true,
+         true},
+        {"text without appearance", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] >>", false, true},
+        {"text with its own (empty) appearance", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] "
+                                                 "/AP << /N 7 0 R >> >>",
+         false, false},
+        {"combo box: its option's text", "<< /Subtype /Widget /FT /Ch /Ff 131072 /Opt [[(b) (WWWW)]] /V (b) "
+                                         "/Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, true},
+        {"list box: its rows", "<< /Subtype /Widget /FT /Ch /Opt [(WWWW) (MMMM)] /V (MMMM) "
+                               "/Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, true},
+        {"a password is never shown", "<< /Subtype /Widget /FT /Tx /Ff 8192 /V (WWWW) /Rect [10 40 90 60] "
+                                      "/AP << /N 7 0 R >> >>",
+         true, false},
+        {"an empty value draws nothing", "<< /Subtype /Widget /FT /Tx /Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(annotated(
+            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
+                             std::string(c.need ? " /NeedAppearances true" : "") + " >>",
+                         empty_ap, helv, "<< /Font << /Helv 8 0 R >> >>"},
+            "/AcroForm 6 0 R"));
+        auto s = rtest::draw(*doc, 2, with_annots());
+        ASSERT_TRUE(s);
+        const int ink = render_fields_ink(*s, 10, 40, 90, 60);
+        if (c.inked)
+            EXPECT_GT(ink, 60);
+        else
+            EXPECT_EQ(ink, 0);
+        EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
+            << "nothing outside the widget";
+    }
+}
+
+// A widget of a field kept apart from it shows the field's value as the
+// session holds it: filled, the page draws the new value, as the file saved
+// and read again draws it.
+TEST(RenderFields, AKidWidgetShowsItsFieldsValueAsFilled)
+{
+    const std::string pdf = annotated(
+        {"<< /Subtype /Widget /Parent 8 0 R /Rect [10 40 90 60] >>"},
+        {"<< /Fields [8 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 7 0 R >> >> /NeedAppearances true >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /FT /Tx /T (f) /V (WWWW) /Kids [5 0 R] >>"},
+        "/AcroForm 6 0 R");
+    auto doc = rtest::open(pdf);
+    auto before = rtest::draw(*doc, 2, with_annots());
+    ASSERT_GT(render_fields_ink(*before, 10, 40, 90, 60), 60);
+    ASSERT_TRUE(pdfform::set_text(*doc, "f", "i").ok);
+    auto filled = rtest::draw(*doc, 2, with_annots());
+    EXPECT_GT(rtest::differing(*before, *filled), 60) << "the new value is drawn";
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    auto back = rtest::open(saved.bytes);
+    auto reread = rtest::draw(*back, 2, with_annots());
+    EXPECT_EQ(rtest::differing(*filled, *reread), 0) << "as the saved file draws it";
+}

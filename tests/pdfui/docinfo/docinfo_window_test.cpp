@@ -292,4 +292,27 @@ TEST(DocInfoWindow, ApplyThenUndoSavesTheOriginalBytes) {
   EXPECT_EQ(w.saved(), original);
 }
 
+// File Size follows the file: after a save the palette on screen reads again
+// and shows the size of the file written, not the one opened.
+TEST(DocInfoWindow, FileSizeFollowsASave) {
+  InfoWindow w("grow.pdf", pdfuitest::textPages(2, "Grow"));
+  ASSERT_TRUE(w.doc);
+  VXMDocumentInfoPaletteRoot* root = w.show();
+  ASSERT_TRUE(root && root->palette());
+  const int64_t opened = int64_t(docwin::slurp(w.file).size());
+  EXPECT_EQ(docinfo_window_rows(root->palette()).at("File Size")->value, vxm::pdfui::byteSizeText(opened));
+  ASSERT_TRUE(w.doc->doc_gui->pdf_model->pageRotateAtIndexes({1}, 90));
+  w.doc->doc_gui->resyncAfterModelChange(true);
+  w.settleFor();
+  const int64_t written = int64_t(w.saved().size());
+  ASSERT_GT(written, opened);
+  VXMDocumentInfoPaletteView* view = root->palette();
+  ASSERT_TRUE(pdfuitest::waitFor([&] {
+    w.settleFor();
+    const auto rows = docinfo_window_rows(root->palette());
+    return rows.count("File Size") && rows.at("File Size")->value == vxm::pdfui::byteSizeText(written);
+  })) << docinfo_window_rows(root->palette()).at("File Size")->value;
+  EXPECT_NE(view->model().copyInfoText().find("File Size: " + vxm::pdfui::byteSizeText(written)), std::string::npos);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 // with the zoom from before. Also Go to Page… past the last page, which says
 // so and stays.
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <cmath>
 
@@ -125,6 +126,57 @@ TEST(OrganizeWindow, EscapeAndDoneCloseTheGridAndTheMenuItemToggles) {
   w.choose({"Layout", "Organize Pages"});
   EXPECT_FALSE(w.doc->viewController()->organizeShown()) << "the menu item closes it again";
   EXPECT_FALSE(canvas->organizeMode());
+}
+
+// The grid deletes the selection with Delete and through its page menu, one
+// undo step each; the page that took the first one's place is selected next;
+// Ctrl+A and Backspace are refused with the model's reason.
+TEST(OrganizeWindow, DeleteKeyAndPageMenuDeletePages) {
+  pagestest::installPageTools();
+  OpenWindow w("five.pdf", pagestest::numbered_pdf(5));
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  ASSERT_NE(canvas, nullptr);
+  std::vector<std::string> alerts;
+  const auto alerter = VXMDocManager::pageAlertPresenter();
+  VXMDocManager::pageAlertPresenter() = [&](VXMDocManager&, bool, const std::string& text, const std::string& info) {
+    alerts.push_back(text + " " + info);
+  };
+  w.choose({"Layout", "Organize Pages"});
+  waitUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(w.doc->viewController()->organizeShown());
+  VXMPdfModel* model = organize_window_model(w);
+  std::shared_ptr<VXMPagesModelPort> pages = w.doc->doc_gui->pages_vm();
+  QTest::keyClick(canvas, Qt::Key_Right);
+  QTest::keyClick(canvas, Qt::Key_Delete);
+  ASSERT_TRUE(waitUntil([&] { return model->pageCount() == 4; })) << "page 2 went";
+  EXPECT_EQ(pages->selectedPageIndexes(), std::vector<int64_t>{1}) << "page 3 took its place";
+  ASSERT_TRUE(canvas->onOrganizeMenu);
+  QMenu* menu = canvas->onOrganizeMenu(3);
+  ASSERT_NE(menu, nullptr);
+  QAction* remove = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "Delete Page") remove = a;
+  ASSERT_NE(remove, nullptr) << "the page menu offers it";
+  remove->trigger();
+  ASSERT_TRUE(waitUntil([&] { return model->pageCount() == 3; })) << "page 5 went";
+  EXPECT_EQ(pages->selectedPageIndexes(), std::vector<int64_t>{2}) << "the last page is selected";
+  QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(canvas, Qt::Key_Backspace);
+  waitUntil([] { return false; }, 0.2);
+  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. pdf: page_delete: a document keeps at least "
+                                             "one page"});
+  EXPECT_EQ(model->pageCount(), 3);
+  VXMDocManager::pageAlertPresenter() = alerter;
+  w.trigger("undo:");
+  EXPECT_TRUE(waitUntil([&] { return model->pageCount() == 4; })) << "one step each";
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !w.doc->viewController()->organizeShown(); }));
+
+  if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("mutool")) GTEST_SKIP() << "qpdf or mutool missing";
+  w.trigger("saveDocument:");
+  const std::string saved = docwin::slurp(w.file);
+  EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  EXPECT_EQ(pagestest::page_texts(saved, "mutool"), (std::vector<std::string>{"Page 1", "Page 3", "Page 4", "Page 5"}));
 }
 
 TEST(OrganizeWindow, GoToAPagePastTheLastOneSaysSoAndStays) {

@@ -184,6 +184,75 @@ TEST(SidebarWindow, RotateClockwiseTurnsTheTwoSelectedPages) {
   EXPECT_EQ(s.model()->cropInfoForPageIndex(3)->rotate, 0);
 }
 
+// Deleting pages: the context menu's "Delete 2 Pages", the Delete key on the
+// list, Layout ▸ Delete Pages; each one undo step; deleting every page is
+// refused with the model's reason and changes nothing; the saved file has
+// exactly the pages left.
+TEST(SidebarWindow, DeletePagesByMenuKeyAndLayoutMenuNeverTheLastOne) {
+  SidebarWindow s;
+  ASSERT_NE(s.list, nullptr);
+  std::vector<std::string> alerts;
+  const auto alerter = VXMDocManager::pageAlertPresenter();
+  VXMDocManager::pageAlertPresenter() = [&](VXMDocManager&, bool, const std::string& text, const std::string& info) {
+    alerts.push_back(text + " " + info);
+  };
+  const std::vector<std::string> before = listedIds(*s.list);
+  ASSERT_EQ(before.size(), 5u);
+  s.click(1);
+  s.click(3, Qt::ControlModifier);
+  QMenu* menu = s.list->makeContextMenu(3, s.list);
+  QAction* remove = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "Delete 2 Pages") remove = a;
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  delete menu;
+  const std::vector<std::string> odd = {before[0], before[2], before[4]};
+  ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == odd; })) << "pages 2 and 4 went";
+  s.w.trigger("undo:");
+  ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == before; })) << "one undo brings both back";
+  EXPECT_FALSE(s.model()->canUndo());
+  s.w.trigger("redo:");
+  ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == odd; }));
+
+  // The Delete key on the list deletes the page clicked.
+  s.click(0);
+  QTest::keyClick(s.list->listCanvas(), Qt::Key_Delete);
+  ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == std::vector<std::string>{before[2], before[4]}; }));
+
+  // Every page selected: refused in the model's words; nothing changes.
+  s.click(0);
+  s.click(1, Qt::ShiftModifier);
+  QTest::keyClick(s.list->listCanvas(), Qt::Key_Backspace);
+  waitUntil([] { return false; }, 0.3);
+  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. pdf: page_delete: a document keeps at least "
+                                             "one page"});
+  EXPECT_EQ(listedIds(*s.list).size(), 2u);
+  // Layout ▸ Delete Pages takes the sidebar's selection, the same refusal.
+  s.w.choose({"Layout", "Delete Pages"});
+  EXPECT_EQ(alerts.size(), 2u);
+  s.click(1);
+  s.w.choose({"Layout", "Delete Pages"});
+  ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == std::vector<std::string>{before[2]}; }));
+  // The options menu's Delete Pages: the last page is refused too.
+  QAction* options = nullptr;
+  for (QAction* a : s.list->optionsItems())
+    if (a->objectName() == "pages.delete") options = a;
+  ASSERT_NE(options, nullptr);
+  s.list->refreshOptions();
+  ASSERT_TRUE(options->isVisible() && options->isEnabled());
+  options->trigger();
+  EXPECT_EQ(alerts.size(), 3u);
+  EXPECT_EQ(listedIds(*s.list).size(), 1u);
+  VXMDocManager::pageAlertPresenter() = alerter;
+
+  if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  s.w.trigger("saveDocument:");
+  const std::string saved = docwin::slurp(s.w.file);
+  EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  EXPECT_EQ(pagestest::page_texts(saved), std::vector<std::string>{"Page 3"}) << "exactly the page left";
+}
+
 // The page-content commands (stamping, headers and footers) report through
 // the shared hook; the open sidebar must then ask for every picture again.
 TEST(SidebarWindow, APageContentCommandMakesEveryThumbnailStale) {

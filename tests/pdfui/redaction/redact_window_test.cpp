@@ -38,20 +38,22 @@ TEST(RedactionReport, CountsReadAsTheAlertSaysThem) {
   EXPECT_EQ(vxm::pdfui::applyRedactionsQuestion(3), "Apply 3 redactions?");
 }
 
-// Two pages, "Word0 Kilo" and "Word1 Kilo", with a title and an attached file.
+// Two pages, "Word0 Kilo" and "Word1 Kilo", with a title and an attached
+// file; a link to a web address covers "Word0" and more.
 std::string redact_fixture() {
   const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  auto page = [](int content) {
+  auto page = [](int content, const std::string& extra = "") {
     return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-           std::to_string(content) + " 0 R >>";
+           std::to_string(content) + " 0 R" + extra + " >>";
   };
   return pdftest::raw_pdf(
       {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(note.txt) 9 0 R] >> >> >>",
-       "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>", font, page(5),
+       "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>", font, page(5, " /Annots [11 0 R]"),
        pdftest::stream_obj("", "BT /F1 24 Tf 72 700 Td (Word0 Kilo) Tj ET"), page(7),
        pdftest::stream_obj("", "BT /F1 24 Tf 72 700 Td (Word1 Kilo) Tj ET"), "<< /Title (Kept Title) >>",
        "<< /Type /Filespec /F (note.txt) /UF (note.txt) /EF << /F 10 0 R >> >>",
-       pdftest::stream_obj("/Type /EmbeddedFile", "attached words")},
+       pdftest::stream_obj("/Type /EmbeddedFile", "attached words"),
+       "<< /Type /Annot /Subtype /Link /Rect [66 690 200 730] /A << /S /URI /URI (https://linked.example/w0) >> >>"},
       1, "/Info 8 0 R");
 }
 
@@ -108,6 +110,7 @@ TEST(RedactionWindow, RedactedWordsLeaveTheSavedFile) {
   ASSERT_EQ(alerts.messages(), std::vector<std::string>{"Redact the selected text?"});
   EXPECT_EQ(alerts.seen[0].buttons, (std::vector<std::string>{"Apply", "Cancel"}));
   EXPECT_EQ(ctltest::logLinesWith("PDF alert (CO-1209): Redaction complete \u2014 Redacted: 5 glyphs", mark), 1);
+  EXPECT_EQ(ctltest::logLinesWith("1 annotation removed", mark), 1) << "the link over the word";
   redact_close_canvas_alerts();
   EXPECT_TRUE(w.edited());
 
@@ -144,7 +147,7 @@ TEST(RedactionWindow, RedactedWordsLeaveTheSavedFile) {
   }
   const std::string qdf = peer({"qpdf", "--qdf", "--object-streams=disable", w.file.string(), "-"});
   ASSERT_FALSE(qdf.empty());
-  for (const char* word : {"Word0", "Word1"}) {
+  for (const char* word : {"Word0", "Word1", "linked.example"}) {
     EXPECT_EQ(qdf.find(word), std::string::npos) << word;
     EXPECT_EQ(saved.find(word), std::string::npos) << word << " in an earlier revision";
   }

@@ -1,0 +1,138 @@
+#include "pdf/render/field_values.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/core/doc.h"
+#include "pdf/forms/form.h"
+#include "pdf/forms/list_fill.h"
+#include "pdf/forms/text_fill.h"
+
+namespace pdfi::detail {
+
+namespace {
+
+// The form asks viewers to make the fields' appearances.
+bool form_needs_appearances(pdfm::Doc& doc)
+{
+    QPDFObjectHandle root = doc.qpdf ? doc.qpdf->getRoot() : QPDFObjectHandle::newNull();
+    QPDFObjectHandle acroform = root.isDictionary() ? root.getKey("/AcroForm") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle need = acroform.isDictionary() ? acroform.getKey("/NeedAppearances") : acroform;
+    return need.isBool() && need.getBoolValue();
+}
+
+QPDFObjectHandle acroform_key(pdfm::Doc& doc, const char* key)
+{
+    QPDFObjectHandle root = doc.qpdf ? doc.qpdf->getRoot() : QPDFObjectHandle::newNull();
+    QPDFObjectHandle acroform = root.isDictionary() ? root.getKey("/AcroForm") : QPDFObjectHandle::newNull();
+    return acroform.isDictionary() ? acroform.getKey(key) : QPDFObjectHandle::newNull();
+}
+
+}  // namespace
+
+bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen stored, const double* rect,
+                            bool has_appearance, FieldValueAppearance& out)
+{
+    try {
+        if (!widget.isDictionary() || !rect || !doc.qpdf)
+            return false;
+        if (has_appearance && !form_needs_appearances(doc))
+            return false;
+        // The field's attributes, each from the nearest node that states it,
+        // every node as the session has it.
+        QPDFObjectHandle node;
+        if (stored.isIndirect())
+            node = pdfform::effective_dict(doc.overrides, doc.qpdf->getObject(stored));
+        else if (widget.getOwningQPDF() == doc.qpdf.get())
+            node = pdfform::effective_dict(doc.overrides, widget);
+        else
+            return false;
+        const QPDFObjectHandle self = node;
+        QPDFObjectHandle ft, ff, v, da, q, max_len, opt_holder;
+        for (int i = 0; i < pdfform::kMaxParentChain && node.isDictionary(); ++i) {
+            auto take = [&](QPDFObjectHandle& slot, const char* key) {
+                QPDFObjectHandle value = pdfform::dict_key(node, key);
+                if (!slot.isInitialized() && !value.isNull())
+                    slot = pdfform::resolve(doc, value);
+            };
+            if (!node.isDictionary())
+                break;
+            take(ft, "/FT");
+            take(ff, "/Ff");
+            take(v, "/V");
+            take(da, "/DA");
+            take(q, "/Q");
+            take(max_len, "/MaxLen");
+            if (!opt_holder.isInitialized() && !pdfform::dict_key(node, "/Opt").isNull())
+                opt_holder = node;
+            QPDFObjectHandle parent = pdfform::resolve(doc, pdfform::dict_key(node, "/Parent"));
+            if (!parent.isDictionary())
+                break;
+            node = pdfform::effective_dict(doc.overrides, parent);
+        }
+        if (!ft.isInitialized() || !ft.isName() || (ft.getName() != "/Tx" && ft.getName() != "/Ch"))
+            return false;
+        if (!da.isInitialized() || !da.isString())
+            da = acroform_key(doc, "/DA");
+        if (!q.isInitialized() || !q.isInteger())
+            q = acroform_key(doc, "/Q");
+        pdfform::Field f;
+        f.ft = ft.getName();
+        f.ff = ff.isInitialized() && ff.isInteger() ? ff.getIntValue() : 0;
+        f.da = da.isString() ? da.getStringValue() : std::string();
+        f.q = q.isInteger() ? static_cast<int32_t>(q.getIntValue()) : 0;
+        f.max_len = max_len.isInitialized() && max_len.isInteger() ? static_cast<int32_t>(max_len.getIntValue()) : -1;
+        pdfform::classify_field(f);
+        if (f.password)
+            return false;
+        const QPDFObjectHandle value = v.isInitialized() ? v : QPDFObjectHandle::newNull();
+        f.value = pdfform::value_text(value, f.has_value, doc.limits.max_decoded_stream);
+        if (f.ft == "/Ch")
+            pdfform::read_choice(f, opt_holder.isInitialized() ? opt_holder : self, value);
+
+        // A widget turned by /MK /R draws its text along its turned box.
+        int rotation = 0;
+        QPDFObjectHandle mk = pdfform::resolve(doc, pdfform::dict_key(self, "/MK"));
+        QPDFObjectHandle r = mk.isDictionary() ? mk.getKey("/R") : QPDFObjectHandle::newNull();
+        if (r.isInteger())
+            rotation = static_cast<int>(((r.getIntValue() % 360) + 360) % 360);
+        const double w0 = rect[2] - rect[0], h0 = rect[3] - rect[1];
+        if (!(w0 > 0) || !(h0 > 0))
+            return false;
+        const bool turned = rotation == 90 || rotation == 270;
+        out.w = turned ? h0 : w0;
+        out.h = turned ? w0 : h0;
+        const double m90[6] = {0, 1, -1, 0, 0, 0}, m180[6] = {-1, 0, 0, -1, 0, 0}, m270[6] = {0, -1, 1, 0, 0, 0};
+        const double* m = rotation == 90 ? m90 : rotation == 180 ? m180 : rotation == 270 ? m270 : nullptr;
+        if (m)
+            std::copy(m, m + 6, out.matrix);
+
+        if (f.kind == pdfform::FieldKind::list)
+            return pdfform::list_value_appearance(doc, f, out.w, out.h, out.content, out.resources);
+        std::string shown = f.value;
+        if (f.kind == pdfform::FieldKind::combo && !f.selected.empty())
+            shown = f.options[static_cast<size_t>(f.selected.front())];
+        return pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QPDFObjectHandle field_value_resources(pdfm::Doc& doc, const std::string& resources)
+{
+    try {
+        if (!doc.qpdf)
+            return QPDFObjectHandle::newNull();
+        int number = 0, generation = 0;
+        char r = 0;
+        int used = 0;
+        if (std::sscanf(resources.c_str(), " %d %d %c%n", &number, &generation, &r, &used) == 3 && r == 'R' &&
+            resources.find_first_not_of(" \t\r\n", static_cast<size_t>(used)) == std::string::npos)
+            return doc.qpdf->getObject(number, generation);
+        return QPDFObjectHandle::parse(doc.qpdf.get(), resources, "pdfi::field-value");
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
+}  // namespace pdfi::detail
