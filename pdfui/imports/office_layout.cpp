@@ -73,9 +73,14 @@ QTextBlockFormat layoutBlockFormat(const VXMParagraphStyle& s, const LayoutUnits
   const double head = std::max(0.0, layoutFinite(s.headIndent));
   f.setLeftMargin(head * k);
   f.setTextIndent((std::max(0.0, layoutFinite(s.firstLineHeadIndent)) - head) * k);
+  // Qt measures tab stops from where a line begins, the text system from the
+  // text's edge: the stops as the first line (the one a marker's tab is on)
+  // meets them.
+  const double firstLine = std::max(0.0, layoutFinite(s.firstLineHeadIndent));
   QList<QTextOption::Tab> tabs;
   for (double stop : s.tabStops)
-    tabs << QTextOption::Tab(std::max(0.0, layoutFinite(stop)) * u.scaled, QTextOption::LeftTab);
+    if (layoutFinite(stop) > firstLine)
+      tabs << QTextOption::Tab((layoutFinite(stop) - firstLine) * u.scaled, QTextOption::LeftTab);
   f.setTabPositions(tabs);
   return f;
 }

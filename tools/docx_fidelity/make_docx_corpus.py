@@ -466,6 +466,20 @@ def doc_house_tables(out, tmp):
     d.save(out)
 
 
+def doc_house_plain_table(out, tmp):
+    rng = random.Random(34)
+    d = house_style(new_document())
+    d.add_heading("Stock", 1)
+    d.add_paragraph(paragraph_text(rng, (2, 3)))
+    t = d.add_table(rows=30, cols=3)
+    for r in range(30):
+        t.cell(r, 0).text = "Item %d" % (r + 1)
+        t.cell(r, 1).text = sentence(rng, 2, 6)
+        t.cell(r, 2).text = str(rng.randint(1, 500))
+    d.add_paragraph(paragraph_text(rng, (2, 3)))
+    d.save(out)
+
+
 def doc_house_long(out, tmp):
     rng = random.Random(33)
     d = house_style(new_document())
@@ -505,6 +519,7 @@ PYTHON_DOCX = [
     ("house_lists", doc_house_lists),
     ("house_tables", doc_house_tables),
     ("house_long", doc_house_long),
+    ("house_plain_table", doc_house_plain_table),
 ]
 
 # ---- documents written by LibreOffice from flat OpenDocument text -----------------------------------
@@ -702,6 +717,25 @@ def fodt_pictures_notes(rng):
     return body
 
 
+def fodt_long(rng):
+    body = fodt_h("A long account")
+    for i in range(30):
+        if i % 6 == 0:
+            body += fodt_h("Chapter %d" % (i // 6 + 1), 2)
+        body += fodt_p(esc(paragraph_text(rng, (3, 6))))
+    return body
+
+
+def fodt_long_table(rng):
+    body = fodt_h("Register")
+    body += fodt_p(esc(paragraph_text(rng, (1, 2))))
+    body += fodt_table([["Entry", "Name", "Amount"]] +
+                       [[str(i + 1), rng.choice(WORDS) + " " + rng.choice(WORDS), str(rng.randint(10, 9999))]
+                        for i in range(60)])
+    body += fodt_p(esc(paragraph_text(rng, (1, 2))))
+    return body
+
+
 FODT = [
     ("lo_footnotes", fodt_footnotes),
     ("lo_columns", fodt_columns),
@@ -709,6 +743,8 @@ FODT = [
     ("lo_lists", fodt_lists),
     ("lo_report", fodt_report),
     ("lo_pictures_notes", fodt_pictures_notes),
+    ("lo_long", fodt_long),
+    ("lo_long_table", fodt_long_table),
 ]
 
 
