@@ -8,8 +8,8 @@
 //     converted by `soffice --headless --convert-to pdf`; per file the page
 //     counts and, per page, the words of `pdftotext` of both PDFs compared in
 //     order.
-//   vxm_docx_fidelity export FOLDER|MANIFEST.tsv [--max-pages N] [--keep DIR]
-//     Every PDF with text (its `pdftotext` holds words) exported to Word by
+//   vxm_docx_fidelity export FOLDER|MANIFEST.tsv [--max-pages N] [--min-words N] [--keep DIR]
+//     Every PDF with text (its `pdftotext` holds N words, default 1) exported to Word by
 //     the PDF model's export (headings detected), the .docx converted back to
 //     PDF by LibreOffice, and the words of `pdftotext` of the source and of
 //     that rendering compared in order; the .docx is also searched for tab
@@ -18,7 +18,8 @@
 // Words are the white-space separated pieces of the extracted text that hold
 // a letter or a digit (list bullets and rules depend on the fonts and are no
 // words); ligatures are spelled out. Agreement of two word lists is twice
-// their longest common subsequence over the sum of their lengths.
+// their longest common subsequence over the sum of their lengths ("in
+// order"), or twice the words they share over that sum ("any order").
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +129,17 @@ size_t fidelity_common(const std::vector<std::string>& a, const std::vector<std:
     if (y >= 0) best = std::max(best, std::min(x, y) - (max - std::abs(k)) / 2);
   }
   return size_t(std::max<long>(best, 0));
+}
+
+// The words two lists share whatever their order, as agreement.
+double fidelity_same_words(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() && b.empty()) return 1;
+  std::map<std::string, long> count;
+  for (const std::string& w : a) ++count[w];
+  size_t shared = 0;
+  for (const std::string& w : b)
+    if (count[w]-- > 0) ++shared;
+  return 2.0 * double(shared) / double(a.size() + b.size());
 }
 
 double fidelity_agreement(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -319,7 +331,7 @@ size_t fidelity_tabs_in_runs(const fs::path& docx) {
   return tabs;
 }
 
-int fidelity_export(const fs::path& where, int maxPages, const std::optional<fs::path>& keep) {
+int fidelity_export(const fs::path& where, int maxPages, size_t minWords, const std::optional<fs::path>& keep) {
   const std::vector<fs::path> pdfs = fidelity_pdfs(where);
   FidelityWork work;
   const fs::path exported = work.dir / "docx", rendered = work.dir / "rendered";
@@ -342,7 +354,7 @@ int fidelity_export(const fs::path& where, int maxPages, const std::optional<fs:
         const auto w = fidelity_words(p);
         words.insert(words.end(), w.begin(), w.end());
       }
-    if (words.size() < 20) {
+    if (words.size() < minWords) {
       ++withoutText;
       continue;
     }
@@ -378,9 +390,10 @@ int fidelity_export(const fs::path& where, int maxPages, const std::optional<fs:
   for (const Item& i : items) docxFiles.push_back(i.docx);
   fidelity_convert(docxFiles, rendered, work.dir);
 
-  std::printf("%-26s %7s %7s %6s %5s %9s\n", "document", "words", "back", "paras", "tabs", "agreement");
-  int measured = 0, exact = 0, at99 = 0, at95 = 0, withTabs = 0;
-  double sum = 0;
+  std::printf("%-26s %7s %7s %6s %5s %9s %9s\n", "document", "words", "back", "paras", "tabs", "in order",
+              "any order");
+  int measured = 0, exact = 0, at99 = 0, at95 = 0, withTabs = 0, bag95 = 0;
+  double sum = 0, bagSum = 0;
   for (const Item& item : items) {
     const fs::path back = rendered / (item.source.stem().string() + ".pdf");
     fidelity_keep(keep, back);
@@ -392,29 +405,36 @@ int fidelity_export(const fs::path& where, int maxPages, const std::optional<fs:
         words.insert(words.end(), w.begin(), w.end());
       }
     const double agreement = fidelity_agreement(item.words, words);
+    const double anyOrder = fidelity_same_words(item.words, words);
     ++measured;
     sum += agreement;
+    bagSum += anyOrder;
+    bag95 += anyOrder >= 0.95;
     exact += item.words == words;
     at99 += agreement >= 0.99;
     at95 += agreement >= 0.95;
     withTabs += item.tabs > 0;
-    std::printf("%-26s %7zu %7zu %6lld %5zu %8.2f%%%s\n", item.source.filename().c_str(), item.words.size(),
-                words.size(), static_cast<long long>(item.paragraphs), item.tabs, 100 * agreement,
+    std::printf("%-26s %7zu %7zu %6lld %5zu %8.2f%% %8.2f%%%s\n", item.source.filename().c_str(), item.words.size(),
+                words.size(), static_cast<long long>(item.paragraphs), item.tabs, 100 * agreement, 100 * anyOrder,
                 pages ? "" : "  (LibreOffice made no PDF)");
   }
   if (measured == 0) return 1;
-  std::printf("\n%d PDFs with text (%d without text left out, %d our engine does not open), first %d pages each:\n"
+  std::printf("\n%d PDFs with at least %zu words (%d with fewer left out, %d our engine does not open), first %d "
+              "pages each:\n"
               "  words in the same order: all of them on %d (%.1f%%), at least 99%% on %d (%.1f%%), at least 95%% on "
-              "%d (%.1f%%); %.2f%% on average\n  .docx files with a tab in their runs: %d\n",
-              measured, withoutText, unopened, maxPages, exact, 100.0 * exact / measured, at99,
-              100.0 * at99 / measured, at95, 100.0 * at95 / measured, 100 * sum / measured, withTabs);
+              "%d (%.1f%%); %.2f%% on average\n"
+              "  the same words in any order: at least 95%% on %d (%.1f%%); %.2f%% on average\n"
+              "  .docx files with a tab in their runs: %d\n",
+              measured, minWords, withoutText, unopened, maxPages, exact, 100.0 * exact / measured, at99,
+              100.0 * at99 / measured, at95, 100.0 * at95 / measured, 100 * sum / measured, bag95,
+              100.0 * bag95 / measured, 100 * bagSum / measured, withTabs);
   return 0;
 }
 
 int fidelity_usage() {
   std::fprintf(stderr,
                "usage: vxm_docx_fidelity import FOLDER [--keep DIR] [--our-layout]\n"
-               "       vxm_docx_fidelity export FOLDER|MANIFEST.tsv [--max-pages N] [--keep DIR]\n");
+               "       vxm_docx_fidelity export FOLDER|MANIFEST.tsv [--max-pages N] [--min-words N] [--keep DIR]\n");
   return 2;
 }
 
@@ -428,6 +448,7 @@ int main(int argc, char** argv) {
   const fs::path where = fs::absolute(argv[2]);
   std::optional<fs::path> keep;
   int maxPages = 20;
+  size_t minWords = 1;
   bool ourLayout = false;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
@@ -437,11 +458,13 @@ int main(int argc, char** argv) {
       keep = fs::absolute(argv[++i]);
     } else if (option == "--max-pages" && i + 1 < argc) {
       maxPages = std::max(1, std::atoi(argv[++i]));
+    } else if (option == "--min-words" && i + 1 < argc) {
+      minWords = size_t(std::max(1, std::atoi(argv[++i])));
     } else {
       return fidelity_usage();
     }
   }
   if (mode == "import") return fidelity_import(where, keep, ourLayout);
-  if (mode == "export") return fidelity_export(where, maxPages, keep);
+  if (mode == "export") return fidelity_export(where, maxPages, minWords, keep);
   return fidelity_usage();
 }
