@@ -765,6 +765,7 @@ def main():
     parser.add_argument("--soffice", default="soffice")
     parser.add_argument("--only", nargs="*")
     args = parser.parse_args()
+    args.output = os.path.abspath(args.output)
     os.makedirs(args.output, exist_ok=True)
     wanted = set(args.only or [])
     work = tempfile.mkdtemp(prefix="vxm-docx-corpus-")
