@@ -60,7 +60,7 @@ class Builder {
   std::optional<Margins> margins;
   bool sawDrawing = false, sawTable = false;
   bool sawNote = false, sawHeaderFooter = false, sawColumns = false, sawSectionBreak = false, sawTableStyle = false;
-  unsigned unread = unreadNone;          // what the body asks for, of UnreadBits
+  unsigned unread = unreadNone;            // the UnreadBits the body's text takes
   UnreadFormatting paraUnread, runUnread;  // of the paragraph's and the run's own properties
   const StyleSheet& styles;
   Numbering numbering;

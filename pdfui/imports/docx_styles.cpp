@@ -240,7 +240,7 @@ void UnreadFormatting::note(std::string_view element, const Attributes& a) {
 StyleSheet::StyleSheet(std::optional<std::string_view> data) {
   if (data) parseXML(*data, *this);
   current.reset();
-  inRPr = inPPr = inDocDefaults = false;
+  currentIsTable = inRPr = inPPr = inDocDefaults = false;
 }
 
 void StyleSheet::startElement(std::string_view name, const Attributes& a) {
@@ -293,10 +293,16 @@ void StyleSheet::startElement(std::string_view name, const Attributes& a) {
 }
 
 void StyleSheet::endElement(std::string_view name) {
-  if (name == "docDefaults") inDocDefaults = false;
-  else if (name == "style") current.reset(), currentIsTable = false;
-  else if (name == "rPr") inRPr = false;
-  else if (name == "pPr") inPPr = false;
+  if (name == "docDefaults") {
+    inDocDefaults = false;
+  } else if (name == "style") {
+    current.reset();
+    currentIsTable = false;
+  } else if (name == "rPr") {
+    inRPr = false;
+  } else if (name == "pPr") {
+    inPPr = false;
+  }
 }
 
 UnreadFormatting StyleSheet::unreadOf(const std::optional<std::string>& styleId, bool withDefaults) const {

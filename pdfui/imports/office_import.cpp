@@ -226,11 +226,13 @@ VXMDocxReader::Output officeConvertedReading(const fs::path& source, const std::
   }
 }
 
-// The report of a PDF: its page count and characters of text.
-Report officeReport(std::string pdf, std::vector<Approximation> approximations) {
+// The report of a PDF: its page count and characters of text (and, when
+// asked, what else it holds).
+Report officeReport(std::string pdf, std::vector<Approximation> approximations, VXMPdfFacts* holds = nullptr) {
   if (pdf.empty()) throw Failure(Failure::Kind::layoutFailed, "The system print engine wrote no PDF.");
   const std::optional<VXMPdfFacts> facts = vxmPdfFacts(pdf);
   if (!facts || facts->pageCount < 1) throw Failure(Failure::Kind::layoutFailed, "The produced PDF has no pages.");
+  if (holds) *holds = *facts;
   Report report;
   report.pdf = std::move(pdf);
   report.pageCount = facts->pageCount;
@@ -246,11 +248,9 @@ Report officePrintedByConverter(const fs::path& url, const VXMDocxReader::Output
   std::vector<Approximation> approximations;
   if (known && known->hasTables) approximations.push_back(Approximation::tables);
   if (known && known->hasDrawings) approximations.push_back(Approximation::embeddedObjects);
-  Report report = officeReport(officeConvert(url, "docx", "pdf", "pdf"), std::move(approximations));
-  if (!known && report.textCharacters == 0) {
-    const std::optional<VXMPdfFacts> facts = vxmPdfFacts(report.pdf);
-    if (!facts || facts->images == 0) throw Failure(Failure::Kind::empty);
-  }
+  VXMPdfFacts facts;
+  Report report = officeReport(officeConvert(url, "docx", "pdf", "pdf"), std::move(approximations), &facts);
+  if (!known && facts.textCharacters == 0 && facts.images == 0) throw Failure(Failure::Kind::empty);
   return report;
 }
 

@@ -128,10 +128,12 @@ void layoutInsertText(QTextCursor& cursor, const VXMStyledText& t, size_t start,
 void keepParagraphLinesTogether(QTextDocument& doc, double pageHeight) {
   if (pageHeight <= 0) return;
   // One paragraph is moved at a time, the earliest first, since moving it
-  // moves every page break after it; each paragraph moves at most once.
-  for (int moved = 0; moved < 10000; ++moved) {
+  // moves every page break after it (and none before it: the next search
+  // starts after it); each paragraph moves at most once.
+  QTextBlock from = doc.firstBlock();
+  for (int moved = 0; moved < 10000 && from.isValid(); ++moved) {
     QTextBlock broken;
-    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = from; b.isValid(); b = b.next()) {
       const QTextLayout* layout = b.layout();
       const int lines = layout ? layout->lineCount() : 0;
       if (lines < 2 || QTextCursor(b).currentTable() ||
@@ -154,6 +156,7 @@ void keepParagraphLinesTogether(QTextDocument& doc, double pageHeight) {
     f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
     QTextCursor(broken).setBlockFormat(f);
     doc.documentLayout()->documentSize();  // lays the document out again
+    from = broken.next();
   }
 }
 
@@ -173,12 +176,12 @@ void buildTextDocument(QTextDocument& doc, const VXMStyledText& t, double k) {
   auto before = [](const LayoutParagraph& p) { return std::max(0.0, layoutFinite(p.style->spaceBefore)); };
   auto after = [](const LayoutParagraph& p) { return std::max(0.0, layoutFinite(p.style->paragraphSpacing)); };
   // The document's first block, and the one Qt keeps after every table, take
-  // the next paragraph. Qt sets no space above either, nor below the
-  // paragraph before a table: the table's margins hold them.
+  // the next paragraph. Qt sets no space below the paragraph before a table
+  // nor above the one after it: the table's margins hold them. Nor above the
+  // first paragraph: an empty line of that height stands in for it, as the
+  // office suite keeps it at the top of the text.
   bool reuseBlock = true;
   double afterPrevious = 0;  // space after the paragraph before, in the same flow
-  // Nor above the first paragraph: an empty line of that height stands in
-  // for it, as the office suite keeps it at the top of the text.
   if (!paragraphs.empty() && !paragraphs[0].style->block && before(paragraphs[0]) > 0) {
     QTextBlockFormat spacer;
     spacer.setLineHeight(std::min(before(paragraphs[0]), 1000.0) * u.scaled, QTextBlockFormat::FixedHeight);

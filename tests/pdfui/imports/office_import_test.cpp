@@ -407,10 +407,10 @@ TEST(OfficeImport, ParagraphsKeepTheirLinesTogetherAtPageBreaks) {
 
 namespace {
 
-// A converter that prints every document as the three-page fixture and notes
-// its arguments, one line a run, in `log`.
-fs::path printingConverter(const OfficeFolder& f, const fs::path& log) {
-  const fs::path pdf = fs::path(VXM_FIXTURES_DIR) / "pdfui/imports/three-pages.pdf";
+// A converter that prints every document as `pdf` (the three-page fixture
+// unless given) and notes its arguments, one line a run, in `log`.
+fs::path printingConverter(const OfficeFolder& f, const fs::path& log, fs::path pdf = {}) {
+  if (pdf.empty()) pdf = fs::path(VXM_FIXTURES_DIR) / "pdfui/imports/three-pages.pdf";
   const fs::path stub = f.write("printing-converter",
                                 "#!/bin/sh\nout=; filter=; prev=\n"
                                 "for a; do [ \"$prev\" = --outdir ] && out=$a; [ \"$prev\" = --convert-to ] && filter=$a; "
@@ -464,6 +464,16 @@ TEST(OfficeImport, TheConverterLaysOutWhatOurReaderLeavesOut) {
   EXPECT_NE(runs[0].find("--convert-to pdf"), std::string::npos) << runs[0];
   EXPECT_FALSE(profileOf(runs[0]).empty());
   EXPECT_EQ(profileOf(runs[0]), profileOf(runs[1])) << "one profile for the process";
+
+  // What the converter prints of a document our reader refuses is empty
+  // without text or pictures.
+  const fs::path blank = f.write("blank.pdf",
+                                 "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                                 "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+                                 "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>> endobj\n"
+                                 "trailer <</Root 1 0 R>>\n%%EOF\n");
+  VXMOfficeImport::converter().program = printingConverter(f, log, blank).string();
+  EXPECT_EQ(failureOf(refused), "The document contains no text or graphics to convert.");
 
   // Without the converter, our reader's text of the pictured document.
   VXMOfficeImport::converter().program = (f.dir / "no-such-converter").string();
