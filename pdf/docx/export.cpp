@@ -48,16 +48,14 @@ int xml_char_length(std::string_view s, size_t i)
     return 0;
 }
 
-// The text a glyph adds after the one before it: a line feed between lines,
-// a space between words, then its own text.
+// The text a glyph adds after the one before it: the line feed or space the
+// text extraction puts between them (a line feed between lines, a space
+// where the gap is wider than the line's word gap), then its own text.
 std::string text_after(const vt::GlyphTable& table, uint64_t i)
 {
     const std::string& own = table.glyphs[i].text;
-    if (i == 0)
-        return own;
-    if (!vt::same_line(table, i - 1))
-        return "\n" + own;
-    return vt::same_word(table, i - 1) ? own : " " + own;
+    const char separator = vt::glyph_separator(table, i);
+    return separator ? separator + own : own;
 }
 
 long round_half_away(double v) { return std::isfinite(v) ? long(std::lround(v)) : 0; }

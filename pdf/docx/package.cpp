@@ -1,5 +1,6 @@
 #include "pdf/docx/package.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -135,11 +136,17 @@ std::string section_properties(double width, double height)
         const double v = points * 20;
         return std::isfinite(v) && std::fabs(v) < 9.2e18 ? long(std::lround(v)) : 0L;
     };
+    // Margins of 1134 (2 cm) while they leave the text at least half the
+    // page; a smaller page's margins are an eighth of its side each, since
+    // 2 cm on either side of a page a few centimetres high leaves the text no
+    // room at all (the text would be lost where the document is laid out).
+    auto margin = [](long side) { return side >= 4 * 1134 ? 1134L : std::max(0L, side / 8); };
+    const long w = twips(width), h = twips(height);
     char text[320];
     std::snprintf(text, sizeof text,
-                  "<w:sectPr><w:pgSz w:w=\"%ld\" w:h=\"%ld\"/><w:pgMar w:top=\"1134\" w:right=\"1134\" "
-                  "w:bottom=\"1134\" w:left=\"1134\" w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr>",
-                  twips(width), twips(height));
+                  "<w:sectPr><w:pgSz w:w=\"%ld\" w:h=\"%ld\"/><w:pgMar w:top=\"%ld\" w:right=\"%ld\" "
+                  "w:bottom=\"%ld\" w:left=\"%ld\" w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr>",
+                  w, h, margin(h), margin(w), margin(h), margin(w));
     return text;
 }
 

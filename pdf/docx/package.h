@@ -68,7 +68,9 @@ std::optional<std::string> vxm_zip_archive(std::vector<ZipEntry>& entries, bool&
 // is whole; false with the report's error set.
 bool vxm_docx_write_file(const std::string& bytes, const std::filesystem::path& path, DocxReport& report);
 
-// The document part's section properties for a page in points.
+// The document part's section properties for a page in points: its size, and
+// margins of 2 cm on each side unless they would leave the text less than
+// half of it (then an eighth of that side).
 std::string section_properties(double width, double height);
 
 }  // namespace pdfdocx

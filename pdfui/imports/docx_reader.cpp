@@ -59,6 +59,9 @@ class Builder {
   std::optional<PaperSize> paper;
   std::optional<Margins> margins;
   bool sawDrawing = false, sawTable = false;
+  bool sawNote = false, sawHeaderFooter = false, sawColumns = false, sawSectionBreak = false, sawTableStyle = false;
+  unsigned unread = unreadNone;            // the UnreadBits the body's text takes
+  UnreadFormatting paraUnread, runUnread;  // of the paragraph's and the run's own properties
   const StyleSheet& styles;
   Numbering numbering;
   std::optional<std::string> paraStyleId;
@@ -78,15 +81,22 @@ class Builder {
     return paraStyleId ? paraStyleId : styles.defaultParagraphStyleId;
   }
 
-  VXMTextAttributes runAttributes() const {
+  RunProps runProps() const {
     RunProps props = styles.resolve(paragraphStyleId()).runProps;
     if (runStyleId) props.overlay(styles.resolveRun(runStyleId));
     props.overlay(runDirect);
-    return attributes(props, installed);
+    return props;
   }
+
+  VXMTextAttributes runAttributes() const { return attributes(runProps(), installed); }
 
   void appendText(std::string_view piece) {
     if (piece.empty()) return;
+    // Text whose font only the theme names is set in the fallback family.
+    UnreadFormatting u = styles.unreadOf(paragraphStyleId(), true);
+    if (runStyleId) u.overlay(styles.unreadOf(runStyleId, false));
+    u.overlay(runUnread);
+    unread |= u.on & unreadThemeFonts;
     out.append(piece, runAttributes());
   }
 
@@ -105,6 +115,9 @@ class Builder {
   }
 
   void endParagraph() {
+    UnreadFormatting u = styles.unreadOf(paragraphStyleId(), true);
+    u.overlay(paraUnread);
+    unread |= u.on & (unreadLineSpacing | unreadContextualSpacing | unreadTabStops);
     const ParaProps props = effectiveParagraph();
     const VXMTextAttributes mark = attributes(props.runProps, installed);
     const bool list = props.numId && *props.numId != "0";
@@ -163,10 +176,12 @@ class Builder {
       skipDepth = 1;
     } else if (name == "Fallback" || name == "footnoteReference" || name == "endnoteReference" ||
                name == "commentRangeStart" || name == "commentReference" || name == "del") {
+      sawNote = sawNote || name == "footnoteReference" || name == "endnoteReference";
       skipDepth = 1;
     } else if (name == "p") {
       paraStyleId.reset();
       paraDirect = {};
+      paraUnread = {};
       paraStart = out.length();
     } else if (name == "pPr") {
       inPPr = true;
@@ -178,12 +193,14 @@ class Builder {
       runStyleId = readerValue(a, "val");
     } else if (name == "r") {
       runDirect = {};
+      runUnread = {};
       runStyleId.reset();
     } else if (name == "t") {
       inText = true;
       text.clear();
     } else if (name == "tab") {
       if (!inPPr) appendText("\t");
+      else paraUnread.note(name, a);
     } else if (name == "br") {
       const std::string* type = readerAttr(a, "type");
       appendText(type && *type == "page" ? "\f" : kLineSeparator);
@@ -229,11 +246,23 @@ class Builder {
         return v ? *v / 20 : 72.0;
       };
       margins = Margins{side("top"), side("left"), side("bottom"), side("right")};
+    } else if (name == "headerReference" || name == "footerReference") {
+      sawHeaderFooter = true;
+    } else if (name == "tblStyle") {
+      const std::string* v = readerAttr(a, "val");
+      sawTableStyle = sawTableStyle || (v && styles.tableStylesWithText.count(*v));
+    } else if (name == "sectPr" && inPPr) {
+      // A section ends here: a new page and perhaps another paper follow.
+      sawSectionBreak = true;
+    } else if (name == "cols") {
+      sawColumns = sawColumns || parseInteger(readerAttr(a, "num")).value_or(1) > 1;
     } else if (inRPr) {
+      runUnread.note(name, a);
       applyRunProperty(name, a, runDirect);
     } else if (inParaRPr) {
       applyRunProperty(name, a, paraDirect.runProps);
     } else if (inPPr) {
+      paraUnread.note(name, a);
       applyParagraphProperty(name, a, paraDirect);
     }
   }
@@ -325,6 +354,20 @@ Output readDocumentPart(std::string_view documentXML, const StyleSheet& styles, 
   out.margins = builder.margins;
   out.hasDrawings = builder.sawDrawing;
   out.hasTables = builder.sawTable;
+  const unsigned unread = builder.unread;
+  const std::pair<bool, const char*> leftOut[] = {
+      {builder.sawDrawing, "pictures and objects"},
+      {builder.sawNote, "footnotes and endnotes"},
+      {builder.sawHeaderFooter, "headers and footers"},
+      {builder.sawColumns, "columns"},
+      {builder.sawSectionBreak, "sections"},
+      {builder.sawTableStyle, "table styles"},
+      {(unread & unreadLineSpacing) != 0, "line spacing"},
+      {(unread & unreadContextualSpacing) != 0, "contextual spacing"},
+      {(unread & unreadThemeFonts) != 0, "theme fonts"},
+      {(unread & unreadTabStops) != 0, "tab stops"}};
+  for (const auto& [met, name] : leftOut)
+    if (met) out.leftOut.emplace_back(name);
   return out;
 }
 

@@ -4,8 +4,11 @@
 // "word/numbering.xml" through the ZIP reader and nothing else: paragraphs,
 // runs, tabs, breaks, symbols, numbered and bulleted lists, tables, page size
 // and margins; drawings, deletions, alternate-content fallbacks and note or
-// comment references are skipped. Formatting rules: docx_styles.h. Plain C++
-// (fonts are resolved through fontconfig); any thread.
+// comment references are skipped. Formatting rules: docx_styles.h. What it
+// met and left out, or would set otherwise than the document asks, it names
+// in the answer (leftOut), so that the import can have the document laid
+// out elsewhere. Plain C++ (fonts are resolved through fontconfig); any
+// thread.
 #pragma once
 
 #include <exception>
@@ -36,6 +39,15 @@ struct Output {
   std::optional<Margins> margins;
   bool hasDrawings = false;
   bool hasTables = false;
+  // What the document holds that the text leaves out or sets otherwise, in
+  // this order: "pictures and objects", "footnotes and endnotes", "headers
+  // and footers", "columns", "sections" (a section break: a new page, perhaps
+  // another paper), "table styles" (that format the text of their cells),
+  // "line spacing", "contextual spacing", "theme fonts", "tab
+  // stops" (of the body, and of the styles and document defaults its
+  // paragraphs and runs take). Empty when the text shows the document as it
+  // asks to be laid out.
+  std::vector<std::string> leftOut;
 };
 
 enum class Failure { notAZip, noDocument, malformed };

@@ -214,12 +214,33 @@ void applyParagraphProperty(std::string_view element, const Attributes& a, ParaP
   }
 }
 
+void UnreadFormatting::note(std::string_view element, const Attributes& a) {
+  auto decide = [&](unsigned kind, bool asked) {
+    set |= kind;
+    on = asked ? on | kind : on & ~kind;
+  };
+  if (element == "spacing") {
+    const std::string* line = docxAttr(a, "line");
+    const std::string* rule = docxAttr(a, "lineRule");
+    if (line || rule) decide(unreadLineSpacing, !((!line || parseNumber(line) == 240.0) && (!rule || *rule == "auto")));
+  } else if (element == "contextualSpacing") {
+    decide(unreadContextualSpacing, onOff(a));
+  } else if (element == "rFonts") {
+    // A theme font wins over the font named beside it.
+    const bool ascii = docxAttr(a, "ascii"), asciiTheme = docxAttr(a, "asciiTheme");
+    const bool hAnsi = docxAttr(a, "hAnsi"), hAnsiTheme = docxAttr(a, "hAnsiTheme");
+    if (ascii || asciiTheme || hAnsi || hAnsiTheme) decide(unreadThemeFonts, asciiTheme || (!ascii && hAnsiTheme));
+  } else if (element == "tab") {
+    decide(unreadTabStops, true);
+  }
+}
+
 // ---- styles ------------------------------------------------------------------------------------
 
 StyleSheet::StyleSheet(std::optional<std::string_view> data) {
   if (data) parseXML(*data, *this);
   current.reset();
-  inRPr = inPPr = inDocDefaults = false;
+  currentIsTable = inRPr = inPPr = inDocDefaults = false;
 }
 
 void StyleSheet::startElement(std::string_view name, const Attributes& a) {
@@ -232,6 +253,7 @@ void StyleSheet::startElement(std::string_view name, const Attributes& a) {
     styles[*id] = Style{};
     const std::string* def = docxAttr(a, "default");
     const std::string* type = docxAttr(a, "type");
+    currentIsTable = type && *type == "table";
     if (def && *def == "1" && type && *type == "paragraph") defaultParagraphStyleId = *id;
   } else if (name == "basedOn") {
     if (!current) return;
@@ -244,27 +266,50 @@ void StyleSheet::startElement(std::string_view name, const Attributes& a) {
   } else if (name == "pPr") {
     inPPr = true;
   } else if (inRPr) {
+    if (current && currentIsTable && !inDocDefaults) tableStylesWithText.insert(*current);
     if (inDocDefaults) {
+      defaultUnread.note(name, a);
       applyRunProperty(name, a, defaultRun);
     } else if (current) {
       auto it = styles.find(*current);
-      if (it != styles.end()) applyRunProperty(name, a, it->second.run);
+      if (it != styles.end()) {
+        it->second.unread.note(name, a);
+        applyRunProperty(name, a, it->second.run);
+      }
     }
   } else if (inPPr) {
+    if (current && currentIsTable && !inDocDefaults) tableStylesWithText.insert(*current);
     if (inDocDefaults) {
+      defaultUnread.note(name, a);
       applyParagraphProperty(name, a, defaultPara);
     } else if (current) {
       auto it = styles.find(*current);
-      if (it != styles.end()) applyParagraphProperty(name, a, it->second.para);
+      if (it != styles.end()) {
+        it->second.unread.note(name, a);
+        applyParagraphProperty(name, a, it->second.para);
+      }
     }
   }
 }
 
 void StyleSheet::endElement(std::string_view name) {
-  if (name == "docDefaults") inDocDefaults = false;
-  else if (name == "style") current.reset();
-  else if (name == "rPr") inRPr = false;
-  else if (name == "pPr") inPPr = false;
+  if (name == "docDefaults") {
+    inDocDefaults = false;
+  } else if (name == "style") {
+    current.reset();
+    currentIsTable = false;
+  } else if (name == "rPr") {
+    inRPr = false;
+  } else if (name == "pPr") {
+    inPPr = false;
+  }
+}
+
+UnreadFormatting StyleSheet::unreadOf(const std::optional<std::string>& styleId, bool withDefaults) const {
+  UnreadFormatting out = withDefaults ? defaultUnread : UnreadFormatting{};
+  const std::vector<const Style*> styles = chain(styleId);
+  for (auto it = styles.rbegin(); it != styles.rend(); ++it) out.overlay((*it)->unread);
+  return out;
 }
 
 std::vector<const StyleSheet::Style*> StyleSheet::chain(const std::optional<std::string>& styleId) const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,28 @@ void applyRunProperty(std::string_view element, const Attributes& attributes, Ru
 // "pageBreakBefore"); "spacing" and "ind" keep a field whose value is bad.
 void applyParagraphProperty(std::string_view element, const Attributes& attributes, ParaProps& props);
 
+// Formatting that the reader does not apply and that lays a page out
+// otherwise, as property records ask for it: line spacing other than single
+// ("spacing" with a "line" or a "lineRule" that is not 240 automatic),
+// contextual spacing ("contextualSpacing" on), fonts the document's theme
+// names ("rFonts" with "asciiTheme", which wins over "ascii", or with
+// "hAnsiTheme" and no "ascii"), a paragraph's own tab stops ("tab").
+enum UnreadBits : unsigned {
+  unreadNone = 0,
+  unreadLineSpacing = 1,
+  unreadContextualSpacing = 2,
+  unreadThemeFonts = 4,
+  unreadTabStops = 8,
+};
+struct UnreadFormatting {
+  unsigned set = unreadNone;  // the kinds a record's elements decide
+  unsigned on = unreadNone;   // those of them it asks for
+  // Notes one property element.
+  void note(std::string_view element, const Attributes& attributes);
+  // A record laid over this one decides what it sets.
+  void overlay(const UnreadFormatting& upper) { on = (on & ~upper.set) | upper.on, set |= upper.set; }
+};
+
 // A number that is the whole text in the C locale; an integer with an optional sign.
 std::optional<double> parseNumber(const std::string* text);
 std::optional<int64_t> parseInteger(const std::string* text);
@@ -72,6 +95,7 @@ class StyleSheet {
     std::optional<std::string> basedOn;
     ParaProps para;
     RunProps run;
+    UnreadFormatting unread;  // of its own properties
   };
   // The part's bytes, or none for an empty sheet.
   explicit StyleSheet(std::optional<std::string_view> data = std::nullopt);
@@ -86,9 +110,18 @@ class StyleSheet {
   RunProps defaultRun;
   ParaProps defaultPara;
   std::optional<std::string> defaultParagraphStyleId;
+  // The unread formatting of the document defaults.
+  UnreadFormatting defaultUnread;
+  // Table styles that format their cells' text (paragraph or run
+  // properties), which the reader does not apply.
+  std::set<std::string> tableStylesWithText;
+  // The unread formatting along a style's chain as resolve walks it, from
+  // the document defaults when asked.
+  UnreadFormatting unreadOf(const std::optional<std::string>& styleId, bool withDefaults) const;
 
   // The parser's position (public for the expat callbacks).
   std::optional<std::string> current;
+  bool currentIsTable = false;
   bool inRPr = false, inPPr = false, inDocDefaults = false;
   void startElement(std::string_view name, const Attributes& attributes);
   void endElement(std::string_view name);

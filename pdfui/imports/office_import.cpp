@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <mutex>
 #include <system_error>
 
 #include "pdfui/imports/office_layout.h"
@@ -115,10 +116,38 @@ fs::path officeConverterInput(const fs::path& url, const std::string& ext) {
   return ext == "rtfd" ? url / "TXT.rtf" : url;
 }
 
-// The document converter's reading: the file copied into a private folder,
-// converted there to Word's format by the converter with a profile of its
-// own, read back by our reader. Throws Failure(unreadable) with the reason.
-VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& inputExtension) {
+// The converter's profile: one private folder a process, made at the first
+// conversion and removed when the process ends, so that only the first
+// conversion pays for setting a profile up. Conversions take turns (the
+// converter hands a second request on one profile to the first instance).
+struct OfficeConverterProfile {
+  std::mutex lock;
+  std::optional<fs::path> folder;
+  ~OfficeConverterProfile() { forget(); }
+  // The profile folder (made when missing), or none.
+  std::optional<fs::path> get() {
+    std::error_code ec;
+    if (!folder) folder = platform::make_private_temp_folder("VXMOfficeProfile", ec);
+    return folder;
+  }
+  // After a failed run the profile may be half written: the next run starts afresh.
+  void forget() {
+    std::error_code ec;
+    if (folder) fs::remove_all(*folder, ec);
+    folder.reset();
+  }
+};
+
+OfficeConverterProfile& officeConverterProfile() {
+  static OfficeConverterProfile profile;
+  return profile;
+}
+
+// The document converter: the file copied into a private folder and turned
+// there into `outputExtension` by the converter's filter; the bytes it wrote.
+// Throws Failure(unreadable) with the reason.
+std::string officeConvert(const fs::path& source, const std::string& inputExtension, const std::string& filter,
+                          const std::string& outputExtension) {
   const Converter settings = converter();
   std::error_code ec;
   const std::optional<fs::path> folder = platform::make_private_temp_folder("VXMOfficeConvert", ec);
@@ -133,11 +162,14 @@ VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& i
 
   std::optional<std::string> bytes = platform::read_regular_file(source, settings.maxOutputBytes, ec);
   if (!bytes) throw Failure(Failure::Kind::unreadable, "The file could not be read: " + ec.message() + ".");
-  const fs::path in = *folder / ("input." + inputExtension), out = *folder / "out", profile = *folder / "profile";
+  const fs::path in = *folder / ("input." + inputExtension), out = *folder / "out";
   fs::create_directories(out, ec);
   if (platform::write_file_atomic(in, *bytes))
     throw Failure(Failure::Kind::unreadable, "The file could not be copied for the converter.");
 
+  OfficeConverterProfile& profiles = officeConverterProfile();
+  std::lock_guard<std::mutex> turn(profiles.lock);
+  const fs::path profile = profiles.get().value_or(*folder / "profile");
   platform::RunOptions o;
   o.argv = {settings.program,
             "--headless",
@@ -147,7 +179,7 @@ VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& i
             "--nolockcheck",
             "-env:UserInstallation=file://" + profile.string(),
             "--convert-to",
-            "docx:MS Word 2007 XML",
+            filter,
             "--outdir",
             out.string(),
             in.string()};
@@ -158,6 +190,7 @@ VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& i
   o.max_output = 256u << 10;
   o.max_file_bytes = settings.maxOutputBytes;
   const platform::RunResult r = platform::run_program(o);
+  if (!r.ok()) profiles.forget();
   if (!r.started)
     throw Failure(Failure::Kind::unreadable, "The document converter is not installed (" + settings.program + ").");
   if (r.timed_out)
@@ -165,7 +198,7 @@ VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& i
                   "The document converter took longer than " + std::to_string(settings.timeLimit.count() / 1000) +
                       " seconds and was stopped.");
   if (r.output_overflow) throw Failure(Failure::Kind::unreadable, "The document converter wrote too much output.");
-  const fs::path converted = out / "input.docx";
+  const fs::path converted = out / ("input." + outputExtension);
   std::error_code sizeError;
   const uintmax_t size = fs::file_size(converted, sizeError);
   if (!sizeError && size > settings.maxOutputBytes)
@@ -174,14 +207,80 @@ VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& i
   if (!r.ok() || sizeError)
     throw Failure(Failure::Kind::unreadable, r.signal == SIGXFSZ ? "The document converter's output is too large."
                                                                  : "The document converter could not read it.");
+  std::optional<std::string> result = platform::read_regular_file(converted, settings.maxOutputBytes, ec);
+  if (!result) throw Failure(Failure::Kind::unreadable, "The document converter's output could not be read.");
+  return std::move(*result);
+}
+
+// The converter's reading: the document turned into Word's format, read back
+// by our reader.
+VXMDocxReader::Output officeConvertedReading(const fs::path& source, const std::string& inputExtension) {
+  const std::string package = officeConvert(source, inputExtension, "docx:MS Word 2007 XML", "docx");
   try {
-    return VXMDocxReader::read(converted);
+    return VXMDocxReader::readData(package);
   } catch (const VXMDocxReader::Error& e) {
     if (e.failure == VXMDocxReader::Failure::malformed) throw Failure(Failure::Kind::empty);
     throw Failure(Failure::Kind::unreadable, "The document converter's output could not be read.");
   } catch (const std::exception&) {
     throw Failure(Failure::Kind::unreadable, "The document converter's output could not be read.");
   }
+}
+
+// The report of a PDF: its page count and characters of text (and, when
+// asked, what else it holds).
+Report officeReport(std::string pdf, std::vector<Approximation> approximations, VXMPdfFacts* holds = nullptr) {
+  if (pdf.empty()) throw Failure(Failure::Kind::layoutFailed, "The system print engine wrote no PDF.");
+  const std::optional<VXMPdfFacts> facts = vxmPdfFacts(pdf);
+  if (!facts || facts->pageCount < 1) throw Failure(Failure::Kind::layoutFailed, "The produced PDF has no pages.");
+  if (holds) *holds = *facts;
+  Report report;
+  report.pdf = std::move(pdf);
+  report.pageCount = facts->pageCount;
+  report.textCharacters = facts->textCharacters;
+  report.approximations = std::move(approximations);
+  return report;
+}
+
+// A Word document laid out and printed by the converter. `known`: our
+// reader's reading of it, when it had one (it tells the approximations, and
+// that the document is not empty).
+Report officePrintedByConverter(const fs::path& url, const VXMDocxReader::Output* known) {
+  std::vector<Approximation> approximations;
+  if (known && known->hasTables) approximations.push_back(Approximation::tables);
+  if (known && known->hasDrawings) approximations.push_back(Approximation::embeddedObjects);
+  VXMPdfFacts facts;
+  Report report = officeReport(officeConvert(url, "docx", "pdf", "pdf"), std::move(approximations), &facts);
+  if (!known && facts.textCharacters == 0 && facts.images == 0) throw Failure(Failure::Kind::empty);
+  return report;
+}
+
+ReadDocument officeOwnReading(VXMDocxReader::Output o) {
+  ReadDocument doc;
+  doc.setup = pageSetupOfReader(o.paper, o.margins);
+  if (o.hasTables) doc.approximations.push_back(Approximation::tables);
+  if (o.hasDrawings) doc.approximations.push_back(Approximation::embeddedObjects);
+  doc.text = std::move(o.text);
+  return doc;
+}
+
+std::string officeJoined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// Our reader's reading of a Word document, or none when it refuses it or
+// reads no text (logged).
+std::optional<VXMDocxReader::Output> officeReadOwn(const fs::path& url) {
+  try {
+    VXMDocxReader::Output o = VXMDocxReader::read(url);
+    if (!o.text.empty()) return o;
+  } catch (const std::exception& e) {
+    tolvendi::ALog.generic_log(std::string("CO-968: our Word reader refused the document (") + e.what() +
+                                   ") — trying the document converter",
+                               tolvendi::tlog_level::debug);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -193,27 +292,13 @@ ReadDocument readDocument(const fs::path& url) {
     if (!shown.empty()) shown.erase(0, 1);
     throw Failure(Failure::Kind::unreadable, "Unsupported file kind \u201C" + shown + "\u201D.");
   }
-  ReadDocument doc;
-  if (ext == "docx") {
-    try {
-      VXMDocxReader::Output o = VXMDocxReader::read(url);
-      if (!o.text.empty()) {
-        doc.setup = pageSetupOfReader(o.paper, o.margins);
-        if (o.hasTables) doc.approximations.push_back(Approximation::tables);
-        if (o.hasDrawings) doc.approximations.push_back(Approximation::embeddedObjects);
-        doc.text = std::move(o.text);
-        return doc;
-      }
-    } catch (const std::exception& e) {
-      tolvendi::ALog.generic_log(std::string("CO-968: our Word reader refused the document (") + e.what() +
-                                     ") — trying the document converter",
-                                 tolvendi::tlog_level::debug);
-    }
-  }
-  VXMDocxReader::Output o = officeConvert(officeConverterInput(url, ext), ext == "docx" ? "docx" : "rtf");
+  if (ext == "docx")
+    if (std::optional<VXMDocxReader::Output> own = officeReadOwn(url)) return officeOwnReading(std::move(*own));
+  VXMDocxReader::Output o = officeConvertedReading(officeConverterInput(url, ext), ext == "docx" ? "docx" : "rtf");
   // The converter's answer has at least the empty paragraph; a document with
   // nothing in it gives only line ends.
   if (o.text.text.find_first_not_of("\n\f") == std::string::npos && !o.hasDrawings) throw Failure(Failure::Kind::empty);
+  ReadDocument doc;
   doc.setup = pageSetupOfConverted(o.paper, o.margins);
   doc.approximations = approximationsOf(o.text, o.hasDrawings);
   doc.text = std::move(o.text);
@@ -221,20 +306,47 @@ ReadDocument readDocument(const fs::path& url) {
   return doc;
 }
 
-Report run(const fs::path& url) {
-  const ReadDocument doc = readDocument(url);
+Report layOut(const ReadDocument& doc) {
   std::vector<std::string> pdfs;
   for (const VXMStyledText& piece : piecesAtFormFeeds(doc.text)) pdfs.push_back(printPiece(piece, doc.setup));
   const std::optional<std::string> joined = vxmJoinPDFs(pdfs);
   if (!joined || joined->empty()) throw Failure(Failure::Kind::layoutFailed, "The system print engine wrote no PDF.");
-  const std::optional<VXMPdfFacts> facts = vxmPdfFacts(*joined);
-  if (!facts || facts->pageCount < 1) throw Failure(Failure::Kind::layoutFailed, "The produced PDF has no pages.");
-  Report report;
-  report.pdf = *joined;
-  report.pageCount = facts->pageCount;
-  report.textCharacters = facts->textCharacters;
-  report.approximations = doc.approximations;
-  return report;
+  return officeReport(*joined, doc.approximations);
+}
+
+Road roadFor(const fs::path& url) {
+  if (officeLowerExtension(url) != "docx") return Road::converter;
+  try {
+    const VXMDocxReader::Output o = VXMDocxReader::read(url);
+    return !o.text.empty() && o.leftOut.empty() ? Road::reader : Road::converter;
+  } catch (const std::exception&) {
+    return Road::converter;
+  }
+}
+
+Report run(const fs::path& url) {
+  if (officeLowerExtension(url) != "docx") return layOut(readDocument(url));
+  std::optional<VXMDocxReader::Output> own = officeReadOwn(url);
+  // A document our reader refuses is laid out by the converter.
+  if (!own) return officePrintedByConverter(url, nullptr);
+  // So is one that holds what our reader leaves out or sets otherwise (its
+  // pictures, notes, columns, spacing, fonts...); when the converter fails
+  // our reader's text is laid out all the same.
+  if (!own->leftOut.empty()) {
+    try {
+      Report report = officePrintedByConverter(url, &*own);
+      tolvendi::ALog.generic_log("CO-968: our Word reader leaves out " + officeJoined(own->leftOut) +
+                                     " — the document converter laid the document out",
+                                 tolvendi::tlog_level::debug);
+      return report;
+    } catch (const Failure& e) {
+      tolvendi::ALog.generic_log("CO-968: the document converter could not lay the document out (" +
+                                     e.description() + ") — our reader's text is laid out, without " +
+                                     officeJoined(own->leftOut),
+                                 tolvendi::tlog_level::warning);
+    }
+  }
+  return layOut(officeOwnReading(std::move(*own)));
 }
 
 }  // namespace VXMOfficeImport

@@ -2,16 +2,21 @@
 // as the bytes of a new PDF document, with how many pages and characters of
 // text came out and what had to be approximated.
 //
-// Reading: a docx first with our own reader (docx_reader.h); when that fails
-// or gives nothing, and for RTF and RTFD (its "TXT.rtf"), with the document
-// converter: LibreOffice's headless converter run without a shell on a
-// private copy in a private folder with a profile of its own, under a time
-// limit and a limit on what it writes, turning the document into Word's
-// format, which our reader reads back. Paging: the text is cut at its form
-// feeds (empty pieces dropped) and each piece laid out on pages of the
-// document's paper and margins (office_layout.h), printed into its own
-// temporary PDF and joined into one (pdf_join.h). Nothing is written next to
-// the source, and every temporary folder is removed.
+// Two roads. A docx our own reader (docx_reader.h) reads in full is laid out
+// by us: the text is cut at its form feeds (empty pieces dropped) and each
+// piece laid out on pages of the document's paper and margins
+// (office_layout.h), printed into its own temporary PDF and joined into one
+// (pdf_join.h). A docx our reader refuses, or one that holds what our reader
+// leaves out or would set otherwise (pictures, notes, headers, columns, line
+// spacing, theme fonts: its leftOut), is laid out and printed by the document
+// converter, LibreOffice's headless converter, which reads and lays it out as
+// the office suite does; when the converter fails on a document our reader
+// did read, our reader's text is laid out after all. RTF and RTFD (its
+// "TXT.rtf") are read by the converter, which turns them into Word's format
+// for our reader, and laid out by us. The converter runs without a shell on a
+// private copy in a private folder, with a profile of its own kept for the
+// process, under a time limit and a limit on what it writes. Nothing is
+// written next to the source, and every temporary folder is removed.
 //
 // Synchronous on the caller's thread (the main thread: the layout uses Qt's
 // text engine).
@@ -92,7 +97,8 @@ struct Converter {
 Converter& converter();
 
 // The document read into styled text with its page setup and
-// approximations, by our reader or the converter; throws Failure.
+// approximations, by our reader (a docx it reads) or the converter's reading;
+// throws Failure.
 struct ReadDocument {
   VXMStyledText text;
   PageSetup setup;
@@ -100,6 +106,17 @@ struct ReadDocument {
   bool byConverter = false;
 };
 ReadDocument readDocument(const std::filesystem::path& url);
+
+// The road a document takes: our reader and layout, or the document converter.
+enum class Road { reader, converter };
+// The road of the file when the converter works: our reader's for a docx it
+// reads in full (nothing left out), the converter's for everything else.
+// Reads the file; never throws.
+Road roadFor(const std::filesystem::path& url);
+
+// Styled text laid out on pages by our layout and printed (our road's
+// second half); throws Failure.
+Report layOut(const ReadDocument& doc);
 
 // The whole import; throws Failure.
 Report run(const std::filesystem::path& url);

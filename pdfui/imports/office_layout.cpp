@@ -36,6 +36,8 @@ QTextCharFormat layoutCharFormat(const VXMTextAttributes& a) {
   f.setFontItalic(a.font.italic);
   f.setFontUnderline(a.underline);
   f.setFontStrikeOut(a.strike);
+  // Word sets text without pair kerning unless a run asks for it.
+  f.setFontKerning(false);
   if (a.color) f.setForeground(QColor::fromRgbF(float(a.color->red), float(a.color->green), float(a.color->blue),
                                                 float(a.color->alpha)));
   else f.setForeground(Qt::black);
@@ -44,7 +46,18 @@ QTextCharFormat layoutCharFormat(const VXMTextAttributes& a) {
 
 double layoutFinite(double v) { return std::isfinite(v) ? std::clamp(v, -1e5, 1e5) : 0; }
 
-QTextBlockFormat layoutBlockFormat(const VXMParagraphStyle& s, double k) {
+// The units Qt's layout takes lengths in: paragraph side margins, the
+// first-line indent and the page in the paint device's units; the space
+// between paragraphs, tab positions and a table's margins, border, padding
+// and spacing in pixels of 96 an inch, which it scales to the paint device
+// itself.
+struct LayoutUnits {
+  double device = 1;  // device units a point
+  double scaled = 1;  // units a point of the lengths Qt scales
+};
+
+QTextBlockFormat layoutBlockFormat(const VXMParagraphStyle& s, const LayoutUnits& u) {
+  const double k = u.device;
   QTextBlockFormat f;
   switch (s.alignment) {
     case VXMTextAlignment::natural: f.setAlignment(Qt::AlignLeft); break;
@@ -53,13 +66,21 @@ QTextBlockFormat layoutBlockFormat(const VXMParagraphStyle& s, double k) {
     case VXMTextAlignment::right: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
     case VXMTextAlignment::justified: f.setAlignment(Qt::AlignJustify); break;
   }
-  f.setTopMargin(std::max(0.0, layoutFinite(s.spaceBefore)) * k);
-  f.setBottomMargin(std::max(0.0, layoutFinite(s.paragraphSpacing)) * k);
+  // Between two paragraphs the larger of the one's space after and the
+  // other's space before stands, as the office suite sets Word documents.
+  f.setTopMargin(std::max(0.0, layoutFinite(s.spaceBefore)) * u.scaled);
+  f.setBottomMargin(std::max(0.0, layoutFinite(s.paragraphSpacing)) * u.scaled);
   const double head = std::max(0.0, layoutFinite(s.headIndent));
   f.setLeftMargin(head * k);
   f.setTextIndent((std::max(0.0, layoutFinite(s.firstLineHeadIndent)) - head) * k);
+  // Qt measures tab stops from where a line begins, the text system from the
+  // text's edge: the stops as the first line (the one a marker's tab is on)
+  // meets them.
+  const double firstLine = std::max(0.0, layoutFinite(s.firstLineHeadIndent));
   QList<QTextOption::Tab> tabs;
-  for (double stop : s.tabStops) tabs << QTextOption::Tab(std::max(0.0, layoutFinite(stop)) * k, QTextOption::LeftTab);
+  for (double stop : s.tabStops)
+    if (layoutFinite(stop) > firstLine)
+      tabs << QTextOption::Tab((layoutFinite(stop) - firstLine) * u.scaled, QTextOption::LeftTab);
   f.setTabPositions(tabs);
   return f;
 }
@@ -104,23 +125,79 @@ void layoutInsertText(QTextCursor& cursor, const VXMStyledText& t, size_t start,
 
 }  // namespace
 
+void keepParagraphLinesTogether(QTextDocument& doc, double pageHeight) {
+  if (pageHeight <= 0) return;
+  // One paragraph is moved at a time, the earliest first, since moving it
+  // moves every page break after it (and none before it: the next search
+  // starts after it); each paragraph moves at most once.
+  QTextBlock from = doc.firstBlock();
+  for (int moved = 0; moved < 10000 && from.isValid(); ++moved) {
+    QTextBlock broken;
+    for (QTextBlock b = from; b.isValid(); b = b.next()) {
+      const QTextLayout* layout = b.layout();
+      const int lines = layout ? layout->lineCount() : 0;
+      if (lines < 2 || QTextCursor(b).currentTable() ||
+          (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+        continue;
+      const double top = layout->position().y();
+      auto pageOf = [&](int line) { return int(std::floor((top + layout->lineAt(line).y()) / pageHeight)); };
+      int firstOnNext = 1;
+      while (firstOnNext < lines && pageOf(firstOnNext) == pageOf(0)) ++firstOnNext;
+      if (firstOnNext == lines) continue;
+      // Its first line alone at the foot of a page, or its last alone at the
+      // top of the next of a paragraph too short to leave two lines on each.
+      if (firstOnNext == 1 || (lines - firstOnNext == 1 && lines <= 3)) {
+        broken = b;
+        break;
+      }
+    }
+    if (!broken.isValid()) return;
+    QTextBlockFormat f = broken.blockFormat();
+    f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(broken).setBlockFormat(f);
+    doc.documentLayout()->documentSize();  // lays the document out again
+    from = broken.next();
+  }
+}
+
 void buildTextDocument(QTextDocument& doc, const VXMStyledText& t, double k) {
   doc.clear();
   doc.setDocumentMargin(0);
   doc.setUseDesignMetrics(true);
+  LayoutUnits u;
+  u.device = k;
+  const QPaintDevice* device = doc.documentLayout()->paintDevice();
+  u.scaled = device && device->logicalDpiY() > 0 ? k * 96.0 / device->logicalDpiY() : k;
   QTextOption option = doc.defaultTextOption();
-  option.setTabStopDistance(36 * k);
+  option.setTabStopDistance(36 * u.scaled);
   doc.setDefaultTextOption(option);
   QTextCursor cursor(&doc);
   const std::vector<LayoutParagraph> paragraphs = layoutParagraphs(t);
-  bool firstBlock = true;
+  auto before = [](const LayoutParagraph& p) { return std::max(0.0, layoutFinite(p.style->spaceBefore)); };
+  auto after = [](const LayoutParagraph& p) { return std::max(0.0, layoutFinite(p.style->paragraphSpacing)); };
+  // The document's first block, and the one Qt keeps after every table, take
+  // the next paragraph. Qt sets no space below the paragraph before a table
+  // nor above the one after it: the table's margins hold them. Nor above the
+  // first paragraph: an empty line of that height stands in for it, as the
+  // office suite keeps it at the top of the text.
+  bool reuseBlock = true;
+  double afterPrevious = 0;  // space after the paragraph before, in the same flow
+  if (!paragraphs.empty() && !paragraphs[0].style->block && before(paragraphs[0]) > 0) {
+    QTextBlockFormat spacer;
+    spacer.setLineHeight(std::min(before(paragraphs[0]), 1000.0) * u.scaled, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(spacer);
+    reuseBlock = false;
+  }
   for (size_t i = 0; i < paragraphs.size();) {
     const LayoutParagraph& p = paragraphs[i];
     if (!p.style->block || p.style->block->table < 0 || size_t(p.style->block->table) >= t.tables.size()) {
-      if (!firstBlock) cursor.insertBlock();
-      cursor.setBlockFormat(layoutBlockFormat(*p.style, k));
+      if (!reuseBlock) cursor.insertBlock();
+      reuseBlock = false;
+      QTextBlockFormat f = layoutBlockFormat(*p.style, u);
+      if (i == 0) f.setTopMargin(0);  // the spacer holds it
+      cursor.setBlockFormat(f);
       layoutInsertText(cursor, t, p.start, p.end);
-      firstBlock = false;
+      afterPrevious = after(p);
       ++i;
       continue;
     }
@@ -137,17 +214,35 @@ void buildTextDocument(QTextDocument& doc, const VXMStyledText& t, double k) {
     columns = std::min(columns, kMaxTableColumns);
     rows = std::min(rows, 100000);
     QTextTableFormat format;
-    format.setBorder(p.style->block->borderWidth * k);
+    format.setBorder(p.style->block->borderWidth * u.scaled);
     format.setBorderCollapse(t.tables[size_t(table)].collapsesBorders);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     const VXMTextColor& bc = p.style->block->borderColor;
     format.setBorderBrush(QColor::fromRgbF(float(bc.red), float(bc.green), float(bc.blue), float(bc.alpha)));
-    format.setCellPadding(p.style->block->padding * k);
+    format.setCellPadding(p.style->block->padding * u.scaled);
     format.setCellSpacing(0);
     format.setAlignment(Qt::AlignLeft);
-    if (!firstBlock) cursor.insertBlock();
+    // As wide as the text; the columns share the width by their content.
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    // The space after the paragraph above and before the one below the table.
+    format.setTopMargin(afterPrevious * u.scaled);
+    const bool paragraphFollows = j < paragraphs.size() && !paragraphs[j].style->block;
+    format.setBottomMargin(paragraphFollows ? before(paragraphs[j]) * u.scaled : 0);
     QTextTable* qtable = cursor.insertTable(rows, columns, format);
-    std::map<std::pair<int, int>, bool> cellUsed;
+    // Collapsed borders are the cells' own: a grid line is drawn only for a
+    // table border of a whole unit or more.
+    QTextTableCellFormat cellFormat;
+    cellFormat.setBorder(format.border());
+    cellFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    cellFormat.setBorderBrush(format.borderBrush());
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        QTextTableCell cell = qtable->cellAt(r, c);
+        QTextCharFormat merged = cell.format();
+        merged.merge(cellFormat);
+        cell.setFormat(merged);
+      }
+    std::map<std::pair<int, int>, double> cellAfter;  // a used cell: its last paragraph's space after
     for (size_t m = i; m < j; ++m) {
       const VXMTextTableBlock& b = *paragraphs[m].style->block;
       const int row = std::clamp(b.row, 0, rows - 1), column = std::clamp(b.column, 0, columns - 1);
@@ -155,14 +250,23 @@ void buildTextDocument(QTextDocument& doc, const VXMStyledText& t, double k) {
       if (span > 1 && qtable->cellAt(row, column).columnSpan() == 1) qtable->mergeCells(row, column, 1, span);
       QTextTableCell cell = qtable->cellAt(row, column);
       QTextCursor inCell = cell.lastCursorPosition();
-      if (cellUsed[{row, column}]) inCell.insertBlock();
-      cellUsed[{row, column}] = true;
-      inCell.setBlockFormat(layoutBlockFormat(*paragraphs[m].style, k));
+      if (cellAfter.count({row, column})) inCell.insertBlock();
+      cellAfter[{row, column}] = after(paragraphs[m]);
+      inCell.setBlockFormat(layoutBlockFormat(*paragraphs[m].style, u));
       layoutInsertText(inCell, t, paragraphs[m].start, paragraphs[m].end);
+    }
+    // Qt sets no space below a cell's last paragraph: the cell's padding holds it.
+    for (const auto& [at, spaceAfter] : cellAfter) {
+      if (spaceAfter <= 0) continue;
+      QTextTableCell cell = qtable->cellAt(at.first, at.second);
+      QTextTableCellFormat f = cell.format().toTableCellFormat();
+      f.setBottomPadding(p.style->block->padding * u.scaled + std::min(spaceAfter, 1000.0) * u.scaled);
+      cell.setFormat(f);
     }
     cursor = QTextCursor(&doc);
     cursor.movePosition(QTextCursor::End);
-    firstBlock = false;
+    reuseBlock = true;
+    afterPrevious = 0;
     i = j;
   }
 }
@@ -195,6 +299,7 @@ std::string printPiece(const VXMStyledText& piece, const PageSetup& setup) {
       buildTextDocument(doc, piece, kUnitsPerPoint);
       const QSizeF page(textWidth * kUnitsPerPoint, textHeight * kUnitsPerPoint);
       doc.setPageSize(page);
+      keepParagraphLinesTogether(doc, page.height());
       const int pages = std::max(1, doc.pageCount());
       for (int i = 0; i < pages; ++i) {
         if (i > 0) writer.newPage();
@@ -203,7 +308,11 @@ std::string printPiece(const VXMStyledText& piece, const PageSetup& setup) {
         const QRectF area(0, i * page.height(), page.width(), page.height());
         painter.setClipRect(area);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = area;
+        // The lines drawn are those on this page: Qt draws every line that
+        // touches the clip, and the painter's clip would only hide the line
+        // that begins the next page (or ends the one before), not take its
+        // text off this page.
+        context.clip = area.adjusted(0, 1, 0, -1);
         context.palette.setColor(QPalette::Text, Qt::black);
         doc.documentLayout()->draw(&painter, context);
         painter.restore();

@@ -23,4 +23,10 @@ std::string printPiece(const VXMStyledText& piece, const PageSetup& setup);
 // point (tests read its blocks, formats and tables).
 void buildTextDocument(QTextDocument& doc, const VXMStyledText& piece, double unitsPerPoint);
 
+// Moves to the next page each paragraph that would leave its first line
+// alone at the foot of a page, or (of two or three lines) its last line alone
+// at the top of the next, as the office suite's widow and orphan control
+// does; `pageHeight` in the layout's units.
+void keepParagraphLinesTogether(QTextDocument& doc, double pageHeight);
+
 }  // namespace VXMOfficeImport

@@ -63,5 +63,12 @@ std::optional<VXMPdfFacts> vxmPdfFacts(const std::string& pdf) {
   } catch (const std::exception&) {
     facts.textCharacters = 0;
   }
+  try {
+    if (doc.qpdf)
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*doc.qpdf).getAllPages())
+        facts.images += int64_t(page.getImages().size());
+  } catch (const std::exception&) {
+    facts.images = 0;
+  }
   return facts;
 }

@@ -15,6 +15,7 @@ std::optional<std::string> vxmJoinPDFs(const std::vector<std::string>& files);
 struct VXMPdfFacts {
   int64_t pageCount = 0;
   int64_t textCharacters = 0;  // code points of the extracted text of every page
+  int64_t images = 0;          // image objects the pages' resources name
 };
 // None when the bytes do not open as a PDF.
 std::optional<VXMPdfFacts> vxmPdfFacts(const std::string& pdf);

@@ -42,13 +42,17 @@ TEST(ImportsX, AWordDocumentURIOpensAsAnUntitledPDFAndSaves) {
   ASSERT_TRUE(fs::exists(saved)) << vxm.output();
   const platform::RunResult text = vxm.run({"pdftotext", saved.string(), "-"});
   ASSERT_TRUE(text.ok()) << text.err;
+  // The table's cells follow the list; in what order pdftotext reads a
+  // table's columns depends on who laid it out.
   size_t at = 0;
   for (const char* part : {"Quarterly Report", "The figures below are final.", "1.", "Revenue grew", "2.", "Costs fell",
-                           "3.", "Staff stayed", "Region", "Total", "North", "1200", "End of report."}) {
+                           "3.", "Staff stayed"}) {
     const size_t found = text.out.find(part, at);
     ASSERT_NE(found, std::string::npos) << part << " in order in\n" << text.out;
     at = found + 1;
   }
+  for (const char* part : {"Region", "Total", "North", "1200", "End of report."})
+    EXPECT_NE(text.out.find(part, at), std::string::npos) << part << " after the list in\n" << text.out;
   EXPECT_EQ(test::slurp(docx), original) << "the Word file is not touched";
 }
 

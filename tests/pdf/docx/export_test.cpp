@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <zlib.h>
 
 #include "pdf/core/doc.h"
@@ -12,6 +19,7 @@
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
+#include "platform/core/run_program.h"
 
 namespace {
 
@@ -223,3 +231,77 @@ TEST(DocxExport, PagesOfAFixture)
 }
 
 }  // namespace
+
+namespace {
+
+// One page: a paragraph over three lines of the same length, a second one
+// below a wider gap, and a word drawn by two text objects that touch.
+std::string lines_fixture()
+{
+    const std::string content = "BT /F1 12 Tf 72 700 Td (The first paragraph of text runs) Tj 0 -14 Td "
+                                "(over three lines of the same size) Tj 0 -14 Td (and ends here.) Tj ET\n"
+                                "BT /F1 12 Tf 72 640 Td (A second paragraph.) Tj ET\n"
+                                "BT /F1 12 Tf 72 600 Td (Work) Tj ET BT /F1 12 Tf 100.8 600 Td (shop) Tj ET";
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        pdftest::stream_obj("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+// Each glyph-table paragraph is one Word paragraph whose lines are joined by
+// spaces, the words of a line stay in runs with spaces between them (no tab),
+// and a word drawn by two text objects stays one word; LibreOffice, where
+// installed, reads the export back to the source's words in order.
+TEST(DocxExport, LinesBecomeParagraphsWithTheirWordsInRuns)
+{
+    pdfm::Doc doc;
+    const std::string pdf = lines_fixture();
+    ASSERT_TRUE(pdfm::Doc::open(doc, pdf, "").ok);
+    pdfdocx::DocxBuilder b;
+    pdfdocx::vxm_docx_add_page(b, doc, doc.page_order.at(0));
+    EXPECT_EQ(b.report.paragraphs, 3) << b.body;
+    EXPECT_EQ(count_of(b.body, "<w:p>"), 3u);
+    EXPECT_NE(b.body.find(">The first paragraph of text runs over three lines of the same size and ends here.</w:t>"),
+              std::string::npos)
+        << b.body;
+    EXPECT_NE(b.body.find(">Workshop</w:t>"), std::string::npos) << b.body;
+    EXPECT_EQ(b.body.find('\t'), std::string::npos);
+    EXPECT_EQ(b.body.find("<w:tab"), std::string::npos);
+
+    // soffice without arguments opens its start window: look it up instead.
+    platform::RunOptions which;
+    which.argv = {"sh", "-c", "command -v soffice"};
+    if (!platform::run_program(which).ok() || !pdftest::have_tool("pdftotext"))
+        GTEST_SKIP() << "LibreOffice's soffice or pdftotext is not installed";
+    char tmpl[] = "/tmp/vxm_docx_lo_XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    const auto bytes = pdfdocx::vxm_docx_package(b);
+    ASSERT_TRUE(bytes);
+    std::ofstream(dir / "export.docx", std::ios::binary) << *bytes;
+    platform::RunOptions convert;
+    convert.argv = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + (dir / "profile").string(),
+                    "--convert-to", "pdf", "--outdir", dir.string(), (dir / "export.docx").string()};
+    convert.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LANG=C.UTF-8",
+                                                   "SAL_USE_VCLPLUGIN=svp"};
+    convert.time_limit = std::chrono::minutes(5);
+    EXPECT_TRUE(platform::run_program(convert).ok());
+    const std::string back = pdftest::read_file((dir / "export.pdf").string());
+    EXPECT_EQ(words_of(pdftest::pdftotext(back)), words_of(pdftest::pdftotext(pdf)));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -146,6 +146,22 @@ TEST(DocxPackage, SectionSizes)
     };
     for (const auto& c : cases)
         EXPECT_NE(pdfdocx::section_properties(c.w, c.h).find(c.size), std::string::npos) << c.size;
+
+    // Margins of 2 cm while the text keeps half the page; a page too small
+    // for them gets an eighth of each side.
+    const struct {
+        double w, h;
+        const char* margins;
+    } small[] = {
+        {612, 792, "w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\""},
+        {226.8, 226.8, "w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\""},
+        {200, 50, "w:top=\"125\" w:right=\"500\" w:bottom=\"125\" w:left=\"500\""},
+        {612, 100, "w:top=\"250\" w:right=\"1134\" w:bottom=\"250\" w:left=\"1134\""},
+        {0.125, -0.125, "w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\""},
+    };
+    for (const auto& c : small)
+        EXPECT_NE(pdfdocx::section_properties(c.w, c.h).find(c.margins), std::string::npos)
+            << c.w << " x " << c.h << ": " << pdfdocx::section_properties(c.w, c.h);
 }
 
 TEST(DocxPackage, EntriesStoredOrDeflated)

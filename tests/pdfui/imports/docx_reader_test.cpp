@@ -101,6 +101,75 @@ TEST(DocxReader, SkippedContentAndItsFlags) {
   EXPECT_TRUE(readBody(para("<w:r><w:object/></w:r>" + run("x"))).hasDrawings);
 }
 
+// What the text leaves out, or sets otherwise than the document asks, is
+// named; formatting resolves along the style chain, so a style that sets
+// single spacing or a named font over the defaults clears it, and a style no
+// paragraph takes asks for nothing.
+TEST(DocxReader, NamesWhatTheTextLeavesOutOrSetsOtherwise) {
+  auto stylesXML = [](const std::string& defaults, const std::string& styles) {
+    return "<w:styles" + kNs + "><w:docDefaults>" + defaults + "</w:docDefaults>" + styles + "</w:styles>";
+  };
+  const std::string themeDefaults =
+      "<w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/></w:rPr></w:rPrDefault>";
+  const std::string spacedDefaults =
+      "<w:pPrDefault><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>";
+  auto normal = [](const std::string& pPr, const std::string& rPr) {
+    return "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:pPr>" + pPr + "</w:pPr><w:rPr>" +
+           rPr + "</w:rPr></w:style>";
+  };
+  const std::string gridStyle =
+      "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Plain\"><w:tblPr><w:tblInd w:w=\"0\"/></w:tblPr></w:style>";
+  auto table = [](const std::string& style) {
+    return "<w:tbl><w:tblPr><w:tblStyle w:val=\"" + style + "\"/></w:tblPr><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" +
+           para(run("cell")) + "</w:tc></w:tr></w:tbl>";
+  };
+  struct Case {
+    const char* name;
+    std::string body, styles;
+    std::vector<std::string> leftOut;
+  } cases[] = {
+      {"plain text", para(run("text")), "", {}},
+      {"a picture", para("<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"/></w:drawing></w:r>" + run("x")), "",
+       {"pictures and objects"}},
+      {"a footnote", para(run("x") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"), "", {"footnotes and endnotes"}},
+      {"a header", para(run("x")) + "<w:sectPr><w:headerReference w:type=\"default\" w:id=\"r1\"/></w:sectPr>", "",
+       {"headers and footers"}},
+      {"two columns", para(run("x")) + "<w:sectPr><w:cols w:num=\"2\"/></w:sectPr>", "", {"columns"}},
+      {"one column", para(run("x")) + "<w:sectPr><w:cols w:space=\"720\"/></w:sectPr>", "", {}},
+      {"a section break", para(run("x"), "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>") + para(run("y")),
+       "", {"sections"}},
+      {"a table style that formats text", table("Grid"), stylesXML("", gridStyle), {"table styles"}},
+      {"a table style of the table only", table("Plain"), stylesXML("", gridStyle), {}},
+      {"line spacing of the defaults", para(run("x")), stylesXML(spacedDefaults, ""), {"line spacing"}},
+      {"single spacing over it", para(run("x")),
+       stylesXML(spacedDefaults, normal("<w:spacing w:line=\"240\" w:lineRule=\"auto\"/>", "")), {}},
+      {"exact line height", para(run("x"), "<w:spacing w:line=\"300\" w:lineRule=\"exact\"/>"), "", {"line spacing"}},
+      {"contextual spacing taken", para(run("x"), "<w:pStyle w:val=\"List\"/>"),
+       stylesXML("", "<w:style w:type=\"paragraph\" w:styleId=\"List\"><w:pPr><w:contextualSpacing/></w:pPr></w:style>"),
+       {"contextual spacing"}},
+      {"contextual spacing of a style no paragraph takes", para(run("x")),
+       stylesXML("", "<w:style w:type=\"paragraph\" w:styleId=\"List\"><w:pPr><w:contextualSpacing/></w:pPr></w:style>"),
+       {}},
+      {"theme fonts of the defaults", para(run("x")), stylesXML(themeDefaults, ""), {"theme fonts"}},
+      {"a named font over them", para(run("x")),
+       stylesXML(themeDefaults, normal("", "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>")), {}},
+      {"a theme font wins over the name beside it", para(run("x")),
+       stylesXML("", normal("", "<w:rFonts w:ascii=\"Arial\" w:asciiTheme=\"majorHAnsi\"/>")), {"theme fonts"}},
+      {"tab stops", para(run("x"), "<w:tabs><w:tab w:val=\"left\" w:pos=\"2880\"/></w:tabs>"), "", {"tab stops"}},
+      {"all of them in order",
+       para(run("x") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:pict/></w:r>",
+            "<w:tabs><w:tab w:val=\"left\" w:pos=\"2880\"/></w:tabs><w:spacing w:line=\"360\"/>") +
+           "<w:sectPr><w:cols w:num=\"3\"/></w:sectPr>",
+       "", {"pictures and objects", "footnotes and endnotes", "columns", "line spacing", "tab stops"}},
+  };
+  for (const Case& c : cases) {
+    const Output o = readBody(c.body, {}, c.styles);
+    EXPECT_EQ(o.leftOut, c.leftOut) << c.name;
+    EXPECT_FALSE(o.text.empty()) << c.name;
+  }
+}
+
 TEST(DocxReader, TableCellsTakeGridColumnsAfterSpans) {
   const std::string cell2 = "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" + para(run("wide")) + "</w:tc>";
   const Output o = readBody("<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>" + cell2 +
