@@ -314,7 +314,7 @@ TEST(DocumentWindow, TheUnsavedChangesBoxAnswersFromTheKeyboard) {
     // Through the window, as the platform delivers keys: shortcuts come first.
     QTest::keyClick(box->windowHandle(), Qt::Key(k.key), k.modifiers);
     // A mnemonic presses its button as a click does, a moment later.
-    QTest::qWaitFor([&] { return box->clickedButton() != nullptr; }, 30000);
+    (void)QTest::qWaitFor([&] { return box->clickedButton() != nullptr; }, 30000);
     ASSERT_NE(box->clickedButton(), nullptr);
     EXPECT_EQ(box->buttonRole(box->clickedButton()), k.role);
   }
@@ -827,7 +827,7 @@ TEST(DocumentWindow, APdfWindowsFirstPaintDrawsItsWholeBackingStore) {
   VXMUndoGatedCanvasView* canvas = doc->viewController()->skia_view();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
   auto framed = [] { return first_frames("store.pdf") > 0; };
-  QTest::qWaitFor(framed, 30000);
+  (void)QTest::qWaitFor(framed, 30000);
   vxm_perf_set_enabled(false);
   ASSERT_TRUE(framed()) << "the window painted its first frame";
   ASSERT_TRUE(canvas->showsDocumentFrame());

@@ -133,7 +133,7 @@ struct DrawingToolbox : Toolbox {
   static void longPress(VXMToolSlot* s) {
     QTest::mousePress(s, Qt::LeftButton);
     QTest::qWait(450);
-    QTest::qWaitFor([s] { return s->flyout() != nullptr; }, 30000);
+    (void)QTest::qWaitFor([s] { return s->flyout() != nullptr; }, 30000);
   }
 };
 

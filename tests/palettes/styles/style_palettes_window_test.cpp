@@ -640,7 +640,7 @@ TEST(TextWrapPaletteWindow, AModeClickSendsOneStateAndLinkedOffsetsMoveTogether)
     alert->button(QMessageBox::Ok)->click();
   });
   QTest::mouseClick(p->modeButton(vp::VXMTextWrapMode::jumpObject), Qt::LeftButton);
-  QTest::qWaitFor([&] { return !info.empty(); }, 30000);
+  (void)QTest::qWaitFor([&] { return !info.empty(); }, 30000);
   EXPECT_EQ(info, "The text wrap was not applied. / The frame is locked.");
   // No objects: an edit sends nothing.
   engine->stateText = R"({"count":0})";
@@ -767,7 +767,7 @@ TEST(ObjectStylesPaletteWindow, AClickPutsTheSelectionOnTheStyleAndARefusalIsSho
   });
   QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     p->list()->visualRect(p->list()->model()->index(1, 0)).center());
-  QTest::qWaitFor([&] { return !shown.empty(); }, 30000);
+  (void)QTest::qWaitFor([&] { return !shown.empty(); }, 30000);
   EXPECT_EQ(engine->applied, std::vector<std::string>{"ObjectStyle/Box"});
   EXPECT_EQ(shown, "The object style was not applied. / The style is locked.");
   EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));

@@ -194,7 +194,7 @@ TEST(SwatchesWindow, ThePalettesTheBootBringsBackComeRightAfterTheFirstFrame) {
                        [](const VXMPerfEvent& e) { return std::string(e.name) == "document first frame"; });
   };
   ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->windowController(), 30000));
-  QTest::qWaitFor(framed, 30000);
+  (void)QTest::qWaitFor(framed, 30000);
   vxm_perf_set_enabled(false);
   ASSERT_TRUE(framed());
   settle();
