@@ -1,7 +1,8 @@
 // vxm_monkey: a seeded random walk over the real vxm in the X server it runs
 // in (tools/monkey/README.md). It starts vxm on copies of the given
-// documents in a folder of its own (read-only everywhere else and without a
-// network, where the system lets it make a namespace for that), then sends
+// documents in a folder of its own, in a namespace where every other place
+// is read-only and there is no network (sandbox.sh beside this file; as
+// nobody when the walk runs as root; no namespace, no walk), then sends
 // the seed's events through the X test extension to vxm's windows, and after
 // each one asks vxm's event loop to answer (the window manager's ping). A
 // crash, a sanitizer's report or a Qt warning about a deleted object in
@@ -9,8 +10,9 @@
 // ends the walk: it prints the seed, the reason and the last 50 events, and
 // exits 1. A walk that reaches its time exits 0.
 //
-//   vxm_monkey --vxm PATH [--seconds N] [--seed S] [--hang-seconds H]
-//              [--out FOLDER] [--no-sandbox] DOCUMENT...
+//   vxm_monkey --vxm PATH --sandbox SANDBOX_SH [--seconds N] [--seed S]
+//              [--hang-seconds H] [--out FOLDER] DOCUMENT...
+// Exits 77 where no namespace can be made.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,14 +57,14 @@ struct Options {
   bool seeded = false;
   double hangSeconds = 5;
   fs::path out;
-  bool sandbox = true;
+  std::string sandbox;
   std::vector<fs::path> documents;
 };
 
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "vxm_monkey: " << why
-            << "\nusage: vxm_monkey --vxm PATH [--seconds N] [--seed S] [--hang-seconds H] [--out FOLDER]"
-               " [--no-sandbox] DOCUMENT...\n";
+            << "\nusage: vxm_monkey --vxm PATH --sandbox SANDBOX_SH [--seconds N] [--seed S] [--hang-seconds H]"
+               " [--out FOLDER] DOCUMENT...\n";
   std::exit(2);
 }
 
@@ -79,11 +81,13 @@ Options parse(int argc, char** argv) {
     else if (a == "--seed") o.seed = std::stoull(value()), o.seeded = true;
     else if (a == "--hang-seconds") o.hangSeconds = std::stod(value());
     else if (a == "--out") o.out = value();
-    else if (a == "--no-sandbox") o.sandbox = false;
+    else if (a == "--sandbox") o.sandbox = value();
     else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
     else o.documents.emplace_back(a);
   }
   if (o.vxm.empty()) usage("--vxm is needed");
+  if (o.sandbox.empty()) usage("--sandbox is needed");
+  o.sandbox = fs::absolute(o.sandbox).string();
   o.vxm = fs::absolute(o.vxm).string();
   if (o.documents.empty()) usage("no document to walk");
   if (!o.seeded) o.seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
@@ -338,21 +342,32 @@ class Program {
       fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
       copies_.push_back(copy.string());
     }
-    // The namespace: the walk's folder stays writable, everything else is
-    // read-only, and there is no network.
-    if (options_.sandbox) {
-      sandboxed_ = std::system("unshare --user --map-root-user --mount --net true >/dev/null 2>&1") == 0;
-      if (!sandboxed_)
-        std::cerr << "vxm_monkey: no user namespace here: vxm runs unconfined (what the walk types into file "
-                     "panels lands wherever they point)\n";
+    // The X server's cookie, where vxm (maybe as nobody) reads it.
+    if (const char* cookie = std::getenv("XAUTHORITY"); cookie && fs::exists(cookie)) {
+      fs::copy_file(cookie, folder_ / "Xauthority", fs::copy_options::overwrite_existing);
+      ::setenv("XAUTHORITY", (folder_ / "Xauthority").c_str(), 1);
+    }
+    // As root the walk's vxm runs as nobody, who owns the walk's folder and nothing else.
+    asNobody_ = ::geteuid() == 0;
+    if (asNobody_) {
+      ::chown(folder_.c_str(), 65534, 65534);
+      for (const auto& e : fs::recursive_directory_iterator(folder_)) ::lchown(e.path().c_str(), 65534, 65534);
     }
   }
 
+  // Whether vxm can run in its namespace here (the walk never runs it unconfined).
+  bool canConfine() {
+    const std::string probe = "unshare " + std::string(asNobody_ ? "" : "--user --map-root-user ") +
+                              "--mount --net '" + options_.sandbox + "' '" + folder_.string() + "' " +
+                              (asNobody_ ? "--as-nobody " : "") + "true >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+  }
+
   pid_t launch() {
-    std::vector<std::string> argv;
-    if (sandboxed_)
-      argv = {"unshare", "--user", "--map-root-user", "--mount", "--net", "sh", "-c",
-              "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro / && exec \"$@\"", folder_.string()};
+    std::vector<std::string> argv = {"unshare"};
+    if (!asNobody_) argv.insert(argv.end(), {"--user", "--map-root-user"});
+    argv.insert(argv.end(), {"--mount", "--net", options_.sandbox, folder_.string()});
+    if (asNobody_) argv.push_back("--as-nobody");
     argv.push_back(options_.vxm);
     argv.insert(argv.end(), copies_.begin(), copies_.end());
     const pid_t pid = ::fork();
@@ -449,14 +464,14 @@ class Program {
   pid_t pid() const { return pid_; }
   int status() const { return status_; }
   int launches() const { return launches_; }
-  bool sandboxed() const { return sandboxed_; }
+  bool asNobody() const { return asNobody_; }
 
  private:
   const Options& options_;
   fs::path folder_;
   std::vector<std::string> copies_;
   std::vector<pid_t> helpers_;
-  bool sandboxed_ = false;
+  bool asNobody_ = false;
   pid_t pid_ = -1;
   int status_ = 0;
   int launches_ = 0;
@@ -475,9 +490,15 @@ class Monkey {
 
   int run() {
     program_.prepare();
+    if (!program_.canConfine()) {
+      std::cout << "monkey: no mount and network namespace can be made here: the walk never runs vxm unconfined "
+                   "(it deletes and saves through file panels), so it is skipped"
+                << std::endl;
+      return 77;
+    }
     program_.start();
     std::cout << "monkey: seed " << options_.seed << ", " << options_.seconds << " s, hang bound "
-              << options_.hangSeconds << " s, vxm " << (program_.sandboxed() ? "in its own namespace" : "unconfined")
+              << options_.hangSeconds << " s, vxm in its own namespace" << (program_.asNobody() ? " as nobody" : "")
               << ", folder " << folder_.string() << std::endl;
     start_ = Clock::now();
     Done done = walk();
@@ -508,6 +529,8 @@ class Monkey {
   std::string ended() {
     const int s = program_.status();
     if (WIFEXITED(s) && WEXITSTATUS(s) == 0) return {};
+    // A sanitizer's report says more than the status it ends with.
+    if (auto fault = scan()) return *fault;
     std::string why = WIFSIGNALED(s) ? "crash: vxm ended by signal " + std::to_string(WTERMSIG(s))
                                      : "crash: vxm ended with status " + std::to_string(WEXITSTATUS(s));
     if (const std::string pending = program_.pendingCrash(); !pending.empty())
@@ -517,7 +540,13 @@ class Monkey {
 
   std::optional<std::string> scan() {
     for (const std::string& line : program_.newLines())
-      if (auto fault = vxm_monkey::faultIn(line)) return fault;
+      if (auto fault = vxm_monkey::faultIn(line)) {
+        // A sanitizer's report goes on for its stacks and ends the program:
+        // it is let finish (symbolising takes a while in a large program).
+        if (fault->rfind("sanitizer:", 0) == 0)
+          for (int i = 0; i < 3000 && program_.running(); ++i) std::this_thread::sleep_for(100ms);
+        return fault;
+      }
     return std::nullopt;
   }
 
@@ -615,8 +644,18 @@ class Monkey {
     return at == std::string::npos ? title : title.substr(0, at) + " @ …";
   }
 
-  void perform(const Event& e, const std::vector<AppWindow>& windows) {
+  void perform(const Event& given, const std::vector<AppWindow>& windows) {
+    Event e = given;
     std::ostringstream what;
+    // The file panel's own question before it deletes a file or a whole
+    // folder tree ("Delete"): always No. Deleting through the panel is the
+    // panel's feature, and a folder tree keeps its event loop as long as the
+    // tree is large, which is no hang of vxm's.
+    if (!windows.empty() && vxm_monkey::isFilePanelDeleteQuestion(windows.back().title)) {
+      e.kind = Kind::key;
+      e.keys = {"Escape"};
+      what << "(the file panel's Delete question: No) ";
+    }
     what << "#" << events_ << " " << vxm_monkey::kindName(e.kind);
     const bool pointer = e.kind == Kind::click || e.kind == Kind::doubleClick || e.kind == Kind::rightClick ||
                          e.kind == Kind::drag || e.kind == Kind::wheel;

@@ -7,7 +7,8 @@
 # MONKEY_JOBS walks that many seeds at once (default 1). MONKEY_OUT keeps
 # every walk's folder below it (default: only a failed walk's folder is kept,
 # in the temporary folder). Exits 77 (skipped) without Xvfb, xdotool or
-# openbox, 1 when a seed's walk failed.
+# openbox, or where no mount and network namespace can be made for vxm
+# (sandbox.sh), 1 when a seed's walk failed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 hang=()
@@ -32,7 +33,8 @@ trap 'rm -rf "$logs"' EXIT
 walk() {  # SEED
   local out=()
   [ -n "${MONKEY_OUT:-}" ] && out=(--out "$MONKEY_OUT/seed-$1")
-  VXM_X_WM=1 "$root/tests/app/xserver/x_harness.sh" "$monkey" --vxm "$vxm" --seconds "$seconds" --seed "$1" \
+  VXM_X_WM=1 "$root/tests/app/xserver/x_harness.sh" "$monkey" --vxm "$vxm" --sandbox "$root/tools/monkey/sandbox.sh" \
+    --seconds "$seconds" --seed "$1" \
     "${hang[@]}" "${out[@]}" "${documents[@]}" >"$logs/$1.log" 2>&1
 }
 pids=() seeds=() failed=0 skipped=0 passed=0

@@ -162,6 +162,12 @@ inline std::string kindName(Kind k) {
   return "?";
 }
 
+// The title of the question Qt's file panel asks before it deletes what is
+// selected in it (answered No by the walk).
+inline bool isFilePanelDeleteQuestion(const std::string& title) {
+  return title == "Delete" || title.rfind("Delete \u2014 ", 0) == 0;
+}
+
 // Why a line of the walked program's output fails the walk, or nothing: a
 // sanitizer's report, or a warning of Qt's about an object used after it was
 // deleted or from a thread it does not belong to.
