@@ -36,8 +36,8 @@ bool wmx_visible(const Vxm& vxm, const std::string& pattern) {
   return found.ok() && !found.out.empty();
 }
 
-// The texts of the /Text annotations qpdf reads in the file.
-std::vector<std::string> wmx_note_texts(const Vxm& vxm, const fs::path& pdf) {
+// The texts of the annotations of that subtype ("/Text") qpdf reads in the file.
+std::vector<std::string> wmx_annotation_texts(const Vxm& vxm, const fs::path& pdf, const std::string& subtype) {
   std::vector<std::string> out;
   const platform::RunResult json = vxm.run({"qpdf", "--json", "--json-key=qpdf", pdf.string()});
   if (!json.ok()) return out;
@@ -45,7 +45,7 @@ std::vector<std::string> wmx_note_texts(const Vxm& vxm, const fs::path& pdf) {
   if (!saved.is_object()) return out;
   for (const auto& [key, object] : saved.at("qpdf").at(1).items()) {
     const nlohmann::json value = object.is_object() ? object.value("value", nlohmann::json()) : nlohmann::json();
-    if (value.is_object() && value.value("/Subtype", "") == "/Text") out.push_back(value.value("/Contents", ""));
+    if (value.is_object() && value.value("/Subtype", "") == subtype) out.push_back(value.value("/Contents", ""));
   }
   return out;
 }
@@ -58,11 +58,21 @@ class WindowManagerX : public ::testing::Test {
   }
 };
 
-// The Note tool from the toolbox, a click on the page, a note typed into its
-// bubble, then Ctrl+O: the Open panel comes up over the document window (the
-// bubble, closing as the panel takes the keyboard, took the panel with it
-// when it stood on the bubble), the note is kept, and Ctrl+S writes it.
-TEST_F(WindowManagerX, ANoteTypedThenCtrlOOpensThePanelAndTheNoteIsSaved) {
+// A PDF tool from the toolbox, a click on the page, a text typed into what
+// the click opened (a note's bubble, a text box in place), then Ctrl+O: the
+// Open panel comes up over the document window (the bubble, closing as the
+// panel takes the keyboard, took the panel with it when it stood on the
+// bubble), vxm lives on, the text is kept, and Ctrl+S writes it.
+struct WmxRoad {
+  const char* cell;     // the toolbox cell's accessible name
+  const char* bubble;   // the window the keys go to, or null: the document window's canvas
+  const char* subtype;  // the annotation the text is saved in
+};
+
+class WindowManagerRoads : public WindowManagerX, public ::testing::WithParamInterface<WmxRoad> {};
+
+TEST_P(WindowManagerRoads, TextTypedThenCtrlOOpensThePanelAndTheTextIsSaved) {
+  const WmxRoad road = GetParam();
   test::TempFolder dir;
   const fs::path pdf = dir.path() / "memo.pdf";
   {
@@ -84,38 +94,41 @@ TEST_F(WindowManagerX, ANoteTypedThenCtrlOOpensThePanelAndTheNoteIsSaved) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   ASSERT_TRUE(vxm.pastBoot("memo.pdf")) << vxm.output();
 
-  // The Note cell of the toolbox, found on the accessibility bus.
+  // The tool's cell of the toolbox, found on the accessibility bus.
   vxm_a11y::WalkA11y a11y;
   ASSERT_TRUE(a11y.connect()) << "no accessibility bus";
-  std::optional<vxm_a11y::WalkRef> note;
+  std::optional<vxm_a11y::WalkRef> cell;
   ASSERT_TRUE(waitUntil(
       [&] {
         const std::optional<vxm_a11y::WalkRef> app = a11y.application("vxm");
         const std::optional<vxm_a11y::WalkRef> tools = app ? a11y.find(*app, "Tools", 2) : std::nullopt;
-        note = tools ? a11y.find(*tools, "Note") : std::nullopt;
-        return note && !a11y.extents(*note).isEmpty();
+        cell = tools ? a11y.find(*tools, road.cell) : std::nullopt;
+        return cell && !a11y.extents(*cell).isEmpty();
       },
       60s))
-      << "the toolbox shows no Note cell\n" << vxm.output();
-  const QRect cell = a11y.extents(*note);
+      << "the toolbox shows no " << road.cell << " cell\n" << vxm.output();
+  const QRect at = a11y.extents(*cell);
   ASSERT_TRUE(waitUntil(
       [&] {
-        vxm.run({"xdotool", "mousemove", "--sync", std::to_string(cell.center().x()), std::to_string(cell.center().y()),
+        vxm.run({"xdotool", "mousemove", "--sync", std::to_string(at.center().x()), std::to_string(at.center().y()),
                  "click", "1"});
-        return waitUntil([&] { return a11y.description(*note) == "selected"; }, 5s);
+        return waitUntil([&] { return a11y.description(*cell) == "selected"; }, 5s);
       },
       60s))
-      << "a click on the Note cell makes it the tool\n" << vxm.output();
+      << "a click on the " << road.cell << " cell makes it the tool\n" << vxm.output();
 
-  // A click on the page opens the note's bubble, where the keys go.
+  // A click on the page opens what the keys go to.
   const QRect page = vxm_process::pageBox(vxm_process::grabScreen());
   ASSERT_FALSE(page.isEmpty()) << "the page does not show";
   vxm.run({"xdotool", "mousemove", "--sync", std::to_string(page.center().x()), std::to_string(page.center().y()),
            "click", "1"});
-  ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, "^Note$"); }, 60s)) << "no note bubble\n" << vxm.output();
-  const std::string bubble = vxm.windowId("^Note$");
-  ASSERT_TRUE(waitUntil([&] { return vxm.run({"xdotool", "getwindowfocus"}).out.find(bubble) == 0; }, 30s))
-      << "the bubble takes the keyboard";
+  if (road.bubble) {
+    const std::string pattern = road.bubble;
+    ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, pattern); }, 60s)) << "no bubble\n" << vxm.output();
+    const std::string bubble = vxm.windowId(pattern);
+    ASSERT_TRUE(waitUntil([&] { return vxm.run({"xdotool", "getwindowfocus"}).out.find(bubble) == 0; }, 30s))
+        << "the bubble takes the keyboard";
+  }
   vxm.run({"xdotool", "type", "--delay", "40", "Typed before Open"});
   vxm.run({"xdotool", "key", "--clearmodifiers", "ctrl+o"});
 
@@ -123,19 +136,19 @@ TEST_F(WindowManagerX, ANoteTypedThenCtrlOOpensThePanelAndTheNoteIsSaved) {
   ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, "^Open") || !vxm.running(); }, 60s)) << vxm.output();
   ASSERT_TRUE(vxm.running()) << "vxm ended with the Open panel's opening\n" << vxm.output();
   ASSERT_TRUE(wmx_visible(vxm, "^Open")) << vxm.output();
-  EXPECT_FALSE(wmx_visible(vxm, "^Note$")) << "the bubble closed as the panel took the keyboard";
+  if (road.bubble) EXPECT_FALSE(wmx_visible(vxm, road.bubble)) << "the bubble closed as the panel took the keyboard";
   vxm.run({"xdotool", "key", "--clearmodifiers", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !wmx_visible(vxm, "^Open") || !vxm.running(); }, 60s));
   ASSERT_TRUE(vxm.running()) << "vxm ended with the Open panel's closing\n" << vxm.output();
 
-  // The typed note is in the document: Ctrl+S writes it.
+  // The typed text is in the document: Ctrl+S writes it.
   std::vector<std::string> texts;
   ASSERT_TRUE(waitUntil(
       [&] {
         vxm.run({"xdotool", "search", "--onlyvisible", "--name", "memo.pdf @", "windowactivate", "--sync", "key",
                  "--clearmodifiers", "ctrl+s"},
                 10s);
-        texts = wmx_note_texts(vxm, pdf);
+        texts = wmx_annotation_texts(vxm, pdf, road.subtype);
         return !texts.empty();
       },
       60s))
@@ -143,5 +156,12 @@ TEST_F(WindowManagerX, ANoteTypedThenCtrlOOpensThePanelAndTheNoteIsSaved) {
   EXPECT_EQ(texts, std::vector<std::string>{"u:Typed before Open"});
   EXPECT_TRUE(vxm.running()) << vxm.output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, WindowManagerRoads,
+                         ::testing::Values(WmxRoad{"Note", "^Note$", "/Text"},
+                                           WmxRoad{"Text Box", nullptr, "/FreeText"}),
+                         [](const ::testing::TestParamInfo<WmxRoad>& info) {
+                           return std::string(info.param.bubble ? "Note" : "TextBox");
+                         });
 
 }  // namespace
