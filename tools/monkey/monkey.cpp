@@ -560,6 +560,7 @@ class Monkey {
         if (w.title.find(" @ ") != std::string::npos) return std::nullopt;
       std::this_thread::sleep_for(200ms);
     }
+    backtrace();
     return "hang: no document window in " + std::to_string(int(std::max(180.0, options_.hangSeconds))) + " s";
   }
 
