@@ -382,7 +382,9 @@ class Program {
       ::setenv("XDG_RUNTIME_DIR", (f + "/run").c_str(), 1);
       ::setenv("TMPDIR", (f + "/tmp").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      // No session bus: without an address libdbus would start one through
+      // the X server (dbus-launch), which blocks the launch in the namespace.
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + f + "/no-session-bus").c_str(), 1);
       ::unsetenv("SESSION_MANAGER");
       ::unsetenv("WAYLAND_DISPLAY");
       if (::chdir((f + "/documents").c_str()) != 0) ::_exit(127);
