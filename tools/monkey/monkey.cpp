@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -613,23 +614,33 @@ class Monkey {
       for (const AppWindow& w : before)
         if (w.pingable) target = &w;
     if (!target) return std::nullopt;
-    const auto asked = Clock::now();
     if (x_.ping(target->id, hang(), [&] { return program_.running(); })) return std::nullopt;
     if (!program_.running()) {
       if (std::string why = ended(); !why.empty()) return why;
       return std::nullopt;
     }
-    // A window that went as it was asked answers nothing: ask another.
-    for (const AppWindow& w : x_.windows(program_.pid()))
-      if (w.pingable && w.id != target->id) {
-        const auto left = hang() - (Clock::now() - asked);
-        if (x_.ping(w.id, std::max<std::chrono::duration<double>>(left, 1s), [&] { return program_.running(); }))
-          return std::nullopt;
-        break;
-      }
-    if (x_.ping(target->id, 1s, [&] { return program_.running(); })) return std::nullopt;
+    // A window that went as it was asked answers nothing: another is asked
+    // for the whole bound; one that is still there gets a last second.
+    const std::vector<AppWindow> after = x_.windows(program_.pid());
+    const bool stillThere =
+        std::any_of(after.begin(), after.end(), [&](const AppWindow& w) { return w.id == target->id; });
+    if (!stillThere) {
+      for (auto it = after.rbegin(); it != after.rend(); ++it)
+        if (it->pingable) {
+          if (x_.ping(it->id, hang(), [&] { return program_.running(); })) return std::nullopt;
+          break;
+        }
+    } else if (x_.ping(target->id, 1s, [&] { return program_.running(); })) {
+      return std::nullopt;
+    }
+    if (!program_.running()) {
+      if (std::string why = ended(); !why.empty()) return why;
+      return std::nullopt;
+    }
     backtrace();
-    return "hang: vxm's event loop did not answer for " + std::to_string(options_.hangSeconds) + " s";
+    std::ostringstream why;
+    why << "hang: vxm's event loop did not answer for " << options_.hangSeconds << " s";
+    return why.str();
   }
 
   // The hung program's threads, when gdb is there to read them.
