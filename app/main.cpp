@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/compare/compare_windows_install.h"
+#include "app/menus/responder.h"
 #include "app/scripting/script_dialogs.h"
 #include "app/scripting/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
   // once the launch's windows are up (below).
   VXMOutsideControlBus outsideControl;
   outsideControl.importSignature = [](const QImage& image) {
-    return vxmImportSignatureFromImage(image, QApplication::activeWindow());
+    return vxmImportSignatureFromImage(image, VXMResponderChain::dialogParent());
   };
   // Closing the welcome window with no document open quits.
   VXMSplashWindow::shared().onUserClosed = [&delegate] {

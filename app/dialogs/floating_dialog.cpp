@@ -95,6 +95,10 @@ void VXMFloatingDialog::handleClose() {
   }
   if (callback) callback();
   openSet().erase(keep);
+  // The close may come through the window's own close event, which this
+  // object (its event filter) is still handling: the last reference goes on
+  // the next turn of the main queue, after that event is done.
+  platform::MainQueue::shared().post([keep] {});
 }
 
 const std::set<std::shared_ptr<VXMFloatingDialog>>& VXMFloatingDialog::openDialogs() { return openSet(); }

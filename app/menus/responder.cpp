@@ -76,6 +76,22 @@ QWidget* mainWindow() {
   return w && w->isVisible() ? w : nullptr;
 }
 
+QWidget* dialogParent() {
+  QWidget* main = mainWindow();  // follows the key window when it is one
+  QWidget* w = QApplication::activeWindow();
+  // A popped-up menu's window ends before the item's action runs.
+  if (w && w->windowType() == Qt::Popup) w = nullptr;
+  for (int guard = 0; w && !can_become_main(w) && guard < 16; ++guard) {
+    QWidget* up = w->parentWidget();
+    if (!up) break;
+    w = up->window();
+  }
+  if (can_become_main(w)) return w;
+  // A modal dialog in its own loop lasts as long as the dialogs it opens.
+  if (w && w == QApplication::activeModalWidget()) return w;
+  return main;
+}
+
 void setCanBecomeMain(QWidget* window) {
   track_main_window();
   if (window) window->setProperty(kCanBecomeMain, true);

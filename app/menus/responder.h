@@ -73,4 +73,13 @@ void removeApplicationResponder(VXMResponder* responder);
 QWidget* mainWindow();
 void setCanBecomeMain(QWidget* window);
 
+// The window a dialog opened now stands on: the key window's document or
+// welcome window, never a window that can go while the dialog runs (a note's
+// bubble, a floating dialog, a palette: each may close and delete itself when
+// the dialog takes the keyboard from it, and a dialog deletes with its parent,
+// even one running in its own loop on the stack). A dialog asked for from a
+// modal dialog stands on that one; otherwise the main window, or null (a
+// dialog of its own) when there is none.
+QWidget* dialogParent();
+
 }  // namespace VXMResponderChain

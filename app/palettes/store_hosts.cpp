@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/controller/doc_manager.h"
+#include "app/menus/responder.h"
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_window_manager.h"
 #include "engines/native/skia_engine.h"
@@ -39,7 +40,7 @@ bool store_hosts_selection(const QPointer<PaletteWindowManager>& m) {
 void store_hosts_alert(const std::string& message, const std::string& informative) {
   QApplication::beep();
   QMessageBox box(QMessageBox::Information, QString(), QString::fromStdString(message), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  VXMResponderChain::dialogParent());
   box.setInformativeText(QString::fromStdString(informative));
   box.setObjectName(QStringLiteral("vxm.store.alert"));
   box.exec();
@@ -47,7 +48,7 @@ void store_hosts_alert(const std::string& message, const std::string& informativ
 
 bool store_hosts_confirm_delete(const std::string& message, const std::string& informative) {
   QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  VXMResponderChain::dialogParent());
   box.setInformativeText(QString::fromStdString(informative));
   box.setObjectName(QStringLiteral("vxm.symbols.delete"));
   QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);

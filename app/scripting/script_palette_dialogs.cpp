@@ -14,6 +14,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/floating_dialog.h"
+#include "app/menus/responder.h"
 #include "engines/native/skia_engine.h"
 #include "services/scripting/scripts_vm.h"
 
@@ -105,7 +106,7 @@ void vxmRenameSelectedScript(VXMScriptsVM& model) {
   if (!ext.empty()) ext.erase(0, 1);
   auto* content = new VXMScriptRenameDialog(script->url.stem().string(), ext.empty() ? "jsx" : ext);
   std::shared_ptr<VXMFloatingDialog> dialog =
-      VXMFloatingDialog::make("Rename Script", content, QApplication::activeWindow());
+      VXMFloatingDialog::make("Rename Script", content, VXMResponderChain::dialogParent());
   std::weak_ptr<VXMFloatingDialog> weak = dialog;
   content->onCancel = [weak] {
     if (auto d = weak.lock()) d->close();
@@ -126,7 +127,7 @@ void vxmRenameSelectedScript(VXMScriptsVM& model) {
 }
 
 void vxmImportScriptsWithPanel(VXMScriptsVM& model) {
-  QFileDialog panel(QApplication::activeWindow());
+  QFileDialog panel(VXMResponderChain::dialogParent());
   panel.setOption(QFileDialog::DontUseNativeDialog, true);
   panel.setFileMode(QFileDialog::ExistingFiles);
   panel.setNameFilter(QStringLiteral("Scripts (*.jsx *.js)"));

@@ -12,6 +12,7 @@
 #include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
+#include "app/menus/responder.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/perf/perf_palette.h"
 #include <QMessageBox>
@@ -390,7 +391,7 @@ void VXMAppDelegate::performAction(std::string_view action, QObject*) {
   if (action == "terminate:") return terminate();
   if (action == "showSettings:" || action == "showAppSettings:") return VXMSettingsWindowController::shared().show(std::nullopt);
   if (action == "orderFrontStandardAboutPanel:") {
-    QMessageBox::about(QApplication::activeWindow(), "About vxm", QString::fromStdString(aboutText()));
+    QMessageBox::about(VXMResponderChain::dialogParent(), "About vxm", QString::fromStdString(aboutText()));
     return;
   }
   if (action == "arrangeInFront:") {

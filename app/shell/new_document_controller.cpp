@@ -16,6 +16,7 @@
 #include "app/menus/chord_router.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_targets.h"
+#include "app/menus/responder.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/document_types.h"
@@ -235,7 +236,7 @@ std::function<void(const std::string&)>& VXMNewDocumentController::errorPresente
     const QString all = QString::fromStdString(text);
     const qsizetype gap = all.indexOf(QStringLiteral("\n\n"));
     QMessageBox box(QMessageBox::Warning, QString(), gap < 0 ? all : all.left(gap), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    VXMResponderChain::dialogParent());
     if (gap >= 0) box.setInformativeText(all.mid(gap + 2));
     box.exec();
   };
@@ -294,7 +295,7 @@ std::function<bool(const std::string&)>& VXMNewDocumentController::cloudLinkRout
 std::function<std::vector<std::string>(const std::vector<std::string>&)>& VXMNewDocumentController::openPanelRunner() {
   static std::function<std::vector<std::string>(const std::vector<std::string>&)> runner =
       [](const std::vector<std::string>& types) {
-        QFileDialog panel(QApplication::activeWindow(), "Open");
+        QFileDialog panel(VXMResponderChain::dialogParent(), "Open");
         panel.setOption(QFileDialog::DontUseNativeDialog);
         panel.setFileMode(QFileDialog::ExistingFiles);
         QStringList patterns;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/menus/responder.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "platform/tolvendi/error.h"
@@ -27,11 +28,11 @@ void vxmInstallRecentFilesHost() {
   };
   host.presentError = [](const vsync::VXMRecentOpenError& error) {
     if (auto& present = VXMNewDocumentController::errorPresenter()) return present(error.description);
-    QMessageBox::warning(QApplication::activeWindow(), QString(), QString::fromStdString(error.description));
+    QMessageBox::warning(VXMResponderChain::dialogParent(), QString(), QString::fromStdString(error.description));
   };
   host.showAlert = [](const std::string& message, const std::string& informative) {
     QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    VXMResponderChain::dialogParent());
     box.setObjectName("VXMRecentFileAlert");
     box.setInformativeText(QString::fromStdString(informative));
     box.exec();

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/menus/menu_item.h"
+#include "app/menus/responder.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
@@ -116,7 +117,7 @@ VXMUpdater::VXMUpdater() {
   present = [](const VXMUpdateCheck& c) {
     QMessageBox box(c.kind == VXMUpdateCheck::Kind::failed ? QMessageBox::Warning : QMessageBox::Information,
                     "Check for Updates", QString::fromStdString(c.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    VXMResponderChain::dialogParent());
     QPushButton* open = nullptr;
     if (!c.page.empty()) open = box.addButton("Open Download Page", QMessageBox::AcceptRole);
     box.addButton(open ? "Later" : "OK", open ? QMessageBox::RejectRole : QMessageBox::AcceptRole);

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/icons/icon_lookup.h"
+#include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/window/main_layout.h"
@@ -359,7 +360,7 @@ QWidget* VXMFeedbackPaletteRoot::buildComposer() {
 }
 
 void VXMFeedbackPaletteRoot::showAttachPanel() {
-  QWidget* window = QApplication::activeWindow();
+  QWidget* window = VXMResponderChain::dialogParent();
   std::vector<std::filesystem::path> files;
   if (attachPanel) {
     files = attachPanel(window);

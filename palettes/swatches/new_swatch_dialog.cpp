@@ -21,6 +21,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
+#include "app/menus/responder.h"
 #include "palettes/colour/colour_picker_model.h"
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/swatches/swatch_chip.h"
@@ -89,7 +90,7 @@ class SpotRow : public QWidget {
 std::function<std::optional<std::string>()>& newSwatchImportPanel() {
   static std::function<std::optional<std::string>()> panel = []() -> std::optional<std::string> {
     VXMPaletteManager::shared().beginOpenHide();
-    QFileDialog dialog(QApplication::activeWindow(), "Import .ASE\u2026");
+    QFileDialog dialog(VXMResponderChain::dialogParent(), "Import .ASE\u2026");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter("Swatch exchange files (*.ase)");
@@ -444,7 +445,7 @@ std::optional<VXMNewSwatchResult> presentNewSwatchDialog(VXMSwatchesVM& vm, VXMS
                                                          std::optional<VXMSwatchesVM::CMYK> seedCMYK) {
   if (raiseOpenSwatchModal()) return std::nullopt;
   std::optional<VXMNewSwatchResult> box;
-  QDialog window(QApplication::activeWindow());
+  QDialog window(VXMResponderChain::dialogParent());
   window.setWindowTitle("New Swatch");
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/menus/responder.h"
 #include "engines/core/editor_engine.h"
 #include "palettes/colour/colour_picker_model.h"
 #include "palettes/colour/colour_picker_view.h"
@@ -243,7 +244,7 @@ void VXMTintOptionsView::refresh() {
 
 void presentSwatchOptions(const VXMSwatch& swatch, VXMSwatchesVM& vm) {
   if (raiseOpenSwatchModal()) return;
-  SwatchDialogWindow dialog(QApplication::activeWindow());
+  SwatchDialogWindow dialog(VXMResponderChain::dialogParent());
   auto* layout = new QVBoxLayout(&dialog);
   layout->setContentsMargins(0, 0, 0, 0);
   QPointer<QDialog> guard(&dialog);

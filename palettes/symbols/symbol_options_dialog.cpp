@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/menus/responder.h"
 #include "palettes/symbols/store/symbols_store.h"
 #include "platform/tolvendi/logger.h"
 
@@ -89,7 +90,7 @@ void presentSymbolOptions(const VXMSymbolDef& symbol, VXMSymbolsStore& store) {
         "swatch modal: a dialog is already open \u2014 brought it to the front instead of opening a second one");
     return;
   }
-  VXMSymbolOptionsDialog dialog(symbol, QApplication::activeWindow());
+  VXMSymbolOptionsDialog dialog(symbol, VXMResponderChain::dialogParent());
   symbol_options_open() = &dialog;
   const int answer = dialog.exec();
   symbol_options_open() = nullptr;

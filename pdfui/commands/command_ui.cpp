@@ -17,6 +17,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/palette_manager.h"
+#include "app/menus/responder.h"
 #include "app/shell/appkit_utils.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -27,7 +28,7 @@ namespace vxm::pdfui {
 int execCommandAlert(const CommandAlert& alert) {
   QMessageBox box(alert.style == CommandAlert::Style::warning ? QMessageBox::Warning : QMessageBox::Information,
                   QString(), QString::fromStdString(alert.message), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  VXMResponderChain::dialogParent());
   box.setObjectName(QStringLiteral("vxm.alert"));
   box.setWindowModality(Qt::ApplicationModal);
   box.setInformativeText(QString::fromStdString(alert.informative));
@@ -63,7 +64,7 @@ std::function<bool(QDialog& dialog)>& commandDialogRunner() {
 std::function<std::optional<std::string>(CommandSavePanel& panel)>& commandSavePanelRunner() {
   static std::function<std::optional<std::string>(CommandSavePanel&)> runner =
       [](CommandSavePanel& p) -> std::optional<std::string> {
-    QFileDialog panel(QApplication::activeWindow(), QString::fromStdString(p.title));
+    QFileDialog panel(VXMResponderChain::dialogParent(), QString::fromStdString(p.title));
     panel.setObjectName(QStringLiteral("vxm.panel.save"));
     panel.setOption(QFileDialog::DontUseNativeDialog);
     if (p.chooseFolder) {

@@ -25,6 +25,7 @@
 #include "app/controller/document_host.h"
 #include "app/controller/page_tools.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/menus/responder.h"
 #include "app/shell/appkit_utils.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/guides.h"
@@ -239,7 +240,7 @@ void print_pdf(VXMDocManager& doc) {
 
 std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner() {
   static std::function<bool(QPrinter&, QWidget*)> runner = [](QPrinter& printer, QWidget* pane) {
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    QPrintDialog dialog(&printer, VXMResponderChain::dialogParent());
     dialog.setObjectName(QStringLiteral("vxm.print.dialog"));
     // A PDF's pages are chosen in its "PDF Options" tab.
     if (pane) dialog.setOptionTabs({pane});
@@ -255,7 +256,7 @@ std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner(
 
 std::function<bool(QPrinter& printer)>& pageSetupRunner() {
   static std::function<bool(QPrinter&)> runner = [](QPrinter& printer) {
-    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    QPageSetupDialog dialog(&printer, VXMResponderChain::dialogParent());
     dialog.setObjectName(QStringLiteral("vxm.print.pageSetup"));
     return dialog.exec() == QDialog::Accepted;
   };

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/controller/palette_manager.h"
+#include "app/menus/responder.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/signatures/signature_create.h"
 #include "pdfui/signatures/signature_store.h"
@@ -21,7 +22,7 @@ std::function<void(const std::string&, const std::string&)>& vxmSignatureImportA
   static std::function<void(const std::string&, const std::string&)> alert = [](const std::string& message,
                                                                                  const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(message), QString::fromStdString(message),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, VXMResponderChain::dialogParent());
     box.setInformativeText(QString::fromStdString(detail));
     box.exec();
   };

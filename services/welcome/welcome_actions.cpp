@@ -121,7 +121,7 @@ void openSynced(Window window, const SyncedDocument& document) {
 std::function<std::vector<std::string>(bool, const QString&)>& pdfPanelRunner() {
   static std::function<std::vector<std::string>(bool, const QString&)> runner = [](bool multiple,
                                                                                    const QString& message) {
-    QFileDialog panel(QApplication::activeWindow(), message.isEmpty() ? QString("Open") : message);
+    QFileDialog panel(VXMResponderChain::dialogParent(), message.isEmpty() ? QString("Open") : message);
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     panel.setNameFilter("PDF documents (*.pdf *.PDF)");

@@ -18,6 +18,7 @@
 
 #include "app/compare/compare_window.h"
 #include "app/icons/icon_lookup.h"
+#include "app/menus/responder.h"
 #include "app/settings/settings_window.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/quendrix_sync.h"
@@ -206,7 +207,7 @@ QMenu* VXMCloudDocumentRow::makeMenu(QWidget* parent) {
         a->setIcon(vxm::icons::icon("xmark.circle.fill"));
         QObject::connect(a, &QAction::triggered, menu, [doc] {
           QPointer<VXMQuendrixSync> sync = &VXMQuendrixSync::shared();
-          VXMQuendrixSync::confirmRemoval(doc.name, QApplication::activeWindow(), [sync, id = doc.id] {
+          VXMQuendrixSync::confirmRemoval(doc.name, VXMResponderChain::dialogParent(), [sync, id = doc.id] {
             if (sync) sync->removeFromCloud(id);
           });
         });

@@ -1,5 +1,6 @@
 #include "sync/handoff_app/handoff_center.h"
 
+#include "app/menus/responder.h"
 #include "app/settings/general_pane.h"
 #include "sync/handoff_app/sync_settings_section.h"
 
@@ -102,7 +103,7 @@ std::function<void(const std::string&, const std::string&)>& VXMHandoffCenter::a
   static std::function<void(const std::string&, const std::string&)> run = [](const std::string& message,
                                                                               const std::string& informative) {
     QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    VXMResponderChain::dialogParent());
     box.setInformativeText(QString::fromStdString(informative));
     box.exec();
   };

@@ -1,3 +1,4 @@
+#include "app/menus/responder.h"
 #include "services/account/ui/web_sign_in_window.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ class WebSignInSession : public WebAuthSession {
     if (window_) window_->retire();
   }
   bool start() override {
-    QWidget* over = QApplication::activeWindow();
+    QWidget* over = VXMResponderChain::dialogParent();
     window_ = new VXMWebSignInWindow(start_, scheme_, done_, over);
     window_->show();
     window_->raise();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/webeditor/web_entries.h"
+#include "app/menus/responder.h"
 #include "services/account/ui/web_sign_in_window.h"
 
 namespace vxm::account {
@@ -18,7 +19,7 @@ class WebSignInUnavailable : public WebAuthSession {
   explicit WebSignInUnavailable(std::string message) : message_(std::move(message)) {}
   bool start() override {
     auto* box = new QMessageBox(QMessageBox::Warning, "Sign In", "The sign-in page could not be opened.",
-                                QMessageBox::Ok, QApplication::activeWindow());
+                                QMessageBox::Ok, VXMResponderChain::dialogParent());
     box->setObjectName("vxm.account.web_sign_in.unavailable");
     box->setInformativeText(QString::fromStdString(message_));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/log/log_file.h"
+#include "app/menus/responder.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "platform/qt/user_defaults.h"
@@ -15,7 +16,7 @@
 #include "services/ai/ui/script_console_view.h"
 
 bool vxmConfirmReplaceScript(const std::string& file) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(VXMResponderChain::dialogParent());
   box.setIcon(QMessageBox::Warning);
   box.setWindowTitle("AI Script Console");
   box.setText(QString::fromUtf8("A script named \u201c") + QString::fromStdString(file) +

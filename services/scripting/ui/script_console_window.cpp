@@ -21,6 +21,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
+#include "app/menus/responder.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ui/script_console_view.h"
@@ -359,7 +360,7 @@ VXMScriptConsoleController::VXMScriptConsoleController(const VXMScript& script, 
     if (v) v->render();
   };
   vm->confirmReplace = [](const std::string& file) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(VXMResponderChain::dialogParent());
     QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(replace);
@@ -501,7 +502,7 @@ void VXMScriptConsoleManager::open_console(const VXMScript& script) {
   }
   const std::optional<std::string> text = readScriptText(script.url);
   if (!text) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(VXMResponderChain::dialogParent());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     consoleWarn(box,
                 QString::fromUtf8("Could not open \u201c") + QString::fromStdString(script.url.filename().string()) +

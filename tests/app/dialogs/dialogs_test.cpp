@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <cstdlib>
@@ -151,6 +152,28 @@ TEST(FloatingDialog, EveryWayOutClosesOnceAndLeavesTheOpenSet) {
   EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty());
   EXPECT_FALSE(a->window->testAttribute(Qt::WA_DeleteOnClose));
   EXPECT_TRUE(a->window->windowFlags() & Qt::Tool);
+}
+
+// A dialog that only the open set holds (as every command leaves it), closed
+// by its window: the close event passes through the dialog's own event
+// filter, which must not be released while it handles it.
+TEST(FloatingDialog, ClosedByItsWindowItOutlivesTheCloseEvent) {
+  app();
+  std::weak_ptr<VXMFloatingDialog> weak;
+  QPointer<QWidget> window;
+  {
+    std::shared_ptr<VXMFloatingDialog> dialog = VXMFloatingDialog::make("Guide", new QLineEdit("10"), nullptr);
+    dialog->present();
+    weak = dialog;
+    window = dialog->window;
+  }
+  drain();
+  ASSERT_FALSE(weak.expired()) << "the open set keeps a shown dialog";
+  window->close();
+  EXPECT_FALSE(weak.expired()) << "released on the next turn, once its close event is done";
+  EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty());
+  drain();
+  EXPECT_TRUE(weak.expired());
 }
 
 }  // namespace

@@ -126,6 +126,11 @@ class Vxm {
       std::this_thread::sleep_for(300ms);
     }
   }
+  // Whether the program still runs (asked of the system now).
+  bool running() {
+    if (pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
   int stop() {
     if (pid_ <= 0) return status_;
     ::kill(pid_, SIGTERM);

@@ -2,7 +2,9 @@
 # Runs a test program in a real X server: a private home, XDG and runtime
 # folders, the xcb platform, and an Xvfb of its own at 1600 x 1000
 # (VXM_X_SCREEN, as WxHxDEPTH, for another screen). Skips (77) when Xvfb or
-# xdotool is missing.
+# xdotool is missing. With VXM_X_WM=1 a window manager (openbox, click to
+# focus, openbox_rc.xml) runs on it before the program starts, as on a
+# desktop; the run skips (77) without openbox.
 #
 # The server picks its own free display (-displayfd): runs started together
 # never race for one number, as `xvfb-run -a` does when it guesses from the
@@ -13,9 +15,14 @@ set -eu
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
 command -v xauth >/dev/null || { echo "xauth missing"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
+if [ "${VXM_X_WM:-}" = 1 ]; then
+  command -v openbox >/dev/null || { echo "openbox missing (the window manager)"; exit 77; }
+  command -v xprop >/dev/null || { echo "xprop missing"; exit 77; }
+fi
 root=$(mktemp -d)
 xpid=
-trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$root"' EXIT
+wmpid=
+trap '[ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$root"' EXIT
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/state" "$root/cache" "$root/run"
 chmod 700 "$root/run"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -41,4 +48,16 @@ export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \
        QT_QPA_PLATFORM=xcb VXM_X_HARNESS=1
 unset WAYLAND_DISPLAY SESSION_MANAGER || true
+if [ "${VXM_X_WM:-}" = 1 ]; then
+  openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox_rc.xml" >"$root/wm.log" 2>&1 &
+  wmpid=$!
+  # The manager is up once it names itself on the root window.
+  for i in $(seq 1 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wmpid" 2>/dev/null || { echo "openbox did not start:"; cat "$root/wm.log"; exit 1; }
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox did not take the screen in 60 s"; cat "$root/wm.log"; exit 1; }
+fi
 "$@"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the random walk (tools/monkey/README.md) once per seed, each in an X
+# server and window manager of its own (tests/app/xserver/x_harness.sh with
+# VXM_X_WM=1), over a drawing and two PDFs:
+#   monkey.sh [--hang-seconds H] MONKEY VXM SECONDS SEED...
+# MONKEY and VXM are the built vxm_monkey and vxm; each seed walks SECONDS.
+# MONKEY_JOBS walks that many seeds at once (default 1). MONKEY_OUT keeps
+# every walk's folder below it (default: only a failed walk's folder is kept,
+# in the temporary folder). Exits 77 (skipped) without Xvfb, xdotool or
+# openbox, or where no mount and network namespace can be made for vxm
+# (sandbox.sh), 1 when a seed's walk failed.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+hang=()
+if [ "${1:-}" = --hang-seconds ]; then hang=(--hang-seconds "$2"); shift 2; fi
+[ $# -ge 4 ] || { echo "usage: monkey.sh [--hang-seconds H] MONKEY VXM SECONDS SEED..." >&2; exit 2; }
+monkey=$1 vxm=$2 seconds=$3
+shift 3
+command -v openbox >/dev/null || { echo "openbox missing (the window manager)"; exit 77; }
+documents=("$root/tests/fixtures/app/monkey/drawing.svg" "$root/resources/SampleDocument.pdf"
+           "$root/resources/TrailSignage.pdf")
+
+# The sanitizers report and stop at the first fault; a leak is no fault of
+# the walk's (vxm ends by SIGTERM, without an exit to check leaks at).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+symbolizer=$(command -v llvm-symbolizer || command -v addr2line || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
+
+jobs=${MONKEY_JOBS:-1}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+walk() {  # SEED
+  local out=()
+  [ -n "${MONKEY_OUT:-}" ] && out=(--out "$MONKEY_OUT/seed-$1")
+  VXM_X_WM=1 "$root/tests/app/xserver/x_harness.sh" "$monkey" --vxm "$vxm" --sandbox "$root/tools/monkey/sandbox.sh" \
+    --seconds "$seconds" --seed "$1" \
+    "${hang[@]}" "${out[@]}" "${documents[@]}" >"$logs/$1.log" 2>&1
+}
+pids=() seeds=() failed=0 skipped=0 passed=0
+finish() {  # INDEX
+  local status=0
+  wait "${pids[$1]}" || status=$?
+  cat "$logs/${seeds[$1]}.log"
+  case $status in
+    0) passed=$((passed + 1)) ;;
+    77) skipped=$((skipped + 1)) ;;
+    *) failed=$((failed + 1)) ;;
+  esac
+}
+for seed in "$@"; do
+  walk "$seed" &
+  pids+=($!) seeds+=("$seed")
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    finish 0
+    pids=("${pids[@]:1}") seeds=("${seeds[@]:1}")
+  fi
+done
+for i in "${!pids[@]}"; do finish "$i"; done
+echo "monkey: $passed seed(s) walked without a fault, $failed failed, $skipped skipped"
+[ $failed = 0 ] || exit 1
+[ $passed -gt 0 ] || exit 77

@@ -1,0 +1,188 @@
+// The random walk's own rules, apart from the X server (tools/monkey/README.md):
+// the events a seed gives, in the same order for the same seed wherever they
+// land, and what in the walked program's output counts as a fault. Plain
+// C++, header only, so that its test needs nothing of the driver.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxm_monkey {
+
+// The walk's random numbers: splitmix64, the same sequence for a seed on
+// every machine and library.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // 0 .. n-1 (n > 0).
+  int below(int n) { return int(next() % uint64_t(n)); }
+  // [0, 1).
+  double unit() { return double(next() >> 11) / double(uint64_t(1) << 53); }
+  template <class T>
+  const T& pick(const std::vector<T>& from) { return from[size_t(below(int(from.size())))]; }
+
+ private:
+  uint64_t state_;
+};
+
+enum class Kind { click, doubleClick, rightClick, drag, wheel, type, key, chord, menu };
+
+// One event as the seed gives it: where it lands is a share of the chosen
+// window's width and height, and the window is the topmost one of the
+// program when `top` is set, else the one at `window` (a share of the list
+// of its visible windows, bottom to top).
+struct Event {
+  Kind kind = Kind::click;
+  bool top = true;
+  double window = 0;
+  double x = 0.5, y = 0.5, x2 = 0.5, y2 = 0.5;
+  int button = 1;             // wheel: 4 (up) or 5 (down)
+  std::string modifiers;      // held through a click, drag or wheel: "", "shift", "ctrl", "alt"
+  std::vector<std::string> keys;  // key, chord and menu: X key names ("ctrl+o", "Down", "Return")
+  std::string text;           // type: printable ASCII only
+};
+
+// The keys a user presses alone.
+inline const std::vector<std::string>& plainKeys() {
+  static const std::vector<std::string> k = {
+      "Escape", "Escape", "Return", "Return", "Tab", "shift+Tab", "Up", "Down", "Left", "Right", "Delete",
+      "BackSpace", "Home", "End", "Prior", "Next", "space", "shift+Left", "shift+Right", "F1", "F2", "F3", "F4",
+      "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "KP_Enter", "Menu"};
+  return k;
+}
+
+// The shortcuts of the menus and the canvas; never a quit (Ctrl+Q): the walk
+// goes on until its time is up. Ctrl+W closes windows, which the walk opens
+// again.
+inline const std::vector<std::string>& chords() {
+  static const std::vector<std::string> k = {
+      "ctrl+z", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+a", "ctrl+shift+a", "ctrl+c", "ctrl+v", "ctrl+x",
+      "ctrl+d", "ctrl+g", "ctrl+shift+g", "ctrl+o", "ctrl+n", "ctrl+s", "ctrl+shift+s", "ctrl+alt+s", "ctrl+e",
+      "ctrl+shift+e", "ctrl+p", "ctrl+shift+p", "ctrl+f", "ctrl+plus", "ctrl+minus", "ctrl+equal", "ctrl+0",
+      "ctrl+1", "ctrl+2", "ctrl+3", "ctrl+comma", "ctrl+w", "ctrl+t", "ctrl+shift+t", "ctrl+k", "ctrl+l",
+      "ctrl+j", "ctrl+b", "ctrl+i", "ctrl+u", "ctrl+r", "ctrl+semicolon", "ctrl+apostrophe", "ctrl+bracketleft",
+      "ctrl+bracketright", "ctrl+shift+bracketleft", "ctrl+shift+bracketright", "ctrl+alt+l", "ctrl+alt+r",
+      "ctrl+alt+i", "ctrl+8", "ctrl+shift+8", "ctrl+7", "ctrl+alt+7", "ctrl+h", "ctrl+shift+h", "ctrl+Return",
+      "ctrl+Tab", "ctrl+shift+Tab", "shift+F5", "shift+F6", "shift+F7", "ctrl+F1"};
+  return k;
+}
+
+// The menus' mnemonics (File, Edit, Layout, Object, View, Window, Help).
+inline const std::vector<std::string>& menuKeys() {
+  static const std::vector<std::string> k = {"alt+f", "alt+e", "alt+l", "alt+o", "alt+v", "alt+w", "alt+h"};
+  return k;
+}
+
+// What `type` types: letters (tool keys in the canvas), digits, spaces and
+// punctuation that names no folder (no "/", "~" or "."), so that text typed
+// into a file panel never leaves the walk's own folder.
+inline constexpr std::string_view kTypeable =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789      ,;:-+=*()[]!?#%&@";
+
+class Walk {
+ public:
+  explicit Walk(uint64_t seed) : random_(seed) {}
+
+  Event next() {
+    Event e;
+    e.top = random_.unit() < 0.65;
+    e.window = random_.unit();
+    e.x = random_.unit(), e.y = random_.unit(), e.x2 = random_.unit(), e.y2 = random_.unit();
+    const int roll = random_.below(100);
+    if (roll < 20) {
+      e.kind = Kind::click;
+      e.modifiers = modifier();
+    } else if (roll < 26) {
+      e.kind = Kind::doubleClick;
+    } else if (roll < 31) {
+      e.kind = Kind::rightClick;
+    } else if (roll < 42) {
+      e.kind = Kind::drag;
+      e.modifiers = modifier();
+    } else if (roll < 46) {
+      e.kind = Kind::wheel;
+      e.button = random_.below(2) ? 4 : 5;
+      e.modifiers = random_.below(3) == 0 ? "ctrl" : "";
+    } else if (roll < 58) {
+      e.kind = Kind::type;
+      const int n = 1 + random_.below(8);
+      for (int i = 0; i < n; ++i) e.text += kTypeable[size_t(random_.below(int(kTypeable.size())))];
+    } else if (roll < 74) {
+      e.kind = Kind::key;
+      e.keys = {random_.pick(plainKeys())};
+    } else if (roll < 88) {
+      e.kind = Kind::chord;
+      e.keys = {random_.pick(chords())};
+    } else {
+      // A menu opened by its mnemonic, walked down (and into submenus) and
+      // chosen, or left with Escape now and then.
+      e.kind = Kind::menu;
+      e.keys = {random_.pick(menuKeys())};
+      for (int i = random_.below(3); i > 0; --i) e.keys.push_back(random_.below(2) ? "Right" : "Left");
+      for (int i = random_.below(16); i > 0; --i) e.keys.push_back("Down");
+      if (random_.below(3) == 0) {
+        e.keys.push_back("Right");
+        for (int i = random_.below(6); i > 0; --i) e.keys.push_back("Down");
+      }
+      e.keys.push_back(random_.below(8) == 0 ? "Escape" : "Return");
+    }
+    return e;
+  }
+
+ private:
+  std::string modifier() {
+    const int r = random_.below(10);
+    return r == 0 ? "shift" : r == 1 ? "ctrl" : r == 2 ? "alt" : "";
+  }
+  Random random_;
+};
+
+inline std::string kindName(Kind k) {
+  switch (k) {
+    case Kind::click: return "click";
+    case Kind::doubleClick: return "double-click";
+    case Kind::rightClick: return "right-click";
+    case Kind::drag: return "drag";
+    case Kind::wheel: return "wheel";
+    case Kind::type: return "type";
+    case Kind::key: return "key";
+    case Kind::chord: return "chord";
+    case Kind::menu: return "menu";
+  }
+  return "?";
+}
+
+// The title of the question Qt's file panel asks before it deletes what is
+// selected in it (answered No by the walk).
+inline bool isFilePanelDeleteQuestion(const std::string& title) {
+  return title == "Delete" || title.rfind("Delete \u2014 ", 0) == 0;
+}
+
+// Why a line of the walked program's output fails the walk, or nothing: a
+// sanitizer's report, or a warning of Qt's about an object used after it was
+// deleted or from a thread it does not belong to.
+inline std::optional<std::string> faultIn(const std::string& line) {
+  static const std::regex sanitizer(R"(==\d+==ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer))"
+                                    R"(|\bruntime error: |^SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer))");
+  static const std::regex qtObject(
+      R"(^(QObject|QWidget|QCoreApplication|QApplication|QGuiApplication|QThread|QTimer|QBasicTimer|)"
+      R"(QSocketNotifier|QMetaObject|QMutex|QPainter|QBackingStore|QWindow|QAction|QMenu|QAccessible)[A-Za-z]*)"
+      R"((::[~A-Za-z_]+)?( \([^)]*\))?: .*)"
+      R"((deleted|destroyed|Destroyed|destroying|dangling|null receiver|different thread|another thread|)"
+      R"(Recursive repaint|shared QObject|being deleted))");
+  if (std::regex_search(line, sanitizer)) return "sanitizer: " + line;
+  if (std::regex_search(line, qtObject)) return "Qt warning: " + line;
+  return std::nullopt;
+}
+
+}  // namespace vxm_monkey
