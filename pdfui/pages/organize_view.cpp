@@ -12,6 +12,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/icons/icon_lookup.h"
+#include "app/palettes/keep_clear.h"
 #include "canvas/view/skia_view.h"
 #include "pdfui/pages/pages_model.h"
 #include "platform/core/main_queue.h"
@@ -93,6 +94,8 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
                                            std::shared_ptr<VXMOrganizePagesVM> organize, QWidget* parent)
     : QWidget(parent), pages_(std::move(pages)), organize_(std::move(organize)) {
   setObjectName("VXMOrganizePagesView");
+  // Palettes step off the bar when it shows, so its buttons are never hidden.
+  vxm::palettes::markKeepClear(this);
   QPalette white = palette();
   white.setColor(QPalette::WindowText, Qt::white);
   white.setColor(QPalette::ButtonText, Qt::white);

@@ -2,7 +2,9 @@
 # Runs a test program in a real X server: a private home, XDG and runtime
 # folders, the xcb platform, and an Xvfb of its own at 1600 x 1000
 # (VXM_X_SCREEN, as WxHxDEPTH, for another screen). Skips (77) when Xvfb or
-# xdotool is missing.
+# xdotool is missing. VXM_X_WM names a window manager (openbox) started on
+# the display before the program, as a desktop has one; without it installed
+# the run skips too.
 #
 # The server picks its own free display (-displayfd): runs started together
 # never race for one number, as `xvfb-run -a` does when it guesses from the
@@ -15,7 +17,8 @@ command -v xauth >/dev/null || { echo "xauth missing"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
 root=$(mktemp -d)
 xpid=
-trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$root"' EXIT
+wmpid=
+trap '[ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$root"' EXIT
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/state" "$root/cache" "$root/run"
 chmod 700 "$root/run"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -41,4 +44,16 @@ export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \
        QT_QPA_PLATFORM=xcb VXM_X_HARNESS=1
 unset WAYLAND_DISPLAY SESSION_MANAGER || true
+if [ -n "${VXM_X_WM:-}" ]; then
+  command -v "$VXM_X_WM" >/dev/null || { echo "$VXM_X_WM missing"; exit 77; }
+  command -v xprop >/dev/null || { echo "xprop missing"; exit 77; }
+  "$VXM_X_WM" >"$root/wm.log" 2>&1 &
+  wmpid=$!
+  # Ready once it has named itself on the root window.
+  for i in $(seq 1 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wmpid" 2>/dev/null || { echo "$VXM_X_WM did not start:"; cat "$root/wm.log"; exit 1; }
+    sleep 0.1
+  done
+fi
 "$@"
