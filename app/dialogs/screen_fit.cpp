@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -14,6 +15,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -54,9 +57,74 @@ QRect vxmFrameOnScreen(const QRect& frame, const QRect& visible) {
   return f;
 }
 
+namespace {
+
+// A dialog whose children are placed by hand: they move onto a page of the
+// dialog's size inside a scroll area, and the push buttons along its bottom
+// edge onto a strip below the scroll area.
+bool scrollPlacedContent(QWidget* dialog) {
+  const QSize full = dialog->size();
+  if (full.width() <= 1 || full.height() <= 1) return false;
+  std::vector<QWidget*> children, row;
+  int row_top = full.height();
+  for (QObject* o : dialog->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow()) continue;
+    if (qobject_cast<QAbstractButton*>(c) && c->isVisibleTo(dialog) && c->y() >= full.height() - 80) {
+      row.push_back(c);
+      row_top = std::min(row_top, c->y());
+    } else {
+      children.push_back(c);
+    }
+  }
+  if (children.empty()) return false;
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("vxm.screenfit.content"));
+  page->setFixedSize(full.width(), row.empty() ? full.height() : row_top);
+  for (QWidget* c : children) {
+    const bool shown = c->isVisibleTo(dialog);
+    c->setParent(page);
+    if (shown) c->show();
+  }
+  auto* scroll = new QScrollArea(dialog);
+  scroll->setObjectName(QStringLiteral("vxm.screenfit.scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(page);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(scroll, 1);
+  if (!row.empty()) {
+    auto* strip = new QWidget(dialog);
+    strip->setFixedSize(full.width(), full.height() - row_top);
+    for (QWidget* b : row) {
+      const QPoint at = b->pos();
+      b->setParent(strip);
+      b->move(at.x(), at.y() - row_top);
+      b->show();
+    }
+    column->addWidget(strip);
+    strip->show();
+  }
+  const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  dialog->setMinimumSize(0, 0);
+  dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog->resize(full.width() + bar, full.height());
+  scroll->show();
+  return true;
+}
+
+}  // namespace
+
 bool vxmScrollDialogContent(QWidget* dialog) {
   if (!dialog) return false;
   if (dialog->property(kScrolledProperty).toBool()) return true;
+  if (!dialog->layout()) {
+    const bool done = scrollPlacedContent(dialog);
+    if (done) dialog->setProperty(kScrolledProperty, true);
+    return done;
+  }
   auto* top = qobject_cast<QBoxLayout*>(dialog->layout());
   if (!top || top->count() == 0) return false;
   const bool keepLast = top->count() > 1 && isButtonRow(top->itemAt(top->count() - 1));
@@ -89,6 +157,7 @@ bool vxmScrollDialogContent(QWidget* dialog) {
   const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   scroll->setMinimumWidth(inner->sizeHint().width() + bar);
   top->insertWidget(0, scroll, 1);
+  scroll->show();
   // The closing row keeps the dialog's own margins; the content's now scroll.
   if (keepLast) {
     const QMargins m = top->contentsMargins();
@@ -99,33 +168,63 @@ bool vxmScrollDialogContent(QWidget* dialog) {
       row->widget()->setContentsMargins(m.left(), 0, m.right(), 0);
   }
   top->setSizeConstraint(QLayout::SetDefaultConstraint);
+  // Wider by the scroll bar, even when its width was fixed.
+  top->activate();
+  const int need = std::max(dialog->width(), top->totalMinimumSize().width());
+  if (dialog->maximumWidth() < need) dialog->setMaximumWidth(need);
+  if (dialog->width() < need) dialog->resize(need, dialog->height());
   dialog->setProperty(kScrolledProperty, true);
   return true;
 }
 
-void vxmFitWindowOnScreen(QWidget* w) {
-  if (!fitsTheRule(w)) return;
+namespace {
+
+struct ScreenRoom {
+  QRect visible;
+  int above = 0, below = 0, room = 0;
+  bool framed = false;
+};
+
+std::optional<ScreenRoom> screenRoom(QWidget* w) {
   QScreen* screen = w->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect visible = screen->availableGeometry();
+  if (!screen) return std::nullopt;
+  ScreenRoom r;
+  r.visible = screen->availableGeometry();
   const QRect frame = w->frameGeometry(), inside = w->geometry();
+  r.framed = frame != inside;
   // Before the window manager frames it the title bar is not known: room
   // is kept for one of about two lines of text.
-  const int above = frame != inside ? inside.top() - frame.top() : w->fontMetrics().height() * 2;
-  const int below = frame != inside ? frame.bottom() - inside.bottom() : 0;
-  const int room = visible.height() - above - below;
+  r.above = r.framed ? inside.top() - frame.top() : w->fontMetrics().height() * 2;
+  r.below = r.framed ? frame.bottom() - inside.bottom() : 0;
+  r.room = r.visible.height() - r.above - r.below;
+  return r;
+}
+
+}  // namespace
+
+void vxmFitWindowHeight(QWidget* w) {
+  if (!fitsTheRule(w) || w->width() <= 1 || w->height() <= 1) return;
+  const std::optional<ScreenRoom> r = screenRoom(w);
+  if (!r || r->room <= 0) return;
   const int wanted = std::max(w->height(), w->minimumSizeHint().height());
-  if (wanted > room && room > 0) {
-    vxmScrollDialogContent(w);
-    if (w->minimumHeight() > room) w->setMinimumHeight(room);
-    if (w->maximumHeight() < room) w->setMaximumHeight(room);
-    w->resize(w->width(), room);
-  }
-  const QRect framed(w->frameGeometry().topLeft(), QSize(w->width() + (frame.width() - inside.width()),
-                                                         w->height() + above + below));
-  const QRect fitted = vxmFrameOnScreen(framed, visible);
-  if (fitted.topLeft() != framed.topLeft()) w->move(fitted.topLeft());
+  if (wanted <= r->room) return;
+  vxmScrollDialogContent(w);
+  if (w->minimumHeight() > r->room) w->setMinimumHeight(r->room);
+  if (w->maximumHeight() < r->room) w->setMaximumHeight(r->room);
+  w->resize(w->width(), r->room);
+}
+
+void vxmFitWindowOnScreen(QWidget* w) {
+  if (!fitsTheRule(w)) return;
+  vxmFitWindowHeight(w);
+  const std::optional<ScreenRoom> r = screenRoom(w);
+  // Placed once the window manager has framed it: before, where the title
+  // bar will go is not known.
+  if (!r || !r->framed) return;
+  const QRect frame = w->frameGeometry();
+  const QRect fitted = vxmFrameOnScreen(frame, r->visible);
+  if (fitted.topLeft() != frame.topLeft()) w->move(fitted.topLeft());
 }
 
 void VXMScreenFit::install() {
@@ -136,13 +235,51 @@ void VXMScreenFit::install() {
 }
 
 bool VXMScreenFit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || !watched->isWidgetType())
+    return false;
   auto* w = static_cast<QWidget*>(watched);
-  if (!fitsTheRule(w)) return false;
-  vxmFitWindowOnScreen(w);
+  if (!w->isWindow()) return false;
+  constexpr const char* kPending = "vxmScreenFitPending";
+  constexpr const char* kSettleBy = "vxmScreenFitSettleBy";
+  if (type == QEvent::Show) {
+    if (!fitsTheRule(w)) return false;
+    w->setProperty(kPending, true);
+    w->setProperty(kSettleBy, QDateTime::currentMSecsSinceEpoch() + 1500);
+  } else if (!w->property(kPending).toBool()) {
+    return false;
+  }
+  // Until the window manager has framed the window (its title bar known) and
+  // it lies on the screen, each move and resize is looked at again.
   QPointer<QWidget> weak(w);
   QTimer::singleShot(0, this, [weak] {
-    if (weak && weak->isVisible()) vxmFitWindowOnScreen(weak);
+    if (!weak || !weak->isVisible()) return;
+    vxmFitWindowOnScreen(weak);
+    const std::optional<QRect> visible = weak->screen() ? std::optional<QRect>(weak->screen()->availableGeometry())
+                                                        : std::nullopt;
+    const QRect frame = weak->frameGeometry();
+    // Done once framed and on the screen, and past the first second and a half
+    // (a window manager may still apply size hints it read before the fit).
+    if (frame != weak->geometry() && visible && visible->contains(frame) &&
+        QDateTime::currentMSecsSinceEpoch() > weak->property(kSettleBy).toLongLong())
+      weak->setProperty(kPending, false);
   });
+  // At the show itself only the height: the dialog is placed over its
+  // parent after this, and a move now would keep it from being so. A window
+  // the window manager leaves unframed for a second is placed all the same,
+  // room kept for the title bar it may still get.
+  if (type == QEvent::Show) {
+    vxmFitWindowHeight(w);
+    QTimer::singleShot(1000, this, [weak] {
+      if (!weak || !weak->isVisible() || !weak->property(kPending).toBool()) return;
+      if (weak->frameGeometry() != weak->geometry()) return;
+      const std::optional<ScreenRoom> r = screenRoom(weak);
+      if (!r) return;
+      const QRect inside = weak->geometry();
+      const QRect frame(inside.left(), inside.top() - r->above, inside.width(), inside.height() + r->above);
+      const QRect fitted = vxmFrameOnScreen(frame, r->visible);
+      if (fitted.topLeft() != frame.topLeft()) weak->move(fitted.topLeft() + QPoint(0, r->above));
+    });
+  }
   return false;
 }

@@ -20,12 +20,14 @@ QRect vxmFrameOnScreen(const QRect& frame, const QRect& visible);
 
 // Puts the dialog's content in a scroll area, its closing row of buttons
 // (the last item of its top-level box layout when that holds only buttons
-// and spacing) left below it; once. False when the dialog has no box layout.
+// and spacing; for children placed by hand, the buttons along the bottom
+// edge) left below it; once. False when it has a layout other than a box.
 bool vxmScrollDialogContent(QWidget* dialog);
 
-// Applies the rule to the window now (and once more in the next turn, when
-// the window manager has framed it).
+// Applies the rule to the window now: its height, then its place.
 void vxmFitWindowOnScreen(QWidget* window);
+// Its height only (a shown dialog is then placed over its parent).
+void vxmFitWindowHeight(QWidget* window);
 
 class VXMScreenFit : public QObject {
   Q_OBJECT

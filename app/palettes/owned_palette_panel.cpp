@@ -105,6 +105,7 @@ void VXMOwnedPalettePanel::showPanel() {
 void VXMOwnedPalettePanel::hidePanel() {
   if (!isVisible()) return;
   saveFrame();
+  manager_.forgetShown(name_);
   panel_->orderOut();
   manager_.defaults().set_boolean(paletteVisibleKey(name_), false);
 }

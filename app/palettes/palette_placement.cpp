@@ -227,20 +227,12 @@ QRectF dockFrame(const DockRequest& request) {
     return QRectF(x, y, w, height);
   };
 
-  // The palette's own place, when it is clear; else there, shortened to the
-  // room below its top (not under min_h).
   auto roomBelow = [&](double x, double y) {
     double bottom = room.bottom();
     for (const QRectF& b : blocked)
       if (b.left() < x + w - e && x < b.right() - e && b.top() >= y - e) bottom = std::min(bottom, b.top());
     return bottom - y;
   };
-  if (request.preferred) {
-    const QRectF f = clampInRoom(*request.preferred, h);
-    if (clear(f)) return f;
-    const QRectF shorter(f.x(), f.y(), w, std::min(h, roomBelow(f.x(), f.y())));
-    if (shorter.height() >= min_h - e && clear(shorter)) return shorter;
-  }
   // Beside the object being edited: right, left, below, above it.
   if (request.beside && request.beside->width() > 0 && request.beside->height() > 0) {
     const QRectF& b = *request.beside;
@@ -255,6 +247,14 @@ QRectF dockFrame(const DockRequest& request) {
     blocked.push_back(b.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap));
   }
 
+  // The palette's own place, when it is clear; else there, shortened to the
+  // room below its top (not under min_h).
+  if (request.preferred) {
+    const QRectF f = clampInRoom(*request.preferred, h);
+    if (clear(f)) return f;
+    const QRectF shorter(f.x(), f.y(), w, std::min(h, roomBelow(f.x(), f.y())));
+    if (shorter.height() >= min_h - e && clear(shorter)) return shorter;
+  }
   const bool left_edge = request.corner == PaletteCorner::TopLeft;
   const bool bottom_row = request.corner == PaletteCorner::BottomRow;
   // The places next to what is there: columns from the edge inwards, rows from the top down.

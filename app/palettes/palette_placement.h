@@ -82,8 +82,9 @@ struct DockRequest {
   std::optional<QRectF> beside;        // the object being edited: the palette opens next to it
   double min_height = 160;             // the least a palette too tall for its place is shortened to
 };
-// The frame: the preferred place when it is clear; else the object's side;
-// else the first clear place along the edge (column by column from the
+// The frame: a clear side of the object being edited; else the preferred
+// place when it is clear (or, shortened, clear); else the first clear place
+// along the edge (column by column from the
 // edge inwards, each from the top down; the bottom row from the middle
 // out); else such a place with the palette shortened to what is left below
 // it (not under min_height); else, on a screen full of palettes, the corner

@@ -310,8 +310,8 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
       PlacementCounts first;
       const QPointF corner = placeAtCorner(first, *v, p->size(), paletteCorner(name));
       const auto beside = pending_beside_.find(name);
-      setFrame(p, dockedFrame(name, p, p->size(), corner, beside != pending_beside_.end() ? beside->second : QRectF(),
-                              anchor));
+      placeDocked(p, dockedFrame(name, p, p->size(), corner,
+                                 beside != pending_beside_.end() ? beside->second : QRectF(), anchor));
     }
   }
 
@@ -422,7 +422,10 @@ void PaletteWindowManager::scheduleKeepClear() {
   });
 }
 
-void PaletteWindowManager::noteShown(const std::string& name) { shown_order_[name] = ++shown_count_; }
+void PaletteWindowManager::noteShown(const std::string& name) {
+  // Shown again after Tab or an open panel hid it, it keeps its turn.
+  if (!shown_order_.count(name)) shown_order_[name] = ++shown_count_;
+}
 
 bool PaletteWindowManager::keepPalettesClear() {
   const std::vector<QRectF> zones = keepClearZones();
@@ -463,7 +466,9 @@ bool PaletteWindowManager::keepPalettesClear() {
       if (s.name == "Tools") tools = frame;
       if (s.name == "Swatches") swatches = frame;
     };
-    if (s.user || (!relayout && !coversAny(f, zones) && !coversAny(f, settled))) {
+    // One opened beside the object it is for stays beside it while it is clear.
+    const bool stays = !relayout || beside_placed_.count(s.name);
+    if (s.user || (stays && !coversAny(f, zones) && !coversAny(f, settled))) {
       keep(f);
       continue;
     }
@@ -598,6 +603,7 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
     beside = it->second;
     pending_beside_.erase(it);
   }
+  if (beside.width() > 1 && beside.height() > 1) beside_placed_.insert(name);
   if (placed_by_default) {
     // The palette's own origin, where it has one, else where it stands; taken
     // when it is clear, else the next clear place along its edge.
@@ -635,6 +641,13 @@ void PaletteWindowManager::placeDocked(VXMPalettePanel* p, QRectF frame) {
 }
 
 QSizeF PaletteWindowManager::wantedSize(const std::string& name, const QWidget* w) const {
+  // A fitted palette follows its content (the toolbox's column changes with
+  // the document); the others keep the size their fit gave them.
+  if (const auto* p = qobject_cast<const VXMPalettePanel*>(w); p && paletteTraits(name) &&
+                                                                  paletteTraits(name)->sizing == PaletteSizing::Fitted) {
+    const QSize fitting = fittingSize(p);
+    if (fitting.width() > 44 && fitting.height() > 24) return QSizeF(fitting.width() + paletteExtraWidth(name), fitting.height());
+  }
   const auto it = wanted_size_.find(name);
   return it != wanted_size_.end() ? it->second : QSizeF(w->size());
 }
@@ -650,6 +663,7 @@ void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* a
   if (!existing && beside) pending_beside_[name] = QRectF(avoid);
   VXMPalettePanel* p = panel(name, anchor);
   if (!p->isVisible()) noteShown(name);
+  if (beside) beside_placed_.insert(name);
   if (existing && !p->isVisible() && !isUserPlaced(name)) {
     // Shown again: beside the object it is for, or off the bars and the
     // palettes opened since it was last on screen.
@@ -688,6 +702,8 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     savePanelFrame(p);
     p->orderOut();
     defaults_.set_boolean(paletteVisibleKey(name), false);
+    shown_order_.erase(name);
+    beside_placed_.erase(name);
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {

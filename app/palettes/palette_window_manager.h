@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // A palette (managed or owned) came on screen: the order decides which of
   // two palettes over one another keeps its place.
   void noteShown(const std::string& name);
+  // The user closed it: opened again, it comes after the palettes open then.
+  void forgetShown(const std::string& name) { shown_order_.erase(name); }
   // The visible frame of the screen showing most of the rectangle, else the primary's.
   std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
 
@@ -226,6 +229,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::optional<bool> render_compare_tools_;
   std::map<std::string, QRectF> pending_beside_;
   std::map<std::string, QSizeF> wanted_size_;
+  std::set<std::string> beside_placed_;
   std::vector<QRectF> laid_out_zones_;
   bool keep_clear_scheduled_ = false;
   int keep_clear_runs_ = 0;

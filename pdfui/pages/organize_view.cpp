@@ -133,6 +133,11 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
   row->addWidget(insert_);
   done_ = new QPushButton(tr("Done"), this);
   done_->setObjectName("VXMOrganizeDone");
+  // A standard button: its title in the button colours, not the bar's white.
+  QPalette standard = done_->palette();
+  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Button})
+    standard.setColor(role, QApplication::palette().color(role));
+  done_->setPalette(standard);
   done_->setAutoDefault(false);
   row->addWidget(done_);
 
