@@ -541,7 +541,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "account",
-  "description": "The Telvarin account on this computer (Settings ▸ Account), read-only: signed_in (account + session), needs_sign_in_again (a record without a session), session_ended, provider (the road used here: apple, google, microsoft, email), methods (the sign-in methods linked to the account), name and email MASKED (never a full address, never a token or the account link), email_updates and devices from the last profile read (null until Settings ▸ Account or a sign-in read it). `refresh=true` asks the service for the profile again in the background (the answer shows on the next call). Signing in, out or deleting the account is the person's gesture in Settings ▸ Account.",
+  "description": "The vxm account on this computer (Settings ▸ Account), read-only: signed_in (account + session), needs_sign_in_again (a record without a session), session_ended, provider (the road used here: apple, google, microsoft, email), methods (the sign-in methods linked to the account), name and email MASKED (never a full address, never a token or the account link), email_updates and devices from the last profile read (null until Settings ▸ Account or a sign-in read it). `refresh=true` asks the service for the profile again in the background (the answer shows on the next call). Signing in, out or deleting the account is the person's gesture in Settings ▸ Account.",
   "inputSchema": {
    "type": "object",
    "properties": {

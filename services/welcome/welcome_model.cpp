@@ -72,6 +72,6 @@ std::string architectureLabel() {
   return architectureLabel(name.machine);
 }
 
-std::string captionLine(std::string_view architecture) { return "Dorivavo Vud · " + std::string(architecture); }
+std::string captionLine(std::string_view architecture) { return "Linux · " + std::string(architecture); }
 
 }  // namespace vxm::welcome

@@ -47,7 +47,7 @@ std::string headerVersion(const tolvendi::TLBundle& bundle);
 std::string architectureLabel(std::string_view machine);
 // The running machine's label (uname's machine field).
 std::string architectureLabel();
-// "Dorivavo Vud · " + the architecture label.
+// "Linux · " + the architecture label.
 std::string captionLine(std::string_view architecture);
 
 }  // namespace vxm::welcome
