@@ -1073,6 +1073,37 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       hiding_.toggleAllPalettes();
     return true;
   }
+  if (event->type() == QEvent::LayoutRequest) {
+    // A body that came to need more height than its palette has (content
+    // added while it is open) scrolls rather than pressing its rows together.
+    // It grows down first, while that stays on its screen and clear of the
+    // bars and the other palettes.
+    if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
+      QPointer<VXMPalettePanel> weak(panel);
+      QTimer::singleShot(0, this, [this, weak] {
+        if (!weak || !weak->isVisible()) return;
+        auto* chrome = qobject_cast<VXMPaletteChromeView*>(weak->body());
+        if (!chrome || chrome->bodyScroll() || !chrome->layout()) return;
+        // Rows of wrapped text need the height their width gives them, more
+        // than the layout's own minimum.
+        int needed = chrome->layout()->minimumSize().height();
+        if (chrome->hasHeightForWidth()) needed = std::max(needed, chrome->heightForWidth(chrome->width()));
+        if (needed <= chrome->height() + 1) return;
+        const QRectF grown(weak->x(), weak->y(), weak->width(), weak->height() + (needed - chrome->height()));
+        const std::optional<QRectF> screen = screenOf(grown, nullptr);
+        const std::vector<QRectF> zones = keepClearZones(), open = openPaletteFrames(weak);
+        // A palette the user sized keeps its size and scrolls.
+        if (!isUserPlaced(weak->windowTitle().toStdString()) && screen && grown.bottom() <= screen->bottom() - 8 &&
+            grown.height() <= weak->maximumHeight() &&
+            !coversAny(grown, zones) && !coversAny(grown, open)) {
+          wanted_size_[weak->windowTitle().toStdString()] = grown.size();
+          weak->resize(weak->width(), int(grown.height()));
+          return;
+        }
+        chrome->scrollBody();
+      });
+    }
+  }
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Move:

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -37,6 +41,8 @@
 #include "pdfui/docinfo/permissions_sheet.h"
 #include "pdfui/pdfui.h"
 #include "pdfui/signatures/signature_create.h"
+#include "pdfui/signatures/signature_store.h"
+#include "tests/pdfui/signature_library_scope.h"
 #include "tests/pdfui/pdfui_test_util.h"
 
 namespace {
@@ -394,6 +400,83 @@ TEST_F(PlacementWindow, TheOrganiseGridsBarIsNeverUnderAPaletteAndItsDoneButtonR
     }
   EXPECT_GT(light, 0);
   EXPECT_GT(dark, face.width()) << "the title does not stand out from the button's face";
+}
+
+}  // namespace
+
+namespace {
+
+// The widgets a user reads and works in a palette, by their place in the
+// palette's body, leaving out those inside a list that scrolls on its own.
+std::vector<QWidget*> paletteControls(QWidget* body) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : body->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(body)) continue;
+    const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
+                         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractButton*>(w);
+    if (!control || qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+    bool listed = false;
+    for (QWidget* p = w->parentWidget(); p && p != body; p = p->parentWidget())
+      if (p->objectName() == QStringLiteral("signatureList")) listed = true;
+    if (!listed) out.push_back(w);
+  }
+  return out;
+}
+
+TEST_F(PlacementWindow, TheSignaturesOptionsRowsNeverLieOverOneAnother) {
+  PlacementPalettes palettes;
+  docwin::TempDir library;
+  const std::string id = "0A6C3F1E-2B4D-4C8E-9F10-112233445566";
+  QImage ink(240, 80, QImage::Format_ARGB32);
+  ink.fill(Qt::transparent);
+  {
+    QPainter p(&ink);
+    p.setPen(QPen(Qt::darkBlue, 8));
+    p.drawLine(10, 60, 230, 20);
+  }
+  ASSERT_TRUE(ink.save(QString::fromStdString((library.path / (id + ".png")).string())));
+  VXMSignatureItem mine;
+  mine.id = id;
+  mine.name = "My Signature";
+  mine.file = id + ".png";
+  mine.lastFittedWidth = 144;
+  pdfuitest::SignatureLibraryScope scope(library.path, {mine});
+  CascadedWindow pdf("signatures.pdf", docwin::pages_pdf(1, 612, 792, 0xFF3060C0u));
+  ASSERT_TRUE(pdf.doc);
+  pdf.choose({"Window", "Signatures"});
+  waitForStillPalettes();
+  QWidget* panel = palettes.manager->existingPanel("Signatures");
+  ASSERT_TRUE(panel && panel->isVisible());
+  QWidget* tile = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (tile = panel->findChild<QWidget*>(QStringLiteral("tile:My Signature"))); }, 20));
+  QTest::mouseClick(tile, Qt::LeftButton);
+  QWidget* settings = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        settings = panel->findChild<QWidget*>(QStringLiteral("itemSettings"));
+        return settings && settings->isVisible();
+      },
+      20))
+      << "the item's options did not show";
+  waitForStillPalettes();
+  auto* chrome = qobject_cast<vp::VXMPaletteChromeView*>(static_cast<vp::VXMPalettePanel*>(panel)->body());
+  ASSERT_TRUE(chrome);
+  QWidget* body = chrome->body();
+  const std::vector<QWidget*> controls = paletteControls(body);
+  ASSERT_GE(controls.size(), 6u);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const QRect a(controls[i]->mapTo(body, QPoint(0, 0)), controls[i]->size());
+    EXPECT_GE(controls[i]->height(), std::min(controls[i]->minimumSizeHint().height(), controls[i]->maximumHeight()))
+        << controls[i]->metaObject()->className() << " " << controls[i]->objectName().toStdString() << " pressed to "
+        << controls[i]->height();
+    for (size_t j = 0; j < i; ++j) {
+      if (controls[j]->isAncestorOf(controls[i]) || controls[i]->isAncestorOf(controls[j])) continue;
+      const QRect b(controls[j]->mapTo(body, QPoint(0, 0)), controls[j]->size());
+      EXPECT_FALSE(a.intersects(b)) << controls[i]->objectName().toStdString() << " " << placementRect(a) << " lies over "
+                                    << controls[j]->objectName().toStdString() << " " << placementRect(b);
+    }
+  }
+  expectClearPalettes("with the Signatures palette");
 }
 
 }  // namespace
