@@ -109,7 +109,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "signing_info",
-  "description": "What signing can use for the open document: the keychain's digital IDs (name, issuer, usable), the EMPTY /Sig fields the document declares (the only places a visible digital signature can go), the Signatures library (pictures for sign_all_spots / signature_appearance) and the detected signing spots.",
+  "description": "What signing can use for the open document: the keyring's digital IDs (name, issuer, usable), the EMPTY /Sig fields the document declares (the only places a visible digital signature can go), the Signatures library (pictures for sign_all_spots / signature_appearance) and the detected signing spots.",
   "inputSchema": {
    "type": "object",
    "properties": {}
@@ -117,7 +117,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "sign_document",
-  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keychain, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keychain or no declared field matches. The new file is verified back and the verdict reported.",
+  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keyring, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keyring or no declared field matches. The new file is verified back and the verdict reported.",
   "inputSchema": {
    "type": "object",
    "properties": {
