@@ -47,11 +47,11 @@ TEST(WelcomeModel, VersionLinesAndArchitectureLabels) {
     EXPECT_EQ(vxm::welcome::versionLine(bundle), c.line);
     EXPECT_EQ(vxm::welcome::headerVersion(bundle), c.header);
   }
-  EXPECT_EQ(vxm::welcome::architectureLabel("arm64"), "Apple silicon (arm64)");
-  EXPECT_EQ(vxm::welcome::architectureLabel("arm64e"), "Apple silicon (arm64)");
-  EXPECT_EQ(vxm::welcome::architectureLabel("x86_64"), "Intel (x86_64)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("aarch64"), "ARM (64-bit)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("arm64"), "ARM (64-bit)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("x86_64"), "x86 (64-bit)");
   EXPECT_EQ(vxm::welcome::architectureLabel("riscv64"), "riscv64");
-  EXPECT_EQ(vxm::welcome::captionLine("Intel (x86_64)"), "Linux · Intel (x86_64)");
+  EXPECT_EQ(vxm::welcome::captionLine("x86 (64-bit)"), "Linux · x86 (64-bit)");
 }
 
 TEST(WelcomeModel, ACardWhoseCommandNothingAnswersIsUnavailable) {
