@@ -509,6 +509,14 @@ QRectF PaletteWindowManager::editedObjectOnScreen() const {
   const QRect caret = static_cast<const QWidget*>(canvas)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
   if (caret.isValid() && caret.height() > 0)
     object = QRectF(QRect(canvas->mapToGlobal(caret.topLeft()), caret.size()).adjusted(-1, 0, 1, 0));
+  // A text box typed on a PDF page: its box.
+  if (canvas->pdfTextBoxSession) {
+    const gfx::Rect s = canvas->screenRectFromWorldRect(canvas->pdfTextBoxRect);
+    if (s.width() > 0 && s.height() > 0) {
+      const QRectF box(s.left, s.top, s.width(), s.height());
+      return object.isValid() ? object.united(box) : box;
+    }
+  }
   // The element being edited, else the selection.
   const uint64_t edited = canvas->textEditNode();
   const svgscene::Rect world = edited ? canvas->worldBBoxOf({edited}) : canvas->selectionWorldBBox();
