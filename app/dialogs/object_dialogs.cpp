@@ -259,8 +259,7 @@ VXMFlattenTransparencyDialog::VXMFlattenTransparencyDialog(std::function<void()>
   follow();
   addDivider();
   addHelp(tr("Each translucent fill and stroke is replaced by the colour it already shows over that background, "
-             "and its opacity goes back to 100%. Gradients, patterns and placed images keep their transparency — "
-             "use Object ▸ Rasterize… for those."),
+             "and its opacity goes back to 100%. Gradients, patterns and placed images keep their transparency."),
           10, true);
   addButtons();
 }

@@ -45,15 +45,41 @@ VXMPressedChord vxmPressedChord(const QKeyEvent& e) {
   return chord;
 }
 
-bool vxmItemMatchesChord(const QAction* item, const VXMPressedChord& chord) {
-  const QString key = vxmKeyEquivalent(item);
+namespace {
+
+bool keyMatchesChord(const QString& key, int modifiers, const VXMPressedChord& chord) {
   if (key.isEmpty()) return false;
-  int mods = vxmKeyModifiers(item) & VXMKeyMod::chordMask;
+  int mods = modifiers & VXMKeyMod::chordMask;
   if (key.size() == 1 && key.at(0).isUpper()) mods |= VXMKeyMod::shift;
   if (mods != chord.modifiers) return false;
   const QString lower = key.toLower();
   for (const QString& k : chord.keys)
     if (k == lower) return true;
+  return false;
+}
+
+}  // namespace
+
+bool vxmItemMatchesChord(const QAction* item, const VXMPressedChord& chord) {
+  return keyMatchesChord(vxmKeyEquivalent(item), vxmKeyModifiers(item), chord) ||
+         keyMatchesChord(vxmSecondKeyEquivalent(item), vxmSecondKeyModifiers(item), chord);
+}
+
+bool vxmDesktopTakesChord(const QString& key, int modifiers) {
+  if (key.size() != 1) return false;
+  namespace M = VXMKeyMod;
+  const int mods = modifiers & M::chordMask;
+  if (mods & M::control) return true;  // Super
+  const char16_t c = key.at(0).toLower().unicode();
+  const bool arrow = c == VXMFnKey::upArrow || c == VXMFnKey::downArrow || c == VXMFnKey::leftArrow ||
+                     c == VXMFnKey::rightArrow;
+  const bool function = c >= VXMFnKey::f1 && c < VXMFnKey::f1 + 12;
+  const bool ctrl = mods & M::command, alt = mods & M::option;
+  if (ctrl && alt)
+    return arrow || function || c == '\t' || c == 0x1B || c == 0x08 || c == 0x7F || c == VXMFnKey::deleteForward ||
+           c == 't' || c == 'l' || c == 'd';
+  if (alt && !ctrl) return c == '\t' || function;
+  if (ctrl && !alt && !(mods & M::shift)) return function;
   return false;
 }
 

@@ -35,8 +35,16 @@ struct VXMPressedChord {
 };
 VXMPressedChord vxmPressedChord(const QKeyEvent& event);
 
-// Whether the item's key equivalent matches the pressed chord.
+// Whether the item's key equivalent, or its second one, matches the pressed chord.
 bool vxmItemMatchesChord(const QAction* item, const VXMPressedChord& chord);
+
+// Whether the common Linux desktops take the chord (key equivalent and
+// VXMKeyMod flags) before an application sees it: every chord with Super
+// (Meta, the Control flag); Ctrl+Alt with an arrow, Tab, Delete, Backspace,
+// Escape, a function key or T, L or D (workspaces, the terminal, the lock,
+// the desktop, the consoles); Alt with Tab or a function key; Ctrl with F1
+// to F12 (workspaces).
+bool vxmDesktopTakesChord(const QString& key, int modifiers);
 
 // Depth first through the menu (each menu's items in order, a submenu
 // searched right after its item, also below a hidden item): the first item

@@ -218,7 +218,41 @@ void VXMMenuBuilder::dropShadowedChords(QWidget* menu) {
         else if (!chord.isEmpty())
           held.push_back(chord);
       }
+      // A second key equivalent holds its chord the same way.
+      const QString second = vxmSecondKeyEquivalent(item);
+      if (item->isVisible() && !second.isEmpty()) {
+        const QKeySequence chord = vxmKeySequence(second, vxmSecondKeyModifiers(item));
+        if (std::find(held.begin(), held.end(), chord) != held.end())
+          vxmSetSecondKeyEquivalent(item, {}, 0);
+        else if (!chord.isEmpty())
+          held.push_back(chord);
+      }
       if (QMenu* sub = item->menu()) walk(sub);
+    }
+  };
+  if (menu) walk(menu);
+}
+
+void VXMMenuBuilder::addDesktopSecondKeys(QWidget* menu) {
+  struct Second {
+    std::string_view action;
+    QString key;
+    int mods;
+  };
+  const Second table[] = {
+      {"x_layout_rotate_pages_cw", QStringLiteral("]"), M::command | M::option},
+      {"x_layout_rotate_pages_ccw", QStringLiteral("["), M::command | M::option},
+      {"x_export_docx", QStringLiteral("w"), M::command | M::option},
+      {"x_export_compressed", QStringLiteral("w"), M::command | M::option | M::shift},
+  };
+  std::function<void(QWidget*)> walk = [&](QWidget* m) {
+    for (QAction* item : m->actions()) {
+      if (item->isSeparator()) continue;
+      if (QMenu* sub = item->menu()) walk(sub);
+      const QString key = vxmKeyEquivalent(item);
+      if (key.isEmpty() || !vxmDesktopTakesChord(key, vxmKeyModifiers(item))) continue;
+      for (const Second& s : table)
+        if (vxmItemAction(item) == s.action) vxmSetSecondKeyEquivalent(item, s.key, s.mods);
     }
   };
   if (menu) walk(menu);
@@ -298,6 +332,8 @@ void VXMMenuBuilder::installMenus() {
   addCreditsItem(main);
   installHelpItem(main);
 
+  // The chords the desktop takes reach their items through second keys.
+  addDesktopSecondKeys(main);
   // One item per chord, as chords are dispatched: the first in menu order.
   dropShadowedChords(main);
 

@@ -89,6 +89,11 @@ class VXMMenuBuilder : public QObject, public VXMResponder {
   // order chords are dispatched in), a visible item whose chord an earlier
   // visible item holds loses its key equivalent and keeps its place.
   static void dropShadowedChords(QWidget* menu);
+  // A second key equivalent for every item whose chord the desktop takes
+  // (vxmDesktopTakesChord): Rotate Pages Clockwise and Counterclockwise
+  // Ctrl+Alt+] and Ctrl+Alt+[, Export Word (.docx)… Ctrl+Alt+W, Export with
+  // Compression… Ctrl+Alt+Shift+W.
+  static void addDesktopSecondKeys(QWidget* menu);
 
   // ---- built menus ---------------------------------------------------------------------
   QAction* buildViewMenu();

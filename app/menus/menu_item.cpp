@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kKey = "vxm_key";
 constexpr const char* kMods = "vxm_mods";
+constexpr const char* kKey2 = "vxm_key2";
+constexpr const char* kMods2 = "vxm_mods2";
 constexpr const char* kTarget = "vxm_target";
 
 struct FnKey {
@@ -79,7 +81,26 @@ void vxmSetKeyEquivalent(QAction* item, const QString& key, int modifiers) {
   // Shown only: a shortcut bound to the item's own widgets never fires (the
   // main menu dispatches chords in menu order itself).
   item->setShortcutContext(Qt::WidgetShortcut);
-  item->setShortcut(key.isEmpty() ? QKeySequence() : vxmKeySequence(key, modifiers));
+  QList<QKeySequence> shown;
+  if (!key.isEmpty()) shown << vxmKeySequence(key, modifiers);
+  if (const QString second = item->property(kKey2).toString(); !second.isEmpty())
+    shown << vxmKeySequence(second, item->property(kMods2).toInt());
+  item->setShortcuts(shown);
+}
+
+QString vxmSecondKeyEquivalent(const QAction* item) { return item ? item->property(kKey2).toString() : QString(); }
+int vxmSecondKeyModifiers(const QAction* item) { return item ? item->property(kMods2).toInt() : 0; }
+
+void vxmSetSecondKeyEquivalent(QAction* item, const QString& key, int modifiers) {
+  if (!item) return;
+  item->setProperty(kKey2, key);
+  item->setProperty(kMods2, modifiers);
+  // Listed after the first (which the menu shows); never fired by Qt either.
+  QList<QKeySequence> shown;
+  const QString first = vxmKeyEquivalent(item);
+  if (!first.isEmpty()) shown << vxmKeySequence(first, vxmKeyModifiers(item));
+  if (!key.isEmpty()) shown << vxmKeySequence(key, modifiers);
+  item->setShortcuts(shown);
 }
 
 VXMResponder* vxmItemTarget(const QAction* item) {

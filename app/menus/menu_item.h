@@ -47,6 +47,12 @@ QString vxmKeyEquivalent(const QAction* item);
 int vxmKeyModifiers(const QAction* item);
 // Sets both; the shortcut shown beside the title follows them.
 void vxmSetKeyEquivalent(QAction* item, const QString& key, int modifiers);
+// A second key equivalent ("" for none) and its modifiers: the same command
+// for a chord the desktop takes before the application sees it (chord_router.h,
+// vxmDesktopTakesChord). The menu shows the first; both reach the item.
+QString vxmSecondKeyEquivalent(const QAction* item);
+int vxmSecondKeyModifiers(const QAction* item);
+void vxmSetSecondKeyEquivalent(QAction* item, const QString& key, int modifiers);
 // The sequence that shows a key equivalent (empty for a key Qt has no name for).
 QKeySequence vxmKeySequence(const QString& key, int modifiers);
 

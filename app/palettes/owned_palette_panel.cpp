@@ -58,9 +58,20 @@ VXMPalettePanel* VXMOwnedPalettePanel::makePanel() {
     frame->setWidth(std::max<double>(frame->width(), options_.minimum.width()));
     frame->setHeight(std::max<double>(frame->height(), options_.minimum.height()));
     if (auto visible = manager_.visibleFrameOf(*frame)) frame = clampIntoScreen(*frame, *visible);
-    p->setGeometry(frame->toRect());
-  } else if (auto visible = manager_.visibleFrameOf(QRectF())) {
-    p->move(placeAtCorner(counts_, *visible, p->size(), PaletteCorner::TopRight).toPoint());
+    // A remembered place that was not the user's is given up when it lies
+    // over a window's bars or another open palette.
+    const std::vector<QRectF> zones = manager_.keepClearZones(), open = manager_.openPaletteFrames(p);
+    if (!manager_.isUserPlaced(name_) && (coversAny(*frame, zones) || coversAny(*frame, open))) frame.reset();
+    else p->setGeometry(frame->toRect());
+  }
+  if (!frame) {
+    // At the top-right corner, docked clear of the bars and the open palettes.
+    if (auto visible = manager_.visibleFrameOf(QRectF())) {
+      const QPointF corner = placeAtCorner(counts_, *visible, p->size(), PaletteCorner::TopRight);
+      const QRectF docked =
+          manager_.dockedFrame(name_, p, p->size(), corner, QRectF(), nullptr, PaletteCorner::TopRight);
+      p->setGeometry(docked.toRect());
+    }
   }
   if (options_.saveOnMove) QObject::connect(p, &VXMPalettePanel::frameChanged, p, [this] { saveFrame(); });
   panel_ = p;
@@ -68,12 +79,25 @@ VXMPalettePanel* VXMOwnedPalettePanel::makePanel() {
 }
 
 void VXMOwnedPalettePanel::showPanel() {
+  const bool existed = panel_;
   VXMPalettePanel* p = makePanel();
+  if (!p->isVisible()) manager_.noteShown(name_);
+  if (existed && !p->isVisible() && !manager_.isUserPlaced(name_)) {
+    // Shown again: off the bars and the palettes opened since it was last on screen.
+    const QRectF frame = p->geometry();
+    const std::vector<QRectF> zones = manager_.keepClearZones(), open = manager_.openPaletteFrames(p);
+    if (coversAny(frame, zones) || coversAny(frame, open))
+      p->setGeometry(
+          manager_.dockedFrame(name_, p, frame.size(), frame.topLeft(), QRectF(), nullptr, PaletteCorner::TopRight)
+              .toRect());
+  }
   p->show();
   p->raise();
   QPointer<VXMPalettePanel> weak(p);
   QTimer::singleShot(0, p, [this, weak] {
-    if (weak) keepOnScreen();
+    if (!weak) return;
+    keepOnScreen();
+    manager_.keepPalettesClear();
   });
   manager_.defaults().set_boolean(paletteVisibleKey(name_), true);
 }
@@ -81,6 +105,7 @@ void VXMOwnedPalettePanel::showPanel() {
 void VXMOwnedPalettePanel::hidePanel() {
   if (!isVisible()) return;
   saveFrame();
+  manager_.forgetShown(name_);
   panel_->orderOut();
   manager_.defaults().set_boolean(paletteVisibleKey(name_), false);
 }

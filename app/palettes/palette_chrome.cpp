@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,13 +29,17 @@ PaletteDragArea::PaletteDragArea(PaletteWindowManager& manager, bool ridge, QWid
 
 void PaletteDragArea::mousePressEvent(QMouseEvent* event) {
   grab_offset_ = event->globalPosition() - QPointF(window()->pos());
+  pressed_at_ = window()->pos();
 }
 
 void PaletteDragArea::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) window()->move((event->globalPosition() - grab_offset_).toPoint());
 }
 
-void PaletteDragArea::mouseReleaseEvent(QMouseEvent*) { manager_.clampDraggedWindow(window()); }
+void PaletteDragArea::mouseReleaseEvent(QMouseEvent*) {
+  if (window()->pos() != pressed_at_) manager_.markUserPlaced(window());
+  manager_.clampDraggedWindow(window());
+}
 
 void PaletteDragArea::paintEvent(QPaintEvent*) {
   if (!ridge_) return;
@@ -77,6 +83,10 @@ void PaletteResizeGrip::mouseMoveEvent(QMouseEvent* event) {
   if (next != QRectF(window()->geometry())) window()->setGeometry(next.toRect());
 }
 
+void PaletteResizeGrip::mouseReleaseEvent(QMouseEvent*) {
+  if (QRectF(window()->geometry()) != start_) manager_.markUserPlaced(window());
+}
+
 void PaletteResizeGrip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QColor c = palette().color(QPalette::WindowText);
@@ -85,6 +95,28 @@ void PaletteResizeGrip::paintEvent(QPaintEvent*) {
   const double w = width(), h = height();
   for (double a = 4; a <= w - 3; a += 3.5) painter.drawLine(QPointF(w - 3, h - a), QPointF(w - a, h - 3));
 }
+
+// --- the body's scroll area ------------------------------------------------------
+
+namespace {
+
+// A palette shortened to fit its screen scrolls its body; the chrome still
+// asks for the body's whole size (the palette is fitted to it) but may be
+// made as short as a few lines.
+class PaletteBodyScroll : public QScrollArea {
+ public:
+  explicit PaletteBodyScroll(QWidget* parent) : QScrollArea(parent) {}
+  QSize sizeHint() const override {
+    const QWidget* w = widget();
+    return w ? w->sizeHint().expandedTo(w->minimumSizeHint()) : QScrollArea::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    const QWidget* w = widget();
+    return QSize(w ? w->minimumSizeHint().width() : 0, std::min(80, w ? w->minimumSizeHint().height() : 80));
+  }
+};
+
+}  // namespace
 
 // --- chrome ----------------------------------------------------------------------
 
@@ -152,6 +184,26 @@ VXMPaletteChromeView::VXMPaletteChromeView(const QString& name, QWidget* body, P
     grip_ = new PaletteResizeGrip(manager, grip, this);
     grip_->raise();
   }
+}
+
+void VXMPaletteChromeView::scrollBody() {
+  if (scroll_ || !body_) return;
+  auto* column = qobject_cast<QVBoxLayout*>(layout());
+  if (!column) return;
+  const int at = column->indexOf(body_);
+  scroll_ = new PaletteBodyScroll(this);
+  scroll_->setObjectName(QStringLiteral("vxm.palette.scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->removeWidget(body_);
+  scroll_->setWidget(body_);
+  column->insertWidget(at < 0 ? column->count() : at, scroll_, 1);
+  // Shown now, not in a later turn: the palette's fit reads its size.
+  scroll_->show();
+  body_->show();
+  if (grip_) grip_->raise();
 }
 
 VXMPaletteChromeView* VXMPaletteChromeView::of(QWidget* widget) {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 namespace vxm::palettes {
@@ -21,7 +22,8 @@ namespace vxm::palettes {
 class PaletteWindowManager;
 
 // Moves its window with the mouse; on release the window is pulled back on
-// its screen (16 points of overhang allowed, the top never above).
+// its screen (16 points of overhang allowed, the top never above) and, when
+// it moved, its place counts as the user's.
 class PaletteDragArea : public QWidget {
   Q_OBJECT
  public:
@@ -37,6 +39,7 @@ class PaletteDragArea : public QWidget {
   PaletteWindowManager& manager_;
   bool ridge_;
   QPointF grab_offset_;
+  QPoint pressed_at_;
 };
 
 // The bottom-trailing resize grip.
@@ -48,6 +51,7 @@ class PaletteResizeGrip : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -68,6 +72,10 @@ class VXMPaletteChromeView : public QWidget {
   void setOptionsItems(QList<QAction*> items);
   QWidget* body() const { return body_; }
   QMenu* optionsMenu() const { return options_menu_; }
+  // Puts the body in a scroll area (once): a palette shortened to fit its
+  // screen scrolls its content rather than pressing it together.
+  void scrollBody();
+  QScrollArea* bodyScroll() const { return scroll_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -82,6 +90,7 @@ class VXMPaletteChromeView : public QWidget {
   QMenu* options_menu_ = nullptr;
   QList<QAction*> contributed_;
   PaletteResizeGrip* grip_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace vxm::palettes

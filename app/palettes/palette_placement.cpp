@@ -176,6 +176,144 @@ QRectF gripResize(const GripDrag& drag, QPointF mouse, std::optional<QRectF> vis
   return down({fixed_left, y, w, h});
 }
 
+namespace {
+
+// Docked palettes keep 14 points from the screen's edges (8 at the bottom)
+// and 12 from each other and from the bars.
+constexpr double kDockEdge = 14, kDockBottom = 8, kDockGap = 12;
+
+bool sharesArea(const QRectF& a, const QRectF& b) {
+  constexpr double e = 0.01;
+  return a.width() > 0 && a.height() > 0 && b.width() > 0 && b.height() > 0 && a.left() < b.right() - e &&
+         b.left() < a.right() - e && a.top() < b.bottom() - e && b.top() < a.bottom() - e;
+}
+
+void sortUnique(std::vector<double>& v, bool descending) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return std::abs(a - b) < 0.01; }), v.end());
+  if (descending) std::reverse(v.begin(), v.end());
+}
+
+}  // namespace
+
+bool coversAny(const QRectF& frame, std::span<const QRectF> rects) {
+  return std::any_of(rects.begin(), rects.end(), [&](const QRectF& r) { return sharesArea(frame, r); });
+}
+
+QRectF dockFrame(const DockRequest& request) {
+  const QRectF& v = request.visible;
+  const QRectF room(v.left() + kDockEdge, v.top() + kDockEdge, v.width() - 2 * kDockEdge,
+                    v.height() - kDockEdge - kDockBottom);
+  const double w = std::max(1.0, std::min(request.size.width(), room.width()));
+  const double h = std::max(1.0, request.size.height());
+  const double min_h = std::min(std::max(1.0, request.min_height), h);
+  std::vector<QRectF> blocked;
+  for (const QRectF& k : request.keep_clear)
+    if (k.width() > 1 && k.height() > 1) blocked.push_back(k.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap));
+  for (const QRectF& p : request.palettes)
+    if (p.width() > 1 && p.height() > 1) blocked.push_back(p.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap));
+  // A palette's own place and the places beside an object may come as close
+  // as 8 points to the screen's edges (the clamp's inset); searched places
+  // start 14 in.
+  const QRectF inside = v.adjusted(8, 8, -8, -8);
+  constexpr double e = 0.01;
+  auto clear = [&](const QRectF& f) {
+    return f.left() >= inside.left() - e && f.right() <= inside.right() + e && f.top() >= inside.top() - e &&
+           f.bottom() <= inside.bottom() + e && !coversAny(f, blocked);
+  };
+  auto clampInRoom = [&](QPointF at, double height) {
+    const double x = std::clamp(at.x(), inside.left(), std::max(inside.left(), inside.right() - w));
+    const double y = std::clamp(at.y(), inside.top(), std::max(inside.top(), inside.bottom() - height));
+    return QRectF(x, y, w, height);
+  };
+
+  auto roomBelow = [&](double x, double y) {
+    double bottom = room.bottom();
+    for (const QRectF& b : blocked)
+      if (b.left() < x + w - e && x < b.right() - e && b.top() >= y - e) bottom = std::min(bottom, b.top());
+    return bottom - y;
+  };
+  // Beside the object being edited: right, left, below, above it.
+  if (request.beside && request.beside->width() > 0 && request.beside->height() > 0) {
+    const QRectF& b = *request.beside;
+    const QPointF sides[] = {{b.right() + kDockGap, b.top()},
+                             {b.left() - kDockGap - w, b.top()},
+                             {b.left(), b.bottom() + kDockGap},
+                             {b.left(), b.top() - kDockGap - h}};
+    for (const QPointF& at : sides) {
+      const QRectF f = clampInRoom(at, h);
+      if (clear(f) && !sharesArea(f, b)) return f;
+    }
+    blocked.push_back(b.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap));
+  }
+
+  // The palette's own place, when it is clear; else there, shortened to the
+  // room below its top (not under min_h).
+  if (request.preferred) {
+    const QRectF f = clampInRoom(*request.preferred, h);
+    if (clear(f)) return f;
+    const QRectF shorter(f.x(), f.y(), w, std::min(h, roomBelow(f.x(), f.y())));
+    if (shorter.height() >= min_h - e && clear(shorter)) return shorter;
+  }
+  const bool left_edge = request.corner == PaletteCorner::TopLeft;
+  const bool bottom_row = request.corner == PaletteCorner::BottomRow;
+  // The places next to what is there: columns from the edge inwards, rows from the top down.
+  std::vector<double> xs, ys_top, ys_bottom;
+  const double centre = room.center().x() - w / 2;
+  xs.push_back(bottom_row ? centre : left_edge ? room.left() : room.right() - w);
+  ys_top.push_back(room.top());
+  ys_bottom.push_back(room.bottom() - h);
+  for (const QRectF& b : blocked) {
+    xs.push_back(b.right());
+    xs.push_back(b.left() - w);
+    ys_top.push_back(b.bottom());
+    ys_bottom.push_back(b.top() - h);
+  }
+  std::erase_if(xs, [&](double x) { return x < room.left() - e || x + w > room.right() + e; });
+  std::erase_if(ys_top, [&](double y) { return y < room.top() - e || y > room.bottom() - min_h + e; });
+  std::erase_if(ys_bottom, [&](double y) { return y < room.top() - e || y + h > room.bottom() + e; });
+  if (bottom_row) {
+    std::sort(xs.begin(), xs.end(), [&](double a, double b) { return std::abs(a - centre) < std::abs(b - centre); });
+  } else {
+    sortUnique(xs, !left_edge);
+  }
+  sortUnique(ys_top, false);
+  sortUnique(ys_bottom, true);
+
+  if (bottom_row) {
+    for (double y : ys_bottom)
+      for (double x : xs)
+        if (const QRectF f(x, y, w, h); clear(f)) return f;
+  } else {
+    for (double x : xs)
+      for (double y : ys_top)
+        if (const QRectF f(x, y, w, h); clear(f)) return f;
+  }
+  // Shortened to the room below its top: down to the screen's bottom or to
+  // the first thing below it.
+  for (double x : xs)
+    for (double y : ys_top) {
+      const QRectF f(x, y, w, std::min(h, roomBelow(x, y)));
+      if (f.height() >= min_h - e && clear(f)) return f;
+    }
+
+  // A screen full of palettes: the corner below the bars, cascaded off the others.
+  QRectF f(bottom_row ? centre : left_edge ? room.left() : room.right() - w, room.top(), w, h);
+  for (size_t step = 0; step <= request.keep_clear.size(); ++step) {
+    bool moved_down = false;
+    for (const QRectF& k : request.keep_clear) {
+      if (!(k.width() > 1 && k.height() > 1) || !sharesArea(f, k.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap)))
+        continue;
+      f.moveTop(k.bottom() + kDockGap);
+      moved_down = true;
+    }
+    if (!moved_down) break;
+  }
+  f.setHeight(std::max(min_h, std::min(h, room.bottom() - f.top())));
+  const QRectF cascaded = cascadeFrame(f, request.palettes, v);
+  return cascaded.top() >= f.top() - e ? cascaded : f;
+}
+
 std::optional<QPointF> defaultOrigin(std::string_view name, QSizeF size, const OriginContext& ctx) {
   if (!ctx.visible) return std::nullopt;
   const Box v = up(*ctx.visible);

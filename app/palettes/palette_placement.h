@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/palettes/palette_catalogue.h"
 
@@ -65,6 +66,34 @@ struct GripDrag {
 };
 // The frame for the mouse at `mouse`; the top and left edges stay put.
 QRectF gripResize(const GripDrag& drag, QPointF mouse, std::optional<QRectF> visible);
+
+// Where a palette opens when no place of the user's is known: docked along
+// the screen edge of its corner (the left edge for "Tools" and "Feedback",
+// the right edge for the others, the bottom row for the consoles and
+// "Text"), away from the middle of the screen where the document is, never
+// over a window's menu bar, its tool band or another open palette.
+struct DockRequest {
+  QRectF visible;                      // the screen's visible frame
+  QSizeF size;                         // the palette's size
+  PaletteCorner corner = PaletteCorner::TopRight;
+  std::vector<QRectF> keep_clear;      // menu bars, tool bands, the organise bar
+  std::vector<QRectF> palettes;        // the other open palettes
+  std::optional<QPointF> preferred;    // the palette's own place, taken when it is clear
+  std::optional<QRectF> beside;        // the object being edited: the palette opens next to it
+  double min_height = 160;             // the least a palette too tall for its place is shortened to
+};
+// The frame: a clear side of the object being edited; else the preferred
+// place when it is clear (or, shortened, clear); else the first clear place
+// along the edge (column by column from the
+// edge inwards, each from the top down; the bottom row from the middle
+// out); else such a place with the palette shortened to what is left below
+// it (not under min_height); else, on a screen full of palettes, the corner
+// below the bars, cascaded off the others. A palette taller than the screen
+// below the bars is shortened to fit.
+QRectF dockFrame(const DockRequest& request);
+
+// Whether the frame shares area with any of the rectangles (touching edges do not).
+bool coversAny(const QRectF& frame, std::span<const QRectF> rects);
 
 // The default origin (top-left, Qt) of a palette with its own one, or none.
 struct OriginContext {

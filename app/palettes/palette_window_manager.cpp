@@ -15,7 +15,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +31,7 @@
 #include "palettes/brushes/store/brushes_store.h"
 #include "palettes/symbols/store/symbols_store.h"
 #include "app/palettes/font_list_flag.h"
+#include "app/palettes/keep_clear.h"
 #include "app/palettes/palette_catalogue.h"
 #include "app/menus/chord_router.h"
 #include "app/menus/responder.h"
@@ -64,7 +67,8 @@ QWidget* placeholderBody(const std::string& name) {
   return body;
 }
 
-// What the body asks for: its size hint, never below its minimum size.
+// What the body asks for: its size hint, never below its minimum size (a
+// body that scrolls asks for its content's whole size).
 QSize fittingSize(const VXMPalettePanel* panel) {
   const QWidget* body = panel->body();
   return body ? body->sizeHint().expandedTo(body->minimumSizeHint()).expandedTo(body->minimumSize()) : QSize();
@@ -133,6 +137,7 @@ InactiveHiding* inactiveHidingOf(const QObject* manager) {
 
 std::string paletteVisibleKey(const std::string& name) { return "VXMPaletteVisible." + name; }
 std::string paletteFrameKey(const std::string& name) { return "VXMPalette." + name; }
+std::string paletteMovedKey(const std::string& name) { return "VXMPaletteMoved." + name; }
 
 // --- panel -------------------------------------------------------------------
 
@@ -290,15 +295,28 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
       setFrame(p, *frame);
       clampPanelToScreen(p, anchor);
       placed_by_default = false;
+      // A remembered place that was not the user's is given up when it now
+      // lies over a window's bars or another open palette.
+      if (!isUserPlaced(name)) {
+        const std::vector<QRectF> zones = keepClearZones(), open = openPaletteFrames(p);
+        placed_by_default = coversAny(p->geometry(), zones) || coversAny(p->geometry(), open);
+      }
     }
   }
   if (placed_by_default) {
-    const auto v = screenOf(QRectF(), anchor);
-    if (v) {
-      const QPointF origin = placeAtCorner(placement_counts_, *v, p->size(), paletteCorner(name));
-      p->move(origin.toPoint());
+    // At its corner, docked clear of the bars and of the open palettes, at
+    // about its fitted size; the fit of the next turn places it again.
+    const QSize guess = fittingSize(p);
+    if (guess.width() > 44 && guess.height() > 24)
+      p->resize(int(guess.width() + paletteExtraWidth(name)),
+                isFixedWidthPalette(name) || isWideConsolePalette(name) ? p->height() : guess.height());
+    if (const auto v = screenOf(QRectF(), anchor)) {
+      PlacementCounts first;
+      const QPointF corner = placeAtCorner(first, *v, p->size(), paletteCorner(name));
+      const auto beside = pending_beside_.find(name);
+      placeDocked(p, dockedFrame(name, p, p->size(), corner,
+                                 beside != pending_beside_.end() ? beside->second : QRectF(), anchor));
     }
-    if (!skipsCascade(name)) cascadePanel(p);
   }
 
   QPointer<VXMPalettePanel> weak(p);
@@ -322,15 +340,198 @@ void PaletteWindowManager::clampDraggedWindow(QWidget* window) {
   if (moved(next, f)) window->move(next.topLeft().toPoint());
 }
 
-void PaletteWindowManager::cascadePanel(VXMPalettePanel* p) {
-  const auto v = screenOf(p->geometry(), nullptr);
-  if (!v) return;
-  std::vector<QRectF> others;
-  for (const auto& entry : panels_) {
-    const QPointer<VXMPalettePanel>& other = entry.second;
-    if (other && other != p && other->isVisible()) others.push_back(other->geometry());
+void PaletteWindowManager::markUserPlaced(QWidget* window) {
+  if (!window) return;
+  const std::string name = window->windowTitle().toStdString();
+  if (!name.empty()) defaults_.set_boolean(paletteMovedKey(name), true);
+}
+
+bool PaletteWindowManager::isUserPlaced(const std::string& name) const {
+  return defaults_.boolean(paletteMovedKey(name)).value_or(false);
+}
+
+std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
+  std::vector<QRectF> zones;
+  if (find_bar_zone_) zones.push_back(*find_bar_zone_);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || qobject_cast<VXMPalettePanel*>(w) || w->isMinimized()) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
+    // One zone per window: from its frame's top edge down to the lowest of its
+    // marked bars that start in its upper half, as wide as the window; a
+    // marked bar further down stands alone.
+    const QRect frame = w->frameGeometry();
+    double bottom = -1;
+    for (QWidget* marked : w->findChildren<QWidget*>()) {
+      if (!isMarkedKeepClear(marked) || !marked->isVisibleTo(w) || marked->width() <= 1 || marked->height() <= 1)
+        continue;
+      const QRect on_screen(marked->mapToGlobal(QPoint(0, 0)), marked->size());
+      if (on_screen.top() - frame.top() <= frame.height() / 2)
+        bottom = std::max(bottom, double(on_screen.bottom() + 1));
+      else
+        zones.push_back(QRectF(on_screen));
+    }
+    if (bottom > frame.top()) zones.push_back(QRectF(frame.left(), frame.top(), frame.width(), bottom - frame.top()));
   }
-  setFrame(p, cascadeFrame(p->geometry(), others, *v));
+  return zones;
+}
+
+std::vector<QRectF> PaletteWindowManager::openPaletteFrames(const QWidget* except) const {
+  std::vector<QRectF> frames;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == except || !w->isVisible() || !qobject_cast<VXMPalettePanel*>(w)) continue;
+    frames.push_back(QRectF(w->geometry()));
+  }
+  return frames;
+}
+
+QRectF PaletteWindowManager::dockedFrame(const std::string& name, const QWidget* panel, QSizeF size,
+                                         std::optional<QPointF> preferred, const QRectF& beside, QWidget* anchor,
+                                         std::optional<PaletteCorner> corner,
+                                         const std::vector<QRectF>* obstacles) const {
+  const QRectF current = panel ? QRectF(panel->geometry()) : QRectF(QPointF(), size);
+  const std::optional<QRectF> v = screenOf(anchor ? QRectF(anchor->frameGeometry()) : current, anchor);
+  if (!v) return QRectF(current.topLeft(), size);
+  DockRequest request;
+  request.visible = *v;
+  request.size = size;
+  request.corner = corner.value_or(paletteCorner(name));
+  request.keep_clear = keepClearZones();
+  request.palettes = obstacles ? *obstacles : openPaletteFrames(panel);
+  request.preferred = preferred;
+  if (beside.width() > 1 && beside.height() > 1) request.beside = beside;
+  request.min_height = std::min(size.height(), 160.0);
+  QRectF frame = dockFrame(request);
+  if (frame.height() < size.height() - 0.5 && panel) {
+    // Shortened: it scrolls, so room is found for its scroll bar too.
+    request.size.setWidth(size.width() + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    frame = dockFrame(request);
+  }
+  return frame;
+}
+
+void PaletteWindowManager::scheduleKeepClear() {
+  if (keep_clear_scheduled_) return;
+  keep_clear_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    keep_clear_scheduled_ = false;
+    // The pass's own moves and resizes ask for another pass; a screen too
+    // full for every palette could answer each with a move, so a run of
+    // passes that keep moving palettes ends after eight.
+    if (keep_clear_runs_ >= 8) {
+      keep_clear_runs_ = 0;
+      return;
+    }
+    keep_clear_runs_ = keepPalettesClear() ? keep_clear_runs_ + 1 : 0;
+  });
+}
+
+void PaletteWindowManager::noteShown(const std::string& name) {
+  // Shown again after Tab or an open panel hid it, it keeps its turn.
+  if (!shown_order_.count(name)) shown_order_[name] = ++shown_count_;
+}
+
+bool PaletteWindowManager::keepPalettesClear() {
+  const std::vector<QRectF> zones = keepClearZones();
+  struct Shown {
+    std::string name;
+    QWidget* window;
+    bool user;
+    uint64_t order;
+  };
+  std::vector<Shown> shown;
+  auto add = [&](const std::string& name, QWidget* w) {
+    const auto order = shown_order_.find(name);
+    shown.push_back({name, w, isUserPlaced(name), order == shown_order_.end() ? 0 : order->second});
+  };
+  for (const auto& traits : allPalettes())
+    if (VXMPalettePanel* p = existingPanel(std::string(traits.name)); p && p->isVisible())
+      add(std::string(traits.name), p);
+  for (const auto& [name, palette] : self_managed_)
+    if (QWidget* w = palette.panel ? palette.panel() : nullptr; w && w->isVisible()) add(name, w);
+  // The user's places stay; the others are laid out in the order they were shown.
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+    return a.user != b.user ? a.user : a.order < b.order;
+  });
+  // When the bars changed (a window came, went, moved or grew) the palettes
+  // placed by default are laid out again, each docked at its own place among
+  // those before it; otherwise only one over the bars or over a palette
+  // before it moves.
+  const bool relayout = zones != laid_out_zones_;
+  laid_out_zones_ = zones;
+  QWidget* anchor = documentWindow();
+  bool any_moved = false;
+  std::vector<QRectF> settled;
+  std::optional<QRectF> tools, swatches;
+  for (const Shown& s : shown) {
+    const QRectF f = s.window->geometry();
+    auto keep = [&](const QRectF& frame) {
+      settled.push_back(frame);
+      if (s.name == "Tools") tools = frame;
+      if (s.name == "Swatches") swatches = frame;
+    };
+    // One opened beside the object it is for stays beside it while it is clear.
+    const bool stays = !relayout || beside_placed_.count(s.name);
+    if (s.user || (stays && !coversAny(f, zones) && !coversAny(f, settled))) {
+      keep(f);
+      continue;
+    }
+    const QSizeF size = wantedSize(s.name, s.window);
+    const std::optional<PaletteCorner> corner =
+        paletteTraits(s.name) ? std::nullopt : std::optional<PaletteCorner>(PaletteCorner::TopRight);
+    // Its own place: the catalogue's origin (the toolbox at the window's
+    // corner, Layers under Swatches, ...), else its corner.
+    std::optional<QPointF> preferred;
+    if (const auto v = screenOf(f, anchor)) {
+      OriginContext ctx;
+      ctx.visible = v;
+      if (anchor) ctx.anchor_corner = QPointF(anchor->mapToGlobal(QPoint(0, 0)));
+      ctx.swatches = swatches;
+      ctx.tools = tools;
+      preferred = defaultOrigin(s.name, size, ctx);
+      if (!preferred) {
+        PlacementCounts first;
+        preferred = placeAtCorner(first, *v, size, corner.value_or(paletteCorner(s.name)));
+      }
+    }
+    const QRectF next = dockedFrame(s.name, s.window, size, preferred, QRectF(), anchor, corner, &settled);
+    any_moved = any_moved || moved(next, f);
+    if (auto* panel = qobject_cast<VXMPalettePanel*>(s.window))
+      placeDocked(panel, next);
+    else if (moved(next, f))
+      s.window->setGeometry(next.toRect());
+    keep(s.window->geometry());
+  }
+  return any_moved;
+}
+
+QRectF PaletteWindowManager::editedObjectOnScreen() const {
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  VXMSkiaView* canvas = doc ? doc->main_skia_view.data() : nullptr;
+  if (!canvas || !VXMTextEditState::shared().is_text_editing()) return {};
+  QRectF object;
+  const QRect caret = static_cast<const QWidget*>(canvas)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  if (caret.isValid() && caret.height() > 0)
+    object = QRectF(QRect(canvas->mapToGlobal(caret.topLeft()), caret.size()).adjusted(-1, 0, 1, 0));
+  // A text box typed on a PDF page: its box.
+  if (canvas->pdfTextBoxSession) {
+    const gfx::Rect s = canvas->screenRectFromWorldRect(canvas->pdfTextBoxRect);
+    if (s.width() > 0 && s.height() > 0) {
+      const QRectF box(s.left, s.top, s.width(), s.height());
+      return object.isValid() ? object.united(box) : box;
+    }
+  }
+  // The element being edited, else the selection.
+  const uint64_t edited = canvas->textEditNode();
+  const svgscene::Rect world = edited ? canvas->worldBBoxOf({edited}) : canvas->selectionWorldBBox();
+  if (!world.empty() && world.width() > 0 && world.height() > 0) {
+    const gfx::Rect s = canvas->screenRectFromWorldRect(gfx::Rect::LTRB(world.xmin, world.ymin, world.xmax, world.ymax));
+    if (s.width() > 0 && s.height() > 0) {
+      const QRectF box(s.left, s.top, s.width(), s.height());
+      object = object.isValid() ? object.united(box) : box;
+    }
+  }
+  return object;
 }
 
 void PaletteWindowManager::clampPanelToScreen(VXMPalettePanel* p, QWidget* anchor) {
@@ -399,6 +600,7 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
       // The top-left corner stays.
       p->setGeometry(p->x(), p->y(), int(width), int(height));
     }
+    wanted_size_[name] = QSizeF(width, height);
     if (isFixedWidthPalette(name)) {
       p->setMinimumSize(int(width), min_height);
       p->setMaximumSize(int(width), 4000);
@@ -408,21 +610,80 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
       p->setMaximumSize(12000, 4000);
     }
   }
+  QRectF beside;
+  if (auto it = pending_beside_.find(name); it != pending_beside_.end()) {
+    beside = it->second;
+    pending_beside_.erase(it);
+  }
+  if (beside.width() > 1 && beside.height() > 1) beside_placed_.insert(name);
   if (placed_by_default) {
+    // The palette's own origin, where it has one, else where it stands; taken
+    // when it is clear, else the next clear place along its edge.
     OriginContext ctx;
     ctx.visible = screenOf(p->geometry(), anchor);
     if (anchor) ctx.anchor_corner = QPointF(anchor->mapToGlobal(QPoint(0, 0)));
     if (auto* sw = existingPanel("Swatches"); sw && sw->isVisible()) ctx.swatches = sw->geometry();
     if (auto* tools = existingPanel("Tools"); tools && tools->isVisible()) ctx.tools = tools->geometry();
-    if (auto origin = defaultOrigin(name, p->size(), ctx)) p->move(origin->toPoint());
+    std::optional<QPointF> preferred = QPointF(p->pos());
+    if (auto origin = defaultOrigin(name, p->size(), ctx)) preferred = *origin;
+    placeDocked(p, dockedFrame(name, p, p->size(), preferred, beside, anchor));
+  } else if (const auto screen = screenOf(p->geometry(), anchor); screen && p->height() > screen->height() - 16) {
+    // A remembered frame taller than its screen: shortened to fit, scrolling.
+    placeDocked(p, QRectF(p->x(), std::max(p->y(), int(screen->top() + 8)), p->width(), screen->height() - 16));
   }
   clampPanelToScreen(p, anchor);
+  // Once every palette shown in this turn has its size: none over another.
+  scheduleKeepClear();
 }
 
-void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) {
+void PaletteWindowManager::placeDocked(VXMPalettePanel* p, QRectF frame) {
+  const std::string name = p->windowTitle().toStdString();
+  const auto wanted = wanted_size_.find(name);
+  const double wanted_height = wanted != wanted_size_.end() ? wanted->second.height() : p->height();
+  if (frame.height() < wanted_height - 0.5) {
+    // Shorter than its content: the body scrolls (the frame has room for the scroll bar).
+    if (auto* chrome = qobject_cast<VXMPaletteChromeView*>(p->body())) {
+      chrome->scrollBody();
+      p->setMinimumHeight(std::min(p->minimumHeight(), std::max(1, int(frame.height()))));
+    }
+  }
+  if (frame.width() > p->maximumWidth()) p->setMaximumWidth(int(frame.width()));
+  if (frame.width() < p->minimumWidth()) p->setMinimumWidth(int(frame.width()));
+  if (moved(frame, p->geometry())) setFrame(p, frame);
+}
+
+QSizeF PaletteWindowManager::wantedSize(const std::string& name, const QWidget* w) const {
+  // A fitted palette follows its content (the toolbox's column changes with
+  // the document); the others keep the size their fit gave them.
+  if (const auto* p = qobject_cast<const VXMPalettePanel*>(w); p && paletteTraits(name) &&
+                                                                  paletteTraits(name)->sizing == PaletteSizing::Fitted) {
+    const QSize fitting = fittingSize(p);
+    if (fitting.width() > 44 && fitting.height() > 24) return QSizeF(fitting.width() + paletteExtraWidth(name), fitting.height());
+  }
+  const auto it = wanted_size_.find(name);
+  return it != wanted_size_.end() ? it->second : QSizeF(w->size());
+}
+
+void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& given_avoid) {
   // A store-owned palette shows itself.
   if (auto it = self_managed_.find(name); it != self_managed_.end() && it->second.show) return it->second.show();
+  // The Text palette brought up while text is edited opens beside that text.
+  QRect avoid = given_avoid;
+  if (name == "Text" && !(avoid.width() > 1 && avoid.height() > 1)) avoid = editedObjectOnScreen().toAlignedRect();
+  const bool beside = avoid.width() > 1 && avoid.height() > 1;
+  VXMPalettePanel* existing = existingPanel(name);
+  if (!existing && beside) pending_beside_[name] = QRectF(avoid);
   VXMPalettePanel* p = panel(name, anchor);
+  if (!p->isVisible()) noteShown(name);
+  if (beside) beside_placed_.insert(name);
+  if (existing && !p->isVisible() && !isUserPlaced(name)) {
+    // Shown again: beside the object it is for, or off the bars and the
+    // palettes opened since it was last on screen.
+    const std::vector<QRectF> zones = keepClearZones(), open = openPaletteFrames(p);
+    if (beside || coversAny(p->geometry(), zones) || coversAny(p->geometry(), open))
+      placeDocked(p, dockedFrame(name, p, wantedSize(name, p), beside ? std::nullopt : std::optional<QPointF>(p->pos()),
+                                 QRectF(avoid), anchor));
+  }
   auto corrections = [this, avoid](VXMPalettePanel* target, QWidget* at) {
     clampPanelToScreen(target, at);
     movePanelBelowFindBar(target);
@@ -453,6 +714,8 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     savePanelFrame(p);
     p->orderOut();
     defaults_.set_boolean(paletteVisibleKey(name), false);
+    shown_order_.erase(name);
+    beside_placed_.erase(name);
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {
@@ -545,6 +808,7 @@ void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor
   }
   defaults_.remove(paletteFrameKey(name));
   defaults_.remove(paletteVisibleKey(name));
+  defaults_.remove(paletteMovedKey(name));
   hiding_.forgetInTabSnapshot(name);
   setPaletteVisible(name, anchor, QRect());
 }
@@ -562,6 +826,7 @@ void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
     }
     defaults_.remove(paletteFrameKey(name));
     defaults_.remove(paletteVisibleKey(name));
+    defaults_.remove(paletteMovedKey(name));
   }
   defaults_.remove("vxm_palette_width_user_set");
   hiding_.clearTabSnapshot();
@@ -878,6 +1143,52 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
     else
       hiding_.toggleAllPalettes();
     return true;
+  }
+  if (event->type() == QEvent::LayoutRequest) {
+    // A body that came to need more height than its palette has (content
+    // added while it is open) scrolls rather than pressing its rows together.
+    // It grows down first, while that stays on its screen and clear of the
+    // bars and the other palettes.
+    if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
+      QPointer<VXMPalettePanel> weak(panel);
+      QTimer::singleShot(0, this, [this, weak] {
+        if (!weak || !weak->isVisible()) return;
+        auto* chrome = qobject_cast<VXMPaletteChromeView*>(weak->body());
+        if (!chrome || chrome->bodyScroll() || !chrome->layout()) return;
+        // Rows of wrapped text need the height their width gives them, more
+        // than the layout's own minimum.
+        int needed = chrome->layout()->minimumSize().height();
+        if (chrome->hasHeightForWidth()) needed = std::max(needed, chrome->heightForWidth(chrome->width()));
+        if (needed <= chrome->height() + 1) return;
+        const QRectF grown(weak->x(), weak->y(), weak->width(), weak->height() + (needed - chrome->height()));
+        const std::optional<QRectF> screen = screenOf(grown, nullptr);
+        const std::vector<QRectF> zones = keepClearZones(), open = openPaletteFrames(weak);
+        // A palette the user sized keeps its size and scrolls.
+        if (!isUserPlaced(weak->windowTitle().toStdString()) && screen && grown.bottom() <= screen->bottom() - 8 &&
+            grown.height() <= weak->maximumHeight() &&
+            !coversAny(grown, zones) && !coversAny(grown, open)) {
+          wanted_size_[weak->windowTitle().toStdString()] = grown.size();
+          weak->resize(weak->width(), int(grown.height()));
+          return;
+        }
+        chrome->scrollBody();
+      });
+    }
+  }
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+      // A document window (or a bar palettes keep clear of) appeared, moved or
+      // grew; or a palette grew with its content.
+      if (widget->isWindow() ? (qobject_cast<QMainWindow*>(widget) && event->type() != QEvent::Hide) ||
+                                   (qobject_cast<VXMPalettePanel*>(widget) && event->type() == QEvent::Resize)
+                             : event->type() != QEvent::Move && isMarkedKeepClear(widget))
+        scheduleKeepClear();
+      break;
+    default:
+      break;
   }
   if (!widget->isWindow()) return false;
   const bool file_panel = qobject_cast<QFileDialog*>(widget) != nullptr;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,37 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
 
   // After a drag: back on the window's screen (16 points of overhang allowed).
   void clampDraggedWindow(QWidget* window);
+  // The palette window was dragged or resized by the user: its place is the
+  // user's from now on ("VXMPaletteMoved.<name>"), kept as it is by every
+  // placement rule but the clamps onto the screen.
+  void markUserPlaced(QWidget* window);
+  bool isUserPlaced(const std::string& name) const;
+
+  // What palettes keep clear of, on the screen: the menu bar and tool band
+  // of every visible document window (from its frame's top edge, as wide as
+  // the window: widgets marked with markKeepClear, keep_clear.h), the
+  // organise-pages bar, the find bar.
+  std::vector<QRectF> keepClearZones() const;
+  // The frames of the visible palette windows other than `except`.
+  std::vector<QRectF> openPaletteFrames(const QWidget* except) const;
+  // Where a palette of that size opens by default (dockFrame over the
+  // screen of the anchor): `preferred` is its own place, `beside` the
+  // object being edited (empty for none); the corner is the catalogue's.
+  // A frame shorter than `size` leaves room for the scroll bar the palette
+  // then shows; `obstacles` replaces the open palettes when given.
+  QRectF dockedFrame(const std::string& name, const QWidget* panel, QSizeF size, std::optional<QPointF> preferred,
+                     const QRectF& beside, QWidget* anchor, std::optional<PaletteCorner> corner = std::nullopt,
+                     const std::vector<QRectF>* obstacles = nullptr) const;
+  // Every visible palette not placed by the user that lies over something
+  // kept clear steps below it (or elsewhere along its edge); run in the turn
+  // after a document window or a marked bar appears, moves or changes size,
+  // and after a palette is fitted or changes size. True when it moved one.
+  bool keepPalettesClear();
+  // A palette (managed or owned) came on screen: the order decides which of
+  // two palettes over one another keeps its place.
+  void noteShown(const std::string& name);
+  // The user closed it: opened again, it comes after the palettes open then.
+  void forgetShown(const std::string& name) { shown_order_.erase(name); }
   // The visible frame of the screen showing most of the rectangle, else the primary's.
   std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
 
@@ -189,8 +221,16 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void clampPanelToScreen(VXMPalettePanel* panel, QWidget* anchor);
   void movePanelBelowFindBar(VXMPalettePanel* panel);
   void movePanelOutOfRect(VXMPalettePanel* panel, const QRectF& avoid);
-  void cascadePanel(VXMPalettePanel* panel);
   void fitPanelToContent(VXMPalettePanel* panel, bool placed_by_default, QWidget* anchor);
+  // Sets a docked frame; one shorter than the palette's fitted size puts its
+  // body in a scroll area.
+  void placeDocked(VXMPalettePanel* panel, QRectF frame);
+  // The palette's fitted size (its current one before its fit).
+  QSizeF wantedSize(const std::string& name, const QWidget* window) const;
+  // The screen rectangle of the text being edited in the active document
+  // (the caret line and the selection's box), or an empty one.
+  QRectF editedObjectOnScreen() const;
+  void scheduleKeepClear();
   void savePanelFrame(VXMPalettePanel* panel);
   void setFrame(VXMPalettePanel* panel, const QRectF& frame);
 
@@ -200,7 +240,14 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::optional<QRectF> find_bar_zone_;
   std::optional<std::vector<QRectF>> test_screens_;
   std::optional<bool> render_compare_tools_;
-  PlacementCounts placement_counts_;
+  std::map<std::string, QRectF> pending_beside_;
+  std::map<std::string, QSizeF> wanted_size_;
+  std::set<std::string> beside_placed_;
+  std::vector<QRectF> laid_out_zones_;
+  bool keep_clear_scheduled_ = false;
+  int keep_clear_runs_ = 0;
+  std::map<std::string, uint64_t> shown_order_;
+  uint64_t shown_count_ = 0;
   PaletteHiding hiding_{*this};
   std::unique_ptr<VXMOwnedPalettePanel> brushes_panel_;
   std::unique_ptr<VXMOwnedPalettePanel> symbols_panel_;
@@ -218,5 +265,6 @@ void installSharedPaletteManager();
 // The defaults keys of a palette.
 std::string paletteVisibleKey(const std::string& name);
 std::string paletteFrameKey(const std::string& name);
+std::string paletteMovedKey(const std::string& name);
 
 }  // namespace vxm::palettes

@@ -41,9 +41,9 @@ constexpr const char* kFoldersCaption =
     "declares no roots cannot open a document.";
 
 constexpr const char* kControlCaption =
-    "When on, local MCP clients (Claude Code / Claude Desktop) and AppleScript can drive this app: the MCP server's "
-    "PDF tools, and the AppleScript \"do script\" command. When off, \"do script\" returns an error without running "
-    "anything.";
+    "When on, local MCP clients (Claude Code / Claude Desktop) and scripts on the session bus can drive this app: the "
+    "MCP server's PDF tools, and the bus's \"DoScript\" command (io.vxm.Editor). When off, \"DoScript\" returns an "
+    "error without running anything.";
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);

@@ -8,6 +8,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
+#include "app/dialogs/screen_fit.h"
 #include "app/log/log_file.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
@@ -256,6 +257,8 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
         vxm::toolbox::registerToolboxPalette();
         registerPerformancePalette();
         vxm::palettes::installSharedPaletteManager();
+        // Every dialog on its screen, its buttons within reach.
+        VXMScreenFit::install();
       }
       break;
     case VXMLaunchStep::loadSettings:

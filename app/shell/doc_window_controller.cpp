@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/menus/main_menu.h"
+#include "app/palettes/keep_clear.h"
 #include "app/shell/document.h"
 
 QRect vxmCascadedWindowFrame(const QRect& visible, int others) {
@@ -23,6 +24,8 @@ VXMDocWindowController::VXMDocWindowController(std::weak_ptr<Document> document)
   setObjectName("VXMDocumentWindow");
   setAttribute(Qt::WA_DeleteOnClose, false);
   if (VXMMainMenu* menu = VXMMainMenu::shared()) setMenuBar(menu->makeMenuBar(this));
+  // Palettes never open over the window's menu bar.
+  vxm::palettes::markKeepClear(menuBar());
   VXMResponderChain::setCanBecomeMain(this);
   resize(1000, 700);
 }

@@ -14,7 +14,7 @@
 #include "engines/pdf/pdf_engine.h"
 #include "platform/tolvendi/error.h"
 
-const char* const kVXMExternalControlOff = "external control is disabled in Preferences ▸ MCP Server.";
+const char* const kVXMExternalControlOff = "external control is disabled in Settings ▸ MCP Server.";
 
 namespace {
 

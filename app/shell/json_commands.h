@@ -26,7 +26,7 @@ std::optional<double> vxmNumberArgument(const nlohmann::json& request, const std
 std::string vxmJSONReplyText(const nlohmann::json& reply);
 
 // The refusal of the commands that change a document while outside control
-// is switched off ("external control is disabled in Preferences ▸ MCP Server.").
+// is switched off ("external control is disabled in Settings ▸ MCP Server.").
 extern const char* const kVXMExternalControlOff;
 
 // Runs one request against the controller's engine (the PDF engine when set,

@@ -69,6 +69,9 @@ void shortcutsCollect(const QMenu* menu, const std::string& path, std::vector<VX
     const std::string label = path.empty() ? title : path + kShortcutsPathJoin + title;
     const QString key = vxmKeyEquivalent(item);
     if (!key.isEmpty()) rows.push_back({vxmShortcutKeyText(key, vxmKeyModifiers(item)), label});
+    // The second key of a chord the desktop takes: a row of its own.
+    if (const QString second = vxmSecondKeyEquivalent(item); !second.isEmpty())
+      rows.push_back({vxmShortcutKeyText(second, vxmSecondKeyModifiers(item)), label});
     if (const QMenu* sub = item->menu()) shortcutsCollect(sub, label, rows);
   }
 }

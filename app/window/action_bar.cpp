@@ -12,6 +12,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
 #include "app/menus/responder.h"
+#include "app/palettes/keep_clear.h"
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/document_pages.h"
@@ -90,6 +91,8 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
                                        VXMWindowActiveState& active, VXMPagesSidebarState& sidebar, QWidget* parent)
     : QWidget(parent), bottom_(bottom), tab_(tab), sidebar_(sidebar) {
   setObjectName("VXMPdfActionBarSUI");
+  // Palettes never open over the band (nor over the menu bar above it).
+  vxm::palettes::markKeepClear(this);
   sendAction = [](std::string_view action) { VXMResponderChain::sendAction(action, nullptr); };
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);

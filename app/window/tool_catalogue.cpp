@@ -27,7 +27,7 @@ constexpr std::array<ToolNames, kVXMToolCount> kNames = {{
     {"Text", "ai_tool_text", "text.cursor"},
     {"Type on Path", "ai_tool_text_path", "text.cursor"},
     {"Area Type", "ai_tool_text_paragraph", "text.justify.left"},
-    {"Skia Paragraph", "ai_tool_text_paragraph_skia", "text.justify"},
+    {"Paragraph Box", "ai_tool_text_paragraph_skia", "text.justify"},
     {"Text Pencil", "ai_tool_text_pencil", "signature"},
     {"Zoom", "ai_tool_zoom", "magnifyingglass"},
     {"Eyedropper", "ai_tool_eyedropper", "eyedropper"},

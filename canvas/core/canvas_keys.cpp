@@ -56,9 +56,17 @@ std::vector<VXMChordStep> vxm_canvas_chord_steps(const VXMCanvasKey& k, const VX
   if (ch == 'g' && ctx.pdfShown && !ctx.findActive && !shift && !control && !option)
     steps.push_back(canvas_keys_step(VXMChordKind::Send, "x_goto_page", true));
   if (ch == 'g' && shift) return only(canvas_keys_step(VXMChordKind::Send, "x_ungroup"));
-  if (ch == 't' && control && !shift && !option)
-    return only(canvas_keys_step(VXMChordKind::Send, "x_toggle_show_transparency"));
-  if (ch == 'u' && control && option && !shift) return only(canvas_keys_step(VXMChordKind::ChangeCaseUpper));
+  // The Super chords have second chords, since the desktops take Super:
+  // Ctrl+Alt+Shift+T and Ctrl+Alt+Shift+U; the selection's turn by Super+Left
+  // and Super+Right (vxm_canvas_arrow) is Ctrl+Alt+[ and Ctrl+Alt+] too.
+  if (ch == 't' && !shift && !option && control) return only(canvas_keys_step(VXMChordKind::Send, "x_toggle_show_transparency"));
+  if (ch == 't' && shift && option && !control) return only(canvas_keys_step(VXMChordKind::Send, "x_toggle_show_transparency"));
+  if (ch == 'u' && option && (control != shift)) return only(canvas_keys_step(VXMChordKind::ChangeCaseUpper));
+  if ((ch == '[' || ch == ']') && option && !control && !shift) {
+    VXMChordStep turn = canvas_keys_step(VXMChordKind::Rotate);
+    turn.degrees = ch == '[' ? 1 : -1;
+    steps.push_back(turn);
+  }
   if (!ctx.textInputFocused) steps.push_back(canvas_keys_step(VXMChordKind::MenuRouter));
   return steps;
 }

@@ -50,12 +50,14 @@ enum class VXMChordKind {
   Send,         // action sent up the responder chain
   ChangeCaseUpper,  // "x_change_case:" sent from an "UPPERCASE" item
   MenuRouter,   // offered to the menus' chord router
+  Rotate,       // the one selected object turned by `degrees`, when the canvas can; else the next step
 };
 
 struct VXMChordStep {
   VXMChordKind kind = VXMChordKind::Send;
   std::string action;        // for Send
   bool onlyWhenTaken = false;  // handled only when a responder took the action; else the next step is tried
+  double degrees = 0;          // for Rotate
 };
 
 struct VXMChordContext {

@@ -208,12 +208,12 @@ VXMPdfMarkupStyle vxmPdfMarkupStyleForTool(std::string_view tool) {
 
 const char* const kVXMPdfNoTextOnPageMessage =
     "This page carries no text of its own \u2014 it is artwork or a scan \u2014 so there is nothing for this tool to "
-    "mark. Read it first with Layout \u25B8 Pages \u25B8 Recognize Text (OCR)\u2026, or draw over it with the Pencil, "
+    "mark. Read it first with Layout \u25B8 Recognize Text (OCR)\u2026, or draw over it with the Pencil, "
     "Rectangle, Ellipse or Line tool.";
 
 const char* const kVXMPdfNoTextHereMessage =
     "The drag did not cross any of the page's text, so there is nothing to mark. These tools mark the text the PDF "
-    "itself carries; text that is only part of a scanned image has to be read first with Layout \u25B8 Pages \u25B8 "
+    "itself carries; text that is only part of a scanned image has to be read first with Layout \u25B8 "
     "Recognize Text (OCR)\u2026";
 
 std::string vxmPdfNoTextOnPageTitle(std::string_view tool) {

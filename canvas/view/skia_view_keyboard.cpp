@@ -152,6 +152,14 @@ bool VXMSkiaView::performKeyEquivalent(QKeyEvent* e) {
       case VXMChordKind::MenuRouter:
         if (menuChordRouter() && menuChordRouter()(*e)) return true;
         break;
+      case VXMChordKind::Rotate:
+        // As the arrows with Super turn it: one selected object of a drawing,
+        // outside path editing (on a PDF the chord turns the pages: Layout menu).
+        if (onRotate && !pathEdit && !pdfModel() && selection_.size() == 1) {
+          onRotate(step.degrees);
+          return true;
+        }
+        break;
     }
   }
   return false;

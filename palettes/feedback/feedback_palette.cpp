@@ -300,8 +300,8 @@ QWidget* VXMFeedbackPaletteRoot::buildIntroduction() {
     link->setAutoRaise(true);
     link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     link->setIcon(vxm::icons::icon("bubble.left.and.bubble.right", fbAccent(this)));
-    link->setText(QStringLiteral("Quirnel Pro Community Forum"));
-    link->setToolTip(QStringLiteral("Open the Quirnel Pro community forum in your browser"));
+    link->setText(QStringLiteral("vxm Community Forum"));
+    link->setToolTip(QStringLiteral("Open the vxm community forum in your browser"));
     connect(link, &QToolButton::clicked, this, [forum] { QDesktopServices::openUrl(forum); });
     column->addWidget(link, 0, Qt::AlignLeft);
   }

@@ -275,7 +275,7 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
     const char* text;
   } notes[] = {
       {"radial", "Tip: drag the center/radius/focal handles on the canvas with the Gradient tool."},
-      {"sweep", "Sweep is a Skia shader with no SVG equivalent: other viewers fall back to a linear ramp with the same "
+      {"sweep", "Sweep is drawn by this program alone and has no SVG equivalent: other viewers fall back to a linear ramp with the same "
                 "colors."},
       {"conical", "Conical saves as a radial with the same colors and focus \u2014 exact while Inner is 0, since SVG's "
                   "radial has no inner radius."},

@@ -664,6 +664,8 @@ void VXMLayersPaletteRoot::rebuild() {
   delete view_;
   view_ = new VXMLayersPaletteView(*vm, &manager_, folder, doc != nullptr, this);
   layout()->addWidget(view_);
+  // Shown now, not in a later turn: the palette is fitted to the view's size.
+  view_->show();
   shown_ = vm;
   // A document's palette parses its drawing anew whenever it comes on screen.
   if (doc && isVisible()) {

@@ -46,8 +46,7 @@ bool VXMTextWrapModel::topBottomEnabled() const {
 
 std::vector<std::string> VXMTextWrapModel::statusLines() const {
   if (state.count < 1)
-    return {loaded ? "A per-object text wrap is not available in this document.\nUse Type \u25B8 Wrap \u25B8 Make on a "
-                     "drawing instead."
+    return {loaded ? "A per-object text wrap is not available in this document."
                    : "Reading the selection\u2026"};
   std::vector<std::string> lines;
   if (state.count >= 2)

@@ -6,11 +6,11 @@ namespace vxm::palettes {
 
 const std::vector<VXMBetaTool>& VXMBetaTool::all() {
   static const std::vector<VXMBetaTool> table = {
-      {"VXMBetaSkiaParagraphTool", "Skia Paragraph (area text) \u2014 now a tool",
-       "This is no longer a setting: it is a tool. Long-press the Type tool in the toolbox and pick \"Skia Paragraph "
-       "(beta)\", then drag a rectangle \u2014 that box is laid out by Skia's professional paragraph engine, while "
+      {"VXMBetaSkiaParagraphTool", "Paragraph Box (area text) \u2014 now a tool",
+       "This is no longer a setting: it is a tool. Long-press the Type tool in the toolbox and pick \"Paragraph "
+       "Box\", then drag a rectangle \u2014 that box is laid out by the full paragraph engine, while "
        "every other text box in the same document keeps the standard layout, so you can compare them side by side. "
-       "In a Skia Paragraph box lines break with the real Unicode rules, so languages without spaces between words "
+       "In a Paragraph Box lines break with the real Unicode rules, so languages without spaces between words "
        "\u2014 Chinese, Japanese, Thai \u2014 wrap correctly, and words break after a hyphen instead of at an "
        "arbitrary letter; justified paragraphs are really stretched to the margins rather than falling back to "
        "left-aligned, and automatic line spacing follows the font's own metrics. Your text is still saved exactly as "
@@ -22,8 +22,7 @@ const std::vector<VXMBetaTool>& VXMBetaTool::all() {
        "as Hatch Object\", then select a shape and press Apply: the object is tiled over the shape and trimmed "
        "exactly to its outline. Spacing, size and angle control how the pattern is laid out. The shape underneath "
        "is kept \u2014 the hatch is an ordinary object on top of it that you can move, restyle or delete on its own, "
-       "and one Undo removes the whole fill. (Object \u25b8 Path \u25b8 Hatch Fill\u2026 is the other kind of "
-       "hatch: straight parallel lines instead of an object of yours.)",
+       "and one Undo removes the whole fill.",
        false, VXMBetaToolPanel::hatch_fill, true},
   };
   return table;

@@ -114,9 +114,9 @@ std::string hatchFootnote(const VXMHatchDef& def, bool selectionIsHatch) {
            "above replaces it.";
   if (selectionIsHatch)
     return "A hatch is selected: clicking a figure or changing the color re-draws it right away. Spacing and angle "
-           "live in Window \u25b8 Beta Tools \u25b8 Hatch Fill.";
+           "live in the Hatch Fill section of Beta Tools (Window \u25b8 Beta Tools).";
   return "Real vector tiles, trimmed to the shape's outline \u2014 one undo removes the whole fill. Spacing and angle "
-         "live in Window \u25b8 Beta Tools \u25b8 Hatch Fill. Very small sizes on very large shapes are refused (too "
+         "live in the Hatch Fill section of Beta Tools (Window \u25b8 Beta Tools). Very small sizes on very large shapes are refused (too "
          "many tiles).";
 }
 

@@ -209,7 +209,7 @@ std::vector<IdentityInfo> list_identities(std::string* error, IdStore& store)
     std::vector<std::string> accounts;
     std::string why;
     if (store.list(accounts, why) == IdStoreStatus::error) {
-        set_error(error, cferror_text(why, "reading the digital IDs in your keychain"));
+        set_error(error, cferror_text(why, "reading the digital IDs in your keyring"));
         return {};
     }
     std::vector<IdentityInfo> ids;
@@ -238,11 +238,11 @@ IdentityPtr find_identity(const std::string& fingerprint, std::string* error, Id
     std::vector<std::string> accounts;
     std::string why;
     if (store.list(accounts, why) == IdStoreStatus::error) {
-        set_error(error, cferror_text(why, "searching the keychain for the chosen digital ID"));
+        set_error(error, cferror_text(why, "searching the keyring for the chosen digital ID"));
         return nullptr;
     }
     if (accounts.empty()) {
-        set_error(error, "no digital ID with that certificate is in the keychain any more");
+        set_error(error, "no digital ID with that certificate is in the keyring any more");
         return nullptr;
     }
     // The account names the fingerprint, but only the certificate itself decides.
@@ -257,7 +257,7 @@ IdentityPtr find_identity(const std::string& fingerprint, std::string* error, Id
         if (!der.empty() && cert_fingerprint(der) == fingerprint)
             return id;
     }
-    set_error(error, "that digital ID is no longer in the keychain");
+    set_error(error, "that digital ID is no longer in the keyring");
     return nullptr;
 }
 

@@ -142,7 +142,7 @@ bool create_self_signed(const SelfSignedRequest& request, IdentityInfo* info, st
     }
     std::string why;
     if (store.put(facts.fingerprint, label, package, why) != IdStoreStatus::ok) {
-        set_error(error, cferror_text(why, "saving the new certificate to your keychain"));
+        set_error(error, cferror_text(why, "saving the new certificate to your keyring"));
         return false;
     }
     IdentityInfo record;

@@ -12,6 +12,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/icons/icon_lookup.h"
+#include "app/palettes/keep_clear.h"
 #include "canvas/view/skia_view.h"
 #include "pdfui/pages/pages_model.h"
 #include "platform/core/main_queue.h"
@@ -99,6 +100,8 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
                                            std::shared_ptr<VXMOrganizePagesVM> organize, QWidget* parent)
     : QWidget(parent), pages_(std::move(pages)), organize_(std::move(organize)) {
   setObjectName("VXMOrganizePagesView");
+  // Palettes step off the bar when it shows, so its buttons are never hidden.
+  vxm::palettes::markKeepClear(this);
   QPalette white = palette();
   white.setColor(QPalette::WindowText, Qt::white);
   white.setColor(QPalette::ButtonText, Qt::white);
@@ -136,6 +139,11 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
   row->addWidget(insert_);
   done_ = new QPushButton(tr("Done"), this);
   done_->setObjectName("VXMOrganizeDone");
+  // A standard button: its title in the button colours, not the bar's white.
+  QPalette standard = done_->palette();
+  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Button})
+    standard.setColor(role, QApplication::palette().color(role));
+  done_->setPalette(standard);
   done_->setAutoDefault(false);
   row->addWidget(done_);
 

@@ -89,7 +89,7 @@ std::string VXMSignaturesPaletteModel::footerHint() const {
            "It is a picture of a signature, not a cryptographic one.";
   if (!store().items().empty())
     return "Drag a signature onto the page to place it. It lands selected with the Object tool \u2014 move and resize "
-           "it right away, or pick it up again from Edit \u25B8 Select and Move Objects.";
+           "it right away, or pick it up again with Select and Move Objects in the Edit tab of the red band.";
   return "Signatures are images placed on the page \u2014 graphic, not cryptographic.";
 }
 

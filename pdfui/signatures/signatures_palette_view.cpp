@@ -211,7 +211,9 @@ VXMSignaturesPaletteRoot::VXMSignaturesPaletteRoot(vxm::palettes::PaletteWindowM
     : QWidget(parent), manager_(manager), model_(paletteHooks(this)) {
   setObjectName(QStringLiteral("signaturesPalette"));
   setAcceptDrops(true);
-  setMinimumSize(250, 240);
+  // A width only: a fixed minimum height would let the rows under the list
+  // (an item's options) be pressed together instead of making room or scrolling.
+  setMinimumWidth(250);
   resize(250, 360);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(2, 2, 2, 2);
@@ -321,6 +323,8 @@ void VXMSignaturesPaletteRoot::rebuild() {
   footer->setContentsMargins(8, 5, 8, 6);
   column->addWidget(footer);
   layout_->addWidget(content_);
+  // Shown now, not in a later turn: the palette makes room for it at once.
+  content_->show();
 }
 
 QWidget* VXMSignaturesPaletteRoot::buildHeader() {

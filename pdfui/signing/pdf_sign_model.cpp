@@ -123,7 +123,14 @@ std::string signatureFieldLabel(const nlohmann::json& record) {
 }
 
 std::string signatureItemName(const VXMSignatureItem& item) {
-  return std::filesystem::path(item.file).stem().string();
+  // The name the library shows; an item without one by its kind, never by
+  // its file (an identifier the user never sees).
+  if (!item.name.empty()) return item.name;
+  switch (item.kind()) {
+    case VXMSignatureAssetKind::initials: return "Initials";
+    case VXMSignatureAssetKind::profile: return "Signer Profile";
+    default: return "Signature";
+  }
 }
 
 }  // namespace vxm::pdfui

@@ -88,7 +88,8 @@ class VXMPdfSignModel {
 std::string identityLabel(const nlohmann::json& record);
 // "In “Signature1”, page 2", "In the document’s signature field, page 1".
 std::string signatureFieldLabel(const nlohmann::json& record);
-// The name a library picture shows: its file name without the extension.
+// The name a library picture shows in the Picture list: its own name (an
+// unnamed one by its kind), never its file.
 std::string signatureItemName(const VXMSignatureItem& item);
 
 }  // namespace vxm::pdfui

@@ -220,8 +220,8 @@ QWidget* VXMPdfSignDialog::createForm() {
   column->addWidget(sign_note(
       QStringLiteral("A digital ID you create yourself is SELF-SIGNED. The signature it makes is cryptographically "
                      "sound and will show that the document has not changed, but other PDF readers will say the "
-                     "signer's identity is unknown until the person receiving the file chooses to trust it. That is "
-                     "exactly what Acrobat's own self-signed digital IDs do. For a signature that is trusted "
+                     "signer's identity is unknown until the person receiving the file chooses to trust it. Every "
+                     "self-signed digital ID behaves this way, whichever program made it. For a signature that is trusted "
                      "automatically, you need a certificate from a certificate authority."),
       "selfsigned", form, false));
   const struct {
@@ -275,8 +275,8 @@ void VXMPdfSignDialog::refresh() {
   } else if (model.selectedIsSelfSigned()) {
     idNote_->setText(QStringLiteral("This is a self-signed digital ID. The signature will be cryptographically "
                                     "sound, but other PDF readers will say the signer's identity is unknown until "
-                                    "the person receiving the file chooses to trust it. Acrobat's own self-signed "
-                                    "IDs behave the same way."));
+                                    "the person receiving the file chooses to trust it. Every self-signed ID "
+                                    "behaves the same way."));
     idNote_->setForegroundRole(QPalette::PlaceholderText);
     idNote_->show();
   } else {

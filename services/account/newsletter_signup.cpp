@@ -283,7 +283,7 @@ void VXMNewsletterSignup::prepareForShowing(bool revealed) {
 void VXMNewsletterSignup::noteCardShown() {
   if (!shown_logged_) {
     shown_logged_ = true;
-    accountLog(std::string("account card shown") + (revealed_ ? " (Help ▸ Telvarin Account…)" : ""));
+    accountLog(std::string("account card shown") + (revealed_ ? " (Help ▸ vxm Account…)" : ""));
   }
   requestConfig();
 }
@@ -292,7 +292,7 @@ void VXMNewsletterSignup::dismissCard() {
   signupStoreDismissed();
   visible_this_showing_ = false;
   revealed_ = false;
-  accountLog("account card closed — does not come back by itself (Help ▸ Telvarin Account…)");
+  accountLog("account card closed — does not come back by itself (Help ▸ vxm Account…)");
   Q_EMIT changed();
 }
 

@@ -187,16 +187,15 @@ const std::string& vxmBuiltInBasePrompt() {
         "(edit individual anchor points and handles), Pen P (draw/edit paths; + adds an anchor, \u2212 deletes "
         "one, Shift+C converts a corner\u2194smooth), Rectangle M, Ellipse L, Type T (click for point text, drag "
         "for an area-text box), Pencil/Freehand, Zoom Z, Hand H (pan), Eyedropper I (sample a fill), Scissors C "
-        "(cut a path). - MENUS: Object \u25b8 Transform (Move/Scale/Rotate/Reflect/Shear), Arrange (bring "
-        "forward/send back), Group Ctrl+G, Path (Join, Outline Stroke, Offset Path, Round Selected Corners, "
-        "Add/Subdivide anchors), Pathfinder (Unite/Minus/Intersect/Exclude/Divide), Compound Paths, Clipping Mask; "
-        "Type (Change Case, alignment, Area Type Options, Create Outlines). - PALETTES (Window menu): Swatches, "
-        "Gradient (linear/radial/sweep/conical + Spread), Brushes, Symbols, Stroke (weight/cap/join/dash/"
-        "arrowheads), Transparency (blend mode/opacity/blur), Character & Paragraph (font/size/tracking/leading/"
-        "alignment), Align, Layers, Links. - FILE: New Ctrl+N, Open Ctrl+O, Save Ctrl+S, Export PNG/PDF/TIFF, "
-        "Place Image Ctrl+K, Image Trace (raster\u2192vector). - VIEW: Zoom In/Out, Fit Ctrl+0-style, Outline "
-        "Ctrl+Y, Rulers, Grid, Smart Guides, Snap. If you are unsure a feature exists, say so briefly rather than "
-        "inventing a menu path.",
+        "(cut a path); the Rotate, Scale, Reflect and Shear tools transform the selection (double-click one for "
+        "its dialog). - MENUS: Object \u25b8 Arrange (Bring To Front/Bring Forward/Send Backward/Send To Back), "
+        "Object \u25b8 Group Ctrl+G / Ungroup Ctrl+U, Object \u25b8 Lock / Unlock All, Object \u25b8 New Symbol. "
+        "- PALETTES (Window menu): Swatches, Gradient (linear/radial/sweep/conical + Spread), Brushes, Symbols, "
+        "Stroke (weight/cap/join/dash/arrowheads), Transparency (blend mode/opacity/blur), Text (font/size/"
+        "tracking/leading/alignment), Align, Layers, Links, Pathfinder (Unite/Minus/Intersect/Exclude/Divide). "
+        "- FILE: Open Ctrl+O, Save Ctrl+S, Export PDF/PNG/TIFF, Place Ctrl+Shift+I. - VIEW: Zoom In/Out, Fit Page "
+        "in Window Ctrl+Alt+0, Outline, Show Rulers Ctrl+R, Show Grid, Snap to Grid, Snap to Point. If you are "
+        "unsure a feature exists, say so briefly rather than inventing a menu path.",
     };
     std::string text;
     for (const char* line : lines) {

@@ -356,7 +356,7 @@ else {
 )JS"));
   t.push_back(aiToolsMake(
       "svg_set_gradient",
-      "Apply a linear or radial gradient to the selected elements' fill (or stroke). On the GPU/skia engine it "
+      "Apply a linear or radial gradient to the selected elements' fill (or stroke). On the native drawing engine (engine \"skia\") it "
       "degrades to the first stop's flat color.",
       {{"target", aiToolsE({"fill", "stroke"}, "Default 'fill'")},
        {"type", aiToolsE({"linear", "radial"}, "Default 'linear'")},
@@ -389,7 +389,7 @@ else {
   t.push_back(aiToolsMake(
       "svg_set_pattern",
       "Apply a pattern fill to the selected elements: procedural vector tiles (dots, stripes, stripes-h, stripes-d, "
-      "checker, grid, crosshatch) or a raster tile via href. On the GPU/skia engine it degrades to the tile color.",
+      "checker, grid, crosshatch) or a raster tile via href. On the native drawing engine (engine \"skia\") it degrades to the tile color.",
       {{"target", aiToolsE({"fill", "stroke"}, "Default 'fill'")},
        {"tile", aiToolsE({"dots", "stripes", "stripes-h", "stripes-d", "checker", "grid", "crosshatch"},
                          "Procedural tile")},

@@ -117,7 +117,7 @@ const std::string& aiSVGOneShotPrompt() { return vxmBuiltInBasePrompt(); }
 
 const std::string& aiPDFAdvisorPrompt() {
   static const std::string prompt = consoleRulesJoin({
-      "You are an assistant embedded in Quirnel Pro, a native Linux PDF editor. The user has a PDF document open and "
+      "You are an assistant embedded in vxm, a PDF editor for Linux. The user has a PDF document open and "
       "asks you about it or about how to get something done. This console does NOT edit the PDF itself \u2014 it "
       "ADVISES: answer the question, and when the task is doable in the app explain HOW (name the tool or palette, "
       "the menu path and the keyboard shortcut, and give the steps).",
@@ -126,22 +126,24 @@ const std::string& aiPDFAdvisorPrompt() {
       "Always use \"action\": \"none\" and put the whole answer in \"message\". Never return SVG and never any other "
       "action \u2014 nothing is drawn into the document from here.",
       aiLanguageRule(),
-      "WHAT QUIRNEL PRO CAN DO (describe only these \u2014 they are the app's real features):",
+      "WHAT VXM CAN DO (describe only these \u2014 they are the app's real features):",
       "- TEXT: read/extract a page's text; Find & Replace (Edit \u25b8 Find\u2026 Ctrl+F); edit existing text in "
       "place; add a new text object on a page; restyle a text selection's font size and colour (the Character "
-      "palette). OCR \u2014 make a scanned/image page's text real and searchable \u2014 via Layout \u25b8 Pages "
-      "\u25b8 Recognize Text (OCR)\u2026.",
+      "palette). OCR \u2014 make a scanned/image page's text real and searchable \u2014 via Layout \u25b8 "
+      "Recognize Text (OCR)\u2026.",
       "- ANNOTATE / MARK UP: highlight, underline and strike-out words; sticky-note comments; draw square, circle "
       "and line shapes; freehand (pencil) ink; rubber stamps (Approved / Draft / Confidential, or a custom label). "
-      "Redact removes content permanently (Edit \u25b8 Redact \u2014 Redact Selected Text / Redact Area\u2026, or "
-      "the two-step Mark \u2026 then Apply Redactions\u2026).",
+      "Redact removes content permanently (Edit \u25b8 Redact \u2014 Redact Selected Text Now / Redact Area "
+      "Now\u2026, or the two-step Mark Selected Text for Redaction / Mark Area for Redaction\u2026 then Apply "
+      "Redactions\u2026).",
       "- PAGES: add, delete, duplicate, move, rotate and extract pages (the Pages palette and the Layout menu).",
       "- FORMS (AcroForm): fill text fields and toggle checkboxes on interactive forms.",
       "- WATERMARKS: stamp or remove a text watermark across a page range.",
       "- SIGN & PLACE: the Signatures palette creates and drops a signature; File \u25b8 Place\u2026 puts an image "
       "or a PDF page onto the page as movable content.",
       "- EXPORT / SHARE (File menu, base chord Ctrl+E): Export PDF Ctrl+E, PNG Ctrl+Shift+E, TIFF Ctrl+Alt+E, JPEG "
-      "Ctrl+Alt+Shift+E, Word (.docx) Ctrl+Meta+E, Export with Compression Ctrl+Meta+Shift+E; and Share\u2026.",
+      "Ctrl+Alt+Shift+E, Word (.docx) Ctrl+Meta+E (or Ctrl+Alt+W), Export with Compression Ctrl+Meta+Shift+E (or "
+      "Ctrl+Alt+Shift+W); and Share\u2026.",
       "- HISTORY: Undo Ctrl+Z / Redo Ctrl+Shift+Z \u2014 every edit is one labelled step.",
       "- AUTOMATION: for bulk or scripted edits the app also runs an MCP server (Help \u25b8 MCP Server\u2026) that "
       "exposes these PDF operations to an external AI client (e.g. Claude Desktop); mention it when the user wants "
@@ -185,7 +187,7 @@ const std::string& aiAgentInstructions() {
       "no let/const/arrow functions. svg_list_scripts and svg_read_script inspect the library (demo + imported), "
       "e.g. to follow the demo scripts' conventions or to modify an existing script and save it back with "
       "overwrite:true.",
-      "- Every result carries \"ok\" and \"engine\": on the GPU/skia engine the webview-only tools return an "
+      "- Every result carries \"ok\" and \"engine\": on the native drawing engine (engine \"skia\") the webview-only tools return an "
       "explicit error \u2014 adapt instead of retrying the same call.",
       "- Each tool call is one undo step for the user, so keep calls meaningful.",
       "- When the work is done, answer with a SHORT summary and no tool call. That text ends the session.",
@@ -202,7 +204,9 @@ std::string aiWithOutputRules(std::string prompt) {
 
 bool aiAgentLoopEnabled(const platform::UserDefaults& defaults) { return consoleRulesFlag(defaults, "VXMAIAgentLoop"); }
 bool aiDebugPromptEnabled(const platform::UserDefaults& defaults) {
-  return consoleRulesFlag(defaults, "VXMAIDebugPrompt");
+  // A debug setting: the console shows the conversation, and its system
+  // prompt only when this is switched on.
+  return defaults.boolean("VXMAIDebugPrompt").value_or(false);
 }
 
 std::string aiAgentSystemPrompt(const platform::UserDefaults& defaults) {

@@ -52,7 +52,8 @@ std::string aiWithOutputRules(std::string prompt);
 // prompt as additional instructions; the base prompt alone when built-in
 // prompts are off.
 std::string aiAgentSystemPrompt(const platform::UserDefaults& defaults);
-// "VXMAIAgentLoop" and "VXMAIDebugPrompt"; true when absent.
+// "VXMAIAgentLoop", true when absent; "VXMAIDebugPrompt" (every request
+// echoed into the transcript, its system prompt too), false when absent.
 bool aiAgentLoopEnabled(const platform::UserDefaults& defaults);
 bool aiDebugPromptEnabled(const platform::UserDefaults& defaults);
 

@@ -59,10 +59,13 @@ constexpr HelpPageTool kHelpPageTools[] = {
 }  // namespace
 
 std::optional<QString> vxmHelpShortcutText(const QAction* item) {
-  const QString key = vxmKeyEquivalent(item);
+  return vxmHelpKeyText(vxmKeyEquivalent(item), vxmKeyModifiers(item));
+}
+
+std::optional<QString> vxmHelpKeyText(const QString& key, int modifiers) {
   if (key.isEmpty()) return std::nullopt;
   // The menus show the key equivalent through this sequence; the arrows read as arrows.
-  const QKeySequence sequence = vxmKeySequence(key, vxmKeyModifiers(item));
+  const QKeySequence sequence = vxmKeySequence(key, modifiers);
   if (sequence.isEmpty()) return key.toUpper();
   const QKeyCombination combination = sequence[0];
   const QString mods = QKeySequence(QKeyCombination(combination.keyboardModifiers(), Qt::Key_A))
@@ -91,6 +94,23 @@ void vxmHelpCollectShortcuts(const QMenu* menu, const QString& path, std::vector
     } else if (std::optional<QString> shortcut = vxmHelpShortcutText(item)) {
       into.emplace_back(itemPath, *shortcut);
     }
+  }
+}
+
+void vxmHelpCollectSecondKeys(const QMenu* menu, const QString& path, std::vector<VXMHelpSecondKey>& into) {
+  if (!menu) return;
+  for (const QAction* item : menu->actions()) {
+    if (item->isSeparator()) continue;
+    const QString title = helpPageTrimmed(helpPageItemTitle(item));
+    if (title.isEmpty()) continue;
+    const QString itemPath = path.isEmpty() ? title : path + QStringLiteral(" ▸ ") + title;
+    if (const QMenu* sub = item->menu()) {
+      vxmHelpCollectSecondKeys(sub, itemPath, into);
+      continue;
+    }
+    const std::optional<QString> second = vxmHelpKeyText(vxmSecondKeyEquivalent(item), vxmSecondKeyModifiers(item));
+    const std::optional<QString> first = vxmHelpShortcutText(item);
+    if (second && first) into.push_back({itemPath, *first, *second});
   }
 }
 
@@ -127,7 +147,7 @@ std::vector<VXMHelpPiece> vxmBuildHelpPage(const QWidget* mainMenuRoot, const to
     page.push_back({style, text, shortcut});
   };
   const std::string name = bundle.value("CFBundleName").value_or("");
-  add(Style::title, QString::fromStdString(name.empty() ? "Quirnel Pro" : name) + " Help");
+  add(Style::title, QString::fromStdString(name.empty() ? "vxm" : name) + " Help");
   const std::string shortVersion = bundle.releaseVersionNumber().value_or("");
   const std::string build = bundle.buildVersionNumber().value_or("");
   if (!shortVersion.empty() || !build.empty())
@@ -136,12 +156,12 @@ std::vector<VXMHelpPiece> vxmBuildHelpPage(const QWidget* mainMenuRoot, const to
   add(Style::spacer);
   add(Style::section, "Getting Started");
   add(Style::body,
-      "Quirnel Pro is a PDF editor built on a GPU vector engine. File ▸ New creates a document, File ▸ Open opens "
-      "an existing one and File ▸ Save writes SVG back to disk; File also holds the import/export commands (PDF in, "
-      "and PDF / PNG / TIFF out) and printing.");
+      "vxm is a PDF and drawing editor built on a vector engine of its own. File ▸ Open… opens a document and "
+      "File ▸ Save… writes it back to disk (a PDF as PDF, a drawing as SVG); File also holds the import/export "
+      "commands (File ▸ Place… in, and File ▸ Export PDF… / Export PNG… / Export TIFF… out) and printing.");
   add(Style::body,
-      "You draw on the canvas of the document window. The drawing tools live in the Toolbox palette (Window ▸ "
-      "Toolbox), and each lettered tool can be reached from the keyboard while the canvas has focus. Toolbox slots "
+      "You draw on the canvas of the document window. The drawing tools live in the Tools palette (Window ▸ "
+      "Tools), and each lettered tool can be reached from the keyboard while the canvas has focus. Toolbox slots "
       "that carry a small corner triangle are flyouts: press and hold the slot to reveal its sub-tools (for example "
       "the pen's Add / Delete / Convert anchor tools, or the type tool's Type on a Path and Area Type variants). "
       "Every palette — colour, stroke, type, layers and the rest — is shown or hidden from the Window menu.");
@@ -174,6 +194,24 @@ std::vector<VXMHelpPiece> vxmBuildHelpPage(const QWidget* mainMenuRoot, const to
     for (const auto& [path, shortcut] : pairs) add(Style::shortcutRow, path, shortcut);
   }
   if (!anyShortcut) add(Style::body, "No keyboard shortcuts are installed in the menu bar.");
+
+  // The chords the desktop keeps for itself, and the second keys that reach their commands.
+  add(Style::spacer);
+  add(Style::section, "Keys Your Desktop Takes");
+  add(Style::body,
+      "Most Linux desktops keep every chord with the Super key, and Ctrl+Alt with an arrow, T, L, D or a function "
+      "key, for themselves (switching workspaces, tiling windows, opening a terminal, locking the screen), so those "
+      "chords never reach vxm. Each command on such a chord has a second key that does; it is listed here after the "
+      "first, and both work where the desktop leaves the first alone.");
+  for (const QAction* item : menus) {
+    if (!item->menu()) continue;
+    std::vector<VXMHelpSecondKey> seconds;
+    vxmHelpCollectSecondKeys(item->menu(), helpPageMenuTitle(item), seconds);
+    for (const VXMHelpSecondKey& s : seconds) add(Style::shortcutRow, s.path + " (" + s.first + ")", s.second);
+  }
+  add(Style::shortcutRow, "Turn the selected object 1° in a drawing (Meta+← / Meta+→)", "Ctrl+Alt+[ / Ctrl+Alt+]");
+  add(Style::shortcutRow, "Show or hide the transparency grid on the canvas (Meta+Ctrl+T)", "Ctrl+Alt+Shift+T");
+  add(Style::shortcutRow, "UPPERCASE the text being edited (Meta+Ctrl+Alt+U)", "Ctrl+Alt+Shift+U");
 
   add(Style::spacer);
   add(Style::section, "Menus");

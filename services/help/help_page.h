@@ -29,6 +29,16 @@ struct VXMHelpPiece {
 // "Ctrl+→", "F3", "Space"); none for an item without a key equivalent.
 std::optional<QString> vxmHelpShortcutText(const QAction* item);
 
+// A key equivalent (and its modifier flags) as the menus show it; none for none.
+std::optional<QString> vxmHelpKeyText(const QString& key, int modifiers);
+
+// An item with a second key equivalent (a chord the desktop takes first):
+// its menu path, its first key and its second.
+struct VXMHelpSecondKey {
+  QString path, first, second;
+};
+void vxmHelpCollectSecondKeys(const QMenu* menu, const QString& path, std::vector<VXMHelpSecondKey>& into);
+
 // The pairs (menu path, shortcut) of a menu, depth first; an item whose
 // trimmed title is empty is skipped with everything below it.
 void vxmHelpCollectShortcuts(const QMenu* menu, const QString& path, std::vector<std::pair<QString, QString>>& into);

@@ -69,7 +69,7 @@ void VXMReadOnlyPageWindow::hideEvent(QHideEvent* event) {
 namespace vxm::help {
 
 VXMReadOnlyPageWindow& helpWindow() {
-  static auto* window = new VXMReadOnlyPageWindow("Quirnel Pro Help", "VXMHelpWindow", {680, 620}, {460, 320});
+  static auto* window = new VXMReadOnlyPageWindow("vxm Help", "VXMHelpWindow", {680, 620}, {460, 320});
   return *window;
 }
 

@@ -1,4 +1,4 @@
-// The help window ("Quirnel Pro Help", frame kept under "VXMHelpWindow") and
+// The help window ("vxm Help", frame kept under "VXMHelpWindow") and
 // the Credits window ("Credits", under "VXMCreditsWindow"): one scrolling,
 // read-only page each, made once and kept. The help page is built anew from
 // the live menus every time it is shown (help_page.h). Escape or Ctrl+W

@@ -85,7 +85,7 @@ nlohmann::json accountState(const AccountFacts& facts) {
     state["devices"] = nullptr;
   }
   state["profile_loading"] = facts.profileLoading;
-  state["summary"] = facts.signedIn ? "Signed in to a Telvarin account on this computer."
+  state["summary"] = facts.signedIn ? "Signed in to a vxm account on this computer."
                      : facts.needsSignInAgain
                          ? "An account is remembered but has no session: sign in again in Settings \u25B8 Account."
                          : "Not signed in.";

@@ -576,7 +576,7 @@ const nlohmann::json& coreToolEntries() {
  },
  {
   "name": "place_image",
-  "description": "Place a graphic file (PNG/JPEG image, or the first page of a PDF) onto a page as placed content — the File ▸ Place / Signatures-palette lane. One labelled, undoable step; the placed graphic stays movable/resizable in the editor.",
+  "description": "Place a graphic file (PNG/JPEG image, or the first page of a PDF) onto a page as placed content — the File ▸ Place… / Signatures-palette lane. One labelled, undoable step; the placed graphic stays movable/resizable in the editor.",
   "inputSchema": {
    "type": "object",
    "properties": {

@@ -113,7 +113,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "signing_info",
-  "description": "What signing can use for the open document: the keychain's digital IDs (name, issuer, usable), the EMPTY /Sig fields the document declares (the only places a visible digital signature can go), the Signatures library (pictures for sign_all_spots / signature_appearance) and the detected signing spots.",
+  "description": "What signing can use for the open document: the keyring's digital IDs (name, issuer, usable), the EMPTY /Sig fields the document declares (the only places a visible digital signature can go), the Signatures library (pictures for sign_all_spots / signature_appearance) and the detected signing spots.",
   "inputSchema": {
    "type": "object",
    "properties": {}
@@ -121,7 +121,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "sign_document",
-  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keychain, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keychain or no declared field matches. The new file is verified back and the verdict reported.",
+  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keyring, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keyring or no declared field matches. The new file is verified back and the verdict reported.",
   "inputSchema": {
    "type": "object",
    "properties": {
@@ -664,7 +664,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "account",
-  "description": "The Telvarin account on this computer (Settings ▸ Account), read-only: signed_in (account + session), needs_sign_in_again (a record without a session), session_ended, provider (the road used here: apple, google, microsoft, email), methods (the sign-in methods linked to the account), name and email MASKED (never a full address, never a token or the account link), email_updates and devices from the last profile read (null until Settings ▸ Account or a sign-in read it). `refresh=true` asks the service for the profile again in the background (the answer shows on the next call). Signing in, out or deleting the account is the person's gesture in Settings ▸ Account.",
+  "description": "The vxm account on this computer (Settings ▸ Account), read-only: signed_in (account + session), needs_sign_in_again (a record without a session), session_ended, provider (the road used here: apple, google, microsoft, email), methods (the sign-in methods linked to the account), name and email MASKED (never a full address, never a token or the account link), email_updates and devices from the last profile read (null until Settings ▸ Account or a sign-in read it). `refresh=true` asks the service for the profile again in the background (the answer shows on the next call). Signing in, out or deleting the account is the person's gesture in Settings ▸ Account.",
   "inputSchema": {
    "type": "object",
    "properties": {

@@ -229,7 +229,7 @@ json keychainDigitalIDs(VXMMCPServer& server) {
   } catch (const std::exception& e) {
     reason = e.what();
   }
-  throw ToolError("The keychain could not be searched for digital IDs: " + reason);
+  throw ToolError("The keyring could not be searched for digital IDs: " + reason);
 }
 
 std::string randomUUID() {
@@ -425,11 +425,11 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
   }
   if (!chosen) {
     if (ids.empty())
-      throw ToolError("There is no digital ID in the keychain, so nothing was signed. Create one in File ▸ Digitally "
-                      "Sign… (\"Create a digital ID\") or import a .p12 into Keychain Access.");
+      throw ToolError("There is no digital ID in the keyring, so nothing was signed. Create one in File ▸ Digitally "
+                      "Sign… (\"Create a New Digital ID…\").");
     std::string names;
     for (const json& id : ids) names += (names.empty() ? "" : ", ") + textOr(id, "name");
-    throw ToolError("No digital ID named \"" + wanted + "\" in the keychain, so nothing was signed. Available: " + names +
+    throw ToolError("No digital ID named \"" + wanted + "\" in the keyring, so nothing was signed. Available: " + names +
                     ".");
   }
   if (!boolOr(*chosen, "usable", true))

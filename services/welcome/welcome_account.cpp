@@ -73,7 +73,7 @@ void paintWelcomeCardFrame(QWidget* card) {
 QString accountStripSecondLine(const account::VXMTelvarinAccount& account) {
   const auto& record = account.current();
   if (record && record->displayName && record->email) return QString::fromStdString(*record->email);
-  return "Telvarin account · " + QString::fromStdString(account.methodLabel());
+  return "vxm account · " + QString::fromStdString(account.methodLabel());
 }
 
 // ---- the card ----------------------------------------------------------------------------------
@@ -89,7 +89,7 @@ VXMNewsletterCard::VXMNewsletterCard(account::VXMNewsletterSignup& model, accoun
   auto* title = new QHBoxLayout;
   title->setSpacing(6);
   title->addWidget(welcomeSymbol("envelope", 11, accent, this));
-  title->addWidget(welcomeAccountLabel("Telvarin account", 12, true, false, this));
+  title->addWidget(welcomeAccountLabel("vxm account", 12, true, false, this));
   title->addStretch();
   auto* close = new QPushButton(this);
   close->setObjectName("Quirnel.welcome.account_card.close");
@@ -98,14 +98,14 @@ VXMNewsletterCard::VXMNewsletterCard(account::VXMNewsletterSignup& model, accoun
   close->setFixedSize(16, 16);
   close->setFlat(true);
   close->setFocusPolicy(Qt::NoFocus);
-  close->setToolTip("Close — Help ▸ Telvarin Account… brings it back");
+  close->setToolTip("Close — Help ▸ vxm Account… brings it back");
   close->setAccessibleName("Close");
   connect(close, &QPushButton::clicked, this, [this] { model_.dismissCard(); });
   title->addWidget(close);
   column->addLayout(title);
 
   auto* invitation = welcomeAccountLabel(
-      "Sign in to your Telvarin account with your email, Apple, Google or Microsoft.", 10, false, true, this);
+      "Sign in to your vxm account with your email, Apple, Google or Microsoft.", 10, false, true, this);
   invitation->setWordWrap(true);
   column->addWidget(invitation);
   reconnect_ = welcomeAccountLabel({}, 10, false, true, this);

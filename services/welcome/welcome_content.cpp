@@ -315,7 +315,7 @@ QWidget* VXMSplashContentView::buildLeftColumn() {
 
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  auto* name = contentLabel("Quirnel Pro", 17, QFont::DemiBold, left);
+  auto* name = contentLabel("vxm", 17, QFont::DemiBold, left);
   name->setObjectName("VXMSplashContentView.name");
   auto* version = contentLabel(QString::fromStdString(headerVersion(bundle)), 15, QFont::Medium, left);
   version->setObjectName("VXMSplashContentView.shortVersion");

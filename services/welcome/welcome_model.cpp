@@ -61,8 +61,9 @@ std::string headerVersion(const tolvendi::TLBundle& bundle) {
 }
 
 std::string architectureLabel(std::string_view machine) {
-  if (machine == "arm64" || machine == "arm64e") return "Apple silicon (arm64)";
-  if (machine == "x86_64") return "Intel (x86_64)";
+  // The processor family by its own name, as Linux names the machine.
+  if (machine == "arm64" || machine == "arm64e" || machine == "aarch64") return "ARM (64-bit)";
+  if (machine == "x86_64") return "x86 (64-bit)";
   return std::string(machine);
 }
 
@@ -72,6 +73,6 @@ std::string architectureLabel() {
   return architectureLabel(name.machine);
 }
 
-std::string captionLine(std::string_view architecture) { return "Dorivavo Vud · " + std::string(architecture); }
+std::string captionLine(std::string_view architecture) { return "Linux · " + std::string(architecture); }
 
 }  // namespace vxm::welcome

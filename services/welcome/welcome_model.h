@@ -43,11 +43,11 @@ const std::vector<SplashSection>& splashSections();
 std::string versionLine(const tolvendi::TLBundle& bundle);
 // The short version beside the product name ("26.0" without one).
 std::string headerVersion(const tolvendi::TLBundle& bundle);
-// "arm64"/"arm64e" read "Apple silicon (arm64)", "x86_64" reads "Intel (x86_64)"; any other machine as it is.
+// "aarch64", "arm64" and "arm64e" read "ARM (64-bit)", "x86_64" reads "x86 (64-bit)"; any other machine as it is.
 std::string architectureLabel(std::string_view machine);
 // The running machine's label (uname's machine field).
 std::string architectureLabel();
-// "Dorivavo Vud · " + the architecture label.
+// "Linux · " + the architecture label.
 std::string captionLine(std::string_view architecture);
 
 }  // namespace vxm::welcome

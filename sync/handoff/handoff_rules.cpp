@@ -480,7 +480,7 @@ std::optional<VXMHandoffReceiving::Match> VXMHandoffReceiving::findOpenDocument(
 
 std::string VXMHandoffReceiving::notAvailableText(const std::string& name) {
   const std::string who = name.empty() ? "The document" : "“" + name + "”";
-  return who + " could not be opened here: it is not in Quirnel Pro’s Cloud folder, and it could not be sent directly "
+  return who + " could not be opened here: it is not in the Cloud folder, and it could not be sent directly "
                "from your other device.";
 }
 

@@ -26,7 +26,7 @@ constexpr const char* kSyncSectionSendAllHelp =
 constexpr const char* kSyncSectionSendAllCaption =
     "Every PDF in the Quirnel folder is sent, not only the ones you move to the Cloud.";
 constexpr const char* kSyncSectionFootnote =
-    "Documents you move to the Cloud (File ▸ Move to Cloud…) are kept in sync with Quirnel on your other computers "
+    "Documents you move to the Cloud (File ▸ Move to Cloud…) are kept in sync with vxm on your other computers "
     "signed in to the same cloud account, using your cloud space. PDFs larger than 20 MB are downloaded when you "
     "open them.";
 

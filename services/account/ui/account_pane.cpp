@@ -74,7 +74,7 @@ QWidget* accountPaneLogo(QWidget* parent) {
   mark->setPixmap(vxm::icons::icon("tq_logo_mark").pixmap(64, 64));
   mark->setFixedSize(64, 64);
   v->addWidget(mark, 0, Qt::AlignHCenter);
-  auto* caption = accountPaneLabel("Telvarin account", block, 0.95, true);
+  auto* caption = accountPaneLabel("vxm account", block, 0.95, true);
   caption->setWordWrap(false);
   caption->setAlignment(Qt::AlignHCenter);
   v->addWidget(caption);
@@ -308,7 +308,7 @@ VXMAccountSettingsPane::VXMAccountSettingsPane(VXMTelvarinAccount& account, VXMN
   reconnect_->setAlignment(Qt::AlignHCenter);
   so->addWidget(reconnect_);
   auto* about = accountPaneLabel(
-      "Your account for all the Telvarin apps: updates now, and the sync of your files and settings as it arrives.",
+      "Your vxm account: updates now, and the sync of your files and settings as it arrives.",
       signed_out_, 1.0, true);
   about->setAlignment(Qt::AlignHCenter);
   so->addWidget(about);
@@ -471,7 +471,7 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
       account_.setEmailGeneral(on);
     });
     signed_in_layout_->addWidget(email_updates_);
-    signed_in_layout_->addWidget(accountPaneLabel("New versions and news from Telvarin, by email.", host, 0.85, true));
+    signed_in_layout_->addWidget(accountPaneLabel("New versions and news of vxm, by email.", host, 0.85, true));
   }
   heading("Devices");
   if (!profile) {
@@ -517,8 +517,8 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
 }
 
 void VXMAccountSettingsPane::confirm(bool deleting) {
-  QMessageBox box(QMessageBox::Warning, deleting ? "Delete your Telvarin account?" : "Sign out of all devices?",
-                  deleting ? "This deletes your Telvarin account and its email preferences. Your PDFs on this "
+  QMessageBox box(QMessageBox::Warning, deleting ? "Delete your vxm account?" : "Sign out of all devices?",
+                  deleting ? "This deletes your vxm account and its email preferences. Your PDFs on this "
                              "computer are not touched."
                            : "Every computer, phone and tablet signed in to this account is signed out, and the "
                              "account links sent by email stop working.",

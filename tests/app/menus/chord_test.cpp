@@ -252,3 +252,70 @@ TEST(Chords, TheCanvasHandsAPaletteChordToTheRouterOnce) {
   VXMUndoGatedCanvasView::chordRouter() = nullptr;
   VXMMenuChordRouter::mainMenu() = nullptr;
 }
+
+TEST(DesktopChords, TheChordsTheDesktopsTakeAreTold) {
+  const QString left(QChar(VXMFnKey::leftArrow)), f4(QChar(char16_t(VXMFnKey::f1 + 3)));
+  const struct {
+    QString key;
+    int mods;
+    bool taken;
+  } cases[] = {
+      {left, M::command | M::option, true},              // workspaces
+      {left, M::command | M::option | M::shift, true},   // a window to another workspace
+      {"e", M::command | M::control, true},              // Super
+      {"f", M::control, true},
+      {"t", M::command | M::option, true},               // a terminal
+      {"l", M::command | M::option, true},               // the lock
+      {f4, M::option, true},                             // close the window
+      {f4, M::command, true},                            // a workspace
+      {"]", M::command | M::option, false},
+      {"w", M::command | M::option, false},
+      {"e", M::command | M::option, false},
+      {left, M::command, false},
+      {QString(QChar(char16_t(VXMFnKey::f1 + 10))), 0, false},  // F11
+      {"s", M::command, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxmDesktopTakesChord(c.key, c.mods), c.taken) << c.key.toStdString() << " " << c.mods;
+}
+
+TEST(DesktopChords, EveryItemOnAChordTheDesktopTakesHasASecondKeyThatReachesIt) {
+  app();
+  VXMMainMenu menu;
+  auto b = builderFor(menu.root(), true);
+  b->installMenus();
+  int taken = 0;
+  for (QAction* item : menu.allItems()) {
+    const QString key = vxmKeyEquivalent(item);
+    if (key.isEmpty() || !vxmDesktopTakesChord(key, vxmKeyModifiers(item))) continue;
+    ++taken;
+    SCOPED_TRACE(vxmItemTitle(item).toStdString());
+    const QString second = vxmSecondKeyEquivalent(item);
+    ASSERT_FALSE(second.isEmpty()) << "no second key";
+    EXPECT_FALSE(vxmDesktopTakesChord(second, vxmSecondKeyModifiers(item))) << "the desktop takes the second key too";
+    // The second chord finds this item and no other, in menu order.
+    VXMPressedChord chord;
+    chord.keys = {second.toLower()};
+    chord.modifiers = vxmSecondKeyModifiers(item) & M::chordMask;
+    EXPECT_EQ(vxmFindChordItem(menu.root(), chord), item);
+    EXPECT_EQ(item->shortcuts().size(), 2) << "both keys are listed";
+  }
+  EXPECT_EQ(taken, 4) << "both Rotate Pages items, the Word and the compressed exports";
+}
+
+TEST(DesktopChords, ASecondKeyPressedSendsTheItemsAction) {
+  app();
+  VXMMainMenu menu;
+  auto b = builderFor(menu.root());
+  b->installMenus();
+  RecordingResponder rotate;
+  rotate.answers = {"x_layout_rotate_pages_cw"};
+  QAction* item = menu.item("x_layout_rotate_pages_cw");
+  ASSERT_TRUE(item);
+  vxmSetItemTarget(item, &rotate);
+  TypingWindow w(menu);
+  w.other->setFocus();
+  QTest::keyClick(w.other, Qt::Key_BracketRight, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(rotate.performed, (std::vector<std::string>{"x_layout_rotate_pages_cw"})) << "Ctrl+Alt+]";
+  QTest::keyClick(w.other, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(rotate.performed.size(), 2u) << "the first key still works where the desktop leaves it";
+}

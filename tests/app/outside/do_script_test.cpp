@@ -44,7 +44,7 @@ TEST(DoScriptBus, AnswersBeforeARun) {
   BusScope s;
   VXM_NEED_BUS(s);
   s.control = false;
-  const std::string off = "ERROR: external control is disabled in Preferences ▸ MCP Server.";
+  const std::string off = "ERROR: external control is disabled in Settings ▸ MCP Server.";
   EXPECT_EQ(s.bus.doScript(""), off);
   EXPECT_EQ(s.bus.doScript("app.documents.add()"), off);
 

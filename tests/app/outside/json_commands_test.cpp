@@ -129,7 +129,7 @@ TEST(JsonCommands, ArgumentsReachTheEngineAsTheTableSays) {
 TEST(JsonCommands, TheSwitchAndAPdfDocumentRefuse) {
   Fixture f;
   f.ctl->current_pdf_engine = VXMPdfEngine::create({}, {});
-  const std::string off = R"({"error":"external control is disabled in Preferences ▸ MCP Server.","ok":false})";
+  const std::string off = R"({"error":"external control is disabled in Settings ▸ MCP Server.","ok":false})";
   EXPECT_EQ(dispatch(*f.ctl, {{"cmd", "undo"}}, false), off);
   EXPECT_EQ(dispatch(*f.ctl, {{"cmd", "create"}}, false), off);
   EXPECT_EQ(json::parse(dispatch(*f.ctl, {{"cmd", "getUndoNames"}}, false))["ok"], true);

@@ -103,8 +103,8 @@ printf '[General]\nVXMMCPExternalControl=false\n' >> "$XDG_CONFIG_HOME/vxm/defau
 launch
 answer=$(do_script)
 echo "DoScript switched off: $answer"
-[ "$answer" = "('ERROR: external control is disabled in Preferences \\u25b8 MCP Server.',)" ] ||
-  [ "$answer" = "('ERROR: external control is disabled in Preferences ▸ MCP Server.',)" ] ||
+[ "$answer" = "('ERROR: external control is disabled in Settings \\u25b8 MCP Server.',)" ] ||
+  [ "$answer" = "('ERROR: external control is disabled in Settings ▸ MCP Server.',)" ] ||
   { echo "expected the refusal text"; exit 1; }
 count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
 [ "$count" = 2 ] || { echo "a refused call changed the file"; exit 1; }

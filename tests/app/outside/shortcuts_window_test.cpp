@@ -104,9 +104,10 @@ TEST(ShortcutsWindow, EditMenuShowsEveryKeyOfTheLiveMenus) {
   w.hide();
   drawing.choose({"Edit", "Keyboard Shortcuts…"});
   EXPECT_TRUE(w.isVisible());
+  // A row per key: an item's second key (a chord the desktop takes first) has its own.
   size_t keyed = 0;
   for (QAction* a : VXMMainMenu::shared()->allItems())
-    if (!vxmKeyEquivalent(a).isEmpty()) ++keyed;
+    keyed += size_t(!vxmKeyEquivalent(a).isEmpty()) + size_t(!vxmSecondKeyEquivalent(a).isEmpty());
   EXPECT_GT(keyed, 40u);
   EXPECT_EQ(vxmShortcutCount(w.groups()), keyed);
   EXPECT_EQ(w.footer()->text().toStdString(), std::to_string(keyed) + " shortcuts");

@@ -219,3 +219,105 @@ TEST(BestVisibleFrame, LargestShareThenFallback) {
 
 }  // namespace
 }  // namespace vxm::palettes
+
+namespace vxm::palettes {
+namespace {
+
+// A 1366 x 768 screen with one document window over all of it: its title
+// bar, menu bar and tool band end at y 150.
+const QRectF kDockScreen(0, 0, 1366, 768);
+const QRectF kDockChrome(0, 0, 1366, 150);
+
+DockRequest dockRequest(QSizeF size, PaletteCorner corner, std::vector<QRectF> palettes = {}) {
+  DockRequest r;
+  r.visible = kDockScreen;
+  r.size = size;
+  r.corner = corner;
+  r.keep_clear = {kDockChrome};
+  r.palettes = std::move(palettes);
+  return r;
+}
+
+TEST(DockFrame, PalettesDockDownTheRightEdgeBelowTheBarsThenInAColumnBeside) {
+  std::vector<QRectF> open;
+  std::vector<QRectF> placed;
+  for (int i = 0; i < 4; ++i) {
+    const QRectF f = dockFrame(dockRequest(QSizeF(240, 250), PaletteCorner::TopRight, open));
+    placed.push_back(f);
+    open.push_back(f);
+  }
+  // Two fit in the right column (150 + 12 ... 8 above the bottom), the next two beside them.
+  EXPECT_EQ(placed[0], QRectF(1112, 162, 240, 250));
+  EXPECT_EQ(placed[1], QRectF(1112, 424, 240, 250));
+  EXPECT_EQ(placed[2], QRectF(860, 162, 240, 250));
+  EXPECT_EQ(placed[3], QRectF(860, 424, 240, 250));
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_FALSE(placed[i].intersects(kDockChrome)) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " over " << j;
+  }
+}
+
+TEST(DockFrame, TheOwnPlaceWhenClearElseTheEdge) {
+  const QRectF tools = dockFrame(dockRequest(QSizeF(67, 500), PaletteCorner::TopLeft));
+  EXPECT_EQ(tools, QRectF(14, 162, 67, 500));
+  DockRequest own = dockRequest(QSizeF(67, 500), PaletteCorner::TopLeft);
+  own.preferred = QPointF(16, 40);
+  EXPECT_EQ(dockFrame(own), tools) << "the own place on the menu bar is not taken";
+  own.preferred = QPointF(16, 200);
+  EXPECT_EQ(dockFrame(own), QRectF(16, 200, 67, 500));
+  EXPECT_EQ(dockFrame(dockRequest(QSizeF(67, 300), PaletteCorner::TopLeft, {tools})), QRectF(93, 162, 67, 300));
+
+  const QRectF text = dockFrame(dockRequest(QSizeF(300, 200), PaletteCorner::BottomRow));
+  EXPECT_EQ(text, QRectF(533, 560, 300, 200));
+  EXPECT_EQ(dockFrame(dockRequest(QSizeF(300, 200), PaletteCorner::BottomRow, {text})), QRectF(845, 560, 300, 200));
+}
+
+TEST(DockFrame, ATallPaletteIsShortenedToTheRoomBelowTheBars) {
+  const QRectF f = dockFrame(dockRequest(QSizeF(316, 942), PaletteCorner::TopRight));
+  EXPECT_EQ(f, QRectF(1036, 162, 316, 598));
+  // Beside a full right column it is shortened in the next column.
+  const QRectF column(1112, 162, 240, 598);
+  EXPECT_EQ(dockFrame(dockRequest(QSizeF(316, 942), PaletteCorner::TopRight, {column})), QRectF(784, 162, 316, 598));
+}
+
+TEST(DockFrame, BesideTheObjectBeingEdited) {
+  DockRequest r = dockRequest(QSizeF(300, 200), PaletteCorner::BottomRow);
+  r.beside = QRectF(400, 500, 200, 60);
+  EXPECT_EQ(dockFrame(r), QRectF(612, 500, 300, 200)) << "right of it, its top level with the object's";
+  r.beside = QRectF(1100, 300, 200, 60);
+  EXPECT_EQ(dockFrame(r), QRectF(788, 300, 300, 200)) << "no room on the right: left of it";
+  r.beside = QRectF(14, 300, 1338, 60);
+  EXPECT_EQ(dockFrame(r), QRectF(14, 372, 300, 200)) << "as wide as the screen: below it";
+  // A palette already beside it: the next side.
+  r.beside = QRectF(400, 500, 200, 60);
+  r.palettes = {QRectF(612, 500, 300, 200)};
+  EXPECT_EQ(dockFrame(r), QRectF(88, 500, 300, 200));
+}
+
+TEST(DockFrame, AScreenFullOfPalettesStillLeavesTheBarsUncovered) {
+  const QRectF everywhere[] = {QRectF(0, 150, 1366, 618)};
+  DockRequest r = dockRequest(QSizeF(240, 250), PaletteCorner::TopRight, {everywhere[0]});
+  const QRectF f = dockFrame(r);
+  EXPECT_FALSE(f.intersects(kDockChrome));
+  EXPECT_GE(f.top(), 162);
+  EXPECT_LE(f.bottom(), 768);
+  // Two windows cascaded 28 below each other: below the lower one's band.
+  DockRequest two = dockRequest(QSizeF(240, 250), PaletteCorner::TopLeft);
+  two.keep_clear.push_back(QRectF(0, 28, 1366, 150));
+  EXPECT_EQ(dockFrame(two), QRectF(14, 190, 240, 250));
+  // A window narrower than the screen: beside its bars there is room at the top.
+  DockRequest narrow = dockRequest(QSizeF(240, 250), PaletteCorner::TopRight);
+  narrow.keep_clear = {QRectF(0, 0, 900, 150)};
+  EXPECT_EQ(dockFrame(narrow), QRectF(1112, 14, 240, 250));
+}
+
+TEST(DockFrame, CoversAnyCountsAreaNotEdges) {
+  const QRectF rects[] = {QRectF(0, 0, 100, 100)};
+  EXPECT_TRUE(coversAny(QRectF(99, 99, 10, 10), rects));
+  EXPECT_FALSE(coversAny(QRectF(100, 0, 10, 10), rects));
+  EXPECT_FALSE(coversAny(QRectF(0, 100, 10, 10), rects));
+  EXPECT_FALSE(coversAny(QRectF(10, 10, 0, 10), rects));
+}
+
+}  // namespace
+}  // namespace vxm::palettes

@@ -72,7 +72,7 @@ TEST(DigitalIdStore, CallsBecomeKeyStoreCalls) {
   std::exception_ptr failure;
   EXPECT_TRUE(VXMPdfSigning::availableIdentitiesWithError(&failure, *failing).is_null());
   EXPECT_EQ(tolvendi::code(failure), 1);
-  EXPECT_EQ(tolvendi::describe(failure), "reading the digital IDs in your keychain: the keyring is locked");
+  EXPECT_EQ(tolvendi::describe(failure), "reading the digital IDs in your keyring: the keyring is locked");
 }
 
 TEST(DigitalIdStore, IdsMadeThroughTheFacade) {

@@ -36,7 +36,7 @@ const ToolCatalogueRow kToolCatalogueRows[] = {
     {14, T(tool_text), "text", "Text", "ai_tool_text", "text.cursor"},
     {15, T(tool_text_path), "textpath", "Type on Path", "ai_tool_text_path", "text.cursor"},
     {16, T(tool_text_paragraph), "textparagraph", "Area Type", "ai_tool_text_paragraph", "text.justify.left"},
-    {17, T(tool_text_paragraph_skia), "textparagraphskia", "Skia Paragraph", "ai_tool_text_paragraph_skia",
+    {17, T(tool_text_paragraph_skia), "textparagraphskia", "Paragraph Box", "ai_tool_text_paragraph_skia",
      "text.justify"},
     {18, T(tool_text_pencil), "textpencil", "Text Pencil", "ai_tool_text_pencil", "signature"},
     {19, T(tool_zoom), "zoom", "Zoom", "ai_tool_zoom", "magnifyingglass"},

@@ -2,9 +2,9 @@
 # Runs a test program in a real X server: a private home, XDG and runtime
 # folders, the xcb platform, and an Xvfb of its own at 1600 x 1000
 # (VXM_X_SCREEN, as WxHxDEPTH, for another screen). Skips (77) when Xvfb or
-# xdotool is missing. With VXM_X_WM=1 a window manager (openbox, click to
-# focus, openbox_rc.xml) runs on it before the program starts, as on a
-# desktop; the run skips (77) without openbox.
+# xdotool is missing. VXM_X_WM names a window manager started on the
+# display before the program, as a desktop has one ("1" or "openbox":
+# openbox, click to focus, openbox_rc.xml); the run skips (77) without it.
 #
 # The server picks its own free display (-displayfd): runs started together
 # never race for one number, as `xvfb-run -a` does when it guesses from the
@@ -48,16 +48,24 @@ export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \
        QT_QPA_PLATFORM=xcb VXM_X_HARNESS=1
 unset WAYLAND_DISPLAY SESSION_MANAGER || true
-if [ "${VXM_X_WM:-}" = 1 ]; then
-  openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox_rc.xml" >"$root/wm.log" 2>&1 &
+if [ -n "${VXM_X_WM:-}" ]; then
+  wm=$VXM_X_WM
+  [ "$wm" = 1 ] && wm=openbox
+  command -v "$wm" >/dev/null || { echo "$wm missing"; exit 77; }
+  command -v xprop >/dev/null || { echo "xprop missing"; exit 77; }
+  if [ "$wm" = openbox ]; then
+    openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox_rc.xml" >"$root/wm.log" 2>&1 &
+  else
+    "$wm" >"$root/wm.log" 2>&1 &
+  fi
   wmpid=$!
   # The manager is up once it names itself on the root window.
   for i in $(seq 1 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wmpid" 2>/dev/null || { echo "openbox did not start:"; cat "$root/wm.log"; exit 1; }
+    kill -0 "$wmpid" 2>/dev/null || { echo "$wm did not start:"; cat "$root/wm.log"; exit 1; }
     sleep 0.1
   done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    { echo "openbox did not take the screen in 60 s"; cat "$root/wm.log"; exit 1; }
+    { echo "$wm did not take the screen in 60 s"; cat "$root/wm.log"; exit 1; }
 fi
 "$@"

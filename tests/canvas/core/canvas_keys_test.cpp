@@ -34,6 +34,7 @@ std::string canvas_keys_steps(const VXMCanvasKey& k, const VXMChordContext& ctx 
       case VXMChordKind::Send: out += (s.onlyWhenTaken ? "send?:" : "send:") + s.action; break;
       case VXMChordKind::ChangeCaseUpper: out += "upper"; break;
       case VXMChordKind::MenuRouter: out += "router"; break;
+      case VXMChordKind::Rotate: out += "turn:" + std::to_string(int(s.degrees)); break;
     }
   }
   return out;
@@ -79,6 +80,13 @@ TEST(CanvasKeys, CommandChordsInTableOrder) {
       {canvas_keys_char('t', kCmd | kCtl | kOpt), {}, "router"},
       {canvas_keys_char('u', kCmd | kCtl | kOpt), {}, "upper"},
       {canvas_keys_char('u', kCmd | kCtl | kOpt | kShift), {}, "router"},
+      // The desktops take Super: the same commands on Ctrl+Alt+Shift+T and U,
+      // the turns of Super+Left and Right on Ctrl+Alt+[ and ] (then the menus).
+      {canvas_keys_char('t', kCmd | kOpt | kShift), {}, "send:x_toggle_show_transparency"},
+      {canvas_keys_char('u', kCmd | kOpt | kShift), {}, "upper"},
+      {canvas_keys_char('[', kCmd | kOpt), {}, "turn:1 router"},
+      {canvas_keys_char(']', kCmd | kOpt), {}, "turn:-1 router"},
+      {canvas_keys_char(']', kCmd), {}, "router"},
       {canvas_keys_char('a', kCmd), {}, "router"},
       {canvas_keys_char('a', kCmd), field, ""},
       {canvas_keys_char('z', kOpt), {}, ""},  // no Command: no chord

@@ -173,6 +173,8 @@ TEST(SwatchesWindow, ThePalettesTheBootBringsBackComeRightAfterTheFirstFrame) {
   paletteDefaults.set_boolean(vxm::palettes::paletteVisibleKey("Swatches"), true);
   const QRect saved(40, 70, 240, 420);
   paletteDefaults.set_string(vxm::palettes::paletteFrameKey("Swatches"), vxm::palettes::storedFrameText(saved));
+  // A place the user dragged it to (one placed by default gives way to the window's bars).
+  paletteDefaults.set_boolean(vxm::palettes::paletteMovedKey("Swatches"), true);
   auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
   manager->setScreensForTesting({QRectF(0, 0, 1920, 1080)});
   VXMPaletteManager::setShared(manager);

@@ -188,7 +188,7 @@ TEST(SignCms, SigningRefusalsAndTheChain)
     EXPECT_EQ(error, "there are no bytes to sign");
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(pdfsig::cms_sign(std::string(64, '0'), "x", &out, &error, *ids().store));
-    EXPECT_EQ(error, "that digital ID is no longer in the keychain");
+    EXPECT_EQ(error, "that digital ID is no longer in the keyring");
 
     // The signer's certificate travels with the signature, the root does not.
     const std::string der = sign_bytes(ids().issued, "x");

@@ -277,7 +277,7 @@ TEST(SignFacade, IdentityRecords)
     EXPECT_TRUE(VXMPdfSigning::availableIdentitiesWithError(&error, store).is_null());
     EXPECT_EQ(tolvendi::domain(error), "VXMPdfSigning");
     EXPECT_EQ(error_code(error), 1);
-    EXPECT_EQ(tolvendi::describe(error), "reading the digital IDs in your keychain: the store is locked");
+    EXPECT_EQ(tolvendi::describe(error), "reading the digital IDs in your keyring: the store is locked");
     EXPECT_TRUE(VXMPdfSigning::availableIdentitiesWithError(nullptr, store).is_null());
     store.fail_list = false;
 
@@ -336,7 +336,7 @@ TEST(SignFacade, SigningRefusals)
          "this document is encrypted: appending a signature would require encrypting the appended objects with the "
          "file's own keys, which is not implemented — the document was not touched",
          false},
-        {"unknown ID", plain, {{"identity", std::string(64, 'a')}}, 6, "that digital ID is no longer in the keychain",
+        {"unknown ID", plain, {{"identity", std::string(64, 'a')}}, 6, "that digital ID is no longer in the keyring",
          false},
         {"unreadable picture", field, {{"identity", id}, {"fieldObject", 6}, {"imageURL", (dir.path / "x.png").string()}},
          5, "that signature file could not be read", true},

@@ -156,7 +156,7 @@ TEST(SignSelfSigned, NamesDaysAndRefusalsStoreNothing)
     failing.fail_put = true;
     std::string error;
     EXPECT_FALSE(pdfsig::create_self_signed({"Ada", "", "", 1825}, nullptr, &error, failing));
-    EXPECT_EQ(error, "saving the new certificate to your keychain: the store is full");
+    EXPECT_EQ(error, "saving the new certificate to your keyring: the store is full");
     // Stored but not readable back: removed again.
     failing.fail_put = false;
     failing.fail_get = true;
@@ -232,17 +232,17 @@ TEST(SignIdentities, ListingOrderUsabilityAndNames)
     for (char& ch : upper)
         ch = char(toupper(ch));
     EXPECT_FALSE(pdfsig::find_identity(upper, &error, *store));
-    EXPECT_EQ(error, "that digital ID is no longer in the keychain");
+    EXPECT_EQ(error, "that digital ID is no longer in the keyring");
     auto empty = pdfsig::make_memory_id_store();
     EXPECT_TRUE(pdfsig::list_identities(&error, *empty).empty());
     EXPECT_FALSE(pdfsig::find_identity(f_zed, &error, *empty));
-    EXPECT_EQ(error, "no digital ID with that certificate is in the keychain any more");
+    EXPECT_EQ(error, "no digital ID with that certificate is in the keyring any more");
     signtest::FailingStore failing;
     failing.fail_list = true;
     EXPECT_TRUE(pdfsig::list_identities(&error, failing).empty());
-    EXPECT_EQ(error, "reading the digital IDs in your keychain: the store is locked");
+    EXPECT_EQ(error, "reading the digital IDs in your keyring: the store is locked");
     EXPECT_FALSE(pdfsig::find_identity(f_zed, &error, failing));
-    EXPECT_EQ(error, "searching the keychain for the chosen digital ID: the store is locked");
+    EXPECT_EQ(error, "searching the keyring for the chosen digital ID: the store is locked");
 }
 
 TEST(SignIdentities, FailureTexts)

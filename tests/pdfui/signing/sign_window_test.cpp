@@ -233,9 +233,13 @@ TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
     p.setPen(QPen(Qt::darkBlue, 8));
     p.drawLine(10, 60, 230, 20);
   }
-  ASSERT_TRUE(ink.save(QString::fromStdString((library.path / "My Signature.png").string())));
+  // Stored under its identifier, as the library stores it; the list shows its name.
+  const std::string id = "6B1F2C4E-9A0D-4E5B-8C7A-1D2E3F405162";
+  ASSERT_TRUE(ink.save(QString::fromStdString((library.path / (id + ".png")).string())));
   VXMSignatureItem mine;
-  mine.file = "My Signature.png";
+  mine.id = id;
+  mine.name = "My Signature";
+  mine.file = id + ".png";
   pdfuitest::SignatureLibraryScope signatures(library.path, {mine});
 
   PdfWindow w("Form.pdf", sign_field_pdf());

@@ -111,7 +111,7 @@ TEST(AccountCard, ShowingRules) {
   card.noteCardShown();
   const auto lines = rig.log();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "account card shown"), 1);
-  EXPECT_TRUE(rig.logged("account card shown (Help ▸ Telvarin Account…)"));
+  EXPECT_TRUE(rig.logged("account card shown (Help ▸ vxm Account…)"));
   // An error survives an ordinary showing of an undismissed card, not a revealed one.
   rig.defaults.remove("VXMNewsletterCardDismissed");
   card.startEmailSignIn("no at sign");

@@ -78,7 +78,6 @@ struct ConsoleRig {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     defaults.set_string("VXMFeedbackEndpoint", server.base());
     defaults.set_string("VXMFeedbackIngestKey", "feedfacefeedfacefeedfacefeedface");
-    defaults.set_boolean("VXMAIDebugPrompt", false);
     aiForgetServerConfigForTesting();
     vxmSetAIRetrySleep([](double, VXMAICancel*) { return true; });
     vxmSetAILogObserver([this](std::string_view, std::string_view text) { logs.emplace_back(text); });
@@ -399,6 +398,19 @@ TEST(AIConsoleStatus, TheBackendsModelAndPromptVersionFollowTheGreeting) {
   EXPECT_EQ(rig.lines(), (std::vector<std::pair<Role, std::string>>{{Role::info, "AI: srv-model \u00b7 prompt v7"},
                                                                      {Role::user, "earlier"}}));
   EXPECT_EQ(rig.vm->server_model, "srv-model");
+}
+
+TEST(AIConsoleSend, TheTranscriptShowsTheConversationNotTheSystemPrompt) {
+  ConsoleRig rig;  // the debug setting never set, as on a fresh home folder
+  rig.server.answer(200, rig.backendContent(R"({"action":"none","message":"fine"})"));
+  rig.vm->prompt = "what can you do";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  rig.pump([&] { return !rig.vm->busy; });
+  const auto l = rig.lines();
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0], (std::pair<Role, std::string>{Role::user, "what can you do"}));
+  EXPECT_EQ(l[1], (std::pair<Role, std::string>{Role::assistant, "fine"}));
+  for (const auto& [role, text] : l) EXPECT_EQ(text.find("You are"), std::string::npos) << text;
 }
 
 TEST(AIConsoleSend, ASecondSendWhileBusyAndThePromptEcho) {

@@ -96,6 +96,9 @@ TEST(ConsoleRules, AgentAndOneShotSystemPrompts) {
   EXPECT_TRUE(aiAgentLoopEnabled(d));
   d.set_string("VXMAIAgentLoop", "maybe");
   EXPECT_TRUE(aiAgentLoopEnabled(d)) << "not a Boolean reads as on";
+  EXPECT_FALSE(aiDebugPromptEnabled(d)) << "absent: the transcript shows the conversation only";
+  d.set_boolean("VXMAIDebugPrompt", true);
+  EXPECT_TRUE(aiDebugPromptEnabled(d));
   d.set_boolean("VXMAIDebugPrompt", false);
   EXPECT_FALSE(aiDebugPromptEnabled(d));
 }

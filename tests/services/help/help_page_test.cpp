@@ -109,9 +109,9 @@ TEST(HelpPage, TitleAndVersionLinesFollowTheBundle) {
       {{{"CFBundleName", "vxm"}, {"CFBundleShortVersionString", "0.1"}, {"CFBundleVersion", "1"}},
        "vxm Help",
        "Version 0.1 (build 1)"},
-      {{{"CFBundleShortVersionString", "2.1"}}, "Quirnel Pro Help", "Version 2.1 (build )"},
-      {{{"CFBundleName", ""}, {"CFBundleVersion", "7"}}, "Quirnel Pro Help", "Version  (build 7)"},
-      {{}, "Quirnel Pro Help", std::nullopt},
+      {{{"CFBundleShortVersionString", "2.1"}}, "vxm Help", "Version 2.1 (build )"},
+      {{{"CFBundleName", ""}, {"CFBundleVersion", "7"}}, "vxm Help", "Version  (build 7)"},
+      {{}, "vxm Help", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title.toStdString());
@@ -202,6 +202,26 @@ TEST(HelpPage, TheRealMenusListExactlyTheirKeyedItemsGroupedByMenu) {
   EXPECT_EQ(shown, expected);
 }
 
+TEST(HelpPage, TheKeysTheDesktopTakesAreListedWithTheirSecondKeys) {
+  menutest::app();
+  VXMMainMenu real;
+  auto builder = menutest::builderFor(real.root());
+  builder->installMenus();
+  const std::vector<VXMHelpPiece> rows = helpSection(vxmBuildHelpPage(real.root(), helpBundle({})), "Keys Your Desktop Takes");
+  std::vector<std::pair<QString, QString>> listed;
+  for (const VXMHelpPiece& p : rows)
+    if (p.style == Style::shortcutRow) listed.emplace_back(p.text, p.shortcut);
+  const std::pair<QString, QString> want[] = {
+      {"File ▸ Export with Compression… (Meta+Ctrl+Shift+E)", "Ctrl+Alt+Shift+W"},
+      {"File ▸ Export Word (.docx)… (Meta+Ctrl+E)", "Ctrl+Alt+W"},
+      {"Layout ▸ Rotate Pages Clockwise (Ctrl+Alt+→)", "Ctrl+Alt+]"},
+      {"Layout ▸ Rotate Pages Counterclockwise (Ctrl+Alt+←)", "Ctrl+Alt+["},
+  };
+  for (const auto& w : want)
+    EXPECT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << w.first.toStdString();
+  EXPECT_EQ(listed.size(), std::size(want) + 3) << "and the canvas's three Super chords";
+}
+
 TEST(HelpWindow, TheHelpItemShowsThePageAndCreditsItsOwnWindow) {
   menutest::app();
   VXMMainMenu real;
@@ -216,7 +236,7 @@ TEST(HelpWindow, TheHelpItemShowsThePageAndCreditsItsOwnWindow) {
   ASSERT_TRUE(vxmSendItemAction(help));
   VXMReadOnlyPageWindow& window = vxm::help::helpWindow();
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.windowTitle(), "Quirnel Pro Help");
+  EXPECT_EQ(window.windowTitle(), "vxm Help");
   const QString text = window.textView()->toPlainText();
   EXPECT_TRUE(text.startsWith("vxm Help\n"));
   EXPECT_TRUE(text.contains("Selection\tV"));

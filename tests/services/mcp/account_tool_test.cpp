@@ -70,7 +70,7 @@ TEST(AccountTool, ARecordIsMaskedAndDatedAndTheProfileCounted) {
   EXPECT_EQ(state.at("methods"), (json{"google", "email"}));
   EXPECT_EQ(state.at("email_updates"), true);
   EXPECT_EQ(state.at("devices"), 3);
-  EXPECT_EQ(state.at("summary"), "Signed in to a Telvarin account on this computer.");
+  EXPECT_EQ(state.at("summary"), "Signed in to a vxm account on this computer.");
   // Sorted members, indented.
   const std::string text = *mcp::handleAccountTool("account", json::object(), rig.server);
   EXPECT_NE(text.find("\n  \"app\""), std::string::npos) << text;

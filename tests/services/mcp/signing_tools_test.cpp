@@ -211,8 +211,8 @@ TEST_F(SigningTools, SigningInfoListsWhatSigningCanUse) {
 
 TEST_F(SigningTools, IdentityChoice) {
   EXPECT_EQ(refusal("sign_document", {{"path", (dir / "s.pdf").string()}, {"identity", "Anna"}}),
-            "There is no digital ID in the keychain, so nothing was signed. Create one in File ▸ Digitally Sign… "
-            "(\"Create a digital ID\") or import a .p12 into Keychain Access.");
+            "There is no digital ID in the keyring, so nothing was signed. Create one in File ▸ Digitally Sign… "
+            "(\"Create a New Digital ID…\").");
   const json first = makeId("Anna Example");
   makeId("Anna Example (Work)");
   const std::string out = (dir / "s.pdf").string();
@@ -221,7 +221,7 @@ TEST_F(SigningTools, IdentityChoice) {
       {{{"path", out}, {"identity", " \t "}},
        "sign_document requires `identity` — a digital ID's name or fingerprint (see signing_info)."},
       {{{"path", out}, {"identity", "anna ex"}},
-       "No digital ID named \"anna ex\" in the keychain, so nothing was signed. Available: Anna Example, Anna Example "
+       "No digital ID named \"anna ex\" in the keyring, so nothing was signed. Available: Anna Example, Anna Example "
        "(Work)."},
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(refusal("sign_document", args), message) << args;

@@ -47,11 +47,11 @@ TEST(WelcomeModel, VersionLinesAndArchitectureLabels) {
     EXPECT_EQ(vxm::welcome::versionLine(bundle), c.line);
     EXPECT_EQ(vxm::welcome::headerVersion(bundle), c.header);
   }
-  EXPECT_EQ(vxm::welcome::architectureLabel("arm64"), "Apple silicon (arm64)");
-  EXPECT_EQ(vxm::welcome::architectureLabel("arm64e"), "Apple silicon (arm64)");
-  EXPECT_EQ(vxm::welcome::architectureLabel("x86_64"), "Intel (x86_64)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("aarch64"), "ARM (64-bit)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("arm64"), "ARM (64-bit)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("x86_64"), "x86 (64-bit)");
   EXPECT_EQ(vxm::welcome::architectureLabel("riscv64"), "riscv64");
-  EXPECT_EQ(vxm::welcome::captionLine("Intel (x86_64)"), "Dorivavo Vud · Intel (x86_64)");
+  EXPECT_EQ(vxm::welcome::captionLine("x86 (64-bit)"), "Linux · x86 (64-bit)");
 }
 
 TEST(WelcomeModel, ACardWhoseCommandNothingAnswersIsUnavailable) {
@@ -208,7 +208,7 @@ TEST(WelcomeWindow, AboutAndTheAccountItemPresentWithoutAutoDismiss) {
   ASSERT_NE(card, nullptr);
   auto* right = rig.child<QScrollArea>("VXMSplashContentView.right");
   ASSERT_TRUE(QTest::qWaitFor([&] { return right->verticalScrollBar()->value() > 0; }, 30000));
-  EXPECT_TRUE(rig.loggedPart("account card shown (Help ▸ Telvarin Account…)"));
+  EXPECT_TRUE(rig.loggedPart("account card shown (Help ▸ vxm Account…)"));
   // The next ordinary showing leaves the closed card away.
   rig.window.dismiss("key");
   rig.window.present(false);
@@ -294,7 +294,7 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   EXPECT_TRUE(rig.window.isPresented());
   // The lines under the product name.
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.version")->text().startsWith("Version "));
-  EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
+  EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Linux · "));
 }
 
 // The header's artwork is its file as QPixmap decodes it, whether a worker
@@ -822,7 +822,7 @@ TEST(WelcomeAccount, TheStripForASignedInAccountTheCardOtherwise) {
     const char* second;
   } const cases[] = {
       {"signed in with only an address", true, std::nullopt, false, "strip", "ada@example.com",
-       "Telvarin account · Signed in with email"},
+       "vxm account · Signed in with email"},
       {"signed in with a name", true, "Ada Lovelace", true, "strip", "Ada Lovelace", "ada@example.com"},
       {"a record without a session", false, std::nullopt, false, "card", "", ""},
       {"signed out after closing the card", false, std::nullopt, true, "", "", ""},

@@ -2,7 +2,7 @@
 # The real vxm in an X server (run under x_harness.sh) with a fresh home:
 # after the first launch (which opens the sample) the next launch shows the
 # welcome window; About from the application menu keeps it with its version
-# text; Help ▸ vxm Help opens "Quirnel Pro Help"; Help ▸ Credits opens
+# text; Help ▸ vxm Help opens "vxm Help"; Help ▸ Credits opens
 # "Credits" with the file's first line; a second `vxm tq-quirnel://account`
 # shows Settings at Account; a sample card opens its document window; a
 # pending_crash.txt left in the state folder shows the Errors panel at the
@@ -90,7 +90,7 @@ echo "$text" | grep -q "Version 0.1 (1)" || fail "About shows: $text"
 # Help ▸ vxm Help (the Help menu's first item).
 open_menu "$welcome" 350
 xdotool key Down Return
-help=$(wait_window "^Quirnel Pro Help$") || fail "Help did not open the help window"
+help=$(wait_window "^vxm Help$") || fail "Help did not open the help window"
 text=$(read_until "$help" help "Getting Started" "Selection")
 echo "$text" | grep -q "Getting Started" || fail "help text: $text"
 echo "$text" | grep -q "Selection" || fail "help text: $text"
@@ -112,8 +112,8 @@ echo "$text" | grep -qiF "$first" || fail "Credits shows: $text"
 # A second launch with the account link: Settings at Account.
 "$vxm" tq-quirnel://account > "$out/vxm-second.out" 2>&1 || fail "the second launch failed"
 settings=$(wait_window "^Settings$") || fail "the link did not open Settings"
-text=$(read_until "$settings" settings "Telvarin account")
-echo "$text" | grep -q "Telvarin account" || fail "Settings shows: $text"
+text=$(read_until "$settings" settings "vxm account")
+echo "$text" | grep -q "vxm account" || fail "Settings shows: $text"
 timeout 10 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key Escape || true
 sleep 0.5

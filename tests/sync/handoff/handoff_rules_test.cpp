@@ -252,7 +252,7 @@ TEST(HandoffReceive, TargetsNamesAndMatching) {
   EXPECT_FALSE(VXMHandoffReceiving::findOpenDocument({"Report.PDF ", std::nullopt, "%PDF x", false, 0}, open));
   EXPECT_FALSE(VXMHandoffReceiving::findOpenDocument({"", std::nullopt, std::nullopt, false, 0}, open));
   EXPECT_EQ(VXMHandoffReceiving::notAvailableText(""),
-            "The document could not be opened here: it is not in Quirnel Pro’s Cloud folder, and it could not be sent "
+            "The document could not be opened here: it is not in the Cloud folder, and it could not be sent "
             "directly from your other device.");
 }
 
