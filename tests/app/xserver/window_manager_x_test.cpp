@@ -135,8 +135,14 @@ TEST_P(WindowManagerRoads, TextTypedThenCtrlOOpensThePanelAndTheTextIsSaved) {
   // The Open panel shows and the program lives on.
   ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, "^Open") || !vxm.running(); }, 60s)) << vxm.output();
   ASSERT_TRUE(vxm.running()) << "vxm ended with the Open panel's opening\n" << vxm.output();
-  ASSERT_TRUE(wmx_visible(vxm, "^Open")) << vxm.output();
-  if (road.bubble) EXPECT_FALSE(wmx_visible(vxm, road.bubble)) << "the bubble closed as the panel took the keyboard";
+  // The window manager framing the panel (and the bubble's closing restacking
+  // the windows) can leave it unmapped for a moment: it comes back.
+  ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, "^Open"); }, 30s))
+      << "the Open panel went by itself\n" << vxm.output();
+  if (road.bubble) {
+    EXPECT_TRUE(waitUntil([&] { return !wmx_visible(vxm, road.bubble); }, 30s))
+        << "the bubble closed as the panel took the keyboard";
+  }
   vxm.run({"xdotool", "key", "--clearmodifiers", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !wmx_visible(vxm, "^Open") || !vxm.running(); }, 60s));
   ASSERT_TRUE(vxm.running()) << "vxm ended with the Open panel's closing\n" << vxm.output();
