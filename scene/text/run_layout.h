@@ -56,6 +56,10 @@ bool shapes_alike(const TextRun& a, const TextRun& b);
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
                                   double pen);
 
+// Where an upright character's origin lies down its em of a vertical line:
+// the middle of the font's ascent-to-descent box sits at the em's middle.
+double upright_lead(const gfx::Font& font);
+
 // Fits each length group of a laid-out chunk to its textLength.
 void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out);
 

@@ -71,10 +71,8 @@ bool is_cursive(uint32_t cp) {
 // drawn turned a quarter clockwise): each takes an em down the line,
 // centred across it, and its glyphs turn back a quarter.
 void set_upright(LaidRun& out, double pen) {
-  // One em down the line, the glyph's ascent share of it above its middle.
-  const gfx::FontMetrics m = out.font.metrics();
-  const double height = out.font.size, full = m.descent - m.ascent;
-  const double ascent = full > 0 ? -m.ascent / full * height : height * 0.8;
+  const double height = out.font.size;
+  const double lead = upright_lead(out.font);
   if (out.glyphs.empty() || !(height > 0)) return;
   // The clusters in order of their pen positions, each with its advance.
   std::vector<size_t> order(out.glyphs.size());
@@ -86,7 +84,7 @@ void set_upright(LaidRun& out, double pen) {
     advance = next - clusterX;
     for (size_t o = from; o < to; ++o) {
       LaidGlyph& g = out.glyphs[order[o]];
-      g.x = at + ascent;
+      g.x = at + lead;
       g.y = advance / 2;
     }
     at += height;
@@ -103,6 +101,13 @@ void set_upright(LaidRun& out, double pen) {
 }
 
 }  // namespace
+
+double upright_lead(const gfx::Font& font) {
+  const gfx::FontMetrics m = font.metrics();
+  const double height = font.size, full = m.descent - m.ascent;
+  // The middle of the font's ascent-to-descent box sits at the middle of the em.
+  return full > 0 ? height / 2 - (m.ascent + m.descent) / 2 : height * 0.8;
+}
 
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
   std::vector<DecorationRect> out;

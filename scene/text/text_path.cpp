@@ -225,13 +225,8 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     }
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     const bool upright = chunk.runs[ri].upright;
-    double lead = 0;
-    if (upright) {
-      // As the straight line sets it: the ascent's share of an em before the origin.
-      const gfx::FontMetrics fm = laid.font.metrics();
-      const double full = fm.descent - fm.ascent;
-      lead = full > 0 ? -fm.ascent / full * laid.font.size : laid.font.size * 0.8;
-    }
+    // As the straight line sets it, the origin this far down the em.
+    const double lead = upright ? upright_lead(laid.font) : 0;
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
