@@ -72,7 +72,6 @@ bool is_cursive(uint32_t cp) {
 // centred across it, and its glyphs turn back a quarter.
 void set_upright(LaidRun& out, double pen) {
   const double height = out.font.size;
-  const double lead = upright_lead(out.font);
   if (out.glyphs.empty() || !(height > 0)) return;
   // The clusters in order of their pen positions, each with its advance.
   std::vector<size_t> order(out.glyphs.size());
@@ -82,6 +81,8 @@ void set_upright(LaidRun& out, double pen) {
   size_t begin = 0;
   auto place = [&](size_t from, size_t to, double next) {
     advance = next - clusterX;
+    // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
+    const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
     for (size_t o = from; o < to; ++o) {
       LaidGlyph& g = out.glyphs[order[o]];
       g.x = at + lead;
@@ -118,7 +119,10 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
   const double ulThick = m.underlineDeclared ? m.underlineThickness : 0.0625 * size;
   const double soPos = m.strikeoutDeclared ? m.strikeoutPosition : 0.35 * m.ascent;
   const double soThick = m.strikeoutDeclared ? m.strikeoutThickness : 0.0625 * size;
-  const double y = -laid.shift;
+  // Upright characters stand centred across a vertical line: their lines
+  // lie where those of the line's characters on their sides do, whose
+  // central baseline the line is set on.
+  const double y = -laid.shift + (run.upright ? baseline_drop(kBaselineCentral, laid.font) : 0);
   auto line = [&](int32_t bit, double centre, double thickness) {
     const double t = thickness > 0 ? thickness : 1;
     out.push_back({gfx::Rect::LTRB(laid.start, centre - t / 2, laid.end, centre + t / 2), bit});
@@ -331,7 +335,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   std::vector<size_t> pieceOf;  // piece index of every collected run
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
-    engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
+    engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
+                 run.upright);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;

@@ -225,16 +225,15 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     }
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     const bool upright = chunk.runs[ri].upright;
-    // As the straight line sets it, the origin this far down the em.
-    const double lead = upright ? upright_lead(laid.font) : 0;
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
       rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
       if (upright) {
         rec.upright = true;
-        rec.lead = lead;
-        rec.x = g.x - lead;
+        // As the straight line sets it, the origin this far down the em.
+        rec.lead = upright_lead(font);
+        rec.x = g.x - rec.lead;
         rec.y = g.y;
       }
       if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
