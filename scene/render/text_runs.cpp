@@ -589,13 +589,32 @@ bool has_text_path(const Node& el) {
 
 namespace {
 
-// The path a textPath lays its text on: an element of this document, named
-// by a fragment ("#id"); any other reference names no path of ours.
+// The element a textPath names by a fragment ("#id"); any other reference
+// names no path of ours.
 const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
   std::string_view href = href_of(textPath);
   while (!href.empty() && (href.front() == ' ' || href.front() == '\t' || href.front() == '\n')) href.remove_prefix(1);
   if (href.size() < 2 || href[0] != '#') return nullptr;
   return lookup_id(ctx, href.substr(1));
+}
+
+// The path a textPath lays its text on, in the text's user space, and its
+// box: the path data of its own "path" attribute, read up to an error, when
+// that gives at least one command; else the element it names, under that
+// element's transform. False when neither gives a path of some length.
+bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box) {
+  PathData own;
+  if (const Attr* a = textPath.find_attr("path")) parse_path(a->value, own);
+  if (!own.cmds.empty()) {
+    geom = TextPathGeom::from_path_data(own, 0);
+    if (box) *box = path_bounds(own);
+  } else {
+    const Node* ref = text_path_target(ctx, textPath);
+    if (!ref) return false;
+    geom = text_path_geom(*ref);
+    if (box) *box = path_bounds(node_path(*ref));
+  }
+  return geom.length > 0;
 }
 
 // The chunk's text, white space handled, ends in a space (a chunk without
@@ -659,20 +678,15 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (i == n) break;
     // A textPath whose path is missing or unusable shows nothing.
     const Node& tp = el.children[i];
-    const Node* ref = text_path_target(ctx, tp);
-    if (!ref) continue;
-    const TextPathGeom geom = text_path_geom(*ref);
-    if (!(geom.length > 0)) continue;
+    TextPathGeom geom;
+    Rect pathBox;
+    if (!text_path_geometry(ctx, tp, geom, &pathBox)) continue;
     flush(false);
     Style tps = resolve_style(s, tp, length_basis(ctx));
     // A baseline the textPath names itself is set by its path options.
     if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
-    Rect pathBox;
-    if (!ctx.wireframe) {
-      pathBox = path_bounds(node_path(*ref));
-      if (!pathBox.empty()) ctx.paintBox = &pathBox;
-    }
+    if (!ctx.wireframe && !pathBox.empty()) ctx.paintBox = &pathBox;
     std::vector<TextChunk> pieces;
     int pathIndex = -1;
     double px = 0, py = 0;
@@ -840,8 +854,8 @@ bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk
   LoneText lone;
   if (!lone_text(document, T, true, lone)) return false;
   // The first textPath is the first laid on its path when its path is usable.
-  const Node* ref = text_path_target(lone.ctx, *first);
-  if (!ref || !(text_path_geom(*ref).length > 0)) return false;
+  TextPathGeom firstGeom;
+  if (!text_path_geometry(lone.ctx, *first, firstGeom, nullptr)) return false;
   lone.ctx.wireframe = true;  // paints do not move a glyph
   const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
   bool found = false;

@@ -86,6 +86,8 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
 // that declared it, or in the colour of the run's fill, else of its stroke,
 // else black.
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
+// The same for a decoration line of the given bit bent into a path.
+void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path);
 
 // How high above the alphabetic baseline a TextBaseline of a font lies (the
 // text drops by it to set that baseline on the chunk's): from the font's
