@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include <unicode/uchar.h>
+
 #include "gfx/path_effects.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
@@ -275,12 +277,13 @@ size_t utf16_units(const std::string& t, size_t b, size_t e) {
 }
 
 
-// A character set upright in a vertical line of mixed orientation: the
-// ideographs, kana, hangul and the full-width forms.
+// A character set upright in a vertical line of mixed orientation: one
+// whose Unicode vertical orientation is upright (ideographs, kana, hangul,
+// emoji and the full-width forms among others), or upright in a form of its
+// own or turned (the punctuation of those scripts, which the font's
+// vertical forms show).
 bool upright_in_mixed(uint32_t cp) {
-  return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
-         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-         (cp >= 0x20000 && cp <= 0x3FFFF);
+  return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_VERTICAL_ORIENTATION) != U_VO_ROTATED;
 }
 
 // The code point at byte i of UTF-8 text.

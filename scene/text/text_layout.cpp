@@ -11,6 +11,7 @@
 #include "scene/text/color_glyphs.h"
 #include "scene/text/run_layout.h"
 #include "scene/text/shaper.h"
+#include "scene/text/svg_glyphs.h"
 
 namespace svgscene {
 
@@ -166,9 +167,9 @@ void draw_bitmap_glyphs(gfx::Canvas& canvas, const gfx::GlyphRun& run, const gfx
   if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
 }
 
-// Draws glyph runs offset by origin. Glyphs with colour layers show their
-// layers in palette colours when filling, and colour bitmap glyphs their
-// pictures; everything else draws as outlines.
+// Draws glyph runs offset by origin. Glyphs with SVG content show it when
+// filling, glyphs with colour layers their layers in palette colours, and
+// colour bitmap glyphs their pictures; everything else draws as outlines.
 // A dashed stroke strokes the dashes of the outlines.
 void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
                gfx::Point origin, bool filling, const TextRun& textRun) {
@@ -178,6 +179,18 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     if (!filling && !textRun.dashIntervals.empty()) {
       stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun.dashIntervals, textRun.dashPhase);
       continue;
+    }
+    if (filling && has_svg_glyphs(run.typeface.get())) {
+      gfx::GlyphRun rest = run;
+      rest.glyphs.clear();
+      rest.positions.clear();
+      for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i)
+        if (!draw_svg_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint)) {
+          rest.glyphs.push_back(run.glyphs[i]);
+          rest.positions.push_back(run.positions[i]);
+        }
+      if (rest.glyphs.empty()) continue;
+      run = std::move(rest);
     }
     if (filling && has_bitmap_glyphs(run.typeface.get())) {
       draw_bitmap_glyphs(canvas, run, paint);
