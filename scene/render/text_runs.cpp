@@ -576,6 +576,7 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
   for (size_t c = chunks.size(); c-- > 0;) {
     std::vector<TextRun>& runs = chunks[c].runs;
     for (size_t r = runs.size(); r-- > 0;) {
+      if (runs[r].hidden) continue;  // shows nothing: the space before it ends the line
       if (runs[r].preserveSpace) return;
       std::string& t = runs[r].text;
       while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
@@ -683,7 +684,20 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     const Node& tp = el.children[i];
     TextPathGeom geom;
     Rect pathBox;
-    if (!text_path_geometry(ctx, tp, geom, &pathBox)) continue;
+    if (!text_path_geometry(ctx, tp, geom, &pathBox)) {
+      // Its characters show nothing, yet the white space on either side of
+      // them stays apart.
+      if (index >= 0) {
+        TextRun run;
+        append_character_data(tp, run.text);
+        run.text = decode_xml_entities(run.text);
+        run.preserveSpace = s.preserveSpace;
+        run.hidden = true;
+        chunks[static_cast<size_t>(index)].runs.push_back(std::move(run));
+        if (ctx.spanSources) ctx.spanSources->push_back(&tp);
+      }
+      continue;
+    }
     flush(false);
     Style tps = resolve_style(s, tp, length_basis(ctx));
     // A baseline the textPath names itself is set by its path options.

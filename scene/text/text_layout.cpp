@@ -337,7 +337,11 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk) {
   std::vector<std::string> texts;
   texts.reserve(chunk.runs.size());
   bool prevSpace = chunk.afterSpace;
-  for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+  for (const TextRun& r : chunk.runs) {
+    texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+    // Hidden characters part the white space on either side of them.
+    if (r.hidden) prevSpace = false;
+  }
   return texts;
 }
 
@@ -346,7 +350,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   pen += run.dx;
   out.start = out.end = pen;
   out.rotate = run.rotate;
-  if (normalized.empty()) return out;
+  if (normalized.empty() || run.hidden) return out;
   std::string text = normalized;
   out.visible = true;
   apply_text_transform(text, run.textTransform);
@@ -405,7 +409,7 @@ bool shapes_alike(const TextRun& a, const TextRun& b) {
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
          a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
-         a.upright == b.upright &&
+         a.upright == b.upright && !a.hidden && !b.hidden &&
          a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
 }
 
@@ -623,7 +627,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
           r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup ||
-          chunk.vertical)
+          r.hidden || chunk.vertical)
         simple = false;
     struct RunDraw {
       const TextRun* run;
