@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,6 +72,7 @@ std::shared_ptr<const SvgTable> svg_table(const gfx::Typeface* typeface) {
 struct ParsedDocument {
   std::mutex mutex;
   std::unique_ptr<Scene> scene;
+  bool contextPaint = false;  // it paints with context-fill or context-stroke
 };
 
 std::shared_ptr<ParsedDocument> parsed_document(uint32_t typefaceId, const SvgTable& table,
@@ -84,7 +87,10 @@ std::shared_ptr<ParsedDocument> parsed_document(uint32_t typefaceId, const SvgTa
   }
   auto parsed = std::make_shared<ParsedDocument>();
   const std::string text = svg_glyph_document_text(table.bytes, doc);
-  if (!text.empty()) parsed->scene = std::make_unique<Scene>(parse_svg(prepare_svg(text).text));
+  if (!text.empty()) {
+    parsed->scene = std::make_unique<Scene>(parse_svg(prepare_svg(text).text));
+    parsed->contextPaint = text.find("context-") != std::string::npos;
+  }
   std::lock_guard<std::mutex> lock(*mutex);
   if (cache->size() >= kMaxCachedSvgDocuments) cache->clear();
   return cache->emplace(key, std::move(parsed)).first->second;
@@ -96,8 +102,8 @@ thread_local bool recordingSvgGlyph = false;
 // The glyph's content drawn into a picture in font units: the element of
 // the document with the id "glyph" and the glyph's number, with its
 // ancestors' effects; the root's viewBox, when it has one, fitted into the
-// em square.
-gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph) {
+// em square. context-fill takes the colour given (context-stroke is none).
+gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill, bool& byColour) {
   std::shared_ptr<const SvgTable> table = svg_table(&typeface);
   const SvgGlyphDocument* doc = nullptr;
   for (const SvgGlyphDocument& d : table->documents)
@@ -109,6 +115,7 @@ gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph) {
   std::shared_ptr<ParsedDocument> parsed = parsed_document(typeface.uniqueId(), *table, *doc);
   std::lock_guard<std::mutex> lock(parsed->mutex);
   if (!parsed->scene) return nullptr;
+  byColour = parsed->contextPaint;
   const Node* root = findSvgRoot(parsed->scene->root());
   const Node* el = find_element_by_id(parsed->scene->root(), "glyph" + std::to_string(glyph));
   if (!root || !el || !el->is_element()) return nullptr;
@@ -121,6 +128,10 @@ gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph) {
     canvas->concat(to_skmatrix(viewbox_fit(vb[0], vb[1], vb[2], vb[3], upem, upem,
                                            parse_preserve_aspect_ratio(root->attr("preserveAspectRatio")))));
   SceneRenderer renderer(parsed->scene.get());
+  auto context = std::make_shared<ContextPaints>();
+  context->fill.none = false;
+  context->fill.color = fill;
+  renderer.contextPaints = std::move(context);
   const std::unordered_set<uint64_t> only{el->nid};
   recordingSvgGlyph = true;
   renderer.draw(canvas, Rect{1, 1, 0, 0}, el == root ? nullptr : &only, el == root ? 0 : 2);
@@ -162,26 +173,38 @@ std::string svg_glyph_document_text(const std::vector<uint8_t>& table, const Svg
 
 bool has_svg_glyphs(const gfx::Typeface* typeface) { return !svg_table(typeface)->documents.empty(); }
 
-gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph) {
+gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill) {
   if (recordingSvgGlyph || glyph > 0xFFFF || !has_svg_glyphs(&typeface)) return nullptr;
+  // Pictures of content that paints with the text's colour are kept per colour.
   static std::mutex* mutex = new std::mutex();
-  static auto* cache = new std::unordered_map<uint64_t, gfx::PictureRef>();
-  const uint64_t key = uint64_t(typeface.uniqueId()) << 32 | glyph;
+  static auto* cache = new std::map<std::tuple<uint32_t, uint32_t, uint32_t>, gfx::PictureRef>();
+  static auto* contextual = new std::unordered_set<uint64_t>();  // glyphs whose pictures take the colour
+  const uint64_t id = uint64_t(typeface.uniqueId()) << 32 | glyph;
+  auto key = [&](bool byColour) { return std::tuple{typeface.uniqueId(), glyph, byColour ? fill : 0u}; };
   {
     std::lock_guard<std::mutex> lock(*mutex);
-    auto it = cache->find(key);
+    auto it = cache->find(key(contextual->count(id) != 0));
     if (it != cache->end()) return it->second;
   }
-  gfx::PictureRef picture = record_glyph(typeface, glyph);
+  bool byColour = false;
+  gfx::PictureRef picture = record_glyph(typeface, glyph, fill, byColour);
   std::lock_guard<std::mutex> lock(*mutex);
-  if (cache->size() >= kMaxCachedSvgGlyphs) cache->clear();
-  return cache->emplace(key, std::move(picture)).first->second;
+  if (cache->size() >= kMaxCachedSvgGlyphs) {
+    cache->clear();
+    contextual->clear();
+  }
+  if (byColour) contextual->insert(id);
+  return cache->emplace(key(byColour), std::move(picture)).first->second;
 }
 
 bool draw_svg_glyph(gfx::Canvas& canvas, const gfx::Typeface& typeface, uint32_t glyph, double size, double scaleX,
                     gfx::Point at, const gfx::Paint& paint) {
   if (!(size > 0) || !std::isfinite(size)) return false;
-  const gfx::PictureRef picture = svg_glyph_picture(typeface, glyph);
+  const gfx::Color4f c = paint.color4f();
+  const uint32_t fill = 0xFF000000u | uint32_t(std::lround(std::clamp(c.r, 0.f, 1.f) * 255)) << 16 |
+                        uint32_t(std::lround(std::clamp(c.g, 0.f, 1.f) * 255)) << 8 |
+                        uint32_t(std::lround(std::clamp(c.b, 0.f, 1.f) * 255));
+  const gfx::PictureRef picture = svg_glyph_picture(typeface, glyph, fill);
   if (!picture) return false;
   const double s = size / (typeface.unitsPerEm() > 0 ? typeface.unitsPerEm() : 1000);
   const gfx::Matrix m =

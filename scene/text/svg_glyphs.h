@@ -40,14 +40,15 @@ std::string svg_glyph_document_text(const std::vector<uint8_t>& table, const Svg
 // once per typeface for the process).
 bool has_svg_glyphs(const gfx::Typeface* typeface);
 
-// The glyph's picture, in font units; null when the font has no SVG content
-// for it. Drawn inside another glyph's content (an SVG glyph whose
+// The glyph's picture, in font units, with context-fill in the colour fill
+// (opaque 0xAARRGGBB) and context-stroke none; null when the font has no SVG
+// content for it. Drawn inside another glyph's content (an SVG glyph whose
 // document sets text in an SVG font), glyphs have no picture.
-gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph);
+gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill = 0xFF000000u);
 
 // Draws the glyph's SVG content at `at` (the pen on the baseline) at a font
-// size, its width times scaleX, by the opacity of paint; false when it has
-// none (the glyph then draws as its outline).
+// size, its width times scaleX, by the opacity of paint, context-fill in
+// its colour; false when it has none (the glyph then draws as its outline).
 bool draw_svg_glyph(gfx::Canvas& canvas, const gfx::Typeface& typeface, uint32_t glyph, double size, double scaleX,
                     gfx::Point at, const gfx::Paint& paint);
 
