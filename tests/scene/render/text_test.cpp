@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -1127,4 +1128,76 @@ TEST(TextFontsThroughFontconfig, SizeWeightAndStyleSetTheirAxes) {
   sans.familyList = "Noto Sans";
   sans.size = 40;  // no optical-size axis: the font as it is
   EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
+}
+
+namespace {
+
+// The box font of the fixtures (A to D filled boxes, 2048 units to the em)
+// under "test:box" while a test runs.
+class BoxFontText : public testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/box_font.ttf");
+    ASSERT_TRUE(tf);
+    TextEngine::register_typeface("test:box", tf);
+  }
+  void TearDown() override { TextEngine::unregister_typefaces("test:box"); }
+
+  static std::vector<uint32_t> pixels(const std::string& body, int w = 200, int h = 200) {
+    auto r = render_svg("<svg xmlns='http://www.w3.org/2000/svg' font-family='test:box'>" + body + "</svg>", w, h);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px.push_back(r.at(x, y));
+    return px;
+  }
+  static int inked(const std::vector<uint32_t>& px) {
+    return static_cast<int>(std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) > 128; }));
+  }
+};
+
+}  // namespace
+
+// A textPath's own path data comes before the path it names; path data that
+// gives no command leaves the named path in its place.
+TEST_F(BoxFontText, ATextPathsOwnPathDataComesFirst) {
+  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/><path id='low' d='M 10 180 H 190'/></defs>";
+  auto on = [&](const std::string& attrs) {
+    return pixels(defs + "<text font-size='40'><textPath " + attrs + ">ABC</textPath></text>");
+  };
+  const std::vector<uint32_t> named = on("href='#line'");
+  ASSERT_GT(inked(named), 1000);
+  EXPECT_NE(named, on("href='#low'"));
+  EXPECT_EQ(on("path='M 10 120 H 190'"), named);
+  EXPECT_EQ(on("path='M 10 120 H 190' href='#low'"), named);
+  EXPECT_EQ(on("path='q' href='#line'"), named);
+  EXPECT_EQ(inked(on("path='q'")), 0);
+}
+
+// With method stretch a glyph bends along the path: the box of A (39 by 68
+// pixels at size 100) on a circle of radius 30 fans out into a ring's sector
+// between radii 30 and 98 that the box's width spans at the inner edge
+// (about 5,650 pixels), where the aligned box keeps its 2,650.
+TEST_F(BoxFontText, StretchedGlyphsBendAlongThePath) {
+  const std::string arc = "<defs><path id='arc' d='M 70 100 A 30 30 0 0 1 130 100'/></defs>";
+  auto on = [&](const std::string& method) {
+    return pixels(arc + "<text font-size='100'><textPath href='#arc' " + method + ">A</textPath></text>");
+  };
+  const std::vector<uint32_t> aligned = on(""), stretched = on("method='stretch'");
+  EXPECT_EQ(on("method='align'"), aligned);
+  EXPECT_NEAR(inked(aligned), 2650, 150);
+  EXPECT_NEAR(inked(stretched), 5650, 400);
+  // Every stretched pixel lies in the ring.
+  int outside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 100);
+      outside += (stretched[size_t(y) * 200 + size_t(x)] >> 24) > 128 && (r < 28.5 || r > 99.5);
+    }
+  EXPECT_EQ(outside, 0);
+  // On a straight path both lay the glyph alike.
+  const std::string line = "<defs><path id='line' d='M 10 150 H 190'/></defs>";
+  auto straight = [&](const std::string& method) {
+    return inked(pixels(line + "<text font-size='100'><textPath href='#line' " + method + ">A</textPath></text>"));
+  };
+  EXPECT_NEAR(straight("method='stretch'"), straight(""), 40);
 }
