@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "gfx/canvas.h"
 #include "scene/geometry/element_geometry.h"
@@ -266,6 +268,7 @@ TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
   if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
   else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
   if (trimmed(tp.attr("method")) == "stretch") o.method = 1;
+  if (trimmed(tp.attr("spacing")) == "auto") o.autoSpacing = true;
   return o;
 }
 
@@ -276,6 +279,55 @@ std::pair<double, double> text_path_baseline_offset(int32_t baseline, double asc
   else if (baseline == 1) off = -ascent;
   return {off, -descent};
 }
+
+namespace {
+
+// Spacing auto: the distance along the path of each position of the line
+// (from the line's start at origin), such that the line through the glyphs'
+// middles, `middle` above the path, runs as far as the line does. That
+// line's length grows by middle times the turn of the path's tangent, in
+// steps of a sixteenth of the em; a step keeps between a quarter and four
+// times its length along the path, so a sharp corner neither stops nor
+// throws the text.
+std::function<double(double)> auto_spacing(const TextPathGeom& geom, const TextPathOpts& opts, double origin,
+                                           double lineLength, double middle, double size) {
+  if (!(lineLength > 0) || !std::isfinite(middle) || !std::isfinite(origin)) return nullptr;
+  const double step = std::max({size / 16, 0.01, lineLength / 20000});
+  auto angle_at = [&](double A, double& angle) {
+    const double B = opts.flip ? geom.length - A : A;
+    double x, y;
+    return B >= 0 && B <= geom.length && geom.point_at(B, x, y, angle);
+  };
+  auto along = std::make_shared<std::vector<double>>(1, origin);  // path distance at each step
+  auto line = std::make_shared<std::vector<double>>(1, 0.0);      // line length at each step
+  double A = origin, s = 0, before = 0;
+  bool haveBefore = angle_at(A, before);
+  while (s < lineLength && along->size() < 40000) {
+    double after = 0, ds = step;
+    const bool haveAfter = angle_at(A + step, after);
+    if (haveBefore && haveAfter) {
+      double turn = after - before;
+      while (turn > M_PI) turn -= 2 * M_PI;
+      while (turn < -M_PI) turn += 2 * M_PI;
+      ds = std::clamp(step + middle * turn, step / 4, step * 4);
+    }
+    A += step;
+    s += ds;
+    along->push_back(A);
+    line->push_back(s);
+    before = after;
+    haveBefore = haveAfter;
+  }
+  return [along, line](double u) {
+    if (u <= 0) return along->front() + u;
+    if (u >= line->back()) return along->back() + (u - line->back());
+    const size_t k = static_cast<size_t>(std::upper_bound(line->begin(), line->end(), u) - line->begin());
+    const double s0 = (*line)[k - 1], s1 = (*line)[k];
+    return (*along)[k - 1] + ((*along)[k] - (*along)[k - 1]) * (u - s0) / (s1 - s0);
+  };
+}
+
+}  // namespace
 
 int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, const TextPathGeom& geom,
                                const TextPathOpts& opts, std::vector<TextPathGlyph>* glyphsOut,
@@ -298,7 +350,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
-  double pen = 0, E = 0;
+  double pen = 0, E = 0, middle = 0;  // middle: the em box's middle above the path
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
   std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0);
@@ -309,6 +361,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     if (!haveE) {
       const gfx::FontMetrics m = laid.font.metrics();
       E = text_path_baseline_offset(opts.baseline, m.ascent, m.descent).first;
+      middle = -((m.ascent + m.descent) / 2 + E);
       haveE = true;
     }
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
@@ -334,6 +387,11 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.x < b.x; });
   const double T = pen;
   const double shift = chunk.anchor == 1 ? T / 2 : chunk.anchor == 2 ? T : 0;
+  const std::function<double(double)> along_path =
+      opts.autoSpacing ? auto_spacing(geom, opts, opts.startOffset - shift, T,
+                                      records.front().upright ? 0 : middle,  // upright: centred on the path
+                                      records.front().size)
+                       : nullptr;
   int painted = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     Record& m = records[i];
@@ -343,7 +401,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     if (i + 1 < records.size() && records[i + 1].run != m.run)
       x1 = std::min(x1, std::max(m.x, lines[static_cast<size_t>(m.run)].end));
     const double u = m.x + (x1 - m.x) / 2;
-    const double A = opts.startOffset - shift + u;
+    const double A = along_path ? along_path(u) : opts.startOffset - shift + u;
     const double B = opts.flip ? geom.length - A : A;
     TextPathGlyph rec;
     rec.run = m.run;
@@ -360,7 +418,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       rec.angle = angle;
       // Stretched, a glyph's points are carried onto the path one by one,
       // in pieces of a sixteenth of its em.
-      const PathBend bend{geom, opts.startOffset - shift, E, opts.flip};
+      const PathBend bend{geom, A - u, E, opts.flip};
       const double step = std::max(m.size / 16, 0.01);
       if (m.em && (canvas || outlinesOut)) {
         // The glyph at its line position (x, −shift), its middle moved onto

@@ -49,6 +49,11 @@ struct TextPathOpts {
   // middles (align), or bent along it, each point carried out along the
   // path's normal at its own distance (stretch).
   int32_t method = 0;  // 0 align, 1 stretch
+  // How far apart glyphs lie: by their advances along the path (exact), or
+  // along the line through their middles, parallel to the path (auto), so
+  // that on a curve they neither fan out on its outer side nor crowd on its
+  // inner one.
+  bool autoSpacing = false;
 };
 
 struct TextPathGlyph {

@@ -1201,3 +1201,34 @@ TEST_F(BoxFontText, StretchedGlyphsBendAlongThePath) {
   };
   EXPECT_NEAR(straight("method='stretch'"), straight(""), 40);
 }
+
+// With spacing auto glyphs lie apart by their advances along the line
+// through their middles (6 above the path at size 20: the em box runs from
+// 16 above to 4 below): on the outer side of a circle of radius 30 their
+// middles come closer by 30 / 36, on its inner side they go apart by 30 / 24;
+// on a straight path, and with spacing exact, they lie by their advances
+// (A 11.7 and B 12.7 wide: their middles 12.2 apart).
+TEST_F(BoxFontText, AutoSpacingKeepsTheGlyphsMiddlesApartByTheirAdvances) {
+  auto gap = [](const std::string& d, const std::string& spacing) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' font-family='test:box' font-size='20'>"
+                            "<path id='p' d='" + d + "'/><text id='t'><textPath href='#p' " + spacing +
+                            ">AB</textPath></text></svg>";
+    auto scene = rtest::make_scene(svg);
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    EXPECT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"),
+                                         paths, straight));
+    if (paths.size() != 1 || paths[0].glyphs.size() != 2) return -1.0;
+    return std::abs(paths[0].glyphs[1].distance - paths[0].glyphs[0].distance);
+  };
+  const double advances = (1200 + 1300) / 2048.0 * 20 / 2;
+  const std::string over = "M 70 100 A 30 30 0 0 1 130 100", under = "M 70 100 A 30 30 0 0 0 130 100";
+  const std::string line = "M 10 100 H 190";
+  EXPECT_NEAR(gap(over, ""), advances, 1e-6);
+  EXPECT_NEAR(gap(over, "spacing='exact'"), advances, 1e-6);
+  EXPECT_NEAR(gap(over, "spacing='auto'"), advances * 30 / 36, 0.15);
+  EXPECT_NEAR(gap(under, "spacing='auto'"), advances * 30 / 24, 0.15);
+  EXPECT_NEAR(gap(line, "spacing='auto'"), advances, 1e-6);
+  // Flipped to the other side of the path, the outer side is the inner one.
+  EXPECT_NEAR(gap(over, "spacing='auto' side='right'"), advances * 30 / 24, 0.15);
+}
