@@ -8,6 +8,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/font.h"
+#include "gfx/glyph_run.h"
 
 #include "scene/text/run_handlers.h"
 #include "scene/text/text_chunk.h"
@@ -76,6 +77,16 @@ struct DecorationRect {
   gfx::Rect rect;
   int32_t bit;
 };
+
+// Whether the typeface draws some glyphs in colour: SVG content, colour
+// layers or bitmap pictures.
+bool has_colour_glyphs(const gfx::Typeface* typeface);
+// Draws glyph runs offset by origin. Glyphs with SVG content show it when
+// filling, glyphs with colour layers their layers in palette colours, and
+// colour bitmap glyphs their pictures; everything else draws as outlines.
+// A dashed stroke strokes the dashes of the outlines.
+void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
+               gfx::Point origin, bool filling, const TextRun& textRun);
 
 // The decoration lines of a laid-out run in the order underline,
 // line-through, overline. Each is centred on the position the font gives

@@ -167,10 +167,15 @@ void draw_bitmap_glyphs(gfx::Canvas& canvas, const gfx::GlyphRun& run, const gfx
   if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
 }
 
-// Draws glyph runs offset by origin. Glyphs with SVG content show it when
-// filling, glyphs with colour layers their layers in palette colours, and
-// colour bitmap glyphs their pictures; everything else draws as outlines.
-// A dashed stroke strokes the dashes of the outlines.
+}  // namespace
+
+bool has_colour_glyphs(const gfx::Typeface* typeface) {
+  if (!typeface) return false;
+  if (has_svg_glyphs(typeface) || has_bitmap_glyphs(typeface)) return true;
+  auto tables = color_tables(typeface);
+  return tables && tables->hasColr;
+}
+
 void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
                gfx::Point origin, bool filling, const TextRun& textRun) {
   for (const gfx::GlyphRun& src : blob) {
@@ -231,6 +236,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
   }
 }
+
+namespace {
 
 }  // namespace
 

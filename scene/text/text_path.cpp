@@ -347,6 +347,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     bool upright = false;
     double lead = 0, y = 0;
     double rotate = 0;  // degrees the glyph turns about its origin, on top of the tangent
+    // Of a font with colour glyphs: the glyph, filled as the straight line
+    // fills it (its colour content turned to the path, not bent).
+    gfx::TypefaceRef colourFont;
+    uint32_t glyph = 0;
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
@@ -378,6 +382,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         rec.y = g.y;
       }
       if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
+      if (has_colour_glyphs(font.typeface.get())) {
+        rec.colourFont = font.typeface;
+        rec.glyph = g.glyph;
+      }
       if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
     }
@@ -420,30 +428,49 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       // in pieces of a sixteenth of its em.
       const PathBend bend{geom, A - u, E, opts.flip};
       const double step = std::max(m.size / 16, 0.01);
-      if (m.em && (canvas || outlinesOut)) {
+      if (canvas || outlinesOut) {
         // The glyph at its line position (x, −shift), its middle moved onto
         // the path point and turned to the tangent.
         const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
                                   gfx::Matrix::Translate(-u, m.upright ? 0 : E);
-        const gfx::Matrix onLine = gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
-                                   gfx::Matrix::RotateDeg(m.rotate) * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
+        const gfx::Matrix atOrigin = gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
+                                     gfx::Matrix::RotateDeg(m.rotate);
+        const gfx::Matrix onLine = atOrigin * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
         gfx::Path placed;
-        PathBend own = bend;
-        if (m.upright) own.across = 0;
-        if (opts.method != 1 || !own.bend(m.em->transformed(onLine), step, placed))
-          placed = m.em->transformed(along * onLine);
+        if (m.em) {
+          PathBend own = bend;
+          if (m.upright) own.across = 0;
+          if (opts.method != 1 || !own.bend(m.em->transformed(onLine), step, placed))
+            placed = m.em->transformed(along * onLine);
+        }
         if (canvas) {
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
+          // A glyph of a colour font (which may have no outline) fills as
+          // the straight line fills it, its colour content turned to the
+          // path, not bent; its stroke follows the outline.
+          auto fill_colour = [&] {
+            gfx::GlyphRun one;
+            one.typeface = m.colourFont;
+            one.size = m.size;
+            one.scaleX = m.scaleX;
+            one.glyphs.assign(1, m.glyph);
+            one.positions.assign(1, gfx::Point{0, 0});
+            canvas->save();
+            canvas->concat(along * atOrigin);
+            draw_blob(*canvas, {one}, run.fill, {0, 0}, true, run);
+            canvas->restore();
+          };
           bool any = false;
           for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass)
             for (int part = 0; part < 2; ++part) {
               const bool stroking = (part == 0) == run.strokeFirst;
-              if (!stroking && run.hasFill) {
-                canvas->drawPath(placed, run.fill);
+              if (!stroking && run.hasFill && (m.colourFont || m.em)) {
+                if (m.colourFont) fill_colour();
+                else canvas->drawPath(placed, run.fill);
                 any = true;
               }
-              if (stroking && run.hasStroke) {
+              if (stroking && run.hasStroke && m.em) {
                 stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
                 any = true;
               }
@@ -453,7 +480,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             rec.painted = true;
           }
         }
-        if (outlinesOut) {
+        if (outlinesOut && m.em) {
           PathData d = path_data_from_skpath(placed);
           if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
         }

@@ -14,6 +14,7 @@
 
 #include "gfx/data.h"
 #include "gfx/surface.h"
+#include "scene/render/test_util.h"
 #include "scene/text/svg_glyphs.h"
 #include "scene/text/text_layout.h"
 #include "text_test_util.h"
@@ -137,6 +138,13 @@ Drawn draw_text(const std::string& family, const std::string& text, double size,
   d.px.resize(size_t(w) * size_t(h));
   surface->readPixels(d.px.data(), size_t(w) * 4, 0, 0, w, h);
   return d;
+}
+
+uint64_t alpha_sum(rtest::Raster& r) {
+  uint64_t sum = 0;
+  for (int y = 0; y < r.surface->height(); ++y)
+    for (int x = 0; x < r.surface->width(); ++x) sum += r.at(x, y) >> 24;
+  return sum;
 }
 
 int inked(const Drawn& d) {
@@ -303,4 +311,29 @@ TEST_F(SvgGlyphFont, ContentThatUsesItsOwnFontEnds) {
   int apart = 0;  // pixels inked in one and not the other
   for (size_t i = 0; i < d.px.size(); ++i) apart += ((d.px[i] >> 24) > 128) != ((plain.px[i] >> 24) > 128);
   EXPECT_LT(apart, inked(plain) / 20);
+}
+
+// On a path a glyph's content is turned to the path with its box: A on a
+// path running down from (80, 20) at size 100 stands with its top to the
+// right, its square 30 to 80 down and 90 to 130 across; C, which has no
+// content, shows its outline on the path; an outline-only font keeps
+// drawing outlines there.
+TEST_F(SvgGlyphFont, OnAPathGlyphsShowTheirContentTurnedToThePath) {
+  auto on_path = [](const std::string& family, const std::string& text) {
+    return rtest::render_svg("<svg xmlns='http://www.w3.org/2000/svg'><path id='p' d='M 80 20 V 200'/>"
+                             "<text font-family='" + family + "' font-size='100'><textPath href='#p'>" + text +
+                             "</textPath></text></svg>", 160, 160);
+  };
+  auto a = on_path("test:svgfont", "A");
+  EXPECT_EQ(a.at(110, 55), 0xFF00FF00u);
+  EXPECT_EQ(a.at(92, 32), 0xFF00FF00u);
+  EXPECT_EQ(a.at(128, 78), 0xFF00FF00u);
+  for (auto [x, y] : {std::pair{87, 55}, {133, 55}, {110, 27}, {110, 83}, {70, 55}}) EXPECT_EQ(a.at(x, y), 0u) << x << "," << y;
+  EXPECT_EQ(a.result.textsDrawn, 1);
+  // C's box, 1000 units wide and 1400 high, covers 20 + 9.8 to 20 + 58.6
+  // down and 80 to 148 across.
+  auto c = on_path("test:svgfont", "C"), plain = on_path("test:boxfont", "C");
+  EXPECT_EQ(c.at(110, 55), 0xFF000000u);
+  EXPECT_EQ(plain.at(110, 55), 0xFF000000u);
+  EXPECT_EQ(alpha_sum(c), alpha_sum(plain));
 }
