@@ -102,8 +102,9 @@ thread_local bool recordingSvgGlyph = false;
 // The glyph's content drawn into a picture in font units: the element of
 // the document with the id "glyph" and the glyph's number, with its
 // ancestors' effects; the root's viewBox, when it has one, fitted into the
-// em square. context-fill takes the colour given (context-stroke is none).
-gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill, bool& byColour) {
+// em square. context-fill and context-stroke take the colours given (0: none).
+gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill, uint32_t stroke,
+                             bool& byColour) {
   std::shared_ptr<const SvgTable> table = svg_table(&typeface);
   const SvgGlyphDocument* doc = nullptr;
   for (const SvgGlyphDocument& d : table->documents)
@@ -129,8 +130,10 @@ gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph, uint
                                            parse_preserve_aspect_ratio(root->attr("preserveAspectRatio")))));
   SceneRenderer renderer(parsed->scene.get());
   auto context = std::make_shared<ContextPaints>();
-  context->fill.none = false;
+  context->fill.none = fill == 0;
   context->fill.color = fill;
+  context->stroke.none = stroke == 0;
+  context->stroke.color = stroke;
   renderer.contextPaints = std::move(context);
   const std::unordered_set<uint64_t> only{el->nid};
   recordingSvgGlyph = true;
@@ -173,21 +176,23 @@ std::string svg_glyph_document_text(const std::vector<uint8_t>& table, const Svg
 
 bool has_svg_glyphs(const gfx::Typeface* typeface) { return !svg_table(typeface)->documents.empty(); }
 
-gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill) {
+gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill, uint32_t stroke) {
   if (recordingSvgGlyph || glyph > 0xFFFF || !has_svg_glyphs(&typeface)) return nullptr;
   // Pictures of content that paints with the text's colour are kept per colour.
   static std::mutex* mutex = new std::mutex();
-  static auto* cache = new std::map<std::tuple<uint32_t, uint32_t, uint32_t>, gfx::PictureRef>();
+  static auto* cache = new std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, gfx::PictureRef>();
   static auto* contextual = new std::unordered_set<uint64_t>();  // glyphs whose pictures take the colour
   const uint64_t id = uint64_t(typeface.uniqueId()) << 32 | glyph;
-  auto key = [&](bool byColour) { return std::tuple{typeface.uniqueId(), glyph, byColour ? fill : 0u}; };
+  auto key = [&](bool byColour) {
+    return std::tuple{typeface.uniqueId(), glyph, byColour ? fill : 0u, byColour ? stroke : 0u};
+  };
   {
     std::lock_guard<std::mutex> lock(*mutex);
     auto it = cache->find(key(contextual->count(id) != 0));
     if (it != cache->end()) return it->second;
   }
   bool byColour = false;
-  gfx::PictureRef picture = record_glyph(typeface, glyph, fill, byColour);
+  gfx::PictureRef picture = record_glyph(typeface, glyph, fill, stroke, byColour);
   std::lock_guard<std::mutex> lock(*mutex);
   if (cache->size() >= kMaxCachedSvgGlyphs) {
     cache->clear();
@@ -198,13 +203,16 @@ gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph,
 }
 
 bool draw_svg_glyph(gfx::Canvas& canvas, const gfx::Typeface& typeface, uint32_t glyph, double size, double scaleX,
-                    gfx::Point at, const gfx::Paint& paint) {
+                    gfx::Point at, const gfx::Paint& paint, const gfx::Paint* stroke) {
   if (!(size > 0) || !std::isfinite(size)) return false;
-  const gfx::Color4f c = paint.color4f();
-  const uint32_t fill = 0xFF000000u | uint32_t(std::lround(std::clamp(c.r, 0.f, 1.f) * 255)) << 16 |
-                        uint32_t(std::lround(std::clamp(c.g, 0.f, 1.f) * 255)) << 8 |
-                        uint32_t(std::lround(std::clamp(c.b, 0.f, 1.f) * 255));
-  const gfx::PictureRef picture = svg_glyph_picture(typeface, glyph, fill);
+  auto opaque = [](const gfx::Paint& p) {
+    const gfx::Color4f c = p.color4f();
+    return 0xFF000000u | uint32_t(std::lround(std::clamp(c.r, 0.f, 1.f) * 255)) << 16 |
+           uint32_t(std::lround(std::clamp(c.g, 0.f, 1.f) * 255)) << 8 |
+           uint32_t(std::lround(std::clamp(c.b, 0.f, 1.f) * 255));
+  };
+  const gfx::PictureRef picture =
+      svg_glyph_picture(typeface, glyph, opaque(paint), stroke ? opaque(*stroke) : 0u);
   if (!picture) return false;
   const double s = size / (typeface.unitsPerEm() > 0 ? typeface.unitsPerEm() : 1000);
   const gfx::Matrix m =

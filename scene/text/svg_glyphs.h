@@ -41,15 +41,18 @@ std::string svg_glyph_document_text(const std::vector<uint8_t>& table, const Svg
 bool has_svg_glyphs(const gfx::Typeface* typeface);
 
 // The glyph's picture, in font units, with context-fill in the colour fill
-// (opaque 0xAARRGGBB) and context-stroke none; null when the font has no SVG
-// content for it. Drawn inside another glyph's content (an SVG glyph whose
-// document sets text in an SVG font), glyphs have no picture.
-gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill = 0xFF000000u);
+// and context-stroke in the colour stroke (opaque 0xAARRGGBB; 0: none);
+// null when the font has no SVG content for it. Drawn inside another glyph's
+// content (an SVG glyph whose document sets text in an SVG font), glyphs
+// have no picture.
+gfx::PictureRef svg_glyph_picture(const gfx::Typeface& typeface, uint32_t glyph, uint32_t fill = 0xFF000000u,
+                                  uint32_t stroke = 0);
 
 // Draws the glyph's SVG content at `at` (the pen on the baseline) at a font
 // size, its width times scaleX, by the opacity of paint, context-fill in
-// its colour; false when it has none (the glyph then draws as its outline).
+// its colour and context-stroke in the colour of stroke (none without it);
+// false when it has none (the glyph then draws as its outline).
 bool draw_svg_glyph(gfx::Canvas& canvas, const gfx::Typeface& typeface, uint32_t glyph, double size, double scaleX,
-                    gfx::Point at, const gfx::Paint& paint);
+                    gfx::Point at, const gfx::Paint& paint, const gfx::Paint* stroke = nullptr);
 
 }  // namespace svgscene

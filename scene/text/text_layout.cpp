@@ -181,6 +181,20 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
   for (const gfx::GlyphRun& src : blob) {
     gfx::GlyphRun run = src;
     for (gfx::Point& p : run.positions) p += origin;
+    if (!filling && has_svg_glyphs(run.typeface.get())) {
+      // A glyph with SVG content is that content: the text's stroke reaches
+      // it as its context-stroke, its outline is not stroked.
+      gfx::GlyphRun rest = run;
+      rest.glyphs.clear();
+      rest.positions.clear();
+      for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i)
+        if (!svg_glyph_picture(*run.typeface, run.glyphs[i])) {
+          rest.glyphs.push_back(run.glyphs[i]);
+          rest.positions.push_back(run.positions[i]);
+        }
+      if (rest.glyphs.empty()) continue;
+      run = std::move(rest);
+    }
     if (!filling && !textRun.dashIntervals.empty()) {
       stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun.dashIntervals, textRun.dashPhase);
       continue;
@@ -190,7 +204,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
       rest.glyphs.clear();
       rest.positions.clear();
       for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i)
-        if (!draw_svg_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint)) {
+        if (!draw_svg_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint,
+                            textRun.hasStroke ? &textRun.stroke : nullptr)) {
           rest.glyphs.push_back(run.glyphs[i]);
           rest.positions.push_back(run.positions[i]);
         }

@@ -446,10 +446,9 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         if (canvas) {
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
-          // A glyph of a colour font (which may have no outline) fills as
-          // the straight line fills it, its colour content turned to the
-          // path, not bent; its stroke follows the outline.
-          auto fill_colour = [&] {
+          // A glyph of a colour font (which may have no outline) is painted
+          // as the straight line paints it, turned to the path, not bent.
+          auto paint_colour = [&](bool filling) {
             gfx::GlyphRun one;
             one.typeface = m.colourFont;
             one.size = m.size;
@@ -458,7 +457,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             one.positions.assign(1, gfx::Point{0, 0});
             canvas->save();
             canvas->concat(along * atOrigin);
-            draw_blob(*canvas, {one}, run.fill, {0, 0}, true, run);
+            draw_blob(*canvas, {one}, filling ? run.fill : run.stroke, {0, 0}, filling, run);
             canvas->restore();
           };
           bool any = false;
@@ -466,12 +465,13 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             for (int part = 0; part < 2; ++part) {
               const bool stroking = (part == 0) == run.strokeFirst;
               if (!stroking && run.hasFill && (m.colourFont || m.em)) {
-                if (m.colourFont) fill_colour();
+                if (m.colourFont) paint_colour(true);
                 else canvas->drawPath(placed, run.fill);
                 any = true;
               }
-              if (stroking && run.hasStroke && m.em) {
-                stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
+              if (stroking && run.hasStroke && (m.colourFont || m.em)) {
+                if (m.colourFont) paint_colour(false);
+                else stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
                 any = true;
               }
             }

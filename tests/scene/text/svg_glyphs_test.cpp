@@ -119,7 +119,7 @@ struct Drawn {
   uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 Drawn draw_text(const std::string& family, const std::string& text, double size, double x, double y, int w, int h,
-                uint32_t colour = 0xFF000000u, double opacity = 1) {
+                uint32_t colour = 0xFF000000u, double opacity = 1, uint32_t stroke = 0) {
   TextEngine engine;
   TextChunk chunk;
   chunk.x = x;
@@ -130,6 +130,12 @@ Drawn draw_text(const std::string& family, const std::string& text, double size,
   chunk.runs[0].hasFill = true;
   chunk.runs[0].fill.setColor(colour);
   chunk.runs[0].fill.setAlphaf(static_cast<float>(opacity));
+  if (stroke) {
+    chunk.runs[0].hasStroke = true;
+    chunk.runs[0].stroke.setColor(stroke);
+    chunk.runs[0].stroke.setStyle(gfx::PaintStyle::Stroke);
+    chunk.runs[0].stroke.setStrokeWidth(1);
+  }
   auto surface = gfx::Surface::MakeRaster(w, h);
   surface->getCanvas()->clear(0);
   engine.draw_chunks(surface->getCanvas(), {chunk}, false);
@@ -241,12 +247,14 @@ class SvgGlyphFont : public testing::Test {
         // 0.5 above the baseline, in a viewBox of 100 units to the em.
         {A, A, "<svg " + ns + " viewBox='0 0 100 100' id='" + id(A) + "'>"
                "<rect x='10' y='-50' width='50' height='40' fill='#00ff00'/></svg>"},
-        // B: one glyph of a document that holds two, painted with the
-        // text's colour through a gradient of the document's definitions
-        // for its left half.
+        // B: one glyph of a document that holds two: its left half from a
+        // gradient of the document's definitions, its right half in the
+        // text's fill (context-fill), and below them a band in its stroke
+        // (context-stroke).
         {B, C, "<svg " + ns + "><defs><linearGradient id='g'><stop stop-color='#0000ff'/></linearGradient></defs>"
                "<g id='" + id(B) + "'><rect x='0' y='-1024' width='1024' height='512' fill='url(#g)'/>"
-               "<rect x='1024' y='-1024' width='1024' height='512' fill='context-fill'/></g>"
+               "<rect x='1024' y='-1024' width='1024' height='512' fill='context-fill'/>"
+               "<rect x='0' y='-400' width='2048' height='400' fill='context-stroke'/></g>"
                "<g id='other'/></svg>"},
         // D: text in this very font inside its own glyph.
         {D, D, gzipped("<svg " + ns + "><text id='" + id(D) + "' font-family='test:svgfont' font-size='2048'>D</text>"
@@ -284,16 +292,27 @@ TEST_F(SvgGlyphFont, GlyphsShowTheirContentInPlaceOfTheirOutlines) {
   EXPECT_NEAR(int(half.at(55, 50) >> 24), 128, 2);
 }
 
-// B paints its left half from the document's own gradient and its right
-// half in the text's colour (context-fill), each time in the colour of the
-// text drawing it; C, which its document does not draw, shows its outline.
+// B paints its left half from the document's own gradient, its right half
+// in the text's fill (context-fill) and its band in the text's stroke
+// (context-stroke, none without one, and its outline is not stroked), each
+// time in the colours of the text drawing it; C, which its document does not draw, shows its outline.
 TEST_F(SvgGlyphFont, ContextFillTakesTheTextsColour) {
   for (uint32_t colour : {0xFFFF0000u, 0xFF00FF00u}) {
     const Drawn b = draw_text("test:svgfont", "B", 100, 0, 80, 120, 100, colour);
     // The content spans 0.25 to 0.5 em above the baseline: 30 to 55 down.
     EXPECT_EQ(b.at(25, 42), 0xFF0000FFu);
     EXPECT_EQ(b.at(75, 42), colour);
-    EXPECT_EQ(b.at(75, 65), 0u);
+    EXPECT_EQ(b.at(75, 72), 0u);
+    // The band spans 0 to 0.195 em above the baseline: 60.5 to 80 down.
+    for (uint32_t stroke : {0xFF0000FFu, 0xFFFFFF00u}) {
+      const Drawn s = draw_text("test:svgfont", "B", 100, 0, 80, 120, 100, colour, 1, stroke);
+      EXPECT_EQ(s.at(40, 70), stroke);
+      EXPECT_EQ(s.at(75, 42), colour);
+      // Its outline (the box from 9.8 to 63.5 across, 12 to 80 down) is
+      // not stroked.
+      EXPECT_EQ(s.at(30, 12), 0u);
+      EXPECT_EQ(s.at(10, 20), 0u);
+    }
   }
   const Drawn c = draw_text("test:svgfont", "C", 100, 0, 80, 120, 100, 0xFFFF0000u);
   EXPECT_GT(inked(c), 200);
@@ -330,6 +349,14 @@ TEST_F(SvgGlyphFont, OnAPathGlyphsShowTheirContentTurnedToThePath) {
   EXPECT_EQ(a.at(128, 78), 0xFF00FF00u);
   for (auto [x, y] : {std::pair{87, 55}, {133, 55}, {110, 27}, {110, 83}, {70, 55}}) EXPECT_EQ(a.at(x, y), 0u) << x << "," << y;
   EXPECT_EQ(a.result.textsDrawn, 1);
+  // Stroked, its content takes the stroke as context-stroke, and its
+  // outline (across 80 to 148.4) is not stroked.
+  auto stroked = rtest::render_svg("<svg xmlns='http://www.w3.org/2000/svg'><path id='p' d='M 80 20 V 200'/>"
+                                   "<text font-family='test:svgfont' font-size='100' stroke='#0000ff'>"
+                                   "<textPath href='#p'>A</textPath></text></svg>", 160, 160);
+  EXPECT_EQ(stroked.at(110, 55), 0xFF00FF00u);
+  EXPECT_EQ(stroked.at(148, 55), 0u);
+  EXPECT_EQ(stroked.at(80, 55), 0u);
   // C's box, 1000 units wide and 1400 high, covers 20 + 9.8 to 20 + 58.6
   // down and 80 to 148 across.
   auto c = on_path("test:svgfont", "C"), plain = on_path("test:boxfont", "C");
