@@ -1132,16 +1132,22 @@ TEST(TextFontsThroughFontconfig, SizeWeightAndStyleSetTheirAxes) {
 
 namespace {
 
-// The box font of the fixtures (A to D filled boxes, 2048 units to the em)
-// under "test:box" while a test runs.
+// The box fonts of the fixtures (A to D filled boxes 1400 units high, 2048
+// units to the em) under "test:box" (ascent 1638, descent 410) and
+// "test:boxtall" (1800 and 600) while a test runs.
 class BoxFontText : public testing::Test {
  protected:
   void SetUp() override {
-    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/box_font.ttf");
-    ASSERT_TRUE(tf);
-    TextEngine::register_typeface("test:box", tf);
+    for (auto [name, file] : {std::pair{"test:box", "box_font.ttf"}, {"test:boxtall", "box_font_tall.ttf"}}) {
+      gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/" + file);
+      ASSERT_TRUE(tf) << file;
+      TextEngine::register_typeface(name, tf);
+    }
   }
-  void TearDown() override { TextEngine::unregister_typefaces("test:box"); }
+  void TearDown() override {
+    TextEngine::unregister_typefaces("test:box");
+    TextEngine::unregister_typefaces("test:boxtall");
+  }
 
   static std::vector<uint32_t> pixels(const std::string& body, int w = 200, int h = 200) {
     auto r = render_svg("<svg xmlns='http://www.w3.org/2000/svg' font-family='test:box'>" + body + "</svg>", w, h);
@@ -1231,4 +1237,31 @@ TEST_F(BoxFontText, AutoSpacingKeepsTheGlyphsMiddlesApartByTheirAdvances) {
   EXPECT_NEAR(gap(line, "spacing='auto'"), advances, 1e-6);
   // Flipped to the other side of the path, the outer side is the inner one.
   EXPECT_NEAR(gap(over, "spacing='auto' side='right'"), advances * 30 / 24, 0.15);
+}
+
+// An upright character of a vertical line centres the font's ascent-to-
+// descent box in its em, on a straight line and on a path alike: at size 100
+// the tall font's box (87.9 above the baseline, 29.3 below) puts the
+// baseline 79.3 down the em, so A's box (68.4 high) inks rows 21 to 89 of a
+// line from y 10; the ascent's share of the em would put it 4.3 higher.
+TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
+  auto rows = [&](const std::string& body) {
+    const std::vector<uint32_t> px = pixels(body, 120, 200);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 120; ++x)
+        if ((px[size_t(y) * 120 + size_t(x)] >> 24) > 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return std::pair{top, bottom};
+  };
+  const std::string style = "font-family='test:boxtall' font-size='100' writing-mode='tb' text-orientation='upright'";
+  const auto straight = rows("<text x='60' y='10' " + style + ">A</text>");
+  EXPECT_NEAR(straight.first, 21, 1);
+  EXPECT_NEAR(straight.second, 89, 1);
+  const auto onPath =
+      rows("<defs><path id='p' d='M 60 10 V 200'/></defs><text " + style + "><textPath href='#p'>A</textPath></text>");
+  EXPECT_NEAR(onPath.first, straight.first, 1);
+  EXPECT_NEAR(onPath.second, straight.second, 1);
 }
