@@ -126,6 +126,23 @@ ImageFilter::ImageFilter(std::vector<ImageFilterRef> inputs, const Rect* crop) :
 
 ImageFilter::~ImageFilter() = default;
 
+IRect ImageFilter::cropBox(const Mapping& m) const {
+  IRect box = unboundedRect();
+  if (hasCrop_) box = box.intersected(m.rect(crop_));
+  if (hasBound_) box = box.intersected(m.rect(bound_));
+  return box;
+}
+
+ImageFilterRef ImageFilter::Bounded(ImageFilterRef filter, const Rect& bound) {
+  if (!filter || !bound.isFinite()) return filter;
+  if (filter.use_count() != 1) return MakeOffset(0, 0, std::move(filter), &bound);
+  // Held by no one else: nodes are made non-const by their factories.
+  auto* node = const_cast<ImageFilter*>(filter.get());
+  node->bound_ = bound.sorted();
+  node->hasBound_ = true;
+  return filter;
+}
+
 IRect ImageFilter::onOutputBounds(const Mapping&, const std::vector<IRect>& in) const {
   IRect r;
   for (const IRect& b : in) r = r.joined(b);
@@ -184,7 +201,7 @@ void forward_bounds(std::vector<GraphNode>& nodes, const ImageFilter::Mapping& m
     in.clear();
     for (int k : n.inputs) in.push_back(nodes[size_t(k)].bounds);
     IRect b = n.filter->onOutputBounds(m, in);
-    if (n.filter->hasCrop()) b = b.intersected(m.rect(n.filter->crop()));
+    if (n.filter->hasCrop() || n.filter->hasBound()) b = b.intersected(n.filter->cropBox(m));
     n.bounds = b.intersected(unboundedRect());
   }
 }
@@ -465,15 +482,19 @@ class TileFilter final : public ImageFilter {
  public:
   TileFilter(const Rect& src, const Rect& dst, ImageFilterRef in)
       : ImageFilter({std::move(in)}, nullptr), src_(src.sorted()), dst_(dst.sorted()) {}
-  IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
-    if (in[0].intersected(m.rect(src_)).isEmpty()) return {};
-    return m.rect(dst_);
+  // The device boxes of src and dst, cut to the bound's.
+  IRect box(const Mapping& m, const Rect& r) const {
+    return hasBound() ? m.rect(r).intersected(m.rect(bound())) : m.rect(r);
   }
-  IRect onInputRect(const Mapping& m, const IRect&, size_t) const override { return m.rect(src_); }
+  IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
+    if (in[0].intersected(box(m, src_)).isEmpty()) return {};
+    return box(m, dst_);
+  }
+  IRect onInputRect(const Mapping& m, const IRect&, size_t) const override { return box(m, src_); }
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     FilterPixels p = makePixels(out);
-    IRect s = m.rect(src_);
-    IRect d = m.rect(dst_).intersected(out);
+    IRect s = box(m, src_);
+    IRect d = box(m, dst_).intersected(out);
     if (s.isEmpty()) return p;
     const FilterPixels& src = *in[0];
     auto wrap = [](int v, int origin, int n) {

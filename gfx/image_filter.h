@@ -17,6 +17,9 @@
 // heights by the root mean square of its diagonal.
 //
 // Every node may carry a crop rectangle: its output is transparent outside it.
+// A node may also be bounded (Bounded): its crop box is then the device box
+// of its crop cut to the device box of the bound, so that under a turn or
+// shear a crop is cut to a region along the device axes, as both are drawn.
 // The factories answer null for arguments that cannot make a filter (negative
 // or non-finite sizes, kernels of the wrong length); evaluation never throws
 // and bounds its work by the pixels it is asked for.
@@ -147,7 +150,8 @@ class ImageFilter {
                                   const Rect* crop = nullptr);
   // The inputs composited source-over in order.
   static ImageFilterRef MakeMerge(std::vector<ImageFilterRef> inputs, const Rect* crop = nullptr);
-  // The part of the input inside src repeated to fill dst.
+  // The part of the input inside src repeated to fill dst (bounded: the
+  // device boxes of both cut to the bound's).
   static ImageFilterRef MakeTile(const Rect& src, const Rect& dst, ImageFilterRef input);
   // kernel holds width·height weights, row by row (at most
   // kMaxConvolutionCells); target is the kernel cell over the output pixel;
@@ -186,6 +190,10 @@ class ImageFilter {
   static ImageFilterRef MakeShader(ShaderRef shader, bool dither, const Rect* crop = nullptr);
   // The effect run on every pixel of the input.
   static ImageFilterRef MakeRuntimeShader(const RuntimeShaderBuilder& builder, ImageFilterRef input);
+  // The filter with its output kept inside bound, which also cuts its crop
+  // (see above); a node that others already hold is not changed but made
+  // the input of a crop to bound.
+  static ImageFilterRef Bounded(ImageFilterRef filter, const Rect& bound);
 
   // Device bounds the filter can draw when the source covers srcBounds, for a
   // layer whose local space maps to device space by ctm.
@@ -203,6 +211,8 @@ class ImageFilter {
   const std::vector<ImageFilterRef>& inputs() const { return inputs_; }
   bool hasCrop() const { return hasCrop_; }
   const Rect& crop() const { return crop_; }
+  bool hasBound() const { return hasBound_; }
+  const Rect& bound() const { return bound_; }
 
   // Implementation hooks, in device pixels (defined in image_filter.cpp).
   struct Mapping;
@@ -210,6 +220,8 @@ class ImageFilter {
   virtual IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& inputBounds) const;
   // What of input i is needed to produce out.
   virtual IRect onInputRect(const Mapping& m, const IRect& out, size_t i) const;
+  // The device pixels the crop and the bound leave (all of them without either).
+  IRect cropBox(const Mapping& m) const;
   // Produces the pixels of out from the inputs (each covering what onInputRect asked).
   virtual FilterPixels onFilter(const Mapping& m, const IRect& out,
                                 const std::vector<const FilterPixels*>& inputs) const = 0;
@@ -225,6 +237,8 @@ class ImageFilter {
   std::vector<ImageFilterRef> inputs_;
   Rect crop_;
   bool hasCrop_ = false;
+  Rect bound_;
+  bool hasBound_ = false;
 };
 
 }  // namespace gfx

@@ -289,21 +289,21 @@ class BlurFilter final : public ImageFilter {
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     double sx, sy;
     sigmas(m, sx, sy);
-    if (tile_ != TileMode::Decal && hasCrop()) return m.rect(crop());
+    if (tile_ != TileMode::Decal && hasCrop()) return cropBox(m);
     return in[0].outset(blurReach(sx), blurReach(sy));
   }
   IRect onInputRect(const Mapping& m, const IRect& out, size_t) const override {
     double sx, sy;
     sigmas(m, sx, sy);
     IRect r = out.outset(blurReach(sx), blurReach(sy));
-    return (tile_ != TileMode::Decal && hasCrop()) ? r.intersected(m.rect(crop())) : r;
+    return (tile_ != TileMode::Decal && hasCrop()) ? r.intersected(cropBox(m)) : r;
   }
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     double sx, sy;
     sigmas(m, sx, sy);
     if (tile_ == TileMode::Decal || !hasCrop()) return blurPixels(*in[0], out, sx, sy);
     // Other edge modes extend the input beyond the crop before blurring.
-    IRect c = m.rect(crop());
+    IRect c = cropBox(m);
     IRect work = out.outset(blurReach(sx), blurReach(sy));
     FilterPixels ext = makePixels(work);
     const FilterPixels& src = *in[0];

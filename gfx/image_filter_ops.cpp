@@ -32,12 +32,12 @@ class ConvolutionFilter final : public ImageFilter {
   IRect onInputRect(const Mapping& m, const IRect& out, size_t) const override {
     IRect r{out.left - tx_, out.top - ty_, out.right + (kw_ - 1 - tx_), out.bottom + (kh_ - 1 - ty_)};
     r = r.outset(1, 1);
-    if (tile_ != TileMode::Decal && hasCrop()) r = r.joined(m.rect(crop()));
+    if (tile_ != TileMode::Decal && hasCrop()) r = r.joined(cropBox(m));
     return r;
   }
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     FilterPixels p = makePixels(out);
-    IRect bounds = hasCrop() ? m.rect(crop()) : in[0]->bounds;
+    IRect bounds = hasCrop() ? cropBox(m) : in[0]->bounds;
     if (bounds.isEmpty()) return p;
     // Reads go through a copy of the input over what they can reach, made
     // unpremultiplied when alpha is kept.
@@ -187,7 +187,7 @@ class LightingFilter final : public ImageFilter {
     FilterPixels p = makePixels(out);
     // The surface ends at the crop (or the input's edges): normals there use
     // one-sided differences.
-    IRect area = hasCrop() ? m.rect(crop()) : in[0]->bounds;
+    IRect area = hasCrop() ? cropBox(m) : in[0]->bounds;
     if (area.isEmpty()) return p;
     const FilterPixels& src = *in[0];
     const double ss = surfaceScale_ / 255.0;

@@ -330,12 +330,15 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
                                     float(std::min(top + height, double(b.region.bottom))));
     if (sub.right < sub.left) sub.right = sub.left;
     if (sub.bottom < sub.top) sub.bottom = sub.top;
+    const gfx::Rect area = gfx::Rect::LTRB(float(left), float(top), float(left + std::max(width, 0.0)),
+                                           float(top + std::max(height, 0.0)));
     FilterColorSpace cs = primitive_color_space(c, filter);
-    gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, b, unsupported);
+    gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, area, b, unsupported);
+    if (f) f = gfx::ImageFilter::Bounded(std::move(f), b.region);
     // A primitive that could not be built leaves the source graphic as its
     // result, and that is sRGB whatever space the primitive would have
     // worked in: recorded so, it is not converted as if it were linearRGB.
-    FilterResult r{f, sub, f ? cs : FilterColorSpace::SRGB};
+    FilterResult r{f, sub, f ? cs : FilterColorSpace::SRGB, area};
     const std::string& resultName = c.attr("result");
     if (!resultName.empty()) b.results[resultName] = r;
     b.previous = std::move(r);

@@ -40,8 +40,12 @@ FilterInput parse_filter_input(std::string_view text);
 
 struct FilterResult {
   gfx::ImageFilterRef filter;  // null: the source graphic
-  gfx::Rect subregion;         // 32-bit float values
+  gfx::Rect subregion;         // 32-bit float values, cut to the filter region
   FilterColorSpace colorSpace = FilterColorSpace::SRGB;
+  // The subregion as given, before the region cut it: the primitive's crop,
+  // which its bound (the region) cuts along the device axes as drawn, so
+  // that under a turn or shear the cut is that of the two device boxes.
+  gfx::Rect area;
 };
 
 // The font sizes em and rem in a filter's region and primitive subregions
@@ -106,9 +110,12 @@ std::array<float, 20> color_matrix(std::string_view type, const std::vector<doub
 
 // One primitive element as an image filter (null when it cannot be built,
 // or, with unsupported raised, its converted input for primitives this
-// renderer does not draw).
+// renderer does not draw). subregion is cut to the filter region; area is
+// the subregion as given, the crop of every primitive but feImage, which
+// the caller bounds by the region.
 gfx::ImageFilterRef build_filter_primitive(const Node& primitive, FilterColorSpace& colorSpace,
-                                           const gfx::Rect& subregion, const FilterBuild& build, bool& unsupported);
+                                           const gfx::Rect& subregion, const gfx::Rect& area,
+                                           const FilterBuild& build, bool& unsupported);
 // The 256-entry table of a transfer function child, or empty for identity.
 std::vector<uint8_t> transfer_table(const Node& func);
 

@@ -187,9 +187,9 @@ std::vector<uint8_t> transfer_table(const Node& func) {
 }
 
 gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs, const gfx::Rect& subregion,
-                                           const FilterBuild& b, bool& unsupported) {
+                                           const gfx::Rect& area, const FilterBuild& b, bool& unsupported) {
   const std::string name = lower_ascii(local_name(el.name));
-  const gfx::Rect* crop = &subregion;
+  const gfx::Rect* crop = &area;
   auto [sw, sh] = primitive_unit_scale(b);
   auto in = [&](std::string_view attr) { return convert_filter_input(parse_filter_input(el.attr(attr)), cs, b); };
 
@@ -247,12 +247,13 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     FilterInput ref = parse_filter_input(el.attr("in"));
     gfx::Rect src = b.region;
     if (ref.kind == FilterInput::Previous && b.havePrevious) {
-      src = b.previous.subregion;
+      src = b.previous.area;
     } else if (ref.kind == FilterInput::Named) {
       auto it = b.results.find(ref.name);
-      if (it != b.results.end()) src = it->second.subregion;
+      if (it != b.results.end()) src = it->second.area;
     }
-    return gfx::ImageFilter::MakeTile(src, subregion, in("in"));
+    // The tile and what it fills are cut to the region by the bound.
+    return gfx::ImageFilter::MakeTile(src, area, in("in"));
   }
   if (name == "feconvolvematrix") {
     bool tooLarge = false;
@@ -317,11 +318,12 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     return gfx::ImageFilter::MakeBlend(mode, in("in2"), in("in"), crop);
   }
   if (name == "feimage") {
-    // The picture is in sRGB whatever space the primitive works in.
+    // The picture is in sRGB whatever space the primitive works in; it is
+    // laid from the corner of the subregion as the region cuts it.
     cs = FilterColorSpace::SRGB;
     gfx::ImageFilterRef f = b.image ? (*b.image)(el, subregion) : nullptr;
     if (f) return f;
-    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
+    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, &subregion);
   }
   // Not drawn here: the input passes through.
   unsupported = true;

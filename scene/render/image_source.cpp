@@ -73,30 +73,6 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-// gzip (or zlib) data inflated, up to kMaxImageSourceBytes; empty on error.
-std::vector<uint8_t> inflate_gzip(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out;
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 32) != Z_OK) return out;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
-  uint8_t buf[65536];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = buf;
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
-    if (out.size() > kMaxImageSourceBytes) {
-      rc = Z_MEM_ERROR;
-      break;
-    }
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) out.clear();
-  return out;
-}
 
 bool looks_like_svg(const uint8_t* b, size_t n) {
   std::string_view head(reinterpret_cast<const char*>(b), std::min<size_t>(n, 4096));
@@ -172,6 +148,30 @@ std::string folder_of(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> inflate_gzip(const uint8_t* data, size_t size, size_t maxBytes) {
+  std::vector<uint8_t> out;
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) return out;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+  uint8_t buf[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
+    if (out.size() > maxBytes) {
+      rc = Z_MEM_ERROR;
+      break;
+    }
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) out.clear();
+  return out;
+}
 
 SvgImage::SvgImage(gfx::PictureRef picture, int width, int height)
     : gfx::Image(width, height), picture_(std::move(picture)) {}

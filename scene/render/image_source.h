@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/image.h"
 #include "gfx/picture.h"
@@ -18,6 +20,10 @@ inline constexpr size_t kMaxImageSourceBytes = size_t(256) << 20;
 // documents read for one outermost one.
 inline constexpr int kMaxImageDocumentDepth = 3;
 inline constexpr int kMaxImageDocuments = 64;
+
+// gzip (or zlib) data inflated, up to maxBytes; empty on error or when it
+// inflates to more.
+std::vector<uint8_t> inflate_gzip(const uint8_t* data, size_t size, size_t maxBytes = kMaxImageSourceBytes);
 
 // The image the href names, decoded lazily; null when the href is empty or
 // not readable, or its bytes are no image. A relative path resolves against

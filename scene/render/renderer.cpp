@@ -1248,6 +1248,7 @@ struct DrawFrame {
     ctx.wireframeWidth = r.wireframeWidth;
     ctx.strokeUnit = r.strokeUnit;
     ctx.doubleTextFill = r.doubleTextFill;
+    ctx.contextPaints = r.contextPaints;
     ctx.gpuMesh = r.gpuMesh;
     ctx.quality = r.quality;
     ctx.markElements = r.markElements;

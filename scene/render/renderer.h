@@ -28,6 +28,7 @@ namespace svgscene {
 struct IdMap;
 struct Ctx;
 struct Style;
+struct ContextPaints;
 
 // Supplies pictures of placed graphics (such as PDF pages) by key and scale.
 class PlacedGraphicProvider {
@@ -253,6 +254,9 @@ class SceneRenderer : public UndoObserver {
   bool markElements = false;
   int quality = 1;
   bool doubleTextFill = false;
+  // The paints "context-fill" and "context-stroke" take in the drawing's own
+  // content (none without them): a glyph's SVG content takes the text's.
+  std::shared_ptr<const ContextPaints> contextPaints;
   std::unordered_set<uint64_t> recolorNids;
   RecolorFn recolorFn;
 

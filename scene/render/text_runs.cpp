@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include <unicode/uchar.h>
+
 #include "gfx/path_effects.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
@@ -275,12 +277,13 @@ size_t utf16_units(const std::string& t, size_t b, size_t e) {
 }
 
 
-// A character set upright in a vertical line of mixed orientation: the
-// ideographs, kana, hangul and the full-width forms.
+// A character set upright in a vertical line of mixed orientation: one
+// whose Unicode vertical orientation is upright (ideographs, kana, hangul,
+// emoji and the full-width forms among others), or upright in a form of its
+// own or turned (the punctuation of those scripts, which the font's
+// vertical forms show).
 bool upright_in_mixed(uint32_t cp) {
-  return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
-         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-         (cp >= 0x20000 && cp <= 0x3FFFF);
+  return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_VERTICAL_ORIENTATION) != U_VO_ROTATED;
 }
 
 // The code point at byte i of UTF-8 text.
@@ -573,6 +576,7 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
   for (size_t c = chunks.size(); c-- > 0;) {
     std::vector<TextRun>& runs = chunks[c].runs;
     for (size_t r = runs.size(); r-- > 0;) {
+      if (runs[r].hidden) continue;  // shows nothing: the space before it ends the line
       if (runs[r].preserveSpace) return;
       std::string& t = runs[r].text;
       while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
@@ -589,13 +593,32 @@ bool has_text_path(const Node& el) {
 
 namespace {
 
-// The path a textPath lays its text on: an element of this document, named
-// by a fragment ("#id"); any other reference names no path of ours.
+// The element a textPath names by a fragment ("#id"); any other reference
+// names no path of ours.
 const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
   std::string_view href = href_of(textPath);
   while (!href.empty() && (href.front() == ' ' || href.front() == '\t' || href.front() == '\n')) href.remove_prefix(1);
   if (href.size() < 2 || href[0] != '#') return nullptr;
   return lookup_id(ctx, href.substr(1));
+}
+
+// The path a textPath lays its text on, in the text's user space, and its
+// box: the path data of its own "path" attribute, read up to an error, when
+// that gives at least one command; else the element it names, under that
+// element's transform. False when neither gives a path of some length.
+bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box) {
+  PathData own;
+  if (const Attr* a = textPath.find_attr("path")) parse_path(a->value, own);
+  if (!own.cmds.empty()) {
+    geom = TextPathGeom::from_path_data(own, 0);
+    if (box) *box = path_bounds(own);
+  } else {
+    const Node* ref = text_path_target(ctx, textPath);
+    if (!ref) return false;
+    geom = text_path_geom(*ref);
+    if (box) *box = path_bounds(node_path(*ref));
+  }
+  return geom.length > 0;
 }
 
 // The chunk's text, white space handled, ends in a space (a chunk without
@@ -659,20 +682,28 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (i == n) break;
     // A textPath whose path is missing or unusable shows nothing.
     const Node& tp = el.children[i];
-    const Node* ref = text_path_target(ctx, tp);
-    if (!ref) continue;
-    const TextPathGeom geom = text_path_geom(*ref);
-    if (!(geom.length > 0)) continue;
+    TextPathGeom geom;
+    Rect pathBox;
+    if (!text_path_geometry(ctx, tp, geom, &pathBox)) {
+      // Its characters show nothing, yet the white space on either side of
+      // them stays apart.
+      if (index >= 0) {
+        TextRun run;
+        append_character_data(tp, run.text);
+        run.text = decode_xml_entities(run.text);
+        run.preserveSpace = s.preserveSpace;
+        run.hidden = true;
+        chunks[static_cast<size_t>(index)].runs.push_back(std::move(run));
+        if (ctx.spanSources) ctx.spanSources->push_back(&tp);
+      }
+      continue;
+    }
     flush(false);
     Style tps = resolve_style(s, tp, length_basis(ctx));
     // A baseline the textPath names itself is set by its path options.
     if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
-    Rect pathBox;
-    if (!ctx.wireframe) {
-      pathBox = path_bounds(node_path(*ref));
-      if (!pathBox.empty()) ctx.paintBox = &pathBox;
-    }
+    if (!ctx.wireframe && !pathBox.empty()) ctx.paintBox = &pathBox;
     std::vector<TextChunk> pieces;
     int pathIndex = -1;
     double px = 0, py = 0;
@@ -840,8 +871,8 @@ bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk
   LoneText lone;
   if (!lone_text(document, T, true, lone)) return false;
   // The first textPath is the first laid on its path when its path is usable.
-  const Node* ref = text_path_target(lone.ctx, *first);
-  if (!ref || !(text_path_geom(*ref).length > 0)) return false;
+  TextPathGeom firstGeom;
+  if (!text_path_geometry(lone.ctx, *first, firstGeom, nullptr)) return false;
   lone.ctx.wireframe = true;  // paints do not move a glyph
   const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
   bool found = false;

@@ -8,6 +8,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/font.h"
+#include "gfx/glyph_run.h"
 
 #include "scene/text/run_handlers.h"
 #include "scene/text/text_chunk.h"
@@ -56,6 +57,10 @@ bool shapes_alike(const TextRun& a, const TextRun& b);
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
                                   double pen);
 
+// Where an upright character's origin lies down its em of a vertical line:
+// the middle of the font's ascent-to-descent box sits at the em's middle.
+double upright_lead(const gfx::Font& font);
+
 // Fits each length group of a laid-out chunk to its textLength.
 void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out);
 
@@ -73,6 +78,16 @@ struct DecorationRect {
   int32_t bit;
 };
 
+// Whether the typeface draws some glyphs in colour: SVG content, colour
+// layers or bitmap pictures.
+bool has_colour_glyphs(const gfx::Typeface* typeface);
+// Draws glyph runs offset by origin. Glyphs with SVG content show it when
+// filling, glyphs with colour layers their layers in palette colours, and
+// colour bitmap glyphs their pictures; everything else draws as outlines.
+// A dashed stroke strokes the dashes of the outlines.
+void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
+               gfx::Point origin, bool filling, const TextRun& textRun);
+
 // The decoration lines of a laid-out run in the order underline,
 // line-through, overline. Each is centred on the position the font gives
 // for it (the overline on the ascent).
@@ -82,6 +97,8 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
 // that declared it, or in the colour of the run's fill, else of its stroke,
 // else black.
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
+// The same for a decoration line of the given bit bent into a path.
+void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path);
 
 // How high above the alphabetic baseline a TextBaseline of a font lies (the
 // text drops by it to set that baseline on the chunk's): from the font's

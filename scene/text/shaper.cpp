@@ -265,7 +265,8 @@ uint16_t Shaper::nominalGlyph(const gfx::Typeface& typeface, uint32_t codePoint)
   return static_cast<uint16_t>(g);
 }
 
-void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler) const {
+void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
+                   bool verticalForms) const {
   if (!font.typeface || !utf8 || bytes == 0) return;
   if (bytes > kMaxShapedBytes) {
     bytes = kMaxShapedBytes;
@@ -350,7 +351,12 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
   // Shape every item.
   thread_local HbBuffer holder;
   hb_buffer_t* buffer = holder.buffer;
-  hb_feature_t noKern{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  hb_feature_t features[3];
+  unsigned featureCount = 0;
+  if (!kern) features[featureCount++] = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  if (verticalForms)
+    for (hb_tag_t tag : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')})
+      features[featureCount++] = {tag, 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
   std::vector<ShapedRun> runs(items.size());
   for (size_t r = 0; r < items.size(); ++r) {
     const Item& it = items[r];
@@ -362,7 +368,7 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
     hb_buffer_set_script(buffer, it.script);
     hb_buffer_set_language(buffer, hb_language_get_default());
     hb_buffer_add_utf8(buffer, utf8, static_cast<int>(bytes), it.begin, static_cast<int>(it.end - it.begin));
-    hb_shape(hf, buffer, kern ? nullptr : &noKern, kern ? 0 : 1);
+    hb_shape(hf, buffer, featureCount ? features : nullptr, featureCount);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);

@@ -64,11 +64,14 @@ class Shaper {
   Shaper& operator=(const Shaper&) = delete;
 
   // Shapes the text with the font into the handler; with kern false the
-  // OpenType kerning feature is off. Safe to call from several threads at
-  // once. Nothing reaches the handler when the font has no typeface, the
-  // text is empty, or HarfBuzz cannot read the font's program. Invalid UTF-8
-  // shapes as U+FFFD.
-  void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler) const;
+  // OpenType kerning feature is off; with verticalForms the characters take
+  // the forms the font has for upright characters of a vertical line (the
+  // OpenType vertical alternates), still laid along a horizontal one. Safe
+  // to call from several threads at once. Nothing reaches the handler when
+  // the font has no typeface, the text is empty, or HarfBuzz cannot read the
+  // font's program. Invalid UTF-8 shapes as U+FFFD.
+  void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
+             bool verticalForms = false) const;
 
   // Whether HarfBuzz reads the typeface's program (it has glyphs).
   static bool readable(const gfx::Typeface& typeface);

@@ -75,6 +75,10 @@ struct TextRun {
   // In a vertical line: the characters stand upright, one em each down the
   // line, instead of lying on their sides.
   bool upright = false;
+  // Characters that show nothing and take no room, yet keep the white space
+  // on either side of them apart (the content of a textPath that has no
+  // path: the text around it keeps a space on each side).
+  bool hidden = false;
   int32_t lengthGroup = 0;
   double textLength = 0;
   bool lengthGlyphs = false;

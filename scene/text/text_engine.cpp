@@ -265,9 +265,10 @@ TextEngineCacheStats TextEngine::cache_stats() const {
   return {caches->hits, caches->misses, caches->typefaceLru.size()};
 }
 
-void TextEngine::shape(const char* utf8, size_t bytes, const gfx::Font& font, RunHandler& handler, bool kern) const {
+void TextEngine::shape(const char* utf8, size_t bytes, const gfx::Font& font, RunHandler& handler, bool kern,
+                       bool verticalForms) const {
   if (!usable()) return;
-  shaper->shape(utf8, bytes, font, kern, handler);
+  shaper->shape(utf8, bytes, font, kern, handler, verticalForms);
 }
 
 }  // namespace svgscene

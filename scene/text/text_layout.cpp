@@ -11,6 +11,7 @@
 #include "scene/text/color_glyphs.h"
 #include "scene/text/run_layout.h"
 #include "scene/text/shaper.h"
+#include "scene/text/svg_glyphs.h"
 
 namespace svgscene {
 
@@ -71,10 +72,7 @@ bool is_cursive(uint32_t cp) {
 // drawn turned a quarter clockwise): each takes an em down the line,
 // centred across it, and its glyphs turn back a quarter.
 void set_upright(LaidRun& out, double pen) {
-  // One em down the line, the glyph's ascent share of it above its middle.
-  const gfx::FontMetrics m = out.font.metrics();
-  const double height = out.font.size, full = m.descent - m.ascent;
-  const double ascent = full > 0 ? -m.ascent / full * height : height * 0.8;
+  const double height = out.font.size;
   if (out.glyphs.empty() || !(height > 0)) return;
   // The clusters in order of their pen positions, each with its advance.
   std::vector<size_t> order(out.glyphs.size());
@@ -84,9 +82,11 @@ void set_upright(LaidRun& out, double pen) {
   size_t begin = 0;
   auto place = [&](size_t from, size_t to, double next) {
     advance = next - clusterX;
+    // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
+    const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
     for (size_t o = from; o < to; ++o) {
       LaidGlyph& g = out.glyphs[order[o]];
-      g.x = at + ascent;
+      g.x = at + lead;
       g.y = advance / 2;
     }
     at += height;
@@ -104,6 +104,13 @@ void set_upright(LaidRun& out, double pen) {
 
 }  // namespace
 
+double upright_lead(const gfx::Font& font) {
+  const gfx::FontMetrics m = font.metrics();
+  const double height = font.size, full = m.descent - m.ascent;
+  // The middle of the font's ascent-to-descent box sits at the middle of the em.
+  return full > 0 ? height / 2 - (m.ascent + m.descent) / 2 : height * 0.8;
+}
+
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
   std::vector<DecorationRect> out;
   if (run.decoration == 0) return out;
@@ -113,7 +120,10 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
   const double ulThick = m.underlineDeclared ? m.underlineThickness : 0.0625 * size;
   const double soPos = m.strikeoutDeclared ? m.strikeoutPosition : 0.35 * m.ascent;
   const double soThick = m.strikeoutDeclared ? m.strikeoutThickness : 0.0625 * size;
-  const double y = -laid.shift;
+  // Upright characters stand centred across a vertical line: their lines
+  // lie where those of the line's characters on their sides do, whose
+  // central baseline the line is set on.
+  const double y = -laid.shift + (run.upright ? baseline_drop(kBaselineCentral, laid.font) : 0);
   auto line = [&](int32_t bit, double centre, double thickness) {
     const double t = thickness > 0 ? thickness : 1;
     out.push_back({gfx::Rect::LTRB(laid.start, centre - t / 2, laid.end, centre + t / 2), bit});
@@ -157,18 +167,50 @@ void draw_bitmap_glyphs(gfx::Canvas& canvas, const gfx::GlyphRun& run, const gfx
   if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
 }
 
-// Draws glyph runs offset by origin. Glyphs with colour layers show their
-// layers in palette colours when filling, and colour bitmap glyphs their
-// pictures; everything else draws as outlines.
-// A dashed stroke strokes the dashes of the outlines.
+}  // namespace
+
+bool has_colour_glyphs(const gfx::Typeface* typeface) {
+  if (!typeface) return false;
+  if (has_svg_glyphs(typeface) || has_bitmap_glyphs(typeface)) return true;
+  auto tables = color_tables(typeface);
+  return tables && tables->hasColr;
+}
+
 void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
                gfx::Point origin, bool filling, const TextRun& textRun) {
   for (const gfx::GlyphRun& src : blob) {
     gfx::GlyphRun run = src;
     for (gfx::Point& p : run.positions) p += origin;
+    if (!filling && has_svg_glyphs(run.typeface.get())) {
+      // A glyph with SVG content is that content: the text's stroke reaches
+      // it as its context-stroke, its outline is not stroked.
+      gfx::GlyphRun rest = run;
+      rest.glyphs.clear();
+      rest.positions.clear();
+      for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i)
+        if (!svg_glyph_picture(*run.typeface, run.glyphs[i])) {
+          rest.glyphs.push_back(run.glyphs[i]);
+          rest.positions.push_back(run.positions[i]);
+        }
+      if (rest.glyphs.empty()) continue;
+      run = std::move(rest);
+    }
     if (!filling && !textRun.dashIntervals.empty()) {
       stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun.dashIntervals, textRun.dashPhase);
       continue;
+    }
+    if (filling && has_svg_glyphs(run.typeface.get())) {
+      gfx::GlyphRun rest = run;
+      rest.glyphs.clear();
+      rest.positions.clear();
+      for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i)
+        if (!draw_svg_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint,
+                            textRun.hasStroke ? &textRun.stroke : nullptr)) {
+          rest.glyphs.push_back(run.glyphs[i]);
+          rest.positions.push_back(run.positions[i]);
+        }
+      if (rest.glyphs.empty()) continue;
+      run = std::move(rest);
     }
     if (filling && has_bitmap_glyphs(run.typeface.get())) {
       draw_bitmap_glyphs(canvas, run, paint);
@@ -210,6 +252,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
   }
 }
 
+namespace {
+
 }  // namespace
 
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin) {
@@ -230,6 +274,21 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
     path.addRect(rect);
     stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
   }
+}
+
+void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path) {
+  if (!run.decorationPaints) {
+    gfx::Paint p(run.hasFill     ? run.fill.color4f()
+                 : run.hasStroke ? run.stroke.color4f()
+                                 : gfx::Color4f{0, 0, 0, 1});
+    p.setAntiAlias(true);
+    canvas.drawPath(path, p);
+    return;
+  }
+  const int index = bit == kUnderline ? 0 : bit == kOverline ? 1 : 2;
+  const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
+  if (dp.hasFill) canvas.drawPath(path, dp.fill);
+  if (dp.hasStroke) stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
 }
 
 
@@ -300,7 +359,11 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk) {
   std::vector<std::string> texts;
   texts.reserve(chunk.runs.size());
   bool prevSpace = chunk.afterSpace;
-  for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+  for (const TextRun& r : chunk.runs) {
+    texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+    // Hidden characters part the white space on either side of them.
+    if (r.hidden) prevSpace = false;
+  }
   return texts;
 }
 
@@ -309,7 +372,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   pen += run.dx;
   out.start = out.end = pen;
   out.rotate = run.rotate;
-  if (normalized.empty()) return out;
+  if (normalized.empty() || run.hidden) return out;
   std::string text = normalized;
   out.visible = true;
   apply_text_transform(text, run.textTransform);
@@ -326,7 +389,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   std::vector<size_t> pieceOf;  // piece index of every collected run
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
-    engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
+    engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
+                 run.upright);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;
@@ -367,7 +431,7 @@ bool shapes_alike(const TextRun& a, const TextRun& b) {
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
          a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
-         a.upright == b.upright &&
+         a.upright == b.upright && !a.hidden && !b.hidden &&
          a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
 }
 
@@ -585,7 +649,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
           r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup ||
-          chunk.vertical)
+          r.hidden || chunk.vertical)
         simple = false;
     struct RunDraw {
       const TextRun* run;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "gfx/canvas.h"
 #include "scene/geometry/element_geometry.h"
@@ -41,6 +43,93 @@ std::string lowered(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
+
+// Carries points of the straight line (x along it, y down across it) onto
+// the path: x becomes the distance `origin` + x along it (mirrored when the
+// text is flipped), y + `across` an offset along the path's normal there.
+// Past either end the path goes on straight along its tangent there.
+struct PathBend {
+  const TextPathGeom& geom;
+  double origin = 0, across = 0;
+  bool flip = false;
+
+  bool map(gfx::Point line, gfx::Point& out) const {
+    const double L = geom.length, A = origin + line.x, B = flip ? L - A : A;
+    const double at = std::clamp(B, 0.0, L);
+    double px, py, angle;
+    if (!geom.point_at(at, px, py, angle)) return false;
+    const double beyond = B - at, c = std::cos(angle), s = std::sin(angle);
+    // Flipped, the glyphs stand on the other side: the normal turns with the tangent.
+    const double y = (flip ? -1 : 1) * (line.y + across);
+    out = {px + beyond * c - y * s, py + beyond * s + y * c};
+    return std::isfinite(out.x) && std::isfinite(out.y);
+  }
+
+  // The path bent point by point, its lines and curves first cut into
+  // pieces no longer than step along the line; false when a point cannot be
+  // carried.
+  bool bend(const gfx::Path& path, double step, gfx::Path& out) const {
+    out.reset();
+    out.setFillType(path.fillType());
+    gfx::Path::Iter it(path, true);
+    gfx::Verb verb;
+    gfx::Point p[4];
+    gfx::Point q;
+    auto line_to = [&](gfx::Point l) {
+      if (!map(l, q)) return false;
+      out.lineTo(q);
+      return true;
+    };
+    while (it.next(&verb, p)) {
+      switch (verb) {
+        case gfx::Verb::Move:
+          if (!map(p[0], q)) return false;
+          out.moveTo(q);
+          break;
+        case gfx::Verb::Line: {
+          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), step);
+          for (int k = 1; k <= n; ++k) {
+            const double t = double(k) / n;
+            if (!line_to({p[0].x + (p[1].x - p[0].x) * t, p[0].y + (p[1].y - p[0].y) * t})) return false;
+          }
+          break;
+        }
+        case gfx::Verb::Quad: {
+          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) +
+                                   std::hypot(p[2].x - p[1].x, p[2].y - p[1].y), step);
+          for (int k = 1; k <= n; ++k) {
+            const double t = double(k) / n, u = 1 - t;
+            if (!line_to({u * u * p[0].x + 2 * u * t * p[1].x + t * t * p[2].x,
+                          u * u * p[0].y + 2 * u * t * p[1].y + t * t * p[2].y}))
+              return false;
+          }
+          break;
+        }
+        case gfx::Verb::Cubic: {
+          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) +
+                                   std::hypot(p[2].x - p[1].x, p[2].y - p[1].y) +
+                                   std::hypot(p[3].x - p[2].x, p[3].y - p[2].y), step);
+          for (int k = 1; k <= n; ++k) {
+            const double t = double(k) / n, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            if (!line_to({a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+                          a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y}))
+              return false;
+          }
+          break;
+        }
+        case gfx::Verb::Close: out.close(); break;
+        case gfx::Verb::Conic: break;  // read as quads
+      }
+    }
+    return true;
+  }
+
+  static int pieces(double length, double step) {
+    if (!(length > 0) || !std::isfinite(length)) return 1;
+    return static_cast<int>(std::clamp(std::ceil(length / step), 1.0, 256.0));
+  }
+};
 
 }  // namespace
 
@@ -178,6 +267,8 @@ TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
   else if (a == "center" || d == "central" || d == "middle") o.baseline = 3;
   if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
   else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
+  if (trimmed(tp.attr("method")) == "stretch") o.method = 1;
+  if (trimmed(tp.attr("spacing")) == "auto") o.autoSpacing = true;
   return o;
 }
 
@@ -188,6 +279,55 @@ std::pair<double, double> text_path_baseline_offset(int32_t baseline, double asc
   else if (baseline == 1) off = -ascent;
   return {off, -descent};
 }
+
+namespace {
+
+// Spacing auto: the distance along the path of each position of the line
+// (from the line's start at origin), such that the line through the glyphs'
+// middles, `middle` above the path, runs as far as the line does. That
+// line's length grows by middle times the turn of the path's tangent, in
+// steps of a sixteenth of the em; a step keeps between a quarter and four
+// times its length along the path, so a sharp corner neither stops nor
+// throws the text.
+std::function<double(double)> auto_spacing(const TextPathGeom& geom, const TextPathOpts& opts, double origin,
+                                           double lineLength, double middle, double size) {
+  if (!(lineLength > 0) || !std::isfinite(middle) || !std::isfinite(origin)) return nullptr;
+  const double step = std::max({size / 16, 0.01, lineLength / 20000});
+  auto angle_at = [&](double A, double& angle) {
+    const double B = opts.flip ? geom.length - A : A;
+    double x, y;
+    return B >= 0 && B <= geom.length && geom.point_at(B, x, y, angle);
+  };
+  auto along = std::make_shared<std::vector<double>>(1, origin);  // path distance at each step
+  auto line = std::make_shared<std::vector<double>>(1, 0.0);      // line length at each step
+  double A = origin, s = 0, before = 0;
+  bool haveBefore = angle_at(A, before);
+  while (s < lineLength && along->size() < 40000) {
+    double after = 0, ds = step;
+    const bool haveAfter = angle_at(A + step, after);
+    if (haveBefore && haveAfter) {
+      double turn = after - before;
+      while (turn > M_PI) turn -= 2 * M_PI;
+      while (turn < -M_PI) turn += 2 * M_PI;
+      ds = std::clamp(step + middle * turn, step / 4, step * 4);
+    }
+    A += step;
+    s += ds;
+    along->push_back(A);
+    line->push_back(s);
+    before = after;
+    haveBefore = haveAfter;
+  }
+  return [along, line](double u) {
+    if (u <= 0) return along->front() + u;
+    if (u >= line->back()) return along->back() + (u - line->back());
+    const size_t k = static_cast<size_t>(std::upper_bound(line->begin(), line->end(), u) - line->begin());
+    const double s0 = (*line)[k - 1], s1 = (*line)[k];
+    return (*along)[k - 1] + ((*along)[k] - (*along)[k - 1]) * (u - s0) / (s1 - s0);
+  };
+}
+
+}  // namespace
 
 int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, const TextPathGeom& geom,
                                const TextPathOpts& opts, std::vector<TextPathGlyph>* glyphsOut,
@@ -207,10 +347,14 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     bool upright = false;
     double lead = 0, y = 0;
     double rotate = 0;  // degrees the glyph turns about its origin, on top of the tangent
+    // Of a font with colour glyphs: the glyph, filled as the straight line
+    // fills it (its colour content turned to the path, not bent).
+    gfx::TypefaceRef colourFont;
+    uint32_t glyph = 0;
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
-  double pen = 0, E = 0;
+  double pen = 0, E = 0, middle = 0;  // middle: the em box's middle above the path
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
   std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0);
@@ -221,28 +365,27 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     if (!haveE) {
       const gfx::FontMetrics m = laid.font.metrics();
       E = text_path_baseline_offset(opts.baseline, m.ascent, m.descent).first;
+      middle = -((m.ascent + m.descent) / 2 + E);
       haveE = true;
     }
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     const bool upright = chunk.runs[ri].upright;
-    double lead = 0;
-    if (upright) {
-      // As the straight line sets it: the ascent's share of an em before the origin.
-      const gfx::FontMetrics fm = laid.font.metrics();
-      const double full = fm.descent - fm.ascent;
-      lead = full > 0 ? -fm.ascent / full * laid.font.size : laid.font.size * 0.8;
-    }
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
       rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
       if (upright) {
         rec.upright = true;
-        rec.lead = lead;
-        rec.x = g.x - lead;
+        // As the straight line sets it, the origin this far down the em.
+        rec.lead = upright_lead(font);
+        rec.x = g.x - rec.lead;
         rec.y = g.y;
       }
       if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
+      if (has_colour_glyphs(font.typeface.get())) {
+        rec.colourFont = font.typeface;
+        rec.glyph = g.glyph;
+      }
       if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
     }
@@ -252,6 +395,11 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.x < b.x; });
   const double T = pen;
   const double shift = chunk.anchor == 1 ? T / 2 : chunk.anchor == 2 ? T : 0;
+  const std::function<double(double)> along_path =
+      opts.autoSpacing ? auto_spacing(geom, opts, opts.startOffset - shift, T,
+                                      records.front().upright ? 0 : middle,  // upright: centred on the path
+                                      records.front().size)
+                       : nullptr;
   int painted = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     Record& m = records[i];
@@ -261,7 +409,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     if (i + 1 < records.size() && records[i + 1].run != m.run)
       x1 = std::min(x1, std::max(m.x, lines[static_cast<size_t>(m.run)].end));
     const double u = m.x + (x1 - m.x) / 2;
-    const double A = opts.startOffset - shift + u;
+    const double A = along_path ? along_path(u) : opts.startOffset - shift + u;
     const double B = opts.flip ? geom.length - A : A;
     TextPathGlyph rec;
     rec.run = m.run;
@@ -276,27 +424,54 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       rec.x = px;
       rec.y = py;
       rec.angle = angle;
-      if (m.em && (canvas || outlinesOut)) {
+      // Stretched, a glyph's points are carried onto the path one by one,
+      // in pieces of a sixteenth of its em.
+      const PathBend bend{geom, A - u, E, opts.flip};
+      const double step = std::max(m.size / 16, 0.01);
+      if (canvas || outlinesOut) {
         // The glyph at its line position (x, −shift), its middle moved onto
         // the path point and turned to the tangent.
         const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
                                   gfx::Matrix::Translate(-u, m.upright ? 0 : E);
-        const gfx::Matrix mat = along * gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
-                                gfx::Matrix::RotateDeg(m.rotate) * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
+        const gfx::Matrix atOrigin = gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
+                                     gfx::Matrix::RotateDeg(m.rotate);
+        const gfx::Matrix onLine = atOrigin * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
+        gfx::Path placed;
+        if (m.em) {
+          PathBend own = bend;
+          if (m.upright) own.across = 0;
+          if (opts.method != 1 || !own.bend(m.em->transformed(onLine), step, placed))
+            placed = m.em->transformed(along * onLine);
+        }
         if (canvas) {
-          const gfx::Path placed = m.em->transformed(mat);
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
+          // A glyph of a colour font (which may have no outline) is painted
+          // as the straight line paints it, turned to the path, not bent.
+          auto paint_colour = [&](bool filling) {
+            gfx::GlyphRun one;
+            one.typeface = m.colourFont;
+            one.size = m.size;
+            one.scaleX = m.scaleX;
+            one.glyphs.assign(1, m.glyph);
+            one.positions.assign(1, gfx::Point{0, 0});
+            canvas->save();
+            canvas->concat(along * atOrigin);
+            draw_blob(*canvas, {one}, filling ? run.fill : run.stroke, {0, 0}, filling, run);
+            canvas->restore();
+          };
           bool any = false;
           for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass)
             for (int part = 0; part < 2; ++part) {
               const bool stroking = (part == 0) == run.strokeFirst;
-              if (!stroking && run.hasFill) {
-                canvas->drawPath(placed, run.fill);
+              if (!stroking && run.hasFill && (m.colourFont || m.em)) {
+                if (m.colourFont) paint_colour(true);
+                else canvas->drawPath(placed, run.fill);
                 any = true;
               }
-              if (stroking && run.hasStroke) {
-                stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
+              if (stroking && run.hasStroke && (m.colourFont || m.em)) {
+                if (m.colourFont) paint_colour(false);
+                else stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
                 any = true;
               }
             }
@@ -305,8 +480,8 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             rec.painted = true;
           }
         }
-        if (outlinesOut) {
-          PathData d = path_data_from_skpath(*m.em, mat);
+        if (outlinesOut && m.em) {
+          PathData d = path_data_from_skpath(placed);
           if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
         }
       }
@@ -319,16 +494,22 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
           piece.rect = gfx::Rect::LTRB(std::max(piece.rect.left, m.x), piece.rect.top, std::min(piece.rect.right, x1),
                                        piece.rect.bottom);
           if (!(piece.rect.right > piece.rect.left)) continue;
+          gfx::Path rect, bent;
+          rect.addRect(piece.rect);
+          const bool stretched = opts.method == 1 && bend.bend(rect, step, bent);
           if (canvas) {
-            canvas->save();
-            canvas->concat(along);
-            draw_decoration(*canvas, chunk.runs[static_cast<size_t>(m.run)], piece, {0, 0});
-            canvas->restore();
+            const TextRun& run = chunk.runs[static_cast<size_t>(m.run)];
+            if (stretched) {
+              draw_decoration_path(*canvas, run, piece.bit, bent);
+            } else {
+              canvas->save();
+              canvas->concat(along);
+              draw_decoration(*canvas, run, piece, {0, 0});
+              canvas->restore();
+            }
           }
           if (outlinesOut) {
-            gfx::Path p;
-            p.addRect(piece.rect);
-            PathData d = path_data_from_skpath(p, along);
+            PathData d = stretched ? path_data_from_skpath(bent) : path_data_from_skpath(rect, along);
             if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
           }
         }

@@ -545,6 +545,46 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
   EXPECT_EQ(tall.pixels, tallDirect.pixels);
 }
 
+// A bounded node's crop is cut to its bound along the device axes: under an
+// eighth of a turn the device boxes of a wide crop and a tall bound share a
+// band 11.3 wide and 19.8 tall, twice the height of the device box of their
+// cut in local units; a tile repeats what that band leaves of its source.
+TEST(UnderTurnOrShear, BoundedCropsAreCutAlongTheDeviceAxes) {
+  const Matrix m = Matrix::Translate(20, 5) * Matrix::RotateDeg(45, {0, 0});
+  const Rect wide = Rect::LTRB(0, 0, 20, 8), tall = Rect::LTRB(0, 0, 8, 20), both = Rect::LTRB(0, 0, 8, 8);
+  const ImageFilterRef red = ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &wide);
+  const FilterPixels bounded = run(*ImageFilter::Bounded(red, tall), Img(40, 40), m);
+  const FilterPixels cut =
+      run(*ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &both), Img(40, 40), m);
+  // Device x 14.3 .. 25.7, y 5 .. 24.8; the local cut's box ends at y 16.3.
+  for (auto [x, y] : {std::pair{20, 8}, {15, 12}, {24, 12}, {20, 22}}) {
+    EXPECT_EQ(bounded.at(x, y), 0xFFFF0000u) << x << "," << y;
+  }
+  for (auto [x, y] : {std::pair{12, 12}, {27, 12}, {20, 3}, {20, 26}}) {
+    EXPECT_EQ(alpha(bounded.at(x, y)), 0) << x << "," << y;
+  }
+  EXPECT_EQ(alpha(cut.at(20, 22)), 0);
+  EXPECT_EQ(cut.at(20, 8), 0xFFFF0000u);
+  // A node held elsewhere is cut alike, and is not changed.
+  const ImageFilterRef held = red;
+  EXPECT_EQ(run(*ImageFilter::Bounded(held, tall), Img(40, 40), m).pixels, bounded.pixels);
+  EXPECT_FALSE(red->hasBound());
+
+  // A tile of the wide rectangle, its target the whole plane, both bounded
+  // by the tall one: the tile is the band (device columns 14 to 24), so a
+  // source column at 16 repeats 11 columns apart, at 5, inside the tall
+  // rectangle's device box (columns 5 to 24); uncut, the tile would be 20
+  // columns wide and the copy would fall outside.
+  Img stripe(40, 40);
+  stripe.fillRect(16, 0, 17, 40, kOpaqueBlue);
+  const ImageFilterRef tiled =
+      ImageFilter::Bounded(ImageFilter::MakeTile(wide, Rect::LTRB(-40, -40, 40, 40), nullptr), tall);
+  const FilterPixels tile = run(*tiled, stripe, m);
+  EXPECT_EQ(tile.at(16, 12), kOpaqueBlue);
+  EXPECT_EQ(tile.at(5, 12), kOpaqueBlue);
+  for (int x : {4, 10, 15, 17, 25, 27}) EXPECT_EQ(alpha(tile.at(x, 12)), 0) << x;
+}
+
 // A picture filled over a crop (an feImage) is not turned or sheared: it is
 // scaled along the device axes with the crop's corner at the corner of the
 // crop's device box.

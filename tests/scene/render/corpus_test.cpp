@@ -24,7 +24,7 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 945},
+    {"", 946},
     {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
@@ -107,12 +107,24 @@ TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }
 
-// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures, and
-// COLR version 1 glyphs their paint graphs.
+// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures, COLR
+// version 1 glyphs their paint graphs and SVG glyphs their documents, also
+// upright in a vertical line.
 TEST(RenderCorpus, ColourGlyphsMatchTheirReferences) {
   if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
   const std::vector<std::string> ids = {"tests/text/color-font/cbdt", "tests/text/color-font/sbix",
-                                        "tests/text/color-font/colrv1"};
+                                        "tests/text/color-font/colrv1", "tests/text/color-font/svg",
+                                        "tests/text/color-font/writing-mode=tb"};
+  const std::vector<char> passed = render_and_compare(ids);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
+}
+
+// A vertical line on a path, and a text whose textPath in its middle names
+// no path, keeping the white space around it.
+TEST(RenderCorpus, TextOnPathsMatchTheirReferences) {
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  const std::vector<std::string> ids = {"tests/text/textPath/writing-mode=tb",
+                                        "tests/text/textPath/invalid-textPath-in-the-middle"};
   const std::vector<char> passed = render_and_compare(ids);
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }

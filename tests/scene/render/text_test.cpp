@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -1127,4 +1128,140 @@ TEST(TextFontsThroughFontconfig, SizeWeightAndStyleSetTheirAxes) {
   sans.familyList = "Noto Sans";
   sans.size = 40;  // no optical-size axis: the font as it is
   EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
+}
+
+namespace {
+
+// The box fonts of the fixtures (A to D filled boxes 1400 units high, 2048
+// units to the em) under "test:box" (ascent 1638, descent 410) and
+// "test:boxtall" (1800 and 600) while a test runs.
+class BoxFontText : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto [name, file] : {std::pair{"test:box", "box_font.ttf"}, {"test:boxtall", "box_font_tall.ttf"}}) {
+      gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/" + file);
+      ASSERT_TRUE(tf) << file;
+      TextEngine::register_typeface(name, tf);
+    }
+  }
+  void TearDown() override {
+    TextEngine::unregister_typefaces("test:box");
+    TextEngine::unregister_typefaces("test:boxtall");
+  }
+
+  static std::vector<uint32_t> pixels(const std::string& body, int w = 200, int h = 200) {
+    auto r = render_svg("<svg xmlns='http://www.w3.org/2000/svg' font-family='test:box'>" + body + "</svg>", w, h);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px.push_back(r.at(x, y));
+    return px;
+  }
+  static int inked(const std::vector<uint32_t>& px) {
+    return static_cast<int>(std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) > 128; }));
+  }
+};
+
+}  // namespace
+
+// A textPath's own path data comes before the path it names; path data that
+// gives no command leaves the named path in its place.
+TEST_F(BoxFontText, ATextPathsOwnPathDataComesFirst) {
+  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/><path id='low' d='M 10 180 H 190'/></defs>";
+  auto on = [&](const std::string& attrs) {
+    return pixels(defs + "<text font-size='40'><textPath " + attrs + ">ABC</textPath></text>");
+  };
+  const std::vector<uint32_t> named = on("href='#line'");
+  ASSERT_GT(inked(named), 1000);
+  EXPECT_NE(named, on("href='#low'"));
+  EXPECT_EQ(on("path='M 10 120 H 190'"), named);
+  EXPECT_EQ(on("path='M 10 120 H 190' href='#low'"), named);
+  EXPECT_EQ(on("path='q' href='#line'"), named);
+  EXPECT_EQ(inked(on("path='q'")), 0);
+}
+
+// With method stretch a glyph bends along the path: the box of A (39 by 68
+// pixels at size 100) on a circle of radius 30 fans out into a ring's sector
+// between radii 30 and 98 that the box's width spans at the inner edge
+// (about 5,650 pixels), where the aligned box keeps its 2,650.
+TEST_F(BoxFontText, StretchedGlyphsBendAlongThePath) {
+  const std::string arc = "<defs><path id='arc' d='M 70 100 A 30 30 0 0 1 130 100'/></defs>";
+  auto on = [&](const std::string& method) {
+    return pixels(arc + "<text font-size='100'><textPath href='#arc' " + method + ">A</textPath></text>");
+  };
+  const std::vector<uint32_t> aligned = on(""), stretched = on("method='stretch'");
+  EXPECT_EQ(on("method='align'"), aligned);
+  EXPECT_NEAR(inked(aligned), 2650, 150);
+  EXPECT_NEAR(inked(stretched), 5650, 400);
+  // Every stretched pixel lies in the ring.
+  int outside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 100);
+      outside += (stretched[size_t(y) * 200 + size_t(x)] >> 24) > 128 && (r < 28.5 || r > 99.5);
+    }
+  EXPECT_EQ(outside, 0);
+  // On a straight path both lay the glyph alike.
+  const std::string line = "<defs><path id='line' d='M 10 150 H 190'/></defs>";
+  auto straight = [&](const std::string& method) {
+    return inked(pixels(line + "<text font-size='100'><textPath href='#line' " + method + ">A</textPath></text>"));
+  };
+  EXPECT_NEAR(straight("method='stretch'"), straight(""), 40);
+}
+
+// With spacing auto glyphs lie apart by their advances along the line
+// through their middles (6 above the path at size 20: the em box runs from
+// 16 above to 4 below): on the outer side of a circle of radius 30 their
+// middles come closer by 30 / 36, on its inner side they go apart by 30 / 24;
+// on a straight path, and with spacing exact, they lie by their advances
+// (A 11.7 and B 12.7 wide: their middles 12.2 apart).
+TEST_F(BoxFontText, AutoSpacingKeepsTheGlyphsMiddlesApartByTheirAdvances) {
+  auto gap = [](const std::string& d, const std::string& spacing) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' font-family='test:box' font-size='20'>"
+                            "<path id='p' d='" + d + "'/><text id='t'><textPath href='#p' " + spacing +
+                            ">AB</textPath></text></svg>";
+    auto scene = rtest::make_scene(svg);
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    EXPECT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"),
+                                         paths, straight));
+    if (paths.size() != 1 || paths[0].glyphs.size() != 2) return -1.0;
+    return std::abs(paths[0].glyphs[1].distance - paths[0].glyphs[0].distance);
+  };
+  const double advances = (1200 + 1300) / 2048.0 * 20 / 2;
+  const std::string over = "M 70 100 A 30 30 0 0 1 130 100", under = "M 70 100 A 30 30 0 0 0 130 100";
+  const std::string line = "M 10 100 H 190";
+  EXPECT_NEAR(gap(over, ""), advances, 1e-6);
+  EXPECT_NEAR(gap(over, "spacing='exact'"), advances, 1e-6);
+  EXPECT_NEAR(gap(over, "spacing='auto'"), advances * 30 / 36, 0.15);
+  EXPECT_NEAR(gap(under, "spacing='auto'"), advances * 30 / 24, 0.15);
+  EXPECT_NEAR(gap(line, "spacing='auto'"), advances, 1e-6);
+  // Flipped to the other side of the path, the outer side is the inner one.
+  EXPECT_NEAR(gap(over, "spacing='auto' side='right'"), advances * 30 / 24, 0.15);
+}
+
+// An upright character of a vertical line centres the font's ascent-to-
+// descent box in its em, on a straight line and on a path alike: at size 100
+// the tall font's box (87.9 above the baseline, 29.3 below) puts the
+// baseline 79.3 down the em, so A's box (68.4 high) inks rows 21 to 89 of a
+// line from y 10; the ascent's share of the em would put it 4.3 higher.
+TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
+  auto rows = [&](const std::string& body) {
+    const std::vector<uint32_t> px = pixels(body, 120, 200);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 120; ++x)
+        if ((px[size_t(y) * 120 + size_t(x)] >> 24) > 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return std::pair{top, bottom};
+  };
+  const std::string style = "font-family='test:boxtall' font-size='100' writing-mode='tb' text-orientation='upright'";
+  const auto straight = rows("<text x='60' y='10' " + style + ">A</text>");
+  EXPECT_NEAR(straight.first, 21, 1);
+  EXPECT_NEAR(straight.second, 89, 1);
+  const auto onPath =
+      rows("<defs><path id='p' d='M 60 10 V 200'/></defs><text " + style + "><textPath href='#p'>A</textPath></text>");
+  EXPECT_NEAR(onPath.first, straight.first, 1);
+  EXPECT_NEAR(onPath.second, straight.second, 1);
 }
