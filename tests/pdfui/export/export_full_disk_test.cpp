@@ -59,75 +59,47 @@ void full_disk_menu(docwin::OpenWindow& w, const path& file, const char* item, T
 
 enum class Kind { drawing, pdf, pdfPages, photo };
 
+// Starts the export with the limit in place (limit() puts it there).
+using RoadRun = std::function<void(docwin::OpenWindow&, const path&, Told&, const std::function<void()>& limit)>;
+
 struct Road {
   const char* name;
   Kind kind;
   const char* file;  // where the export goes, below the window's folder
-  // Starts the export with the limit in place (limit() puts it there).
-  std::function<void(docwin::OpenWindow&, const path&, Told&, const std::function<void()>& limit)> run;
+  RoadRun run;
 };
 
+// The File menu's item, its save panel answered with the file (with its
+// folder for an export of several pages).
+RoadRun menuRoad(const char* item, bool folder = false) {
+  return [item, folder](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
+    limit();
+    full_disk_menu(w, folder ? f.parent_path() : f, item, told);
+  };
+}
+
+// The document's own save to the file as the type.
+RoadRun saveRoad(const char* type) {
+  return [type](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
+    limit();
+    full_disk_save(w, f, type, told);
+  };
+}
+
 const Road kRoads[] = {
-    {"a drawing's Export PDF", Kind::drawing, "Art.pdf",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f, "Export PDF\u2026", told);
-     }},
-    {"a drawing's Export TIFF (layered)", Kind::drawing, "Art.tiff",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f, "Export TIFF\u2026", told);
-     }},
-    {"a drawing saved as Photoshop (layered)", Kind::drawing, "Art.psd",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_save(w, f, "com.adobe.photoshop-image", told);
-     }},
-    {"a drawing saved as a layered TIFF", Kind::drawing, "Saved.tiff",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_save(w, f, "public.tiff", told);
-     }},
-    {"a copy of a drawing saved as SVG", Kind::drawing, "Copy.svg",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_save(w, f, "public.svg-image", told);
-     }},
+    {"a drawing's Export PDF", Kind::drawing, "Art.pdf", menuRoad("Export PDF\u2026")},
+    {"a drawing's Export TIFF (layered)", Kind::drawing, "Art.tiff", menuRoad("Export TIFF\u2026")},
+    {"a drawing saved as Photoshop (layered)", Kind::drawing, "Art.psd", saveRoad("com.adobe.photoshop-image")},
+    {"a drawing saved as a layered TIFF", Kind::drawing, "Saved.tiff", saveRoad("public.tiff")},
+    {"a copy of a drawing saved as SVG", Kind::drawing, "Copy.svg", saveRoad("public.svg-image")},
     {"a drawing saved as an Illustrator-compatible PDF", Kind::drawing, "Art.ai",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_save(w, f, "com.adobe.illustrator.ai-image", told);
-     }},
-    {"a copy of a PDF saved", Kind::pdfPages, "Copy.pdf",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_save(w, f, "com.adobe.pdf", told);
-     }},
-    {"a PDF page's Export PNG", Kind::pdf, "Page.png",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f, "Export PNG\u2026", told);
-     }},
-    {"a PDF's pages as JPEG files", Kind::pdfPages, "out/Report-p1.jpg",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f.parent_path(), "Export JPEG\u2026", told);
-     }},
-    {"a PDF's pages as TIFF files", Kind::pdfPages, "out/Report-p1.tiff",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f.parent_path(), "Export TIFF\u2026", told);
-     }},
-    {"a PDF's Export PDF (rebuilt)", Kind::pdf, "Copy.pdf",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f, "Export PDF\u2026", told);
-     }},
-    {"a PDF's Word export", Kind::pdf, "Report.docx",
-     [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
-       limit();
-       full_disk_menu(w, f, "Export Word (.docx)\u2026", told);
-     }},
+     saveRoad("com.adobe.illustrator.ai-image")},
+    {"a copy of a PDF saved", Kind::pdfPages, "Copy.pdf", saveRoad("com.adobe.pdf")},
+    {"a PDF page's Export PNG", Kind::pdf, "Page.png", menuRoad("Export PNG\u2026")},
+    {"a PDF's pages as JPEG files", Kind::pdfPages, "out/Report-p1.jpg", menuRoad("Export JPEG\u2026", true)},
+    {"a PDF's pages as TIFF files", Kind::pdfPages, "out/Report-p1.tiff", menuRoad("Export TIFF\u2026", true)},
+    {"a PDF's Export PDF (rebuilt)", Kind::pdf, "Copy.pdf", menuRoad("Export PDF\u2026")},
+    {"a PDF's Word export", Kind::pdf, "Report.docx", menuRoad("Export Word (.docx)\u2026")},
     {"a PDF's Export with Compression", Kind::photo, "Smaller.pdf",
      [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
        using vxm::pdfui::VXMPdfExportDialogController;
