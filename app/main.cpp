@@ -65,6 +65,7 @@
 #include "platform/core/perf_trace.h"
 #include "platform/core/serial_queue.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/termination_flush.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 #include "services/scripting/skia_scripting.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   fontLoads.async([] { QDBusConnection::sessionBus(); });
 
   platform::QtMainQueueDriver mainQueue;
+  // SIGTERM, SIGINT and SIGHUP write the preference stores before they end the process.
+  platform::installTerminationFlush();
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   // Without files the welcome window is the launch's window: its artwork
   // decodes and its cards' symbols draw on workers meanwhile (at the primary

@@ -9,6 +9,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/settings/kd_settings.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/shell/error_window.h"
 #include "app/shell/url_utility.h"
 #include "app/webeditor/web_page_port.h"
 #include "engines/core/reporting.h"
@@ -109,10 +110,13 @@ void VXMWebEditorControllerHost::symbolsChanged() { VXMSymbolsStore::shared().re
 
 void VXMWebEditorControllerHost::debugLine(const std::string& text) { vxmDebugLog("JS", text); }
 
+// The page's error goes to the Errors panel and to the script-error
+// reporter, with this computer's name.
 void VXMWebEditorControllerHost::pageError(const std::string& text) {
+  VXMErrorWindow::post(text);
   std::string host = QSysInfo::machineHostName().toStdString();
   if (host.empty()) host = "unknown";
-  reportErrorRemotely(text + " (" + host + ")", std::nullopt, std::nullopt, std::nullopt, "JSERR");
+  reportScriptErrorRemotely(text, host);
 }
 
 std::shared_ptr<VXMWebEditorControllerHost> vxmAttachWebEditor(const std::shared_ptr<VXMDocManager>& controller,

@@ -243,6 +243,22 @@ void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> send
   r.limit = VXMReportRateLimit();
 }
 
+namespace {
+// Main thread only, as its callers are.
+std::function<void(const std::string&, const std::string&)>& script_error_sender() {
+  static auto* sender = new std::function<void(const std::string&, const std::string&)>;
+  return *sender;
+}
+}  // namespace
+
+void reportScriptErrorRemotely(const std::string& text, const std::string& host) {
+  if (const auto& send = script_error_sender()) send(text, host);
+}
+
+void vxm_set_script_error_sender(std::function<void(const std::string&, const std::string&)> sender) {
+  script_error_sender() = std::move(sender);
+}
+
 void vxm_set_error_report_clock(std::function<double()> clock) {
   Reporter& r = reporter();
   std::lock_guard<std::mutex> lock(r.mu);

@@ -138,6 +138,12 @@ void reportErrorRemotely(std::string_view message, const std::optional<std::stri
 // sender is called outside the reporter's lock, on the reporting thread.
 void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> sender,
                                  std::function<bool()> enabled = {});
+// A web editor page's error text with the computer's name, handed to the
+// installed script-error sender (the feedback service's, which keeps its own
+// rate limit); nothing without one. Main thread.
+void reportScriptErrorRemotely(const std::string& text, const std::string& host);
+// Installs (or, with an empty function, removes) that sender.
+void vxm_set_script_error_sender(std::function<void(const std::string& text, const std::string& host)> sender);
 // Tests: the reporter's clock in seconds (none: steady time).
 void vxm_set_error_report_clock(std::function<double()> clock);
 // The reporter's clock now, in seconds.

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "engines/native/skia_engine_road.h"
-#include "platform/tolvendi/text.h"
+#include "engines/web/editor_calls.h"
 
 namespace {
 
@@ -22,12 +22,6 @@ std::optional<std::string> model_paint_value(const std::string& value) {
   for (char c : digits)
     if (!is_hex_digit(c)) return std::nullopt;
   return digits;
-}
-
-// What the web editor's colour call carries: the colour's components.
-std::string colour_description(const std::optional<VXMColor>& color) {
-  if (!color) return "null";
-  return VXMJSON{{"red", color->red}, {"green", color->green}, {"blue", color->blue}, {"alpha", color->alpha}}.dump();
 }
 
 }  // namespace
@@ -61,8 +55,12 @@ void VXMSkiaEngine::applyPaintValue(const std::string& target, const std::string
 void VXMSkiaEngine::js_set_color_a(const std::string& target, const std::optional<VXMColor>& color, VXMDone done) {
   road(std::move(done), [this, target, color](VXMDone done) {
     const std::optional<std::string> hex = hexOfColor(color);
-    auto web = [this, color](VXMDone d) {
-      webEval("main.js_set_colorx('" + tolvendi::to_base64(colour_description(color)) + "')", std::move(d));
+    // The web editor's own colour call (its paint box and six hex digits);
+    // a colour it cannot write evaluates nothing.
+    auto web = [this, target, color](VXMDone d) {
+      const std::optional<std::string> call = vxmcalls::setColorx(target, color);
+      if (!call) return vxm_complete(d);
+      webEval(*call, std::move(d));
     };
     if (!hex) return web(std::move(done));
     if (paintPreviewActive && (target == "fill" || target == "stroke")) {

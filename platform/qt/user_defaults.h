@@ -7,8 +7,9 @@
 // file follows once no change came for half a second (on the main queue's
 // clock), so a run of changes writes it once. Each open store also writes its
 // file when the application's event loop ends, when it is closed (the
-// standard store at exit), on synchronize(), and before another store opens
-// the same file.
+// standard store at exit), on synchronize(), before another store opens the
+// same file, and before SIGTERM, SIGINT or SIGHUP ends the process
+// (termination_flush.h, which the application installs).
 //
 // A store file QSettings cannot read (access or format error) is renamed
 // aside to "<name>.unreadable-<stamp>" and the store starts empty; when even

@@ -296,14 +296,19 @@ HTTPReply accountSessionPerform(VXMHTTPRequest request) {
 }
 }  // namespace
 
+long& accountRequestTimeoutSeconds() {
+  static long seconds = 30;
+  return seconds;
+}
+
 HTTPReply sendRequest(std::string_view method, std::string_view path, const std::optional<std::string>& body,
-                      const std::optional<std::string>& bearer, long timeoutSeconds) {
+                      const std::optional<std::string>& bearer) {
   const std::string base = accountServiceURL();
   if (base.empty()) throw TransportError("no account service is set up");
   VXMHTTPRequest request;
   request.method = std::string(method);
   request.url = base + "/" + std::string(path);
-  request.timeoutSeconds = timeoutSeconds;
+  request.timeoutSeconds = accountRequestTimeoutSeconds();
   request.headers.emplace_back("Accept", "application/json");
   if (body) {
     request.headers.emplace_back("Content-Type", "application/json");

@@ -107,11 +107,15 @@ class TransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One request to the service: base URL + "/" + path (no leading slash), 30 s,
-// the JSON headers, the bearer token when given and the version headers.
-// Blocking; throws TransportError. Writes no log line.
+// How long one request to the service may take in all, in seconds: 30. Tests
+// set a shorter one (read as each request starts).
+long& accountRequestTimeoutSeconds();
+
+// One request to the service: base URL + "/" + path (no leading slash), the
+// time-out above, the JSON headers, the bearer token when given and the
+// version headers. Blocking; throws TransportError. Writes no log line.
 HTTPReply sendRequest(std::string_view method, std::string_view path, const std::optional<std::string>& body,
-                      const std::optional<std::string>& bearer, long timeoutSeconds = 30);
+                      const std::optional<std::string>& bearer);
 // A request to an absolute address with no header of the service (HEAD check).
 HTTPReply sendAbsolute(std::string_view method, const std::string& url, long timeoutSeconds);
 

@@ -95,6 +95,7 @@ void installRemoteErrorReporter() {
   (void)observer;
   remoteErrorReportsEnabled();
   vxm_set_error_report_sender(errorReporterSendNow, remoteErrorReportsEnabled);
+  vxm_set_script_error_sender(reportScriptError);
 }
 
 nlohmann::json errorReportJSON(const VXMErrorReport& report, const std::string& host) {

@@ -12,8 +12,9 @@
 
 struct VXMErrorReport;
 
-// Installs the sender into the engines' reporter (main thread). Once is
-// enough; again starts its rate limit afresh. Reports made off the main
+// Installs the sender into the engines' reporter, and reportScriptError as
+// its script-error sender (main thread). Once is enough; again starts its
+// rate limit afresh. Reports made off the main
 // thread obey the switch as last read there and leave through the main queue.
 void installRemoteErrorReporter();
 // Whether an error report may leave now: the switch is on and the backend

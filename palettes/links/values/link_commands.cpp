@@ -1,11 +1,8 @@
 // The Links palette's file commands (VXMLinksVM): update all, relink, edit
 // original, extract one, extract all, and their naming rules.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/controller/links_original.h"
@@ -13,6 +10,7 @@
 #include "palettes/links/values/link_payload.h"
 #include "palettes/links/values/link_stores.h"
 #include "palettes/links/values/links_model.h"
+#include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -43,13 +41,11 @@ bool link_commands_exists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, ec);
 }
 
-// Writes the bytes; the error's text when it fails.
+// Writes the bytes beside the file and renames them over it once whole, so
+// that a failed write (a full disk) leaves an earlier file there as it was;
+// the error's text when it fails.
 std::optional<std::string> link_commands_write(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::string(std::strerror(errno));
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) return std::string("the file could not be written");
+  if (const std::error_code ec = platform::write_file_atomic(path, bytes)) return ec.message();
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "palettes/swatches/values/ase_reader.h"
 #include "palettes/swatches/values/spot_tables.h"
 #include "palettes/swatches/values/swatch.h"
+#include "platform/core/files.h"
 #include "platform/core/folders.h"
 #include "platform/tolvendi/logger.h"
 
@@ -178,11 +179,8 @@ std::optional<std::string> VXMSpotLibraryStore::importASE(const std::filesystem:
   bool written = false;
   const std::optional<std::filesystem::path> folder = folderURL();
   if (const std::optional<std::string> text = folder ? encodeLibraryFile(name, colors) : std::nullopt) {
-    const std::filesystem::path target = *folder / libraryFileName(name);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.close();
-    written = bool(out);
+    // Beside, then renamed over: a library imported again onto a full disk keeps the one it had.
+    written = !platform::write_file_atomic(*folder / libraryFileName(name), *text);
   }
   reload();
   if (!written) {

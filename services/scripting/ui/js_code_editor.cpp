@@ -1,12 +1,17 @@
 #include "services/scripting/ui/js_code_editor.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 #include <cstring>
@@ -255,11 +260,28 @@ VXMJSTextView::VXMJSTextView(QWidget* parent) : QPlainTextEdit(parent) {
   resize(480, 320);
 }
 
+namespace {
+
+// The find command of a key: Ctrl+F, Ctrl+G, Ctrl+Shift+G, F3, Shift+F3.
+std::optional<VXMJSTextView::Find> jsFindKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ControlModifier && key.key() == Qt::Key_F) return VXMJSTextView::Find::show;
+  if ((mods == Qt::ControlModifier && key.key() == Qt::Key_G) || (mods == Qt::NoModifier && key.key() == Qt::Key_F3))
+    return VXMJSTextView::Find::next;
+  if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_G) ||
+      (mods == Qt::ShiftModifier && key.key() == Qt::Key_F3))
+    return VXMJSTextView::Find::previous;
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool VXMJSTextView::event(QEvent* event) {
-  // Ctrl+S and Ctrl+/ are this view's own while it has the keyboard.
+  // Ctrl+S, Ctrl+/ and the find keys are this view's own while it has the keyboard.
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_S || key->key() == Qt::Key_Slash)) {
+    if ((key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_S || key->key() == Qt::Key_Slash)) ||
+        jsFindKey(*key)) {
       event->accept();
       return true;
     }
@@ -277,6 +299,10 @@ void VXMJSTextView::keyPressEvent(QKeyEvent* event) {
       toggleComments();
       return event->accept();
     }
+  }
+  if (const std::optional<Find> find = jsFindKey(*event)) {
+    if (on_find) on_find(*find);
+    return event->accept();
   }
   QPlainTextEdit::keyPressEvent(event);
 }
@@ -310,15 +336,149 @@ void VXMJSTextView::toggleComments() {
   setTextCursor(rewritten);
 }
 
+VXMJSFindBar::VXMJSFindBar(QPlainTextEdit* view, QWidget* parent)
+    : QWidget(parent), view_(view), field_(new QLineEdit(this)), status_(new QLabel(this)),
+      previous_(new QToolButton(this)), next_(new QToolButton(this)), done_(new QPushButton(QStringLiteral("Done"), this)) {
+  setObjectName("vxm.jseditor.find");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(6);
+  field_->setObjectName("vxm.jseditor.find.field");
+  field_->setPlaceholderText(QStringLiteral("Find"));
+  field_->setClearButtonEnabled(true);
+  status_->setObjectName("vxm.jseditor.find.status");
+  previous_->setObjectName("vxm.jseditor.find.previous");
+  previous_->setArrowType(Qt::LeftArrow);
+  previous_->setToolTip(QStringLiteral("Previous"));
+  next_->setObjectName("vxm.jseditor.find.next");
+  next_->setArrowType(Qt::RightArrow);
+  next_->setToolTip(QStringLiteral("Next"));
+  done_->setObjectName("vxm.jseditor.find.done");
+  done_->setAutoDefault(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{previous_, next_, done_}) w->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(field_, 1);
+  row->addWidget(status_);
+  row->addWidget(previous_);
+  row->addWidget(next_);
+  row->addWidget(done_);
+  field_->installEventFilter(this);
+  // Typing searches on from where the last match starts, so the match grows with the query.
+  connect(field_, &QLineEdit::textChanged, this, [this] {
+    QTextCursor from = view_->textCursor();
+    from.setPosition(from.selectionStart());
+    search(from, false);
+  });
+  connect(previous_, &QToolButton::clicked, this, [this] { findMatch(true); });
+  connect(next_, &QToolButton::clicked, this, [this] { findMatch(false); });
+  connect(done_, &QPushButton::clicked, this, &VXMJSFindBar::dismiss);
+  connect(view_->document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!isHidden()) showStatus();
+  });
+  hide();
+}
+
+void VXMJSFindBar::open() {
+  const QTextCursor selection = view_->textCursor();
+  const QString selected = selection.selectedText();
+  // A selection of more than one line holds paragraph separators.
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) {
+    const QSignalBlocker quiet(field_);
+    field_->setText(selected);
+  }
+  show();
+  field_->setFocus(Qt::ShortcutFocusReason);
+  field_->selectAll();
+  showStatus();
+}
+
+void VXMJSFindBar::dismiss() {
+  hide();
+  view_->setFocus(Qt::OtherFocusReason);
+}
+
+bool VXMJSFindBar::findMatch(bool backward) {
+  if (field_->text().isEmpty()) {
+    showStatus();
+    return false;
+  }
+  return search(view_->textCursor(), backward);
+}
+
+bool VXMJSFindBar::search(const QTextCursor& from, bool backward) {
+  const QString query = field_->text();
+  QTextDocument* doc = view_->document();
+  bool found = false;
+  if (!query.isEmpty()) {
+    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor hit = doc->find(query, from, flags);
+    if (hit.isNull()) {
+      QTextCursor wrap(doc);
+      wrap.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+      hit = doc->find(query, wrap, flags);
+    }
+    if (!hit.isNull()) {
+      view_->setTextCursor(hit);
+      view_->ensureCursorVisible();
+      found = true;
+    }
+  }
+  showStatus();
+  return found;
+}
+
+QString VXMJSFindBar::status() const {
+  const QString query = field_->text();
+  if (query.isEmpty()) return {};
+  QTextDocument* doc = view_->document();
+  const QTextCursor selection = view_->textCursor();
+  int total = 0, current = 0;
+  for (QTextCursor hit = doc->find(query, QTextCursor(doc)); !hit.isNull(); hit = doc->find(query, hit)) {
+    ++total;
+    if (hit.selectionStart() == selection.selectionStart() && hit.selectionEnd() == selection.selectionEnd())
+      current = total;
+  }
+  if (total == 0) return QStringLiteral("Not found");
+  if (current > 0) return QStringLiteral("%1 of %2").arg(current).arg(total);
+  return total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(total);
+}
+
+void VXMJSFindBar::showStatus() { status_->setText(status()); }
+
+bool VXMJSFindBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != field_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const std::optional<VXMJSTextView::Find> find = jsFindKey(*key);
+  const bool ours = key->key() == Qt::Key_Escape || (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) ||
+                    find.has_value();
+  if (!ours) return QWidget::eventFilter(watched, event);
+  event->accept();
+  if (event->type() == QEvent::ShortcutOverride) return true;
+  if (key->key() == Qt::Key_Escape) dismiss();
+  else if (enter) findMatch(mods == Qt::ShiftModifier);
+  else if (*find == VXMJSTextView::Find::show) field_->selectAll();
+  else findMatch(*find == VXMJSTextView::Find::previous);
+  return true;
+}
+
 VXMJSCodeEditor::VXMJSCodeEditor(QWidget* parent)
-    : QWidget(parent), view_(new VXMJSTextView(this)), highlighter_(new VXMJSHighlighter(view_->document())),
-      version_(LLONG_MIN) {
+    : QWidget(parent), view_(new VXMJSTextView(this)), find_(new VXMJSFindBar(view_, this)),
+      highlighter_(new VXMJSHighlighter(view_->document())), version_(LLONG_MIN) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(find_);
   layout->addWidget(view_);
   view_->setObjectName("vxm.jseditor.text");
   view_->on_save = [this] {
     if (onSave) onSave();
+  };
+  // Next and previous without a query open the bar to ask for one.
+  view_->on_find = [this](VXMJSTextView::Find find) {
+    if (find == VXMJSTextView::Find::show || find_->field()->text().isEmpty()) return find_->open();
+    find_->findMatch(find == VXMJSTextView::Find::previous);
   };
   QObject::connect(view_, &QPlainTextEdit::textChanged, this, [this] {
     if (onChange) onChange(text().toStdString());

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +14,10 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/shell/error_window.h"
 #include "app/webeditor/editor_web_view.h"
 #include "app/webeditor/web_editor_host.h"
+#include "engines/core/reporting.h"
 #include "engines/core/text_edit_state.h"
 #include "engines/core/web_engine.h"
 #include "engines/panel/selected_panel.h"
@@ -84,6 +88,22 @@ TEST(WebEditorController, DocReadyRunsTheSequenceOnceAndMessagesReachTheControll
   post({{"svg_string_saved", "<svg id=\"saved\"/>"}});
   ASSERT_TRUE(waitFor([&] { return doc->text == "<svg id=\"saved\"/>"; }));
   EXPECT_TRUE(doc->edited);
+
+  // The page's error reaches the Errors panel and the script-error reporter
+  // with this computer's name, as it stands.
+  std::vector<std::pair<std::string, std::string>> scriptErrors;
+  vxm_set_script_error_sender([&](const std::string& text, const std::string& host) {
+    scriptErrors.emplace_back(text, host);
+  });
+  VXMErrorWindow::shared().clear_all();
+  live.eval("main.js_post('err', " + jsQuoted(nlohmann::json("TypeError: svgCanvas.layer is undefined").dump()) + ")");
+  ASSERT_TRUE(waitFor([&] { return !scriptErrors.empty(); }));
+  vxm_set_script_error_sender(nullptr);
+  ASSERT_EQ(scriptErrors.size(), 1u);
+  EXPECT_EQ(scriptErrors[0].first, "TypeError: svgCanvas.layer is undefined");
+  EXPECT_FALSE(scriptErrors[0].second.empty()) << "a name, or \"unknown\"";
+  EXPECT_NE(VXMErrorWindow::shared().text().find("TypeError: svgCanvas.layer is undefined"), std::string::npos)
+      << VXMErrorWindow::shared().text();
 }
 
 TEST(WebEditorController, TheWebViewsChordsAndMenusReachARealController) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,7 @@ using vxm_process::grabScreen;
 using vxm_process::guiApp;
 using vxm_process::inode;
 using vxm_process::kPageColour;
+using vxm_process::pageBox;
 using vxm_process::replaced;
 using vxm_process::shownPage;
 using vxm_process::Vxm;
@@ -233,6 +235,46 @@ TEST_F(XServer, AQuitRightAfterTheLaunchLeavesItsRecentFilesAndDefaultsWritten) 
                 .find(svg.string()),
             0u + std::string("[\"").size())
       << test::slurp(dir.path() / "config/vxm/defaults.ini");
+}
+
+// SIGTERM (a session ending) within the half second in which the user
+// defaults' file waits after a change: the change is in the file once the
+// process has ended, and it ended by the signal. The change is Ctrl+R's
+// rulers, seen when the page moves; a try whose change the wait has already
+// written (a slow turn of the test) is made again.
+TEST_F(XServer, ASigtermRightAfterAChangeLeavesItWritten) {
+  test::TempFolder dir;
+  const fs::path svg = dir.path() / "drawing.svg";
+  test::spit(svg, kDrawingFixture);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string window = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  const fs::path ini = dir.path() / "config/vxm/defaults.ini";
+  const auto stored = [&] {
+    return vxm::decode_settings(platform::UserDefaults(ini.string()).data("settings").value_or("")).view_rulers;
+  };
+  QImage grab;
+  QRect before = shownPage(&grab);
+  ASSERT_FALSE(before.isEmpty()) << "the page does not show";
+  std::this_thread::sleep_for(1s);  // the launch's own changes written
+  std::optional<bool> asked;        // the rulers' state the try asked for
+  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+    const bool was = stored();
+    vxm.run({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+r"});
+    QRect now = before;
+    for (int i = 0; i < 3000 && now == before; ++i) now = pageBox(grabScreen());
+    ASSERT_NE(now, before) << "Ctrl+R changed nothing on screen";
+    if (stored() == was) {
+      ::kill(vxm.pid(), SIGTERM);
+      asked = !was;
+    } else {
+      before = shownPage(&grab);
+    }
+  }
+  if (!asked) GTEST_SKIP() << "every change was written by the wait before the test could end the process";
+  const int status = vxm.waitExit(30s);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << vxm.output();
+  EXPECT_EQ(stored(), *asked) << test::slurp(ini);
 }
 
 TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {

@@ -24,7 +24,7 @@ TEST(ColourFamily, EachCommandOnEachBranch) {
   const std::vector<SelectionCase> cases = {
       {"js_set_color_a", [](VXMSkiaEngine& e, VXMDone d) { e.js_set_color_a("stroke", kRed, d); },
        {R"(masterSetColor [["3","4"],"stroke","FF0000"])", R"(setCurrentShapePaintFill [null,"#FF0000"])"},
-       "masterSetColor", colour_call(R"({"alpha":1.0,"blue":0.0,"green":0.0,"red":1.0})")},
+       "masterSetColor", colour_call(R"({"newColor":"FF0000","type":"stroke"})")},
       {"setPaint", [](VXMSkiaEngine& e, VXMDone d) { e.setPaint("fill", "#00ff00", d); },
        {R"(masterSetColor [["3","4"],"fill","00ff00"])", R"(setCurrentShapePaintFill ["#00ff00",null])"},
        "masterSetColor", "main.js_set_paint('fill', '#00ff00')"},
@@ -105,14 +105,28 @@ TEST(ColourFamily, ColourTextIsValidatedBeforeAnyTarget) {
   }
 }
 
-TEST(ColourFamily, AColourWithoutHexFormGoesToTheWebOnly) {
-  for (const std::optional<VXMColor>& colour : {std::optional<VXMColor>(), std::optional<VXMColor>(VXMColor{NAN, 0, 0, 1})}) {
+// The web twin is the web editor's own colour call: its paint box and the
+// six hex digits, the form its page reads; a colour it cannot write (none,
+// or not finite) reaches no target and evaluates nothing.
+TEST(ColourFamily, TheWebTwinSendsThePaintBoxAndSixHexDigits) {
+  const struct {
+    std::optional<VXMColor> colour;
+    const char* target;
+    std::vector<std::string> scripts;
+  } rows[] = {
+      {VXMColor{0.2, 0.4, 0.6, 0.5}, "fill", {colour_call(R"({"newColor":"336699","type":"fill"})")}},
+      {VXMColor{1, 0, 0.5, 1}, "stroke", {colour_call(R"({"newColor":"FF0080","type":"stroke"})")}},
+      {std::nullopt, "fill", {}},
+      {VXMColor{NAN, 0, 0, 1}, "fill", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.scripts.empty() ? "no colour the call can write" : row.scripts[0]);
     PaintRoad road(true);
     road.model->selection = {"3"};
-    EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_set_color_a("fill", colour, d); }));
-    EXPECT_TRUE(road.model->commands().empty());
-    ASSERT_EQ(road.scripts().size(), 1u);
-    EXPECT_EQ(road.scripts()[0].rfind("main.js_set_colorx('", 0), 0u);
+    road.model->answers["masterSetColor"] = false;  // declined by the model: on to the web
+    EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_set_color_a(row.target, row.colour, d); }));
+    if (!row.colour || std::isnan(row.colour->red)) EXPECT_TRUE(road.model->commands().empty());
+    EXPECT_EQ(road.scripts(), row.scripts);
   }
 }
 

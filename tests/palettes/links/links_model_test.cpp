@@ -14,6 +14,7 @@
 #include "palettes/links/values/links_model.h"
 #include "platform/qt/user_defaults.h"
 #include "tests/palettes/links/links_test_util.h"
+#include "tests/platform/platform_test_util.h"
 
 namespace {
 
@@ -265,6 +266,28 @@ TEST(LinksModel, ExtractOneOnlyForEmbeddedOrTemporaryFiles) {
   broken.href = "data:image/png;base64,@@@";
   f.vm.extractImage(broken, nullptr);
   EXPECT_EQ(panels.alerts, std::vector<std::string>{"Extract Failed: The embedded image data could not be read."});
+}
+
+// An extraction over an earlier file that cannot be written whole (a full
+// disk) says so and leaves the earlier file as it was, with nothing beside it.
+TEST(LinksModel, AnExtractionThatCannotBeWrittenKeepsTheEarlierFile) {
+  ModelFixture f;
+  FakePanels panels;
+  const std::string uri = vxmBase64DataURI("image/png", imageBytes(32, 32));
+  f.vm.applyList(nlohmann::json::array({entry("e", "shot.png", false, "", uri)}));
+  const std::string earlier(512, 'e');
+  spit(f.dir.path / "out.png", earlier);
+  panels.save = (f.dir.path / "out.png").string();
+  {
+    test::FileSizeLimit limit(16);
+    f.vm.extractImage(f.vm.links()[0], nullptr);
+  }
+  drain();
+  ASSERT_EQ(panels.alerts.size(), 1u);
+  EXPECT_EQ(panels.alerts[0].rfind("Extract Failed: Could not write out.png: ", 0), 0u) << panels.alerts[0];
+  EXPECT_EQ(slurp(f.dir.path / "out.png"), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path), fs::directory_iterator()), 1);
+  EXPECT_TRUE(f.engine->extracts.empty()) << "the image is not relinked to a file that was not written";
 }
 
 TEST(LinksModel, ExtractAllWritesWhatDecodesAndCountsTheRest) {

@@ -16,6 +16,7 @@
 #include "palettes/swatches/values/ase_reader.h"
 #include "palettes/swatches/values/spot_library.h"
 #include "platform/tolvendi/logger.h"
+#include "tests/platform/platform_test_util.h"
 
 namespace {
 
@@ -229,6 +230,30 @@ TEST(SpotLibraries, ImportWritesOneLibraryAndReloads) {
   EXPECT_NE(text.find(R"({"name":"Sky","hex":"#3366FF"})"), std::string::npos) << "an RGB colour: name and hex only";
   EXPECT_NE(text.find(R"({"name":"Ink","hex":)"), std::string::npos) << text;
   EXPECT_TRUE(VXMSpotLibraryStore(folder.path).imported().size() == 1u) << "a relaunch still lists it";
+}
+
+// A library imported again onto a full disk answers no id and leaves the
+// library it had whole, with nothing beside it.
+TEST(SpotLibraries, AReimportThatCannotBeWrittenKeepsTheEarlierLibrary) {
+  SpotFolder folder, source;
+  source.writeBytes("Brand.ase", aseTestFile({aseTestColour(u"Ink", "CMYK", {0, 1, 1, 0})}));
+  VXMSpotLibraryStore store(folder.path);
+  ASSERT_EQ(store.importASE(source.path / "Brand.ase"), "ase:Brand");
+  const auto slurp = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string earlier = slurp(folder.path / "Brand.json");
+  ASSERT_GT(earlier.size(), 16u);
+  source.writeBytes("Brand.ase", aseTestFile({aseTestColour(u"Sky", "RGB ", {0.2f, 0.4f, 1})}));
+  {
+    test::FileSizeLimit limit(16);
+    EXPECT_FALSE(store.importASE(source.path / "Brand.ase"));
+  }
+  EXPECT_EQ(slurp(folder.path / "Brand.json"), earlier);
+  EXPECT_EQ(folder.files(), 1u);
+  ASSERT_EQ(store.imported().size(), 1u);
+  EXPECT_EQ(store.imported()[0].colors[0].name, "Ink");
 }
 
 TEST(SpotLibraries, UnreadableInputImportsAndWritesNothing) {

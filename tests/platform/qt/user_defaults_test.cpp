@@ -3,11 +3,19 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform_test_util.h"
+#include "platform/qt/termination_flush.h"
 #include "platform/qt/user_defaults.h"
 
 #include "platform/core/main_queue.h"
@@ -246,6 +254,67 @@ TEST(UserDefaults, EveryWriteRaisesOneNoticeOnTheMainQueue) {
   MainQueue::shared().drain();
   EXPECT_EQ(seen, 4);
   EXPECT_EQ(a.string("k"), std::nullopt);
+}
+
+
+// The store file of an ending child: the parent test makes it and hands its
+// path down through the environment (a death test's child runs the test
+// again from its start, in a new process).
+struct EndingFile {
+  std::string variable;
+  std::optional<test::TempFolder> folder;  // the parent's only
+  fs::path path;
+  explicit EndingFile(const std::string& name) : variable("VXM_TEST_ENDING_" + name) {
+    if (const char* handed = std::getenv(variable.c_str())) {
+      path = handed;
+      return;
+    }
+    folder.emplace();
+    path = folder->path() / "defaults.ini";
+    ::setenv(variable.c_str(), path.c_str(), 1);
+  }
+  ~EndingFile() {
+    if (folder) ::unsetenv(variable.c_str());
+  }
+};
+
+// A process that changed a value, then asked to end by sig; stuck: its main
+// thread never comes back to the event loop.
+[[noreturn]] void ending_child(const fs::path& path, int sig, bool stuck) {
+  int argc = 1;
+  char name[] = "user_defaults_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  installTerminationFlush();
+  UserDefaults d(path.string());
+  d.set_string("k", "v");
+  ::kill(::getpid(), sig);
+  if (stuck)
+    for (;;) ::pause();
+  app.exec();
+  std::_Exit(0);
+}
+
+// A process asked to end by a signal writes the changes its stores hold
+// first and then ends as the signal asks. The main queue's clock stands
+// still here, so only the ending can have written the file.
+TEST(UserDefaultsDeathTest, AnEndingSignalWritesTheStoresFirstAndEndsAsItAsks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    EndingFile file("SIGNAL_" + std::to_string(sig));
+    EXPECT_EXIT(ending_child(file.path, sig, false), testing::KilledBySignal(sig), "");
+    EXPECT_NE(user_defaults_file(file.path).find("k=v"), std::string::npos);
+  }
+}
+
+// A main thread that never comes back does not keep the process alive: it
+// ends at the flush's bound, as the signal asks.
+TEST(UserDefaultsDeathTest, AnEndingSignalStillEndsAProcessWhoseMainThreadIsStuck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EndingFile file("STUCK");
+  EXPECT_EXIT(ending_child(file.path, SIGTERM, true), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(user_defaults_file(file.path).find("k=v"), std::string::npos) << "the main thread never wrote it";
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // run on a private session bus, the same road with the Secret Service.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -226,6 +231,55 @@ TEST(AccountPane, SignedOutStates) {
     });
     EXPECT_TRUE(rig.fake.requests().empty());
   }
+}
+
+// A loopback server that takes connections and never answers.
+struct SilentServer {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  SilentServer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~SilentServer() { if (fd >= 0) ::close(fd); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // Whether a connection is waiting (the kernel took it; nobody read it).
+  bool connected() const {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+};
+
+// A sign-in whose server never answers ends at the requests' time-out with
+// the pane's network text. The time-out ships as 30 s; the test takes 1 s.
+TEST(AccountPane, ASignInToAServerThatNeverAnswersEndsAtTheTimeOut) {
+  EXPECT_EQ(vxm::account::accountRequestTimeoutSeconds(), 30);
+  SilentServer silent;
+  ASSERT_GT(silent.port, 0);
+  PaneRig rig;
+  rig.defaults.set_string("VXMAccountServiceURL", silent.base());
+  vxm::account::accountRequestTimeoutSeconds() = 1;
+  paneWhileShown([&](VXMAccountSettingsPane& pane) {
+    auto* email = paneFind<QLineEdit>(&pane, ".email");
+    ASSERT_NE(email, nullptr);
+    email->clear();  // the shared window keeps what an earlier test typed
+    QTest::keyClicks(email, "ada@example.com");
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(email, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return paneShowsText(&pane, "Can’t reach the server. Check your connection and try again.");
+    }, 30000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "it waited for the answer";
+    EXPECT_TRUE(silent.connected()) << "the request reached the server";
+    EXPECT_TRUE(rig.loggedPart("/account/signin/email/start — network: Operation timed out"))
+        << "the transport's reason is logged";
+  });
+  vxm::account::accountRequestTimeoutSeconds() = 30;
 }
 
 TEST(AccountPane, ProviderButtonsOpenTheServicePageInTheirOwnWindow) {

@@ -29,6 +29,7 @@ struct Reporter : FeedbackTest {
   }
   void TearDown() override {
     vxm_set_error_report_sender(nullptr);
+    vxm_set_script_error_sender(nullptr);
     vxm_set_error_report_clock(nullptr);
     FeedbackTest::TearDown();
   }
@@ -146,12 +147,14 @@ TEST_F(Reporter, ThePreviousCrashNamesItsFirstLine) {
   }
 }
 
+// The page's errors come through the engines' script-error road, which the
+// install points at reportScriptError.
 TEST_F(Reporter, WebPageErrorsHaveTheirOwnLimitAndNeverJSERR) {
   reportErrorRemotely("shared text", std::nullopt, std::nullopt, std::nullopt, "t");
-  reportScriptError("shared text", "host-1");
-  reportScriptError("shared text", "host-1");
-  reportScriptError("TypeError JSERR in page", "host-1");
-  reportScriptError("   ", "host-1");
+  reportScriptErrorRemotely("shared text", "host-1");
+  reportScriptErrorRemotely("shared text", "host-1");
+  reportScriptErrorRemotely("TypeError JSERR in page", "host-1");
+  reportScriptErrorRemotely("   ", "host-1");
   const auto sent = reports(2);
   ASSERT_EQ(sent.size(), 2u) << "the page's text does not share the engines' keys";
   const auto page = sent[0].at("context").at("channel") == "native-log" ? sent[0] : sent[1];

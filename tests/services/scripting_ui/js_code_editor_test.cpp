@@ -1,9 +1,12 @@
 // The JavaScript code editor on its real widgets offscreen: the colours of
 // each token kind, including multi-line tokens opened and closed by typing;
 // the comment toggle (the pure rewrite and Ctrl+/ in the view as one undo
-// step); the host's synchronisation by version; Ctrl+S.
+// step); the host's synchronisation by version; Ctrl+S; the find bar.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -17,6 +20,7 @@ namespace {
 using vxm::scripting::JSColours;
 using vxm::scripting::toggledLineComments;
 using vxm::scripting::VXMJSCodeEditor;
+using vxm::scripting::VXMJSFindBar;
 
 // One letter a character: r string, g comment, o directive, p number, k
 // keyword, "." plain; line feeds stay.
@@ -190,6 +194,89 @@ TEST(JSCodeEditorKeys, CtrlSAsksToSaveAndTypesNothing) {
   QTest::keyClick(rig.editor.textView(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(rig.text(), "x");
+}
+
+// The find bar as a user meets it: Ctrl+F in the text, typing, Return,
+// Shift+Return and Ctrl+G round the text (case ignored), the place kept
+// while the query is edited, Escape back to the text with the match selected.
+TEST(JSCodeEditorFind, TheBarFindsRoundTheTextAndGivesTheKeyboardBack) {
+  EditorRig rig;
+  rig.editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.editor, 30000));
+  rig.editor.synchronise("let a = 1;\nLET b = a;\nlet c = b;\n", 1, false);
+  VXMJSFindBar* bar = rig.editor.findBar();
+  QLineEdit* field = bar->field();
+  ASSERT_TRUE(bar->isHidden());
+  QTextCursor at = rig.editor.textView()->textCursor();
+  at.setPosition(4);
+  rig.editor.textView()->setTextCursor(at);
+  rig.editor.textView()->setFocus();
+  QTest::keyClick(rig.editor.textView(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(rig.text(), "let a = 1;\nLET b = a;\nlet c = b;\n") << "the key typed nothing";
+  const auto selected = [&] { return rig.editor.textView()->textCursor().selectionStart(); };
+  QTest::keyClicks(field, "let");
+  EXPECT_EQ(selected(), 11) << "on from the cursor, case ignored";
+  EXPECT_EQ(bar->status(), "2 of 3");
+  EXPECT_EQ(bar->findChild<QLabel*>("vxm.jseditor.find.status")->text(), "2 of 3");
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int at;
+    const char* status;
+  };
+  for (const Step& step : {Step{Qt::Key_Return, Qt::NoModifier, 22, "3 of 3"}, Step{Qt::Key_Return, Qt::NoModifier, 0, "1 of 3"},
+                           Step{Qt::Key_Return, Qt::ShiftModifier, 22, "3 of 3"},
+                           Step{Qt::Key_G, Qt::ControlModifier, 0, "1 of 3"},
+                           Step{Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, 22, "3 of 3"},
+                           Step{Qt::Key_F3, Qt::NoModifier, 0, "1 of 3"}}) {
+    QTest::keyClick(field, step.key, step.mods);
+    EXPECT_EQ(selected(), step.at) << step.status;
+    EXPECT_EQ(bar->status(), step.status);
+  }
+  QTest::keyClicks(field, " c");
+  EXPECT_EQ(selected(), 22) << "a longer query searches on from the match";
+  EXPECT_EQ(bar->status(), "1 of 1");
+  QTest::keyClicks(field, "x");
+  EXPECT_EQ(bar->status(), "Not found");
+  EXPECT_EQ(selected(), 22) << "nothing found leaves the selection";
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_TRUE(rig.editor.textView()->hasFocus());
+  EXPECT_EQ(rig.editor.textView()->textCursor().selectedText(), "let c");
+  // With the bar hidden, Ctrl+G in the text finds the next of the same query.
+  QTest::keyClick(rig.editor.textView(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(selected(), 22) << "the only one: round to itself";
+}
+
+// Ctrl+F takes a selection within one line as the query, never one of more
+// lines; the count follows edits of the text; Done hides the bar.
+TEST(JSCodeEditorFind, TheQueryComesFromASelectionOfOneLineAndTheCountFollowsEdits) {
+  EditorRig rig;
+  rig.editor.synchronise("alpha beta\nbeta alpha\n", 1, false);
+  VXMJSFindBar* bar = rig.editor.findBar();
+  QTextCursor word = rig.editor.textView()->textCursor();
+  word.setPosition(6);
+  word.setPosition(10, QTextCursor::KeepAnchor);
+  rig.editor.textView()->setTextCursor(word);
+  QTest::keyClick(rig.editor.textView(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(bar->field()->text(), "beta");
+  EXPECT_EQ(bar->field()->selectedText(), "beta") << "ready to be typed over";
+  EXPECT_EQ(bar->status(), "1 of 2");
+  QTest::mouseClick(bar->findChild<QPushButton*>("vxm.jseditor.find.done"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  QTextCursor lines = rig.editor.textView()->textCursor();
+  lines.setPosition(0);
+  lines.setPosition(14, QTextCursor::KeepAnchor);
+  rig.editor.textView()->setTextCursor(lines);
+  QTest::keyClick(rig.editor.textView(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(bar->field()->text(), "beta") << "a selection over two lines is not a query";
+  EXPECT_EQ(bar->status(), "2 matches");
+  rig.typeAt(0, "beta ");
+  EXPECT_EQ(bar->findChild<QLabel*>("vxm.jseditor.find.status")->text(), "3 matches");
 }
 
 }  // namespace

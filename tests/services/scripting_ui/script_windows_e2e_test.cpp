@@ -3,8 +3,9 @@
 // parameters dialog as one "Run script" step (the saved file reads with
 // xmllint and draws with rsvg-convert; Undo and Save give the bytes of
 // before), Cancel and the close button running nothing, and the script's
-// console: an edit saved as a copy with Ctrl+S, run on the drawing, and a
-// script that throws keeping its partial edits as one step.
+// console: an edit saved as a copy with Ctrl+S, found with its find bar, run
+// on the drawing, and a script that throws keeping its partial edits as one
+// step.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -187,6 +188,16 @@ TEST(ScriptWindows, TheConsoleSavesACopyWithCtrlSAndRunsItsText) {
   EXPECT_NE(view->row(copy), nullptr) << "the copy is listed under Imported";
   EXPECT_TRUE(view->row(copy)->isSelected()) << "and selected";
   EXPECT_TRUE(view->findChild<QPushButton*>("vxm.scripts.run")->isEnabled());
+
+  // Ctrl+F in the console's text opens its find bar, which finds in the text.
+  vxm::scripting::VXMJSCodeEditor* editor = console->view->editor();
+  QTest::keyClick(editor->textView(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(editor->findBar()->isVisible());
+  QTest::keyClicks(editor->findBar()->field(), "| INTEGER |");
+  EXPECT_EQ(editor->textView()->textCursor().selectedText(), "| integer |");
+  QTest::keyClick(editor->findBar()->field(), Qt::Key_Escape);
+  EXPECT_TRUE(editor->findBar()->isHidden());
+  EXPECT_TRUE(console->window->isVisible()) << "Escape in the bar leaves the console open";
 
   const int64_t cursor = t.model().undoCursor();
   console->view->findChild<QPushButton*>("vxm.scriptconsole.run")->click();
