@@ -1,6 +1,7 @@
 #include "platform/cloud/sync_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -221,17 +222,20 @@ bool SendScope::contains(const PendingRecordZoneChange& change) const {
 namespace {
 
 std::size_t syncEngineRecordBytes(const Record& r) {
-  std::size_t n = r.recordID().name.size() + r.recordType().size() + 64;
+  // Saturating: sizes a record declares past what the sum holds count as all of it.
+  std::size_t n = 0;
+  auto add = [&n](std::size_t more) { n = more > SIZE_MAX - n ? SIZE_MAX : n + more; };
+  add(r.recordID().name.size() + r.recordType().size() + 64);
   for (const auto& [key, value] : r.values()) {
-    n += key.size();
+    add(key.size());
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::string>) n += v.size();
-          else if constexpr (std::is_same_v<T, Bytes>) n += v.data.size();
-          else if constexpr (std::is_same_v<T, Asset>) n += static_cast<std::size_t>(std::max<std::int64_t>(0, v.size));
-          else if constexpr (std::is_same_v<T, StringList>) for (const auto& s : v) n += s.size() + 1;
-          else n += 8;
+          if constexpr (std::is_same_v<T, std::string>) add(v.size());
+          else if constexpr (std::is_same_v<T, Bytes>) add(v.data.size());
+          else if constexpr (std::is_same_v<T, Asset>) add(static_cast<std::size_t>(std::max<std::int64_t>(0, v.size)));
+          else if constexpr (std::is_same_v<T, StringList>) for (const auto& s : v) add(s.size() + 1);
+          else add(8);
         },
         value);
   }

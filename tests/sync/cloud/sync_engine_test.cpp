@@ -635,11 +635,11 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   }
 
   // A permission the account lost: the save fails for good.
-  cluster->adminSQL("REVOKE cloud_account FROM " + role);
+  cluster->adminSQL("SELECT cloud.revoke_account('" + role + "')");
   d.setTitle("z3", "denied");
   d.engine->queueSave(engineTestID("z3"));
   d.engine->sendAllNow();
-  cluster->adminSQL("GRANT cloud_account TO " + role);
+  cluster->adminSQL("SELECT cloud.grant_account('" + role + "')");
   std::lock_guard lock(d.mu);
   EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
@@ -829,7 +829,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
   {
     // The change log unreadable: the sign-in's fetch fails and is retried at
     // 2 and 6 s; at 15 s it succeeds.
-    cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM cloud_account");
+    cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM " + role);
     EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
     ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
     ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch failed") && !d.engine->isFetchRequestRunning(); }));
@@ -844,7 +844,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
       ASSERT_TRUE(engineTestWait([&] { return retries(d) == s.expected && !d.engine->isFetchRequestRunning(); }))
           << s.advance;
     }
-    cluster->adminSQL("GRANT SELECT ON cloud.changes TO cloud_account");
+    cluster->adminSQL("GRANT SELECT ON cloud.changes TO " + role);
     q.advance(0.1);
     q.drain();
     ASSERT_TRUE(engineTestWait([&] { return retries(d) == 3 && !d.engine->isFetchWanted(); }));
