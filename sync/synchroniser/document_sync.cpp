@@ -173,6 +173,11 @@ void QuendrixDocumentSync::setOutboxCopyHook(std::function<void(const Path&)> ho
   outboxCopyHook_ = std::move(hook);
 }
 
+void QuendrixDocumentSync::setInstallHook(std::function<void(const Path&)> hook) {
+  std::lock_guard lock(stateLock);
+  installHook_ = std::move(hook);
+}
+
 void QuendrixDocumentSync::requestDownload(const UUID& id) {
   std::function<void(const UUID&)> starter;
   {
@@ -325,7 +330,7 @@ std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, cons
   const std::string stem = p.filename().stem().string();
   const std::string parent = p.parent_path().string();
   for (long long n = 2;; ++n) {
-    std::string candidate = stem + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+    std::string candidate = QuendrixPathRules::numberedName(stem, n, ext);
     if (!parent.empty()) candidate = parent + "/" + candidate;
     if (isRelativePathFree(candidate, id)) return candidate;
   }
@@ -592,6 +597,13 @@ void QuendrixDocumentSync::recoverAfterStart() {
       if (!row.enrolled || row.bytesState != QuendrixDocumentStore::BytesState::cloudOnly || row.fileModifiedAt)
         continue;
       if (row.byteSize > autoDownloadThreshold()) continue;
+      if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) continue;
+      requestDownload(row.docID);
+    }
+    // A newer version an earlier run could not install (a full disk, a
+    // lost connection) is fetched again.
+    for (const auto& row : store_->allRows()) {
+      if (row.bytesState != QuendrixDocumentStore::BytesState::local || !wantsRemoteBytes(row)) continue;
       if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) continue;
       requestDownload(row.docID);
     }

@@ -10,9 +10,12 @@
 // else takes the conflict road, so no edit is overwritten.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <chrono>
@@ -98,8 +101,7 @@ struct SyncDownloadMarks {
 // A whole copy under a hidden name beside target, already marked.
 std::filesystem::path syncDownloadStage(const std::filesystem::path& from, const std::filesystem::path& target,
                                         const SyncDownloadMarks& marks) {
-  const auto temp = target.parent_path() / ("." + target.filename().string() + ".incoming-" +
-                                            UUID::random().uuidString().substr(0, 8));
+  const auto temp = target.parent_path() / AtomicInstall::temporaryName(target.filename().string());
   AtomicInstall::install(from, temp);
   if (marks.date) syncDownloadSetDate(temp, *marks.date);
   if (marks.tag) QuendrixDocumentTag::write(*marks.tag, temp);
@@ -137,6 +139,23 @@ bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std
   }
   syncDownloadRenameOver(temp, target);
   return true;
+}
+
+// Whether a failure was the disk's lack of room (or of the user's quota).
+bool syncDownloadLackedSpace(const std::exception& e) {
+  std::error_code code;
+  if (const auto* f = dynamic_cast<const FileOpError*>(&e)) code = f->code();
+  else if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) code = fs->code();
+  else if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) code = sys->code();
+  return code == std::errc::no_space_on_device || code.value() == EDQUOT;
+}
+
+// The bytes an unprivileged writer may still put on the file system of path.
+std::int64_t syncDownloadFreeBytes(const std::filesystem::path& path) {
+  struct statvfs fs{};
+  if (::statvfs(path.c_str(), &fs) != 0) return 0;
+  const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace
@@ -217,19 +236,75 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
     promise->set_exception(std::current_exception());
   } catch (const std::exception& e) {
     bool report;
+    std::int64_t needed;
     {
       std::lock_guard c(control->mu);
       report = control->reportFailure;
+      needed = control->neededBytes;
     }
     if (report) {
       logLine("download of " + id.uuidString() + " failed \u2014 " + e.what());
       emitChange(QuendrixDocumentChange::downloadFailed(id, e.what()));
     }
+    // What the cloud holds answers the same next time (the bytes are gone or
+    // do not match their hash): only a new record brings another try.
+    const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
+    const bool lasting = known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
     {
       std::lock_guard lock(stateLock);
       finishDownload(id, token);
+      if (!lasting) {
+        FailedDownload& failed = failedDownloads_[id];
+        ++failed.failures;
+        failed.at = std::chrono::steady_clock::now();
+        failed.neededBytes = needed;
+        failed.lackedSpace = syncDownloadLackedSpace(e);
+      }
     }
     promise->set_exception(std::current_exception());
+  }
+}
+
+std::map<UUID, QuendrixDocumentSync::FailedDownload> QuendrixDocumentSync::failedDownloads() {
+  std::lock_guard lock(stateLock);
+  return failedDownloads_;
+}
+
+bool QuendrixDocumentSync::wantsRemoteBytes(const Row& row) {
+  if (!row.enrolled) return false;
+  if (row.bytesState == SyncDownloadBS::cloudOnly) return !row.fileModifiedAt;
+  if (row.remoteHash.empty() || row.remoteHash == row.syncedHash || row.remoteHash == row.contentHash) return false;
+  std::lock_guard lock(stateLock);
+  return dirtyDocuments_.count(row.docID) == 0;
+}
+
+void QuendrixDocumentSync::retryFailedDownloads() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<UUID> due;
+  for (const auto& [id, failed] : failedDownloads()) {
+    const auto row = storedRow(id);
+    if (!row || !wantsRemoteBytes(*row)) {
+      std::lock_guard lock(stateLock);
+      failedDownloads_.erase(id);
+      continue;
+    }
+    if (isDownloading(id)) continue;
+    if (failed.failures >= 2) {
+      const auto wait = std::chrono::seconds(std::min<long long>(3600, 60LL << std::min(failed.failures - 2, 6)));
+      if (now - failed.at < wait) continue;
+    }
+    if (failed.lackedSpace) {
+      // The version lands in the incoming folder first, then beside its
+      // place: both want its size free (and a little more).
+      const std::int64_t want = std::max<std::int64_t>(failed.neededBytes, 0) + (1 << 20);
+      if (syncDownloadFreeBytes(documentsDirectory_) < want || syncDownloadFreeBytes(incomingDirectory_) < want)
+        continue;
+    }
+    due.push_back(id);
+  }
+  for (const UUID& id : due) {
+    logLine("trying the download of " + id.uuidString() + " again");
+    requestDownload(id);
   }
 }
 
@@ -238,6 +313,7 @@ void QuendrixDocumentSync::finishDownload(const UUID& id, const UUID& token) {
   if (it == downloadTasks_.end() || it->second.token != token) return;
   downloadTasks_.erase(it);
   downloadFractions_.erase(id);
+  failedDownloads_.erase(id);
 }
 
 void QuendrixDocumentSync::cancelDownload(const UUID& id) {
@@ -280,7 +356,17 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
   }
   emitChange(QuendrixDocumentChange::downloadProgress(id, 0));
   emitChange(QuendrixDocumentChange::listChanged());
+  {
+    std::lock_guard c(control->mu);
+    control->neededBytes = row->byteSize;
+  }
   FetchedVersion version = fetchRemoteVersion(id, control);
+  {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(version.file, ec);
+    std::lock_guard c(control->mu);
+    if (!ec) control->neededBytes = static_cast<std::int64_t>(size);
+  }
   auto discard = [&version] {
     try {
       version.discard();
@@ -391,7 +477,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     } catch (const std::exception&) {
     }
     if (!isBytes) {
-      auto parsed = QDDocumentRecord::fromRecord(*record);
+      auto parsed = receivedRecord(*record);
       std::lock_guard lock(box->lock);
       box->document = std::move(parsed);
       return;
@@ -494,6 +580,12 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const Fet
   auto found = store_->row(id);
   if (!found) throw QuendrixDocumentSyncError::unknownDocument(id);
   Row row = *found;
+  std::function<void(const Path&)> hook;
+  {
+    std::lock_guard lock(stateLock);
+    hook = installHook_;
+  }
+  if (hook) hook(fileURL(row));
   if (version.document) {
     const auto& d = *version.document;
     row.remoteModifiedAt = d.modifiedAt;
