@@ -254,6 +254,8 @@ vsync::QuendrixDocumentSync::Options VXMQuendrixSync::syncOptions(const Path& fo
   o.documentsDirectory = folder;
   o.containerIdentifier = env_.containerIdentifier;
   o.entitlementCheck = vsync::SyncEntitlementCheck::automatic;
+  // Copies, edits and deletions made by other programs are noticed at once.
+  o.watchesFolder = true;
   o.cloud = env_.cloud ? env_.cloud(env_.containerIdentifier) : vsync::SyncCloud{};
   o.log = [](const std::string& line) {
     platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);

@@ -53,6 +53,7 @@ QuendrixDocumentSync::QuendrixDocumentSync(Options& o) {
   }
   appKey_ = o.appKey;
   platform_ = o.platform;
+  watchesFolder_ = o.watchesFolder;
   storeURL_ = o.storeURL;
   documentsDirectory_ = std::filesystem::absolute(o.documentsDirectory).lexically_normal();
   if (documentsDirectory_.has_filename() == false && documentsDirectory_.has_parent_path())
@@ -546,7 +547,32 @@ bool QuendrixDocumentSync::isQuotaPaused() const { return engine_->isQuotaPaused
 SyncActivity QuendrixDocumentSync::startReturningActivity() {
   const SyncActivity activity = engine_->start();
   if (engine_->hasPrivateEngine()) onWorkAndWait("startReturningActivity", [this] { recoverAfterStart(); });
+  startWatchingFolder();
   return activity;
+}
+
+void QuendrixDocumentSync::startWatchingFolder() {
+  std::lock_guard lock(stateLock);
+  if (!watchesFolder_ || watcher_) return;
+  std::weak_ptr<QuendrixDocumentSync> weak = weak_from_this();
+  watcher_ = std::make_unique<QuendrixFolderWatcher>(documentsDirectory_, [weak] {
+    auto self = weak.lock();
+    // One scan waits at a time: changes made while it waits are in it.
+    if (!self || self->watchedScanQueued_.exchange(true)) return;
+    self->postWork([raw = self.get()] {
+      raw->watchedScanQueued_ = false;
+      raw->scanLocalChanges();
+    });
+  });
+  if (!watcher_->watching()) {
+    logLine("the folder cannot be watched (inotify) \u2014 it is scanned at start and on request only");
+    watcher_.reset();
+  }
+}
+
+bool QuendrixDocumentSync::isWatchingFolder() {
+  std::lock_guard lock(stateLock);
+  return watcher_ != nullptr;
 }
 
 SyncActivity QuendrixDocumentSync::start() {
@@ -567,7 +593,15 @@ void QuendrixDocumentSync::syncNow() {
   onWorkAndWait("syncNow", [] {});
 }
 
-void QuendrixDocumentSync::stop() { engine_->stop(); }
+void QuendrixDocumentSync::stop() {
+  std::unique_ptr<QuendrixFolderWatcher> watcher;
+  {
+    std::lock_guard lock(stateLock);
+    watcher = std::move(watcher_);
+  }
+  watcher.reset();
+  engine_->stop();
+}
 
 void QuendrixDocumentSync::recoverAfterStart() {
   for (const auto& s : readMetaList("schemaGateDeferred")) {

@@ -43,6 +43,7 @@
 #include "sync/documents/docs_schema.h"
 #include "sync/documents/document_store.h"
 #include "sync/synchroniser/document_values.h"
+#include "sync/synchroniser/folder_watcher.h"
 
 namespace vsync {
 
@@ -126,6 +127,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
     SyncCloud cloud;          // where the engine's container is
     std::function<std::string(const Path&)> contentTypeProvider;  // none: the built-in table
     std::function<void(const std::string&)> log;
+    // Watch the folder once started (inotify): copies, edits and deletions
+    // made outside the application are scanned within seconds.
+    bool watchesFolder = false;
   };
 
   struct ScannedFile {
@@ -539,6 +543,17 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Last, so that they end (running what is queued) before the rest goes.
   std::unique_ptr<platform::SerialQueue> callbacks_;
   std::unique_ptr<platform::SerialQueue> work_;
+
+  // The folder's watcher (once started, when asked for), after the queues so
+  // that it stops first; guarded by stateLock.
+  bool watchesFolder_ = false;
+  std::unique_ptr<QuendrixFolderWatcher> watcher_;
+  std::atomic<bool> watchedScanQueued_{false};
+  void startWatchingFolder();
+
+ public:
+  // Whether the folder is watched now (tests).
+  bool isWatchingFolder();
 };
 
 }  // namespace vsync
