@@ -742,7 +742,8 @@ OperationHandle CloudClient::accountIdentity(
     if (op.isCancelled())
       return done(AccountStatus::couldNotDetermine, {}, CloudError::make(ErrorCode::operationCancelled));
     if (auto e = impl->session.connect()) {
-      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, std::nullopt);
+      // A refused login is no account, with the server's word for why.
+      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, e);
       if (e->code == ErrorCode::serviceUnavailable) return done(AccountStatus::temporarilyUnavailable, {}, e);
       return done(AccountStatus::couldNotDetermine, {}, e);
     }

@@ -304,9 +304,11 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
   {
     // A refused password is no account.
     EngineTestDevice d(engineTestCloud(*cluster, role, "wrong"));
-    EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::waitingForAccount);
+    const vsync::SyncActivity refused = d.engine->start();
+    EXPECT_EQ(refused.kind, vsync::SyncActivity::Kind::waitingForAccount);
+    EXPECT_EQ(refused.problem, vsync::SyncActivity::Problem::passwordRefused);
     EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::waitingForAccount});
-    EXPECT_TRUE(d.logged("no iCloud account available (status 3) \u2014 engine off"));
+    EXPECT_TRUE(d.logged("no iCloud account available (status 3, password refused) \u2014 engine off"));
     EXPECT_FALSE(d.logged("engine off"));
   }
   EngineTestDevice d(engineTestCloud(*cluster, role, pw));
