@@ -207,9 +207,12 @@ QMenu* VXMCloudDocumentRow::makeMenu(QWidget* parent) {
         a->setIcon(vxm::icons::icon("xmark.circle.fill"));
         QObject::connect(a, &QAction::triggered, menu, [doc] {
           QPointer<VXMQuendrixSync> sync = &VXMQuendrixSync::shared();
-          VXMQuendrixSync::confirmRemoval(doc.name, QApplication::activeWindow(), [sync, id = doc.id] {
-            if (sync) sync->removeFromCloud(id);
-          });
+          VXMQuendrixSync::confirmRemoval(
+              doc.name, QApplication::activeWindow(),
+              [sync, id = doc.id] {
+                if (sync) sync->removeFromCloud(id);
+              },
+              doc.localURL.has_value());
         });
         break;
       case Action::none:

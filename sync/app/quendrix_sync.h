@@ -179,7 +179,10 @@ class VXMQuendrixSync : public QObject {
   void showMoveToCloudFailure(const std::exception_ptr& error, Document& document);
   bool canRemoveFromCloud(const Document* document) const;
   void askToRemoveFromCloud(Document& document);
-  static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm);
+  // Asks whether to remove; what it says of this computer's copy follows
+  // hasLocalCopy (a document only in the cloud has none).
+  static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm,
+                             bool hasLocalCopy = true);
   void removeFromCloud(const UUID& id);
 
   // ---- status and groups ---------------------------------------------------------------

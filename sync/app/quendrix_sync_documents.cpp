@@ -327,7 +327,10 @@ void VXMQuendrixSync::openCloudDocument(const UUID& id, bool showsWindow, std::f
 void VXMQuendrixSync::retry(const vsync::QuendrixDocument& document) {
   if (!sync_) return;
   eraseError(document.id);
-  if (!document.localURL) {
+  // Nothing here yet, or a newer version that could not be put in place (a
+  // full disk): Try Again fetches it again.
+  if (!document.localURL ||
+      document.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting) {
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
     std::weak_ptr<VXMQuendrixSync*> alive = alive_;
     const UUID id = document.id;

@@ -387,6 +387,23 @@ TEST(SyncAppOpening, RetryWithoutARowShowsItsError) {
   EXPECT_TRUE(log.has("quendrix sync: retry of ghost.pdf failed — "));
 }
 
+// Try Again on a newer version that waits (one that could not be put in
+// place) fetches it again, as it does a document with no copy here; it does
+// not send the local file up.
+TEST(SyncAppOpening, RetryOfAWaitingVersionFetchesIt) {
+  Rig rig;
+  vsync::QuendrixDocument d;
+  d.id = vsync::UUID::random();
+  d.name = "waiting.pdf";
+  d.localURL = rig.folder() / "waiting.pdf";
+  d.bytesState = vsync::QuendrixDocumentBytesState::remoteChangeWaiting();
+  LogMark log;
+  rig.sync().retry(d);
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return rig.sync().errors().count(d.id) > 0; }, 20));
+  EXPECT_EQ(rig.sync().errors().at(d.id), vsync::QuendrixDocumentSyncError::unknownDocument(d.id).description());
+  EXPECT_FALSE(log.has("quendrix sync: retry of waiting.pdf failed"));
+}
+
 TEST(SyncAppLinks, CloudDocumentLinks) {
   Rig rig;
   const std::string id = vsync::UUID::random().uuidString();
@@ -691,8 +708,18 @@ TEST(SyncAppRemoveFromCloud, WithoutAWindowTheQuestionIsModalAndOnlyRemoveActs) 
     QWidget hidden;
     VXMQuendrixSync::confirmRemoval("Plan.pdf", &hidden, [&] { ++confirmed; });
     EXPECT_FALSE(answer.lastHadWindow);
+    EXPECT_EQ(answer.lastInformative,
+              "The document stays on this computer. On your other computers it is moved to the Trash.");
   }
   EXPECT_EQ(confirmed, 1);
+  // A document only in the cloud: nothing stays here, and the question does not say it does.
+  {
+    syncapp::BoxAnswer answer("Remove");
+    VXMQuendrixSync::confirmRemoval("Plan.pdf", nullptr, [&] { ++confirmed; }, false);
+    EXPECT_EQ(answer.lastInformative, "This computer has no copy of the document: it is deleted from the Cloud, and on "
+                                      "your other computers it is moved to the Trash.");
+  }
+  EXPECT_EQ(confirmed, 2);
 }
 
 TEST(SyncAppRemoveFromCloud, AFailureIsPublishedAndLeavesTheErrorsAlone) {
