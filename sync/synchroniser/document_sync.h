@@ -532,6 +532,12 @@ class QuendrixDocumentSync : public SyncRecordSource,
 
   std::map<UUID, DownloadEntry> downloadTasks_;
   std::map<UUID, FailedDownload> failedDownloads_;
+  // Downloads run a few at a time on threads of their own (a folder of a
+  // thousand new documents is not a thousand threads); one a caller waits
+  // for goes before those started in the background.
+  struct DownloadRunner;
+  std::shared_ptr<DownloadRunner> downloadRunner_;
+  static constexpr std::size_t kDownloadsAtOnce = 3;
   std::shared_ptr<cloud::CloudClient> fetchClient_;
   std::shared_ptr<cloud::CloudClient> fetchClient();
   std::atomic<long long> versionFetches_{0}, existenceQueries_{0};

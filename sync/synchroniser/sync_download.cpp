@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -194,11 +195,60 @@ void QuendrixDocumentSync::downloadInBackground(const UUID& id) {
   downloadTask(id, true);
 }
 
+struct QuendrixDocumentSync::DownloadRunner {
+  struct Job {
+    UUID id;
+    std::function<void()> run;
+  };
+  std::mutex mu;
+  std::deque<Job> waiting;
+  std::size_t threads = 0;
+
+  // Queues a job (first when a caller waits for it) and starts a thread for
+  // it while fewer than the most run.
+  static void add(const std::shared_ptr<DownloadRunner>& r, Job job, bool first) {
+    {
+      std::lock_guard lock(r->mu);
+      if (first) r->waiting.push_front(std::move(job));
+      else r->waiting.push_back(std::move(job));
+      if (r->threads >= kDownloadsAtOnce) return;
+      ++r->threads;
+    }
+    std::thread([r] {
+      for (;;) {
+        Job next;
+        {
+          std::lock_guard lock(r->mu);
+          if (r->waiting.empty()) {
+            --r->threads;
+            return;
+          }
+          next = std::move(r->waiting.front());
+          r->waiting.pop_front();
+        }
+        next.run();
+      }
+    }).detach();
+  }
+  // A caller now waits for a queued job: it goes first.
+  void promote(const UUID& id) {
+    std::lock_guard lock(mu);
+    auto it = std::find_if(waiting.begin(), waiting.end(), [&](const Job& j) { return j.id == id; });
+    if (it == waiting.end() || it == waiting.begin()) return;
+    Job job = std::move(*it);
+    waiting.erase(it);
+    waiting.push_front(std::move(job));
+  }
+};
+
 std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTask(const UUID& id, bool background) {
+  if (!downloadRunner_) downloadRunner_ = std::make_shared<DownloadRunner>();
   if (auto it = downloadTasks_.find(id); it != downloadTasks_.end()) {
     if (background) {
       std::lock_guard c(it->second.control->mu);
       it->second.control->reportFailure = true;
+    } else {
+      downloadRunner_->promote(id);
     }
     return it->second.result;
   }
@@ -209,9 +259,11 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
   auto promise = std::make_shared<std::promise<Path>>();
   entry.result = promise->get_future().share();
   downloadTasks_[id] = entry;
-  std::thread([self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
-    self->runDownload(id, token, control, promise);
-  }).detach();
+  DownloadRunner::add(downloadRunner_,
+                      {id, [self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
+                         self->runDownload(id, token, control, promise);
+                       }},
+                      !background);
   return entry.result;
 }
 

@@ -1,0 +1,244 @@
+// Two real vxm programs, two computers of one account on the private cloud
+// cluster, with a folder of many documents: the first starts with them in its
+// synced folder (Send All Documents on) and sends them all; once the server
+// holds them the second starts with an empty folder and receives them all.
+// Both show the welcome window (its synced documents' cards) the whole time.
+// Measured: the time until every document is on the server and until every
+// one is on the second computer, each program's peak resident memory, and its
+// main thread's longest wait (wall time, and the main thread's own CPU time
+// in it) from the probe preloaded into it (tests/support/main_thread_probe.cpp).
+//
+// Shared by the test (tests/sync/app/many_documents_x_test.cpp) and the
+// benchmark (bench/sync/many_documents.cpp); both run inside the X server
+// harness and the private keyring.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
+#include "sync/app/cloud_account.h"
+#include "sync/synchroniser/document_sync.h"
+#include "tests/app/xserver/vxm_process.h"
+#include "tests/support/cloud_cluster.h"
+
+namespace manydocs {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  bool onServer = false;      // every document reached the server
+  bool onSecond = false;      // and the second computer, byte for byte
+  double toServerSeconds = 0;  // from the first program's start
+  double toSecondSeconds = 0;  // from the second program's start
+  double picturesSeconds = 0;  // from then until every page-1 picture is on the server
+  bool pictures = false;
+  double peakFirstMB = 0, peakSecondMB = 0;     // VmHWM
+  double waitFirstMs = 0, waitSecondMs = 0;     // longest main-thread wait, wall time
+  double busyFirstMs = 0, busySecondMs = 0;     // the main thread's CPU time in its longest busy wait
+  long pingsFirst = 0, pingsSecond = 0;         // how many waits the probes measured
+  std::string why;                              // what went wrong, when something did
+  std::string outputFirst, outputSecond;        // the programs' output, for a failure
+};
+
+// Document n: one page with its number, padded to about `bytes`.
+inline std::string manyDocsPdf(int n, std::size_t bytes) {
+  std::string content = "BT /F1 24 Tf 72 700 Td (Document " + std::to_string(n) + ") Tj ET";
+  if (content.size() < bytes) content += "\n%" + std::string(bytes - content.size(), char('a' + n % 26));
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+inline std::string manyDocsRead(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A field of /proc/<pid>/status in MB ("VmHWM", "VmRSS"); 0 when unreadable.
+inline double manyDocsMemoryMB(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) {
+      std::istringstream value(line.substr(field.size() + 1));
+      double kb = 0;
+      value >> kb;
+      return kb / 1024.0;
+    }
+  return 0;
+}
+
+// The probe's "wait_ms busy_ms pings".
+inline void manyDocsProbe(const fs::path& file, double& wait, double& busy, long& pings) {
+  std::ifstream in(file);
+  in >> wait >> busy >> pings;
+}
+
+inline std::string manyDocsCount(test::CloudCluster& cluster, const std::string& role, const std::string& type) {
+  return cluster.adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + role + "' AND record_type = '" + type +
+                          "'");
+}
+
+inline std::size_t manyDocsFiles(const fs::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".pdf" && it->path().filename().string()[0] != '.') ++n;
+  return n;
+}
+
+// Runs the two programs below root with `count` documents of about `bytes`
+// each; `limit` bounds each of the two waits. probeLibrary is the preloaded
+// probe (tests/support/main_thread_probe.cpp).
+inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count, std::size_t bytes,
+                   std::chrono::seconds limit, const std::string& probeLibrary) {
+  Figures f;
+  const std::string role = cluster.freshRole("many_docs");
+  const std::string password = cluster.addAccount(role, 50000000000LL);
+  if (password.empty()) {
+    f.why = "the account could not be made";
+    return f;
+  }
+  std::unique_ptr<platform::KeyStore> keys = platform::open_key_store();
+  VXMCloudAccount account;
+  account.host = cluster.socketFolder();
+  account.account = role;
+  const fs::path rootA = root / "a", rootB = root / "b";
+  for (const fs::path& r : {rootA, rootB}) {
+    fs::create_directories(r / "config" / "vxm");
+    platform::UserDefaults defaults((r / "config" / "vxm" / "defaults.ini").string());
+    if (!account.store(defaults, *keys, password)) {
+      f.why = "the key store did not keep the password";
+      return f;
+    }
+  }
+  // The first computer's folder and its store, with Send All Documents on.
+  const fs::path folderA = rootA / "home" / "Documents" / "Quirnel";
+  const fs::path folderB = rootB / "home" / "Documents" / "Quirnel";
+  fs::create_directories(folderA);
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Document %04d.pdf", i);
+    std::ofstream(folderA / name, std::ios::binary) << manyDocsPdf(i, bytes);
+  }
+  {
+    const fs::path store = rootA / "data" / "vxm" / "QuendrixSync" / "Quirnel.sqlite";
+    fs::create_directories(store.parent_path());
+    vsync::QuendrixDocumentSync::Options o;
+    o.appKey = "Quirnel";
+    o.storeURL = store;
+    o.documentsDirectory = folderA;
+    auto sync = vsync::QuendrixDocumentSync::make(o);
+    sync->setSyncAll(true);
+    sync->waitUntilIdle();
+  }
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  auto envFor = [&](const fs::path& r) {
+    return std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + std::string(bus ? bus : ""),
+                                    "LD_PRELOAD=" + probeLibrary,
+                                    "VXM_MAIN_THREAD_PROBE=" + (r / "probe").string()};
+  };
+  auto readFigures = [&](const vxm_process::Vxm& p, const fs::path& r, double& peak, double& wait, double& busy,
+                         long& pings) {
+    peak = std::max(peak, manyDocsMemoryMB(p.pid(), "VmHWM"));
+    manyDocsProbe(r / "probe", wait, busy, pings);
+  };
+  using vxm_process::Vxm;
+  Vxm a(rootA, {}, Vxm::Runtime::none, envFor(rootA));
+  const auto startA = Clock::now();
+  while (Clock::now() - startA < limit) {
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    if (manyDocsCount(cluster, role, "QDDocumentBytes") == std::to_string(count) &&
+        manyDocsCount(cluster, role, "QDDocument") == std::to_string(count)) {
+      f.onServer = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  f.toServerSeconds = std::chrono::duration<double>(Clock::now() - startA).count();
+  if (!f.onServer) {
+    f.why = "the server holds " + manyDocsCount(cluster, role, "QDDocumentBytes") + " of " + std::to_string(count);
+    f.outputFirst = a.output();
+    return f;
+  }
+  Vxm b(rootB, {}, Vxm::Runtime::none, envFor(rootB));
+  const auto startB = Clock::now();
+  while (Clock::now() - startB < limit) {
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    if (manyDocsFiles(folderB) == std::size_t(count)) {
+      f.onSecond = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  f.toSecondSeconds = std::chrono::duration<double>(Clock::now() - startB).count();
+  if (f.onSecond) {
+    for (int i = 0; i < count && f.onSecond; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Document %04d.pdf", i);
+      if (manyDocsRead(folderB / name) != manyDocsRead(folderA / name)) {
+        f.onSecond = false;
+        f.why = std::string(name) + " differs on the second computer";
+      }
+    }
+  } else {
+    f.why = "the second computer holds " + std::to_string(manyDocsFiles(folderB)) + " of " + std::to_string(count);
+  }
+  // Then until the first computer has made and sent every page-1 picture
+  // (the second takes them in), within the limit.
+  const auto settle = Clock::now();
+  const std::string thumbs = "SELECT count(*) FROM cloud.records WHERE owner = '" + role +
+                             "' AND record_type = 'QDDocument' AND fields ? 'thumb'";
+  while (Clock::now() - settle < limit) {
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    if (cluster.adminSQL(thumbs) == std::to_string(count)) {
+      f.pictures = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  f.picturesSeconds = std::chrono::duration<double>(Clock::now() - settle).count();
+  const auto quiet = Clock::now();
+  while (Clock::now() - quiet < std::chrono::seconds(3)) {
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  f.outputFirst = a.output();
+  f.outputSecond = b.output();
+  keys->remove(VXMCloudAccount::keyStoreService, role);
+  return f;
+}
+
+}  // namespace manydocs
