@@ -117,6 +117,9 @@ std::shared_ptr<QuendrixDocumentSync> QuendrixDocumentSync::make(Options options
   c.logPrefix = "\u2601\uFE0F QuendrixSync[" + self->appKey_ + "]";
   c.log = self->log_;
   c.cloud = options.cloud;
+  // The engine's fetches land their assets (the thumbnails) in the incoming
+  // folder, which every start empties, never in the process's current folder.
+  if (c.cloud.settings.assetFolder.empty()) c.cloud.settings.assetFolder = self->incomingDirectory_;
   self->engine_ = QuendrixSyncEngine::make(c, std::weak_ptr<SyncRecordSource>(self),
                                            std::weak_ptr<SyncDownstreamApplying>(self), self->store_);
   // Downloads the synchroniser decides on itself run in the background.

@@ -45,6 +45,19 @@ std::optional<QDDocumentRecord> QuendrixDocumentSync::receivedRecord(const cloud
 }
 
 void QuendrixDocumentSync::applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope scope) {
+  // The fetched assets' files are ours (the client made them for this
+  // fetch): the thumbnail is taken under a name of its own, and every asset
+  // file goes once the records are read.
+  struct Taken {
+    std::vector<Path> files;
+    ~Taken() {
+      std::error_code ec;
+      for (const auto& f : files) std::filesystem::remove(f, ec);
+    }
+  } taken;
+  for (const auto& record : records)
+    for (const auto& [key, value] : record.values())
+      if (const auto* a = std::get_if<cloud::Asset>(&value); a && !a->fileURL.empty()) taken.files.push_back(a->fileURL);
   if (scope != cloud::DatabaseScope::privateScope) return;
   std::vector<FetchedPair> batch;
   for (const auto& record : records) {
@@ -56,7 +69,13 @@ void QuendrixDocumentSync::applyFetchedRecords(const std::vector<cloud::Record>&
       const Path copy = incomingDirectory_ / (decoded->id.uuidString() + "-thumb-" +
                                               UUID::random().uuidString().substr(0, 8) + ".png");
       std::error_code ec;
-      if (std::filesystem::copy_file(decoded->thumb->fileURL, copy, ec) && !ec) thumb = copy;
+      std::filesystem::rename(decoded->thumb->fileURL, copy, ec);
+      if (ec) {
+        ec.clear();
+        if (std::filesystem::copy_file(decoded->thumb->fileURL, copy, ec) && !ec) thumb = copy;
+      } else {
+        thumb = copy;
+      }
     }
     decoded->thumb.reset();
     batch.emplace_back(std::move(*decoded), std::move(thumb));
