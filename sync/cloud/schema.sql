@@ -618,7 +618,7 @@ DROP FUNCTION IF EXISTS cloud.write_record(text, text, text, jsonb, text[], text
 -- (title, user info as JSON with bytes in Base64) and the continuation
 -- streams a device asks of another, in chunks of at most 1 MiB ending with an
 -- end mark (seq -1, no bytes). An account holds at most 100 activities, 100
--- streams and 513 MiB of chunks. Every change notifies the account's channel
+-- streams (one left for an hour goes) and 513 MiB of chunks. Every change notifies the account's channel
 -- with the payload 'handoff', which the sync engine ignores.
 CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
   owner         name NOT NULL DEFAULT session_user,
@@ -694,12 +694,15 @@ BEGIN
   END LOOP;
 END $$;
 
+-- (The limits below are counted without the account's lock, so that Handoff
+-- never waits behind a long upload of the same account; calls made at the
+-- same moment may pass them by one call each.)
+
 -- Publishes (or replaces) the activity of one of the caller's devices.
 CREATE OR REPLACE FUNCTION cloud.handoff_publish(p_device text, p_device_name text, p_type text, p_title text,
                                                  p_user_info jsonb, p_streams boolean) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  PERFORM cloud.lock_account();
   IF NOT EXISTS (SELECT 1 FROM cloud.handoff_activities h WHERE h.owner = session_user AND h.device = p_device)
      AND (SELECT count(*) FROM cloud.handoff_activities h WHERE h.owner = session_user) >= 100 THEN
     RAISE EXCEPTION 'An account publishes at most 100 activities' USING ERRCODE = 'QD025';
@@ -718,11 +721,17 @@ BEGIN
   DELETE FROM cloud.handoff_activities h WHERE h.owner = session_user AND h.device = p_device;
 END $$;
 
+-- Streams left behind (a reader that went away) go after an hour.
+CREATE OR REPLACE FUNCTION cloud.handoff_forget_stale(p_owner name) RETURNS void
+LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
+  DELETE FROM cloud.handoff_streams s WHERE s.owner = p_owner AND s.created_at < clock_timestamp() - interval '1 hour';
+$$;
+
 -- A continuation stream the requester asks of the publisher.
 CREATE OR REPLACE FUNCTION cloud.handoff_request(p_stream text, p_publisher text, p_requester text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  PERFORM cloud.lock_account();
+  PERFORM cloud.handoff_forget_stale(session_user);
   IF (SELECT count(*) FROM cloud.handoff_streams s WHERE s.owner = session_user) >= 100 THEN
     RAISE EXCEPTION 'An account has at most 100 open streams' USING ERRCODE = 'QD025';
   END IF;
@@ -741,7 +750,7 @@ $$;
 CREATE OR REPLACE FUNCTION cloud.handoff_append(p_stream text, p_seq bigint, p_bytes bytea) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  PERFORM cloud.lock_account();
+  PERFORM cloud.handoff_forget_stale(session_user);
   IF (SELECT coalesce(sum(octet_length(c.bytes)), 0) FROM cloud.handoff_chunks c WHERE c.owner = session_user)
      + octet_length(p_bytes) > 537919488 THEN
     RAISE EXCEPTION 'An account''s streams hold at most 513 MiB' USING ERRCODE = 'QD025';
