@@ -330,7 +330,7 @@ void VXMCloudDocumentsWindow::scheduleReload() {
   if (!built_) return;
   // A short list redraws at once; a long one once per turn, however many
   // changes the turn brought.
-  if (isVisible() && !reloadScheduled_ && int(VXMQuendrixSync::shared().documents().size()) <= kRowsPerTurn &&
+  if (isVisible() && int(VXMQuendrixSync::shared().documents().size()) <= kRowsPerTurn &&
       int(rows().size()) <= kRowsPerTurn)
     return reload();
   if (reloadScheduled_) return;
