@@ -283,6 +283,9 @@ std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEng
 }
 
 SyncActivity QuendrixSyncEngine::start() {
+  // One start at a time: two at once (the launch's and an activation's) would
+  // each make an engine, and both would send the same records.
+  std::lock_guard starting(startLock_);
   if (!container_) {
     report(SyncActivity::unavailable());
     return SyncActivity::unavailable();
@@ -1467,7 +1470,8 @@ void QuendrixSyncEngine::handleFailedSave(const cloud::SyncEvent::FailedRecordSa
     kick();
     return;
   }
-  log("save failed (" + id.name + ") \u2014 " + failed.error.localizedDescription);
+  log("save failed (" + id.name + ") \u2014 " + failed.error.localizedDescription +
+      (failed.error.userInfo.empty() ? std::string() : " (" + failed.error.userInfo + ")"));
   engine.state().removePendingRecordZoneChanges({save});
   if (hooks.onSaveFailed) hooks.onSaveFailed(id, failed.error);
 }

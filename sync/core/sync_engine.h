@@ -225,6 +225,7 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   std::shared_ptr<Delegate> delegate_;
 
   mutable std::mutex lock_;
+  std::mutex startLock_;
   std::shared_ptr<cloud::SyncEngine> privateEngine_, sharedEngine_;
   std::shared_ptr<cloud::CloudClient> privateDatabase_, sharedDatabase_;
   std::map<cloud::RecordID, cloud::Record> conflictBases_;

@@ -140,7 +140,6 @@ class QuendrixDocumentSync : public SyncRecordSource,
   };
 
   struct StagedDocument {
-    UUID token;
     QDDocumentRecord record;
     std::set<std::string> serverKeptFields;
   };
@@ -366,7 +365,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Staging.
   void queuePendingSends(Row row);
   void dropStagedRecords(const UUID& id);  // caller holds stateLock
-  std::pair<std::optional<StagedDocument>, bool> takeStagedAfterSave(const UUID& id);  // caller holds stateLock
+  // The staging a saved record settles, or none and whether a newer one waits.
+  std::pair<std::optional<StagedDocument>, bool> takeStagedAfterSave(const UUID& id,
+                                                                     const cloud::Record& saved);  // caller holds stateLock
   QDDocumentRecord documentRecord(const Row& row, bool includeThumbnail) const;
   std::set<std::string> serverKeptFields(const Row& row) const;
   std::optional<Path> prepareOutboxCopy(Row& row);
@@ -515,7 +516,6 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::int64_t autoDownloadThreshold_ = defaultAutoDownloadThreshold;
   std::function<bool(const Path&)> fileFilter_;
   std::map<UUID, StagedDocument> stagedDocuments_;
-  std::map<UUID, UUID> handedOutDocuments_;
   std::map<UUID, QDDocumentBytesRecord> stagedBytes_;
   std::set<UUID> dirtyDocuments_;
   std::map<UUID, double> downloadFractions_;

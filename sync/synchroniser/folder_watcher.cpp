@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace vsync {
@@ -100,15 +101,16 @@ std::size_t QuendrixFolderWatcher::watchedFolders() const { return state_->watch
 
 void QuendrixFolderWatcher::State::run() {
   using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> first, last;
+  // The first and the last change of a burst not yet reported.
+  std::optional<std::pair<Clock::time_point, Clock::time_point>> burst;
   std::optional<Clock::time_point> lookForRoot;
   if (folders.empty()) lookForRoot = Clock::now() + std::chrono::seconds(1);
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
     int timeout = -1;
     const auto now = Clock::now();
-    if (last) {
-      const auto due = std::min(*last + timing.quiet, *first + timing.longest);
+    if (burst) {
+      const auto due = std::min(burst->second + timing.quiet, burst->first + timing.longest);
       timeout = due <= now ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
     }
     if (lookForRoot) {
@@ -151,8 +153,8 @@ void QuendrixFolderWatcher::State::run() {
       }
       if (changed) {
         const auto at = Clock::now();
-        if (!first) first = at;
-        last = at;
+        if (burst) burst->second = at;
+        else burst.emplace(at, at);
       }
     }
     const auto at = Clock::now();
@@ -163,13 +165,12 @@ void QuendrixFolderWatcher::State::run() {
         lookForRoot = at + std::chrono::seconds(1);
       } else {
         // The folder came (back): what it holds is news.
-        if (!first) first = at;
-        last = at;
+        if (burst) burst->second = at;
+        else burst.emplace(at, at);
       }
     }
-    if (last && (at >= *last + timing.quiet || at >= *first + timing.longest)) {
-      first.reset();
-      last.reset();
+    if (burst && (at >= burst->second + timing.quiet || at >= burst->first + timing.longest)) {
+      burst.reset();
       if (onChange) onChange();
     }
   }

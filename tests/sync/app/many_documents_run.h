@@ -44,6 +44,7 @@ struct Figures {
   double toSecondSeconds = 0;  // from the second program's start
   double picturesSeconds = 0;  // from then until every page-1 picture is on the server
   bool pictures = false;
+  std::string picturesOnServer;  // how many, at the end
   double peakFirstMB = 0, peakSecondMB = 0;     // VmHWM
   double waitFirstMs = 0, waitSecondMs = 0;     // longest main-thread wait, wall time
   double busyFirstMs = 0, busySecondMs = 0;     // the main thread's CPU time in its longest busy wait
@@ -229,6 +230,7 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   f.picturesSeconds = std::chrono::duration<double>(Clock::now() - settle).count();
+  f.picturesOnServer = cluster.adminSQL(thumbs);
   const auto quiet = Clock::now();
   while (Clock::now() - quiet < std::chrono::seconds(3)) {
     readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "tests/platform/platform_test_util.h"
 #include "tests/sync/app/many_documents_run.h"
@@ -35,7 +37,14 @@ TEST(SyncAppManyDocumentsX, AThousandDocumentsInBoundedMemoryWithAResponsiveMain
               f.busyFirstMs, f.busySecondMs, f.pingsFirst, f.pingsSecond);
   ASSERT_TRUE(f.onServer) << f.why << "\n" << f.outputFirst;
   ASSERT_TRUE(f.onSecond) << f.why << "\n" << f.outputSecond;
-  EXPECT_TRUE(f.pictures) << "not every page-1 picture reached the server";
+  if (!f.pictures) {
+    // What the first program said of its pictures.
+    std::string said;
+    std::istringstream lines(f.outputFirst);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("thumbnail") != std::string::npos || line.find("QuendrixSync") != std::string::npos) said += line + "\n";
+    ADD_FAILURE() << f.picturesOnServer << " of 1000 page-1 pictures reached the server\n" << said.substr(0, 20000);
+  }
   EXPECT_GT(f.pingsFirst, 100);
   EXPECT_GT(f.pingsSecond, 100);
   EXPECT_LT(f.peakFirstMB, 300);
