@@ -31,6 +31,7 @@
 #include "sync/synchroniser/document_sync.h"
 #include "tests/app/xserver/vxm_process.h"
 #include "tests/support/cloud_cluster.h"
+#include "tests/sync/synchroniser/sync_test_util.h"
 
 namespace manydocs {
 
@@ -52,33 +53,6 @@ struct Figures {
   std::string why;                              // what went wrong, when something did
   std::string outputFirst, outputSecond;        // the programs' output, for a failure
 };
-
-// Document n: one page with its number, padded to about `bytes`.
-inline std::string manyDocsPdf(int n, std::size_t bytes) {
-  std::string content = "BT /F1 24 Tf 72 700 Td (Document " + std::to_string(n) + ") Tj ET";
-  if (content.size() < bytes) content += "\n%" + std::string(bytes - content.size(), char('a' + n % 26));
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
 
 inline std::string manyDocsRead(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -149,7 +123,7 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "Document %04d.pdf", i);
-    std::ofstream(folderA / name, std::ios::binary) << manyDocsPdf(i, bytes);
+    std::ofstream(folderA / name, std::ios::binary) << synctest::pdfBytes("Document " + std::to_string(i), bytes);
   }
   {
     const fs::path store = rootA / "data" / "vxm" / "QuendrixSync" / "Quirnel.sqlite";
