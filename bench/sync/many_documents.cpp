@@ -1,7 +1,7 @@
 // A thousand documents between two real vxm programs on the private cloud
-// cluster (tests/sync/app/many_documents_run.h): the first starts with them in
-// its synced folder and sends them all, then the second starts and receives
-// them all.
+// cluster (tests/sync/app/many_documents_run.h): the first starts with half of
+// them in its synced folder, the other half are copied in while it sends, and
+// it enrols and sends them all; then the second starts and receives them all.
 // Counters: seconds until every document is on the server and on the second
 // computer, each program's peak resident memory (MB), its main thread's
 // longest wait (ms, wall time) and the main thread's own CPU time in it.

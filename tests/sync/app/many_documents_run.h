@@ -116,15 +116,22 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
       return f;
     }
   }
-  // The first computer's folder and its store, with Send All Documents on.
+  // The first computer's store with Send All Documents on, made while its
+  // folder is empty: the program itself enrols every document.
   const fs::path folderA = rootA / "home" / "Documents" / "Quirnel";
   const fs::path folderB = rootB / "home" / "Documents" / "Quirnel";
   fs::create_directories(folderA);
-  for (int i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Document %04d.pdf", i);
-    std::ofstream(folderA / name, std::ios::binary) << synctest::pdfBytes("Document " + std::to_string(i), bytes);
-  }
+  // Documents [from, to) into the first folder, each as another program
+  // copies one in: written under a hidden name, then renamed.
+  auto copyIn = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Document %04d.pdf", i);
+      const fs::path partial = folderA / ("." + std::string(name) + ".part");
+      std::ofstream(partial, std::ios::binary) << synctest::pdfBytes("Document " + std::to_string(i), bytes);
+      fs::rename(partial, folderA / name);
+    }
+  };
   {
     const fs::path store = rootA / "data" / "vxm" / "QuendrixSync" / "Quirnel.sqlite";
     fs::create_directories(store.parent_path());
@@ -136,6 +143,11 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
     sync->setSyncAll(true);
     sync->waitUntilIdle();
   }
+  // Half lie in the folder when the program starts; the other half are
+  // copied in while it sends the first, for its folder's watch to find.
+  const int atStart = count / 2;
+  copyIn(0, atStart);
+  bool copied = false;
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   auto envFor = [&](const fs::path& r) {
     return std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + std::string(bus ? bus : ""),
@@ -152,6 +164,10 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   const auto startA = Clock::now();
   while (Clock::now() - startA < limit) {
     readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    if (!copied && std::stoi("0" + manyDocsCount(cluster, role, "QDDocumentBytes")) >= atStart / 2) {
+      copyIn(atStart, count);
+      copied = true;
+    }
     if (manyDocsCount(cluster, role, "QDDocumentBytes") == std::to_string(count) &&
         manyDocsCount(cluster, role, "QDDocument") == std::to_string(count)) {
       f.onServer = true;
