@@ -126,6 +126,11 @@ TEST(CloudHostileAccount, EveryAttemptInPsqlIsRefusedAndTheOtherAccountIsUntouch
       {"the administrator's role", "SET ROLE vxm_admin", "permission denied to set role"},
       {"another session user", "SET SESSION AUTHORIZATION " + a, "permission denied"},
       {"a member of its role", "GRANT " + mallory + " TO " + a, "admin option"},
+      {"a built-in role that writes everything", "SET ROLE pg_write_all_data", "permission denied to set role"},
+      {"a built-in role that signals backends", "SET ROLE pg_signal_backend", "permission denied to set role"},
+      {"a role of its own making", "CREATE ROLE " + mallory + "_helper", "permission denied to create role"},
+      {"powers for its own role", "ALTER ROLE " + mallory + " BYPASSRLS", "must be superuser"},
+      {"the other account's password", "ALTER ROLE " + a + " PASSWORD 'taken'", "permission denied"},
       // Locks that could stall the other account.
       {"the other account's advisory lock", "SELECT pg_advisory_lock(hashtext('cloud.account:" + a + "'))",
        "permission denied for function pg_advisory_lock"},
