@@ -4,7 +4,8 @@
 // it enrols and sends them all; then the second starts and receives them all.
 // Counters: seconds until every document is on the server and on the second
 // computer, each program's peak resident memory (MB), its main thread's
-// longest wait (ms, wall time) and the main thread's own CPU time in it.
+// longest wait (ms, wall time) and the main thread's own CPU time in it; then
+// the peak and the longest wait of both started again with all in place.
 // Outside the harness the benchmark runs itself alone inside it and reports
 // that run's figures.
 // Goals: each peak under 300 MB, each longest wait under 100 ms.
@@ -53,7 +54,9 @@ bool manyDocumentsInChild(benchmark::State& state) {
   }
   for (auto _ : state) state.SetIterationTime(b.value("real_time", 0.0));
   for (const char* name : {"to_server_s", "to_second_s", "peak_first_MB", "peak_second_MB", "main_wait_first_ms",
-                           "main_wait_second_ms", "main_busy_first_ms", "main_busy_second_ms"})
+                           "main_wait_second_ms", "main_busy_first_ms", "main_busy_second_ms", "peak_again_first_MB",
+                           "peak_again_second_MB", "main_wait_again_first_ms", "main_wait_again_second_ms",
+                           "main_busy_again_first_ms", "main_busy_again_second_ms"})
     if (b.contains(name)) state.counters[name] = b[name].get<double>();
   return true;
 }
@@ -86,6 +89,12 @@ void BM_AThousandDocumentsBetweenTwoComputers(benchmark::State& state) {
     state.counters["main_wait_second_ms"] = f.waitSecondMs;
     state.counters["main_busy_first_ms"] = f.busyFirstMs;
     state.counters["main_busy_second_ms"] = f.busySecondMs;
+    state.counters["peak_again_first_MB"] = f.peakFirstAgainMB;
+    state.counters["peak_again_second_MB"] = f.peakSecondAgainMB;
+    state.counters["main_wait_again_first_ms"] = f.waitFirstAgainMs;
+    state.counters["main_wait_again_second_ms"] = f.waitSecondAgainMs;
+    state.counters["main_busy_again_first_ms"] = f.busyFirstAgainMs;
+    state.counters["main_busy_again_second_ms"] = f.busySecondAgainMs;
   }
 }
 BENCHMARK(BM_AThousandDocumentsBetweenTwoComputers)

@@ -50,6 +50,12 @@ struct Figures {
   double waitFirstMs = 0, waitSecondMs = 0;     // longest main-thread wait, wall time
   double busyFirstMs = 0, busySecondMs = 0;     // the main thread's CPU time in its longest busy wait
   long pingsFirst = 0, pingsSecond = 0;         // how many waits the probes measured
+  // Both programs started again, every document synced: the same figures of
+  // their first 300 main-thread waits (six seconds of a responsive loop).
+  double peakFirstAgainMB = 0, peakSecondAgainMB = 0;
+  double waitFirstAgainMs = 0, waitSecondAgainMs = 0;
+  double busyFirstAgainMs = 0, busySecondAgainMs = 0;
+  long pingsFirstAgain = 0, pingsSecondAgain = 0;
   std::string why;                              // what went wrong, when something did
   std::string outputFirst, outputSecond;        // the programs' output, for a failure
 };
@@ -149,15 +155,15 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   copyIn(0, atStart);
   bool copied = false;
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  auto envFor = [&](const fs::path& r) {
+  auto envFor = [&](const fs::path& r, const std::string& probe = "probe") {
     return std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + std::string(bus ? bus : ""),
                                     "LD_PRELOAD=" + probeLibrary,
-                                    "VXM_MAIN_THREAD_PROBE=" + (r / "probe").string()};
+                                    "VXM_MAIN_THREAD_PROBE=" + (r / probe).string()};
   };
   auto readFigures = [&](const vxm_process::Vxm& p, const fs::path& r, double& peak, double& wait, double& busy,
-                         long& pings) {
+                         long& pings, const std::string& probe = "probe") {
     peak = std::max(peak, manyDocsMemoryMB(p.pid(), "VmHWM"));
-    manyDocsProbe(r / "probe", wait, busy, pings);
+    manyDocsProbe(r / probe, wait, busy, pings);
   };
   using vxm_process::Vxm;
   Vxm a(rootA, {}, Vxm::Runtime::none, envFor(rootA));
@@ -229,6 +235,24 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   }
   f.outputFirst = a.output();
   f.outputSecond = b.output();
+  // Both started again with every document in place: what a start of a
+  // thousand synced documents costs.
+  a.stop();
+  b.stop();
+  {
+    Vxm again1(rootA, {}, Vxm::Runtime::none, envFor(rootA, "probe-again"));
+    Vxm again2(rootB, {}, Vxm::Runtime::none, envFor(rootB, "probe-again"));
+    const auto startAgain = Clock::now();
+    while (Clock::now() - startAgain < limit && (f.pingsFirstAgain < 300 || f.pingsSecondAgain < 300)) {
+      readFigures(again1, rootA, f.peakFirstAgainMB, f.waitFirstAgainMs, f.busyFirstAgainMs, f.pingsFirstAgain,
+                  "probe-again");
+      readFigures(again2, rootB, f.peakSecondAgainMB, f.waitSecondAgainMs, f.busySecondAgainMs, f.pingsSecondAgain,
+                  "probe-again");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (manyDocsFiles(folderA) != std::size_t(count) || manyDocsFiles(folderB) != std::size_t(count))
+      f.why = "a document went at the start again";
+  }
   keys->remove(VXMCloudAccount::keyStoreService, role);
   return f;
 }

@@ -51,6 +51,18 @@ TEST(SyncAppManyDocumentsX, AThousandDocumentsInBoundedMemoryWithAResponsiveMain
   EXPECT_LT(f.peakSecondMB, 300);
   EXPECT_LT(f.busyFirstMs, 100);
   EXPECT_LT(f.busySecondMs, 100);
+  // Started again with every document synced.
+  std::printf("started again: peak %.0f / %.0f MB; longest main-thread wait %.0f / %.0f ms (its own CPU %.0f / %.0f ms; "
+              "%ld / %ld waits measured)\n",
+              f.peakFirstAgainMB, f.peakSecondAgainMB, f.waitFirstAgainMs, f.waitSecondAgainMs, f.busyFirstAgainMs,
+              f.busySecondAgainMs, f.pingsFirstAgain, f.pingsSecondAgain);
+  EXPECT_EQ(f.why, "");
+  EXPECT_GE(f.pingsFirstAgain, 300);
+  EXPECT_GE(f.pingsSecondAgain, 300);
+  EXPECT_LT(f.peakFirstAgainMB, 300);
+  EXPECT_LT(f.peakSecondAgainMB, 300);
+  EXPECT_LT(f.busyFirstAgainMs, 100);
+  EXPECT_LT(f.busySecondAgainMs, 100);
 }
 
 }  // namespace
