@@ -28,6 +28,7 @@
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
+#include "sync/documents/document_store.h"
 #include "sync/synchroniser/document_sync.h"
 #include "tests/app/xserver/vxm_process.h"
 #include "tests/support/cloud_cluster.h"
@@ -252,6 +253,15 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
     }
     if (manyDocsFiles(folderA) != std::size_t(count) || manyDocsFiles(folderB) != std::size_t(count))
       f.why = "a document went at the start again";
+  }
+  // Both stopped: every row of each store settled, nothing left to send.
+  for (const fs::path& r : {rootA, rootB}) {
+    vsync::QuendrixDocumentStore store(r / "data" / "vxm" / "QuendrixSync" / "Quirnel.sqlite", "check");
+    const auto rows = store.allRows();
+    const auto unsettled = std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.pendingMask != 0; });
+    if (rows.size() != std::size_t(count) || unsettled != 0)
+      f.why += (f.why.empty() ? "" : "; ") + r.filename().string() + " holds " + std::to_string(rows.size()) +
+               " rows, " + std::to_string(unsettled) + " with changes left to send";
   }
   keys->remove(VXMCloudAccount::keyStoreService, role);
   return f;
