@@ -4,7 +4,8 @@
 // it enrols and sends them all; then the second starts and receives them all.
 // Counters: seconds until every document is on the server and on the second
 // computer, each program's peak resident memory (MB), its main thread's
-// longest wait (ms, wall time) and the main thread's own CPU time in it; then
+// longest wait (ms, wall time), the main thread's own CPU time in it and that
+// wait less its time waiting for a processor ("held"); then
 // the peak and the longest wait of both started again with all in place.
 // Outside the harness the benchmark runs itself alone inside it and reports
 // that run's figures.
@@ -56,7 +57,8 @@ bool manyDocumentsInChild(benchmark::State& state) {
   for (const char* name : {"to_server_s", "to_second_s", "peak_first_MB", "peak_second_MB", "main_wait_first_ms",
                            "main_wait_second_ms", "main_busy_first_ms", "main_busy_second_ms", "peak_again_first_MB",
                            "peak_again_second_MB", "main_wait_again_first_ms", "main_wait_again_second_ms",
-                           "main_busy_again_first_ms", "main_busy_again_second_ms"})
+                           "main_busy_again_first_ms", "main_busy_again_second_ms", "main_held_first_ms",
+                           "main_held_second_ms", "main_held_again_first_ms", "main_held_again_second_ms"})
     if (b.contains(name)) state.counters[name] = b[name].get<double>();
   return true;
 }
@@ -95,6 +97,10 @@ void BM_AThousandDocumentsBetweenTwoComputers(benchmark::State& state) {
     state.counters["main_wait_again_second_ms"] = f.waitSecondAgainMs;
     state.counters["main_busy_again_first_ms"] = f.busyFirstAgainMs;
     state.counters["main_busy_again_second_ms"] = f.busySecondAgainMs;
+    state.counters["main_held_first_ms"] = f.heldFirstMs;
+    state.counters["main_held_second_ms"] = f.heldSecondMs;
+    state.counters["main_held_again_first_ms"] = f.heldFirstAgainMs;
+    state.counters["main_held_again_second_ms"] = f.heldSecondAgainMs;
   }
 }
 BENCHMARK(BM_AThousandDocumentsBetweenTwoComputers)

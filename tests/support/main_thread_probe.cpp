@@ -5,7 +5,10 @@
 // thread's own CPU time meanwhile (a wait the main thread spent computing, not
 // one a loaded machine gave to other programs). Every quarter second it writes
 // the longest of both and the count of tasks to the file named by
-// VXM_MAIN_THREAD_PROBE ("wait_ms busy_ms pings", whole and in place).
+// VXM_MAIN_THREAD_PROBE ("wait_ms busy_ms pings held_ms", whole and in
+// place); held is the wait less the time the main thread was ready to run but
+// waited for a processor (its schedstat): computing or blocked, the machine's
+// load left out.
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@ namespace {
 struct MainThreadProbe {
   std::string file;
   clockid_t mainClock{};
+  std::string mainStat;  // the main thread's /proc/self/task/<tid>/schedstat
   std::atomic<bool> stop{false};
   std::atomic<bool> ended{false};
   std::thread thread;
@@ -39,10 +43,25 @@ struct MainThreadProbe {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   }
 
-  void write(double wait, double busy, long pings) const {
+  // The main thread's time on a processor and waiting for one, in ms (its
+  // schedstat); 0 when the kernel does not say.
+  struct Sched {
+    double cpu = 0, queued = 0;
+  };
+  static Sched sched(const std::string& statFile) {
+    Sched out;
+    if (FILE* f = std::fopen(statFile.c_str(), "r")) {
+      unsigned long long cpu = 0, queued = 0;
+      if (std::fscanf(f, "%llu %llu", &cpu, &queued) == 2) out = {double(cpu) / 1e6, double(queued) / 1e6};
+      std::fclose(f);
+    }
+    return out;
+  }
+
+  void write(double wait, double busy, long pings, double held) const {
     const std::string part = file + ".part";
     if (FILE* f = std::fopen(part.c_str(), "w")) {
-      std::fprintf(f, "%.1f %.1f %ld\n", wait, busy, pings);
+      std::fprintf(f, "%.1f %.1f %ld %.1f\n", wait, busy, pings, held);
       std::fclose(f);
       std::rename(part.c_str(), file.c_str());
     }
@@ -53,31 +72,56 @@ struct MainThreadProbe {
     while (!stop && !QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(app, [] { qAddPostRoutine(mainThreadProbeEnd); }, Qt::QueuedConnection);
-    double longestWait = 0, longestBusy = 0, lastWrite = 0;
+    double longestWait = 0, longestBusy = 0, longestHeld = 0, lastWrite = 0;
     long pings = 0;
+    // The task notes when it ran, on the main thread itself (the probe's own
+    // thread may notice late on a loaded machine).
+    struct Ran {
+      std::atomic<bool> done{false};
+      double wall = 0, cpu = 0;
+      Sched sched;
+    };
     while (!stop) {
       QCoreApplication* app = QCoreApplication::instance();
       if (!app) break;
-      auto ran = std::make_shared<std::atomic<bool>>(false);
+      auto ran = std::make_shared<Ran>();
       const double postedWall = wallMs(), postedCpu = mainCpuMs();
-      QMetaObject::invokeMethod(app, [ran] { ran->store(true); }, Qt::QueuedConnection);
+      const Sched postedSched = sched(mainStat);
+      QMetaObject::invokeMethod(
+          app,
+          [ran, stat = mainStat, clock = mainClock] {
+            ran->wall = wallMs();
+            timespec t{};
+            clock_gettime(clock, &t);
+            ran->cpu = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+            ran->sched = sched(stat);
+            ran->done.store(true);
+          },
+          Qt::QueuedConnection);
       // Waits for it, writing what it knows meanwhile (a long block shows
       // while it lasts).
-      while (!stop && !ran->load()) {
+      while (!stop && !ran->done.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const double now = wallMs();
         if (now - lastWrite > 250) {
-          write(std::max(longestWait, now - postedWall), std::max(longestBusy, mainCpuMs() - postedCpu), pings);
+          const Sched s = sched(mainStat);
+          write(std::max(longestWait, now - postedWall), std::max(longestBusy, mainCpuMs() - postedCpu), pings,
+                std::max(longestHeld, now - postedWall - (s.queued - postedSched.queued)));
           lastWrite = now;
         }
       }
-      const double wait = wallMs() - postedWall, busy = mainCpuMs() - postedCpu;
+      if (!ran->done.load()) break;
+      const double wait = ran->wall - postedWall, busy = ran->cpu - postedCpu;
+      // The wait less the time the main thread was ready but had no
+      // processor: what it spent computing or blocked.
+      const double held = wait - (ran->sched.queued - postedSched.queued);
       longestWait = std::max(longestWait, wait);
       longestBusy = std::max(longestBusy, busy);
+      longestHeld = std::max(longestHeld, held);
       ++pings;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    write(longestWait, longestBusy, pings);
+    write(longestWait, longestBusy, pings, longestHeld);
     ended = true;
   }
   static void mainThreadProbeEnd();
@@ -99,6 +143,7 @@ __attribute__((constructor)) void mainThreadProbeStart() {
   g_probe = new MainThreadProbe;  // lives as long as the process
   g_probe->file = file;
   pthread_getcpuclockid(pthread_self(), &g_probe->mainClock);
+  g_probe->mainStat = "/proc/self/task/" + std::to_string(::gettid()) + "/schedstat";
   g_probe->thread = std::thread([] { g_probe->run(); });
   g_probe->thread.detach();
 }

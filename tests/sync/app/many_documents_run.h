@@ -50,12 +50,14 @@ struct Figures {
   double peakFirstMB = 0, peakSecondMB = 0;     // VmHWM
   double waitFirstMs = 0, waitSecondMs = 0;     // longest main-thread wait, wall time
   double busyFirstMs = 0, busySecondMs = 0;     // the main thread's CPU time in its longest busy wait
+  double heldFirstMs = 0, heldSecondMs = 0;     // the longest wait less its time waiting for a processor
   long pingsFirst = 0, pingsSecond = 0;         // how many waits the probes measured
   // Both programs started again, every document synced: the same figures of
   // their first 300 main-thread waits (six seconds of a responsive loop).
   double peakFirstAgainMB = 0, peakSecondAgainMB = 0;
   double waitFirstAgainMs = 0, waitSecondAgainMs = 0;
   double busyFirstAgainMs = 0, busySecondAgainMs = 0;
+  double heldFirstAgainMs = 0, heldSecondAgainMs = 0;
   long pingsFirstAgain = 0, pingsSecondAgain = 0;
   std::string why;                              // what went wrong, when something did
   std::string outputFirst, outputSecond;        // the programs' output, for a failure
@@ -79,10 +81,10 @@ inline double manyDocsMemoryMB(pid_t pid, const std::string& field) {
   return 0;
 }
 
-// The probe's "wait_ms busy_ms pings".
-inline void manyDocsProbe(const fs::path& file, double& wait, double& busy, long& pings) {
+// The probe's "wait_ms busy_ms pings held_ms".
+inline void manyDocsProbe(const fs::path& file, double& wait, double& busy, long& pings, double& held) {
   std::ifstream in(file);
-  in >> wait >> busy >> pings;
+  in >> wait >> busy >> pings >> held;
 }
 
 inline std::string manyDocsCount(test::CloudCluster& cluster, const std::string& role, const std::string& type) {
@@ -162,15 +164,15 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
                                     "VXM_MAIN_THREAD_PROBE=" + (r / probe).string()};
   };
   auto readFigures = [&](const vxm_process::Vxm& p, const fs::path& r, double& peak, double& wait, double& busy,
-                         long& pings, const std::string& probe = "probe") {
+                         double& held, long& pings, const std::string& probe = "probe") {
     peak = std::max(peak, manyDocsMemoryMB(p.pid(), "VmHWM"));
-    manyDocsProbe(r / probe, wait, busy, pings);
+    manyDocsProbe(r / probe, wait, busy, pings, held);
   };
   using vxm_process::Vxm;
   Vxm a(rootA, {}, Vxm::Runtime::none, envFor(rootA));
   const auto startA = Clock::now();
   while (Clock::now() - startA < limit) {
-    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.heldFirstMs, f.pingsFirst);
     if (!copied && std::stoi("0" + manyDocsCount(cluster, role, "QDDocumentBytes")) >= atStart / 2) {
       copyIn(atStart, count);
       copied = true;
@@ -191,8 +193,8 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   Vxm b(rootB, {}, Vxm::Runtime::none, envFor(rootB));
   const auto startB = Clock::now();
   while (Clock::now() - startB < limit) {
-    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
-    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.heldFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.heldSecondMs, f.pingsSecond);
     if (manyDocsFiles(folderB) == std::size_t(count)) {
       f.onSecond = true;
       break;
@@ -218,8 +220,8 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   const std::string thumbs = "SELECT count(*) FROM cloud.records WHERE owner = '" + role +
                              "' AND record_type = 'QDDocument' AND fields ? 'thumb'";
   while (Clock::now() - settle < limit) {
-    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
-    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.heldFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.heldSecondMs, f.pingsSecond);
     if (cluster.adminSQL(thumbs) == std::to_string(count)) {
       f.pictures = true;
       break;
@@ -230,8 +232,8 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
   f.picturesOnServer = cluster.adminSQL(thumbs);
   const auto quiet = Clock::now();
   while (Clock::now() - quiet < std::chrono::seconds(3)) {
-    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.pingsFirst);
-    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.pingsSecond);
+    readFigures(a, rootA, f.peakFirstMB, f.waitFirstMs, f.busyFirstMs, f.heldFirstMs, f.pingsFirst);
+    readFigures(b, rootB, f.peakSecondMB, f.waitSecondMs, f.busySecondMs, f.heldSecondMs, f.pingsSecond);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   f.outputFirst = a.output();
@@ -245,10 +247,10 @@ inline Figures run(test::CloudCluster& cluster, const fs::path& root, int count,
     Vxm again2(rootB, {}, Vxm::Runtime::none, envFor(rootB, "probe-again"));
     const auto startAgain = Clock::now();
     while (Clock::now() - startAgain < limit && (f.pingsFirstAgain < 300 || f.pingsSecondAgain < 300)) {
-      readFigures(again1, rootA, f.peakFirstAgainMB, f.waitFirstAgainMs, f.busyFirstAgainMs, f.pingsFirstAgain,
-                  "probe-again");
-      readFigures(again2, rootB, f.peakSecondAgainMB, f.waitSecondAgainMs, f.busySecondAgainMs, f.pingsSecondAgain,
-                  "probe-again");
+      readFigures(again1, rootA, f.peakFirstAgainMB, f.waitFirstAgainMs, f.busyFirstAgainMs, f.heldFirstAgainMs,
+                  f.pingsFirstAgain, "probe-again");
+      readFigures(again2, rootB, f.peakSecondAgainMB, f.waitSecondAgainMs, f.busySecondAgainMs, f.heldSecondAgainMs,
+                  f.pingsSecondAgain, "probe-again");
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (manyDocsFiles(folderA) != std::size_t(count) || manyDocsFiles(folderB) != std::size_t(count))

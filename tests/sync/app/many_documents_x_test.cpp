@@ -32,9 +32,10 @@ TEST(SyncAppManyDocumentsX, AThousandDocumentsInBoundedMemoryWithAResponsiveMain
   RecordProperty("main_busy_ms_first", std::to_string(f.busyFirstMs));
   RecordProperty("main_busy_ms_second", std::to_string(f.busySecondMs));
   std::printf("to the server %.1f s, to the second computer %.1f s, pictures %.1f s later; peak %.0f / %.0f MB; longest main-thread wait "
-              "%.0f / %.0f ms (its own CPU %.0f / %.0f ms; %ld / %ld waits measured)\n",
+              "%.0f / %.0f ms (its own CPU %.0f / %.0f ms, held without the machine's load %.0f / %.0f ms; %ld / %ld waits "
+              "measured)\n",
               f.toServerSeconds, f.toSecondSeconds, f.picturesSeconds, f.peakFirstMB, f.peakSecondMB, f.waitFirstMs, f.waitSecondMs,
-              f.busyFirstMs, f.busySecondMs, f.pingsFirst, f.pingsSecond);
+              f.busyFirstMs, f.busySecondMs, f.heldFirstMs, f.heldSecondMs, f.pingsFirst, f.pingsSecond);
   ASSERT_TRUE(f.onServer) << f.why << "\n" << f.outputFirst;
   ASSERT_TRUE(f.onSecond) << f.why << "\n" << f.outputSecond;
   if (!f.pictures) {
@@ -52,10 +53,10 @@ TEST(SyncAppManyDocumentsX, AThousandDocumentsInBoundedMemoryWithAResponsiveMain
   EXPECT_LT(f.busyFirstMs, 100);
   EXPECT_LT(f.busySecondMs, 100);
   // Started again with every document synced.
-  std::printf("started again: peak %.0f / %.0f MB; longest main-thread wait %.0f / %.0f ms (its own CPU %.0f / %.0f ms; "
-              "%ld / %ld waits measured)\n",
+  std::printf("started again: peak %.0f / %.0f MB; longest main-thread wait %.0f / %.0f ms (its own CPU %.0f / %.0f ms, "
+              "held %.0f / %.0f ms; %ld / %ld waits measured)\n",
               f.peakFirstAgainMB, f.peakSecondAgainMB, f.waitFirstAgainMs, f.waitSecondAgainMs, f.busyFirstAgainMs,
-              f.busySecondAgainMs, f.pingsFirstAgain, f.pingsSecondAgain);
+              f.busySecondAgainMs, f.heldFirstAgainMs, f.heldSecondAgainMs, f.pingsFirstAgain, f.pingsSecondAgain);
   EXPECT_EQ(f.why, "");
   EXPECT_GE(f.pingsFirstAgain, 300);
   EXPECT_GE(f.pingsSecondAgain, 300);
