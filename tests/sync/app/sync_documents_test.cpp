@@ -250,10 +250,22 @@ TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
       {"theirs.pdf", 10, "other-device", B::local, false},
       {"cloud.pdf", 10, "", B::cloudOnly, false},
   };
+  // The folder is watched, so a scan may run at any time: each row agrees
+  // with its file (its size, a sparse file, and its time), so that no scan
+  // changes a row, and a cloud-only document has no file.
+  LogMark log;
+  auto fileOfSize = [&](Row& r, const std::string& name, std::int64_t size) {
+    const fs::path file = rig.folder() / name;
+    syncapp::writeFile(file, "not a pdf");
+    fs::resize_file(file, std::uintmax_t(size));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    r.fileModifiedAt = cloud::Date{double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9};
+  };
   rig.onWork([&] {
     for (const Case& c : cases) {
-      syncapp::writeFile(rig.folder() / c.name, "not a pdf");
       Row r;
+      if (c.bytes == B::local) fileOfSize(r, c.name, c.size);
       r.docID = c.id;
       r.relativePath = c.name;
       r.name = c.name;
@@ -272,17 +284,17 @@ TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
     r.docID = out;
     r.relativePath = r.name = "out.pdf";
     r.enrolled = false;
+    r.byteSize = 10;
+    fileOfSize(r, r.name, r.byteSize);
     sync.store().upsert(r);
   });
-  LogMark log;
   rig.sync().refresh();
   rig.sync().refresh();
   EXPECT_TRUE(sync.document(out));
   EXPECT_EQ(rig.sync().documents().size(), cases.size());
   for (const vsync::QuendrixDocument& d : rig.sync().documents()) EXPECT_NE(d.id, out);
   for (const Case& c : cases) EXPECT_EQ(rig.sync().thumbnailsTried().count(c.id) == 1, c.tried) << c.name;
-  syncapp::pumpFor(0.5);
-  EXPECT_EQ(log.count("no thumbnail for exact.pdf"), 1);
+  EXPECT_TRUE(syncapp::pumpUntil([&] { return log.count("no thumbnail for exact.pdf") == 1; }, 30));
   EXPECT_EQ(log.count("no thumbnail for over.pdf"), 0);
   rig.sync().refresh();
   syncapp::pumpFor(0.3);
