@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -97,6 +100,13 @@ std::optional<std::string> cloudUnhex(const std::string& text) {
   return out;
 }
 
+// The token a fetch ends on: the account's newest position (kept in its
+// accounts row, which also moves past a prune of the log), else the newest
+// change's, else the token it began with.
+constexpr const char* kCloudNewestPosition =
+    "SELECT coalesce((SELECT last_position FROM cloud.accounts WHERE owner = current_user), "
+    "(SELECT max(position) FROM cloud.changes WHERE owner = current_user), $1::bigint)";
+
 // Records saved by one call at most.
 constexpr std::size_t kCloudSaveBatch = 400;
 
@@ -131,8 +141,27 @@ nlohmann::json cloudEncodeValue(const Value& v) {
       v);
 }
 
+// A JSON number as a whole number of the range; none for anything else.
+std::optional<std::int64_t> cloudWholeNumber(const nlohmann::json& j, std::int64_t least, std::int64_t most) {
+  if (j.is_number_unsigned()) {
+    const std::uint64_t u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return wholeNumber(static_cast<std::int64_t>(u), least, most);
+  }
+  if (j.is_number_integer()) return wholeNumber(j.get<std::int64_t>(), least, most);
+  if (j.is_number_float()) return wholeNumber(j.get<double>(), least, most);
+  return std::nullopt;
+}
+
+// The dates a reader can show and a file can carry: from 0001-01-01 to the
+// end of 9999.
+bool cloudDateInRange(double since1970) {
+  return std::isfinite(since1970) && since1970 >= Date::distantPast().since1970 && since1970 <= 253402300799.0;
+}
+
 // A stored value back; assets come back without a file (the caller fetches
-// the chunks). Unreadable values are skipped.
+// the chunks). Unreadable values are skipped: among them sizes that are no
+// whole number of bytes up to kMaxDeclaredBytes and dates out of range.
 std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
   if (!j.is_object() || !j.contains("t") || !j["t"].is_string()) return std::nullopt;
   const std::string t = j["t"];
@@ -140,7 +169,11 @@ std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
     if (t == "s") return Value(j.at("v").get<std::string>());
     if (t == "i") return Value(static_cast<std::int64_t>(std::stoll(j.at("v").get<std::string>())));
     if (t == "d") return Value(j.at("v").get<double>());
-    if (t == "date") return Value(Date{j.at("v").get<double>()});
+    if (t == "date") {
+      const double since1970 = j.at("v").get<double>();
+      if (!cloudDateInRange(since1970)) return std::nullopt;
+      return Value(Date{since1970});
+    }
     if (t == "b") {
       auto b = cloudUnhex(j.at("v").get<std::string>());
       if (!b) return std::nullopt;
@@ -148,7 +181,9 @@ std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
     }
     if (t == "asset") {
       Asset a;
-      a.size = j.at("size").get<std::int64_t>();
+      const auto size = cloudWholeNumber(j.at("size"), 0, kMaxDeclaredBytes);
+      if (!size) return std::nullopt;
+      a.size = *size;
       a.sha256 = j.at("sha256").get<std::string>();
       return Value(std::move(a));
     }
@@ -434,8 +469,10 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
       else rec.set(it.key(), std::move(*v));
     }
   }
+  // Each size is at most 2^53 (as decoded); their sum is kept below the
+  // int64 range whatever their number.
   std::int64_t total = 0, done = 0;
-  for (const auto& [k, a] : assets) total += a.size;
+  for (const auto& [k, a] : assets) total = a.size > INT64_MAX - total ? INT64_MAX : total + a.size;
   for (auto& [key, asset] : assets) {
     if (!withAssets) {
       rec.set(key, asset);
@@ -455,6 +492,7 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
     }
     Sha256 hash;
     bool ok = true;
+    std::int64_t stored = 0;
     for (int seq = 0;; ++seq) {
       if (op.isCancelled()) {
         err = CloudError::make(ErrorCode::operationCancelled);
@@ -481,6 +519,13 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
       }
       hash.update(std::string_view(data, static_cast<std::size_t>(len)));
       done += len;
+      stored += len;
+      if (stored > asset.size) {
+        err = CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
+                                                             " holds more bytes than it declares");
+        ok = false;
+        break;
+      }
       if (progress && total > 0) progress(static_cast<double>(done) / static_cast<double>(total));
     }
     ::close(fd);
@@ -538,10 +583,8 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
   const bool inOneStatement = assets.empty();
   if (auto e = inOneStatement ? session.connectLive() : begin(false)) return e;
   const std::string now = std::to_string(cloudNow());
-  auto r = session.exec("WITH gone AS (DELETE FROM cloud.asset_chunks WHERE zone_name = $1 AND record_name = $2 "
-                        "AND field = ANY($8::text[])) "
-                        "SELECT change_tag, created_at, modified_at FROM cloud.save_record($1, $2, $3, $4::jsonb, "
-                        "$5::text[], $6, $7::double precision)",
+  auto r = session.exec("SELECT change_tag, created_at, modified_at FROM cloud.save_record($1, $2, $3, $4::jsonb, "
+                        "$5::text[], $6, $7::double precision, $8::text[])",
                         {{rec.recordID().zone.name}, {rec.recordID().name}, {rec.recordType()}, {fields.dump()},
                          {removedArray}, {rec.recordChangeTag}, {now}, {changedArray}});
   if (!r->ok()) {
@@ -584,8 +627,7 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
       if (got == 0 && seq > 0) break;
       const std::string seqText = std::to_string(seq);
       CloudParam data{std::string(block.data(), got), true};
-      auto c = session.exec("INSERT INTO cloud.asset_chunks (zone_name, record_name, field, seq, data) "
-                            "VALUES ($1, $2, $3, $4::integer, $5::bytea)",
+      auto c = session.exec("SELECT cloud.put_asset_chunk($1, $2, $3, $4::integer, $5::bytea)",
                             {{rec.recordID().zone.name}, {rec.recordID().name}, {key}, {seqText}, data});
       if (!c->ok()) {
         CloudError e = session.errorOf(*c);
@@ -657,8 +699,12 @@ std::optional<CloudError> CloudClient::Impl::saveBatch(const std::vector<const R
                                                           std::to_string(recs.size()) + " records with " +
                                                           std::to_string(r->rows()) + " rows");
   for (int i = 0; i < r->rows(); ++i) {
-    const std::size_t at = static_cast<std::size_t>(std::stoi(r->text(i, 0))) - 1;
-    if (at >= recs.size()) return CloudError::make(ErrorCode::internalError, "the server answered an unknown item");
+    const std::string itemText = r->text(i, 0);
+    char* end = nullptr;
+    const long long item = std::strtoll(itemText.c_str(), &end, 10);
+    if (end == itemText.c_str() || *end != '\0' || item < 1 || static_cast<unsigned long long>(item) > recs.size())
+      return CloudError::make(ErrorCode::internalError, "the server answered an unknown item");
+    const std::size_t at = static_cast<std::size_t>(item) - 1;
     if (!r->isNull(i, 4)) {
       out[at].error = cloudErrorOfState(r->text(i, 4), r->text(i, 5));
       continue;
@@ -696,7 +742,8 @@ OperationHandle CloudClient::accountIdentity(
     if (op.isCancelled())
       return done(AccountStatus::couldNotDetermine, {}, CloudError::make(ErrorCode::operationCancelled));
     if (auto e = impl->session.connect()) {
-      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, std::nullopt);
+      // A refused login is no account, with the server's word for why.
+      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, e);
       if (e->code == ErrorCode::serviceUnavailable) return done(AccountStatus::temporarilyUnavailable, {}, e);
       return done(AccountStatus::couldNotDetermine, {}, e);
     }
@@ -913,7 +960,7 @@ OperationHandle CloudClient::fetchDatabaseChanges(std::optional<ChangeToken> sin
                                         {{from}})
                    : impl->session.exec("SELECT zone_name, 'zone_save', 0 FROM cloud.zones WHERE state = 'live' "
                                         "ORDER BY zone_name");
-    auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes WHERE owner = current_user", {{from}});
+    auto m = impl->session.exec(kCloudNewestPosition, {{from}});
     if (!r->ok() || !m->ok()) {
       CloudError e = impl->session.errorOf(!r->ok() ? *r : *m);
       impl->rollback();
@@ -1007,7 +1054,7 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
                               "SELECT position, record_name FROM cloud.changes WHERE zone_name = $1 AND position > "
                               "$2::bigint AND record_name IS NOT NULL ORDER BY position LIMIT $3::integer",
                               {{zone.name}, {from}, {limit}});
-      auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes WHERE owner = current_user", {{from}});
+      auto m = impl->session.exec(kCloudNewestPosition, {{from}});
       if (!r->ok() || !m->ok()) {
         CloudError e = fatal(!r->ok() ? *r : *m);
         zoneFailed(e);

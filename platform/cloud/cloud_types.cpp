@@ -1,5 +1,7 @@
 #include "platform/cloud/cloud_types.h"
 
+#include <cmath>
+
 namespace cloud {
 
 const Value* Record::get(const std::string& key) const {
@@ -56,6 +58,21 @@ CloudError CloudError::make(ErrorCode code, std::string serverMessage) {
   e.localizedDescription = describe(code);
   e.userInfo = std::move(serverMessage);
   return e;
+}
+
+std::optional<std::int64_t> wholeNumber(double value, std::int64_t least, std::int64_t most) {
+  if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
+  // Compared as doubles first: a double at or past 2^63 has no int64 to cast to.
+  if (value < static_cast<double>(least) || value > static_cast<double>(most)) return std::nullopt;
+  if (value >= 9223372036854775808.0) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(value);
+  if (whole < least || whole > most) return std::nullopt;
+  return whole;
+}
+
+std::optional<std::int64_t> wholeNumber(std::int64_t value, std::int64_t least, std::int64_t most) {
+  if (value < least || value > most) return std::nullopt;
+  return value;
 }
 
 }  // namespace cloud

@@ -124,14 +124,17 @@ enum class ErrorCode {
 // The description of a code, as errors carry it.
 const char* describe(ErrorCode code);
 
+struct CloudItemError;
+
 struct CloudError {
   ErrorCode code = ErrorCode::internalError;
   std::string localizedDescription;
   // The server's own message (and detail) as text, unchanged.
   std::string userInfo;
   // Per-item errors of a partial failure, keyed by the item's record name (or
-  // zone name).
-  std::vector<std::pair<std::string, CloudError>> partialErrorsByItemID;
+  // zone name). (A vector of a type completed below: a vector of pairs would
+  // need CloudError complete inside its own definition.)
+  std::vector<CloudItemError> partialErrorsByItemID;
   std::optional<double> retryAfterSeconds;
   // The record the server holds, for serverRecordChanged.
   std::shared_ptr<Record> serverRecord;
@@ -139,6 +142,23 @@ struct CloudError {
   static CloudError make(ErrorCode code, std::string serverMessage = {});
 };
 
+// One item's error of a partial failure: first the item's name, second its error.
+struct CloudItemError {
+  std::string first;
+  CloudError second;
+  CloudItemError(std::string name, CloudError error) : first(std::move(name)), second(std::move(error)) {}
+};
+
 enum class ZoneDeletionReason { deleted, purged, encryptedDataReset };
+
+// A number another device or the server sent, as a whole number of the range
+// asked (both ends included); none when it is no whole number (NaN, infinite,
+// a fraction) or lies outside. Sizes and counts of bytes are read through
+// these, never by a bare cast.
+std::optional<std::int64_t> wholeNumber(double value, std::int64_t least, std::int64_t most);
+std::optional<std::int64_t> wholeNumber(std::int64_t value, std::int64_t least, std::int64_t most);
+// The largest byte count a peer may declare: 2^53, which a double still holds
+// exactly (the server keeps the same bound).
+inline constexpr std::int64_t kMaxDeclaredBytes = std::int64_t{1} << 53;
 
 }  // namespace cloud

@@ -1,6 +1,7 @@
 #include "platform/cloud/sync_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -221,17 +222,20 @@ bool SendScope::contains(const PendingRecordZoneChange& change) const {
 namespace {
 
 std::size_t syncEngineRecordBytes(const Record& r) {
-  std::size_t n = r.recordID().name.size() + r.recordType().size() + 64;
+  // Saturating: sizes a record declares past what the sum holds count as all of it.
+  std::size_t n = 0;
+  auto add = [&n](std::size_t more) { n = more > SIZE_MAX - n ? SIZE_MAX : n + more; };
+  add(r.recordID().name.size() + r.recordType().size() + 64);
   for (const auto& [key, value] : r.values()) {
-    n += key.size();
+    add(key.size());
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::string>) n += v.size();
-          else if constexpr (std::is_same_v<T, Bytes>) n += v.data.size();
-          else if constexpr (std::is_same_v<T, Asset>) n += static_cast<std::size_t>(std::max<std::int64_t>(0, v.size));
-          else if constexpr (std::is_same_v<T, StringList>) for (const auto& s : v) n += s.size() + 1;
-          else n += 8;
+          if constexpr (std::is_same_v<T, std::string>) add(v.size());
+          else if constexpr (std::is_same_v<T, Bytes>) add(v.data.size());
+          else if constexpr (std::is_same_v<T, Asset>) add(static_cast<std::size_t>(std::max<std::int64_t>(0, v.size)));
+          else if constexpr (std::is_same_v<T, StringList>) for (const auto& s : v) add(s.size() + 1);
+          else add(8);
         },
         value);
   }
@@ -469,19 +473,20 @@ struct SyncEngine::Impl {
 
   // ---- sends ----
   std::optional<CloudError> runSend(const SendChangesOptions& options, SendChangesContext::Reason reason);
-  std::optional<CloudError> sendDatabaseChanges(bool& transient);
+  std::optional<CloudError> sendDatabaseChanges(bool& transient, bool& contacted);
   // ---- fetches ----
   std::optional<CloudError> runFetch(const FetchChangesOptions& options);
   std::optional<CloudError> fetchZone(const ZoneID& zone);
 };
 
-std::optional<CloudError> SyncEngine::Impl::sendDatabaseChanges(bool& transient) {
+std::optional<CloudError> SyncEngine::Impl::sendDatabaseChanges(bool& transient, bool& contacted) {
   std::vector<PendingDatabaseChange> pending;
   {
     std::lock_guard lock(state->mu_);
     pending = state->data_->database;
   }
   if (pending.empty()) return std::nullopt;
+  contacted = true;
   std::vector<ZoneID> save, remove;
   for (const auto& c : pending) (c.kind == PendingDatabaseChange::Kind::saveZone ? save : remove).push_back(c.zoneID);
   struct Out {
@@ -534,7 +539,11 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
 
   bool transient = false;
   std::optional<double> retryAfter;
-  std::optional<CloudError> failure = sendDatabaseChanges(transient);
+  // The first error of a record that will be tried again (the connection
+  // went, the server is busy): the send did not reach its end.
+  std::optional<CloudError> retried;
+  bool contacted = false;
+  std::optional<CloudError> failure = sendDatabaseChanges(transient, contacted);
   std::set<RecordID> tried;
   while (!failure) {
     // The pending changes of the scope not tried in this send.
@@ -589,6 +598,7 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
       out.done = std::move(e);
       finished.set_value();
     };
+    contacted = true;
     client->modifyRecords(batch->recordsToSave, batch->recordIDsToDelete, cb);
     finished.get_future().wait();
 
@@ -622,6 +632,7 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
                                                  : (whole ? *out.done : CloudError::make(ErrorCode::internalError));
       if (isTransient(err.code)) {
         transient = true;
+        if (!retried) retried = err;
         if (err.retryAfterSeconds) retryAfter = std::max(retryAfter.value_or(0), *err.retryAfterSeconds);
       }
       sent.failedRecordSaves.push_back({r, err});
@@ -638,6 +649,7 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
                                                    : (whole ? *out.done : CloudError::make(ErrorCode::internalError));
       if (isTransient(err.code)) {
         transient = true;
+        if (!retried) retried = err;
         if (err.retryAfterSeconds) retryAfter = std::max(retryAfter.value_or(0), *err.retryAfterSeconds);
       } else if (err.code == ErrorCode::unknownItem || err.code == ErrorCode::zoneNotFound ||
                  err.code == ErrorCode::userDeletedZone) {
@@ -655,6 +667,8 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
 
   SyncEvent did;
   did.kind = SyncEvent::Kind::didSendChanges;
+  did.error = failure ? failure : retried;
+  did.contactedServer = contacted;
   emit(did);
   flushState();
   return failure;
@@ -804,6 +818,8 @@ std::optional<CloudError> SyncEngine::Impl::runFetch(const FetchChangesOptions& 
   }
   SyncEvent did;
   did.kind = SyncEvent::Kind::didFetchChanges;
+  did.error = failure;
+  did.contactedServer = true;
   emit(did);
   flushState();
   return failure;

@@ -195,9 +195,13 @@ struct SyncEvent {
   std::vector<RecordID> deletedRecordIDs;
   std::vector<FailedRecordSave> failedRecordSaves;
   std::map<RecordID, CloudError> failedRecordDeletes;
-  // will/didFetchRecordZoneChanges
+  // will/didFetchRecordZoneChanges; error also of didFetchChanges and
+  // didSendChanges: what kept them from reaching their end (none when they did)
   std::optional<ZoneID> zoneID;
   std::optional<CloudError> error;
+  // didSendChanges, didFetchChanges: the server was asked something (a send
+  // with nothing to send asks nothing)
+  bool contactedServer = false;
 
   // The kind's name, and for a few kinds their counts.
   std::string description() const;

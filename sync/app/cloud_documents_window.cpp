@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
+#include <map>
 
 #include "app/compare/compare_window.h"
 #include "app/icons/icon_lookup.h"
@@ -207,9 +208,12 @@ QMenu* VXMCloudDocumentRow::makeMenu(QWidget* parent) {
         a->setIcon(vxm::icons::icon("xmark.circle.fill"));
         QObject::connect(a, &QAction::triggered, menu, [doc] {
           QPointer<VXMQuendrixSync> sync = &VXMQuendrixSync::shared();
-          VXMQuendrixSync::confirmRemoval(doc.name, VXMResponderChain::dialogParent(), [sync, id = doc.id] {
-            if (sync) sync->removeFromCloud(id);
-          });
+          VXMQuendrixSync::confirmRemoval(
+              doc.name, VXMResponderChain::dialogParent(),
+              [sync, id = doc.id] {
+                if (sync) sync->removeFromCloud(id);
+              },
+              doc.localURL.has_value());
         });
         break;
       case Action::none:
@@ -316,11 +320,27 @@ void VXMCloudDocumentsWindow::follow(VXMQuendrixSync& sync) {
                       &VXMQuendrixSync::quotaExceededChanged, &VXMQuendrixSync::errorsChanged,
                       &VXMQuendrixSync::generalErrorChanged, &VXMQuendrixSync::openingChanged,
                       &VXMQuendrixSync::downloadFractionsChanged, &VXMQuendrixSync::uploadFractionsChanged})
-    connections_.push_back(connect(&sync, signal, this, [this] { reload(); }));
+    connections_.push_back(connect(&sync, signal, this, [this] { scheduleReload(); }));
   // Replaced (Connect restarts the sync with a new shared instance): the
   // successor is the shared one only once the old one has gone, so the open
   // window takes it up on the next turn.
-  connections_.push_back(connect(&sync, &QObject::destroyed, this, [this] { reload(); }, Qt::QueuedConnection));
+  connections_.push_back(connect(&sync, &QObject::destroyed, this, [this] { scheduleReload(); }, Qt::QueuedConnection));
+}
+
+void VXMCloudDocumentsWindow::scheduleReload() {
+  if (!built_) return;
+  // A short list redraws at once; a long one once per turn, however many
+  // changes the turn brought.
+  if (isVisible() && int(VXMQuendrixSync::shared().documents().size()) <= kRowsPerTurn &&
+      int(rows().size()) <= kRowsPerTurn)
+    return reload();
+  if (reloadScheduled_) return;
+  reloadScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    reloadScheduled_ = false;
+    // A hidden window redraws when it is shown again.
+    if (isVisible()) reload();
+  });
 }
 
 QWidget* VXMCloudDocumentsWindow::show() {
@@ -355,25 +375,52 @@ void VXMCloudDocumentsWindow::reload() {
   follow(sync);
   status_->setText(QString::fromStdString(sync.statusText()));
   banners_->reload();
-  // Old rows go after this turn: a row's own button may be what asked for the redraw.
-  while (rowsLayout_->count() > 1) {
-    QLayoutItem* item = rowsLayout_->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
   const VXMCloudOpenHandler onOpen = [](const vsync::QuendrixDocument& doc) {
     VXMQuendrixSync::shared().openCloudDocument(doc.id, true, {});
   };
+  // The rows there are, by document; the layout's last item is its stretch.
+  std::map<vsync::UUID, VXMCloudDocumentRow*> before;
+  while (rowsLayout_->count() > 1) {
+    QLayoutItem* item = rowsLayout_->takeAt(0);
+    if (auto* r = qobject_cast<VXMCloudDocumentRow*>(item->widget())) before[r->document().id] = r;
+    delete item;
+  }
+  const cloud::Date now = cloudWindowNow();
+  int made = 0;
+  bool more = false;
   int at = 0;
-  for (const vsync::QuendrixDocument& doc : sync.documents())
-    rowsLayout_->insertWidget(at++, new VXMCloudDocumentRow(doc, onOpen, 44, rowsBox_));
+  for (const vsync::QuendrixDocument& doc : sync.documents()) {
+    VXMCloudDocumentRow* row = nullptr;
+    if (auto it = before.find(doc.id); it != before.end()) {
+      row = it->second;
+      before.erase(it);
+      if (!(row->document() == doc) || !(row->facts() == VXMCloudRowFacts::of(sync, doc, now))) {
+        // Old rows go after this turn: a row's own button may be what asked for the redraw.
+        row->hide();
+        row->deleteLater();
+        row = nullptr;
+      }
+    }
+    if (!row) {
+      if (made == kRowsPerTurn) {
+        more = true;
+        continue;
+      }
+      row = new VXMCloudDocumentRow(doc, onOpen, 44, rowsBox_);
+      ++made;
+    }
+    rowsLayout_->insertWidget(at++, row);
+  }
+  for (auto& [id, r] : before) {
+    r->hide();
+    r->deleteLater();
+  }
   const bool empty = sync.documents().empty();
   empty_->setText(empty ? QString::fromStdString(cloudEmptyListText(sync)) : QString());
   empty_->setVisible(empty);
   scroll_->setVisible(!empty);
+  // The rest of a long list comes on the next turns.
+  if (more) scheduleReload();
 }
 
 std::vector<VXMCloudDocumentRow*> VXMCloudDocumentsWindow::rows() const {

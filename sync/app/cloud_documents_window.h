@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ struct VXMCloudRowFacts {
   struct MenuItem {
     std::string title;  // "" for a divider
     enum class Action { open, reveal, remove, none } action = Action::none;
+    bool operator==(const MenuItem&) const = default;
   };
 
   bool downloading = false;
@@ -68,6 +70,7 @@ struct VXMCloudRowFacts {
   static std::string statusWordsOf(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc);
   // A byte count the way the file manager writes it ("1.2 MB").
   static std::string byteCountText(std::int64_t bytes);
+  bool operator==(const VXMCloudRowFacts&) const = default;
 };
 
 // What a card of the devices section shows.
@@ -80,6 +83,7 @@ struct VXMCloudCardFacts {
   double thumbnailOpacity = 1;
 
   static VXMCloudCardFacts of(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc);
+  bool operator==(const VXMCloudCardFacts&) const = default;
 };
 
 // The status line's and the empty list's texts.
@@ -190,8 +194,13 @@ class VXMCloudDocumentsWindow : public QWidget {
   VXMCloudDocumentRow* row(const vsync::UUID& id) const;
   QPushButton* folderButton() const { return folder_; }
   QPushButton* settingsButton() const { return settings_; }
-  // Redraws from the sync state (each published change does it).
+  // Redraws from the sync state at once: rows whose document and facts are
+  // unchanged stay, at most kRowsPerTurn new rows are made (the rest on the
+  // next turns). The sync's published changes ask for it: at once for a list
+  // of up to kRowsPerTurn documents, else on the next turn (many in one turn
+  // redraw once); not while the window is hidden.
   void reload();
+  static constexpr int kRowsPerTurn = 60;
 
   // Shows the Settings window at General (tests replace it: that window runs modal).
   static std::function<void()>& settingsShower();
@@ -202,6 +211,8 @@ class VXMCloudDocumentsWindow : public QWidget {
  private:
   VXMCloudDocumentsWindow();
   void build();
+  void scheduleReload();
+  bool reloadScheduled_ = false;
   // Listens to the shared sync of now; a new one (the sync restarted) is
   // followed from the turn after the old one went.
   void follow(VXMQuendrixSync& sync);
@@ -227,11 +238,15 @@ class VXMSyncedDocumentCard : public QWidget {
   Q_OBJECT
  public:
   VXMSyncedDocumentCard(const vsync::QuendrixDocument& doc, VXMCloudOpenHandler onOpen, QWidget* parent = nullptr);
+  const vsync::QuendrixDocument& document() const { return doc_; }
   const VXMCloudCardFacts& facts() const { return facts_; }
   QPushButton* button() const { return button_; }
   QToolButton* cancelBadge() const { return cancel_; }  // null unless downloading
   bool hasProgressBar() const { return hasBar_; }
   QColor borderColor() const;
+  // The width of a card and the room between two.
+  static constexpr int kWidth = 104;
+  static constexpr int kSpacing = 8;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -244,6 +259,33 @@ class VXMSyncedDocumentCard : public QWidget {
   bool hasBar_ = false;
 };
 
+// One device's documents as a horizontal strip of cards, built lazily: only
+// the cards in view (and a view's width either side) exist; the others are
+// made as they scroll into view and let go once far from it. A new list keeps
+// the cards whose document and facts are unchanged.
+class VXMSyncedDocumentStrip : public QWidget {
+  Q_OBJECT
+ public:
+  VXMSyncedDocumentStrip(VXMCloudOpenHandler onOpen, QWidget* parent = nullptr);
+  void setDocuments(std::vector<vsync::QuendrixDocument> documents);
+  std::size_t documentCount() const { return documents_.size(); }
+  // The cards that exist now, in the order of the documents.
+  std::vector<VXMSyncedDocumentCard*> cards() const;
+  QScrollArea* scrollArea() const { return scroll_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+  VXMCloudOpenHandler onOpen_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* lane_ = nullptr;
+  std::vector<vsync::QuendrixDocument> documents_;
+  std::map<vsync::UUID, VXMSyncedDocumentCard*> made_;
+  int cardHeight_ = 0;
+};
+
 class VXMSyncedDevicesSection : public QWidget {
   Q_OBJECT
  public:
@@ -251,12 +293,31 @@ class VXMSyncedDevicesSection : public QWidget {
   VXMCloudBanners* banners() const { return banners_; }
   // The group headers' titles in order ("This computer", other devices' names).
   std::vector<std::string> groupTitles() const;
+  // The cards that exist now (those in view and near it), strip after strip.
   std::vector<VXMSyncedDocumentCard*> cards() const;
+  std::vector<VXMSyncedDocumentStrip*> strips() const;
+  // Redraws from the sync state at once; the sync's signals ask for it on the
+  // next turn (many in one turn redraw once).
   void reload();
+  // How many redraws ran (tests).
+  int reloads() const { return reloads_; }
 
  private:
+  struct Group {
+    std::string id;
+    QWidget* box = nullptr;
+    QLabel* symbol = nullptr;
+    QLabel* name = nullptr;
+    QLabel* machine = nullptr;
+    QLabel* count = nullptr;
+    VXMSyncedDocumentStrip* strip = nullptr;
+  };
+  void scheduleReload();
   VXMCloudOpenHandler onOpen_;
   VXMCloudBanners* banners_ = nullptr;
   QVBoxLayout* groups_ = nullptr;
+  std::vector<Group> shown_;
   std::vector<std::string> titles_;
+  bool reloadScheduled_ = false;
+  int reloads_ = 0;
 };

@@ -8,8 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "app/icons/icon_lookup.h"
@@ -78,7 +81,7 @@ VXMSyncedDocumentCard::VXMSyncedDocumentCard(const vsync::QuendrixDocument& doc,
                                              QWidget* parent)
     : QWidget(parent), doc_(doc), facts_(VXMCloudCardFacts::of(VXMQuendrixSync::shared(), doc)) {
   setObjectName(QString::fromStdString(doc_.id.uuidString()));
-  setFixedWidth(104);
+  setFixedWidth(kWidth);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   button_ = new QPushButton(this);
@@ -160,6 +163,87 @@ void VXMSyncedDocumentCard::paintEvent(QPaintEvent*) {
   p.drawPath(shape);
 }
 
+VXMSyncedDocumentStrip::VXMSyncedDocumentStrip(VXMCloudOpenHandler onOpen, QWidget* parent)
+    : QWidget(parent), onOpen_(std::move(onOpen)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(false);
+  lane_ = new QWidget(scroll_);
+  scroll_->setWidget(lane_);
+  column->addWidget(scroll_);
+  // The cards' height, from one card laid out once (they are all alike).
+  static const int height = [] {
+    VXMSyncedDocumentCard probe(vsync::QuendrixDocument{}, {});
+    return probe.sizeHint().height();
+  }();
+  cardHeight_ = height;
+  scroll_->setMinimumHeight(std::max(74 + 14 + 44, cardHeight_ + 2 + scroll_->horizontalScrollBar()->sizeHint().height()));
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+}
+
+void VXMSyncedDocumentStrip::setDocuments(std::vector<vsync::QuendrixDocument> documents) {
+  documents_ = std::move(documents);
+  const int n = int(documents_.size());
+  const int step = VXMSyncedDocumentCard::kWidth + VXMSyncedDocumentCard::kSpacing;
+  lane_->resize(std::max(0, n * step - VXMSyncedDocumentCard::kSpacing), cardHeight_ + 2);
+  place();
+}
+
+void VXMSyncedDocumentStrip::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void VXMSyncedDocumentStrip::place() {
+  const int step = VXMSyncedDocumentCard::kWidth + VXMSyncedDocumentCard::kSpacing;
+  // A strip not laid out yet counts as a window's width.
+  const int view = scroll_->viewport()->width() > 1 ? scroll_->viewport()->width() : 720;
+  const int left = scroll_->horizontalScrollBar()->value();
+  const int n = int(documents_.size());
+  const int first = std::max(0, (left - view) / step);
+  const int last = std::min(n - 1, (left + 2 * view) / step);
+  std::map<vsync::UUID, VXMSyncedDocumentCard*> keep;
+  VXMQuendrixSync& sync = VXMQuendrixSync::shared();
+  for (int i = first; i <= last; ++i) {
+    const vsync::QuendrixDocument& doc = documents_[std::size_t(i)];
+    VXMSyncedDocumentCard* card = nullptr;
+    if (auto it = made_.find(doc.id); it != made_.end()) {
+      card = it->second;
+      made_.erase(it);
+      if (!(card->document() == doc) || !(card->facts() == VXMCloudCardFacts::of(sync, doc))) {
+        // Out of view at once, deleted once its own click (if that asked for the redraw) returned.
+        card->hide();
+        card->deleteLater();
+        card = nullptr;
+      }
+    }
+    if (!card) {
+      card = new VXMSyncedDocumentCard(doc, onOpen_, lane_);
+      card->resize(VXMSyncedDocumentCard::kWidth, cardHeight_);
+      card->show();
+    }
+    card->move(i * step, 0);
+    keep[doc.id] = card;
+  }
+  for (auto& [id, card] : made_) {
+    card->hide();
+    card->deleteLater();
+  }
+  made_ = std::move(keep);
+}
+
+std::vector<VXMSyncedDocumentCard*> VXMSyncedDocumentStrip::cards() const {
+  std::vector<std::pair<int, VXMSyncedDocumentCard*>> placed;
+  for (const auto& [id, card] : made_) placed.emplace_back(card->x(), card);
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<VXMSyncedDocumentCard*> out;
+  for (const auto& [x, card] : placed) out.push_back(card);
+  return out;
+}
+
 VXMSyncedDevicesSection::VXMSyncedDevicesSection(VXMCloudOpenHandler onOpen, QWidget* parent)
     : QWidget(parent), onOpen_(std::move(onOpen)) {
   setObjectName(QStringLiteral("synced_devices"));
@@ -176,74 +260,98 @@ VXMSyncedDevicesSection::VXMSyncedDevicesSection(VXMCloudOpenHandler onOpen, QWi
                       &VXMQuendrixSync::errorsChanged, &VXMQuendrixSync::quotaExceededChanged,
                       &VXMQuendrixSync::heldDeletionsChanged, &VXMQuendrixSync::generalErrorChanged,
                       &VXMQuendrixSync::openingChanged, &VXMQuendrixSync::downloadFractionsChanged})
-    connect(&sync, signal, this, [this] { reload(); });
+    connect(&sync, signal, this, [this] { scheduleReload(); });
   reload();
 }
 
+void VXMSyncedDevicesSection::scheduleReload() {
+  if (reloadScheduled_) return;
+  reloadScheduled_ = true;
+  QPointer<VXMSyncedDevicesSection> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->reloadScheduled_ = false;
+    self->reload();
+  });
+}
+
 void VXMSyncedDevicesSection::reload() {
+  ++reloads_;
   banners_->reload();
-  while (QLayoutItem* item = groups_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
+  const std::vector<VXMSyncDeviceGroup>& groups = VXMQuendrixSync::shared().deviceGroups();
+  // The same groups in the same order keep their widgets; others are made again.
+  bool same = groups.size() == shown_.size();
+  for (std::size_t i = 0; same && i < groups.size(); ++i) same = groups[i].id == shown_[i].id;
+  if (!same) {
+    for (Group& g : shown_) {
+      groups_->removeWidget(g.box);
+      g.box->hide();
+      g.box->deleteLater();
     }
-    delete item;
+    shown_.clear();
+    for (const VXMSyncDeviceGroup& dg : groups) {
+      Group g;
+      g.id = dg.id;
+      g.box = new QWidget(this);
+      auto* column = new QVBoxLayout(g.box);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(5);
+      auto* header = new QHBoxLayout;
+      header->setSpacing(5);
+      g.symbol = new QLabel(g.box);
+      g.name = new QLabel(g.box);
+      g.name->setObjectName(QStringLiteral("group"));
+      QFont bold = g.name->font();
+      bold.setWeight(QFont::DemiBold);
+      g.name->setFont(bold);
+      g.name->setForegroundRole(QPalette::PlaceholderText);
+      header->addWidget(g.symbol);
+      header->addWidget(g.name);
+      if (dg.isThisMac) {
+        g.machine = new QLabel(g.box);
+        g.machine->setObjectName(QStringLiteral("machine"));
+        g.machine->setForegroundRole(QPalette::PlaceholderText);
+        header->addWidget(g.machine);
+      }
+      header->addStretch(1);
+      g.count = new QLabel(g.box);
+      g.count->setForegroundRole(QPalette::PlaceholderText);
+      header->addWidget(g.count);
+      column->addLayout(header);
+      g.strip = new VXMSyncedDocumentStrip(onOpen_, g.box);
+      column->addWidget(g.strip);
+      groups_->addWidget(g.box);
+      shown_.push_back(g);
+    }
   }
   titles_.clear();
-  for (const VXMSyncDeviceGroup& g : VXMQuendrixSync::shared().deviceGroups()) {
-    auto* group = new QWidget(this);
-    auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(5);
-    auto* symbol = new QLabel(group);
-    symbol->setPixmap(vxm::icons::icon(g.symbol, palette().color(QPalette::PlaceholderText)).pixmap(13, 13));
-    const std::string title = g.isThisMac ? "This computer" : g.name;
-    auto* name = new QLabel(tr(title.c_str()), group);
-    name->setObjectName(QStringLiteral("group"));
-    QFont bold = name->font();
-    bold.setWeight(QFont::DemiBold);
-    name->setFont(bold);
-    name->setForegroundRole(QPalette::PlaceholderText);
-    header->addWidget(symbol);
-    header->addWidget(name);
-    if (g.isThisMac && !g.name.empty()) {
-      auto* machine = new QLabel(QString::fromStdString(g.name), group);
-      machine->setObjectName(QStringLiteral("machine"));
-      machine->setForegroundRole(QPalette::PlaceholderText);
-      header->addWidget(machine);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const VXMSyncDeviceGroup& dg = groups[i];
+    Group& g = shown_[i];
+    g.symbol->setPixmap(vxm::icons::icon(dg.symbol, palette().color(QPalette::PlaceholderText)).pixmap(13, 13));
+    const std::string title = dg.isThisMac ? "This computer" : dg.name;
+    g.name->setText(tr(title.c_str()));
+    if (g.machine) {
+      g.machine->setText(QString::fromStdString(dg.name));
+      g.machine->setVisible(!dg.name.empty());
     }
-    header->addStretch(1);
-    auto* count = new QLabel(QLocale().toString(qlonglong(g.documents.size())), group);
-    count->setForegroundRole(QPalette::PlaceholderText);
-    header->addWidget(count);
-    column->addLayout(header);
-    auto* strip = new QScrollArea(group);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(true);
-    auto* cards = new QWidget(strip);
-    auto* row = new QHBoxLayout(cards);
-    row->setContentsMargins(0, 0, 0, 2);
-    row->setSpacing(8);
-    for (const vsync::QuendrixDocument& d : g.documents)
-      row->addWidget(new VXMSyncedDocumentCard(d, onOpen_, cards), 0, Qt::AlignTop);
-    row->addStretch(1);
-    strip->setWidget(cards);
-    strip->setMinimumHeight(74 + 14 + 44);
-    column->addWidget(strip);
-    groups_->addWidget(group);
+    g.count->setText(QLocale().toString(qlonglong(dg.documents.size())));
+    g.strip->setDocuments(dg.documents);
     titles_.push_back(title);
   }
 }
 
 std::vector<std::string> VXMSyncedDevicesSection::groupTitles() const { return titles_; }
 
+std::vector<VXMSyncedDocumentStrip*> VXMSyncedDevicesSection::strips() const {
+  std::vector<VXMSyncedDocumentStrip*> out;
+  for (const Group& g : shown_) out.push_back(g.strip);
+  return out;
+}
+
 std::vector<VXMSyncedDocumentCard*> VXMSyncedDevicesSection::cards() const {
   std::vector<VXMSyncedDocumentCard*> out;
-  for (int i = 0; i < groups_->count(); ++i)
-    if (QWidget* g = groups_->itemAt(i)->widget())
-      for (VXMSyncedDocumentCard* c : g->findChildren<VXMSyncedDocumentCard*>()) out.push_back(c);
+  for (const Group& g : shown_)
+    for (VXMSyncedDocumentCard* c : g.strip->cards()) out.push_back(c);
   return out;
 }

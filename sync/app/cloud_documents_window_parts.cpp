@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -169,7 +170,13 @@ QImage cloudThumbnailImage(const vsync::QuendrixDocument& doc) {
   const std::string key = doc.thumbnailURL->string() + "@" + std::to_string(seconds);
   auto& cache = cloudThumbnailCache();
   if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  // Read no larger than the views draw it (a card's picture at twice its
+  // size): a full cache then holds a few MB, not a few dozen.
   QImageReader reader(path);
+  constexpr int kLongest = 192;
+  const QSize full = reader.size();
+  if (full.isValid() && std::max(full.width(), full.height()) > kLongest)
+    reader.setScaledSize(full.scaled(kLongest, kLongest, Qt::KeepAspectRatio));
   QImage image = reader.read();
   if (image.isNull()) return {};
   if (cache.size() > 128) cache.clear();

@@ -131,6 +131,23 @@ void VXMQuendrixSync::setIsReady(bool v) {
 void VXMQuendrixSync::setActivity(const vsync::SyncActivity& a) {
   activity_ = a;
   Q_EMIT activityChanged();
+  // A server that did not answer at the start is asked again every half
+  // minute, so that sync starts once it answers (becoming the active
+  // application asks too).
+  if (a.kind == vsync::SyncActivity::Kind::waitingForAccount &&
+      a.problem == vsync::SyncActivity::Problem::serverUnreachable && sync_ && !startRetryScheduled_) {
+    startRetryScheduled_ = true;
+    std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+    platform::MainQueue::shared().post_after(kStartRetrySeconds, [alive](bool) {
+      if (std::shared_ptr<VXMQuendrixSync*> me = alive.lock()) {
+        VXMQuendrixSync& self = **me;
+        self.startRetryScheduled_ = false;
+        if (self.sync_ && self.activity_.kind == vsync::SyncActivity::Kind::waitingForAccount &&
+            self.activity_.problem == vsync::SyncActivity::Problem::serverUnreachable)
+          self.startSyncTask();
+      }
+    });
+  }
 }
 void VXMQuendrixSync::setQuotaExceeded(bool v) {
   quotaExceeded_ = v;
@@ -254,6 +271,8 @@ vsync::QuendrixDocumentSync::Options VXMQuendrixSync::syncOptions(const Path& fo
   o.documentsDirectory = folder;
   o.containerIdentifier = env_.containerIdentifier;
   o.entitlementCheck = vsync::SyncEntitlementCheck::automatic;
+  // Copies, edits and deletions made by other programs are noticed at once.
+  o.watchesFolder = true;
   o.cloud = env_.cloud ? env_.cloud(env_.containerIdentifier) : vsync::SyncCloud{};
   o.log = [](const std::string& line) {
     platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);
@@ -348,7 +367,7 @@ void VXMQuendrixSync::startSyncTask() {
     vxmSyncOnMain(alive, [activity, paused](VXMQuendrixSync& self) {
       self.setActivity(activity);
       self.setQuotaExceeded(paused);
-      self.refresh();
+      self.scheduleRefresh();
     });
   });
 }
@@ -359,38 +378,93 @@ void VXMQuendrixSync::syncNow() {
   std::weak_ptr<VXMQuendrixSync*> alive = alive_;
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive] {
     sync->syncNow();
-    vxmSyncOnMain(alive, [](VXMQuendrixSync& self) { self.refresh(); });
+    vxmSyncOnMain(alive, [](VXMQuendrixSync& self) { self.scheduleRefresh(); });
   });
+}
+
+VXMQuendrixSync::Snapshot VXMQuendrixSync::takeSnapshot(vsync::QuendrixDocumentSync& sync,
+                                                         const Path& powerSupplyFolder) {
+  Snapshot s;
+  for (vsync::QuendrixDocument& d : sync.documents())
+    if (d.isEnrolled) s.documents.push_back(std::move(d));
+  std::stable_sort(s.documents.begin(), s.documents.end(),
+                   [](const vsync::QuendrixDocument& a, const vsync::QuendrixDocument& b) {
+                     return a.modifiedAt > b.modifiedAt;
+                   });
+  s.groups = groupsOf(s.documents, sync, powerSupplyFolder);
+  s.held = sync.heldRemoteDeletionIDs();
+  s.syncAll = sync.syncAll();
+  s.quotaPaused = sync.isQuotaPaused();
+  return s;
+}
+
+void VXMQuendrixSync::publish(Snapshot s) {
+  // Only what changed is published: every view redraws on its signal.
+  if (s.documents != documents_) {
+    documents_ = std::move(s.documents);
+    Q_EMIT documentsChanged();
+  }
+  if (s.groups != deviceGroups_) {
+    deviceGroups_ = std::move(s.groups);
+    Q_EMIT deviceGroupsChanged();
+  }
+  if (s.held != heldDeletions_) {
+    heldDeletions_ = std::move(s.held);
+    Q_EMIT heldDeletionsChanged();
+  }
+  if (s.syncAll != syncAll_) setSyncAll(s.syncAll);
+  if (s.quotaPaused != quotaExceeded_) setQuotaExceeded(s.quotaPaused);
+  if (!downloadFractions_.empty()) {
+    std::set<UUID> downloading;
+    for (const vsync::QuendrixDocument& d : documents_)
+      if (d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::downloading) downloading.insert(d.id);
+    std::map<UUID, double> kept;
+    for (const auto& [id, fraction] : downloadFractions_)
+      if (downloading.count(id)) kept[id] = fraction;
+    if (kept != downloadFractions_) setDownloadFractions(std::move(kept));
+  }
+  backfillThumbnails();
 }
 
 void VXMQuendrixSync::refresh() {
   if (!sync_) return;
-  std::vector<vsync::QuendrixDocument> list;
-  for (vsync::QuendrixDocument& d : sync_->documents())
-    if (d.isEnrolled) list.push_back(std::move(d));
-  std::stable_sort(list.begin(), list.end(), [](const vsync::QuendrixDocument& a, const vsync::QuendrixDocument& b) {
-    return a.modifiedAt > b.modifiedAt;
+  // A background read begun before this one is older: it is not published.
+  ++refreshGeneration_;
+  publish(takeSnapshot(*sync_, env_.powerSupplyFolder));
+}
+
+void VXMQuendrixSync::scheduleRefresh() {
+  if (!sync_) return;
+  refreshWanted_ = true;
+  if (!refreshRunning_) runScheduledRefresh();
+}
+
+void VXMQuendrixSync::runScheduledRefresh() {
+  refreshRunning_ = true;
+  refreshWanted_ = false;
+  if (!refreshQueue_) refreshQueue_ = std::make_unique<platform::SerialQueue>("vxm.sync.list");
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  const Path powerSupplyFolder = env_.powerSupplyFolder;
+  const std::uint64_t generation = refreshGeneration_;
+  refreshQueue_->async([sync, alive, powerSupplyFolder, generation] {
+    auto snapshot = std::make_shared<Snapshot>(takeSnapshot(*sync, powerSupplyFolder));
+    vxmSyncOnMain(alive, [sync, alive, snapshot, generation](VXMQuendrixSync& self) {
+      if (self.sync_ == sync && self.refreshGeneration_ == generation) self.publish(std::move(*snapshot));
+      if (!self.refreshWanted_) {
+        self.refreshRunning_ = false;
+        return;
+      }
+      // Reports that came meanwhile: one more read, a little later.
+      platform::MainQueue::shared().post_after(0.25, [alive](bool) {
+        if (std::shared_ptr<VXMQuendrixSync*> me = alive.lock()) {
+          VXMQuendrixSync& again = **me;
+          if (again.sync_) again.runScheduledRefresh();
+          else again.refreshRunning_ = false;
+        }
+      });
+    });
   });
-  documents_ = std::move(list);
-  Q_EMIT documentsChanged();
-  std::vector<VXMSyncDeviceGroup> groups = deviceGroups(documents_, *sync_);
-  if (groups != deviceGroups_) {
-    deviceGroups_ = std::move(groups);
-    Q_EMIT deviceGroupsChanged();
-  }
-  heldDeletions_ = sync_->heldRemoteDeletionIDs();
-  Q_EMIT heldDeletionsChanged();
-  setSyncAll(sync_->syncAll());
-  setQuotaExceeded(sync_->isQuotaPaused());
-  std::map<UUID, double> kept;
-  for (const auto& [id, fraction] : downloadFractions_) {
-    auto it = std::find_if(documents_.begin(), documents_.end(),
-                           [&](const vsync::QuendrixDocument& d) { return d.id == id; });
-    if (it != documents_.end() && it->bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::downloading)
-      kept[id] = fraction;
-  }
-  if (kept != downloadFractions_) setDownloadFractions(std::move(kept));
-  backfillThumbnails();
 }
 
 // ---- reports ------------------------------------------------------------------------------------
@@ -409,7 +483,7 @@ void VXMQuendrixSync::handleEvent(const vsync::QuendrixDocumentEvent& event) {
       return setUploadFractions(std::move(u));
     }
     case K::referencedDocumentUnenrolled:
-      return refresh();
+      return scheduleRefresh();
     case K::quotaExceeded:
       vxmSyncSystemLog("iCloud storage is full — uploads paused");
       return setQuotaExceeded(true);
@@ -424,28 +498,28 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
     case K::activity:
       setActivity(change.activity);
       if (sync_) setQuotaExceeded(sync_->isQuotaPaused());
-      if (change.activity.kind == vsync::SyncActivity::Kind::idle) refresh();
+      if (change.activity.kind == vsync::SyncActivity::Kind::idle) scheduleRefresh();
       return;
     case K::remoteVersionInstalled:
       eraseError(change.docID);
       eraseDownloadFraction(change.docID);
       reloadOpenDocument(change.url, "a newer version from another Mac");
-      return refresh();
+      return scheduleRefresh();
     case K::remoteChangeWaiting:
-      return refresh();
+      return scheduleRefresh();
     case K::conflictCopyCreated:
       vxmSyncAppLog("conflict — kept " + change.copyURL.filename().string() + " next to " +
                         change.url.filename().string(),
                     tolvendi::tlog_level::debug);
       reloadOpenDocument(change.url, "the newer version won a conflict");
-      return refresh();
+      return scheduleRefresh();
     case K::movedToTrash:
       vxmSyncAppLog("deleted on another Mac — moved to " + change.url.string(), tolvendi::tlog_level::debug);
-      return refresh();
+      return scheduleRefresh();
     case K::documentMoved:
       if (change.from)
         if (std::shared_ptr<Document> doc = openDocument(*change.from)) vxmSyncRetarget(*doc, change.url);
-      return refresh();
+      return scheduleRefresh();
     case K::remoteDeletionsHeld:
       heldDeletions_ = change.ids;
       Q_EMIT heldDeletionsChanged();
@@ -461,7 +535,7 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
       setErrors(std::move(e));
       eraseOpening(change.docID);
       eraseDownloadFraction(change.docID);
-      return refresh();
+      return scheduleRefresh();
     }
     case K::uploadFailed: {
       vxmSyncSystemLog("upload of " + vxmSyncShortID(change.docID) + " failed — " + change.message);
@@ -471,10 +545,10 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
       auto u = uploadFractions_;
       u.erase(change.docID);
       setUploadFractions(std::move(u));
-      return refresh();
+      return scheduleRefresh();
     }
     case K::listChanged:
-      return refresh();
+      return scheduleRefresh();
   }
 }
 
@@ -512,6 +586,12 @@ std::string VXMSyncDeviceGroup::thisComputerSymbol(const std::filesystem::path& 
 
 std::vector<VXMSyncDeviceGroup> VXMQuendrixSync::deviceGroups(const std::vector<vsync::QuendrixDocument>& documents,
                                                               vsync::QuendrixDocumentSync& sync) const {
+  return groupsOf(documents, sync, env_.powerSupplyFolder);
+}
+
+std::vector<VXMSyncDeviceGroup> VXMQuendrixSync::groupsOf(const std::vector<vsync::QuendrixDocument>& documents,
+                                                          vsync::QuendrixDocumentSync& sync,
+                                                          const Path& powerSupplyFolder) {
   std::vector<VXMSyncDeviceGroup> groups;
   std::map<std::string, std::size_t> index;
   for (const vsync::QuendrixDocument& d : documents) {
@@ -523,7 +603,7 @@ std::vector<VXMSyncDeviceGroup> VXMQuendrixSync::deviceGroups(const std::vector<
       VXMSyncDeviceGroup g;
       g.id = key;
       if (key.empty()) {
-        static const std::string mine = VXMSyncDeviceGroup::thisComputerSymbol(env_.powerSupplyFolder);
+        static const std::string mine = VXMSyncDeviceGroup::thisComputerSymbol(powerSupplyFolder);
         g.name = sync.deviceName();
         g.symbol = mine;
         g.isThisMac = true;
@@ -546,28 +626,86 @@ std::vector<VXMSyncDeviceGroup> VXMQuendrixSync::deviceGroups(const std::vector<
   return groups;
 }
 
+namespace {
+
+std::string quendrixSyncClock(const cloud::Date& d) {
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(d.since1970 * 1000.0));
+  return QLocale().toString(when.toLocalTime().time(), QLocale::ShortFormat).toStdString();
+}
+
+std::string quendrixSyncDocuments(long long n) {
+  return std::to_string(n) + (n == 1 ? " document" : " documents");
+}
+
+// The text ended as a sentence (another one may follow).
+std::string quendrixSyncSentence(std::string text) {
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?' &&
+      !text.ends_with("\u2026"))
+    text += '.';
+  return text;
+}
+
+}  // namespace
+
+long long VXMQuendrixSync::waitingUploads() const {
+  return std::count_if(documents_.begin(), documents_.end(),
+                       [](const vsync::QuendrixDocument& d) { return d.hasPendingUpload; });
+}
+
 std::string VXMQuendrixSync::statusText() const {
   if (!isReady_) return generalError_ ? *generalError_ : std::string("Sync could not start.");
   if (quotaExceeded_) return "The cloud storage is full — sending is paused. Nothing is lost.";
   using K = vsync::SyncActivity::Kind;
+  using P = vsync::SyncActivity::Problem;
+  // Never up to date while a change waits: what waits is said, and why when
+  // the activity knows.
+  const long long waiting = waitingUploads();
+  const std::string waits = waiting ? " " + quendrixSyncDocuments(waiting) + " waiting to upload." : std::string();
+  std::string role, host;
+  if (sync_) {
+    role = sync_->engine().configuration().cloud.settings.account;
+    host = sync_->engine().configuration().cloud.settings.host;
+  }
+  const std::string who = role.empty() ? std::string("the cloud account") : "«" + role + "»";
   switch (activity_.kind) {
     case K::sending:
       return "Uploading " + std::to_string(activity_.count) + " item(s)…";
-    case K::idle: {
+    case K::idle:
+      if (waiting) return "Waiting to upload " + quendrixSyncDocuments(waiting) + "…";
       if (!activity_.lastSyncDate) return "Up to date";
-      const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(activity_.lastSyncDate->since1970 * 1000.0));
-      return "Up to date — " + QLocale().toString(when.toLocalTime().time(), QLocale::ShortFormat).toStdString();
-    }
+      return "Up to date — " + quendrixSyncClock(*activity_.lastSyncDate);
     case K::failed:
-      return "Sync error: " + activity_.message;
+      if (activity_.problem == P::connectionLost)
+        return "The connection to the cloud server was lost" +
+               (activity_.lastSyncDate ? " (last synced " + quendrixSyncClock(*activity_.lastSyncDate) + ")"
+                                       : std::string()) +
+               "; sync goes on when it answers." + waits;
+      return (waiting ? quendrixSyncSentence("Sync error: " + activity_.message) : "Sync error: " + activity_.message) +
+             waits;
     case K::stopped:
       return "Starting…";
     case K::unavailable:
       return "Not available: no cloud is set up.";
     case K::waitingForAccount:
-      return "Sign in to the cloud to sync documents.";
+      switch (activity_.problem) {
+        case P::noPassword:
+          return "No password is stored for " + who + " — enter it in Settings ▸ General." + waits;
+        case P::passwordRefused:
+          return "The cloud server refused the password of " + who + " — check it in Settings ▸ General." + waits;
+        case P::noAccount:
+          return (role.empty() ? std::string("The cloud server has no such account.")
+                               : who + " has no account on the cloud server.") +
+                 waits;
+        case P::serverUnreachable:
+          return "The cloud server" + (host.empty() ? std::string() : " (" + host + ")") +
+                 " cannot be reached; sync starts when it answers." + waits;
+        case P::connectionLost:
+        case P::none:
+          break;
+      }
+      return "Sign in to the cloud to sync documents." + waits;
     case K::fetching:
-      return "Checking the cloud…";
+      return "Checking the cloud…" + waits;
   }
   return {};
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/serial_queue.h"
 #include "sync/synchroniser/document_sync.h"
 
 class Document;
@@ -112,7 +113,13 @@ class VXMQuendrixSync : public QObject {
   void prepareStart();
   void startIfNeeded();
   void startSync();
+  // Reads the synchroniser's list and state now and publishes what changed
+  // (a blocking read of its store: explicit calls only).
   void refresh();
+  // The same off the main thread: reports ask for it, a burst of them is one
+  // read (at most one running, the next a quarter second after it), and the
+  // main thread only publishes what changed.
+  void scheduleRefresh();
   // Scans and fetches at once (in the background); then refreshes.
   void syncNow();
   std::optional<Path> syncFolderURL() const;
@@ -134,7 +141,8 @@ class VXMQuendrixSync : public QObject {
   // makeThumbnail on a background queue, counted so that quitting can wait
   // for it; none is started once the application has begun to quit.
   static void makeThumbnailInBackground(VXMThumbnailSource source, std::string name, UUID id,
-                                        std::shared_ptr<vsync::QuendrixDocumentSync> sync);
+                                        std::shared_ptr<vsync::QuendrixDocumentSync> sync,
+                                        std::function<void()> done = {});
   // At quit: no new background thumbnail starts, and those running are waited
   // for (up to the limit), so none is still drawing while the process ends;
   // when all have ended, the thumbnails' temporary folder is removed.
@@ -171,11 +179,16 @@ class VXMQuendrixSync : public QObject {
   void showMoveToCloudFailure(const std::exception_ptr& error, Document& document);
   bool canRemoveFromCloud(const Document* document) const;
   void askToRemoveFromCloud(Document& document);
-  static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm);
+  // Asks whether to remove; what it says of this computer's copy follows
+  // hasLocalCopy (a document only in the cloud has none).
+  static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm,
+                             bool hasLocalCopy = true);
   void removeFromCloud(const UUID& id);
 
   // ---- status and groups ---------------------------------------------------------------
   std::string statusText() const;
+  // The documents with a change that has not reached the cloud yet.
+  long long waitingUploads() const;
   std::vector<VXMSyncDeviceGroup> deviceGroups(const std::vector<vsync::QuendrixDocument>& documents,
                                                vsync::QuendrixDocumentSync& sync) const;
 
@@ -227,6 +240,19 @@ class VXMQuendrixSync : public QObject {
                       const std::optional<Path>& earlier);
   void startSyncTask();
   vsync::QuendrixDocumentSync::Options syncOptions(const Path& folder, const Path& store) const;
+  // What a refresh reads of the synchroniser (any thread), and its publishing (main thread).
+  struct Snapshot {
+    std::vector<vsync::QuendrixDocument> documents;
+    std::vector<VXMSyncDeviceGroup> groups;
+    std::vector<UUID> held;
+    bool syncAll = false;
+    bool quotaPaused = false;
+  };
+  static Snapshot takeSnapshot(vsync::QuendrixDocumentSync& sync, const Path& powerSupplyFolder);
+  void publish(Snapshot snapshot);
+  void runScheduledRefresh();
+  static std::vector<VXMSyncDeviceGroup> groupsOf(const std::vector<vsync::QuendrixDocument>& documents,
+                                                  vsync::QuendrixDocumentSync& sync, const Path& powerSupplyFolder);
 
   Environment env_;
   bool isReady_ = false;
@@ -248,6 +274,14 @@ class VXMQuendrixSync : public QObject {
   bool hasActiveObserver_ = false;
   bool started_ = false;
   std::set<UUID> thumbnailsTried_;
+  int backfillsRunning_ = 0;
+  static constexpr int kBackfillsAtOnce = 2;
+  bool startRetryScheduled_ = false;
+  static constexpr double kStartRetrySeconds = 30;
+  bool refreshRunning_ = false;
+  bool refreshWanted_ = false;
+  std::uint64_t refreshGeneration_ = 0;
+  std::unique_ptr<platform::SerialQueue> refreshQueue_;
   std::map<const Document*, bool> reported_dirty_;
   // Lives while the instance does: background work checks it before coming back.
   std::shared_ptr<VXMQuendrixSync*> alive_;

@@ -256,12 +256,17 @@ void VXMQuendrixSync::askToRemoveFromCloud(Document& document) {
   });
 }
 
-void VXMQuendrixSync::confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm) {
+void VXMQuendrixSync::confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm,
+                                     bool hasLocalCopy) {
   QWidget* shown = window && window->isVisible() ? window : nullptr;
   QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString("Remove “" + name + "” from the Cloud?"),
                   QMessageBox::NoButton, shown);
+  // Said only of a document this computer has a copy of.
   box.setInformativeText(
-      QStringLiteral("The document stays on this computer. On your other computers it is moved to the Trash."));
+      hasLocalCopy
+          ? QStringLiteral("The document stays on this computer. On your other computers it is moved to the Trash.")
+          : QStringLiteral("This computer has no copy of the document: it is deleted from the Cloud, and on your "
+                           "other computers it is moved to the Trash."));
   QPushButton* remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   box.setDefaultButton(cancel);

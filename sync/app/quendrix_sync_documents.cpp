@@ -103,7 +103,10 @@ void VXMQuendrixSync::reloadOpenDocument(const Path& url, const std::string& rea
 void VXMQuendrixSync::backfillThumbnails() {
   if (!sync_) return;
   using K = vsync::QuendrixDocumentBytesState::Kind;
+  // A few at a time, the next as one ends: a folder of a thousand new
+  // documents is not a thousand renders queued (and held) at once.
   for (const vsync::QuendrixDocument& d : documents_) {
+    if (backfillsRunning_ >= kBackfillsAtOnce) return;
     if (d.thumbnailURL || thumbnailsTried_.count(d.id) || !d.localURL || d.bytesState.kind != K::local) continue;
     if (!d.lastModifiedOnDeviceID.empty() && d.lastModifiedOnDeviceID != sync_->deviceID()) continue;
     if (d.byteSize > thumbnailSizeLimit) continue;
@@ -111,7 +114,14 @@ void VXMQuendrixSync::backfillThumbnails() {
     VXMThumbnailSource source;
     if (std::shared_ptr<Document> doc = openDocument(*d.localURL)) source.model = syncDocumentsModelOf(*doc);
     source.file = *d.localURL;
-    syncDocumentsRunThumbnail(std::move(source), d.localURL->filename().string(), d.id, sync_);
+    ++backfillsRunning_;
+    std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+    makeThumbnailInBackground(std::move(source), d.localURL->filename().string(), d.id, sync_, [alive] {
+      vxmSyncOnMain(alive, [](VXMQuendrixSync& self) {
+        --self.backfillsRunning_;
+        self.backfillThumbnails();
+      });
+    });
   }
 }
 
@@ -130,7 +140,8 @@ std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::thumbnailTemporaryFolder()
 }
 
 void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::string name, UUID id,
-                                                std::shared_ptr<vsync::QuendrixDocumentSync> sync) {
+                                                std::shared_ptr<vsync::QuendrixDocumentSync> sync,
+                                                std::function<void()> done) {
   SyncDocumentsThumbnailJobs& jobs = syncDocumentsThumbnailJobs();
   {
     std::lock_guard lock(jobs.lock);
@@ -138,7 +149,14 @@ void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::
     ++jobs.running;
   }
   platform::GlobalQueue::shared(platform::QualityOfService::utility).async(
-      [source = std::move(source), name = std::move(name), id, sync = std::move(sync)] {
+      [source = std::move(source), name = std::move(name), id, sync = std::move(sync), done = std::move(done)] {
+        // Said done however the render ended (a throw is logged by the queue).
+        struct Done {
+          std::function<void()> f;
+          ~Done() {
+            if (f) f();
+          }
+        } said{done};
         makeThumbnail(source, name, id, sync);
         SyncDocumentsThumbnailJobs& done = syncDocumentsThumbnailJobs();
         std::lock_guard lock(done.lock);
@@ -309,7 +327,10 @@ void VXMQuendrixSync::openCloudDocument(const UUID& id, bool showsWindow, std::f
 void VXMQuendrixSync::retry(const vsync::QuendrixDocument& document) {
   if (!sync_) return;
   eraseError(document.id);
-  if (!document.localURL) {
+  // Nothing here yet, or a newer version that could not be put in place (a
+  // full disk): Try Again fetches it again.
+  if (!document.localURL ||
+      document.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting) {
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
     std::weak_ptr<VXMQuendrixSync*> alive = alive_;
     const UUID id = document.id;

@@ -1,11 +1,25 @@
 -- The cloud database of sync: zones, records with typed JSON fields, asset
 -- chunks, the change log, accounts and the deployed fields of production.
--- Applied by setup.sh as the administrator; idempotent.
+-- Applied by setup.sh as the administrator (a superuser); idempotent, and an
+-- older database is brought up to this one in place.
 --
--- Every table forces row-level security: an account's role sees and changes
--- only rows whose owner is current_user. Tables are owned by the
--- administrator; account roles own nothing and get table rights through the
--- group role cloud_account.
+-- Accounts are login roles that own nothing and belong to no other role, so
+-- that an account can set no role but its own. Each account reads its own
+-- rows of the tables (row-level security on owner = session_user) and changes
+-- them only through the functions below, which run as their owner (the
+-- administrator) and act for session_user alone. The rules of sizes and the
+-- quota hold in those functions and in the tables' constraints and triggers,
+-- whatever an account passes them:
+--   - a record's size is computed by the server (its fields' JSON and the
+--     sizes its assets declare); a declared asset size is a whole number of
+--     bytes, and at commit the asset's stored chunks add up to it exactly;
+--   - chunks come in order, every one but the last of 1 MiB, never past the
+--     declared size;
+--   - an account's growth past its quota is refused (the usage is kept in its
+--     accounts row by a trigger);
+--   - one account's writes are serialised by a lock on its own accounts row;
+--     accounts may not call the advisory-lock functions, and the change log's
+--     positions and the change tags count per account (no counter is shared).
 --
 -- Conditions the client maps (SQLSTATE class QD):
 --   QD014 stale change tag, QD011 missing record, QD026 missing zone,
@@ -14,21 +28,19 @@
 
 SET client_min_messages = warning;
 
-DO $$ BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'cloud_account') THEN
-    CREATE ROLE cloud_account NOLOGIN;
-  END IF;
-END $$;
-
 CREATE SCHEMA IF NOT EXISTS cloud;
 REVOKE ALL ON SCHEMA cloud FROM PUBLIC;
-GRANT USAGE ON SCHEMA cloud TO cloud_account;
 
 CREATE TABLE IF NOT EXISTS cloud.accounts (
-  owner       name PRIMARY KEY,
-  quota_bytes bigint NOT NULL CHECK (quota_bytes >= 0),
-  channel     text NOT NULL UNIQUE
+  owner         name PRIMARY KEY,
+  quota_bytes   bigint NOT NULL CHECK (quota_bytes >= 0),
+  channel       text NOT NULL UNIQUE,
+  -- the sizes of the account's records, kept by cloud.count_usage
+  used_bytes    bigint NOT NULL DEFAULT 0,
+  -- the account's newest change-log position (and change tag)
+  last_position bigint NOT NULL DEFAULT 0
 );
+ALTER TABLE cloud.accounts ADD COLUMN IF NOT EXISTS used_bytes bigint NOT NULL DEFAULT 0;
 
 -- Production mode (one row): when on, a record may carry only deployed fields.
 CREATE TABLE IF NOT EXISTS cloud.environment (
@@ -44,17 +56,15 @@ CREATE TABLE IF NOT EXISTS cloud.deployed_fields (
 );
 
 CREATE TABLE IF NOT EXISTS cloud.zones (
-  owner     name NOT NULL DEFAULT current_user,
+  owner     name NOT NULL DEFAULT session_user,
   zone_name text NOT NULL,
   -- 'live', or 'purged' once the user deleted it (saves then answer QD028)
   state     text NOT NULL DEFAULT 'live' CHECK (state IN ('live', 'purged')),
   PRIMARY KEY (owner, zone_name)
 );
 
-CREATE SEQUENCE IF NOT EXISTS cloud.change_tags;
-
 CREATE TABLE IF NOT EXISTS cloud.records (
-  owner       name NOT NULL DEFAULT current_user,
+  owner       name NOT NULL DEFAULT session_user,
   zone_name   text NOT NULL,
   record_name text NOT NULL,
   record_type text NOT NULL,
@@ -62,13 +72,14 @@ CREATE TABLE IF NOT EXISTS cloud.records (
   change_tag  text NOT NULL,
   created_at  double precision NOT NULL,
   modified_at double precision NOT NULL,
+  -- computed by cloud.size_record: what the record counts in the quota
   size_bytes  bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, zone_name, record_name),
   FOREIGN KEY (owner, zone_name) REFERENCES cloud.zones (owner, zone_name) ON DELETE CASCADE
 );
 
 CREATE TABLE IF NOT EXISTS cloud.asset_chunks (
-  owner       name NOT NULL DEFAULT current_user,
+  owner       name NOT NULL DEFAULT session_user,
   zone_name   text NOT NULL,
   record_name text NOT NULL,
   field       text NOT NULL,
@@ -79,25 +90,102 @@ CREATE TABLE IF NOT EXISTS cloud.asset_chunks (
     REFERENCES cloud.records (owner, zone_name, record_name) ON DELETE CASCADE
 );
 
--- The change log. Tokens are positions in it; kind is 'save' or 'delete' of a
--- record (record_name set), or 'zone_save', 'zone_delete', 'zone_purge',
--- 'zone_reset' of a zone.
+-- The change log. Tokens are positions in it, counted per account; kind is
+-- 'save' or 'delete' of a record (record_name set), or 'zone_save',
+-- 'zone_delete', 'zone_purge', 'zone_reset' of a zone.
 CREATE TABLE IF NOT EXISTS cloud.changes (
-  position    bigserial PRIMARY KEY,
-  owner       name NOT NULL DEFAULT current_user,
+  owner       name NOT NULL DEFAULT session_user,
+  position    bigint NOT NULL,
   zone_name   text NOT NULL,
   record_name text,
-  kind        text NOT NULL
+  kind        text NOT NULL,
+  PRIMARY KEY (owner, position)
 );
 CREATE INDEX IF NOT EXISTS changes_owner_zone ON cloud.changes (owner, zone_name, position);
--- The newest position of an account (the token a fetch ends on).
-CREATE INDEX IF NOT EXISTS changes_owner_position ON cloud.changes (owner, position);
 
 -- Positions before pruned_before are gone: older tokens answer QD021.
 CREATE TABLE IF NOT EXISTS cloud.change_floor (
   owner         name PRIMARY KEY,
   pruned_before bigint NOT NULL
 );
+
+-- ---- an older database -------------------------------------------------------------
+--
+-- Before, positions and change tags came from two sequences every account
+-- shared, accounts reached the tables through the group role cloud_account
+-- (which any of them could also set), and wrote rows directly.
+DO $$
+DECLARE
+  m name;
+  t text;
+  since bigint := 0;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                 WHERE table_schema = 'cloud' AND table_name = 'accounts' AND column_name = 'last_position') THEN
+    -- Each account's counter starts past every position and tag handed out
+    -- so far, so that no token or tag of before comes again.
+    IF to_regclass('cloud.change_tags') IS NOT NULL THEN
+      EXECUTE 'SELECT last_value FROM cloud.change_tags' INTO since;
+    END IF;
+    IF to_regclass('cloud.changes_position_seq') IS NOT NULL THEN
+      EXECUTE 'SELECT greatest($1, last_value) FROM cloud.changes_position_seq' INTO since USING since;
+    END IF;
+    ALTER TABLE cloud.accounts ADD COLUMN last_position bigint NOT NULL DEFAULT 0;
+    UPDATE cloud.accounts SET last_position = since;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_constraint c JOIN pg_class r ON r.oid = c.conrelid
+             WHERE r.oid = 'cloud.changes'::regclass AND c.contype = 'p' AND array_length(c.conkey, 1) = 1) THEN
+    ALTER TABLE cloud.changes ALTER COLUMN position DROP DEFAULT;
+    ALTER TABLE cloud.changes DROP CONSTRAINT changes_pkey;
+    ALTER TABLE cloud.changes ADD CONSTRAINT changes_pkey PRIMARY KEY (owner, position);
+    DROP INDEX IF EXISTS cloud.changes_owner_position;
+  END IF;
+  DROP SEQUENCE IF EXISTS cloud.change_tags;
+  DROP SEQUENCE IF EXISTS cloud.changes_position_seq;
+  FOREACH t IN ARRAY ARRAY['zones', 'records', 'asset_chunks', 'changes'] LOOP
+    EXECUTE format('ALTER TABLE cloud.%I ALTER COLUMN owner SET DEFAULT session_user', t);
+  END LOOP;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'cloud_account') THEN
+    FOR m IN SELECT r.rolname FROM pg_auth_members am JOIN pg_roles r ON r.oid = am.member
+             JOIN pg_roles g ON g.oid = am.roleid WHERE g.rolname = 'cloud_account' LOOP
+      EXECUTE format('REVOKE cloud_account FROM %I', m);
+    END LOOP;
+    FOREACH t IN ARRAY ARRAY['accounts', 'zones', 'records', 'asset_chunks', 'changes', 'change_floor',
+                             'environment', 'deployed_fields'] LOOP
+      EXECUTE format('DROP POLICY IF EXISTS own_rows ON cloud.%I', t);
+      EXECUTE format('DROP POLICY IF EXISTS read_all ON cloud.%I', t);
+    END LOOP;
+    IF to_regclass('cloud.handoff_activities') IS NOT NULL THEN
+      FOREACH t IN ARRAY ARRAY['handoff_activities', 'handoff_streams', 'handoff_chunks'] LOOP
+        EXECUTE format('DROP POLICY IF EXISTS own_rows ON cloud.%I', t);
+      END LOOP;
+    END IF;
+    DROP OWNED BY cloud_account;
+    BEGIN
+      DROP ROLE cloud_account;
+    EXCEPTION WHEN dependent_objects_still_exist THEN
+      NULL;  -- still named in another database of the cluster; it has no members left
+    END;
+  END IF;
+END $$;
+
+-- Checks added to tables made before them check new rows only (NOT VALID).
+DO $$
+DECLARE c text[];
+BEGIN
+  FOREACH c SLICE 1 IN ARRAY ARRAY[
+      ['zones', 'zones_name_length', 'length(zone_name) BETWEEN 1 AND 255'],
+      ['records', 'records_name_length', 'length(record_name) BETWEEN 1 AND 255 AND length(record_type) BETWEEN 1 AND 255'],
+      ['records', 'records_fields_object', 'jsonb_typeof(fields) = ''object'''],
+      ['records', 'records_size_known', 'size_bytes >= 0'],
+      ['asset_chunks', 'asset_chunks_bounds', 'seq >= 0 AND octet_length(data) <= 1048576']] LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = ('cloud.' || c[1])::regclass AND conname = c[2]) THEN
+      EXECUTE format('ALTER TABLE cloud.%I ADD CONSTRAINT %I CHECK (%s) NOT VALID', c[1], c[2], c[3]);
+    END IF;
+  END LOOP;
+END $$;
+
+-- ---- row-level security -------------------------------------------------------------
 
 DO $$
 DECLARE t text;
@@ -106,85 +194,252 @@ BEGIN
     EXECUTE format('ALTER TABLE cloud.%I ENABLE ROW LEVEL SECURITY', t);
     EXECUTE format('ALTER TABLE cloud.%I FORCE ROW LEVEL SECURITY', t);
     EXECUTE format('DROP POLICY IF EXISTS own_rows ON cloud.%I', t);
-    EXECUTE format('CREATE POLICY own_rows ON cloud.%I TO cloud_account USING (owner = current_user) '
-                   'WITH CHECK (owner = current_user)', t);
+    EXECUTE format('CREATE POLICY own_rows ON cloud.%I USING (owner = session_user) '
+                   'WITH CHECK (owner = session_user)', t);
   END LOOP;
   FOREACH t IN ARRAY ARRAY['environment', 'deployed_fields'] LOOP
     EXECUTE format('ALTER TABLE cloud.%I ENABLE ROW LEVEL SECURITY', t);
     EXECUTE format('ALTER TABLE cloud.%I FORCE ROW LEVEL SECURITY', t);
     EXECUTE format('DROP POLICY IF EXISTS read_all ON cloud.%I', t);
-    EXECUTE format('CREATE POLICY read_all ON cloud.%I FOR SELECT TO cloud_account USING (true)', t);
+    EXECUTE format('CREATE POLICY read_all ON cloud.%I FOR SELECT USING (true)', t);
   END LOOP;
 END $$;
 
-REVOKE ALL ON ALL TABLES IN SCHEMA cloud FROM PUBLIC;
-GRANT SELECT ON cloud.accounts, cloud.environment, cloud.deployed_fields, cloud.change_floor TO cloud_account;
-GRANT SELECT, INSERT, UPDATE, DELETE ON cloud.zones, cloud.records, cloud.asset_chunks TO cloud_account;
-GRANT SELECT, INSERT ON cloud.changes TO cloud_account;
-GRANT USAGE ON SEQUENCE cloud.change_tags, cloud.changes_position_seq TO cloud_account;
+-- ---- sizes and usage ------------------------------------------------------------------
 
--- Changes of one account are logged one transaction at a time, so positions
--- grow in commit order and a token never skips a change committed later.
-CREATE OR REPLACE FUNCTION cloud.lock_account() RETURNS void LANGUAGE sql AS $$
-  SELECT pg_advisory_xact_lock(hashtext('cloud.account:' || current_user));
-$$;
+-- The size a record counts: its fields' JSON text and the bytes its assets
+-- declare. A declared size is a whole number of bytes from 0 to 2^53.
+CREATE OR REPLACE FUNCTION cloud.record_size(p_fields jsonb) RETURNS bigint
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  total numeric := octet_length(p_fields::text);
+  declared numeric;
+  v jsonb;
+BEGIN
+  IF jsonb_typeof(p_fields) IS DISTINCT FROM 'object' THEN
+    RAISE EXCEPTION 'The fields of a record are a JSON object' USING ERRCODE = '22023';
+  END IF;
+  FOR v IN SELECT e.value FROM jsonb_each(p_fields) AS e
+           WHERE jsonb_typeof(e.value) = 'object' AND e.value ->> 't' = 'asset' LOOP
+    IF jsonb_typeof(v -> 'size') IS DISTINCT FROM 'number' THEN
+      RAISE EXCEPTION 'An asset declares no size' USING ERRCODE = '22023';
+    END IF;
+    declared := (v ->> 'size')::numeric;
+    IF declared < 0 OR declared <> trunc(declared) OR declared > 9007199254740992 THEN
+      RAISE EXCEPTION 'An asset size must be a whole number of bytes from 0 to 2^53' USING ERRCODE = '22023';
+    END IF;
+    total := total + declared;
+  END LOOP;
+  IF total > 9223372036854775807 THEN
+    RAISE EXCEPTION 'The assets of a record declare too many bytes' USING ERRCODE = '22023';
+  END IF;
+  RETURN total::bigint;
+END $$;
 
-CREATE OR REPLACE FUNCTION cloud.notify_account() RETURNS void LANGUAGE plpgsql AS $$
+-- Before a record is written: its size is the server's, whatever the row
+-- said; its fields are at most 1 MiB of JSON.
+CREATE OR REPLACE FUNCTION cloud.size_record() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'UPDATE' AND NEW.owner IS DISTINCT FROM OLD.owner THEN
+    RAISE EXCEPTION 'A record keeps its owner' USING ERRCODE = '42501';
+  END IF;
+  IF octet_length(NEW.fields::text) > 1048576 THEN
+    RAISE EXCEPTION 'Record % is over the size limit of 1 MiB', NEW.record_name USING ERRCODE = 'QD027';
+  END IF;
+  NEW.size_bytes := cloud.record_size(NEW.fields);
+  RETURN NEW;
+END $$;
+
+-- After a record is written or goes: the owner's usage follows. Growth an
+-- account makes itself past its quota is refused; the administrator's own
+-- changes (a zone removed, a size computed again) are counted and pass.
+CREATE OR REPLACE FUNCTION cloud.count_usage() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  who name;
+  grown bigint;
+  used bigint;
+  quota bigint;
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    who := NEW.owner;
+    grown := NEW.size_bytes;
+  ELSIF TG_OP = 'DELETE' THEN
+    who := OLD.owner;
+    grown := -OLD.size_bytes;
+  ELSE
+    who := NEW.owner;
+    grown := NEW.size_bytes - OLD.size_bytes;
+  END IF;
+  IF grown = 0 THEN
+    RETURN NULL;
+  END IF;
+  UPDATE cloud.accounts a SET used_bytes = a.used_bytes + grown WHERE a.owner = who
+    RETURNING a.used_bytes, a.quota_bytes INTO used, quota;
+  IF grown > 0 AND used > quota AND who = session_user THEN
+    RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
+  END IF;
+  RETURN NULL;
+END $$;
+
+-- At commit: every asset of a written record has exactly the bytes it
+-- declares in its chunks, and no chunk lies under a field without an asset.
+CREATE OR REPLACE FUNCTION cloud.check_stored_assets() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  f jsonb;
+  k text;
+  v jsonb;
+  stored bigint;
+BEGIN
+  SELECT r.fields INTO f FROM cloud.records r
+    WHERE r.owner = NEW.owner AND r.zone_name = NEW.zone_name AND r.record_name = NEW.record_name;
+  IF f IS NULL THEN
+    RETURN NULL;  -- gone since
+  END IF;
+  FOR k, v IN SELECT e.key, e.value FROM jsonb_each(f) AS e
+              WHERE jsonb_typeof(e.value) = 'object' AND e.value ->> 't' = 'asset' LOOP
+    SELECT coalesce(sum(octet_length(c.data)), 0) INTO stored FROM cloud.asset_chunks c
+      WHERE c.owner = NEW.owner AND c.zone_name = NEW.zone_name AND c.record_name = NEW.record_name
+        AND c.field = k;
+    IF stored <> (v ->> 'size')::numeric THEN
+      RAISE EXCEPTION 'The asset % of record % declares % bytes but holds %', k, NEW.record_name, v ->> 'size',
+        stored USING ERRCODE = '23514';
+    END IF;
+  END LOOP;
+  IF EXISTS (SELECT 1 FROM cloud.asset_chunks c
+             WHERE c.owner = NEW.owner AND c.zone_name = NEW.zone_name AND c.record_name = NEW.record_name
+               AND (jsonb_typeof(f -> c.field) IS DISTINCT FROM 'object' OR f -> c.field ->> 't' IS DISTINCT FROM 'asset')) THEN
+    RAISE EXCEPTION 'Record % holds chunks under a field without an asset', NEW.record_name USING ERRCODE = '23514';
+  END IF;
+  RETURN NULL;
+END $$;
+
+DROP TRIGGER IF EXISTS size_record ON cloud.records;
+CREATE TRIGGER size_record BEFORE INSERT OR UPDATE ON cloud.records
+  FOR EACH ROW EXECUTE FUNCTION cloud.size_record();
+DROP TRIGGER IF EXISTS count_usage ON cloud.records;
+CREATE TRIGGER count_usage AFTER INSERT OR UPDATE OR DELETE ON cloud.records
+  FOR EACH ROW EXECUTE FUNCTION cloud.count_usage();
+DROP TRIGGER IF EXISTS check_stored_assets ON cloud.records;
+CREATE CONSTRAINT TRIGGER check_stored_assets AFTER INSERT OR UPDATE ON cloud.records
+  DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION cloud.check_stored_assets();
+
+-- Sizes the server did not compute itself (a database from before, where an
+-- account could write any size) are set to what the record really stores:
+-- its fields and its chunks. Every account's usage follows. (The triggers
+-- stay out of it: a row written before may declare sizes no save accepts.)
+DO $$
+BEGIN
+  PERFORM set_config('session_replication_role', 'replica', true);
+  UPDATE cloud.records r SET size_bytes = s.size
+    FROM (SELECT r2.owner, r2.zone_name, r2.record_name,
+                 octet_length(r2.fields::text) + coalesce((SELECT sum(octet_length(c.data)) FROM cloud.asset_chunks c
+                   WHERE c.owner = r2.owner AND c.zone_name = r2.zone_name AND c.record_name = r2.record_name), 0)
+                   AS size
+          FROM cloud.records r2) s
+    WHERE s.owner = r.owner AND s.zone_name = r.zone_name AND s.record_name = r.record_name
+      AND r.size_bytes IS DISTINCT FROM s.size;
+  PERFORM set_config('session_replication_role', 'origin', true);
+END $$;
+UPDATE cloud.accounts a SET used_bytes = u.used
+  FROM (SELECT a2.owner, coalesce((SELECT sum(r.size_bytes) FROM cloud.records r WHERE r.owner = a2.owner), 0) AS used
+        FROM cloud.accounts a2) u
+  WHERE u.owner = a.owner AND a.used_bytes IS DISTINCT FROM u.used;
+
+-- ---- the account's functions ------------------------------------------------------------
+--
+-- Each runs as the administrator and acts for session_user only; the
+-- internal ones (not granted to accounts) take the owner as an argument.
+
+-- Locks the calling account's row until the transaction ends: one account's
+-- changes are logged one transaction at a time, so positions grow in commit
+-- order and a token never skips a change committed later. No other account's
+-- row can be locked this way.
+CREATE OR REPLACE FUNCTION cloud.lock_account() RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM 1 FROM cloud.accounts a WHERE a.owner = session_user FOR UPDATE;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'There is no cloud account for %', session_user USING ERRCODE = '42501';
+  END IF;
+END $$;
+
+-- Appends a change of the owner's to the log, at the owner's next position;
+-- answers the position.
+CREATE OR REPLACE FUNCTION cloud.log_change(p_owner name, p_zone text, p_name text, p_kind text) RETURNS bigint
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE pos bigint;
+BEGIN
+  UPDATE cloud.accounts a SET last_position = a.last_position + 1 WHERE a.owner = p_owner
+    RETURNING a.last_position INTO pos;
+  IF pos IS NULL THEN
+    RAISE EXCEPTION 'There is no cloud account for %', p_owner USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO cloud.changes (owner, position, zone_name, record_name, kind) VALUES (p_owner, pos, p_zone, p_name, p_kind);
+  RETURN pos;
+END $$;
+
+CREATE OR REPLACE FUNCTION cloud.notify_owner(p_owner name) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE ch text;
 BEGIN
-  SELECT channel INTO ch FROM cloud.accounts WHERE owner = current_user;
+  SELECT a.channel INTO ch FROM cloud.accounts a WHERE a.owner = p_owner;
   IF ch IS NOT NULL THEN
     PERFORM pg_notify(ch, '');
   END IF;
 END $$;
 
-CREATE OR REPLACE FUNCTION cloud.save_zone(p_zone text) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cloud.save_zone(p_zone text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM cloud.lock_account();
-  INSERT INTO cloud.zones (zone_name, state) VALUES (p_zone, 'live')
+  INSERT INTO cloud.zones (owner, zone_name, state) VALUES (session_user, p_zone, 'live')
     ON CONFLICT (owner, zone_name) DO UPDATE SET state = 'live';
-  INSERT INTO cloud.changes (zone_name, kind) VALUES (p_zone, 'zone_save');
-  PERFORM cloud.notify_account();
+  PERFORM cloud.log_change(session_user, p_zone, NULL, 'zone_save');
+  PERFORM cloud.notify_owner(session_user);
 END $$;
 
-CREATE OR REPLACE FUNCTION cloud.delete_zone(p_zone text) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cloud.delete_zone(p_zone text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM cloud.lock_account();
-  DELETE FROM cloud.zones WHERE owner = current_user AND zone_name = p_zone;
+  DELETE FROM cloud.zones z WHERE z.owner = session_user AND z.zone_name = p_zone;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Zone % does not exist', p_zone USING ERRCODE = 'QD026';
   END IF;
-  INSERT INTO cloud.changes (zone_name, kind) VALUES (p_zone, 'zone_delete');
-  PERFORM cloud.notify_account();
+  PERFORM cloud.log_change(session_user, p_zone, NULL, 'zone_delete');
+  PERFORM cloud.notify_owner(session_user);
 END $$;
 
--- Writes one record of a save under the account's lock, without the quota
--- check: answers the record's system fields and how many bytes the account's
--- usage grew by (negative when it shrank). p_fields holds the values of the
--- keys the client changed, p_removed the changed keys it cleared; other keys
--- keep their server values. p_base_tag is the change tag the client last saw
+-- Writes one record of the owner's (the caller holds the owner's lock):
+-- answers the record's system fields. p_fields holds the values of the keys
+-- the client changed, p_removed the changed keys it cleared; other keys keep
+-- their server values. p_base_tag is the change tag the client last saw
 -- (null for a new record); the tag is compared in the statement that writes,
--- so of two saves on one base exactly one wins. Asset values carry their size,
--- counted in the quota; the caller stores their chunks afterwards in the same
--- transaction.
-CREATE OR REPLACE FUNCTION cloud.write_record(p_zone text, p_name text, p_type text, p_fields jsonb,
+-- so of two saves on one base exactly one wins. The triggers size the record
+-- and hold the quota; the caller stores the chunks of its assets afterwards
+-- in the same transaction.
+CREATE OR REPLACE FUNCTION cloud.write_record(p_owner name, p_zone text, p_name text, p_type text, p_fields jsonb,
                                               p_removed text[], p_base_tag text, p_now double precision)
-RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision, grown bigint)
-LANGUAGE plpgsql AS $$
+RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision)
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
   z_state text;
   new_tag text;
   f text;
-  merged jsonb;
-  sz bigint;
-  old_sz bigint;
+  existed boolean;
 BEGIN
-  SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = current_user AND z.zone_name = p_zone;
+  SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = p_owner AND z.zone_name = p_zone;
   IF z_state IS NULL THEN
     RAISE EXCEPTION 'Zone % does not exist', p_zone USING ERRCODE = 'QD026';
   ELSIF z_state = 'purged' THEN
     RAISE EXCEPTION 'Zone % was deleted by the user', p_zone USING ERRCODE = 'QD028';
+  END IF;
+  IF jsonb_typeof(p_fields) IS DISTINCT FROM 'object' THEN
+    RAISE EXCEPTION 'The fields of a record are a JSON object' USING ERRCODE = '22023';
   END IF;
   IF (SELECT e.production FROM cloud.environment e) THEN
     FOR f IN SELECT k FROM jsonb_object_keys(p_fields) AS k ORDER BY 1 LOOP
@@ -194,65 +449,88 @@ BEGIN
       END IF;
     END LOOP;
   END IF;
-  new_tag := to_hex(nextval('cloud.change_tags'));
+  new_tag := to_hex(cloud.log_change(p_owner, p_zone, p_name, 'save'));
   IF p_base_tag IS NULL THEN
-    INSERT INTO cloud.records AS r (zone_name, record_name, record_type, fields, change_tag, created_at,
+    INSERT INTO cloud.records AS r (owner, zone_name, record_name, record_type, fields, change_tag, created_at,
                                     modified_at)
-      VALUES (p_zone, p_name, p_type, p_fields - coalesce(p_removed, '{}'), new_tag, p_now, p_now)
+      VALUES (p_owner, p_zone, p_name, p_type, p_fields - coalesce(p_removed, '{}'), new_tag, p_now, p_now)
       ON CONFLICT (owner, zone_name, record_name) DO NOTHING;
     IF NOT FOUND THEN
       RAISE EXCEPTION 'Record % already exists on the server', p_name USING ERRCODE = 'QD014';
     END IF;
   ELSE
-    SELECT r.size_bytes INTO old_sz FROM cloud.records r
-      WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
+    existed := EXISTS (SELECT 1 FROM cloud.records r
+                       WHERE r.owner = p_owner AND r.zone_name = p_zone AND r.record_name = p_name);
     UPDATE cloud.records AS r SET record_type = p_type,
                                   fields = (r.fields || p_fields) - coalesce(p_removed, '{}'),
                                   change_tag = new_tag, modified_at = p_now
-      WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name
+      WHERE r.owner = p_owner AND r.zone_name = p_zone AND r.record_name = p_name
         AND r.change_tag = p_base_tag;
     IF NOT FOUND THEN
-      IF old_sz IS NOT NULL THEN
+      IF existed THEN
         RAISE EXCEPTION 'Record % was changed on the server', p_name USING ERRCODE = 'QD014';
       END IF;
       RAISE EXCEPTION 'Record % does not exist', p_name USING ERRCODE = 'QD011';
     END IF;
   END IF;
-  SELECT r.fields INTO merged FROM cloud.records r
-    WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
-  IF octet_length(merged::text) > 1048576 THEN
-    RAISE EXCEPTION 'Record % is over the size limit of 1 MiB', p_name USING ERRCODE = 'QD027';
-  END IF;
-  SELECT coalesce(sum((v.value ->> 'size')::bigint), 0) INTO sz
-    FROM jsonb_each(merged) AS v WHERE v.value ->> 't' = 'asset';
-  sz := octet_length(merged::text) + coalesce(sz, 0);
-  UPDATE cloud.records r SET size_bytes = sz
-    WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
-  INSERT INTO cloud.changes (zone_name, record_name, kind) VALUES (p_zone, p_name, 'save');
-  RETURN QUERY SELECT r.change_tag, r.created_at, r.modified_at, sz - coalesce(old_sz, 0) FROM cloud.records r
-    WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
+  RETURN QUERY SELECT r.change_tag, r.created_at, r.modified_at FROM cloud.records r
+    WHERE r.owner = p_owner AND r.zone_name = p_zone AND r.record_name = p_name;
 END $$;
 
--- Saves one record (see write_record) and checks the account's quota.
+-- Saves one record of the caller's (see write_record) after dropping the
+-- stored chunks of the keys it changes (p_changed): a key that held an asset
+-- before and holds a plain value now keeps no bytes. The new chunks follow
+-- through put_asset_chunk in the same transaction.
 CREATE OR REPLACE FUNCTION cloud.save_record(p_zone text, p_name text, p_type text, p_fields jsonb,
-                                             p_removed text[], p_base_tag text, p_now double precision)
+                                             p_removed text[], p_base_tag text, p_now double precision,
+                                             p_changed text[])
 RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 #variable_conflict use_column
-DECLARE
-  w record;
-  used bigint;
-  quota bigint;
 BEGIN
   PERFORM cloud.lock_account();
-  SELECT * INTO w FROM cloud.write_record(p_zone, p_name, p_type, p_fields, p_removed, p_base_tag, p_now);
-  SELECT coalesce(sum(r.size_bytes), 0) INTO used FROM cloud.records r WHERE r.owner = current_user;
-  SELECT a.quota_bytes INTO quota FROM cloud.accounts a WHERE a.owner = current_user;
-  IF quota IS NOT NULL AND used > quota THEN
-    RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
+  DELETE FROM cloud.asset_chunks c WHERE c.owner = session_user AND c.zone_name = p_zone AND c.record_name = p_name
+    AND c.field = ANY (coalesce(p_changed, '{}'));
+  RETURN QUERY SELECT w.change_tag, w.created_at, w.modified_at
+    FROM cloud.write_record(session_user, p_zone, p_name, p_type, p_fields, p_removed, p_base_tag, p_now) w;
+  PERFORM cloud.notify_owner(session_user);
+END $$;
+
+-- Stores chunk p_seq of the asset under p_field of a record of the caller's.
+-- Chunks come in order from 0, every one but the last of exactly 1 MiB, and
+-- never past the size the asset declares (an empty asset is one empty chunk).
+CREATE OR REPLACE FUNCTION cloud.put_asset_chunk(p_zone text, p_name text, p_field text, p_seq integer,
+                                                 p_data bytea) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v jsonb;
+  declared bigint;
+  have integer;
+  stored bigint;
+  len bigint := octet_length(p_data);
+BEGIN
+  PERFORM cloud.lock_account();
+  SELECT r.fields -> p_field INTO v FROM cloud.records r
+    WHERE r.owner = session_user AND r.zone_name = p_zone AND r.record_name = p_name;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Record % does not exist', p_name USING ERRCODE = 'QD011';
   END IF;
-  PERFORM cloud.notify_account();
-  RETURN QUERY SELECT w.change_tag, w.created_at, w.modified_at;
+  IF jsonb_typeof(v) IS DISTINCT FROM 'object' OR v ->> 't' IS DISTINCT FROM 'asset' THEN
+    RAISE EXCEPTION 'The field % of record % holds no asset', p_field, p_name USING ERRCODE = '22023';
+  END IF;
+  declared := (v ->> 'size')::bigint;
+  SELECT count(*), coalesce(sum(octet_length(c.data)), 0) INTO have, stored FROM cloud.asset_chunks c
+    WHERE c.owner = session_user AND c.zone_name = p_zone AND c.record_name = p_name AND c.field = p_field;
+  IF p_seq IS DISTINCT FROM have OR stored <> have::bigint * 1048576 THEN
+    RAISE EXCEPTION 'Chunk % of the asset % of record % is out of order', p_seq, p_field, p_name
+      USING ERRCODE = '22023';
+  END IF;
+  IF len IS NULL OR len > 1048576 OR (len = 0 AND p_seq > 0) OR stored + len > declared THEN
+    RAISE EXCEPTION 'Chunk % does not fit the % bytes the asset % of record % declares', p_seq, declared, p_field,
+      p_name USING ERRCODE = '22023';
+  END IF;
+  INSERT INTO cloud.asset_chunks (owner, zone_name, record_name, field, seq, data)
+    VALUES (session_user, p_zone, p_name, p_field, p_seq, p_data);
 END $$;
 
 -- Saves records without assets in one transaction, each on its own: one that
@@ -264,32 +542,28 @@ END $$;
 CREATE OR REPLACE FUNCTION cloud.save_records(p_items jsonb, p_now double precision)
 RETURNS TABLE (item integer, change_tag text, created_at double precision, modified_at double precision,
                error_state text, error_message text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
   it jsonb;
   n integer := 0;
   w record;
-  used bigint;
-  quota bigint;
   st text;
   msg text;
 BEGIN
   PERFORM cloud.lock_account();
-  SELECT coalesce(sum(r.size_bytes), 0) INTO used FROM cloud.records r WHERE r.owner = current_user;
-  SELECT a.quota_bytes INTO quota FROM cloud.accounts a WHERE a.owner = current_user;
+  IF jsonb_typeof(p_items) IS DISTINCT FROM 'array' THEN
+    RAISE EXCEPTION 'The items of a save are a JSON array' USING ERRCODE = '22023';
+  END IF;
   FOR it IN SELECT value FROM jsonb_array_elements(p_items) LOOP
     n := n + 1;
     BEGIN
-      DELETE FROM cloud.asset_chunks c WHERE c.owner = current_user AND c.zone_name = it ->> 'zone'
+      DELETE FROM cloud.asset_chunks c WHERE c.owner = session_user AND c.zone_name = it ->> 'zone'
         AND c.record_name = it ->> 'name'
         AND c.field = ANY (ARRAY(SELECT jsonb_array_elements_text(coalesce(it -> 'changed', '[]'))));
-      SELECT * INTO w FROM cloud.write_record(it ->> 'zone', it ->> 'name', it ->> 'type', it -> 'fields',
-        ARRAY(SELECT jsonb_array_elements_text(coalesce(it -> 'removed', '[]'))), it ->> 'base', p_now);
-      IF quota IS NOT NULL AND used + w.grown > quota THEN
-        RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
-      END IF;
-      used := used + w.grown;
+      SELECT * INTO w FROM cloud.write_record(session_user, it ->> 'zone', it ->> 'name', it ->> 'type',
+        it -> 'fields', ARRAY(SELECT jsonb_array_elements_text(coalesce(it -> 'removed', '[]'))), it ->> 'base',
+        p_now);
       item := n; change_tag := w.change_tag; created_at := w.created_at; modified_at := w.modified_at;
       error_state := NULL; error_message := NULL;
     EXCEPTION WHEN OTHERS THEN
@@ -299,100 +573,55 @@ BEGIN
     END;
     RETURN NEXT;
   END LOOP;
-  PERFORM cloud.notify_account();
+  PERFORM cloud.notify_owner(session_user);
 END $$;
 
-CREATE OR REPLACE FUNCTION cloud.delete_record(p_zone text, p_name text) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cloud.delete_record(p_zone text, p_name text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE z_state text;
 BEGIN
   PERFORM cloud.lock_account();
-  SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = current_user AND z.zone_name = p_zone;
+  SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = session_user AND z.zone_name = p_zone;
   IF z_state IS NULL THEN
     RAISE EXCEPTION 'Zone % does not exist', p_zone USING ERRCODE = 'QD026';
   ELSIF z_state = 'purged' THEN
     RAISE EXCEPTION 'Zone % was deleted by the user', p_zone USING ERRCODE = 'QD028';
   END IF;
-  DELETE FROM cloud.records WHERE owner = current_user AND zone_name = p_zone AND record_name = p_name;
+  DELETE FROM cloud.records r WHERE r.owner = session_user AND r.zone_name = p_zone AND r.record_name = p_name;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Record % does not exist', p_name USING ERRCODE = 'QD011';
   END IF;
-  INSERT INTO cloud.changes (zone_name, record_name, kind) VALUES (p_zone, p_name, 'delete');
-  PERFORM cloud.notify_account();
+  PERFORM cloud.log_change(session_user, p_zone, p_name, 'delete');
+  PERFORM cloud.notify_owner(session_user);
 END $$;
 
--- Raises QD021 when a token (a change position) is older than the account's
+-- Raises QD021 when a token (a change position) is older than the caller's
 -- pruned log.
-CREATE OR REPLACE FUNCTION cloud.check_token(p_position bigint) RETURNS void LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION cloud.check_token(p_position bigint) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE floor_pos bigint;
 BEGIN
-  SELECT pruned_before INTO floor_pos FROM cloud.change_floor WHERE owner = current_user;
+  SELECT f.pruned_before INTO floor_pos FROM cloud.change_floor f WHERE f.owner = session_user;
   IF floor_pos IS NOT NULL AND p_position IS NOT NULL AND p_position < floor_pos THEN
     RAISE EXCEPTION 'The change token has expired' USING ERRCODE = 'QD021';
   END IF;
 END $$;
 
-GRANT EXECUTE ON FUNCTION cloud.lock_account(), cloud.notify_account(), cloud.save_zone(text),
-  cloud.delete_zone(text), cloud.save_record(text, text, text, jsonb, text[], text, double precision),
-  cloud.write_record(text, text, text, jsonb, text[], text, double precision), cloud.save_records(jsonb, double precision),
-  cloud.delete_record(text, text), cloud.check_token(bigint) TO cloud_account;
+-- Functions of before that no longer exist in this form.
+DROP FUNCTION IF EXISTS cloud.notify_account();
+DROP FUNCTION IF EXISTS cloud.save_record(text, text, text, jsonb, text[], text, double precision);
+DROP FUNCTION IF EXISTS cloud.write_record(text, text, text, jsonb, text[], text, double precision);
 
--- Administrator functions (not granted to accounts).
-
--- Makes an account: a login role with its password, its quota, a random
--- notification channel.
-CREATE OR REPLACE FUNCTION cloud.create_account(p_role name, p_password text, p_quota bigint)
-RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_role) THEN
-    EXECUTE format('ALTER ROLE %I WITH LOGIN PASSWORD %L', p_role, p_password);
-  ELSE
-    EXECUTE format('CREATE ROLE %I WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD %L',
-                   p_role, p_password);
-  END IF;
-  EXECUTE format('GRANT cloud_account TO %I', p_role);
-  INSERT INTO cloud.accounts (owner, quota_bytes, channel)
-    VALUES (p_role, p_quota, 'cloud_' || md5(random()::text || clock_timestamp()::text))
-    ON CONFLICT (owner) DO UPDATE SET quota_bytes = excluded.quota_bytes;
-END $$;
-
--- Drops change-log rows of an account before a position; tokens older than it
--- then answer QD021.
-CREATE OR REPLACE FUNCTION cloud.prune_changes(p_owner name, p_before bigint) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  DELETE FROM cloud.changes WHERE owner = p_owner AND position < p_before;
-  INSERT INTO cloud.change_floor (owner, pruned_before) VALUES (p_owner, p_before)
-    ON CONFLICT (owner) DO UPDATE SET pruned_before = greatest(cloud.change_floor.pruned_before, p_before);
-END $$;
-
--- A zone deleted outside the client: reason 'purged' (the user deleted the
--- data; saves answer QD028 until the zone is saved again) or 'reset' (the
--- encrypted data was reset).
-CREATE OR REPLACE FUNCTION cloud.remove_zone(p_owner name, p_zone text, p_reason text) RETURNS void
-LANGUAGE plpgsql AS $$
-DECLARE ch text;
-BEGIN
-  DELETE FROM cloud.records WHERE owner = p_owner AND zone_name = p_zone;
-  IF p_reason = 'purged' THEN
-    UPDATE cloud.zones SET state = 'purged' WHERE owner = p_owner AND zone_name = p_zone;
-    INSERT INTO cloud.changes (owner, zone_name, kind) VALUES (p_owner, p_zone, 'zone_purge');
-  ELSE
-    DELETE FROM cloud.zones WHERE owner = p_owner AND zone_name = p_zone;
-    INSERT INTO cloud.changes (owner, zone_name, kind) VALUES (p_owner, p_zone, 'zone_reset');
-  END IF;
-  SELECT channel INTO ch FROM cloud.accounts WHERE owner = p_owner;
-  IF ch IS NOT NULL THEN PERFORM pg_notify(ch, ''); END IF;
-END $$;
-
-REVOKE ALL ON FUNCTION cloud.create_account(name, text, bigint), cloud.prune_changes(name, bigint),
-  cloud.remove_zone(name, text, text) FROM PUBLIC;
-
+-- ---- Handoff ------------------------------------------------------------------------------
+--
 -- Handoff between the devices of one account: each device's current activity
 -- (title, user info as JSON with bytes in Base64) and the continuation
 -- streams a device asks of another, in chunks of at most 1 MiB ending with an
--- end mark (seq -1, no bytes). Every change notifies the account's channel
+-- end mark (seq -1, no bytes). An account holds at most 100 activities, 100
+-- streams (one left for an hour goes) and 513 MiB of chunks. Every change notifies the account's channel
 -- with the payload 'handoff', which the sync engine ignores.
 CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
-  owner         name NOT NULL DEFAULT current_user,
+  owner         name NOT NULL DEFAULT session_user,
   device        text NOT NULL CHECK (length(device) BETWEEN 1 AND 200),
   device_name   text NOT NULL CHECK (length(device_name) <= 500),
   activity_type text NOT NULL CHECK (length(activity_type) <= 200),
@@ -404,7 +633,7 @@ CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
 );
 
 CREATE TABLE IF NOT EXISTS cloud.handoff_streams (
-  owner      name NOT NULL DEFAULT current_user,
+  owner      name NOT NULL DEFAULT session_user,
   stream     text NOT NULL CHECK (length(stream) BETWEEN 1 AND 100),
   publisher  text NOT NULL,
   requester  text NOT NULL,
@@ -414,7 +643,7 @@ CREATE TABLE IF NOT EXISTS cloud.handoff_streams (
 );
 
 CREATE TABLE IF NOT EXISTS cloud.handoff_chunks (
-  owner  name NOT NULL DEFAULT current_user,
+  owner  name NOT NULL DEFAULT session_user,
   stream text NOT NULL,
   seq    bigint NOT NULL CHECK (seq >= -1),
   bytes  bytea NOT NULL CHECK (length(bytes) <= 1048576),
@@ -426,22 +655,29 @@ DO $$
 DECLARE t text;
 BEGIN
   FOREACH t IN ARRAY ARRAY['handoff_activities', 'handoff_streams', 'handoff_chunks'] LOOP
+    EXECUTE format('ALTER TABLE cloud.%I ALTER COLUMN owner SET DEFAULT session_user', t);
     EXECUTE format('ALTER TABLE cloud.%I ENABLE ROW LEVEL SECURITY', t);
     EXECUTE format('ALTER TABLE cloud.%I FORCE ROW LEVEL SECURITY', t);
     EXECUTE format('DROP POLICY IF EXISTS own_rows ON cloud.%I', t);
-    EXECUTE format('CREATE POLICY own_rows ON cloud.%I TO cloud_account USING (owner = current_user) '
-                   'WITH CHECK (owner = current_user)', t);
+    EXECUTE format('CREATE POLICY own_rows ON cloud.%I USING (owner = session_user) '
+                   'WITH CHECK (owner = session_user)', t);
   END LOOP;
 END $$;
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'handoff_streams_names_length'
+                 AND conrelid = 'cloud.handoff_streams'::regclass) THEN
+    ALTER TABLE cloud.handoff_streams ADD CONSTRAINT handoff_streams_names_length
+      CHECK (length(publisher) <= 200 AND length(requester) <= 200) NOT VALID;
+  END IF;
+END $$;
 
-REVOKE ALL ON cloud.handoff_activities, cloud.handoff_streams, cloud.handoff_chunks FROM PUBLIC;
-GRANT SELECT, INSERT, UPDATE, DELETE ON cloud.handoff_activities, cloud.handoff_streams, cloud.handoff_chunks
-  TO cloud_account;
-
-CREATE OR REPLACE FUNCTION cloud.notify_handoff() RETURNS trigger LANGUAGE plpgsql AS $$
+-- Every Handoff row change notifies the channel of the account that made it.
+CREATE OR REPLACE FUNCTION cloud.notify_handoff() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE ch text;
 BEGIN
-  SELECT channel INTO ch FROM cloud.accounts WHERE owner = current_user;
+  SELECT a.channel INTO ch FROM cloud.accounts a WHERE a.owner = session_user;
   IF ch IS NOT NULL THEN
     PERFORM pg_notify(ch, 'handoff');
   END IF;
@@ -455,5 +691,210 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS notify_handoff ON cloud.%I', t);
     EXECUTE format('CREATE TRIGGER notify_handoff AFTER INSERT OR UPDATE OR DELETE ON cloud.%I '
                    'FOR EACH STATEMENT EXECUTE FUNCTION cloud.notify_handoff()', t);
+  END LOOP;
+END $$;
+
+-- (The limits below are counted without the account's lock, so that Handoff
+-- never waits behind a long upload of the same account; calls made at the
+-- same moment may pass them by one call each.)
+
+-- Publishes (or replaces) the activity of one of the caller's devices.
+CREATE OR REPLACE FUNCTION cloud.handoff_publish(p_device text, p_device_name text, p_type text, p_title text,
+                                                 p_user_info jsonb, p_streams boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM cloud.handoff_activities h WHERE h.owner = session_user AND h.device = p_device)
+     AND (SELECT count(*) FROM cloud.handoff_activities h WHERE h.owner = session_user) >= 100 THEN
+    RAISE EXCEPTION 'An account publishes at most 100 activities' USING ERRCODE = 'QD025';
+  END IF;
+  INSERT INTO cloud.handoff_activities AS h (owner, device, device_name, activity_type, title, user_info, streams,
+                                            updated_at)
+    VALUES (session_user, p_device, p_device_name, p_type, p_title, p_user_info, p_streams, clock_timestamp())
+    ON CONFLICT (owner, device) DO UPDATE SET device_name = EXCLUDED.device_name,
+      activity_type = EXCLUDED.activity_type, title = EXCLUDED.title, user_info = EXCLUDED.user_info,
+      streams = EXCLUDED.streams, updated_at = EXCLUDED.updated_at;
+END $$;
+
+CREATE OR REPLACE FUNCTION cloud.handoff_resign(p_device text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM cloud.handoff_activities h WHERE h.owner = session_user AND h.device = p_device;
+END $$;
+
+-- Streams left behind (a reader that went away) go after an hour.
+CREATE OR REPLACE FUNCTION cloud.handoff_forget_stale(p_owner name) RETURNS void
+LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
+  DELETE FROM cloud.handoff_streams s WHERE s.owner = p_owner AND s.created_at < clock_timestamp() - interval '1 hour';
+$$;
+
+-- A continuation stream the requester asks of the publisher.
+CREATE OR REPLACE FUNCTION cloud.handoff_request(p_stream text, p_publisher text, p_requester text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM cloud.handoff_forget_stale(session_user);
+  IF (SELECT count(*) FROM cloud.handoff_streams s WHERE s.owner = session_user) >= 100 THEN
+    RAISE EXCEPTION 'An account has at most 100 open streams' USING ERRCODE = 'QD025';
+  END IF;
+  INSERT INTO cloud.handoff_streams (owner, stream, publisher, requester)
+    VALUES (session_user, p_stream, p_publisher, p_requester);
+END $$;
+
+-- The publisher's streams nobody answered yet, marked as taken.
+CREATE OR REPLACE FUNCTION cloud.handoff_take_requests(p_publisher text) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+  UPDATE cloud.handoff_streams s SET claimed = true
+    WHERE s.owner = session_user AND s.publisher = p_publisher AND NOT s.claimed RETURNING s.stream;
+$$;
+
+-- One chunk of a stream (seq -1: the end mark, no bytes).
+CREATE OR REPLACE FUNCTION cloud.handoff_append(p_stream text, p_seq bigint, p_bytes bytea) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM cloud.handoff_forget_stale(session_user);
+  IF (SELECT coalesce(sum(octet_length(c.bytes)), 0) FROM cloud.handoff_chunks c WHERE c.owner = session_user)
+     + octet_length(p_bytes) > 537919488 THEN
+    RAISE EXCEPTION 'An account''s streams hold at most 513 MiB' USING ERRCODE = 'QD025';
+  END IF;
+  INSERT INTO cloud.handoff_chunks (owner, stream, seq, bytes) VALUES (session_user, p_stream, p_seq, p_bytes);
+END $$;
+
+CREATE OR REPLACE FUNCTION cloud.handoff_close(p_stream text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM cloud.handoff_streams s WHERE s.owner = session_user AND s.stream = p_stream;
+END $$;
+
+-- ---- the administrator's functions ----------------------------------------------------------
+
+-- What an account may do: read its rows, call its functions.
+CREATE OR REPLACE FUNCTION cloud.grant_account(p_role name) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  EXECUTE format('GRANT USAGE ON SCHEMA cloud TO %I', p_role);
+  EXECUTE format('GRANT SELECT ON cloud.accounts, cloud.environment, cloud.deployed_fields, cloud.change_floor, '
+                 'cloud.zones, cloud.records, cloud.asset_chunks, cloud.changes, cloud.handoff_activities, '
+                 'cloud.handoff_streams, cloud.handoff_chunks TO %I', p_role);
+  EXECUTE format('GRANT EXECUTE ON FUNCTION cloud.lock_account(), cloud.save_zone(text), cloud.delete_zone(text), '
+                 'cloud.save_record(text, text, text, jsonb, text[], text, double precision, text[]), '
+                 'cloud.put_asset_chunk(text, text, text, integer, bytea), '
+                 'cloud.save_records(jsonb, double precision), cloud.delete_record(text, text), '
+                 'cloud.check_token(bigint), cloud.handoff_publish(text, text, text, text, jsonb, boolean), '
+                 'cloud.handoff_resign(text), cloud.handoff_request(text, text, text), '
+                 'cloud.handoff_take_requests(text), cloud.handoff_append(text, bigint, bytea), '
+                 'cloud.handoff_close(text) TO %I', p_role);
+END $$;
+
+-- Takes every right of the schema from a role (its account is gone).
+CREATE OR REPLACE FUNCTION cloud.revoke_account(p_role name) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_role) THEN
+    RETURN;
+  END IF;
+  EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA cloud FROM %I', p_role);
+  EXECUTE format('REVOKE ALL ON ALL FUNCTIONS IN SCHEMA cloud FROM %I', p_role);
+  EXECUTE format('REVOKE ALL ON SCHEMA cloud FROM %I', p_role);
+END $$;
+
+CREATE OR REPLACE FUNCTION cloud.account_removed() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM cloud.revoke_account(OLD.owner);
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS account_removed ON cloud.accounts;
+CREATE TRIGGER account_removed AFTER DELETE ON cloud.accounts
+  FOR EACH ROW EXECUTE FUNCTION cloud.account_removed();
+
+-- Makes an account: a login role with its password, its quota, a random
+-- notification channel. An error setting the password says nothing of it.
+CREATE OR REPLACE FUNCTION cloud.create_account(p_role name, p_password text, p_quota bigint)
+RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE st text;
+BEGIN
+  IF p_quota IS NULL OR p_quota < 0 THEN
+    RAISE EXCEPTION 'The quota of % must be a number of bytes', p_role USING ERRCODE = '22023';
+  END IF;
+  -- An account is a plain role of its own: one with powers, or tied to other
+  -- roles (either way round), would let someone act as another.
+  IF EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = p_role AND (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb
+             OR r.rolreplication OR r.rolbypassrls))
+     OR EXISTS (SELECT 1 FROM pg_auth_members am JOIN pg_roles r ON r.oid IN (am.member, am.roleid)
+                WHERE r.rolname = p_role) THEN
+    RAISE EXCEPTION 'The role % is not a plain role of its own and cannot be an account', p_role
+      USING ERRCODE = '42501';
+  END IF;
+  BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_role) THEN
+      EXECUTE format('ALTER ROLE %I WITH LOGIN PASSWORD %L', p_role, p_password);
+    ELSE
+      EXECUTE format('CREATE ROLE %I WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS '
+                     'PASSWORD %L', p_role, p_password);
+    END IF;
+  EXCEPTION WHEN OTHERS THEN
+    GET STACKED DIAGNOSTICS st = RETURNED_SQLSTATE;
+    RAISE EXCEPTION 'The role % could not be made or given its password (SQL state %)', p_role, st
+      USING ERRCODE = st;
+  END;
+  INSERT INTO cloud.accounts (owner, quota_bytes, channel)
+    VALUES (p_role, p_quota, 'cloud_' || md5(random()::text || clock_timestamp()::text))
+    ON CONFLICT (owner) DO UPDATE SET quota_bytes = excluded.quota_bytes;
+  PERFORM cloud.grant_account(p_role);
+END $$;
+
+-- Drops change-log rows of an account before a position; tokens older than it
+-- then answer QD021, and the account's tokens and positions from now on are not
+-- older than it.
+CREATE OR REPLACE FUNCTION cloud.prune_changes(p_owner name, p_before bigint) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM cloud.changes c WHERE c.owner = p_owner AND c.position < p_before;
+  INSERT INTO cloud.change_floor (owner, pruned_before) VALUES (p_owner, p_before)
+    ON CONFLICT (owner) DO UPDATE SET pruned_before = greatest(cloud.change_floor.pruned_before, p_before);
+  UPDATE cloud.accounts a SET last_position = greatest(a.last_position, p_before) WHERE a.owner = p_owner;
+END $$;
+
+-- A zone deleted outside the client: reason 'purged' (the user deleted the
+-- data; saves answer QD028 until the zone is saved again) or 'reset' (the
+-- encrypted data was reset).
+CREATE OR REPLACE FUNCTION cloud.remove_zone(p_owner name, p_zone text, p_reason text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM 1 FROM cloud.accounts a WHERE a.owner = p_owner FOR UPDATE;
+  DELETE FROM cloud.records r WHERE r.owner = p_owner AND r.zone_name = p_zone;
+  IF p_reason = 'purged' THEN
+    UPDATE cloud.zones z SET state = 'purged' WHERE z.owner = p_owner AND z.zone_name = p_zone;
+    PERFORM cloud.log_change(p_owner, p_zone, NULL, 'zone_purge');
+  ELSE
+    DELETE FROM cloud.zones z WHERE z.owner = p_owner AND z.zone_name = p_zone;
+    PERFORM cloud.log_change(p_owner, p_zone, NULL, 'zone_reset');
+  END IF;
+  PERFORM cloud.notify_owner(p_owner);
+END $$;
+
+-- ---- rights ---------------------------------------------------------------------------------
+
+REVOKE ALL ON ALL TABLES IN SCHEMA cloud FROM PUBLIC;
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA cloud FROM PUBLIC;
+
+-- The advisory locks are for the schema's functions alone: an account that
+-- held one could stall what another waits for. They are taken from PUBLIC in
+-- this database (the administrator keeps them).
+DO $$
+DECLARE f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+           WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname LIKE 'pg%advisory%' LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+END $$;
+
+-- Every account's rights again, as this version of the schema gives them.
+DO $$
+DECLARE o name;
+BEGIN
+  FOR o IN SELECT a.owner FROM cloud.accounts a JOIN pg_roles r ON r.rolname = a.owner LOOP
+    PERFORM cloud.revoke_account(o);
+    PERFORM cloud.grant_account(o);
   END LOOP;
 END $$;

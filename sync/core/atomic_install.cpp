@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -49,13 +50,23 @@ void installSyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string AtomicInstall::temporaryName(const std::string& name) {
+  // ".", the name's first bytes (cut before a UTF-8 sequence), ".incoming-"
+  // and 8 hexadecimal digits: at most 255 bytes, the longest name a folder takes.
+  constexpr std::size_t kNameMax = 255;
+  const std::string tail = ".incoming-" + UUID::random().uuidString().substr(0, 8);
+  std::size_t keep = std::min(name.size(), kNameMax - 1 - tail.size());
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + tail;
+}
+
 void AtomicInstall::install(const std::filesystem::path& from, const std::filesystem::path& to) {
   const std::filesystem::path folder = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw FileOpError(ec, "cannot create the folder " + folder.string() + ": " + ec.message());
   const std::string name = to.filename().string();
-  const std::filesystem::path tmp = folder / ("." + name + ".incoming-" + UUID::random().uuidString().substr(0, 8));
+  const std::filesystem::path tmp = folder / temporaryName(name);
   std::filesystem::remove(tmp, ec);
   if (auto copyError = installCopy(from, tmp)) {
     std::filesystem::remove(tmp, ec);

@@ -28,6 +28,9 @@ struct AtomicInstall {
   // destination is untouched and no temporary copy stays), or the rename
   // fails ("rename of <name> failed (errno <n>)", code the errno).
   static void install(const std::filesystem::path& from, const std::filesystem::path& to);
+  // A fresh hidden name to stage a file of this name beside it: never longer
+  // than a folder takes (255 bytes), however long the name.
+  static std::string temporaryName(const std::string& name);
 };
 
 }  // namespace vsync

@@ -5,7 +5,7 @@
 namespace vsync {
 
 bool SyncActivity::operator==(const SyncActivity& o) const {
-  if (kind != o.kind) return false;
+  if (kind != o.kind || problem != o.problem) return false;
   switch (kind) {
     case Kind::sending: return count == o.count;
     case Kind::idle: return lastSyncDate == o.lastSyncDate;

@@ -19,21 +19,32 @@ namespace vsync {
 // What the engine is doing, as reported to the application.
 struct SyncActivity {
   enum class Kind { sending, idle, failed, stopped, unavailable, waitingForAccount, fetching };
+  // What keeps the account from syncing (waitingForAccount, failed): no
+  // password in the key store, a password the server refused, a role with
+  // no account, a server that does not answer, or one that stopped answering
+  // while the engine ran.
+  enum class Problem { none, noPassword, passwordRefused, noAccount, serverUnreachable, connectionLost };
   Kind kind = Kind::stopped;
   long long count = 0;                        // sending: pending record-zone changes
-  std::optional<cloud::Date> lastSyncDate;    // idle
+  std::optional<cloud::Date> lastSyncDate;    // idle; failed: the last sync before the problem
   std::string message;                        // failed
+  Problem problem = Problem::none;
 
   static SyncActivity sending(long long n) { return {Kind::sending, n, std::nullopt, {}}; }
   static SyncActivity idle(std::optional<cloud::Date> d) { return {Kind::idle, 0, d, {}}; }
   static SyncActivity failed(std::string text) { return {Kind::failed, 0, std::nullopt, std::move(text)}; }
+  static SyncActivity failed(std::string text, Problem problem, std::optional<cloud::Date> last) {
+    return {Kind::failed, 0, last, std::move(text), problem};
+  }
   static SyncActivity stopped() { return {Kind::stopped, 0, std::nullopt, {}}; }
   static SyncActivity unavailable() { return {Kind::unavailable, 0, std::nullopt, {}}; }
-  static SyncActivity waitingForAccount() { return {Kind::waitingForAccount, 0, std::nullopt, {}}; }
+  static SyncActivity waitingForAccount(Problem problem = Problem::none) {
+    return {Kind::waitingForAccount, 0, std::nullopt, {}, problem};
+  }
   static SyncActivity fetching() { return {Kind::fetching, 0, std::nullopt, {}}; }
 
-  // Same case, and for sending equal counts, for idle equal dates (or both
-  // absent), for failed equal texts.
+  // Same case and problem, and for sending equal counts, for idle equal
+  // dates (or both absent), for failed equal texts.
   bool operator==(const SyncActivity& o) const;
 };
 

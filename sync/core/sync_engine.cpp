@@ -194,18 +194,78 @@ void QuendrixSyncEngine::report(const SyncActivity& activity) const {
   if (hooks.onActivityChanged) hooks.onActivityChanged(activity);
 }
 
-cloud::AccountStatus QuendrixSyncEngine::accountStatus() {
+cloud::AccountStatus QuendrixSyncEngine::accountStatus(std::optional<cloud::CloudError>* why) {
   if (!container_) return cloud::AccountStatus::couldNotDetermine;
   if (!container_->password) return cloud::AccountStatus::noAccount;
   cloud::CloudClient client(container_->settings, *container_->password);
   std::promise<std::pair<cloud::AccountStatus, std::optional<cloud::CloudError>>> p;
   client.accountStatus([&](cloud::AccountStatus s, std::optional<cloud::CloudError> e) { p.set_value({s, e}); });
   auto [status, error] = p.get_future().get();
+  if (why) *why = error;
   if (error && status == cloud::AccountStatus::couldNotDetermine) {
     log("account status unreadable \u2014 " + error->localizedDescription);
     return cloud::AccountStatus::couldNotDetermine;
   }
   return status;
+}
+
+namespace {
+
+bool syncEngineLostConnection(cloud::ErrorCode code) {
+  return code == cloud::ErrorCode::networkUnavailable || code == cloud::ErrorCode::networkFailure ||
+         code == cloud::ErrorCode::serviceUnavailable;
+}
+
+// Why an account that is not available cannot sync.
+SyncActivity::Problem syncEngineAccountProblem(cloud::AccountStatus status, bool hasPassword,
+                                               const std::optional<cloud::CloudError>& why) {
+  using P = SyncActivity::Problem;
+  if (!hasPassword) return P::noPassword;
+  if (status == cloud::AccountStatus::couldNotDetermine || status == cloud::AccountStatus::temporarilyUnavailable)
+    return P::serverUnreachable;
+  // The server says the same for a wrong password and for a role it does not
+  // have; a role that logs in without an account has no error.
+  if (why && why->code == cloud::ErrorCode::permissionFailure &&
+      why->userInfo.find("password authentication failed") != std::string::npos)
+    return P::passwordRefused;
+  return P::noAccount;
+}
+
+const char* syncEngineProblemName(SyncActivity::Problem problem) {
+  using P = SyncActivity::Problem;
+  switch (problem) {
+    case P::noPassword: return "no password";
+    case P::passwordRefused: return "password refused";
+    case P::noAccount: return "no account on the server";
+    case P::serverUnreachable: return "server unreachable";
+    case P::connectionLost: return "connection lost";
+    case P::none: break;
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError>& error) {
+  if (!error) {
+    connectionProblem_.reset();
+    return false;
+  }
+  if (!syncEngineLostConnection(error->code)) return false;
+  connectionProblem_ = error->localizedDescription;
+  return true;
+}
+
+void QuendrixSyncEngine::reportFailure(const cloud::CloudError& error) {
+  std::optional<cloud::Date> last;
+  bool lost;
+  {
+    std::lock_guard lock(lock_);
+    lost = noteServerReached(error);
+    last = lastSyncDate_;
+  }
+  if (lost) report(SyncActivity::failed(error.localizedDescription, SyncActivity::Problem::connectionLost, last));
+  else report(SyncActivity::failed(error.localizedDescription));
 }
 
 std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEngineState(const std::string& key) {
@@ -223,16 +283,22 @@ std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEng
 }
 
 SyncActivity QuendrixSyncEngine::start() {
+  // One start at a time: two at once (the launch's and an activation's) would
+  // each make an engine, and both would send the same records.
+  std::lock_guard starting(startLock_);
   if (!container_) {
     report(SyncActivity::unavailable());
     return SyncActivity::unavailable();
   }
-  const auto status = accountStatus();
+  std::optional<cloud::CloudError> why;
+  const auto status = accountStatus(&why);
   if (status != cloud::AccountStatus::available) {
     stop();
-    report(SyncActivity::waitingForAccount());
-    log("no iCloud account available (status " + std::to_string(static_cast<int>(status)) + ") \u2014 engine off");
-    return SyncActivity::waitingForAccount();
+    const auto problem = syncEngineAccountProblem(status, container_->password.has_value(), why);
+    report(SyncActivity::waitingForAccount(problem));
+    log("no iCloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
+        syncEngineProblemName(problem) + ") \u2014 engine off");
+    return SyncActivity::waitingForAccount(problem);
   }
   bool running, paused;
   {
@@ -315,6 +381,7 @@ void QuendrixSyncEngine::stop() {
     sendsInFlight_.clear();
     sendKicksDeferred_.clear();
     quotaPaused_ = fetchWanted_ = fetchRerunAfterCurrent_ = false;
+    connectionProblem_.reset();
     ++runGeneration_;
     periodic = std::move(periodicTask_);
     periodicTask_.reset();
@@ -441,7 +508,7 @@ void QuendrixSyncEngine::sendAllNow() {
   for (auto& engine : engines()) {
     if (auto e = engine->sendChanges()) {
       log("send failed \u2014 " + e->localizedDescription);
-      report(SyncActivity::failed(e->localizedDescription));
+      reportFailure(*e);
       return;
     }
   }
@@ -450,6 +517,8 @@ void QuendrixSyncEngine::sendAllNow() {
 SyncActivity QuendrixSyncEngine::settledActivity() const {
   std::lock_guard lock(lock_);
   if (quotaPaused_) return SyncActivity::failed("iCloud storage full");
+  if (connectionProblem_)
+    return SyncActivity::failed(*connectionProblem_, SyncActivity::Problem::connectionLost, lastSyncDate_);
   return SyncActivity::idle(lastSyncDate_);
 }
 
@@ -816,7 +885,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
     }
     if (error) {
       log("fetch failed \u2014 " + error->localizedDescription);
-      report(SyncActivity::failed(error->localizedDescription));
+      reportFailure(*error);
     }
     auto outcome = explicitFetch(*engine, generation);
     if (!outcome) {
@@ -857,7 +926,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
   }
   auto fail = [&](const cloud::CloudError& e) -> std::optional<ExplicitFetchOutcome> {
     log("fetch failed \u2014 " + e.localizedDescription);
-    report(SyncActivity::failed(e.localizedDescription));
+    reportFailure(e);
     std::lock_guard lock(lock_);
     --explicitFetchesInFlight_;
     return std::nullopt;
@@ -923,7 +992,10 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
   {
     std::lock_guard lock(lock_);
     current = runGeneration_ == generation;
-    if (current) lastSyncDate_ = syncEngineNow();
+    if (current) {
+      lastSyncDate_ = syncEngineNow();
+      noteServerReached(std::nullopt);
+    }
   }
   if (auto d = downstream_.lock(); d && current) d->fetchFinished(scope);
   report(settledActivity());
@@ -1251,7 +1323,8 @@ void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
                           configuration_.sharedStateKey + ".explicitFetch"})
     if (auto store = stateStore_.lock()) store->saveState(std::nullopt, key);
   if (hooks.onAccountSignedOut) hooks.onAccountSignedOut();
-  report(SyncActivity::waitingForAccount());
+  report(SyncActivity::waitingForAccount(type == cloud::AccountChangeType::signOut ? SyncActivity::Problem::noAccount
+                                                                                   : SyncActivity::Problem::none));
 }
 
 void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncEngine& engine) {
@@ -1303,8 +1376,10 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
       return;
     case Kind::didFetchChanges: {
       {
+        // A fetch that did not reach its end leaves the last sync where it was.
         std::lock_guard lock(lock_);
-        lastSyncDate_ = syncEngineNow();
+        if (!event.error) lastSyncDate_ = syncEngineNow();
+        noteServerReached(event.error);
       }
       if (auto down = downstream_.lock()) down->fetchFinished(scope);
       report(settledActivity());
@@ -1321,8 +1396,12 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
     case Kind::didSendChanges: {
       bool deferred;
       {
+        // Only a send that reached the server and its end is a sync.
         std::lock_guard lock(lock_);
-        lastSyncDate_ = syncEngineNow();
+        if (event.contactedServer) {
+          if (!event.error) lastSyncDate_ = syncEngineNow();
+          noteServerReached(event.error);
+        }
         sendsInFlight_.erase(&engine);
         deferred = sendKicksDeferred_.erase(&engine) > 0;
       }
@@ -1391,7 +1470,8 @@ void QuendrixSyncEngine::handleFailedSave(const cloud::SyncEvent::FailedRecordSa
     kick();
     return;
   }
-  log("save failed (" + id.name + ") \u2014 " + failed.error.localizedDescription);
+  log("save failed (" + id.name + ") \u2014 " + failed.error.localizedDescription +
+      (failed.error.userInfo.empty() ? std::string() : " (" + failed.error.userInfo + ")"));
   engine.state().removePendingRecordZoneChanges({save});
   if (hooks.onSaveFailed) hooks.onSaveFailed(id, failed.error);
 }

@@ -118,7 +118,9 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   bool hasPrivateEngine() const;
   double periodicFetchInterval() const;
   void setPeriodicFetchInterval(double seconds);
-  cloud::AccountStatus accountStatus();
+  // The account's status; why, when given, takes the error behind a status
+  // other than available (a refused login, a server that did not answer).
+  cloud::AccountStatus accountStatus(std::optional<cloud::CloudError>* why = nullptr);
 
   // Sends.
   void scheduleSendKick();
@@ -223,6 +225,7 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   std::shared_ptr<Delegate> delegate_;
 
   mutable std::mutex lock_;
+  std::mutex startLock_;
   std::shared_ptr<cloud::SyncEngine> privateEngine_, sharedEngine_;
   std::shared_ptr<cloud::CloudClient> privateDatabase_, sharedDatabase_;
   std::map<cloud::RecordID, cloud::Record> conflictBases_;
@@ -233,6 +236,14 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   std::map<const cloud::SyncEngine*, double> sendsInFlight_;
   std::set<const cloud::SyncEngine*> sendKicksDeferred_;
   std::optional<cloud::Date> lastSyncDate_;
+  // The server stopped answering a send or a fetch of this run: its error,
+  // until a send or fetch reaches it again.
+  std::optional<std::string> connectionProblem_;
+  // Notes what a send or fetch met (none: it reached the server); answers
+  // whether it was the connection's failure. Caller holds lock_.
+  bool noteServerReached(const std::optional<cloud::CloudError>& error);
+  // Reports a failed send or fetch: a lost connection as such.
+  void reportFailure(const cloud::CloudError& error);
   bool fetchWanted_ = false;
   bool fetchRequestRunning_ = false;
   bool fetchRerunAfterCurrent_ = false;

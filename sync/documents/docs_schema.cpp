@@ -1,5 +1,7 @@
 #include "sync/documents/docs_schema.h"
 
+#include <climits>
+
 namespace vsync {
 
 namespace {
@@ -108,8 +110,11 @@ std::optional<QDDocumentRecord> QDDocumentRecord::fromRecord(const cloud::Record
   d.name = schemaString(record, F::name);
   d.relativePath = schemaString(record, F::relativePath);
   d.contentType = schemaString(record, F::contentType);
-  if (const auto* n = schemaValue<std::int64_t>(record, F::byteSize)) d.byteSize = *n;
-  else if (const auto* x = schemaValue<double>(record, F::byteSize)) d.byteSize = static_cast<std::int64_t>(*x);
+  // Another device's size: a whole number of bytes, else as if it sent none.
+  std::optional<std::int64_t> size;
+  if (const auto* n = schemaValue<std::int64_t>(record, F::byteSize)) size = cloud::wholeNumber(*n, 0, INT64_MAX);
+  else if (const auto* x = schemaValue<double>(record, F::byteSize)) size = cloud::wholeNumber(*x, 0, INT64_MAX);
+  if (size) d.byteSize = *size;
   d.contentHash = schemaString(record, F::contentHash);
   if (const auto* t = schemaValue<cloud::Date>(record, F::modifiedAt)) d.modifiedAt = *t;
   d.deviceID = schemaString(record, F::deviceID);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "platform/cloud/sha256.h"
 #include "platform/core/files.h"
@@ -176,8 +177,18 @@ std::filesystem::path fileOpsTrash(const std::filesystem::path& file) {
   const auto absolute = std::filesystem::absolute(file, ec);
   std::string stem, ext;
   fileOpsSplit(file, stem, ext);
+  // The name in the trash leaves room for ".trashinfo" after it within the
+  // 255 bytes a folder takes (the info file keeps the whole original path).
+  constexpr std::size_t kTrashNameMax = 255 - std::string_view(".trashinfo").size();
   for (int n = 1; n <= platform::kMaxFreshNameTries; ++n) {
-    const std::string name = n == 1 ? file.filename().string() : fileOpsWithExt(stem + " " + std::to_string(n), ext);
+    const std::string counter = n == 1 ? std::string() : " " + std::to_string(n);
+    // (An extension too long to keep beside a counter goes.)
+    const std::string kept = ext.size() + 1 + 12 < kTrashNameMax ? ext : std::string();
+    const std::size_t room = kTrashNameMax - counter.size() - (kept.empty() ? 0 : kept.size() + 1);
+    const std::string whole = file.filename().string();
+    const std::string name = n == 1 && whole.size() <= kTrashNameMax
+                                 ? whole
+                                 : fileOpsWithExt(fileOpsCut(stem, room) + counter, kept);
     const auto info = trash / "info" / (name + ".trashinfo");
     // The info file is made exclusively first: it claims the name.
     const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

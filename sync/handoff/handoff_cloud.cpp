@@ -118,12 +118,7 @@ std::optional<std::string> VXMHandoffCloud::run(const std::function<std::optiona
 
 std::optional<std::string> VXMHandoffCloud::publish(const VXMHandoffActivity& activity) {
   return run([&](Session& s) -> std::optional<std::string> {
-    auto r = s.exec(
-        "INSERT INTO cloud.handoff_activities (device, device_name, activity_type, title, user_info, streams, "
-        "updated_at) VALUES ($1, $2, $3, $4, $5::jsonb, $6::boolean, clock_timestamp()) "
-        "ON CONFLICT (owner, device) DO UPDATE SET device_name = EXCLUDED.device_name, "
-        "activity_type = EXCLUDED.activity_type, title = EXCLUDED.title, user_info = EXCLUDED.user_info, "
-        "streams = EXCLUDED.streams, updated_at = EXCLUDED.updated_at",
+    auto r = s.exec("SELECT cloud.handoff_publish($1, $2, $3, $4, $5::jsonb, $6::boolean)",
         {device_, deviceName_, activity.type, activity.title, VXMHandoffRules::encodeUserInfo(activity.userInfo),
          activity.supportsContinuationStreams ? "true" : "false"});
     if (!r.ok()) return r.error();
@@ -133,7 +128,7 @@ std::optional<std::string> VXMHandoffCloud::publish(const VXMHandoffActivity& ac
 
 std::optional<std::string> VXMHandoffCloud::resign() {
   return run([&](Session& s) -> std::optional<std::string> {
-    auto r = s.exec("DELETE FROM cloud.handoff_activities WHERE device = $1", {device_});
+    auto r = s.exec("SELECT cloud.handoff_resign($1)", {device_});
     if (!r.ok()) return r.error();
     return std::nullopt;
   });
@@ -176,7 +171,7 @@ std::optional<VXMHandoffCloud::Offer> VXMHandoffCloud::offerOf(const std::string
 std::optional<std::string> VXMHandoffCloud::requestStream(const std::string& publisher, std::string* error) {
   const std::string id = handoffStreamId();
   auto failed = run([&](Session& s) -> std::optional<std::string> {
-    auto r = s.exec("INSERT INTO cloud.handoff_streams (stream, publisher, requester) VALUES ($1, $2, $3)",
+    auto r = s.exec("SELECT cloud.handoff_request($1, $2, $3)",
                     {id, publisher, device_});
     if (!r.ok()) return r.error();
     return std::nullopt;
@@ -191,9 +186,7 @@ std::optional<std::string> VXMHandoffCloud::requestStream(const std::string& pub
 std::vector<std::string> VXMHandoffCloud::takeRequests(std::string* error) {
   std::vector<std::string> out;
   auto failed = run([&](Session& s) -> std::optional<std::string> {
-    auto r = s.exec(
-        "UPDATE cloud.handoff_streams SET claimed = true WHERE publisher = $1 AND NOT claimed RETURNING stream",
-        {device_});
+    auto r = s.exec("SELECT cloud.handoff_take_requests($1)", {device_});
     if (!r.ok()) return r.error();
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
     return std::nullopt;
@@ -215,7 +208,7 @@ class HandoffCloudSink : public VXMHandoffStreamSink {
   }
   bool append(std::int64_t sequence, std::string_view chunk) override {
     return !run_([&](VXMHandoffCloud::Session& s) -> std::optional<std::string> {
-      auto r = s.exec("INSERT INTO cloud.handoff_chunks (stream, seq, bytes) VALUES ($1, $2::bigint, $3)",
+      auto r = s.exec("SELECT cloud.handoff_append($1, $2::bigint, $3::bytea)",
                       {stream_, std::to_string(sequence), std::string(chunk)}, {false, false, true});
       if (!r.ok()) return r.error();
       return std::nullopt;
@@ -236,7 +229,7 @@ class HandoffCloudSource : public VXMHandoffStreamSource {
   HandoffCloudSource(Run run, std::string stream) : run_(std::move(run)), stream_(std::move(stream)) {}
   ~HandoffCloudSource() override {
     run_([&](VXMHandoffCloud::Session& s) -> std::optional<std::string> {
-      s.exec("DELETE FROM cloud.handoff_streams WHERE stream = $1", {stream_});
+      s.exec("SELECT cloud.handoff_close($1)", {stream_});
       return std::nullopt;
     });
   }

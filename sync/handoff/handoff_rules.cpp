@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -160,6 +161,7 @@ std::optional<VXMHandoffUserInfo> VXMHandoffRules::decodeUserInfo(std::string_vi
   for (const auto& [key, v] : o.items()) {
     if (v.is_string()) out[key] = v.get<std::string>();
     else if (v.is_boolean()) out[key] = v.get<bool>();
+    else if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) continue;
     else if (v.is_number_integer()) out[key] = v.get<std::int64_t>();
     else if (v.is_object() && v.size() == 1 && v.contains("bytes") && v["bytes"].is_string()) {
       bool ok = false;
@@ -399,7 +401,9 @@ VXMHandoffPayload VXMHandoffPayload::read(const VXMHandoffActivity& activity) {
   if (const auto* v = get("vxm_name"); v && std::holds_alternative<std::string>(*v)) p.name = std::get<std::string>(*v);
   else p.name = activity.title;
   if (const auto* v = get("vxm_dirty"); v && std::holds_alternative<bool>(*v)) p.dirty = std::get<bool>(*v);
-  if (const auto* v = get("vxm_page"); v && std::holds_alternative<std::int64_t>(*v) && std::get<std::int64_t>(*v) >= 0)
+  // A page index another device sent: from 0 up to kMaxHandoffPage, else none.
+  if (const auto* v = get("vxm_page"); v && std::holds_alternative<std::int64_t>(*v) &&
+                                        std::get<std::int64_t>(*v) >= 0 && std::get<std::int64_t>(*v) <= kMaxHandoffPage)
     p.page = std::get<std::int64_t>(*v);
   if (const auto* v = get(kHandoffDocumentURLKey); v && std::holds_alternative<VXMHandoffURL>(*v))
     p.url = std::get<VXMHandoffURL>(*v).url;

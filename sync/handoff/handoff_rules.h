@@ -114,6 +114,9 @@ class VXMHandoff {
 
 // ---- receiving ------------------------------------------------------------------
 
+// The largest page index a payload takes (a page past any document's last).
+inline constexpr std::int64_t kMaxHandoffPage = 1 << 30;
+
 struct VXMHandoffPayload {
   std::string name;
   std::optional<std::string> url;

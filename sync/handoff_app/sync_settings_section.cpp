@@ -159,9 +159,10 @@ void VXMQuendrixSyncSettingsSection::observe() {
   if (observed_ == sync) return;
   observed_ = sync;
   auto again = [this] { update(); };
+  // (The documents too: the status line says how many wait to upload.)
   for (auto signal : {&VXMQuendrixSync::isReadyChanged, &VXMQuendrixSync::activityChanged,
                       &VXMQuendrixSync::quotaExceededChanged, &VXMQuendrixSync::syncAllChanged,
-                      &VXMQuendrixSync::generalErrorChanged})
+                      &VXMQuendrixSync::generalErrorChanged, &VXMQuendrixSync::documentsChanged})
     connect(sync, signal, this, again);
 }
 

@@ -53,6 +53,7 @@ QuendrixDocumentSync::QuendrixDocumentSync(Options& o) {
   }
   appKey_ = o.appKey;
   platform_ = o.platform;
+  watchesFolder_ = o.watchesFolder;
   storeURL_ = o.storeURL;
   documentsDirectory_ = std::filesystem::absolute(o.documentsDirectory).lexically_normal();
   if (documentsDirectory_.has_filename() == false && documentsDirectory_.has_parent_path())
@@ -116,6 +117,9 @@ std::shared_ptr<QuendrixDocumentSync> QuendrixDocumentSync::make(Options options
   c.logPrefix = "\u2601\uFE0F QuendrixSync[" + self->appKey_ + "]";
   c.log = self->log_;
   c.cloud = options.cloud;
+  // The engine's fetches land their assets (the thumbnails) in the incoming
+  // folder, which every start empties, never in the process's current folder.
+  if (c.cloud.settings.assetFolder.empty()) c.cloud.settings.assetFolder = self->incomingDirectory_;
   self->engine_ = QuendrixSyncEngine::make(c, std::weak_ptr<SyncRecordSource>(self),
                                            std::weak_ptr<SyncDownstreamApplying>(self), self->store_);
   // Downloads the synchroniser decides on itself run in the background.
@@ -171,6 +175,11 @@ void QuendrixDocumentSync::setDownloadStarter(std::function<void(const UUID&)> s
 void QuendrixDocumentSync::setOutboxCopyHook(std::function<void(const Path&)> hook) {
   std::lock_guard lock(stateLock);
   outboxCopyHook_ = std::move(hook);
+}
+
+void QuendrixDocumentSync::setInstallHook(std::function<void(const Path&)> hook) {
+  std::lock_guard lock(stateLock);
+  installHook_ = std::move(hook);
 }
 
 void QuendrixDocumentSync::requestDownload(const UUID& id) {
@@ -325,7 +334,7 @@ std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, cons
   const std::string stem = p.filename().stem().string();
   const std::string parent = p.parent_path().string();
   for (long long n = 2;; ++n) {
-    std::string candidate = stem + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+    std::string candidate = QuendrixPathRules::numberedName(stem, n, ext);
     if (!parent.empty()) candidate = parent + "/" + candidate;
     if (isRelativePathFree(candidate, id)) return candidate;
   }
@@ -541,7 +550,32 @@ bool QuendrixDocumentSync::isQuotaPaused() const { return engine_->isQuotaPaused
 SyncActivity QuendrixDocumentSync::startReturningActivity() {
   const SyncActivity activity = engine_->start();
   if (engine_->hasPrivateEngine()) onWorkAndWait("startReturningActivity", [this] { recoverAfterStart(); });
+  startWatchingFolder();
   return activity;
+}
+
+void QuendrixDocumentSync::startWatchingFolder() {
+  std::lock_guard lock(stateLock);
+  if (!watchesFolder_ || watcher_) return;
+  std::weak_ptr<QuendrixDocumentSync> weak = weak_from_this();
+  watcher_ = std::make_unique<QuendrixFolderWatcher>(documentsDirectory_, [weak] {
+    auto self = weak.lock();
+    // One scan waits at a time: changes made while it waits are in it.
+    if (!self || self->watchedScanQueued_.exchange(true)) return;
+    self->postWork([raw = self.get()] {
+      raw->watchedScanQueued_ = false;
+      raw->scanLocalChanges();
+    });
+  });
+  if (!watcher_->watching()) {
+    logLine("the folder cannot be watched (inotify) \u2014 it is scanned at start and on request only");
+    watcher_.reset();
+  }
+}
+
+bool QuendrixDocumentSync::isWatchingFolder() {
+  std::lock_guard lock(stateLock);
+  return watcher_ != nullptr;
 }
 
 SyncActivity QuendrixDocumentSync::start() {
@@ -562,7 +596,15 @@ void QuendrixDocumentSync::syncNow() {
   onWorkAndWait("syncNow", [] {});
 }
 
-void QuendrixDocumentSync::stop() { engine_->stop(); }
+void QuendrixDocumentSync::stop() {
+  std::unique_ptr<QuendrixFolderWatcher> watcher;
+  {
+    std::lock_guard lock(stateLock);
+    watcher = std::move(watcher_);
+  }
+  watcher.reset();
+  engine_->stop();
+}
 
 void QuendrixDocumentSync::recoverAfterStart() {
   for (const auto& s : readMetaList("schemaGateDeferred")) {
@@ -592,6 +634,13 @@ void QuendrixDocumentSync::recoverAfterStart() {
       if (!row.enrolled || row.bytesState != QuendrixDocumentStore::BytesState::cloudOnly || row.fileModifiedAt)
         continue;
       if (row.byteSize > autoDownloadThreshold()) continue;
+      if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) continue;
+      requestDownload(row.docID);
+    }
+    // A newer version an earlier run could not install (a full disk, a
+    // lost connection) is fetched again.
+    for (const auto& row : store_->allRows()) {
+      if (row.bytesState != QuendrixDocumentStore::BytesState::local || !wantsRemoteBytes(row)) continue;
       if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) continue;
       requestDownload(row.docID);
     }

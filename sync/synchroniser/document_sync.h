@@ -43,6 +43,7 @@
 #include "sync/documents/docs_schema.h"
 #include "sync/documents/document_store.h"
 #include "sync/synchroniser/document_values.h"
+#include "sync/synchroniser/folder_watcher.h"
 
 namespace vsync {
 
@@ -126,6 +127,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
     SyncCloud cloud;          // where the engine's container is
     std::function<std::string(const Path&)> contentTypeProvider;  // none: the built-in table
     std::function<void(const std::string&)> log;
+    // Watch the folder once started (inotify): copies, edits and deletions
+    // made outside the application are scanned within seconds.
+    bool watchesFolder = false;
   };
 
   struct ScannedFile {
@@ -136,7 +140,6 @@ class QuendrixDocumentSync : public SyncRecordSource,
   };
 
   struct StagedDocument {
-    UUID token;
     QDDocumentRecord record;
     std::set<std::string> serverKeptFields;
   };
@@ -165,6 +168,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
     std::mutex mu;
     bool cancelled = false;
     bool reportFailure = false;  // a background caller waits for it
+    std::int64_t neededBytes = 0;  // the version's size, once known
     cloud::OperationHandle operation;
     bool isCancelled() {
       std::lock_guard lock(mu);
@@ -259,6 +263,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // before its size and time are read again (on `work`); none by default. A
   // test writes the file there to tear a copy for certain.
   void setOutboxCopyHook(std::function<void(const Path&)> hook);
+  // Called with the document's file right before a fetched version is
+  // installed there (on `work`); none by default. What it throws is the
+  // install's failure: a test makes the disk full for certain.
+  void setInstallHook(std::function<void(const Path&)> hook);
 
   // ---- the way down ------------------------------------------------------------
   // Brings the document's bytes here and answers its file; every caller of one
@@ -273,6 +281,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // The user's answer to held remote deletions; both return at once.
   void applyHeldRemoteDeletions();
   void keepHeldRemoteDeletions();
+
+  // A document record from another device, decoded, with the texts it shows
+  // (its name, its device's name) rid of control characters and
+  // bidirectional controls.
+  static std::optional<QDDocumentRecord> receivedRecord(const cloud::Record& record);
 
   // The engine's downstream (its threads).
   void applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope scope) override;
@@ -352,7 +365,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Staging.
   void queuePendingSends(Row row);
   void dropStagedRecords(const UUID& id);  // caller holds stateLock
-  std::pair<std::optional<StagedDocument>, bool> takeStagedAfterSave(const UUID& id);  // caller holds stateLock
+  // The staging a saved record settles, or none and whether a newer one waits.
+  std::pair<std::optional<StagedDocument>, bool> takeStagedAfterSave(const UUID& id,
+                                                                     const cloud::Record& saved);  // caller holds stateLock
   QDDocumentRecord documentRecord(const Row& row, bool includeThumbnail) const;
   std::set<std::string> serverKeptFields(const Row& row) const;
   std::optional<Path> prepareOutboxCopy(Row& row);
@@ -382,6 +397,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // symbolic links of its folders are followed.
   bool remotePathInside(const std::string& relativePath) const;
   std::optional<std::string> sanitizedRemotePath(const QDDocumentRecord& record) const;
+  // Whether the file filter lets a file at this relative path in (true
+  // without a filter): received records of other kinds are refused.
+  bool opensKindOf(const std::string& relativePath);
 
   // Send conflicts (on `work`).
   void reapplyServerRecord(const QDDocumentRecord& record);
@@ -416,6 +434,23 @@ class QuendrixDocumentSync : public SyncRecordSource,
   void finishDownload(const UUID& id, const UUID& token);  // caller holds stateLock
   void downloadCancelled(const UUID& id);
   void fetchWaitingRemoteChange(const UUID& id);
+  // Downloads that failed (a full disk, a lost connection) are tried again:
+  // at the next start, and after each fetch and scan once their wait is over
+  // (none after the first failure, then from 1 minute doubling to 1 hour)
+  // and, when the disk lacked the room, once it has the version's size
+  // free again. On `work`.
+  void retryFailedDownloads();
+  // Whether the row still wants bytes from the cloud: a newer version waits
+  // (and no unsaved edits hold it), or a cloud-only document whose download
+  // was not cancelled.
+  bool wantsRemoteBytes(const Row& row);
+  struct FailedDownload {
+    int failures = 0;
+    std::chrono::steady_clock::time_point at;
+    std::int64_t neededBytes = 0;
+    bool lackedSpace = false;
+  };
+  std::map<UUID, FailedDownload> failedDownloads();
   std::optional<Row> storedRow(const UUID& id);
   FetchedVersion fetchRemoteVersion(const UUID& id, const std::shared_ptr<DownloadControl>& control);
   Path installFetchedVersion(const FetchedVersion& version, const UUID& id);
@@ -481,7 +516,6 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::int64_t autoDownloadThreshold_ = defaultAutoDownloadThreshold;
   std::function<bool(const Path&)> fileFilter_;
   std::map<UUID, StagedDocument> stagedDocuments_;
-  std::map<UUID, UUID> handedOutDocuments_;
   std::map<UUID, QDDocumentBytesRecord> stagedBytes_;
   std::set<UUID> dirtyDocuments_;
   std::map<UUID, double> downloadFractions_;
@@ -491,11 +525,19 @@ class QuendrixDocumentSync : public SyncRecordSource,
   bool quotaAnnounced_ = false;
   std::function<void(const UUID&)> downloadStarter_;
   std::function<void(const Path&)> outboxCopyHook_;
+  std::function<void(const Path&)> installHook_;
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;
 
   std::map<UUID, DownloadEntry> downloadTasks_;
+  std::map<UUID, FailedDownload> failedDownloads_;
+  // Downloads run a few at a time on threads of their own (a folder of a
+  // thousand new documents is not a thousand threads); one a caller waits
+  // for goes before those started in the background.
+  struct DownloadRunner;
+  std::shared_ptr<DownloadRunner> downloadRunner_;
+  static constexpr std::size_t kDownloadsAtOnce = 3;
   std::shared_ptr<cloud::CloudClient> fetchClient_;
   std::shared_ptr<cloud::CloudClient> fetchClient();
   std::atomic<long long> versionFetches_{0}, existenceQueries_{0};
@@ -507,6 +549,17 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Last, so that they end (running what is queued) before the rest goes.
   std::unique_ptr<platform::SerialQueue> callbacks_;
   std::unique_ptr<platform::SerialQueue> work_;
+
+  // The folder's watcher (once started, when asked for), after the queues so
+  // that it stops first; guarded by stateLock.
+  bool watchesFolder_ = false;
+  std::unique_ptr<QuendrixFolderWatcher> watcher_;
+  std::atomic<bool> watchedScanQueued_{false};
+  void startWatchingFolder();
+
+ public:
+  // Whether the folder is watched now (tests).
+  bool isWatchingFolder();
 };
 
 }  // namespace vsync

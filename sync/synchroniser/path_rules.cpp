@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -15,11 +16,19 @@ namespace vsync {
 
 namespace {
 
-bool pathRulesHasControl(std::string_view piece) {
-  return std::any_of(piece.begin(), piece.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c == 0x7f;
-  });
+// The length of the UTF-8 sequence that starts text[at] when it is a control
+// character (C0, DEL, C1) or a bidirectional control (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069: the marks, embeddings,
+// overrides and isolates that can make a name read as another); else 0.
+std::size_t pathRulesControlAt(std::string_view text, std::size_t at) {
+  const auto b = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+  const unsigned c = b(0);
+  if (c < 0x20 || c == 0x7f) return 1;
+  if (c == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) return 2;
+  if (c == 0xD8 && b(1) == 0x9C) return 2;  // U+061C
+  if (c == 0xE2 && b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) return 3;
+  if (c == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) return 3;
+  return 0;
 }
 
 // The longest prefix of text of at most limit bytes that ends on a character
@@ -35,6 +44,19 @@ constexpr std::size_t kPathRulesNameMax = 255;
 
 }  // namespace
 
+std::string QuendrixPathRules::withoutControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = pathRulesControlAt(text, i)) {
+      i += n;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
 std::string QuendrixPathRules::fitFileName(std::string name) {
   if (name.size() <= kPathRulesNameMax) return name;
   const auto dot = name.rfind('.');
@@ -43,30 +65,43 @@ std::string QuendrixPathRules::fitFileName(std::string name) {
   return pathRulesCut(base, kPathRulesNameMax - ext.size()) + ext;
 }
 
+std::string QuendrixPathRules::numberedName(const std::string& stem, long long number, const std::string& ext) {
+  const std::string suffix = " " + std::to_string(number) + (ext.empty() ? "" : "." + ext);
+  if (suffix.size() >= kPathRulesNameMax) return pathRulesCut(suffix.substr(1), kPathRulesNameMax);
+  return pathRulesCut(stem, kPathRulesNameMax - suffix.size()) + suffix;
+}
+
 std::string QuendrixPathRules::sanitizedRelativePath(std::string_view path, std::string_view fallbackName) {
-  std::vector<std::string> kept;
+  // A usable piece: not empty, not hidden (".", ".." included) once its
+  // control characters are gone.
+  auto usable = [](const std::string& piece) { return !piece.empty() && piece[0] != '.'; };
+  std::vector<std::string> pieces;
   std::size_t start = 0;
   while (start <= path.size()) {
     auto slash = path.find('/', start);
     if (slash == std::string_view::npos) slash = path.size();
-    const auto piece = path.substr(start, slash - start);
-    if (!piece.empty() && piece[0] != '.' && !pathRulesHasControl(piece)) kept.push_back(fitFileName(std::string(piece)));
+    if (slash > start) pieces.push_back(withoutControls(path.substr(start, slash - start)));
     start = slash + 1;
   }
-  if (!kept.empty()) {
-    std::string out;
-    for (const auto& p : kept) out += (out.empty() ? "" : "/") + p;
-    return out;
+  // The last piece names the file; the others are its folders.
+  std::string file = pieces.empty() ? std::string() : pieces.back();
+  if (!pieces.empty()) pieces.pop_back();
+  std::string out;
+  for (const auto& folder : pieces)
+    if (usable(folder)) out += fitFileName(folder) + "/";
+  if (!usable(file)) {
+    // The fallback in its place, with the extension the received name had.
+    // (A name that is all extension, ".pdf", gives that extension.)
+    std::string ext = std::filesystem::path(file).extension().string();
+    if (ext.empty() && file.size() > 1 && file.size() <= 32 && file[0] == '.' && file.find('.', 1) == std::string::npos)
+      ext = file;
+    std::string fallback = withoutControls(fallbackName);
+    std::replace(fallback.begin(), fallback.end(), '/', '-');
+    if (!usable(fallback)) fallback = "Document";
+    if (!ext.empty() && std::filesystem::path(fallback).extension().string() != ext) fallback += ext;
+    file = fallback;
   }
-  std::string fallback;
-  for (char ch : fallbackName) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '/') fallback += '-';
-    else if (c >= 0x20 && c != 0x7f) fallback += ch;
-  }
-  fallback = fitFileName(fallback);
-  if (fallback.empty() || fallback == "." || fallback == "..") return "Document";
-  return fallback;
+  return out + fitFileName(file);
 }
 
 std::string QuendrixPathRules::defaultContentType(const std::filesystem::path& file) {

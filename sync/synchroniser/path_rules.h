@@ -16,14 +16,23 @@
 namespace vsync {
 
 struct QuendrixPathRules {
-  // Pieces of path that are empty, hidden (".", ".." included) or hold a
-  // control character are dropped; a piece longer than 255 bytes is cut at a
-  // character boundary keeping its extension. Without pieces: the fallback
-  // with "/" as "-" (cut alike), else "Document".
+  // A path another device sent, made safe: control characters (C0, DEL, C1)
+  // and bidirectional controls are taken out of every piece; folder pieces
+  // that are then empty or hidden (".", ".." included) are dropped; a piece
+  // longer than 255 bytes is cut at a character boundary keeping its
+  // extension. The last piece is the file's name: when it is unusable, the
+  // fallback takes its place (its controls gone, "/" as "-", else
+  // "Document"), with the received name's extension.
   static std::string sanitizedRelativePath(std::string_view path, std::string_view fallbackName);
   // One file name cut to at most 255 bytes, its extension kept, never inside
   // a UTF-8 sequence.
   static std::string fitFileName(std::string name);
+  // "<stem> <number>.<ext>" within 255 bytes: the stem is cut (at a
+  // character boundary), never the number or the extension.
+  static std::string numberedName(const std::string& stem, long long number, const std::string& ext);
+  // Text without its control characters and bidirectional controls (names
+  // and device names from elsewhere, before they are shown or used).
+  static std::string withoutControls(std::string_view text);
 
   // The uniform type of a file by its extension, lower-cased; "" when unknown.
   static std::string defaultContentType(const std::filesystem::path& file);

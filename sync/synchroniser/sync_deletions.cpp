@@ -291,7 +291,6 @@ void QuendrixDocumentSync::handleZoneDeletion(cloud::ZoneDeletionReason reason) 
   {
     std::lock_guard lock(stateLock);
     stagedDocuments_.clear();
-    handedOutDocuments_.clear();
     stagedBytes_.clear();
   }
   std::vector<Row> rows;

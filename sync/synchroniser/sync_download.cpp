@@ -10,11 +10,15 @@
 // else takes the conflict road, so no edit is overwritten.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -98,8 +102,7 @@ struct SyncDownloadMarks {
 // A whole copy under a hidden name beside target, already marked.
 std::filesystem::path syncDownloadStage(const std::filesystem::path& from, const std::filesystem::path& target,
                                         const SyncDownloadMarks& marks) {
-  const auto temp = target.parent_path() / ("." + target.filename().string() + ".incoming-" +
-                                            UUID::random().uuidString().substr(0, 8));
+  const auto temp = target.parent_path() / AtomicInstall::temporaryName(target.filename().string());
   AtomicInstall::install(from, temp);
   if (marks.date) syncDownloadSetDate(temp, *marks.date);
   if (marks.tag) QuendrixDocumentTag::write(*marks.tag, temp);
@@ -139,6 +142,23 @@ bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std
   return true;
 }
 
+// Whether a failure was the disk's lack of room (or of the user's quota).
+bool syncDownloadLackedSpace(const std::exception& e) {
+  std::error_code code;
+  if (const auto* f = dynamic_cast<const FileOpError*>(&e)) code = f->code();
+  else if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) code = fs->code();
+  else if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) code = sys->code();
+  return code == std::errc::no_space_on_device || code.value() == EDQUOT;
+}
+
+// The bytes an unprivileged writer may still put on the file system of path.
+std::int64_t syncDownloadFreeBytes(const std::filesystem::path& path) {
+  struct statvfs fs{};
+  if (::statvfs(path.c_str(), &fs) != 0) return 0;
+  const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
+
 }  // namespace
 
 void QuendrixDocumentSync::FetchedVersion::discard() const {
@@ -175,11 +195,60 @@ void QuendrixDocumentSync::downloadInBackground(const UUID& id) {
   downloadTask(id, true);
 }
 
+struct QuendrixDocumentSync::DownloadRunner {
+  struct Job {
+    UUID id;
+    std::function<void()> run;
+  };
+  std::mutex mu;
+  std::deque<Job> waiting;
+  std::size_t threads = 0;
+
+  // Queues a job (first when a caller waits for it) and starts a thread for
+  // it while fewer than the most run.
+  static void add(const std::shared_ptr<DownloadRunner>& r, Job job, bool first) {
+    {
+      std::lock_guard lock(r->mu);
+      if (first) r->waiting.push_front(std::move(job));
+      else r->waiting.push_back(std::move(job));
+      if (r->threads >= kDownloadsAtOnce) return;
+      ++r->threads;
+    }
+    std::thread([r] {
+      for (;;) {
+        Job next;
+        {
+          std::lock_guard lock(r->mu);
+          if (r->waiting.empty()) {
+            --r->threads;
+            return;
+          }
+          next = std::move(r->waiting.front());
+          r->waiting.pop_front();
+        }
+        next.run();
+      }
+    }).detach();
+  }
+  // A caller now waits for a queued job: it goes first.
+  void promote(const UUID& id) {
+    std::lock_guard lock(mu);
+    auto it = std::find_if(waiting.begin(), waiting.end(), [&](const Job& j) { return j.id == id; });
+    if (it == waiting.end() || it == waiting.begin()) return;
+    Job job = std::move(*it);
+    waiting.erase(it);
+    waiting.push_front(std::move(job));
+  }
+};
+
 std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTask(const UUID& id, bool background) {
+  if (!downloadRunner_) downloadRunner_ = std::make_shared<DownloadRunner>();
   if (auto it = downloadTasks_.find(id); it != downloadTasks_.end()) {
     if (background) {
       std::lock_guard c(it->second.control->mu);
       it->second.control->reportFailure = true;
+    } else {
+      downloadRunner_->promote(id);
     }
     return it->second.result;
   }
@@ -190,9 +259,11 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
   auto promise = std::make_shared<std::promise<Path>>();
   entry.result = promise->get_future().share();
   downloadTasks_[id] = entry;
-  std::thread([self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
-    self->runDownload(id, token, control, promise);
-  }).detach();
+  DownloadRunner::add(downloadRunner_,
+                      {id, [self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
+                         self->runDownload(id, token, control, promise);
+                       }},
+                      !background);
   return entry.result;
 }
 
@@ -217,19 +288,75 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
     promise->set_exception(std::current_exception());
   } catch (const std::exception& e) {
     bool report;
+    std::int64_t needed;
     {
       std::lock_guard c(control->mu);
       report = control->reportFailure;
+      needed = control->neededBytes;
     }
     if (report) {
       logLine("download of " + id.uuidString() + " failed \u2014 " + e.what());
       emitChange(QuendrixDocumentChange::downloadFailed(id, e.what()));
     }
+    // What the cloud holds answers the same next time (the bytes are gone or
+    // do not match their hash): only a new record brings another try.
+    const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
+    const bool lasting = known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
     {
       std::lock_guard lock(stateLock);
       finishDownload(id, token);
+      if (!lasting) {
+        FailedDownload& failed = failedDownloads_[id];
+        ++failed.failures;
+        failed.at = std::chrono::steady_clock::now();
+        failed.neededBytes = needed;
+        failed.lackedSpace = syncDownloadLackedSpace(e);
+      }
     }
     promise->set_exception(std::current_exception());
+  }
+}
+
+std::map<UUID, QuendrixDocumentSync::FailedDownload> QuendrixDocumentSync::failedDownloads() {
+  std::lock_guard lock(stateLock);
+  return failedDownloads_;
+}
+
+bool QuendrixDocumentSync::wantsRemoteBytes(const Row& row) {
+  if (!row.enrolled) return false;
+  if (row.bytesState == SyncDownloadBS::cloudOnly) return !row.fileModifiedAt;
+  if (row.remoteHash.empty() || row.remoteHash == row.syncedHash || row.remoteHash == row.contentHash) return false;
+  std::lock_guard lock(stateLock);
+  return dirtyDocuments_.count(row.docID) == 0;
+}
+
+void QuendrixDocumentSync::retryFailedDownloads() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<UUID> due;
+  for (const auto& [id, failed] : failedDownloads()) {
+    const auto row = storedRow(id);
+    if (!row || !wantsRemoteBytes(*row)) {
+      std::lock_guard lock(stateLock);
+      failedDownloads_.erase(id);
+      continue;
+    }
+    if (isDownloading(id)) continue;
+    if (failed.failures >= 2) {
+      const auto wait = std::chrono::seconds(std::min<long long>(3600, 60LL << std::min(failed.failures - 2, 6)));
+      if (now - failed.at < wait) continue;
+    }
+    if (failed.lackedSpace) {
+      // The version lands in the incoming folder first, then beside its
+      // place: both want its size free (and a little more).
+      const std::int64_t want = std::max<std::int64_t>(failed.neededBytes, 0) + (1 << 20);
+      if (syncDownloadFreeBytes(documentsDirectory_) < want || syncDownloadFreeBytes(incomingDirectory_) < want)
+        continue;
+    }
+    due.push_back(id);
+  }
+  for (const UUID& id : due) {
+    logLine("trying the download of " + id.uuidString() + " again");
+    requestDownload(id);
   }
 }
 
@@ -238,6 +365,7 @@ void QuendrixDocumentSync::finishDownload(const UUID& id, const UUID& token) {
   if (it == downloadTasks_.end() || it->second.token != token) return;
   downloadTasks_.erase(it);
   downloadFractions_.erase(id);
+  failedDownloads_.erase(id);
 }
 
 void QuendrixDocumentSync::cancelDownload(const UUID& id) {
@@ -280,7 +408,17 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
   }
   emitChange(QuendrixDocumentChange::downloadProgress(id, 0));
   emitChange(QuendrixDocumentChange::listChanged());
+  {
+    std::lock_guard c(control->mu);
+    control->neededBytes = row->byteSize;
+  }
   FetchedVersion version = fetchRemoteVersion(id, control);
+  {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(version.file, ec);
+    std::lock_guard c(control->mu);
+    if (!ec) control->neededBytes = static_cast<std::int64_t>(size);
+  }
   auto discard = [&version] {
     try {
       version.discard();
@@ -391,7 +529,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     } catch (const std::exception&) {
     }
     if (!isBytes) {
-      auto parsed = QDDocumentRecord::fromRecord(*record);
+      auto parsed = receivedRecord(*record);
       std::lock_guard lock(box->lock);
       box->document = std::move(parsed);
       return;
@@ -494,6 +632,12 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const Fet
   auto found = store_->row(id);
   if (!found) throw QuendrixDocumentSyncError::unknownDocument(id);
   Row row = *found;
+  std::function<void(const Path&)> hook;
+  {
+    std::lock_guard lock(stateLock);
+    hook = installHook_;
+  }
+  if (hook) hook(fileURL(row));
   if (version.document) {
     const auto& d = *version.document;
     row.remoteModifiedAt = d.modifiedAt;

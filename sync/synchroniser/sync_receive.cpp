@@ -36,19 +36,46 @@ bool syncReceiveExists(const std::filesystem::path& p) {
 
 // ---- the downstream ----------------------------------------------------------------
 
+std::optional<QDDocumentRecord> QuendrixDocumentSync::receivedRecord(const cloud::Record& record) {
+  auto decoded = QDDocumentRecord::fromRecord(record);
+  if (!decoded) return std::nullopt;
+  decoded->name = QuendrixPathRules::withoutControls(decoded->name);
+  decoded->deviceName = QuendrixPathRules::withoutControls(decoded->deviceName);
+  return decoded;
+}
+
 void QuendrixDocumentSync::applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope scope) {
+  // The fetched assets' files are ours (the client made them for this
+  // fetch): the thumbnail is taken under a name of its own, and every asset
+  // file goes once the records are read.
+  struct Taken {
+    std::vector<Path> files;
+    ~Taken() {
+      std::error_code ec;
+      for (const auto& f : files) std::filesystem::remove(f, ec);
+    }
+  } taken;
+  for (const auto& record : records)
+    for (const auto& [key, value] : record.values())
+      if (const auto* a = std::get_if<cloud::Asset>(&value); a && !a->fileURL.empty()) taken.files.push_back(a->fileURL);
   if (scope != cloud::DatabaseScope::privateScope) return;
   std::vector<FetchedPair> batch;
   for (const auto& record : records) {
     if (record.recordID().zone != metadataZoneID_) continue;
-    auto decoded = QDDocumentRecord::fromRecord(record);
+    auto decoded = receivedRecord(record);
     if (!decoded) continue;
     std::optional<Path> thumb;
     if (decoded->thumb && !decoded->thumb->fileURL.empty()) {
       const Path copy = incomingDirectory_ / (decoded->id.uuidString() + "-thumb-" +
                                               UUID::random().uuidString().substr(0, 8) + ".png");
       std::error_code ec;
-      if (std::filesystem::copy_file(decoded->thumb->fileURL, copy, ec) && !ec) thumb = copy;
+      std::filesystem::rename(decoded->thumb->fileURL, copy, ec);
+      if (ec) {
+        ec.clear();
+        if (std::filesystem::copy_file(decoded->thumb->fileURL, copy, ec) && !ec) thumb = copy;
+      } else {
+        thumb = copy;
+      }
     }
     decoded->thumb.reset();
     batch.emplace_back(std::move(*decoded), std::move(thumb));
@@ -84,7 +111,7 @@ SyncConflictResolution QuendrixDocumentSync::resolveConflict(const SyncSaveConfl
   }
   const auto& changed = std::get<SyncSaveConflict::ServerRecordChanged>(conflict.value);
   if (!changed.serverRecord) return SyncConflictResolution::drop;
-  if (auto decoded = QDDocumentRecord::fromRecord(*changed.serverRecord)) {
+  if (auto decoded = receivedRecord(*changed.serverRecord)) {
     decoded->thumb.reset();
     postWork([this, r = std::move(*decoded)] { reapplyServerRecord(r); });
   } else if (auto id = syncReceiveDocID(changed.serverRecord->recordID().name, "bytes-")) {
@@ -103,6 +130,7 @@ void QuendrixDocumentSync::fetchFinished(cloud::DatabaseScope scope) {
 
 void QuendrixDocumentSync::afterFetchFinished() {
   applyIncomingRemoteDeletions();
+  retryFailedDownloads();
   if (reconciliationDue_.exchange(false)) {
     ++reconciliationsStarted_;  // counted first: it is no longer due from here on
     reconcileAfterFetch();
@@ -228,8 +256,19 @@ void QuendrixDocumentSync::applyFetchedRecord(const QDDocumentRecord& record, co
   autoDownloadIfSmall(row);
 }
 
+bool QuendrixDocumentSync::opensKindOf(const std::string& relativePath) {
+  const auto filter = fileFilter();
+  return !filter || filter(documentsDirectory_ / relativePath);
+}
+
 void QuendrixDocumentSync::insertRemoteDocument(const QDDocumentRecord& record) {
   const std::string P = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
+  if (!opensKindOf(P)) {
+    // A file of a kind this application does not open never comes here.
+    logLine("\u00AB" + record.name + "\u00BB from " + record.deviceName + " not taken: " +
+            Path(P).filename().string() + " is not a kind of file this application opens");
+    return;
+  }
   Row row;
   row.docID = record.id;
   row.relativePath = P;
@@ -335,6 +374,11 @@ void QuendrixDocumentSync::applyRemoteName(Row& row, const QDDocumentRecord& rec
     return;
   }
   if (R == C) return;
+  if (!opensKindOf(R)) {
+    logLine("\u00AB" + row.name + "\u00BB: rename to " + R + " from " + record.deviceName +
+            " not applied (not a kind of file this application opens) \u2014 kept as " + row.relativePath);
+    return;
+  }
   if (row.pendingMask & Pending::rename) {
     logLine("\u00AB" + row.name + "\u00BB: rename to " + R + " from " + record.deviceName +
             " not applied (renamed here, ours goes up)");

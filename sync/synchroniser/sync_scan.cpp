@@ -253,6 +253,8 @@ void QuendrixDocumentSync::scanLocalChanges() {
     }
   }
   if (changed) emitChange(QuendrixDocumentChange::listChanged());
+  // Files that went may have made room for a download that found none.
+  retryFailedDownloads();
 }
 
 bool QuendrixDocumentSync::checkReferencedDocuments(const std::vector<Row>& rows) {

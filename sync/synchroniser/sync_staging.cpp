@@ -31,6 +31,19 @@ std::optional<UUID> syncStagingDocID(const cloud::RecordID& id) {
   return QuendrixDocsSchema::documentIDFromBytesRecordName(id.name);
 }
 
+// Writes a staged document into a record to send, leaving the fields the
+// server keeps as they are.
+void syncStagingWrite(const QDDocumentRecord& staged, const std::set<std::string>& serverKept, cloud::Record& record) {
+  if (serverKept.empty()) {
+    staged.write(record);
+    return;
+  }
+  cloud::Record scratch(record.recordType(), record.recordID());
+  staged.write(scratch);
+  for (const auto& [key, value] : scratch.values())
+    if (!serverKept.count(key)) record.set(key, value);
+}
+
 }  // namespace
 
 // ---- the engine's callbacks ------------------------------------------------------------
@@ -84,20 +97,10 @@ SyncRecordPopulation QuendrixDocumentSync::populate(cloud::Record& record) {
     std::optional<StagedDocument> staged;
     {
       std::lock_guard lock(stateLock);
-      if (auto it = stagedDocuments_.find(*id); it != stagedDocuments_.end()) {
-        staged = it->second;
-        handedOutDocuments_[*id] = it->second.token;
-      }
+      if (auto it = stagedDocuments_.find(*id); it != stagedDocuments_.end()) staged = it->second;
     }
     if (!staged) return SyncRecordPopulation::payloadMissing;
-    if (staged->serverKeptFields.empty()) {
-      staged->record.write(record);
-    } else {
-      cloud::Record scratch(record.recordType(), record.recordID());
-      staged->record.write(scratch);
-      for (const auto& [key, value] : scratch.values())
-        if (!staged->serverKeptFields.count(key)) record.set(key, value);
-    }
+    syncStagingWrite(staged->record, staged->serverKeptFields, record);
     return SyncRecordPopulation::ready;
   }
   if (auto id = QuendrixDocsSchema::documentIDFromBytesRecordName(name)) {
@@ -118,21 +121,25 @@ SyncRecordPopulation QuendrixDocumentSync::populate(cloud::Record& record) {
 
 void QuendrixDocumentSync::dropStagedRecords(const UUID& id) {
   stagedDocuments_.erase(id);
-  handedOutDocuments_.erase(id);
   stagedBytes_.erase(id);
   uploadFractions_.erase(id);
 }
 
 std::pair<std::optional<QuendrixDocumentSync::StagedDocument>, bool> QuendrixDocumentSync::takeStagedAfterSave(
-    const UUID& id) {
-  std::optional<UUID> handed;
-  if (auto it = handedOutDocuments_.find(id); it != handedOutDocuments_.end()) {
-    handed = it->second;
-    handedOutDocuments_.erase(it);
-  }
+    const UUID& id, const cloud::Record& saved) {
   auto it = stagedDocuments_.find(id);
   if (it == stagedDocuments_.end()) return {std::nullopt, false};
-  if (handed && *handed != it->second.token) return {std::nullopt, true};
+  // The staging goes only when the saved record already holds all it
+  // writes. A report can come after the next batch was built from a newer
+  // staging (a page-1 picture made since, say): that one stays to be sent.
+  // (Fields the server's schema refused were left out of it, as of this.)
+  cloud::Record written = saved;
+  engine_->schemaGate().populate(written, [&](cloud::Record& r) {
+    syncStagingWrite(it->second.record, it->second.serverKeptFields, r);
+  });
+  const auto before = QDDocumentRecord::fromRecord(saved);
+  const auto after = QDDocumentRecord::fromRecord(written);
+  if (!before || !after || !(*before == *after)) return {std::nullopt, true};
   StagedDocument staged = it->second;
   stagedDocuments_.erase(it);
   return {staged, false};
@@ -276,11 +283,12 @@ std::optional<QuendrixDocumentSync::Path> QuendrixDocumentSync::prepareOutboxCop
       } catch (const std::exception&) {
       }
     }
-    purgeOutbox(row.docID, std::nullopt);
+    // The copy takes its name in one rename (a send reading a copy of the
+    // same bytes meets the old file or the new one, never none); copies of
+    // other bytes go.
     const Path ready = outboxDirectory_ / (idText + "-" + hash);
-    std::error_code ec;
-    std::filesystem::remove(ready, ec);
     std::filesystem::rename(temp, ready);
+    purgeOutbox(row.docID, hash);
     return ready;
   } catch (const std::exception& e) {
     std::error_code ec;
@@ -343,7 +351,6 @@ void QuendrixDocumentSync::queuePendingSends(Row row) {
     StagedDocument staged;
     staged.record = documentRecord(row, (row.pendingMask & Pending::thumbnail) != 0);
     staged.serverKeptFields = serverKeptFields(row);
-    staged.token = UUID::random();
     bool hasProgress;
     {
       std::lock_guard lock(stateLock);
@@ -364,19 +371,24 @@ void QuendrixDocumentSync::handleActivityChanged(const SyncActivity& activity) {
 void QuendrixDocumentSync::handleSaved(const cloud::Record& record) {
   const std::string& name = record.recordID().name;
   if (auto id = QuendrixDocsSchema::documentIDFromBytesRecordName(name)) {
-    std::optional<QDDocumentBytesRecord> b;
-    {
-      std::lock_guard lock(stateLock);
-      if (auto it = stagedBytes_.find(*id); it != stagedBytes_.end()) {
-        b = it->second;
-        stagedBytes_.erase(it);
-      }
-    }
     std::string saved;
     const auto* v = record.get(QuendrixDocsSchema::BytesField::contentHash);
     if (v && std::holds_alternative<std::string>(*v)) saved = std::get<std::string>(*v);
-    else if (b) saved = b->contentHash;
-    purgeOutbox(*id, std::nullopt);
+    // The staged bytes go once they are the saved ones. Bytes staged since
+    // stay staged with their copy: a newer version, or the same bytes queued
+    // again while these were in flight (the engine settled the save before
+    // this report came, and a send of them may be on its way).
+    const bool queuedAgain = engine_->hasPendingSave(recordIDs({*id})[1]);
+    std::optional<std::string> kept;
+    {
+      std::lock_guard lock(stateLock);
+      if (auto it = stagedBytes_.find(*id); it != stagedBytes_.end()) {
+        if (saved.empty()) saved = it->second.contentHash;
+        if (it->second.contentHash == saved && !queuedAgain) stagedBytes_.erase(it);
+        else kept = it->second.contentHash;
+      }
+    }
+    purgeOutbox(*id, kept);
     std::optional<Row> row;
     try {
       row = store_->row(*id);
@@ -401,7 +413,7 @@ void QuendrixDocumentSync::handleSaved(const cloud::Record& record) {
   bool restaged;
   {
     std::lock_guard lock(stateLock);
-    std::tie(staged, restaged) = takeStagedAfterSave(*id);
+    std::tie(staged, restaged) = takeStagedAfterSave(*id, record);
   }
   std::optional<Row> row;
   try {
@@ -548,7 +560,6 @@ void QuendrixDocumentSync::resetAfterAccountChange() {
   {
     std::lock_guard lock(stateLock);
     stagedDocuments_.clear();
-    handedOutDocuments_.clear();
     stagedBytes_.clear();
   }
   std::vector<Row> rows;

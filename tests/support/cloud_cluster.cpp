@@ -245,6 +245,8 @@ cloud::ClientSettings CloudCluster::settingsFor(const std::string& role) const {
   return s;
 }
 
+std::string CloudCluster::setupScript() { return VXM_CLOUD_SETUP_SCRIPT; }
+
 std::string CloudCluster::adminSQL(const std::string& sql, std::string* error) {
   return cloudClusterSQL(folder_.string(), "vxm_admin", adminPassword_, sql, error);
 }

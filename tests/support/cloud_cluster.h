@@ -39,6 +39,8 @@ class CloudCluster {
   // Client settings for an account added before (assets under the folder).
   cloud::ClientSettings settingsFor(const std::string& role) const;
 
+  // The set-up script the cluster is made with (sync/cloud/setup.sh).
+  static std::string setupScript();
   // Runs SQL as the administrator; answers the first cell of the first row
   // ("" when none). On failure answers "" with error set.
   std::string adminSQL(const std::string& sql, std::string* error = nullptr);

@@ -310,6 +310,20 @@ TEST(SyncAppCloudDocumentsWindow, RowsErrorLineContextMenuAndRemoveFromCloud) {
     cloudDocsMenuAction(*menu, "Remove from Cloud…")->trigger();
     EXPECT_EQ(answer.shown, 1);
     EXPECT_EQ(answer.lastText, "Remove “Plan” from the Cloud?");
+    EXPECT_EQ(answer.lastInformative,
+              "The document stays on this computer. On your other computers it is moved to the Trash.");
+  }
+  EXPECT_TRUE(synchroniser.isEnrolled(id));
+  {
+    // The row of a document with no copy here says nothing stays.
+    vsync::QuendrixDocument cloudOnly = window.row(id)->document();
+    cloudOnly.localURL.reset();
+    VXMCloudDocumentRow row(cloudOnly, {}, 44);
+    std::unique_ptr<QMenu> rowMenu(row.makeMenu(&window));
+    syncapp::BoxAnswer answer("Cancel");
+    cloudDocsMenuAction(*rowMenu, "Remove from Cloud…")->trigger();
+    EXPECT_EQ(answer.lastInformative, "This computer has no copy of the document: it is deleted from the Cloud, and "
+                                      "on your other computers it is moved to the Trash.");
   }
   EXPECT_TRUE(synchroniser.isEnrolled(id));
   {

@@ -250,10 +250,22 @@ TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
       {"theirs.pdf", 10, "other-device", B::local, false},
       {"cloud.pdf", 10, "", B::cloudOnly, false},
   };
+  // The folder is watched, so a scan may run at any time: each row agrees
+  // with its file (its size, a sparse file, and its time), so that no scan
+  // changes a row, and a cloud-only document has no file.
+  LogMark log;
+  auto fileOfSize = [&](Row& r, const std::string& name, std::int64_t size) {
+    const fs::path file = rig.folder() / name;
+    syncapp::writeFile(file, "not a pdf");
+    fs::resize_file(file, std::uintmax_t(size));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    r.fileModifiedAt = cloud::Date{double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9};
+  };
   rig.onWork([&] {
     for (const Case& c : cases) {
-      syncapp::writeFile(rig.folder() / c.name, "not a pdf");
       Row r;
+      if (c.bytes == B::local) fileOfSize(r, c.name, c.size);
       r.docID = c.id;
       r.relativePath = c.name;
       r.name = c.name;
@@ -272,17 +284,17 @@ TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
     r.docID = out;
     r.relativePath = r.name = "out.pdf";
     r.enrolled = false;
+    r.byteSize = 10;
+    fileOfSize(r, r.name, r.byteSize);
     sync.store().upsert(r);
   });
-  LogMark log;
   rig.sync().refresh();
   rig.sync().refresh();
   EXPECT_TRUE(sync.document(out));
   EXPECT_EQ(rig.sync().documents().size(), cases.size());
   for (const vsync::QuendrixDocument& d : rig.sync().documents()) EXPECT_NE(d.id, out);
   for (const Case& c : cases) EXPECT_EQ(rig.sync().thumbnailsTried().count(c.id) == 1, c.tried) << c.name;
-  syncapp::pumpFor(0.5);
-  EXPECT_EQ(log.count("no thumbnail for exact.pdf"), 1);
+  EXPECT_TRUE(syncapp::pumpUntil([&] { return log.count("no thumbnail for exact.pdf") == 1; }, 30));
   EXPECT_EQ(log.count("no thumbnail for over.pdf"), 0);
   rig.sync().refresh();
   syncapp::pumpFor(0.3);
@@ -385,6 +397,23 @@ TEST(SyncAppOpening, RetryWithoutARowShowsItsError) {
   ASSERT_TRUE(rig.sync().errors().count(d.id));
   EXPECT_FALSE(rig.sync().errors().at(d.id).empty());
   EXPECT_TRUE(log.has("quendrix sync: retry of ghost.pdf failed — "));
+}
+
+// Try Again on a newer version that waits (one that could not be put in
+// place) fetches it again, as it does a document with no copy here; it does
+// not send the local file up.
+TEST(SyncAppOpening, RetryOfAWaitingVersionFetchesIt) {
+  Rig rig;
+  vsync::QuendrixDocument d;
+  d.id = vsync::UUID::random();
+  d.name = "waiting.pdf";
+  d.localURL = rig.folder() / "waiting.pdf";
+  d.bytesState = vsync::QuendrixDocumentBytesState::remoteChangeWaiting();
+  LogMark log;
+  rig.sync().retry(d);
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return rig.sync().errors().count(d.id) > 0; }, 20));
+  EXPECT_EQ(rig.sync().errors().at(d.id), vsync::QuendrixDocumentSyncError::unknownDocument(d.id).description());
+  EXPECT_FALSE(log.has("quendrix sync: retry of waiting.pdf failed"));
 }
 
 TEST(SyncAppLinks, CloudDocumentLinks) {
@@ -691,8 +720,18 @@ TEST(SyncAppRemoveFromCloud, WithoutAWindowTheQuestionIsModalAndOnlyRemoveActs) 
     QWidget hidden;
     VXMQuendrixSync::confirmRemoval("Plan.pdf", &hidden, [&] { ++confirmed; });
     EXPECT_FALSE(answer.lastHadWindow);
+    EXPECT_EQ(answer.lastInformative,
+              "The document stays on this computer. On your other computers it is moved to the Trash.");
   }
   EXPECT_EQ(confirmed, 1);
+  // A document only in the cloud: nothing stays here, and the question does not say it does.
+  {
+    syncapp::BoxAnswer answer("Remove");
+    VXMQuendrixSync::confirmRemoval("Plan.pdf", nullptr, [&] { ++confirmed; }, false);
+    EXPECT_EQ(answer.lastInformative, "This computer has no copy of the document: it is deleted from the Cloud, and on "
+                                      "your other computers it is moved to the Trash.");
+  }
+  EXPECT_EQ(confirmed, 2);
 }
 
 TEST(SyncAppRemoveFromCloud, AFailureIsPublishedAndLeavesTheErrorsAlone) {

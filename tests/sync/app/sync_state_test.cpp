@@ -215,6 +215,51 @@ TEST(SyncAppStatus, TextsOfTheActivity) {
     s.handleChange(Change::makeActivity(c.activity));
     EXPECT_EQ(s.statusText(), c.text);
   }
+  // What keeps the account from syncing (no account is set up here: "the cloud account").
+  using P = A::Problem;
+  const struct {
+    A activity;
+    std::string text;
+  } problems[] = {
+      {A::waitingForAccount(P::noPassword), "No password is stored for the cloud account — enter it in Settings ▸ General."},
+      {A::waitingForAccount(P::passwordRefused),
+       "The cloud server refused the password of the cloud account — check it in Settings ▸ General."},
+      {A::waitingForAccount(P::noAccount), "The cloud server has no such account."},
+      {A::waitingForAccount(P::serverUnreachable), "The cloud server cannot be reached; sync starts when it answers."},
+      {A::failed("The connection to the cloud server was lost.", P::connectionLost, when),
+       "The connection to the cloud server was lost (last synced " + clock + "); sync goes on when it answers."},
+      {A::failed("The connection to the cloud server was lost.", P::connectionLost, std::nullopt),
+       "The connection to the cloud server was lost; sync goes on when it answers."},
+  };
+  for (const auto& c : problems) {
+    s.handleChange(Change::makeActivity(c.activity));
+    EXPECT_EQ(s.statusText(), c.text);
+  }
+  // A document waiting to go up: never "Up to date", and said beside a problem.
+  const fs::path file = rig.folder() / "Waiting.pdf";
+  syncapp::writeFile(file, "%PDF-1.4\n%%EOF\n");
+  s.sync()->enrol(file);
+  s.refresh();
+  ASSERT_EQ(s.waitingUploads(), 1);
+  const struct {
+    A activity;
+    std::string text;
+  } waiting[] = {
+      {A::idle(when), "Waiting to upload 1 document…"},
+      {A::idle(std::nullopt), "Waiting to upload 1 document…"},
+      {A::failed("The connection to the cloud server was lost.", P::connectionLost, when),
+       "The connection to the cloud server was lost (last synced " + clock +
+           "); sync goes on when it answers. 1 document waiting to upload."},
+      {A::failed("no route"), "Sync error: no route. 1 document waiting to upload."},
+      {A::waitingForAccount(P::passwordRefused),
+       "The cloud server refused the password of the cloud account — check it in Settings ▸ General. 1 document "
+       "waiting to upload."},
+      {A::fetching(), "Checking the cloud… 1 document waiting to upload."},
+  };
+  for (const auto& c : waiting) {
+    s.handleChange(Change::makeActivity(c.activity));
+    EXPECT_EQ(s.statusText(), c.text);
+  }
   // Not ready without an error.
   VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
   EXPECT_EQ(VXMQuendrixSync::shared().statusText(), "Sync could not start.");

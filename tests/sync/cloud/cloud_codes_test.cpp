@@ -2,6 +2,9 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,6 +15,48 @@
 namespace {
 
 using cloud::ErrorCode;
+
+TEST(CloudNumbers, WholeNumbersOfARange) {
+  using cloud::wholeNumber;
+  const struct {
+    double value;
+    std::optional<std::int64_t> whole;
+  } doubles[] = {
+      {0, 0},          {42, 42},         {12.5, std::nullopt},        {-1, std::nullopt},
+      {4.1e303, std::nullopt}, {9223372036854775807.0, std::nullopt}, {std::nan(""), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},      {9007199254740992.0, 9007199254740992LL},
+  };
+  for (const auto& c : doubles) EXPECT_EQ(wholeNumber(c.value, 0, INT64_MAX), c.whole) << c.value;
+  EXPECT_EQ(wholeNumber(std::int64_t{5}, 0, 4), std::nullopt);
+  EXPECT_EQ(wholeNumber(std::int64_t{4}, 0, 4), 4);
+  EXPECT_EQ(wholeNumber(-9.2233720368547758e18, INT64_MIN, 0), INT64_MIN);
+}
+
+// A record written past today's rules (a database from before them, here the
+// administrator's with the triggers off): sizes no int64 holds and dates past
+// any calendar are left out as the client reads it, the rest comes.
+TEST(CloudOnCluster, ValuesPastTheirRangeAreLeftOutWhenRead) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, cluster->freshRole("codes_range"));
+  ASSERT_FALSE(cloudtest::saveZone(*a.client, "R"));
+  std::string err;
+  cluster->adminSQL("SET session_replication_role = replica; INSERT INTO cloud.records (owner, zone_name, "
+                    "record_name, record_type, fields, change_tag, created_at, modified_at) VALUES ('" + a.role +
+                        "', 'R', 'odd', 'T', '{\"title\": {\"t\": \"s\", \"v\": \"kept\"}, \"huge\": "
+                        "{\"t\": \"asset\", \"size\": 4.1e303, \"sha256\": \"x\"}, \"negative\": "
+                        "{\"t\": \"asset\", \"size\": -5, \"sha256\": \"x\"}, \"when\": {\"t\": \"date\", "
+                        "\"v\": 1e300}, \"ok\": {\"t\": \"date\", \"v\": 86400}}', '1', 0, 0)",
+                    &err);
+  ASSERT_TRUE(err.empty()) << err;
+  auto out = cloudtest::fetch(*a.client, {"odd", {"R"}});
+  ASSERT_TRUE(out.record) << (out.itemError ? out.itemError->userInfo : "");
+  EXPECT_EQ(std::get<std::string>(*out.record->get("title")), "kept");
+  EXPECT_FALSE(out.record->get("huge"));
+  EXPECT_FALSE(out.record->get("negative"));
+  EXPECT_FALSE(out.record->get("when"));
+  ASSERT_TRUE(out.record->get("ok"));
+  EXPECT_EQ(std::get<cloud::Date>(*out.record->get("ok")).since1970, 86400);
+}
 
 TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);

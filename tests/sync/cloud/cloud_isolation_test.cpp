@@ -46,7 +46,7 @@ TEST(CloudOnCluster, ATerminatedBackendBetweenChunksLeavesNoHalfRecord) {
     while (!stop.load()) {
       const std::string n = cluster->adminSQL(
           "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" + a.role + "' AND "
-          "xact_start IS NOT NULL AND query LIKE 'INSERT INTO cloud.asset_chunks%'");
+          "xact_start IS NOT NULL AND query LIKE 'SELECT cloud.put_asset_chunk%'");
       if (n != "0" && !n.empty()) break;
     }
   });
@@ -76,7 +76,7 @@ TEST(CloudOnCluster, AnImmediateStopMidUploadLeavesNoHalfRecord) {
   for (int i = 0; i < 2000; ++i) {
     const std::string n = cluster->adminSQL(
         "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + a.role +
-        "' AND query LIKE 'INSERT INTO cloud.asset_chunks%'");
+        "' AND query LIKE 'SELECT cloud.put_asset_chunk%'");
     if (n != "0" && !n.empty()) break;
   }
   ASSERT_TRUE(cluster->stop("immediate"));
@@ -139,7 +139,7 @@ TEST(CloudOnCluster, NoAccountSeesOrChangesAnothersRecords) {
                       "INSERT INTO cloud.records (owner, zone_name, record_name, record_type, change_tag, created_at, "
                       "modified_at) VALUES ('" + a.role + "', 'Docs', 'planted', 'T', '1', 0, 0)",
                       &err);
-  EXPECT_NE(err.find("row-level security"), std::string::npos) << err;
+  EXPECT_NE(err.find("permission denied"), std::string::npos) << err;
   cluster->accountSQL(b.role, b.password, "SELECT cloud.prune_changes('" + a.role + "', 1000000)", &err);
   EXPECT_NE(err.find("permission denied"), std::string::npos) << err;
   cluster->accountSQL(b.role, b.password, "SELECT cloud.create_account('iso_c', 'x', 1)", &err);

@@ -304,9 +304,11 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
   {
     // A refused password is no account.
     EngineTestDevice d(engineTestCloud(*cluster, role, "wrong"));
-    EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::waitingForAccount);
+    const vsync::SyncActivity refused = d.engine->start();
+    EXPECT_EQ(refused.kind, vsync::SyncActivity::Kind::waitingForAccount);
+    EXPECT_EQ(refused.problem, vsync::SyncActivity::Problem::passwordRefused);
     EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::waitingForAccount});
-    EXPECT_TRUE(d.logged("no iCloud account available (status 3) \u2014 engine off"));
+    EXPECT_TRUE(d.logged("no iCloud account available (status 3, password refused) \u2014 engine off"));
     EXPECT_FALSE(d.logged("engine off"));
   }
   EngineTestDevice d(engineTestCloud(*cluster, role, pw));
@@ -635,11 +637,11 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   }
 
   // A permission the account lost: the save fails for good.
-  cluster->adminSQL("REVOKE cloud_account FROM " + role);
+  cluster->adminSQL("SELECT cloud.revoke_account('" + role + "')");
   d.setTitle("z3", "denied");
   d.engine->queueSave(engineTestID("z3"));
   d.engine->sendAllNow();
-  cluster->adminSQL("GRANT cloud_account TO " + role);
+  cluster->adminSQL("SELECT cloud.grant_account('" + role + "')");
   std::lock_guard lock(d.mu);
   EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
@@ -829,7 +831,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
   {
     // The change log unreadable: the sign-in's fetch fails and is retried at
     // 2 and 6 s; at 15 s it succeeds.
-    cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM cloud_account");
+    cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM " + role);
     EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
     ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
     ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch failed") && !d.engine->isFetchRequestRunning(); }));
@@ -844,7 +846,7 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
       ASSERT_TRUE(engineTestWait([&] { return retries(d) == s.expected && !d.engine->isFetchRequestRunning(); }))
           << s.advance;
     }
-    cluster->adminSQL("GRANT SELECT ON cloud.changes TO cloud_account");
+    cluster->adminSQL("GRANT SELECT ON cloud.changes TO " + role);
     q.advance(0.1);
     q.drain();
     ASSERT_TRUE(engineTestWait([&] { return retries(d) == 3 && !d.engine->isFetchWanted(); }));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 
 #include "sync/documents/docs_schema.h"
@@ -63,6 +66,24 @@ TEST(DocsSchema, ReadersTakeDefaultsForMissingOrMistypedFields) {
   d = QDDocumentRecord::fromRecord(bare);
   EXPECT_EQ(d->byteSize, 0);
   EXPECT_EQ(d->modifiedAt, cloud::Date::distantPast());
+
+  // Another device's size as a number: a whole number of bytes, else none
+  // (the default), never a cast of a value no int64 holds.
+  const struct {
+    cloud::Value value;
+    std::int64_t size;
+  } sizes[] = {
+      {std::int64_t{5000}, 5000},   {double(1 << 20), 1 << 20},  {4.1e303, 0},
+      {-4.1e303, 0},                {12.5, 0},                   {std::int64_t{-1}, 0},
+      {9.3e18, 0},                  {std::nan(""), 0},           {std::numeric_limits<double>::infinity(), 0},
+      {9007199254740992.0, 9007199254740992LL},
+  };
+  for (const auto& c : sizes) {
+    bare.set("byteSize", c.value);
+    d = QDDocumentRecord::fromRecord(bare);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->byteSize, c.size) << c.value.index();
+  }
 
   cloud::Record bytes("QDDocumentBytes", {std::string("bytes-") + kSchemaID, QuendrixDocsSchema::bytesZoneID("k")});
   EXPECT_FALSE(QDDocumentRecord::fromRecord(bytes));

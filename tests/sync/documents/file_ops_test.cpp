@@ -193,6 +193,33 @@ TEST(QuendrixFileOps, TrashWritesItsInfoFirstAndNeverOverwrites) {
   EXPECT_NE(info.find("DeletionDate="), std::string::npos);
 }
 
+TEST(QuendrixFileOps, ALongNameFitsTheTrashWithItsInfo) {
+  test::TempFolder tmp;
+  test::ScopedEnv data("XDG_DATA_HOME", (tmp.path() / "data").string());
+  const auto trash = tmp.path() / "data" / "Trash";
+  // 251 bytes and ".pdf": the info file's name would pass 255 bytes.
+  std::string stem;
+  while (stem.size() < 249) stem += "\u00E9";  // two bytes each
+  stem += "x";
+  for (int round = 1; round <= 2; ++round) {
+    const auto file = tmp.path() / (stem + ".pdf");
+    opsWrite(file, "round " + std::to_string(round));
+    const auto went = QuendrixFileOps::moveToTrash(file, tmp.path() / "fallback");
+    EXPECT_EQ(went.parent_path(), trash / "files") << round;
+    EXPECT_EQ(opsRead(went), "round " + std::to_string(round));
+    const std::string name = went.filename().string();
+    EXPECT_LE(name.size() + std::string(".trashinfo").size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
+    // Cut at a character boundary: the name is the original's start, then the counter.
+    const std::string kept = name.substr(0, name.size() - (round == 1 ? 4 : 6));
+    EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << round;
+    EXPECT_NE(static_cast<unsigned char>(stem[kept.size()]) & 0xC0, 0x80u) << round;
+    const std::string info = opsRead(trash / "info" / (name + ".trashinfo"));
+    EXPECT_NE(info.find(".pdf\nDeletionDate="), std::string::npos) << info;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "fallback"));
+}
+
 TEST(QuendrixFileOps, WithoutATrashTheFileGoesToTheFallbackFolder) {
   test::TempFolder tmp;
   // A trash folder that cannot be made: a file stands where it would be.

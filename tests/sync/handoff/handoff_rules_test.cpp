@@ -2,6 +2,8 @@
 // opens here, and both ends of the continuation stream, peer input bounded.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -157,6 +159,26 @@ TEST(HandoffReceive, PeerInputIsBounded) {
   a.userInfo["vxm_pdfz"] = VXMHandoffBytes{*VXMHandoffRules::compressInline("plain words")};
   EXPECT_FALSE(VXMHandoffPayload::read(a).pdf);
   EXPECT_FALSE(handoffTestLines("WARN handoff: inline content (11 bytes) is not a PDF — ignored").empty());
+
+  // A page another device names: from 0 to kMaxHandoffPage, else none (the
+  // page shown is its number plus one, which must not overflow).
+  const struct {
+    std::int64_t sent;
+    bool kept;
+  } pages[] = {{0, true}, {41, true}, {vsync::kMaxHandoffPage, true}, {vsync::kMaxHandoffPage + 1, false},
+               {INT64_MAX, false}, {-1, false}, {INT64_MIN, false}};
+  for (const auto& c : pages) {
+    VXMHandoffActivity paged;
+    paged.userInfo["vxm_page"] = std::int64_t{c.sent};
+    const auto page = VXMHandoffPayload::read(paged).page;
+    EXPECT_EQ(page.has_value(), c.kept) << c.sent;
+    if (c.kept) EXPECT_EQ(*page, c.sent);
+  }
+  // A number past int64 in the user info is left out, not wrapped.
+  const auto decoded = VXMHandoffRules::decodeUserInfo("{\"vxm_page\": 18446744073709551615, \"vxm_name\": \"x\"}");
+  ASSERT_TRUE(decoded);
+  EXPECT_FALSE(decoded->count("vxm_page"));
+  EXPECT_TRUE(decoded->count("vxm_name"));
 
   // vxm_path reaches only a regular file that reads as a PDF.
   test::TempFolder dir;

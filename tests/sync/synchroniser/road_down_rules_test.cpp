@@ -147,6 +147,39 @@ TEST(SynchroniserReceive, BatchesDeletionsAndScopesAsTheEngineHandsThem) {
   EXPECT_TRUE(t.row(a) && t.row(b));
 }
 
+// The engine's fetched assets (a record's thumbnail) are files made for the
+// fetch in the incoming folder: the thumbnail is taken and every one goes,
+// also those of records the synchroniser does not keep.
+TEST(SynchroniserReceive, FetchedAssetFilesAreTakenOrRemoved) {
+  DownDevice down;
+  auto& sync = *down.d.sync;
+  const auto incoming = sync.incomingDirectory();
+  EXPECT_EQ(sync.engine().configuration().cloud.settings.assetFolder, incoming);
+  auto assetFile = [&](const std::string& name, const std::string& bytes) {
+    const auto file = incoming / name;
+    synctest::writeFile(file, bytes);
+    return file;
+  };
+  const UUID id = UUID::random();
+  auto withThumb = downCloud(downRecord(id, "Thumbed.pdf", "h1"));
+  const auto thumb = assetFile("asset-1.bin", "\x89PNG picture");
+  withThumb.set(QuendrixDocsSchema::DocumentField::thumb, cloud::Asset{thumb, 13, ""});
+  cloud::Record other("Note", {"note-1", cloud::ZoneID{"Elsewhere"}});
+  const auto stray = assetFile("asset-2.bin", "not ours");
+  other.set("content", cloud::Asset{stray, 8, ""});
+  sync.applyFetchedRecords({withThumb, other}, kPrivate);
+  sync.waitUntilIdle();
+  EXPECT_FALSE(std::filesystem::exists(thumb));
+  EXPECT_FALSE(std::filesystem::exists(stray));
+  EXPECT_EQ(synctest::readFile(sync.thumbnailPath(id)), "\x89PNG picture");
+  // Records of the shared scope are not taken, and their files go too.
+  const auto shared = assetFile("asset-3.bin", "shared");
+  auto sharedRecord = downCloud(downRecord(UUID::random(), "Shared.pdf", "h2"));
+  sharedRecord.set(QuendrixDocsSchema::DocumentField::thumb, cloud::Asset{shared, 6, ""});
+  sync.applyFetchedRecords({sharedRecord}, cloud::DatabaseScope::sharedScope);
+  EXPECT_FALSE(std::filesystem::exists(shared));
+}
+
 TEST(SynchroniserReceive, NewDocumentsFindTheirPlace) {
   DownDevice t;
   const std::string bytes = synctest::pdfBytes("already");

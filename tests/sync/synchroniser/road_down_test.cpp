@@ -555,4 +555,101 @@ TEST(SynchroniserRoadDownFaults, ABackendTerminatedBetweenAssetChunksLeavesTheDo
   EXPECT_EQ(synctest::readFile(got), big);
 }
 
+// A's folder takes files of every kind and names of every sort; B takes
+// PDFs only.
+TEST(SynchroniserRoadDown, ReceivedNamesAreMadeSafeAndOtherKindsStayAway) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_names");
+  two.b->sync->setFileFilter([](const std::filesystem::path& p) { return p.extension() == ".pdf"; });
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  // Names as long as a folder entry takes, and past the length the staging
+  // of an install once left room for.
+  const std::string longest = std::string(251, 'n') + ".pdf";
+  const std::string longer = std::string(214, 'm') + ".pdf";
+  const std::string spoofed = "Invoice \u202Efdp.exe\u202C.pdf";
+  const struct {
+    std::string sent, received;
+  } cases[] = {{longest, longest}, {longer, longer}, {spoofed, "Invoice fdp.exe.pdf"}};
+  std::vector<UUID> ids;
+  for (const auto& c : cases) ids.push_back(two.enrolOnA(c.sent, synctest::pdfBytes(c.sent)));
+  const UUID script = two.enrolOnA("run.sh", "#!/bin/sh\necho hello\n");
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    ASSERT_TRUE(two.until([&] { return downHas(*two.b, cases[i].received, synctest::pdfBytes(cases[i].sent)); }))
+        << cases[i].received.size() << " bytes";
+  // The spoofed name's row shows the cleaned name too.
+  EXPECT_EQ(two.b->row(ids[2]).name, "Invoice fdp.exe");
+  EXPECT_EQ(two.b->row(ids[2]).relativePath, "Invoice fdp.exe.pdf");
+  // The script never came: no row, no file, one line said why.
+  ASSERT_TRUE(two.until([&] { return two.b->loggedStart("\u00ABrun\u00BB from Test PC not taken"); }));
+  EXPECT_FALSE(two.b->sync->store().row(script).has_value());
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "run.sh"));
+  // Renamed on A to a kind B does not open: B keeps its name.
+  std::filesystem::rename(two.a->docs() / longer, two.a->docs() / "renamed.sh");
+  two.a->scan();
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  ASSERT_TRUE(two.until([&] { return two.b->loggedStart("\u00AB" + std::string(214, 'm') + "\u00BB: rename to renamed.sh"); }));
+  EXPECT_TRUE(std::filesystem::exists(two.b->docs() / longer));
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "renamed.sh"));
+}
+
+// B's disk is full for a while: the newer version fails to install, waits,
+// and comes once there is room again (at the next fetch); a version that
+// failed before a restart comes after it.
+TEST(SynchroniserRoadDown, AVersionThatCouldNotBeInstalledIsFetchedAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto two = std::make_unique<TwoComputers>(*cluster, "down_retry");
+  ASSERT_EQ(two->a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two->b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v1 = synctest::pdfBytes("first");
+  const UUID id = two->enrolOnA("Plan.pdf", v1);
+  ASSERT_TRUE(two->until([&] { return downHas(*two->b, "Plan.pdf", v1); }));
+  ASSERT_TRUE(two->until([&] { return TwoComputers::settled(*two->b); }));
+
+  std::atomic<bool> full{false};
+  auto fill = [&](synctest::Device& d) {
+    d.sync->setInstallHook([&full](const std::filesystem::path& target) {
+      if (full) throw vsync::FileOpError(std::make_error_code(std::errc::no_space_on_device),
+                                         "cannot copy " + target.filename().string() + ": No space left on device");
+    });
+  };
+  auto sendFromA = [&](const std::string& bytes) {
+    synctest::writeFile(two->a->docs() / "Plan.pdf", bytes);
+    two->a->sync->noteLocalChange(two->a->docs() / "Plan.pdf");
+    ASSERT_TRUE(two->until([&] { return TwoComputers::settled(*two->a); }));
+  };
+  // A sends a version while B's disk is full: B's install fails and B keeps its file.
+  auto failsOnB = [&](const std::string& bytes, const std::string& kept) {
+    const int before = two->b->changeCount(Kind::downloadFailed);
+    full = true;
+    sendFromA(bytes);
+    two->b->sync->engine().requestFetch();
+    ASSERT_TRUE(synctest::pump([&] { return two->b->changeCount(Kind::downloadFailed) > before; }));
+    EXPECT_TRUE(synctest::readFile(two->b->docs() / "Plan.pdf") == kept) << "the file B had stays";
+    const auto doc = two->b->onWork([&] { return two->b->sync->document(id); });
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->bytesState.kind, vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting);
+  };
+
+  // Room again: the next fetch brings the version.
+  fill(*two->b);
+  const std::string v2 = synctest::pdfBytes("second", 3u << 20);
+  failsOnB(v2, v1);
+  full = false;
+  two->b->sync->engine().requestFetch();
+  EXPECT_TRUE(synctest::pump([&] { return downHas(*two->b, "Plan.pdf", v2); }));
+  EXPECT_TRUE(two->b->loggedStart("trying the download of " + id.uuidString() + " again"));
+
+  // A version that failed before B stopped comes once B starts again.
+  ASSERT_TRUE(two->until([&] { return TwoComputers::settled(*two->b); }));
+  const std::string v3 = synctest::pdfBytes("third", 2u << 20);
+  failsOnB(v3, v2);
+  two->b.reset();
+  full = false;
+  two->b = std::make_unique<synctest::Device>(two->tmp.path() / "B",
+                                              synctest::cloudFor(*cluster, two->account.role, two->account.password));
+  ASSERT_EQ(two->b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  EXPECT_TRUE(synctest::pump([&] { return downHas(*two->b, "Plan.pdf", v3); }));
+}
+
 }  // namespace

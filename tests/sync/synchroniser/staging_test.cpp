@@ -40,7 +40,13 @@ struct StagedDevice {
     rec.write(r);
     return r;
   }
+  // As the engine reports a save: the change settled first.
   void saved(const cloud::Record& r) {
+    d->sync->engine().cancelSaves({r.recordID()});
+    d->onWorkVoid([&] { d->sync->handleSaved(r); });
+  }
+  // A save reported after the same record was queued again meanwhile.
+  void savedThenQueuedAgain(const cloud::Record& r) {
     d->onWorkVoid([&] { d->sync->handleSaved(r); });
   }
 };
@@ -69,6 +75,12 @@ TEST(SynchroniserStaging, ContentGoesFirstFromACopyThenTheMetadata) {
   synctest::writeFile(file, std::string(5120, 'b'));
   EXPECT_EQ(synctest::readFile(bytes->content->fileURL), first);
 
+  // Reported while the same bytes were queued again (a send of them may be
+  // on its way): they stay staged, and so does their copy.
+  s.savedThenQueuedAgain(s.bytesSaved(id, hash));
+  ASSERT_TRUE(d.sync->stagedBytesRecord(id));
+  EXPECT_EQ(synctest::readFile(bytes->content->fileURL), first);
+
   s.saved(s.bytesSaved(id, hash));
   EXPECT_EQ(d.row(id).pendingMask, 1);
   EXPECT_TRUE(d.logged("\u21E7 bytes of \u00ABPlan\u00BB (5120 bytes)"));
@@ -81,15 +93,23 @@ TEST(SynchroniserStaging, ContentGoesFirstFromACopyThenTheMetadata) {
   EXPECT_EQ(meta->record.deviceID, d.sync->deviceID());
   EXPECT_TRUE(meta->serverKeptFields.empty()) << "never synced and authored here";
 
-  // The engine took this staging, then the document was staged again.
+  // The engine took this staging; then a page-1 picture was made and the
+  // document staged again, and the engine took that one too before the
+  // first save was reported.
+  EXPECT_FALSE(meta->record.thumb);
   cloud::Record scratch(QuendrixDocsSchema::RecordType::document, {QuendrixDocsSchema::recordName(id), d.sync->metadataZoneID()});
   ASSERT_EQ(d.sync->populate(scratch), vsync::SyncRecordPopulation::ready);
-  d.onWorkVoid([&] { d.sync->queuePendingSends(d.row(id)); });
+  synctest::writeFile(s.tmp.path() / "page1.png", "png bytes");
+  d.sync->setThumbnail(s.tmp.path() / "page1.png", id);
+  ASSERT_EQ(d.sync->populate(scratch), vsync::SyncRecordPopulation::ready);
   s.saved(s.metadataSaved(meta->record));
   const auto newer = d.sync->stagedDocument(id);
-  EXPECT_EQ(d.row(id).pendingMask, 1) << "restaged: the bits stay";
-  ASSERT_TRUE(d.sync->stagedDocument(id));
-  EXPECT_NE(d.sync->stagedDocument(id)->token, meta->token) << "queued again, the older staging is not kept";
+  EXPECT_EQ(d.row(id).pendingMask, QuendrixDocumentStore::Pending::metadata | QuendrixDocumentStore::Pending::thumbnail)
+      << "the older save settles nothing of the newer staging";
+  ASSERT_TRUE(newer);
+  EXPECT_TRUE(newer->record.thumb) << "the staging with the picture stays to be sent";
+  // The same values staged again settle with either report.
+  d.onWorkVoid([&] { d.sync->queuePendingSends(d.row(id)); });
 
   // Its own save, nothing changed meanwhile: done.
   ASSERT_EQ(d.sync->populate(scratch), vsync::SyncRecordPopulation::ready);

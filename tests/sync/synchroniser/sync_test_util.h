@@ -98,7 +98,8 @@ class Device {
  public:
   // root holds the synced folder "Quirnel" and the store's folder.
   explicit Device(const std::filesystem::path& root, std::optional<vsync::SyncCloud> cloud = std::nullopt,
-                  std::string appKey = "pdf", std::function<void(const std::string&)> onLine = {})
+                  std::string appKey = "pdf", std::function<void(const std::string&)> onLine = {},
+                  bool watchesFolder = false)
       : root_(root), appKey_(std::move(appKey)) {
     std::filesystem::create_directories(docs());
     std::filesystem::create_directories(storeURL().parent_path());
@@ -108,6 +109,7 @@ class Device {
     o.documentsDirectory = docs();
     o.deviceName = "Test PC";
     o.containerIdentifier = kContainer;
+    o.watchesFolder = watchesFolder;
     if (cloud) o.cloud = *cloud;
     o.log = [this, onLine](const std::string& l) {
       {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/path_rules.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
@@ -143,11 +144,21 @@ TEST(SynchroniserPathRules, SanitizedRelativePaths) {
       {"../..", "Q3/Q4 plan", "Q3-Q4 plan"},
       {"../..", "", "Document"},
       {"..", "..", "Document"},
-      {std::string("Work/a\0b.pdf/x.pdf", 18), "", "Work/x.pdf"},
-      {"Work/tab\there.pdf", "", "Work"},
+      // Control characters (C0, DEL, C1) and bidirectional controls go; the rest of the piece stays.
+      {std::string("Work/a\0b.pdf/x.pdf", 18), "", "Work/ab.pdf/x.pdf"},
+      {"Work/tab\there.pdf", "", "Work/tabhere.pdf"},
       {"", std::string("ctl\x01name", 8), "ctlname"},
+      {"Inv\u202Egpj.pdf", "", "Invgpj.pdf"},
+      {"a\u2066b\u2069c\u200Ed\u200Fe\u061Cf\u202Ag\u202Dh\x7F\u0085.pdf", "", "abcdefgh.pdf"},
+      {"Caf\u00E9 \u20AC \u05D0.pdf", "", "Caf\u00E9 \u20AC \u05D0.pdf"},
+      // The last piece is the file: unusable, it gives way to the fallback with its extension.
+      {"Work/.hidden.pdf", "Plan", "Work/Plan.pdf"},
+      {"Work/\x01.pdf", "Plan", "Work/Plan.pdf"},
+      {"\u202E.pdf", "\u202EPlan", "Plan.pdf"},
+      {"Work/..", "Plan.pdf", "Work/Plan.pdf"},
       {"Work/" + longStem + ".pdf", "", "Work/" + std::string(251, 'a') + ".pdf"},
       {wide + ".pdf", "", wide.substr(0, 249) + ".pdf"},
+      {"\u202E" + wide + ".pdf", "", wide.substr(0, 249) + ".pdf"},
   };
   for (const auto& c : cases) {
     const auto got = QuendrixPathRules::sanitizedRelativePath(c.path, c.fallback);
@@ -160,6 +171,31 @@ TEST(SynchroniserPathRules, SanitizedRelativePaths) {
       start = slash + 1;
     }
   }
+}
+
+TEST(SynchroniserPathRules, NamesMadeFromLongNamesStayWithinAFolderEntry) {
+  std::string wide;
+  for (int i = 0; i < 90; ++i) wide += "\u20AC";  // 270 bytes
+  // A free name's number and extension are kept; the stem is cut on a character boundary.
+  const std::string numbered = QuendrixPathRules::numberedName(wide, 12, "pdf");
+  EXPECT_EQ(numbered, wide.substr(0, 246) + " 12.pdf");
+  EXPECT_EQ(QuendrixPathRules::numberedName("Plan", 2, ""), "Plan 2");
+  EXPECT_LE(QuendrixPathRules::numberedName(std::string(300, 'x'), 1234567, std::string(240, 'e')).size(), 255u);
+  // The hidden name a file is staged under beside its place.
+  for (const std::string& name : {std::string("Plan.pdf"), std::string(218, 'n') + ".pdf", wide, std::string(255, 'z')}) {
+    const std::string staged = vsync::AtomicInstall::temporaryName(name);
+    EXPECT_LE(staged.size(), 255u) << name.size();
+    EXPECT_EQ(staged[0], '.');
+    EXPECT_NE(staged.find(".incoming-"), std::string::npos);
+    // Staged twice (a copy of a staged copy) it still fits.
+    EXPECT_LE(vsync::AtomicInstall::temporaryName(staged).size(), 255u);
+    // Never cut inside a character: what is kept of the name is valid UTF-8 up to the tail.
+    const std::string kept = staged.substr(1, staged.find(".incoming-", 1) - 1);
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+    if (!kept.empty() && kept.size() < name.size())
+      EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80u) << name.size();
+  }
+  EXPECT_EQ(vsync::AtomicInstall::temporaryName("Plan.pdf").rfind(".Plan.pdf.incoming-", 0), 0u);
 }
 
 TEST(SynchroniserPathRules, ContentTypesByExtension) {
