@@ -62,6 +62,8 @@ class Change {
   // A rough measure of the work of freeing the change (about one per node or
   // attribute state it holds), which decides whether a dropped step is
   // freed at once or handed to the history's freeing thread.
+  // A change holds only plain data (nodes, strings, nids), never a pointer
+  // into a live tree, which is what makes freeing it on that thread safe.
   virtual size_t weight() const { return 1; }
   // For a change of single attributes: calls fn with the nid and the local
   // name of each attribute it sets or removes, and answers true. False for

@@ -285,6 +285,9 @@ void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& 
 
 // Culling.
 bool is_display_none(const Node& el);
+// The id "vxm_guides_layer" or any "data-vxm-guides-layer", even an empty
+// one, keeps a subtree from being drawn. Wider on purpose than structure's
+// is_guides_layer_node (a non-empty mark), which the commands share.
 bool is_guides_layer(const Node& el);
 bool has_unbounded_effects(const Node& el);
 // The stroke an element paints, as far as its reach goes: from its style
