@@ -4,8 +4,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "app/pdfui/pdf_find_bar.h"
@@ -465,9 +468,8 @@ TEST(MenuValidation, PerformedItemsWithoutARuleAreEnabledAndUnperformedOnesDisab
   EXPECT_TRUE(validate("x_group"));
 }
 
-// The menu bar as a launch builds it (the rendering tools' items too): the
-// item at a road ("Object", "Path", "Join"), or null.
-QAction* itemAt(const std::vector<const char*>& road) {
+// The menu bar as a launch builds it (the rendering tools' items too).
+const QWidget* menuBar() {
   static VXMMainMenu* menu = [] {
     auto* made = new VXMMainMenu();
     static VXMMenuBuilder builder;
@@ -476,7 +478,12 @@ QAction* itemAt(const std::vector<const char*>& road) {
     builder.installMenus();
     return made;
   }();
-  const QWidget* at = menu->root();
+  return menu->root();
+}
+
+// The item at a road ("Object", "Path", "Join"), or null.
+QAction* itemAt(const std::vector<const char*>& road) {
+  const QWidget* at = menuBar();
   QAction* item = nullptr;
   for (const char* title : road) {
     item = nullptr;
@@ -614,7 +621,9 @@ TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
     QAction* item = itemAt(r.road);
     ASSERT_NE(item, nullptr) << "the menu bar has it";
     EXPECT_EQ(vxmItemAction(item), r.action);
-    if (r.data) EXPECT_EQ(item->data().toString(), QString::fromUtf8(r.data));
+    if (r.data) {
+      EXPECT_EQ(item->data().toString(), QString::fromUtf8(r.data));
+    }
     // The responder chain, or the view target, which hands it to the document in front.
     EXPECT_TRUE(vxmItemTarget(item) == nullptr || vxmItemTarget(item) == &VXMViewMenuTarget::shared());
 
@@ -654,5 +663,49 @@ TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
   }
 }
 
-}  // namespace
+// The actions of every item of a menu and its submenus, with the road to each.
+void collectItems(const QWidget* menu, const std::string& road, std::map<std::string, std::string>& out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    const std::string here = (road.empty() ? "" : road + " \u25B8 ") + vxmItemTitle(a).toStdString();
+    if (QMenu* sub = a->menu()) collectItems(sub, here, out);
+    if (const std::string action = vxmItemAction(a); !action.empty()) out.emplace(action, here);
+  }
+}
 
+// Every action the controller's command table and its palette items define
+// has an item in the menu bar, or is named below with the road that reaches
+// it instead. A command added to the table without an item (or without a
+// reason here) fails this test, and so does a reason left behind once the
+// command has an item or has left the table.
+TEST(MenuValidation, EveryCommandOfTheTablesIsReachedFromAMenuItem) {
+  const std::map<std::string, std::string> elsewhere = {
+      {"x_find_close", "Escape in the find bar"},
+      {"x_transform_again_copy", "Ctrl+Shift+D on the canvas"},
+      {"x_place_image", "the PDF tools bar's Place Image\u2026 button"},
+      {"x_pathfinder:", "the Pathfinder palette's buttons"},
+      {"x_pathfinder_ex:", "the Pathfinder palette's buttons"},
+      {"x_set_font_size_menu:", "the Text palette's size menu"},
+      {"x_view_wire_frame", "View \u25B8 Outline, which sends it"},
+      {"x_view_preview", "View \u25B8 Preview, which sends it"},
+      {"x_toggle_pixel_perfect:", "none: its rule disables it always, the engines ignore the flag"},
+  };
+  std::map<std::string, std::string> items;
+  collectItems(menuBar(), "", items);
+
+  std::vector<std::string> defined = VXMDocManager::menuActionNames();
+  for (std::string_view a : VXMDocManager::paletteToggleActions()) defined.emplace_back(a);
+  defined.emplace_back("x_reset_palettes");
+  ASSERT_GT(defined.size(), 100u) << "the tables were read";
+  for (const std::string& action : defined) {
+    SCOPED_TRACE(action);
+    const bool item = items.count(action) > 0, reason = elsewhere.count(action) > 0;
+    EXPECT_TRUE(item || reason) << "no menu item sends it and no other road is named";
+    EXPECT_FALSE(item && reason) << "it has an item at " << items[action] << ": drop its reason";
+  }
+  for (const auto& [action, why] : elsewhere)
+    EXPECT_NE(std::find(defined.begin(), defined.end(), action), defined.end())
+        << action << " (" << why << ") is no longer a command of the tables";
+}
+
+}  // namespace
