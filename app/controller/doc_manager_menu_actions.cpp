@@ -168,9 +168,12 @@ bool VXMDocManager::answersMenuAction(std::string_view action) {
   return action == "x_toggle_lock_guides:" || actions().count(action) > 0 || registered_actions().count(action) > 0;
 }
 
-std::vector<std::string> VXMDocManager::menuActionNames() {
-  std::vector<std::string> names{"x_toggle_lock_guides:"};
-  for (const auto& [name, perform] : actions()) names.push_back(name);
+std::vector<std::string> VXMDocManager::menuActionNames(bool registeredOnly) {
+  std::vector<std::string> names;
+  if (!registeredOnly) {
+    names.push_back("x_toggle_lock_guides:");
+    for (const auto& [name, perform] : actions()) names.push_back(name);
+  }
   for (const auto& [name, perform] : registered_actions())
     if (!actions().count(name)) names.push_back(name);
   std::sort(names.begin(), names.end());
