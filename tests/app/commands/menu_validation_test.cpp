@@ -708,4 +708,22 @@ TEST(MenuValidation, EveryCommandOfTheTablesIsReachedFromAMenuItem) {
         << action << " (" << why << ") is no longer a command of the tables";
 }
 
+// No two items of the menu bar hold the same key: the chord router sends a
+// key to the first item that holds it, so a later one would never get it.
+TEST(MenuValidation, NoTwoItemsOfTheMenuBarHoldTheSameKey) {
+  std::map<QString, std::string> holder;
+  std::function<void(const QWidget*, const std::string&)> walk = [&](const QWidget* menu, const std::string& road) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      const std::string here = (road.empty() ? "" : road + " \u25B8 ") + vxmItemTitle(a).toStdString();
+      if (QMenu* sub = a->menu()) walk(sub, here);
+      if (a->shortcut().isEmpty()) continue;
+      const auto [at, first] = holder.emplace(a->shortcut().toString(), here);
+      EXPECT_TRUE(first) << here << " holds " << at->first.toStdString() << ", which " << at->second << " holds";
+    }
+  };
+  walk(menuBar(), "");
+  EXPECT_GT(holder.size(), 60u) << "the menu bar's keys were read";
+}
+
 }  // namespace

@@ -415,10 +415,11 @@ TEST_F(XServer, ShiftThenAltKeepTheShapeToolAndDrawACircleFromItsCentre) {
 }
 
 // Alt and a menu's letter opens the menus the editor adds to the bar as it
-// opens File and Edit: Ctrl+A, then Alt+O, Down to Group and Return group the
-// drawing's elements, which Ctrl+S saves (the first edit also puts them in a
-// layer: two groups in all). Were Alt+O to open nothing, Down and Return would
-// reach the canvas instead (a nudge: the layer's group only).
+// opens File and Edit: Ctrl+A, then Alt+O, Down past Transform and Arrange
+// to Group and Return group the drawing's elements, which Ctrl+S saves (the
+// first edit also puts them in a layer: two groups in all). Were Alt+O to
+// open nothing, Down and Return would reach the canvas instead (a nudge: the
+// layer's group only).
 TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   test::TempFolder dir;
   const fs::path svg = dir.path() / "drawing.svg";
@@ -428,7 +429,7 @@ TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   QImage grab;
   ASSERT_FALSE(shownPage(&grab).isEmpty()) << "the page does not show";
-  vxm.keys(window, {"ctrl+a", "alt+o", "Down", "Return"});
+  vxm.keys(window, {"ctrl+a", "alt+o", "Down", "Down", "Return"});
   std::this_thread::sleep_for(500ms);
   const ino_t before = inode(svg);
   vxm.keys(window, {"ctrl+s"});
