@@ -570,12 +570,12 @@ TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   ASSERT_TRUE(vxm.pastBoot("three.pdf")) << vxm.output();
   // The items before it that a document may enable: Organize Pages, Crop
-  // Pages…; Down moves past the disabled ones, so try each count until the
-  // dialog comes. A wrong dialog has the keyboard and keeps it from the
-  // window: Escape goes to it first, then to the window (closing a menu or
-  // the organise grid).
+  // Pages…, Apply Master to Pages…; Down moves past the disabled ones, so try
+  // each count until the dialog comes. A wrong dialog has the keyboard and
+  // keeps it from the window: Escape goes to it first, then to the window
+  // (closing a menu or the organise grid).
   bool opened = false;
-  for (int downs = 0; downs <= 2 && !opened; ++downs) {
+  for (int downs = 0; downs <= 3 && !opened; ++downs) {
     std::vector<std::string> chords{"alt+l"};
     for (int i = 0; i < downs; ++i) chords.push_back("Down");
     chords.push_back("Return");
