@@ -126,7 +126,7 @@ void VXMDocManager::x_toggle_auto_rendering_test() {
 
 void VXMDocManager::x_toggle_pdfkit_compare() {
   tolvendi::ALog.log_info(
-      "CO-1050: PDFKit preview is disabled in this build — View ▸ PDFKit Compare does nothing "
+      "CO-1050: the platform PDF preview is disabled in this build — View ▸ Platform Preview Compare does nothing "
       "(VXMBranchFlags.noPdfKitPreview)");
 }
 

@@ -1232,6 +1232,9 @@ class VXMDocManager : public QObject,
   // data() is the represented object). False when there is no such action.
   static bool answersMenuAction(std::string_view action);
   bool performMenuAction(std::string_view action, QObject* sender);
+  // Every name answersMenuAction answers, the registered ones included, sorted;
+  // only those registered, when asked.
+  static std::vector<std::string> menuActionNames(bool registeredOnly = false);
   // Adds a menu action that a library above the controller carries out (the
   // PDF commands of pdfui/), answered and performed like the table's own; a
   // name the table already has keeps the table's. Main thread only.

@@ -3,9 +3,11 @@
 // the sending menu item's represented object (its data()).
 #include <QAction>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/controller/doc_manager.h"
 
@@ -164,6 +166,18 @@ void VXMDocManager::registerMenuAction(const std::string& action, std::function<
 
 bool VXMDocManager::answersMenuAction(std::string_view action) {
   return action == "x_toggle_lock_guides:" || actions().count(action) > 0 || registered_actions().count(action) > 0;
+}
+
+std::vector<std::string> VXMDocManager::menuActionNames(bool registeredOnly) {
+  std::vector<std::string> names;
+  if (!registeredOnly) {
+    names.push_back("x_toggle_lock_guides:");
+    for (const auto& [name, perform] : actions()) names.push_back(name);
+  }
+  for (const auto& [name, perform] : registered_actions())
+    if (!actions().count(name)) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool VXMDocManager::performMenuAction(std::string_view action, QObject* sender) {

@@ -36,7 +36,7 @@ constexpr const char* kCreateOutlinesNothing = "Create Outlines: nothing to conv
 constexpr const char* kExpandNothing = "Expand: nothing to expand — select a shape, path, or a group of them.";
 constexpr const char* kFlattenNothing =
     "Flatten Transparency: nothing in the selection could be flattened. Gradients, patterns and placed images keep "
-    "their transparency.";
+    "their transparency — use Object ▸ Rasterize… for those.";
 constexpr const char* kMeshNothing =
     "Create Gradient Mesh: the selection could not be meshed — select a filled shape or closed path.";
 constexpr const char* kBlendRebuildFailed = "Blend Options: the selected blend could not be rebuilt.";

@@ -259,7 +259,8 @@ VXMFlattenTransparencyDialog::VXMFlattenTransparencyDialog(std::function<void()>
   follow();
   addDivider();
   addHelp(tr("Each translucent fill and stroke is replaced by the colour it already shows over that background, "
-             "and its opacity goes back to 100%. Gradients, patterns and placed images keep their transparency."),
+             "and its opacity goes back to 100%. Gradients, patterns and placed images keep their transparency — "
+             "use Object ▸ Rasterize… for those."),
           10, true);
   addButtons();
 }

@@ -303,7 +303,10 @@ void VXMMenuBuilder::installMenus() {
     }
     insert(main, 3, buildViewMenu());
   }
-  if (count_of(main) >= 6) insert(main, 3, buildObjectMenu());
+  if (count_of(main) >= 6) {
+    insert(main, 3, buildObjectMenu());
+    insert(main, 4, buildTypeMenu());
+  }
   if (count_of(main) >= 6) insert(main, 3, buildLayoutMenu());
 
   QAction* window = first_titled(main, "Window");
@@ -413,12 +416,16 @@ void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
   insert(edit, q + 19, vxmMakeItem("Define Brush", "x_define_brush", {}, 0, &VXMStoreMenuTarget::shared()));
   insert(edit, q + 20,
          vxmMakeItem("Apply Brush to Selection", "x_apply_brush_to_selection", {}, 0, &VXMStoreMenuTarget::shared()));
+  // Artwork another program put on the clipboard (SVG, PDF or an image), after the pastes of our own elements.
+  insert(edit, index_of_action(edit, "x_paste_in_back") + 1, vxmMakeItem("Paste Artwork", "x_paste_illustrator"));
 
   delegateMenu(edit);
 }
 
 void VXMMenuBuilder::patchFileMenu(QMenu* file) {
   QAction* place = vxmMakeItem("Place…", "x_place", "i", M::command | M::shift);
+  QAction* trace = vxmMakeItem("Image Trace…", "x_trace_image");
+  QAction* compare = vxmMakeItem("Compare Documents…", "x_compare_documents");
   QAction* pdf = vxmMakeItem("Export PDF…", "x_export_pdf", "e", M::command);
   QAction* png = vxmMakeItem("Export PNG…", "x_export_png", "e", M::command | M::shift);
   QAction* tiff = vxmMakeItem("Export TIFF…", "x_export_tiff", "e", M::command | M::option);
@@ -484,7 +491,9 @@ void VXMMenuBuilder::patchFileMenu(QMenu* file) {
   const int afterShare = shareAt >= 0 ? shareAt + 1 : count_of(file);
   insert(file, afterShare, vxmMakeSeparator());
   insert(file, afterShare + 1, sign);
-  if (const int signAt = vxmIndexOfItem(file, sign); signAt >= 0) {
+  insert(file, afterShare + 2, compare);
+  insert(file, vxmIndexOfItem(file, place) + 1, trace);
+  if (const int signAt = vxmIndexOfItem(file, compare); signAt >= 0) {
     insert(file, signAt + 1, vxmMakeSeparator());
     insert(file, signAt + 2, toCloud);
     insert(file, signAt + 3, fromCloud);
@@ -551,6 +560,8 @@ QAction* VXMMenuBuilder::buildViewMenu() {
   if (renderCompareTools()) {
     add(menu, "Rendering Test…", "x_rendering_test", "r", M::command | M::option);
     add(menu, "Automatic Rendering Test", "x_toggle_auto_rendering_test");
+    // The comparison with the platform's own PDF preview, which this build has not: always disabled.
+    add(menu, "Platform Preview Compare", "x_toggle_pdfkit_compare");
   }
   delegateMenu(menu);
   return top_item(menu);
@@ -558,6 +569,20 @@ QAction* VXMMenuBuilder::buildViewMenu() {
 
 QAction* VXMMenuBuilder::buildObjectMenu() {
   QMenu* menu = new_menu("&Object");
+  // The transforms: the last one again, the dialogs (each kind of the
+  // Transform dialog as the item's data), and the bounding box put back square.
+  QMenu* transform = new_menu("Transform");
+  add(transform, "Transform Again", "x_transform_again", "d", M::command);
+  add_separator(transform);
+  add(transform, "Move…", "x_move", "m", M::command | M::shift);
+  for (const auto& [title, kind] : {std::pair{"Rotate…", "rotate"}, std::pair{"Reflect…", "reflect"},
+                                    std::pair{"Scale…", "scale"}, std::pair{"Shear…", "shear"}})
+    add(transform, title, "x_transform_dialog:")->setData(QString::fromLatin1(kind));
+  add_separator(transform);
+  add(transform, "Transform Each…", "x_transform_each");
+  add_separator(transform);
+  add(transform, "Reset Bounding Box", "x_reset_bounding_box");
+  submenu_item(menu, transform);
   QMenu* arrange = new_menu("Arrange");
   add(arrange, "Bring To Front", "x_bring_to_front", "]", M::command | M::shift);
   add(arrange, "Bring Forward", "x_bring_forward", "]", M::command);
@@ -569,10 +594,110 @@ QAction* VXMMenuBuilder::buildObjectMenu() {
   add(menu, "Ungroup", "x_ungroup", "u", M::command);
   add(menu, "Lock", "x_lock_selection", "2", M::command | M::shift);
   add(menu, "Unlock All", "x_unlock_all", "2", M::command | M::option);
+  add(menu, "Hide Selection", "x_hide_selection", "3", M::command);
+  add(menu, "Show All", "x_show_all", "3", M::command | M::option);
+  add_separator(menu);
+  add(menu, "Expand…", "x_expand");
+  add(menu, "Expand Appearance", "x_expand_appearance");
+  add(menu, "Flatten Transparency…", "x_flatten_transparency");
+  add(menu, "Rasterize…", "x_rasterize");
+  add(menu, "Create Gradient Mesh…", "x_create_gradient_mesh");
+  add_separator(menu);
+  QMenu* path = new_menu("Path");
+  add(path, "Join", "x_object_join", "j", M::command);
+  add(path, "Average…", "x_object_average", "j", M::command | M::option);
+  add_separator(path);
+  add(path, "Convert to Path", "x_convert_to_path");
+  add(path, "Outline Stroke", "x_outline_stroke");
+  add(path, "Offset Path…", "x_offset_path");
+  add(path, "Reorient Path", "x_reorient_path");
+  add_separator(path);
+  add(path, "Smooth", "x_smooth_path");
+  add(path, "Add Anchor Points", "x_add_anchor_points");
+  add(path, "Subdivide", "x_subdivide_path");
+  add(path, "Round Selected Corners…", "x_round_selected_corners");
+  add_separator(path);
+  add(path, "Roughen…", "x_roughen_path");
+  add(path, "Trim Path…", "x_trim_path");
+  add(path, "Hatch Fill…", "x_hatch_fill");
+  add(path, "Pattern Along Path…", "x_pattern_along_path");
+  submenu_item(menu, path);
+  // Make and Release pairs.
+  struct Pair {
+    const char* title;
+    const char* make;
+    const char* release;
+    QString makeKey, releaseKey;
+    int makeMods, releaseMods;
+  };
+  const Pair pairs[] = {
+      {"Blend", "x_blend_make", "x_blend_release", "b", "b", M::command | M::option,
+       M::command | M::option | M::shift},
+      {"Compound Paths", "x_compound_make", "x_compound_release", "8", "8", M::command,
+       M::command | M::option | M::shift},
+      {"Clipping Mask", "x_mask_make", "x_mask_release", "7", "7", M::command, M::command | M::option},
+      {"Crop Marks", "x_crop_marks_make", "x_crop_marks_release", {}, {}, 0, 0},
+  };
+  for (const Pair& p : pairs) {
+    QMenu* sub = new_menu(p.title);
+    add(sub, "Make", p.make, p.makeKey, p.makeMods);
+    add(sub, "Release", p.release, p.releaseKey, p.releaseMods);
+    if (std::string_view(p.title) == "Blend") {
+      add_separator(sub);
+      add(sub, "Blend Options…", "x_blend_options");
+    }
+    submenu_item(menu, sub);
+  }
   // The symbols store's New Symbol, enabled with a selection.
   add_separator(menu);
   add(menu, "&New Symbol", "x_new_symbol", {}, 0, &VXMStoreMenuTarget::shared());
   delegateMenu(menu);
+  return top_item(menu);
+}
+
+QAction* VXMMenuBuilder::buildTypeMenu() {
+  QMenu* menu = new_menu("&Type");
+  // The case and the alignment of the selected text, each as the item's data.
+  QMenu* change = new_menu("Change Case");
+  for (const auto& [title, mode] : {std::pair{"UPPERCASE", "upper"}, std::pair{"lowercase", "lower"},
+                                    std::pair{"Title Case", "title"}, std::pair{"Sentence case", "sentence"}})
+    add(change, title, "x_change_case:")->setData(QString::fromLatin1(mode));
+  submenu_item(menu, change);
+  QMenu* align = new_menu("Alignment");
+  for (const auto& [title, code] : {std::pair{"Align Left", "l"}, std::pair{"Align Center", "c"},
+                                    std::pair{"Align Right", "r"}, std::pair{"Justify with Last Line Left", "jl"},
+                                    std::pair{"Justify All Lines", "ja"}})
+    add(align, title, "x_text_align:")->setData(QString::fromLatin1(code));
+  submenu_item(menu, align);
+  add(menu, "Tracking…", "x_text_tracking");
+  add(menu, "Leading…", "x_text_leading");
+  add(menu, "Word Spacing…", "x_text_word_spacing");
+  add_separator(menu);
+  add(menu, "Area Type Options…", "x_area_type_options");
+  add(menu, "Type on a Path Options…", "x_type_on_path_options");
+  QMenu* thread = new_menu("Threaded Text");
+  add(thread, "Create", "x_text_thread_create");
+  add(thread, "Release Selection", "x_text_thread_release");
+  add(thread, "Remove Threading", "x_text_thread_remove");
+  submenu_item(menu, thread);
+  QMenu* wrap = new_menu("Wrap");
+  add(wrap, "Make", "x_type_wrap_make");
+  add(wrap, "Release", "x_type_wrap_release");
+  submenu_item(menu, wrap);
+  add(menu, "Fit Headline", "x_type_fit_headline");
+  add(menu, "Fit Frame to Text", "x_fit_rect_to_text");
+  add_separator(menu);
+  // Characters a keyboard rarely types, put in at the caret of the text being edited.
+  QMenu* special = new_menu("Insert Special Character");
+  for (const auto& [title, text] :
+       {std::pair{"Em Dash", u"\u2014"}, std::pair{"En Dash", u"\u2013"}, std::pair{"Ellipsis", u"\u2026"},
+        std::pair{"Bullet", u"\u2022"}, std::pair{"Copyright Symbol", u"\u00A9"},
+        std::pair{"Registered Trademark Symbol", u"\u00AE"}, std::pair{"Trademark Symbol", u"\u2122"},
+        std::pair{"Degree Symbol", u"\u00B0"}, std::pair{"Non-Breaking Space", u"\u00A0"}})
+    add(special, title, "x_insert_special_char:")->setData(QString::fromUtf16(text));
+  submenu_item(menu, special);
+  add_separator(menu);
+  add(menu, "Create Outlines", "x_create_outlines", "o", M::command | M::shift);
   return top_item(menu);
 }
 
@@ -583,6 +708,7 @@ QAction* VXMMenuBuilder::buildLayoutMenu() {
   add(menu, "Organize Pages", "x_layout_organize_pages");
   add_separator(menu);
   add(menu, "Crop Pages…", "x_layout_crop_pages");
+  add(menu, "Apply Master to Pages…", "x_layout_apply_master");
   add_separator(menu);
   add(menu, "Bates Numbering…", "x_layout_bates_numbering");
   add(menu, "Header and Footer…", "x_layout_header_footer");

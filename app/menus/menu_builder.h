@@ -98,6 +98,7 @@ class VXMMenuBuilder : public QObject, public VXMResponder {
   // ---- built menus ---------------------------------------------------------------------
   QAction* buildViewMenu();
   QAction* buildObjectMenu();
+  QAction* buildTypeMenu();
   QAction* buildLayoutMenu();
   QAction* buildWindowMenu();
   std::vector<QAction*> paletteMenuItems();

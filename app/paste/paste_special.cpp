@@ -158,7 +158,7 @@ void VXMDocManager::pasteArtwork(const VXMPastedArtwork& artwork) {
 void VXMDocManager::x_paste_illustrator() {
   const std::shared_ptr<VXMPasteboard> pasteboard = pasteboardForReading();
   if (std::optional<VXMPastedArtwork> artwork = readPasteboardArtwork(*pasteboard)) return pasteArtwork(*artwork);
-  presentCommandAlert("No Illustrator/PDF/SVG artwork found on the clipboard.");
+  presentCommandAlert("No SVG, PDF or image artwork found on the clipboard.");
 }
 
 void VXMDocManager::pasteIntoDrawing() {

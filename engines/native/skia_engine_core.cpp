@@ -429,6 +429,6 @@ void VXMSkiaEngine::js_object_style_apply_a(const std::string&, VXMCompletion<VX
   refuseStyle("This document has no style resources, so an object style cannot be applied.", std::move(done));
 }
 void VXMSkiaEngine::js_text_wrap_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
-  refuseStyle("A per-object text wrap is not available in this document.",
+  refuseStyle("A per-object text wrap is not available in this document. Use Type ▸ Wrap ▸ Make on this drawing.",
               std::move(done));
 }

@@ -46,7 +46,8 @@ bool VXMTextWrapModel::topBottomEnabled() const {
 
 std::vector<std::string> VXMTextWrapModel::statusLines() const {
   if (state.count < 1)
-    return {loaded ? "A per-object text wrap is not available in this document."
+    return {loaded ? "A per-object text wrap is not available in this document.\nUse Type \u25B8 Wrap \u25B8 Make on a "
+                     "drawing instead."
                    : "Reading the selection\u2026"};
   std::vector<std::string> lines;
   if (state.count >= 2)

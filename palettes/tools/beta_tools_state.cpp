@@ -22,7 +22,8 @@ const std::vector<VXMBetaTool>& VXMBetaTool::all() {
        "as Hatch Object\", then select a shape and press Apply: the object is tiled over the shape and trimmed "
        "exactly to its outline. Spacing, size and angle control how the pattern is laid out. The shape underneath "
        "is kept \u2014 the hatch is an ordinary object on top of it that you can move, restyle or delete on its own, "
-       "and one Undo removes the whole fill.",
+       "and one Undo removes the whole fill. (Object \u25b8 Path \u25b8 Hatch Fill\u2026 is the other kind of "
+       "hatch: straight parallel lines instead of an object of yours.)",
        false, VXMBetaToolPanel::hatch_fill, true},
   };
   return table;

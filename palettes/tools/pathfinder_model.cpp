@@ -42,7 +42,8 @@ std::string VXMPathfinderPaletteModel::disabledHelp(const VXMPathfinderOp& op) c
   if (!has_document_) return op.blurb + " \u2014 no document is open";
   if (operands_.total < 2) return op.blurb + " \u2014 select at least two objects, or a group holding two or more";
   if (operands_.boolable < operands_.total)
-    return op.blurb + " \u2014 every selected object must carry geometry (use Create Outlines on text first)";
+    return op.blurb +
+           " \u2014 every selected object must carry geometry (use Type \u25B8 Create Outlines on text first)";
   if (op.op == "divide" && operands_.expanded)
     return op.blurb + " \u2014 Divide works on exactly two objects (this group holds " +
            std::to_string(operands_.total) + ")";

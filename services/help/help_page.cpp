@@ -216,6 +216,15 @@ std::vector<VXMHelpPiece> vxmBuildHelpPage(const QWidget* mainMenuRoot, const to
   add(Style::spacer);
   add(Style::section, "Menus");
   add(Style::body, "What each menu of the menu bar contains (submenus are marked with ▸).");
+  // The roads to the commands a new user looks for first, beside the lists below.
+  if (!menus.empty())
+    add(Style::body,
+        "The Object menu changes the selected objects: Object ▸ Transform ▸ Move…, Rotate… and Transform Again; "
+        "Object ▸ Path ▸ Join, Outline Stroke and Offset Path…; Object ▸ Blend ▸ Make, Object ▸ Compound Paths ▸ "
+        "Make and Object ▸ Clipping Mask ▸ Make, each with its Release; Object ▸ Expand… and Object ▸ Rasterize…. "
+        "The Type menu changes the selected text: Type ▸ Change Case, Type ▸ Threaded Text ▸ Create, Type ▸ Wrap ▸ "
+        "Make and Type ▸ Create Outlines, which turns it into paths. File ▸ Image Trace… traces an image into paths, "
+        "and File ▸ Compare Documents… compares this PDF with another file.");
   for (const QAction* item : menus) {
     if (!item->menu()) continue;
     const QString summary = vxmHelpMenuSummary(item->menu());

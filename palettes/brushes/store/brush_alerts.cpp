@@ -22,7 +22,8 @@ VXMBrushAlertText vxmBrushAlertText(VXMBrushAlert alert) {
       return {"This selection cannot take a brush",
               "A brush is stamped along a path, so the selection has to contain geometry: a path, a line, a "
               "rectangle, an ellipse, a polygon \u2014 or a brush stroke, which simply swaps its brush. Text, "
-              "images and groups have no path to follow."};
+              "images and groups have no path to follow; convert them (Object \u25B8 Path \u25B8 Convert to Path, "
+              "Type \u25B8 Create Outlines) first."};
     case VXMBrushAlert::applyNoBrush:
       return {"No brush is active",
               "Click a brush in the palette to make it the active one, then apply it to the selection."};

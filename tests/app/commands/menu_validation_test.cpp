@@ -4,12 +4,18 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/menus/doc_manager_responder.h"
+#include "app/menus/main_menu.h"
+#include "app/menus/menu_builder.h"
+#include "app/menus/menu_targets.h"
 #include "app/menus/menu_item.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "engines/core/pasteboard.h"
@@ -460,6 +466,264 @@ TEST(MenuValidation, PerformedItemsWithoutARuleAreEnabledAndUnperformedOnesDisab
   EXPECT_FALSE(validate("x_group")) << "performed, but nothing is selected";
   d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect", 2));
   EXPECT_TRUE(validate("x_group"));
+}
+
+// The menu bar as a launch builds it (the rendering tools' items too).
+const QWidget* menuBar() {
+  static VXMMainMenu* menu = [] {
+    auto* made = new VXMMainMenu();
+    static VXMMenuBuilder builder;
+    builder.mainMenu = [made] { return made->root(); };
+    builder.readRenderCompareTools = [] { return true; };
+    builder.installMenus();
+    return made;
+  }();
+  return menu->root();
+}
+
+// The item at a road ("Object", "Path", "Join"), or null.
+QAction* itemAt(const std::vector<const char*>& road) {
+  const QWidget* at = menuBar();
+  QAction* item = nullptr;
+  for (const char* title : road) {
+    item = nullptr;
+    for (QAction* a : at ? at->actions() : QList<QAction*>{})
+      if (!a->isSeparator() && vxmItemTitle(a) == QString::fromUtf8(title)) item = a;
+    if (!item) return nullptr;
+    at = item->menu();
+  }
+  return item;
+}
+
+// What a drawing's item needs before it is enabled: nothing, what the row
+// gives, or more than a drawing has (a PDF's pages).
+enum class Needs { nothing, never, state };
+
+// Every item the Object, Type, Edit, File, Layout and View menus give the
+// document's commands: found at its road with its action (and the data its
+// command reads), performed by the document's controller, and enabled as the
+// command's rule says, on a drawing without what the command needs, with it,
+// and on a PDF with all a selection and the canvas can give.
+TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
+  using Give = std::function<void(Drawing&)>;
+  const Give select = [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect")); };
+  const Give text = [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text")); };
+  auto selectWith = [&](std::function<void(VXMCommandCaps&)> flag) {
+    return Give([select, flag](Drawing& d) {
+      select(d);
+      flag(d.ctl->caps);
+    });
+  };
+  auto flag = [](bool VXMCommandCaps::*f) { return Give([f](Drawing& d) { d.ctl->caps.*f = true; }); };
+  const Give anchors = [](Drawing& d) {
+    d.canvas.editing = true;
+    d.canvas.anchors = 2;
+  };
+  struct Row {
+    std::vector<const char*> road;
+    const char* action;
+    const char* data;
+    Needs needs;
+    Give give;
+    bool inPdf;
+  };
+  const Row rows[] = {
+      {{"Object", "Transform", "Transform Again"}, "x_transform_again", nullptr, Needs::state, select, true},
+      {{"Object", "Transform", "Move…"}, "x_move", nullptr, Needs::state, select, true},
+      {{"Object", "Transform", "Rotate…"}, "x_transform_dialog:", "rotate", Needs::state, select, true},
+      {{"Object", "Transform", "Reflect…"}, "x_transform_dialog:", "reflect", Needs::state, select, true},
+      {{"Object", "Transform", "Scale…"}, "x_transform_dialog:", "scale", Needs::state, select, true},
+      {{"Object", "Transform", "Shear…"}, "x_transform_dialog:", "shear", Needs::state, select, true},
+      {{"Object", "Transform", "Transform Each…"}, "x_transform_each", nullptr, Needs::state, select, true},
+      {{"Object", "Transform", "Reset Bounding Box"}, "x_reset_bounding_box", nullptr, Needs::state,
+       selectWith([](VXMCommandCaps& c) { c.reset_bounding_box_available = true; }), false},
+      {{"Object", "Hide Selection"}, "x_hide_selection", nullptr, Needs::state, select, false},
+      {{"Object", "Show All"}, "x_show_all", nullptr, Needs::nothing, nullptr, false},
+      {{"Object", "Expand…"}, "x_expand", nullptr, Needs::state, select, false},
+      {{"Object", "Expand Appearance"}, "x_expand_appearance", nullptr, Needs::state,
+       flag(&VXMCommandCaps::expand_appearance_available), false},
+      {{"Object", "Flatten Transparency…"}, "x_flatten_transparency", nullptr, Needs::state,
+       flag(&VXMCommandCaps::flatten_transparency_available), false},
+      {{"Object", "Rasterize…"}, "x_rasterize", nullptr, Needs::state, select, false},
+      {{"Object", "Create Gradient Mesh…"}, "x_create_gradient_mesh", nullptr, Needs::state,
+       [](Drawing& d) { d.ctl->caps.create_gradient_mesh_seed = "n4"; }, false},
+      {{"Object", "Path", "Join"}, "x_object_join", nullptr, Needs::state, select, true},
+      {{"Object", "Path", "Average…"}, "x_object_average", nullptr, Needs::state, anchors, true},
+      {{"Object", "Path", "Convert to Path"}, "x_convert_to_path", nullptr, Needs::state, select, false},
+      {{"Object", "Path", "Outline Stroke"}, "x_outline_stroke", nullptr, Needs::state,
+       selectWith([](VXMCommandCaps& c) { c.outline_stroke_available = true; }), false},
+      {{"Object", "Path", "Offset Path…"}, "x_offset_path", nullptr, Needs::state, select, false},
+      {{"Object", "Path", "Reorient Path"}, "x_reorient_path", nullptr, Needs::state,
+       [](Drawing& d) { d.canvas.reorient = 0; }, true},
+      {{"Object", "Path", "Smooth"}, "x_smooth_path", nullptr, Needs::state,
+       [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "path")); }, true},
+      {{"Object", "Path", "Add Anchor Points"}, "x_add_anchor_points", nullptr, Needs::state, select, false},
+      {{"Object", "Path", "Subdivide"}, "x_subdivide_path", nullptr, Needs::state, select, false},
+      {{"Object", "Path", "Round Selected Corners…"}, "x_round_selected_corners", nullptr, Needs::state, anchors,
+       true},
+      {{"Object", "Path", "Roughen…"}, "x_roughen_path", nullptr, Needs::state, select, true},
+      {{"Object", "Path", "Trim Path…"}, "x_trim_path", nullptr, Needs::state, select, true},
+      {{"Object", "Path", "Hatch Fill…"}, "x_hatch_fill", nullptr, Needs::state, select, true},
+      {{"Object", "Path", "Pattern Along Path…"}, "x_pattern_along_path", nullptr, Needs::state, select, true},
+      {{"Object", "Blend", "Make"}, "x_blend_make", nullptr, Needs::state, flag(&VXMCommandCaps::blend_make_available),
+       false},
+      {{"Object", "Blend", "Release"}, "x_blend_release", nullptr, Needs::state,
+       flag(&VXMCommandCaps::blend_release_available), false},
+      {{"Object", "Blend", "Blend Options…"}, "x_blend_options", nullptr, Needs::nothing, nullptr, false},
+      {{"Object", "Compound Paths", "Make"}, "x_compound_make", nullptr, Needs::state, select, true},
+      {{"Object", "Compound Paths", "Release"}, "x_compound_release", nullptr, Needs::state, select, true},
+      {{"Object", "Clipping Mask", "Make"}, "x_mask_make", nullptr, Needs::state,
+       flag(&VXMCommandCaps::clip_make_available), false},
+      {{"Object", "Clipping Mask", "Release"}, "x_mask_release", nullptr, Needs::state,
+       flag(&VXMCommandCaps::clip_release_available), false},
+      {{"Object", "Crop Marks", "Make"}, "x_crop_marks_make", nullptr, Needs::state,
+       flag(&VXMCommandCaps::crop_marks_make_available), false},
+      {{"Object", "Crop Marks", "Release"}, "x_crop_marks_release", nullptr, Needs::state,
+       flag(&VXMCommandCaps::crop_marks_release_available), false},
+      {{"Type", "Change Case", "UPPERCASE"}, "x_change_case:", "upper", Needs::state, text, false},
+      {{"Type", "Change Case", "Sentence case"}, "x_change_case:", "sentence", Needs::state, text, false},
+      {{"Type", "Alignment", "Align Center"}, "x_text_align:", "c", Needs::state, text, false},
+      {{"Type", "Alignment", "Justify All Lines"}, "x_text_align:", "ja", Needs::state, text, false},
+      {{"Type", "Tracking…"}, "x_text_tracking", nullptr, Needs::state, text, false},
+      {{"Type", "Leading…"}, "x_text_leading", nullptr, Needs::state, text, false},
+      {{"Type", "Word Spacing…"}, "x_text_word_spacing", nullptr, Needs::state, text, false},
+      {{"Type", "Area Type Options…"}, "x_area_type_options", nullptr, Needs::state,
+       flag(&VXMCommandCaps::area_type_options_available), false},
+      {{"Type", "Type on a Path Options…"}, "x_type_on_path_options", nullptr, Needs::state,
+       flag(&VXMCommandCaps::type_on_path_options_available), false},
+      {{"Type", "Threaded Text", "Create"}, "x_text_thread_create", nullptr, Needs::state,
+       flag(&VXMCommandCaps::text_thread_create_available), false},
+      {{"Type", "Threaded Text", "Release Selection"}, "x_text_thread_release", nullptr, Needs::state,
+       flag(&VXMCommandCaps::text_thread_release_available), false},
+      {{"Type", "Threaded Text", "Remove Threading"}, "x_text_thread_remove", nullptr, Needs::state,
+       flag(&VXMCommandCaps::text_thread_remove_available), false},
+      {{"Type", "Wrap", "Make"}, "x_type_wrap_make", nullptr, Needs::state,
+       flag(&VXMCommandCaps::text_wrap_make_available), false},
+      {{"Type", "Wrap", "Release"}, "x_type_wrap_release", nullptr, Needs::state,
+       flag(&VXMCommandCaps::text_wrap_release_available), false},
+      {{"Type", "Fit Headline"}, "x_type_fit_headline", nullptr, Needs::state,
+       flag(&VXMCommandCaps::fit_headline_available), false},
+      {{"Type", "Fit Frame to Text"}, "x_fit_rect_to_text", nullptr, Needs::state,
+       flag(&VXMCommandCaps::fit_rect_to_text_available), false},
+      {{"Type", "Insert Special Character", "Em Dash"}, "x_insert_special_char:", "\u2014", Needs::state,
+       [](Drawing& d) { d.canvas.text_target = "t1"; }, true},
+      {{"Type", "Create Outlines"}, "x_create_outlines", nullptr, Needs::state, text, false},
+      {{"Edit", "Paste Artwork"}, "x_paste_illustrator", nullptr, Needs::nothing, nullptr, true},
+      {{"File", "Image Trace…"}, "x_trace_image", nullptr, Needs::nothing, nullptr, true},
+      {{"File", "Compare Documents…"}, "x_compare_documents", nullptr, Needs::never, nullptr, true},
+      {{"Layout", "Apply Master to Pages…"}, "x_layout_apply_master", nullptr, Needs::never, nullptr, true},
+      {{"View", "Platform Preview Compare"}, "x_toggle_pdfkit_compare", nullptr, Needs::never, nullptr, false},
+  };
+  for (const Row& r : rows) {
+    std::string road;
+    for (const char* t : r.road) road += (road.empty() ? "" : " \u25B8 ") + std::string(t);
+    SCOPED_TRACE(road);
+    QAction* item = itemAt(r.road);
+    ASSERT_NE(item, nullptr) << "the menu bar has it";
+    EXPECT_EQ(vxmItemAction(item), r.action);
+    if (r.data) {
+      EXPECT_EQ(item->data().toString(), QString::fromUtf8(r.data));
+    }
+    // The responder chain, or the view target, which hands it to the document in front.
+    EXPECT_TRUE(vxmItemTarget(item) == nullptr || vxmItemTarget(item) == &VXMViewMenuTarget::shared());
+
+    Drawing d;
+    VXMDocManagerResponder drawing(d.ctl);
+    EXPECT_TRUE(drawing.respondsToAction(r.action)) << "the controller performs it";
+    EXPECT_EQ(drawing.validateMenuItem(item), r.needs == Needs::nothing);
+    if (r.needs == Needs::state) {
+      r.give(d);
+      EXPECT_TRUE(drawing.validateMenuItem(item)) << "with what it needs";
+    }
+
+    Pdf before, after;
+    VXMDocManagerResponder empty(before.ctl), full(after.ctl);
+    EXPECT_EQ(empty.validateMenuItem(item), r.needs != Needs::state && r.inPdf) << "a PDF with nothing selected";
+    after.model->selected = 2;
+    after.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
+    VXMCommandCaps& caps = after.ctl->caps;
+    for (bool VXMCommandCaps::*f :
+         {&VXMCommandCaps::outline_stroke_available, &VXMCommandCaps::reset_bounding_box_available,
+          &VXMCommandCaps::clip_make_available, &VXMCommandCaps::clip_release_available,
+          &VXMCommandCaps::blend_make_available, &VXMCommandCaps::blend_release_available,
+          &VXMCommandCaps::crop_marks_make_available, &VXMCommandCaps::crop_marks_release_available,
+          &VXMCommandCaps::expand_appearance_available, &VXMCommandCaps::flatten_transparency_available,
+          &VXMCommandCaps::area_type_options_available, &VXMCommandCaps::type_on_path_options_available,
+          &VXMCommandCaps::text_thread_create_available, &VXMCommandCaps::text_thread_release_available,
+          &VXMCommandCaps::text_thread_remove_available, &VXMCommandCaps::text_wrap_make_available,
+          &VXMCommandCaps::text_wrap_release_available, &VXMCommandCaps::fit_rect_to_text_available,
+          &VXMCommandCaps::fit_headline_available})
+      caps.*f = true;
+    caps.create_gradient_mesh_seed = "n4";
+    after.canvas.editing = true;
+    after.canvas.anchors = 2;
+    after.canvas.reorient = 0;
+    after.canvas.text_target = "t1";
+    EXPECT_EQ(full.validateMenuItem(item), r.inPdf) << "a PDF with all a selection gives";
+  }
+}
+
+// The actions of every item of a menu and its submenus, with the road to each.
+void collectItems(const QWidget* menu, const std::string& road, std::map<std::string, std::string>& out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    const std::string here = (road.empty() ? "" : road + " \u25B8 ") + vxmItemTitle(a).toStdString();
+    if (QMenu* sub = a->menu()) collectItems(sub, here, out);
+    if (const std::string action = vxmItemAction(a); !action.empty()) out.emplace(action, here);
+  }
+}
+
+// Every action the controller's command table and its palette items define
+// has an item in the menu bar, or is named below with the road that reaches
+// it instead. A command added to the table without an item (or without a
+// reason here) fails this test, and so does a reason left behind once the
+// command has an item or has left the table.
+TEST(MenuValidation, EveryCommandOfTheTablesIsReachedFromAMenuItem) {
+  const std::map<std::string, std::string> elsewhere = {
+      {"x_find_close", "Escape in the find bar"},
+      {"x_transform_again_copy", "Ctrl+Shift+D on the canvas"},
+      {"x_place_image", "the PDF tools bar's Place Image\u2026 button"},
+      {"x_pathfinder:", "the Pathfinder palette's buttons"},
+      {"x_pathfinder_ex:", "the Pathfinder palette's buttons"},
+      {"x_set_font_size_menu:", "the Text palette's size menu"},
+      {"x_view_wire_frame", "View \u25B8 Outline, which sends it"},
+      {"x_view_preview", "View \u25B8 Preview, which sends it"},
+      {"x_toggle_pixel_perfect:", "none: its rule disables it always, the engines ignore the flag"},
+  };
+  std::map<std::string, std::string> items;
+  collectItems(menuBar(), "", items);
+
+  std::vector<std::string> defined = VXMDocManager::menuActionNames();
+  for (std::string_view a : VXMDocManager::paletteToggleActions()) defined.emplace_back(a);
+  defined.emplace_back("x_reset_palettes");
+  ASSERT_GT(defined.size(), 100u) << "the tables were read";
+  for (const std::string& action : defined) {
+    SCOPED_TRACE(action);
+    const bool item = items.count(action) > 0, reason = elsewhere.count(action) > 0;
+    EXPECT_TRUE(item || reason) << "no menu item sends it and no other road is named";
+    EXPECT_FALSE(item && reason) << "it has an item at " << items[action] << ": drop its reason";
+  }
+  for (const auto& [action, why] : elsewhere)
+    EXPECT_NE(std::find(defined.begin(), defined.end(), action), defined.end())
+        << action << " (" << why << ") is no longer a command of the tables";
+}
+
+// No two items of the menu bar hold the same key: the chord router sends a
+// key to the first item that holds it, so a later one would never get it.
+TEST(MenuValidation, NoTwoItemsOfTheMenuBarHoldTheSameKey) {
+  std::map<QString, std::string> holder;
+  std::function<void(const QWidget*, const std::string&)> walk = [&](const QWidget* menu, const std::string& road) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      const std::string here = (road.empty() ? "" : road + " \u25B8 ") + vxmItemTitle(a).toStdString();
+      if (QMenu* sub = a->menu()) walk(sub, here);
+      if (a->shortcut().isEmpty()) continue;
+      const auto [at, first] = holder.emplace(a->shortcut().toString(), here);
+      EXPECT_TRUE(first) << here << " holds " << at->first.toStdString() << ", which " << at->second << " holds";
+    }
+  };
+  walk(menuBar(), "");
+  EXPECT_GT(holder.size(), 60u) << "the menu bar's keys were read";
 }
 
 }  // namespace

@@ -306,7 +306,8 @@ TEST(ObjectCommands, ExpandAndFlattenAlertWhenNothingWasDoneAndFlattenRefreshesI
     ASSERT_EQ(doc.vc->errors.size(), c.alerts);
     if (c.alerts) {
       EXPECT_EQ(doc.vc->errors[0], c.flatten ? "Flatten Transparency: nothing in the selection could be flattened. "
-                                               "Gradients, patterns and placed images keep their transparency."
+                                               "Gradients, patterns and placed images keep their transparency — use "
+                                               "Object ▸ Rasterize… for those."
                                              : "Expand: nothing to expand — select a shape, path, or a group of them.");
     }
     EXPECT_EQ(doc.ctl->caps.flatten_transparency_available, c.available);

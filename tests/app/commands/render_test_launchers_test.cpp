@@ -165,7 +165,9 @@ TEST(RenderTestLaunchers, TheStandInWindowsWarnAndBeep) {
   EXPECT_EQ(l.beeps, 1);
   EXPECT_EQ(l.logged("the rendering-test and comparison windows are not built"), 1);
   l.ctl->x_toggle_pdfkit_compare();
-  EXPECT_EQ(l.logged("CO-1050: PDFKit preview is disabled in this build"), 1);
+  EXPECT_EQ(l.logged("CO-1050: the platform PDF preview is disabled in this build — View ▸ Platform Preview "
+                     "Compare does nothing"),
+            1);
   EXPECT_EQ(l.beeps, 1);
 }
 

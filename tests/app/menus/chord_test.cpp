@@ -8,6 +8,7 @@
 #include "app/menus/chord_router.h"
 #include "app/menus/main_menu.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "canvas/core/canvas_keys.h"
 #include "menu_test_util.h"
 
 using namespace menutest;
@@ -318,4 +319,56 @@ TEST(DesktopChords, ASecondKeyPressedSendsTheItemsAction) {
   EXPECT_EQ(rotate.performed, (std::vector<std::string>{"x_layout_rotate_pages_cw"})) << "Ctrl+Alt+]";
   QTest::keyClick(w.other, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(rotate.performed.size(), 2u) << "the first key still works where the desktop leaves it";
+}
+
+// The chords of the Object and Type menus: each item keeps its own (no
+// earlier item in menu order holds it), the desktops leave it alone, and the
+// canvas hands it on to the menus instead of taking it itself.
+TEST(Chords, TheObjectAndTypeChordsReachTheirItems) {
+  app();
+  VXMMainMenu menu;
+  builderFor(menu.root())->installMenus();
+  const struct {
+    const char* action;
+    char key;
+    int mods;
+    QKeySequence shown;
+  } rows[] = {
+      {"x_transform_again", 'd', M::command, QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"x_move", 'm', M::command | M::shift, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+      {"x_hide_selection", '3', M::command, QKeySequence(Qt::CTRL | Qt::Key_3)},
+      {"x_show_all", '3', M::command | M::option, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_3)},
+      {"x_object_join", 'j', M::command, QKeySequence(Qt::CTRL | Qt::Key_J)},
+      {"x_object_average", 'j', M::command | M::option, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J)},
+      {"x_blend_make", 'b', M::command | M::option, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)},
+      {"x_blend_release", 'b', M::command | M::option | M::shift, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_B)},
+      {"x_compound_make", '8', M::command, QKeySequence(Qt::CTRL | Qt::Key_8)},
+      {"x_compound_release", '8', M::command | M::option | M::shift,
+       QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_8)},
+      {"x_mask_make", '7', M::command, QKeySequence(Qt::CTRL | Qt::Key_7)},
+      {"x_mask_release", '7', M::command | M::option, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_7)},
+      {"x_create_outlines", 'o', M::command | M::shift, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.action);
+    QAction* item = menu.item(r.action);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), r.shown) << "the menu shows it";
+    VXMPressedChord chord;
+    chord.keys = {QString(QChar(r.key))};
+    chord.modifiers = r.mods;
+    EXPECT_EQ(vxmFindChordItem(menu.root(), chord), item) << "no earlier item holds it";
+    EXPECT_FALSE(vxmDesktopTakesChord(QString(QChar(r.key)), r.mods));
+    VXMCanvasKey key;
+    key.ch = r.key;
+    key.mods = (r.mods & M::command ? kVXMModCommand : 0) | (r.mods & M::option ? kVXMModOption : 0) |
+               (r.mods & M::shift ? kVXMModShift : 0);
+    for (bool pdf : {false, true}) {
+      VXMChordContext ctx;
+      ctx.pdfShown = pdf;
+      const std::vector<VXMChordStep> steps = vxm_canvas_chord_steps(key, ctx);
+      ASSERT_EQ(steps.size(), 1u) << "the canvas takes none of them";
+      EXPECT_EQ(steps[0].kind, VXMChordKind::MenuRouter);
+    }
+  }
 }

@@ -24,13 +24,13 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   b->installMenus();
 
   EXPECT_EQ(titles(stock.root()),
-            (Titles{"vxm", "File", "Edit", "Layout", "Object", "View", "Window", "Help"}));
+            (Titles{"vxm", "File", "Edit", "Layout", "Object", "Type", "View", "Window", "Help"}));
   QMenu* file = stock.menu("File");
-  EXPECT_EQ(titles(file), (Titles{"Open…", "Open Recent", "-", "Close", "Save…", "Save As…", "-", "Place…", "-",
-                                  "Export PDF…", "Export PNG…", "Export TIFF…", "Export JPEG…",
+  EXPECT_EQ(titles(file), (Titles{"Open…", "Open Recent", "-", "Close", "Save…", "Save As…", "-", "Place…",
+                                  "Image Trace…", "-", "Export PDF…", "Export PNG…", "Export TIFF…", "Export JPEG…",
                                   "Export with Compression…", "Export Word (.docx)…", "Share…", "-",
-                                  "Digitally Sign…", "-", "Move to Cloud…", "Remove from Cloud", "Open from Cloud…",
-                                  "-", "Page Setup…", "Print…"}));
+                                  "Digitally Sign…", "Compare Documents…", "-", "Move to Cloud…", "Remove from Cloud",
+                                  "Open from Cloud…", "-", "Page Setup…", "Print…"}));
   EXPECT_EQ(vxmItemAction(itemTitled(file, "Print…")), "x_print");
   EXPECT_EQ(vxmItemTarget(itemTitled(file, "Print…")), nullptr);
   EXPECT_EQ(vxmItemTarget(itemTitled(file, "Share…")), &VXMShareMenuTarget::shared());
@@ -138,7 +138,7 @@ TEST(MainMenuPatch, OpenRecentTitlesShowTheNameAndTellEqualNamesApart) {
 }
 
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
-  const Titles block = {"Paste In Front", "Paste In Back"};
+  const Titles block = {"Paste In Front", "Paste In Back", "Paste Artwork"};
   const Titles tail = {"-", "Select All", "Deselect All", "-", "Find…", "Find Next", "Find Previous", "-", "Add Note",
                        "Show Notes on Page", "Record Sound…", "Add Stamp", "Sign Every Signing Spot…", "-", "Redact",
                        "-", "Assign Profile…", "Keyboard Shortcuts…", "-", "Define Brush",
@@ -185,10 +185,10 @@ TEST(MainMenuPatch, FileMenuWithoutOpenGetsPlaceAndTheImageExportsFirst) {
   main.add("App", {});
   QMenu* file = main.add("File", {{"Save…", "saveDocument:"}, {"Open Recent >", "clearRecentDocuments:"}});
   builderFor(main.root.get())->installMenus();
-  EXPECT_EQ(titles(file), (Titles{"Place…", "-", "Export PDF…", "Export PNG…", "Export TIFF…", "Export JPEG…",
-                                  "Export with Compression…", "Export Word (.docx)…", "Share…", "-",
-                                  "Digitally Sign…", "-", "Move to Cloud…", "Remove from Cloud", "Open from Cloud…",
-                                  "Save…", "Open Recent"}));
+  EXPECT_EQ(titles(file), (Titles{"Place…", "Image Trace…", "-", "Export PDF…", "Export PNG…", "Export TIFF…",
+                                  "Export JPEG…", "Export with Compression…", "Export Word (.docx)…", "Share…", "-",
+                                  "Digitally Sign…", "Compare Documents…", "-", "Move to Cloud…",
+                                  "Remove from Cloud", "Open from Cloud…", "Save…", "Open Recent"}));
   EXPECT_FALSE(VXMRecentFilesMenu::owns(itemTitled(file, "Open Recent")->menu()))
       << "without Open, Open Recent is not handed to the recent-files list";
 }
@@ -201,8 +201,8 @@ TEST(MainMenuPatch, TopLevelMenusByCount) {
   } cases[] = {
       {"five with a View menu: only View is swapped", {"App", "File", "Edit", "View", "Help"},
        {"App", "File", "Edit", "View", "Help", "Window"}},
-      {"five without View: View, Object and Layout", {"App", "File", "Edit", "Format", "Help"},
-       {"App", "File", "Edit", "Layout", "Object", "View", "Format", "Help", "Window"}},
+      {"five without View: View, Object, Type and Layout", {"App", "File", "Edit", "Format", "Help"},
+       {"App", "File", "Edit", "Layout", "Object", "Type", "View", "Format", "Help", "Window"}},
       {"four: none of the built menus", {"App", "File", "Edit", "Help"}, {"App", "File", "Edit", "Window", "Help"}},
   };
   for (const Case& c : cases) {
@@ -235,9 +235,11 @@ TEST(MainMenuPatch, WindowItemWithoutSubmenuGetsABuiltWindowMenuBeforeHelp) {
   main.addPlain("Window");
   main.add("Help", {{"Help", "showHelp:"}});
   builderFor(main.root.get())->installMenus();
-  EXPECT_EQ(main.titles(), (Titles{"App", "File", "Edit", "Layout", "Object", "View", "Window", "Window", "Help"}));
-  EXPECT_EQ(main.root->actions()[6]->menu(), nullptr) << "the stock item stays in place";
-  EXPECT_EQ(titles(main.menu(7)).front(), "Tools") << "no separator before the palette items";
+  EXPECT_EQ(main.titles(),
+            (Titles{"App", "File", "Edit", "Layout", "Object", "Type", "View", "Window", "Window", "Help"}));
+  EXPECT_EQ(main.root->actions()[7]->menu(), nullptr) << "the stock item stays in place";
+  ASSERT_NE(main.menu(8), nullptr);
+  EXPECT_EQ(titles(main.menu(8)).front(), "Tools") << "no separator before the palette items";
 }
 
 TEST(MainMenuPatch, HelpAdditionsWithoutAHelpMenuGoToTheApplicationMenu) {
@@ -302,7 +304,8 @@ TEST(BuiltMenus, RenderCompareToolsAddTheTestItemsAndThePerformancePalette) {
     auto b = builderFor(main.root.get(), on);
     QAction* view = b->buildViewMenu();
     const Titles v = titles(view->menu());
-    EXPECT_EQ(v.back(), on ? "Automatic Rendering Test" : "Show Pages Sidebar");
+    EXPECT_EQ(v.back(), on ? "Platform Preview Compare" : "Show Pages Sidebar");
+    if (on) EXPECT_EQ(*(v.end() - 2), "Automatic Rendering Test");
     Titles palettes;
     for (QAction* a : b->paletteMenuItems()) palettes.push_back(a->isSeparator() ? "-" : vxmItemTitle(a).toStdString());
     const auto info = std::find(palettes.begin(), palettes.end(), "Document Info");

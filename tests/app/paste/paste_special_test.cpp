@@ -215,7 +215,7 @@ TEST(PasteSpecial, TheMenuCommandPlacesEachKindOrSaysThereIsNothing) {
   Paste empty;
   empty.ctl->x_paste_illustrator();
   drain();
-  EXPECT_EQ(empty.vc->errors, std::vector<std::string>{"No Illustrator/PDF/SVG artwork found on the clipboard."});
+  EXPECT_EQ(empty.vc->errors, std::vector<std::string>{"No SVG, PDF or image artwork found on the clipboard."});
 }
 
 TEST(PasteSpecial, ThePasteActionPastesOwnElementsCentredInTheViewAndOnlyOnDrawings) {

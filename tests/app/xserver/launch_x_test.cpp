@@ -457,10 +457,11 @@ TEST_F(XServer, ShiftThenAltKeepTheShapeToolAndDrawACircleFromItsCentre) {
 }
 
 // Alt and a menu's letter opens the menus the editor adds to the bar as it
-// opens File and Edit: Ctrl+A, then Alt+O, Down to Group and Return group the
-// drawing's elements, which Ctrl+S saves (the first edit also puts them in a
-// layer: two groups in all). Were Alt+O to open nothing, Down and Return would
-// reach the canvas instead (a nudge: the layer's group only).
+// opens File and Edit: Ctrl+A, then Alt+O, Down past Transform and Arrange
+// to Group and Return group the drawing's elements, which Ctrl+S saves (the
+// first edit also puts them in a layer: two groups in all). Were Alt+O to
+// open nothing, Down and Return would reach the canvas instead (a nudge: the
+// layer's group only).
 TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   test::TempFolder dir;
   const fs::path svg = dir.path() / "drawing.svg";
@@ -470,7 +471,7 @@ TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   QImage grab;
   ASSERT_FALSE(shownPage(&grab).isEmpty()) << "the page does not show";
-  vxm.keys(window, {"ctrl+a", "alt+o", "Down", "Return"});
+  vxm.keys(window, {"ctrl+a", "alt+o", "Down", "Down", "Return"});
   std::this_thread::sleep_for(500ms);
   const ino_t before = inode(svg);
   vxm.keys(window, {"ctrl+s"});
@@ -611,12 +612,12 @@ TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
   ASSERT_FALSE(window.empty()) << vxm.output();
   ASSERT_TRUE(vxm.pastBoot("three.pdf")) << vxm.output();
   // The items before it that a document may enable: Organize Pages, Crop
-  // Pages…; Down moves past the disabled ones, so try each count until the
-  // dialog comes. A wrong dialog has the keyboard and keeps it from the
-  // window: Escape goes to it first, then to the window (closing a menu or
-  // the organise grid).
+  // Pages…, Apply Master to Pages…; Down moves past the disabled ones, so try
+  // each count until the dialog comes. A wrong dialog has the keyboard and
+  // keeps it from the window: Escape goes to it first, then to the window
+  // (closing a menu or the organise grid).
   bool opened = false;
-  for (int downs = 0; downs <= 2 && !opened; ++downs) {
+  for (int downs = 0; downs <= 3 && !opened; ++downs) {
     std::vector<std::string> chords{"alt+l"};
     for (int i = 0; i < downs; ++i) chords.push_back("Down");
     chords.push_back("Return");

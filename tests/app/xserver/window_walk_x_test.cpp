@@ -113,18 +113,21 @@ struct WalkShard {
 };
 
 const std::vector<WalkShard>& walk_shards() {
-  // Rows of about the same time, each at most a fifth of the whole walk. The
-  // PDF's File menu follows the drawing's File and Help as in the whole walk:
-  // its Open Recent then lists the files they saved and opened.
+  // Rows of a few minutes each. The PDF's File menu follows the drawing's
+  // File and Help as in the whole walk: its Open Recent then lists the files
+  // they saved and opened.
   static const std::vector<WalkShard> kShards = {
       {{"drawing.svg: vxm", "drawing.svg: File", "drawing.svg: Layout", "drawing.svg: Help", "pages.pdf: File"},
        true, 30},
       {{"drawing.svg: *"}, false, 40},
-      {{"drawing.svg: Tools", "pages.pdf: Tools", "drawing.svg: Edit", "drawing.svg: Object", "pages.pdf: vxm",
-        "pages.pdf: Object"}, false, 45},
+      {{"drawing.svg: Tools", "pages.pdf: Tools", "drawing.svg: Edit", "pages.pdf: vxm", "pages.pdf: Object"}, false,
+       45},
       {{"pages.pdf: Edit", "pages.pdf: Help"}, false, 15},
       {{"pages.pdf: View", "pages.pdf: Layout"}, false, 25},
       {{"pages.pdf: *"}, false, 25},
+      // The drawing's Object menu, with its Transform, Path, Blend and mask
+      // submenus, and its Type menu: most of what a drawing's selection enables.
+      {{"drawing.svg: Object", "drawing.svg: Type"}, false, 40},
   };
   return kShards;
 }
@@ -178,6 +181,12 @@ std::string walk_quiet_reason(const std::string& walked, const std::string& what
       {"Window \u25B8 Zoom", "maximising takes a window manager, which the X server of the walk has none of"},
       {"Window \u25B8 Bring All to Front", "the windows are all in front already"},
       {"Help \u25B8 Credits", "the credits file goes to the desktop's opener, outside the application"},
+      // The drawing's Object items that act on what the walk's drawing has none of.
+      {"Object \u25B8 Transform \u25B8 Transform Again", "no move or transform came before it to repeat"},
+      {"Object \u25B8 Show All", "nothing is hidden: the walk undid Hide Selection before it"},
+      {"Object \u25B8 Path \u25B8 Join", "the walk's drawing has no open paths to join"},
+      {"Object \u25B8 Path \u25B8 Add Anchor Points", "the walk's drawing has no path elements, only shapes"},
+      {"Object \u25B8 Compound Paths \u25B8 Release", "the walk's drawing has no compound path"},
   };
   for (const Quiet& q : kQuiet) {
     const std::string end = q.ends;
@@ -636,7 +645,8 @@ class WindowWalk : public ::testing::Test {
       // The menus whose items edit the document: a step they make is undone after them.
       if (const char* only = std::getenv("VXM_WALK_ONLY"); only && (walked.substr(0, walked.find(' ')) + ": " + title).find(only) == std::string::npos && std::string(only).find(title) == std::string::npos) continue;
       if (!walk_shard_takes(shard, walked.substr(0, walked.find(' ')), title)) continue;
-      const bool document = title == "Edit" || title == "Object" || title == "Layout" || title == "File";
+      const bool document =
+          title == "Edit" || title == "Object" || title == "Type" || title == "Layout" || title == "File";
       walkMenu({m}, walked.substr(0, walked.find(' ')) + ": " + title, document);
     }
   }

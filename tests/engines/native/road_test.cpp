@@ -290,7 +290,7 @@ TEST(EngineStyles, DrawingRefusesStyleResourcesWithItsOwnMessages) {
   EXPECT_EQ(r.dump(),
             R"({"error":"This document has no style resources, so an object style cannot be applied.","ok":false})");
   const VXMJSON wrap = answer_of<VXMJSON>([&](auto d) { road.engine->js_text_wrap_apply_a(VXMJSON::object(), d); });
-  EXPECT_EQ(wrap["error"], "A per-object text wrap is not available in this document.");
+  EXPECT_EQ(wrap["error"], "A per-object text wrap is not available in this document. Use Type ▸ Wrap ▸ Make on this drawing.");
   EXPECT_EQ(answer_of<std::string>([&](auto d) { road.engine->js_char_styles_a(d); }), "[]");
   EXPECT_EQ(answer_of<std::string>([&](auto d) { road.engine->js_text_wrap_state_a(d); }), R"({"count":0})");
 }

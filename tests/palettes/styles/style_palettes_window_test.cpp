@@ -584,7 +584,8 @@ TEST(TextWrapPaletteWindow, OverTheNativeEngineOnlyReloadIsAvailable) {
   vp::VXMTextWrapPaletteView* p = styleWindowWrap(t);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->status()->text().toStdString(),
-            "A per-object text wrap is not available in this document.");
+            "A per-object text wrap is not available in this document.\nUse Type \u25B8 Wrap \u25B8 Make on a drawing "
+            "instead.");
   for (vp::VXMTextWrapMode m : vp::kTextWrapModes) EXPECT_FALSE(p->modeButton(m)->isEnabled());
   EXPECT_FALSE(p->invert()->isEnabled());
   EXPECT_FALSE(p->offsetField(vp::VXMTextWrapEdge::top)->isEnabled());

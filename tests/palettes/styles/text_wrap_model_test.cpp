@@ -90,7 +90,8 @@ TEST(TextWrapModel, NothingIsSentWithoutObjectsAndARefusalIsReported) {
   f.model->setOffset(VXMTextWrapEdge::top, 3);
   EXPECT_TRUE(f.engine->sent.empty());
   EXPECT_EQ(f.model->statusLines(), (std::vector<std::string>{
-                                        "A per-object text wrap is not available in this document."}));
+                                        "A per-object text wrap is not available in this document.\nUse Type \u25B8 "
+                                        "Wrap \u25B8 Make on a drawing instead."}));
   EXPECT_FALSE(f.model->modesEnabled());
   f.engine->stateText = R"({"count":3,"mode":"ContourTextWrap"})";
   f.engine->reply = json{{"ok", false}, {"error", "idml: Locked."}};

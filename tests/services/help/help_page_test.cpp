@@ -158,11 +158,12 @@ TEST(HelpPage, TheApplicationMenuAndEmptyMenusAreLeftOut) {
   EXPECT_EQ(keys[2], (VXMHelpPiece{Style::menuHeading, "File", {}}));
   EXPECT_EQ(keys[3], (VXMHelpPiece{Style::shortcutRow, "Open…", "Ctrl+O"}));
   const std::vector<VXMHelpPiece> menus = helpSection(page, "Menus");
-  ASSERT_EQ(menus.size(), 6u);
-  EXPECT_EQ(menus[2].text, "File");
-  EXPECT_EQ(menus[3].text, "Open…, Close");
-  EXPECT_EQ(menus[4].text, "Tidy");
-  EXPECT_EQ(menus[5].text, "Tidy Up");
+  ASSERT_EQ(menus.size(), 7u);
+  EXPECT_TRUE(menus[2].text.startsWith("The Object menu")) << "the roads to the first commands";
+  EXPECT_EQ(menus[3].text, "File");
+  EXPECT_EQ(menus[4].text, "Open…, Close");
+  EXPECT_EQ(menus[5].text, "Tidy");
+  EXPECT_EQ(menus[6].text, "Tidy Up");
 }
 
 // Every item with a key equivalent under a top-level menu, found without the page's walk.

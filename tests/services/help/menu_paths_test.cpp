@@ -298,7 +298,10 @@ TEST(MenuPaths, TheCheckFindsARoadThatIsNotThere) {
   EXPECT_TRUE(missingRoads(QStringLiteral("in Settings \u25B8 AI")).empty());
   EXPECT_TRUE(missingRoads(QStringLiteral("the Tags palette \u25B8 Language")).empty());
   EXPECT_EQ(missingRoads(QStringLiteral("File \u25B8 New creates one")).size(), 1u);
-  EXPECT_EQ(missingRoads(QStringLiteral("use Type \u25B8 Wrap \u25B8 Make")).size(), 1u);
+  EXPECT_TRUE(missingRoads(QStringLiteral("use Type \u25B8 Wrap \u25B8 Make on this drawing")).empty());
+  EXPECT_TRUE(missingRoads(QStringLiteral("(Object \u25B8 Path \u25B8 Convert to Path, Type \u25B8 Create Outlines)")).empty());
+  EXPECT_EQ(missingRoads(QStringLiteral("use Type \u25B8 Wrap \u25B8 Fold")).size(), 1u);
+  EXPECT_EQ(missingRoads(QStringLiteral("Object \u25B8 Path \u25B8 Offset the path")).size(), 1u);
   EXPECT_EQ(missingRoads(QStringLiteral("Layout \u25B8 Pages \u25B8 Recognize Text")).size(), 1u);
   EXPECT_EQ(missingRoads(QStringLiteral("Settings \u25B8 Colours")).size(), 1u);
   EXPECT_EQ(missingRoads(QStringLiteral("Window \u25B8 Toolbox")).size(), 1u);

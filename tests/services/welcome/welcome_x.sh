@@ -87,8 +87,8 @@ welcome=$(wait_window "^Welcome to vxm$") || fail "About did not show the welcom
 text=$(read_until "$welcome" about "Version 0.1 (1)")
 echo "$text" | grep -q "Version 0.1 (1)" || fail "About shows: $text"
 
-# Help ▸ vxm Help (the Help menu's first item).
-open_menu "$welcome" 350
+# Help ▸ vxm Help (the Help menu's first item; Help is the last title, after Window).
+open_menu "$welcome" 392
 xdotool key Down Return
 help=$(wait_window "^vxm Help$") || fail "Help did not open the help window"
 text=$(read_until "$help" help "Getting Started" "Selection")
@@ -102,7 +102,7 @@ wait_drawn "$welcome" || true
 timeout 10 xdotool windowfocus --sync "$welcome" 2>/dev/null || true
 
 # Help ▸ Credits (the Help menu's last item).
-open_menu "$welcome" 350
+open_menu "$welcome" 392
 xdotool key Up Return
 cw=$(wait_window "^Credits$") || fail "Credits did not open"
 first=$(head -n 1 "$credits" | cut -c5-34)  # past the name, which reads poorly at this size
