@@ -58,7 +58,7 @@
 #   run gained at most half a minute; ./dev bench warns on such a build.
 #   The compiler is GCC: clang++-16 at the same flags compiled the test
 #   batches 40-110% slower (its -Og is -O1) for the same library batches, 26%
-#   more in all over the measured steps (cmake/README.md).
+#   more in all over the measured steps.
 #   With CI=true GCC first collects its garbage at 1 GB of heap instead of
 #   128 MB (VXM_GCC_HEAP_MB): compiles take about 7% less CPU time and 15-30%
 #   more memory (at most about 2 GB for the largest test batch).
@@ -303,7 +303,9 @@ endfunction()
 # precompiled for it and for everything that links it (see "Build time" above).
 # BATCH: its sources compile in batches of VXM_LIBRARY_BATCH (see above).
 # BATCH_SIZE: batches of n instead, whenever VXM_LIBRARY_BATCH is above 1 (a
-# library whose batches of 16 spend much of their time on what they share).
+# library whose batches of 16 spend much of their time on what they share): pdf
+# gains nothing at 32, and the scene's sources do not compile in batches of 32,
+# where a file-local Piece or Point meets a header's own).
 function(vxm_library name)
   cmake_parse_arguments(A "BATCH" "DIR;BATCH_SIZE" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
   set(batch_size ${VXM_LIBRARY_BATCH})

@@ -6,7 +6,9 @@
 # freed on another thread) and on address-translation misses over a heap in
 # 4 KiB pages; mimalloc, with its memory in 2 MiB pages
 # (platform/allocator/start.cpp), took Image Effects over 10,000 elements
-# from about 190 to about 115 ms (bench/README.md, "The process allocator").
+# from about 190 to about 115 ms (bench/README.md, "The process allocator",
+# says how to compare). jemalloc was as fast on most commands but several
+# times slower on some (z-order, Make Compound Path), so it was not taken.
 #
 # VXM_MIMALLOC (on by default) is off, with a configure message, where it
 # cannot serve: in a fuzzing build (VXM_FUZZ) and under sanitizers

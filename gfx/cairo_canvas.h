@@ -1,5 +1,22 @@
 // The canvas that draws through Cairo: raster surfaces, PDF pages and picture
 // tiles. Private to gfx; callers see Canvas.
+//
+// What it does on raster targets that Cairo would do otherwise, and why:
+// - A layer's bounds clip as the whole device pixels they reach, never as an
+//   anti-aliased turned rectangle, which would fade a shape's edge twice.
+// - A group that goes back through the clip draws under the whole pixels the
+//   clip reaches (clipGroupToPixels): Cairo keeps the clip inside a pushed
+//   group, so an anti-aliased clip faded edge pixels twice.
+// - Non-separable blend modes (hue, saturation, colour, luminosity) are
+//   blended on pixels with the exact formula: pixman's operators go wrong
+//   where the destination is not opaque.
+// - An image sampled with the cubic filter is sampled once into device
+//   pixels and each colour cut to its alpha: Catmull-Rom rings at hard edges
+//   and left colours above their alpha.
+// - Geometry beyond Cairo's fixed point (kMaxDeviceCoord) is flattened in
+//   device space and cut to a window around the device; a clip rectangle
+//   that overflowed it crashed Cairo inside a masked layer.
+// Vector targets keep Cairo's own road for all of these.
 #pragma once
 
 #include <cairo/cairo.h>

@@ -197,7 +197,10 @@ class Canvas {
 // Raster canvases hold drawing under a clip path of many verbs in a group and
 // composite it through the path once at restore, instead of rasterising the
 // path again for every draw under it (on by default); tests and benchmarks
-// switch it off to compare with the plain clip.
+// switch it off to compare with the plain clip. Away from the path's edge the
+// pixels are the plain clip's; on edge pixels the draw's coverage times the
+// path's may differ from Cairo's coverage of the intersected outlines by up
+// to about a quarter of the level range.
 void setComplexClipHolding(bool on);
 bool complexClipHoldingEnabled();
 

@@ -167,7 +167,10 @@ class PngRowWriter {
   std::unique_ptr<Impl> impl_;
 };
 
-// TIFF pages (directories) one after another, each fed row by row.
+// TIFF pages (directories) one after another, each fed row by row. The
+// memory stream reads back what it wrote: libtiff reads the previous
+// directory when it links the next page, and a write-only stream lost every
+// page after the first.
 class TiffWriter {
  public:
   // Null (and out left empty) when libtiff cannot open the memory file.

@@ -7,6 +7,14 @@
 // first) and safe to use from any thread. A mask is keyed by the typeface's
 // unique id (never reused), so a typeface gone never has its masks mistaken
 // for another's.
+//
+// A run is drawn from masks only on an image drawn one to one, with a solid
+// anti-aliased source-over fill and an em-to-device matrix that is a scale of
+// at most kGlyphMaskMaxEm pixels, without turn or shear; anything else fills
+// the outlines. Masks come at 4 x 4 quarter-pixel phases, so an origin moves
+// by at most an eighth of a pixel (edges up to 32 levels off the outlines);
+// a run's masks are added into one coverage buffer, so overlapping glyphs
+// come out darker than their union.
 #pragma once
 
 #include <cstddef>

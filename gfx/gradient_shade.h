@@ -7,6 +7,14 @@
 // so any split of an area into tiles, bands, rows or threads gives the same
 // pixels. The colour is the stops' unpremultiplied colours interpolated in
 // floating point, then premultiplied and rounded to 8 bits.
+//
+// Two stops are interpolated exactly; more go through a table of 257 entries
+// whose cells that hold a stop or touch a segment narrower than two cells
+// are evaluated exactly. Against Cairo's gradients the pixels are within one
+// level, but where a decal edge or a hard stop passes through a pixel centre.
+// The loops (gradient_shade_kernels.h) are compiled twice on x86-64, for the
+// baseline processor and with AVX2, both without fused multiply-adds
+// (-ffp-contract=off, -mno-fma), so both give the same pixels bit for bit.
 #pragma once
 
 #include <cstddef>

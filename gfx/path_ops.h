@@ -1,5 +1,12 @@
 // Boolean operations on paths: union, intersection, differences, exclusive or,
 // and simplification into non-overlapping contours.
+//
+// With curved operands Op asks the curve engine (lib2geom) first and keeps
+// its answer only when its contours do not cross and its coverage is the
+// operation's on the flattened operands, within the slivers flattening
+// leaves (path_ops.cpp: noCrossings, sampledAgrees, areaAgrees); otherwise
+// the polygon answer at full resolution is taken. The curve engine alone
+// misreads some operands without any crossing (nested contours wound alike).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,12 @@
 // The stroker: turns a path and a stroke style into the outline that, filled
 // with the non-zero rule, covers exactly what the stroke would paint.
+//
+// Rows drawn again under a narrow clip match the first drawing only when
+// Cairo meets the same segments (cull to the first drawing's area, bridge
+// the runs far from the rows). Strokes are never cut into columns: Cairo's
+// scan converter picks, per row, exact coverage or 15 samples from every
+// edge along the row, so a cut would move the pixels of a frame drawn whole
+// (up to 13 levels on a long shallow line).
 #pragma once
 
 #include "gfx/path.h"

@@ -103,7 +103,8 @@ class VXMRulerModel {
 
   // Ticks, labels and gap shading over what is there (no background), on a
   // canvas that maps a point to deviceScale pixels. Labels are drawn from
-  // images kept per text, device scale and quarter-pixel phase.
+  // images kept per text, device scale and quarter-pixel phase: their glyph
+  // outlines drawn afresh cost about a millisecond a frame.
   void drawTicks(gfx::Canvas* canvas, double length, const gfx::TypefaceRef& face, double deviceScale = 1) const;
 
  private:

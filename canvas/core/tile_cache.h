@@ -92,7 +92,9 @@ class VXMTileCache {
   // Redraws, in the cached tiles of the current key, the device pixels a world
   // rectangle covers: in each such tile, that rectangle (grown by `slack`
   // device pixels) takes the pixels of the tile drawn afresh and the rest of
-  // it is kept.
+  // it is kept. The tile is drawn unclipped (culled to the rectangle) and only
+  // the rectangle's pixels are copied over: a clip inside the tile would change
+  // the anti-aliasing of the edges where it runs by a level or two.
   // Answers how many tiles were mended. threads: as for compose.
   int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads = 1);
   // The same for the union of many world rectangles (the boxes of many

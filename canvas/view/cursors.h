@@ -28,7 +28,8 @@ QCursor vxmMakeDuplicateCursor(const std::string& resourceFolder);
 // file is not read again.
 QCursor vxmNamedCursor(const std::string& path, double hx, double hy, const QCursor* fallback = nullptr);
 
-// The largest brush ring drawn as a cursor; larger brushes get the fallback.
+// The largest brush ring drawn as a cursor; larger brushes get the fallback,
+// so that the rings kept, one per diameter, stay bounded.
 inline constexpr int kVXMMaxBrushRingDiameter = 512;
 
 // A ring of the brush diameter (rounded to whole pixels) in a (d + 4)-pixel

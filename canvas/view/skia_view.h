@@ -1740,7 +1740,8 @@ class VXMSkiaView : public QWidget,
   void mouseUp(QMouseEvent* event);
   // Movement without a button (skia_view_hover.cpp).
   void mouseMoved(QMouseEvent* event);
-  // The modifier keys of the last input event the view received.
+  // The modifier keys of the last input event the view received. The tools
+  // read Command as Ctrl, Option as Alt and Control as Meta.
   Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
   // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
   // active tool is a creation tool (the press is then taken).

@@ -3,6 +3,12 @@
 // nothing. Engines derive from it and override what they implement; a bare
 // VXMEngineDefaults is the engine with nothing to do.
 //
+// Where a PDF document has nothing to do, its answer is the default (the
+// styles' "No editable document.", the script refusal, canFormatText false,
+// canUndo false); where drawings and web pages share an answer and only the
+// PDF engine implements the operation, theirs is (isReady and
+// supportsDrawingCommands true, isPdfDocument false).
+//
 // Asynchronous defaults complete at once on the main thread; called from
 // another thread they complete in a later turn of the main queue.
 #pragma once

@@ -5,6 +5,10 @@
 // the error a web editor engine's evaluation threw (the only errors an engine
 // passes on). A completion may be empty when the caller does not need the
 // answer. See engines/README.md ("Asynchronous operations").
+//
+// Completions, not coroutines: the controller (Qt), the PDF engine, the
+// palettes and the tests all call the same way, and no task type has to be
+// shared across the layers.
 #pragma once
 
 #include <exception>

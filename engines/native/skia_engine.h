@@ -147,7 +147,9 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // revision and paint family sends the same again without reading the
   // drawing: the selection's nids, its description and its paint targets
   // are all functions of the drawing. Kept only by a step during which the
-  // revision did not move; dropped by a direct publishSelection.
+  // revision did not move; dropped by a direct publishSelection. For it to
+  // last in the window, the queries run between steps (capabilities, ruler
+  // origin, the saved text) read the drawing through a const scene.
   struct SyncMemo {
     uint64_t revision = 0;
     std::string family;
