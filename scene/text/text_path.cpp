@@ -349,7 +349,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     double rotate = 0;  // degrees the glyph turns about its origin, on top of the tangent
     // Of a font with colour glyphs: the glyph, filled as the straight line
     // fills it (its colour content turned to the path, not bent).
-    gfx::TypefaceRef colourFont;
+    gfx::TypefaceRef colourFont{};
     uint32_t glyph = 0;
   };
   std::vector<Record> records;
