@@ -533,8 +533,18 @@ class WindowWalk : public ::testing::Test {
           key("ctrl+z");
         }
       }
-      // Until the screen shows what it did before the item.
-      for (int i = 0; i < 500 && screensDiffer(before.screen, walk_grab(), before.masks); ++i) pump(30ms);
+      // Until the screen shows what it did before the item, or stops
+      // changing for a moment: the screen read with the menus open can hold
+      // what no undo brings back (with no window manager the palettes can
+      // show another window's document while a menu is open), and the next
+      // item waits for a still screen before it reads its own baseline.
+      QImage last = walk_grab();
+      for (int i = 0, still = 0; i < 500 && still < 20 && screensDiffer(before.screen, last, before.masks); ++i) {
+        pump(30ms);
+        QImage now = walk_grab();
+        still = now == last ? still + 1 : 0;
+        last = std::move(now);
+      }
     }
     // A switch is put back as it was, for the items after it.
     if (outcome == "check mark" && a11y_.state(*item, kWalkStateChecked) != before.checked) {
