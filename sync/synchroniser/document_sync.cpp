@@ -548,6 +548,10 @@ bool QuendrixDocumentSync::isQuotaPaused() const { return engine_->isQuotaPaused
 // ---- starting, stopping and recovery ---------------------------------------------
 
 SyncActivity QuendrixDocumentSync::startReturningActivity() {
+  {
+    std::lock_guard lock(stateLock);
+    stopped_ = false;
+  }
   const SyncActivity activity = engine_->start();
   if (engine_->hasPrivateEngine()) onWorkAndWait("startReturningActivity", [this] { recoverAfterStart(); });
   startWatchingFolder();
@@ -598,12 +602,25 @@ void QuendrixDocumentSync::syncNow() {
 
 void QuendrixDocumentSync::stop() {
   std::unique_ptr<QuendrixFolderWatcher> watcher;
+  std::vector<std::shared_ptr<DownloadControl>> running;
   {
     std::lock_guard lock(stateLock);
+    stopped_ = true;
     watcher = std::move(watcher_);
+    for (const auto& [id, entry] : downloadTasks_) running.push_back(entry.control);
+  }
+  // A stopped synchroniser puts no file in the folder: every running download
+  // is cancelled (its copy dropped), ...
+  for (const std::shared_ptr<DownloadControl>& control : running) {
+    std::lock_guard c(control->mu);
+    control->cancelled = true;
+    if (control->operation) control->operation->cancel();
   }
   watcher.reset();
   engine_->stop();
+  // ... and an install already on the work queue ends before stop returns
+  // (each checks its download's cancellation there first).
+  if (!onOwnWorkQueue()) onWorkAndWait("stop", [] {});
 }
 
 void QuendrixDocumentSync::recoverAfterStart() {

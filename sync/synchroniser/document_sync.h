@@ -531,6 +531,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   static constexpr int kMaxTornCopies = 3;
 
   std::map<UUID, DownloadEntry> downloadTasks_;
+  bool stopped_ = false;  // under stateLock: between stop() and the next start
   std::map<UUID, FailedDownload> failedDownloads_;
   // Downloads run a few at a time on threads of their own (a folder of a
   // thousand new documents is not a thousand threads); one a caller waits

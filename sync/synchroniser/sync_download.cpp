@@ -258,6 +258,11 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
   entry.control->reportFailure = background;
   auto promise = std::make_shared<std::promise<Path>>();
   entry.result = promise->get_future().share();
+  if (stopped_) {
+    // Stopped: no download starts until the next start.
+    promise->set_exception(std::make_exception_ptr(QuendrixDownloadCancelled()));
+    return entry.result;
+  }
   downloadTasks_[id] = entry;
   DownloadRunner::add(downloadRunner_,
                       {id, [self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
@@ -431,7 +436,11 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
   }
   Path url;
   try {
-    url = onWork([this, &version, id] { return installFetchedVersion(version, id); }).get();
+    url = onWork([this, &version, id, &control] {
+            // Checked on the work queue, where stop() waits: nothing installs once it returned.
+            if (control->isCancelled()) throw QuendrixDownloadCancelled();
+            return installFetchedVersion(version, id);
+          }).get();
   } catch (...) {
     discard();
     throw;

@@ -232,6 +232,37 @@ TEST(SynchroniserRoadDown, AlteredBytesFailAndACancelledDownloadLeavesNothing) {
   EXPECT_EQ(row.fileModifiedAt->since1970, row.modifiedAt.since1970);
 }
 
+// A synchroniser stopped while a download runs puts nothing in the folder,
+// starts none while stopped, and downloads again once started.
+TEST(SynchroniserRoadDown, AStoppedSynchroniserInstallsNothingUntilItStartsAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stop");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string bytes = synctest::pdfBytes("big", 24000000);
+  const UUID big = two.enrolOnA("Big.pdf", bytes);
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(big).has_value(); }));
+
+  two.b->sync->downloadInBackground(big);
+  ASSERT_TRUE(synctest::pump([&] { return two.b->sync->downloadFraction(big).value_or(0) > 0; }, 0));
+  two.b->sync->stop();
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Big.pdf")) << "installed after stop() returned";
+  ASSERT_TRUE(synctest::pump([&] { return two.b->logged("download of " + big.uuidString() + " cancelled"); }, 0));
+  two.b->sync->waitUntilIdle();
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Big.pdf"));
+  EXPECT_TRUE(synctest::pump([&] { return std::filesystem::is_empty(two.b->sync->incomingDirectory()); }, 0));
+
+  // Asked while stopped: refused at once.
+  EXPECT_THROW(two.b->sync->download(big), vsync::QuendrixDownloadCancelled);
+  two.b->sync->waitUntilIdle();
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Big.pdf"));
+
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::filesystem::path installed = two.b->sync->download(big);
+  EXPECT_EQ(synctest::readFile(installed), bytes);
+}
+
 TEST(SynchroniserRoadDown, BothSidesEditedKeepsBothOnBothComputers) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   TwoComputers two(*cluster, "down_conflict");
