@@ -259,8 +259,15 @@ std::optional<std::vector<VXMRecentFiles::Entry>> VXMRecentFiles::decodeEntries(
       e.thumbDate = parseDate(thumbDate->get<std::string>());
       if (!e.thumbDate) return std::nullopt;
     }
-    // The two go together: one without the other names no picture.
-    if (!e.thumb || !e.thumbDate) {
+    // The two go together: one without the other names no picture. The
+    // picture is a file of the thumbnails folder, which is removed when the
+    // entry goes: a name that reaches out of it (a folder, "..", an absolute
+    // path) names none.
+    const auto plainName = [](const std::string& name) {
+      return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+             name.find('\0') == std::string::npos;
+    };
+    if (!e.thumb || !e.thumbDate || !plainName(*e.thumb)) {
       e.thumb.reset();
       e.thumbDate.reset();
     }
