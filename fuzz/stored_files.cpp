@@ -33,9 +33,11 @@ const fs::path& stored_files_folder() {
     std::string tmpl = (fs::temp_directory_path() / "vxm-fuzz-stored-XXXXXX").string();
     fs::path made = ::mkdtemp(tmpl.data());
     ::setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
+    // Removed at exit through a copy that outlives the static.
+    static const fs::path* const removed = new fs::path(made);
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(stored_files_folder(), ec);
+      fs::remove_all(*removed, ec);
     });
     return made;
   }();
