@@ -11,7 +11,9 @@
 # FUZZ_RSS_MB (default 3072), VXM_SHARED_DIR (the shared corpora's folder,
 # when they are not beside the clone), FUZZ_RARE_FREQ (how often a feature may be
 # seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
-# default 8192), JOBS (build jobs).
+# default 8192), FUZZ_DEBUG_INFO (the build's debug information at its first
+# configure: lines, the default, for stack traces with file and line; full
+# made the instrumented objects several times larger), JOBS (build jobs).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +28,7 @@ configure() {
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER="${FUZZ_CC:-clang-16}" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-16}" \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$san" \
+      -DVXM_DEBUG_INFO="${FUZZ_DEBUG_INFO:-lines}" \
       -DVXM_FUZZ=ON ${VXM_SHARED_DIR:+-DVXM_SHARED_DIR="$VXM_SHARED_DIR"} >/dev/null
   else
     cmake "$build_dir" >/dev/null
