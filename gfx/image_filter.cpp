@@ -575,8 +575,8 @@ class DropShadowFilter final : public ImageFilter {
     Point v = m.vector(dx_, dy_);
     ix = static_cast<int>(std::clamp(std::lround(v.x), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
     iy = static_cast<int>(std::clamp(std::lround(v.y), -long(kFilterCoordLimit), long(kFilterCoordLimit)));
-    sx = std::min(sx_ * m.scaleX(), kMaxFilterSigma);
-    sy = std::min(sy_ * m.scaleY(), kMaxFilterSigma);
+    sx = deviceParameter(sx_ * m.scaleX(), kMaxFilterSigma);
+    sy = deviceParameter(sy_ * m.scaleY(), kMaxFilterSigma);
     rx = blurReach(sx);
     ry = blurReach(sy);
   }

@@ -30,7 +30,7 @@ struct BlurPlan {
 
 BlurPlan plan_blur(double sigma) {
   BlurPlan p;
-  if (!(sigma > 0)) return p;
+  if (!(sigma >= kMinDrawnSigma)) return p;
   sigma = std::min(sigma, kMaxFilterSigma);
   p.none = false;
   if (sigma < kBoxBlurSigma) {
@@ -283,8 +283,8 @@ class BlurFilter final : public ImageFilter {
   BlurFilter(double sx, double sy, TileMode tile, ImageFilterRef in, const Rect* crop)
       : ImageFilter({std::move(in)}, crop), sx_(sx), sy_(sy), tile_(tile) {}
   void sigmas(const Mapping& m, double& sx, double& sy) const {
-    sx = std::min(sx_ * m.scaleX(), kMaxFilterSigma);
-    sy = std::min(sy_ * m.scaleY(), kMaxFilterSigma);
+    sx = deviceParameter(sx_ * m.scaleX(), kMaxFilterSigma);
+    sy = deviceParameter(sy_ * m.scaleY(), kMaxFilterSigma);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     double sx, sy;
@@ -325,8 +325,8 @@ class MorphologyFilter final : public ImageFilter {
   MorphologyFilter(double rx, double ry, bool dilate, ImageFilterRef in, const Rect* crop)
       : ImageFilter({std::move(in)}, crop), rx_(rx), ry_(ry), dilate_(dilate) {}
   void radii(const Mapping& m, int& rx, int& ry) const {
-    rx = static_cast<int>(std::lround(std::min(rx_ * m.scaleX(), kMaxFilterRadius)));
-    ry = static_cast<int>(std::lround(std::min(ry_ * m.scaleY(), kMaxFilterRadius)));
+    rx = static_cast<int>(std::lround(deviceParameter(rx_ * m.scaleX(), kMaxFilterRadius)));
+    ry = static_cast<int>(std::lround(deviceParameter(ry_ * m.scaleY(), kMaxFilterRadius)));
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int rx, ry;

@@ -102,8 +102,8 @@ class DisplacementFilter final : public ImageFilter {
                      const Rect* crop)
       : ImageFilter({std::move(displacement), std::move(color)}, crop), xc_(xc), yc_(yc), scale_(scale) {}
   void scales(const Mapping& m, double& sx, double& sy) const {
-    sx = std::clamp(scale_ * m.scaleX(), -kMaxFilterRadius, kMaxFilterRadius);
-    sy = std::clamp(scale_ * m.scaleY(), -kMaxFilterRadius, kMaxFilterRadius);
+    sx = deviceParameter(scale_ * m.scaleX(), kMaxFilterRadius);
+    sy = deviceParameter(scale_ * m.scaleY(), kMaxFilterRadius);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     double sx, sy;

@@ -13,6 +13,17 @@ namespace gfx {
 // the same picture to within a pixel value on any layer the canvas makes.
 inline constexpr double kMaxFilterSigma = 1024;
 inline constexpr double kMaxFilterRadius = 2048;
+// A parameter in device units (a local value times the mapping's scale) as
+// the filters take it: a value that is no number (0 times an infinite scale)
+// counts as 0, and the rest is clamped to -limit...limit.
+inline double deviceParameter(double value, double limit) {
+  if (std::isnan(value)) return 0;
+  return value < -limit ? -limit : value > limit ? limit : value;
+}
+// The smallest deviation a blur draws: below it the taps beyond the centre
+// weigh nothing in the 16-bit weights (and 2 sigma^2 can underflow to 0), so
+// the picture is the input's, as with a deviation of 0.
+inline constexpr double kMinDrawnSigma = 0.2;
 // Farthest a filter reaches beyond what it was asked for, in pixels, and the
 // most pixels one intermediate may cover: inputs without limits of their own
 // (a flood without a crop) would otherwise be made as large as any request.

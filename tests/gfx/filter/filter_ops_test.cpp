@@ -3,6 +3,7 @@
 // arguments that cannot make a filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -98,6 +99,21 @@ TEST(Blur, ScalesWithTheMatrix) {
   FilterPixels scaled = run(*ImageFilter::MakeBlur(2, 2, TileMode::Decal, nullptr), src, Matrix::Scale(3, 3));
   FilterPixels direct = run(*ImageFilter::MakeBlur(6, 6, TileMode::Decal, nullptr), src);
   EXPECT_EQ(scaled.pixels, direct.pixels);
+}
+
+TEST(Blur, ADeviationTooSmallToDrawLeavesTheInputAsZeroDoes) {
+  // Below 0.2 the taps beyond the centre weigh nothing; 1e-200 squared is 0
+  // (the kernel would be 0/0). Each draws the input unchanged and reaches no
+  // farther than it.
+  Img src(12, 12);
+  src.fillRect(4, 4, 8, 8, kOpaqueBlue);
+  for (double sigma : {0.1, 1e-160, 1e-200}) {
+    SCOPED_TRACE(sigma);
+    auto f = ImageFilter::MakeBlur(sigma, sigma, TileMode::Decal, nullptr);
+    EXPECT_EQ(f->filterBounds(Rect::LTRB(4, 4, 8, 8), {}), Rect::LTRB(4, 4, 8, 8));
+    const FilterPixels out = run(*f, src);
+    EXPECT_TRUE(std::equal(out.pixels.begin(), out.pixels.end(), src.px.begin(), src.px.end()));
+  }
 }
 
 TEST(Offset, MovesByRoundedDevicePixels) {
