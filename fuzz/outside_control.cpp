@@ -47,10 +47,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
-#include "app/controller/doc_view_controller.h"
-#include "app/controller/document_host.h"
 #include "app/paste/paste_special.h"
-#include "app/settings/pref_ui_obj.h"
 #include "app/settings/settings_window.h"
 #include "app/shell/do_script.h"
 #include "app/shell/json_commands.h"
@@ -58,147 +55,39 @@
 #include "app/shell/open_scheme.h"
 #include "app/shell/outside_control_bus.h"
 #include "app/shell/single_instance.h"
-#include "engines/native/skia_engine.h"
+#include "fuzz/booted_drawing.h"
 #include "fuzz/check.h"
-#include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/pasteboard.h"
-#include "platform/core/unified_log.h"
-#include "platform/qt/user_defaults.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Three shapes in one layer.
-constexpr const char* kOutsideDrawing =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\" viewBox=\"0 0 200 120\">\n"
-    "  <g id=\"layer1\"><title>Layer 1</title>\n"
-    "    <rect id=\"r1\" x=\"10\" y=\"10\" width=\"40\" height=\"30\" fill=\"#ff0000\" stroke=\"#000\"/>\n"
-    "    <rect id=\"r2\" x=\"80\" y=\"20\" width=\"30\" height=\"30\" fill=\"#00ff00\"/>\n"
-    "    <ellipse id=\"e1\" cx=\"150\" cy=\"60\" rx=\"20\" ry=\"10\" fill=\"#0000ff\"/>\n"
-    "  </g>\n</svg>\n";
-
-// The document as the window's document class keeps it, reduced to what the
-// controller asks of it.
-class OutsideDocument : public VXMDocumentHost {
- public:
-  std::string text = kOutsideDrawing;
-  int64_t count = 0;
-  bool edited = false;
-  std::string svg_string() const override { return text; }
-  void set_svg_string(const std::string& t) override { text = t; }
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return false; }
-  void markEditedDeferred() override { updateChangeCount(VXMChangeKind::done); }
-  void markEdited() override { updateChangeCount(VXMChangeKind::done); }
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return count; }
-  void updateChangeCount(VXMChangeKind kind) override {
-    ++count;
-    edited = kind == VXMChangeKind::done;
-  }
-  bool isDocumentEdited() const override { return edited; }
-};
-
-class OutsideViewController : public VXMDocViewController {
- public:
-  void presentError(const std::exception_ptr&) override {}
-  VXMGPURulerContainerView* skia_container() const override { return nullptr; }
-  QWidget* view() const override { return nullptr; }
-  void removeOrganizeKeyMonitor() override {}
-};
-
-void drain_outside_queue() {
-  for (int turn = 0; turn < 200 && platform::MainQueue::shared().pending() > 0; ++turn)
-    platform::MainQueue::shared().drain();
-}
-
-// The process: an offscreen application with private settings folders, the
-// log quiet, and the scratch folder of the handed-in files.
-struct OutsideProcess {
-  fs::path folder;
-  OutsideProcess() {
-    std::string tmpl = (fs::temp_directory_path() / "vxm-fuzz-outside-XXXXXX").string();
-    folder = ::mkdtemp(tmpl.data());
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      ::setenv(var, (folder / var).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "fuzz_outside_control";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // never destroyed (Qt's input devices are statics)
-    // The process log keeps every line: memory an input would leave behind.
-    for (platform::LogType type : {platform::LogType::debug, platform::LogType::info, platform::LogType::standard,
-                                   platform::LogType::error, platform::LogType::fault})
-      platform::UnifiedLog::shared().set_enabled(type, false);
-    const fs::path files = folder / "handed";
-    fs::create_directories(files / "a-folder");
+// The folder of the handed-in files: a picture, a folder, a FIFO and links
+// to them and to a device; the settings window closed once it is up.
+const fs::path& handed_folder() {
+  static const fs::path files = [] {
+    const fs::path made = vxmfuzz::offscreen_application() / "handed";
+    fs::create_directories(made / "a-folder");
     QImage picture(3, 2, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    picture.save(QString::fromStdString((files / "picture.png").string()));
-    ::mkfifo((files / "fifo").c_str(), 0600);
+    picture.save(QString::fromStdString((made / "picture.png").string()));
+    ::mkfifo((made / "fifo").c_str(), 0600);
     std::error_code ec;
-    fs::create_symlink(files / "picture.png", files / "link-to-picture", ec);
-    fs::create_symlink(files / "fifo", files / "link-to-fifo", ec);
-    fs::create_symlink("/dev/zero", files / "link-to-zero", ec);
+    fs::create_symlink(made / "picture.png", made / "link-to-picture", ec);
+    fs::create_symlink(made / "fifo", made / "link-to-fifo", ec);
+    fs::create_symlink("/dev/zero", made / "link-to-zero", ec);
     // Settings is a modal dialog: closed once it is up.
     QObject::connect(&VXMSettingsNotifier::shared(), &VXMSettingsNotifier::willShow, [] {
       QTimer::singleShot(0, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
       });
     });
-    static const fs::path* const removed = new fs::path(folder);
-    std::atexit([] {
-      std::error_code e;
-      fs::remove_all(*removed, e);
-    });
-  }
-};
-
-OutsideProcess& outside_process() {
-  static OutsideProcess* process = new OutsideProcess;
-  return *process;
-}
-
-// A drawing booted by the document controller, kept for the run.
-struct OutsideDrawing {
-  platform::UserDefaults defaults{""};
-  vxm::KDPrefUIObj prefs{defaults};
-  std::shared_ptr<OutsideDocument> doc = std::make_shared<OutsideDocument>();
-  std::shared_ptr<OutsideViewController> vc = std::make_shared<OutsideViewController>();
-  std::shared_ptr<VXMDocManager> ctl;
-  OutsideDrawing() {
-    drain_outside_queue();
-    ctl = VXMDocManager::create(vxm::VXMRenderMaster::skia);
-    ctl->setStores(&defaults, &prefs);
-    ctl->xdoc = doc;
-    ctl->current_vc = vc;
-    ctl->bootNative(nullptr);
-    drain_outside_queue();
-    platform::MainQueue::shared().advance(2.5);
-    drain_outside_queue();
-    FUZZ_CHECK_MSG(ctl->current_skia_engine() != nullptr, "the drawing did not boot");
-  }
-  VXMSkiaModel& model() { return *ctl->current_skia_engine()->skia_model(); }
-  // The drawing's text as a save would write it.
-  std::string saved() {
-    std::string text;
-    ctl->current_skia_engine()->js_get_svg_string_now([&](VXMOptString t, std::exception_ptr) { text = t.value_or(""); });
-    return text;
-  }
-  // Undoes (or redoes what an undo of the input took back) to the cursor.
-  void back_to(int64_t cursor) {
-    for (int guard = 0; model().undoCursor() < cursor && guard < 64; ++guard) model().redo();
-    for (int guard = 0; model().undoCursor() > cursor && guard < 64; ++guard) model().undo();
-    drain_outside_queue();
-  }
-};
-
-OutsideDrawing& outside_drawing() {
-  static OutsideDrawing* drawing = new OutsideDrawing;
-  return *drawing;
+    return made;
+  }();
+  return files;
 }
 
 void hand_over(const std::string& text) {
@@ -230,7 +119,7 @@ std::string command_reply(VXMDocManager& ctl, const json& request, bool control)
     reply = std::move(text);
     ++calls;
   });
-  drain_outside_queue();
+  vxmfuzz::drain_main_queue();
   FUZZ_CHECK_MSG(calls == 1, request.dump(-1, ' ', false, json::error_handler_t::replace));
   const json parsed = json::parse(reply, nullptr, false);
   FUZZ_CHECK_MSG(parsed.is_object() && parsed.contains("ok") && parsed["ok"].is_boolean(), reply);
@@ -250,7 +139,7 @@ void command(const std::string& text) {
     at = end + 1;
   }
   if (requests.empty()) return;
-  OutsideDrawing& drawing = outside_drawing();
+  vxmfuzz::BootedDrawing& drawing = vxmfuzz::booted_drawing();
   const std::string before = drawing.saved();
   const int64_t cursor = drawing.model().undoCursor();
 
@@ -262,12 +151,10 @@ void command(const std::string& text) {
   drawing.back_to(cursor);
   FUZZ_CHECK(drawing.model().undoCursor() == cursor);
   FUZZ_CHECK_SAME(before, drawing.saved());
-  drawing.ctl->current_skia_engine()->js_deselect_all_a({});
-  drain_outside_queue();
 }
 
 std::string with_folder(std::string text) {
-  const std::string folder = (outside_process().folder / "handed").string();
+  const std::string folder = handed_folder().string();
   for (size_t at = 0; (at = text.find("@DIR", at)) != std::string::npos; at += folder.size())
     text.replace(at, 4, folder);
   return text;
@@ -310,16 +197,14 @@ void pasted_artwork(uint8_t which, const std::string& bytes) {
       break;
     }
   }
-  OutsideDrawing& drawing = outside_drawing();
+  vxmfuzz::BootedDrawing& drawing = vxmfuzz::booted_drawing();
   const std::string before = drawing.saved();
   const int64_t cursor = drawing.model().undoCursor();
   drawing.ctl->pasteArtwork(*artwork);
-  drain_outside_queue();
+  vxmfuzz::drain_main_queue();
   FUZZ_CHECK(drawing.model().undoCursor() <= cursor + 1);
   drawing.back_to(cursor);
   FUZZ_CHECK_SAME(before, drawing.saved());
-  drawing.ctl->current_skia_engine()->js_deselect_all_a({});
-  drain_outside_queue();
 }
 
 void link_scheme(const std::string& text) {
@@ -332,7 +217,7 @@ void link_scheme(const std::string& text) {
   FUZZ_CHECK_MSG(taken == (scheme == "tq-quirnel" || scheme == "quirnel-newsletter"), text);
   FUZZ_CHECK(VXMNewDocumentController::shared().documents().size() == documents);
   // What it asked for runs later on the main queue; none of it opens a document.
-  drain_outside_queue();
+  vxmfuzz::drain_main_queue();
   FUZZ_CHECK(VXMNewDocumentController::shared().documents().size() == documents);
 }
 
@@ -340,7 +225,7 @@ void link_scheme(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  (void)outside_process();
+  (void)handed_folder();
   const std::string text = vxmfuzz::bytes(data + 1, size - 1);
   switch (data[0] % 5) {
     case 0:
