@@ -62,7 +62,7 @@ void applyRunProperty(std::string_view element, const Attributes& attributes, Ru
 // "pageBreakBefore"); "spacing" and "ind" keep a field whose value is bad.
 void applyParagraphProperty(std::string_view element, const Attributes& attributes, ParaProps& props);
 
-// A number that is the whole text in the C locale; an integer with an optional sign.
+// A finite number that is the whole text in the C locale; an integer with an optional sign.
 std::optional<double> parseNumber(const std::string* text);
 std::optional<int64_t> parseInteger(const std::string* text);
 
