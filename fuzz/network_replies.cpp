@@ -13,10 +13,14 @@
 //   the full parser reads, with the same id.
 // - Update feed: versions compare antisymmetrically; a feed is newer only
 //   when its version compares newer.
+// - Rendering-test ticket: a reply answers a reference or an error, never
+//   both; a success no error, a failure its status; a numeric code is the
+//   reference "CO-" and the code's integer value.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +37,7 @@
 #include "services/ai/ai_types.h"
 #include "services/ai/console_rules.h"
 #include "services/ai/http_request.h"
+#include "services/compare/ticket.h"
 #include "services/feedback/feedback_requests.h"
 
 namespace {
@@ -117,6 +122,35 @@ void update_feed(const std::string& text) {
   if (check.kind == VXMUpdateCheck::Kind::current) FUZZ_CHECK(vxmCompareVersions(check.offered, "1.2") <= 0);
 }
 
+// The rendering-test ticket's reply: the first line is the HTTP status, the
+// rest the body.
+void ticket(const std::string& text) {
+  const size_t cut = text.find('\n');
+  VXMTicketResponse response;
+  response.gotHTTP = true;
+  response.status = std::strtol(text.substr(0, cut).c_str(), nullptr, 10);
+  if (cut != std::string::npos) response.body = text.substr(cut + 1);
+  const auto [reference, error] = VXMRenderTestTicket::readReply(response);
+  FUZZ_CHECK(!(reference && error));
+  const bool success = response.status >= 200 && response.status <= 299;
+  if (success) {
+    FUZZ_CHECK(!error);
+  } else {
+    FUZZ_CHECK(!reference && error && error->rfind("HTTP " + std::to_string(response.status), 0) == 0);
+  }
+  if (!reference) return;
+  FUZZ_CHECK(!reference->empty());
+  const json reply = json::parse(*response.body, nullptr, false);
+  FUZZ_CHECK(reply.is_object());
+  if (const auto code = reply.find("code"); code != reply.end() && code->is_number()) {
+    // "CO-" and the code's integer value.
+    const std::string digits = reference->substr(3 + (reference->size() > 3 && (*reference)[3] == '-'));
+    FUZZ_CHECK_MSG(reference->rfind("CO-", 0) == 0 && !digits.empty() &&
+                       digits.find_first_not_of("0123456789") == std::string::npos,
+                   *reference);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)isolated;
   if (size == 0) return 0;
   const std::string text = vxmfuzz::bytes(data + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0:
       account(text);
       break;
@@ -140,11 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ai(text);
       break;
     case 2:
-      // The status the rest of the first byte picks, from none to 630.
-      feedback(text, data[0] / 4 * 10);
+      // The status the rest of the first byte picks, from none to 510.
+      feedback(text, data[0] / 5 * 10);
+      break;
+    case 3:
+      update_feed(text);
       break;
     default:
-      update_feed(text);
+      ticket(text);
       break;
   }
   return 0;
