@@ -137,7 +137,24 @@ struct CloudError {
   std::shared_ptr<Record> serverRecord;
 
   static CloudError make(ErrorCode code, std::string serverMessage = {});
+
+  // Declared here and defaulted below, once the type is complete: a member
+  // holding pairs of this very type otherwise makes clang ask whether the
+  // pair is default-constructible while the type is still incomplete.
+  CloudError();
+  CloudError(const CloudError&);
+  CloudError(CloudError&&) noexcept;
+  CloudError& operator=(const CloudError&);
+  CloudError& operator=(CloudError&&) noexcept;
+  ~CloudError();
 };
+
+inline CloudError::CloudError() = default;
+inline CloudError::CloudError(const CloudError&) = default;
+inline CloudError::CloudError(CloudError&&) noexcept = default;
+inline CloudError& CloudError::operator=(const CloudError&) = default;
+inline CloudError& CloudError::operator=(CloudError&&) noexcept = default;
+inline CloudError::~CloudError() = default;
 
 enum class ZoneDeletionReason { deleted, purged, encryptedDataReset };
 
