@@ -14,7 +14,8 @@
 // - The library tools change nothing outside the Scripts folder: a saved
 //   script is a ".jsx" file directly inside it (and only when the call
 //   succeeded), a read one is a script of the library, its source as stored.
-// - The arguments' summary stays within its limit.
+// - The arguments' summary is the whole of it, or, past its limit, its first
+//   limit - 1 characters and "\u2026}".
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -108,8 +109,17 @@ void tools_call(vxmfuzz::BootedDrawing& drawing, const fs::path& scripts, const 
   const std::map<fs::path, std::string> files_before = tools_files(root);
   const int64_t cursor = drawing.model().undoCursor();
 
+  // A summary longer than its limit is cut to limit - 1 characters and "…}".
+  const std::string whole = aiToolArgumentsSummary(arguments, 0);
   const std::string summary = aiToolArgumentsSummary(arguments, 120);
-  FUZZ_CHECK(vxmAICharCount(summary) <= 120);
+  if (vxmAICharCount(whole) <= 120) {
+    FUZZ_CHECK_SAME(whole, summary);
+  } else {
+    FUZZ_CHECK_MSG(vxmAICharCount(summary) == 121 && summary.size() >= 4 &&
+                       summary.compare(summary.size() - 4, 4, "\u2026}") == 0,
+                   summary);
+    FUZZ_CHECK(whole.compare(0, summary.size() - 4, summary, 0, summary.size() - 4) == 0);
+  }
   const VXMAITool* tool = vxmAITool(name);
   if (tool && !tool->native && name != "svg_run_jsx") check_wrapped(*tool, arguments);
 
