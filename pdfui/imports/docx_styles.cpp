@@ -173,8 +173,9 @@ void applyRunProperty(std::string_view element, const Attributes& a, RunProps& p
     const std::string* v = docxAttr(a, "val");
     p.underline = !(v && *v == "none");
   } else if (element == "sz") {
+    // A size at or below 0 draws no text: it is no size, as a value that is no number.
     const std::optional<double> v = parseNumber(docxAttr(a, "val"));
-    p.size = v ? std::optional<double>(*v * 0.5) : std::nullopt;
+    p.size = v && *v > 0 ? std::optional<double>(*v * 0.5) : std::nullopt;
   } else if (element == "color") {
     const std::string* v = docxAttr(a, "val");
     p.color = color(v ? std::optional<std::string>(*v) : std::nullopt);

@@ -45,6 +45,9 @@ TEST(DocxStyles, RunPropertyElements) {
       {"sz", {{"val", "21"}}, sized},
       {"sz", {}, {}},
       {"sz", {{"val", " 21"}}, {}},
+      // No font is sized at or below 0: such a size is none.
+      {"sz", {{"val", "-2"}}, {}},
+      {"sz", {{"val", "0"}}, {}},
       {"color", {{"val", "FF0000"}}, red},
       {"color", {{"val", "auto"}}, {}},
       {"color", {{"val", "F00"}}, {}},
