@@ -1,5 +1,7 @@
 #include "services/account/account_model.h"
 
+#include <chrono>
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -26,7 +28,13 @@ std::optional<AccountTime> accountModelDate(const nlohmann::json& v) {
   QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
   if (!t.isValid()) return std::nullopt;
-  return AccountTime(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+  // A date the clock's time points cannot hold (about 1678 to 2262 at their
+  // nanoseconds) is no date the service sends.
+  const qint64 ms = t.toMSecsSinceEpoch();
+  constexpr auto earliest = std::chrono::duration_cast<std::chrono::milliseconds>(AccountTime::duration::min()).count();
+  constexpr auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(AccountTime::duration::max()).count();
+  if (ms < earliest || ms > latest) return std::nullopt;
+  return AccountTime(std::chrono::milliseconds(ms));
 }
 
 std::string accountModelISO(AccountTime t) {
