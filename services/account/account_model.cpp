@@ -1,7 +1,5 @@
 #include "services/account/account_model.h"
 
-#include <chrono>
-
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/global_queue.h"
+#include "platform/core/local_time.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "services/account/account_session.h"
@@ -28,13 +27,8 @@ std::optional<AccountTime> accountModelDate(const nlohmann::json& v) {
   QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
   if (!t.isValid()) return std::nullopt;
-  // A date the clock's time points cannot hold (about 1678 to 2262 at their
-  // nanoseconds) is no date the service sends.
-  const qint64 ms = t.toMSecsSinceEpoch();
-  constexpr auto earliest = std::chrono::duration_cast<std::chrono::milliseconds>(AccountTime::duration::min()).count();
-  constexpr auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(AccountTime::duration::max()).count();
-  if (ms < earliest || ms > latest) return std::nullopt;
-  return AccountTime(std::chrono::milliseconds(ms));
+  // A date the clock's time points cannot hold is no date the service sends.
+  return platform::time_point_from_millis(t.toMSecsSinceEpoch());
 }
 
 std::string accountModelISO(AccountTime t) {

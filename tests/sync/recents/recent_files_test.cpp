@@ -97,6 +97,14 @@ TEST(RecentFilesRecord, FromAnotherThreadReachesTheListThroughTheMainQueue) {
   EXPECT_TRUE(recentstest::pump([&] { return !shared.entries().empty() && shared.entries()[0].path == file.string(); }));
 }
 
+TEST(RecentFilesStore, DatesAreReadWithinWhatAMomentHolds) {
+  EXPECT_TRUE(VXMRecentFiles::parseDate("2262-01-01T00:00:00Z"));
+  EXPECT_TRUE(VXMRecentFiles::parseDate("1700-06-01T00:00:00Z"));
+  // Past about 2262 (or before 1678) no moment holds the date: it is none.
+  for (const char* far : {"9999-12-31T23:59:59Z", "2263-01-01T00:00:00Z", "0000-01-01T00:00:00Z"})
+    EXPECT_FALSE(VXMRecentFiles::parseDate(far)) << far;
+}
+
 TEST(RecentFilesStore, WrittenFormReadsBack) {
   Fixture f;
   auto store = f.make();
