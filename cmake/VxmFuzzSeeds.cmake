@@ -15,14 +15,20 @@
 # test file in one: #undef what it #defines, no file-scope using-directive
 # for a namespace other than its libraries'.
 
-# vxm_fuzz_seed_target(NAME SOURCE file SEEDS dir LIBS targets... [INCLUDES dirs...])
+# vxm_fuzz_seed_target(NAME SOURCE file SEEDS dir LIBS targets... [INCLUDES dirs...] [PATHS])
+# PATHS: the program gets the build's vxm_test_paths.h (VXM_FIXTURES_DIR);
+# such targets batch apart from the others of their libraries.
 function(vxm_fuzz_seed_target name)
-  cmake_parse_arguments(A "" "SOURCE;SEEDS" "LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "PATHS" "SOURCE;SEEDS" "LIBS;INCLUDES" ${ARGN})
   string(MAKE_C_IDENTIFIER "${A_LIBS}" key)
+  if(A_PATHS)
+    set(key ${key}_paths)
+  endif()
   get_property(keys DIRECTORY PROPERTY VXM_FUZZ_SEED_KEYS)
   if(NOT key IN_LIST keys)
     set_property(DIRECTORY APPEND PROPERTY VXM_FUZZ_SEED_KEYS ${key})
     set_property(DIRECTORY PROPERTY VXM_FUZZ_SEED_LIBS_${key} "${A_LIBS}")
+    set_property(DIRECTORY PROPERTY VXM_FUZZ_SEED_PATHS_${key} ${A_PATHS})
   endif()
   set_property(DIRECTORY APPEND PROPERTY VXM_FUZZ_SEED_FILES_${key} ${A_SOURCE})
   set_property(DIRECTORY APPEND PROPERTY VXM_FUZZ_SEED_INCLUDES_${key} ${A_INCLUDES})
@@ -92,6 +98,10 @@ function(vxm_fuzz_seed_programs)
       endif()
       target_link_libraries(${exe} PRIVATE ${libs})
       target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${includes})
+      get_property(paths DIRECTORY PROPERTY VXM_FUZZ_SEED_PATHS_${key})
+      if(paths)
+        _vxm_include_paths_header(${exe})
+      endif()
       if(TARGET vxm_modules)
         add_dependencies(${exe} vxm_modules)
       endif()

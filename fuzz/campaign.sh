@@ -8,9 +8,12 @@
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_CC / FUZZ_CXX
 # (default clang-16), FUZZ_FORK (worker processes, default 1; keep it at 2 or
 # fewer on a shared machine), FUZZ_TIMEOUT (seconds per input, default 25),
-# FUZZ_RSS_MB (default 3072), FUZZ_RARE_FREQ (how often a feature may be
+# FUZZ_RSS_MB (default 3072), VXM_SHARED_DIR (the shared corpora's folder,
+# when they are not beside the clone), FUZZ_RARE_FREQ (how often a feature may be
 # seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
-# default 8192), JOBS (build jobs).
+# default 8192), FUZZ_DEBUG_INFO (the build's debug information at its first
+# configure: lines, the default, for stack traces with file and line; full
+# made the instrumented objects several times larger), JOBS (build jobs).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,7 +28,8 @@ configure() {
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER="${FUZZ_CC:-clang-16}" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-16}" \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$san" \
-      -DVXM_FUZZ=ON >/dev/null
+      -DVXM_DEBUG_INFO="${FUZZ_DEBUG_INFO:-lines}" \
+      -DVXM_FUZZ=ON ${VXM_SHARED_DIR:+-DVXM_SHARED_DIR="$VXM_SHARED_DIR"} >/dev/null
   else
     cmake "$build_dir" >/dev/null
   fi
@@ -83,6 +87,45 @@ keep_finding() {
   echo "fuzz: fix it, then check with: ./dev build && ctest --test-dir build -R '^fuzz_seeds\\.$name\$' --output-on-failure"
 }
 
+# One row of the campaign's summary (fuzz-logs/summary.tsv): the runs, the
+# runs a second a worker, and the faults by kind, read from the log as
+# libFuzzer writes it alone ("Done N runs", stat:: lines) and in fork mode
+# (its last "#N: ... oom/timeout/crash: a/b/c" line, counting every worker).
+summarise() {
+  local name=$1 log=$2 status=$3 seconds=$4 artifact=$5
+  local runs workers=${FUZZ_FORK:-1} oom=0 timeout=0 crash=0 leak=0 line kind result=ok took=
+  [ "$workers" -gt 1 ] || workers=1
+  if [ "$workers" -gt 1 ]; then
+    line=$(grep -E '^#[0-9]+: cov: .* oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1)
+    runs=$(printf '%s' "$line" | sed -nE 's/^#([0-9]+):.*/\1/p')
+    read -r oom timeout crash < <(printf '%s' "$line" | sed -nE 's#.* oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p')
+    took=$(grep -E '^INFO: exiting: [0-9]+ time: [0-9]+s' "$log" | tail -1 | sed -nE 's/.* time: ([0-9]+)s.*/\1/p')
+  else
+    runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log" | tail -1)
+    took=$(sed -nE 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/p' "$log" | tail -1)
+  fi
+  # A run that stopped at a fault took less than its time.
+  [ -n "${took:-}" ] && [ "$took" -gt 0 ] && seconds=$took
+  runs=${runs:-0} oom=${oom:-0} timeout=${timeout:-0} crash=${crash:-0}
+  if [ -n "$artifact" ]; then
+    kind=$(basename "$artifact" | cut -d- -f1)
+    case "$kind" in
+      crash) [ "$crash" -gt 0 ] || crash=1 ;;
+      leak) leak=1 ;;
+      timeout) [ "$timeout" -gt 0 ] || timeout=1 ;;
+      oom) [ "$oom" -gt 0 ] || oom=1 ;;
+    esac
+  fi
+  [ $((crash + leak + timeout + oom)) = 0 ] || result=fault
+  [ "$status" = 0 ] || [ "$result" = fault ] || result="stopped ($status)"
+  local rate
+  rate=$(awk -v r="$runs" -v s="$seconds" -v w="$workers" 'BEGIN { printf "%.1f", (s > 0 ? r / s / w : 0) }')
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$runs" "$rate" "$crash" "$leak" "$timeout" "$oom" "$result" \
+    >>"$build_dir/fuzz-logs/summary.tsv"
+  echo "fuzz: $name: $runs runs ($rate a second a worker, $workers worker(s)); crashes $crash, leaks $leak," \
+    "time-outs $timeout, out of memory $oom: $result"
+}
+
 run_campaign() {
   local name=$1 exe=$2 seeds=$3 max_len=$4 dict=$5 corpus=$6 seconds=$7
   local work=$build_dir/fuzz-corpus/$name findings=$build_dir/fuzz-findings/$name
@@ -93,23 +136,29 @@ run_campaign() {
   local dict_arg=()
   [ "$dict" != - ] && dict_arg=(-dict="$dict")
   local fork=()
-  [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK" -ignore_crashes=0)
+  # In fork mode libFuzzer counts a worker's crash, time-out or running out
+  # of memory and goes on unless told not to: each is a fault here.
+  [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
   # The entropic schedule keeps every feature seen fewer than 256 times as
   # rare and looks each feature of every run up in that list: on the targets
   # that reach the whole PDF stack (70,000 features) a third of the time
   # went there. Features seen more than once leave it (the 100 rarest stay).
   local schedule=(-entropic_feature_frequency_threshold="${FUZZ_RARE_FREQ:-1}")
   echo "== fuzz $name for ${seconds}s (log: ${log#"$root"/})"
-  local status=0
+  local missing=()
+  for d in $corpus; do [ -d "$d" ] || missing+=("$d"); done
+  [ ${#missing[@]} = 0 ] || echo "fuzz: $name starts without ${missing[*]} (not found); from its seed set and the rest"
+  local status=0 mark
+  mark=$(mktemp)
   "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-25}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-3072}" -print_final_stats=1 -artifact_prefix="$findings/" \
     "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
-  grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 || true
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+  local artifact
+  artifact=$(find "$findings" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
+  rm -f "$mark"
+  summarise "$name" "$log" "$status" "$seconds" "$artifact"
   if [ $status != 0 ]; then
-    local artifact
-    artifact=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-      -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
     if [ -n "$artifact" ]; then
       keep_finding "$name" "$exe" "$seeds" "$artifact"
     else
@@ -153,9 +202,13 @@ case "$mode" in
     configure
     build_targets "$target"
     failed=0
+    mkdir -p "$build_dir/fuzz-logs"
+    printf 'target\truns\truns/s/worker\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
     while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
       run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || failed=1
     done < <(targets "$target")
+    echo "== summary (${build_dir#"$root"/}/fuzz-logs/summary.tsv)"
+    column -t -s $'\t' "$build_dir/fuzz-logs/summary.tsv" 2>/dev/null || cat "$build_dir/fuzz-logs/summary.tsv"
     exit $failed
     ;;
   seeds)

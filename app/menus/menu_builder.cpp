@@ -703,8 +703,8 @@ QAction* VXMMenuBuilder::buildTypeMenu() {
 
 QAction* VXMMenuBuilder::buildLayoutMenu() {
   QMenu* menu = new_menu("&Layout");
-  const QString right(QChar(VXMFnKey::rightArrow)), left(QChar(VXMFnKey::leftArrow));
-  const QString up(QChar(VXMFnKey::pageUp)), down(QChar(VXMFnKey::pageDown));
+  const QString right = QChar(VXMFnKey::rightArrow), left = QChar(VXMFnKey::leftArrow);
+  const QString up = QChar(VXMFnKey::pageUp), down = QChar(VXMFnKey::pageDown);
   add(menu, "Organize Pages", "x_layout_organize_pages");
   add_separator(menu);
   add(menu, "Crop Pages…", "x_layout_crop_pages");

@@ -83,7 +83,11 @@ VXMUpdateCheck vxmCheckUpdateFeed(const std::string& feedURL, const std::string&
   if (!response.reached) return updaterFailed(response.error.empty() ? "the update service did not answer." : response.error);
   if (response.status != 200)
     return updaterFailed("the update service answered with status " + std::to_string(response.status) + ".");
-  const nlohmann::json feed = nlohmann::json::parse(response.body, nullptr, false);
+  return vxmReadUpdateFeed(response.body, currentVersion);
+}
+
+VXMUpdateCheck vxmReadUpdateFeed(const std::string& body, const std::string& currentVersion) {
+  const nlohmann::json feed = nlohmann::json::parse(body, nullptr, false);
   if (!feed.is_object() || !feed.contains("version") || !feed["version"].is_string())
     return updaterFailed("the update service's answer is not readable.");
   const std::string offered = feed["version"].get<std::string>();

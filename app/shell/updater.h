@@ -47,6 +47,8 @@ std::optional<int> vxmCompareVersions(const std::string& a, const std::string& b
 // build's version, the request's time limit.
 VXMUpdateCheck vxmCheckUpdateFeed(const std::string& feedURL, const std::string& currentVersion,
                                   long timeoutSeconds = 15);
+// What the feed's answer (a status 200 body) says against this build's version.
+VXMUpdateCheck vxmReadUpdateFeed(const std::string& body, const std::string& currentVersion);
 
 class VXMUpdater : public QObject, public VXMResponder {
   Q_OBJECT

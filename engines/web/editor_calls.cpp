@@ -2,11 +2,13 @@
 #include "engines/web/editor_calls.h"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "scene/paint/color_values.h"
 
 #include "engines/core/web_engine.h"
+#include "platform/core/whole_number.h"
 #include "platform/tolvendi/text.h"
 
 namespace vxmcalls {
@@ -344,7 +346,7 @@ int64_t decodeCount(const nlohmann::json& answer) {
   if (answer.is_number_integer()) return answer.get<int64_t>();
   if (answer.is_number_float()) {
     const double v = answer.get<double>();
-    return std::isfinite(v) ? static_cast<int64_t>(v) : 0;
+    return platform::truncatedNumber(v, INT64_MIN, INT64_MAX).value_or(0);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "engines/core/reporting.h"
 #include "engines/web/web_editor_messages.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/whole_number.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
@@ -197,7 +198,7 @@ void VXMWebEditorEngine::probeBridgeReady() {
 
 void VXMWebEditorEngine::decideAfterProbe(const VXMJSON& result) {
   if (doc_ready_handled_ || deallocated_jsc_) return;
-  if (result.is_number() && static_cast<int64_t>(result.get<double>()) == 1) {
+  if (result.is_number() && platform::truncatedNumber(result.get<double>(), 1, 1)) {
     vxmLogFileWrite("OPEN", "ready-watchdog: bridge alive but doc_ready lost → flushing editor_loaded");
     handleDocReady();
     return;

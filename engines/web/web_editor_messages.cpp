@@ -15,6 +15,7 @@
 #include "engines/panel/selected_panel.h"
 #include "engines/web/web_editor_engine.h"
 #include "platform/core/files.h"
+#include "platform/core/whole_number.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
@@ -221,7 +222,9 @@ void VXMWebEditorEngine::didReceiveScriptMessage(const std::string& name, const 
          }},
         {"changed_zoom", isNumber,
          [&](const VXMJSON& v) {
-           if (gui && hostNow) hostNow->setCurrentZoom(float(v.get<double>()));
+           // A zoom no float holds is passed over.
+           const std::optional<float> zoom = platform::finiteFloat(v.get<double>());
+           if (gui && hostNow && zoom) hostNow->setCurrentZoom(*zoom);
          }},
         {"object_copy", isString,
          [&](const VXMJSON& v) {
@@ -249,7 +252,7 @@ void VXMWebEditorEngine::didReceiveScriptMessage(const std::string& name, const 
          }},
         {"toggle_palettes", isNumber,
          [&](const VXMJSON& v) {
-           if (hostNow) hostNow->togglePalettes(static_cast<int64_t>(v.get<double>()) == 2);
+           if (hostNow) hostNow->togglePalettes(platform::truncatedNumber(v.get<double>(), 2, 2).has_value());
          }},
         {"palette_tab_toggle", present,
          [&](const VXMJSON&) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -101,7 +102,8 @@ std::optional<double> parseNumber(const std::string* text) {
   if (b == e || *b == '+') return std::nullopt;
   double v = 0;
   const auto r = std::from_chars(b, e, v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
+  // "nan" and "inf" read as doubles but are no numbers of a document.
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -171,8 +173,9 @@ void applyRunProperty(std::string_view element, const Attributes& a, RunProps& p
     const std::string* v = docxAttr(a, "val");
     p.underline = !(v && *v == "none");
   } else if (element == "sz") {
+    // A size at or below 0 draws no text: it is no size, as a value that is no number.
     const std::optional<double> v = parseNumber(docxAttr(a, "val"));
-    p.size = v ? std::optional<double>(*v * 0.5) : std::nullopt;
+    p.size = v && *v > 0 ? std::optional<double>(*v * 0.5) : std::nullopt;
   } else if (element == "color") {
     const std::string* v = docxAttr(a, "val");
     p.color = color(v ? std::optional<std::string>(*v) : std::nullopt);
@@ -439,7 +442,8 @@ std::string Numbering::label(const std::string& numId, int64_t ilvl) {
   const Level lvl = level(numId, ilvl).value_or(Level{});
   std::map<int64_t, int64_t>& counter = counters[numId];
   auto it = counter.find(ilvl);
-  const int64_t number = it != counter.end() ? it->second + 1 : lvl.start;
+  // A counter at the largest number stays there.
+  const int64_t number = it == counter.end() ? lvl.start : it->second == INT64_MAX ? INT64_MAX : it->second + 1;
   counter[ilvl] = number;
   counter.erase(counter.upper_bound(ilvl), counter.end());
 

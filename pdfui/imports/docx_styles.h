@@ -85,7 +85,7 @@ struct UnreadFormatting {
   void overlay(const UnreadFormatting& upper) { on = (on & ~upper.set) | upper.on, set |= upper.set; }
 };
 
-// A number that is the whole text in the C locale; an integer with an optional sign.
+// A finite number that is the whole text in the C locale; an integer with an optional sign.
 std::optional<double> parseNumber(const std::string* text);
 std::optional<int64_t> parseInteger(const std::string* text);
 

@@ -1175,4 +1175,8 @@ bool PushListener::waitListening(int timeoutMs) {
   return state_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state_->listening; });
 }
 
+nlohmann::json encodeStoredValue(const Value& value) { return cloudEncodeValue(value); }
+
+std::optional<Value> decodeStoredValue(const nlohmann::json& stored) { return cloudDecodeValue(stored); }
+
 }  // namespace cloud

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/cloud/cloud_types.h"
 
 namespace cloud {
@@ -158,5 +160,11 @@ class PushListener {
  private:
   std::shared_ptr<State> state_;
 };
+
+// A record value in the form the server stores it under its key (one JSON
+// object, as a fetched row's fields hold them), and back as fetches read it:
+// an asset without its file, none for a value that does not read.
+nlohmann::json encodeStoredValue(const Value& value);
+std::optional<Value> decodeStoredValue(const nlohmann::json& stored);
 
 }  // namespace cloud

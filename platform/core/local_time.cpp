@@ -14,6 +14,20 @@ bool break_down(TimePoint t, std::tm& out) {
 
 }  // namespace
 
+std::optional<TimePoint> time_point_from_millis(int64_t ms) {
+  constexpr auto earliest = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::duration::min()).count();
+  constexpr auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::duration::max()).count();
+  if (ms < earliest || ms > latest) return std::nullopt;
+  return TimePoint(std::chrono::milliseconds(ms));
+}
+
+std::optional<TimePoint> time_point_from_seconds(int64_t secs) {
+  constexpr auto earliest = std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::min()).count();
+  constexpr auto latest = std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count();
+  if (secs < earliest || secs > latest) return std::nullopt;
+  return TimePoint(std::chrono::seconds(secs));
+}
+
 std::string format_local_time(TimePoint t, std::string_view pattern) {
   std::tm tm{};
   if (!break_down(t, tm)) return {};

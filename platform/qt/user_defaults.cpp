@@ -18,6 +18,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
+#include "platform/core/local_time.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 
@@ -300,7 +301,8 @@ std::optional<TimePoint> UserDefaults::date(std::string_view key) const {
   if (v.typeId() != QMetaType::QDateTime) return std::nullopt;
   const QDateTime d = v.toDateTime();
   if (!d.isValid()) return std::nullopt;
-  return TimePoint(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
+  // A damaged settings file may hold a date no time point holds: it is none.
+  return platform::time_point_from_millis(d.toMSecsSinceEpoch());
 }
 
 namespace {

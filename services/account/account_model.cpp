@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/global_queue.h"
+#include "platform/core/local_time.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "services/account/account_session.h"
@@ -26,7 +27,8 @@ std::optional<AccountTime> accountModelDate(const nlohmann::json& v) {
   QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
   if (!t.isValid()) return std::nullopt;
-  return AccountTime(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+  // A date the clock's time points cannot hold is no date the service sends.
+  return platform::time_point_from_millis(t.toMSecsSinceEpoch());
 }
 
 std::string accountModelISO(AccountTime t) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "platform/core/main_queue.h"
+#include "platform/core/whole_number.h"
 #include "platform/core/zip.h"
 #include "platform/tolvendi/text.h"
 
@@ -18,6 +21,17 @@ std::string ticketFormat(const char* format, auto... args) {
   char buf[512];
   std::snprintf(buf, sizeof buf, format, args...);
   return buf;
+}
+
+// The integer value of a JSON number as decimal text: a fraction is cut
+// toward zero, and a double beyond the 64-bit range is written whole.
+std::string ticketIntegerText(const nlohmann::json& number) {
+  if (number.is_number_unsigned()) return std::to_string(number.get<uint64_t>());
+  if (number.is_number_integer()) return std::to_string(number.get<int64_t>());
+  const double value = number.get<double>();
+  if (const std::optional<int64_t> whole = platform::truncatedNumber(value, INT64_MIN, INT64_MAX))
+    return std::to_string(*whole);
+  return ticketFormat("%.0f", std::trunc(value));
 }
 
 // An absolute http or https URL with a host and no blanks.
@@ -193,8 +207,7 @@ std::shared_ptr<VXMRenderTestJob> VXMRenderTestTicket::fileTicket(const std::str
 std::optional<std::string> VXMRenderTestTicket::ticketReference(const nlohmann::json& reply) {
   if (!reply.is_object()) return std::nullopt;
   if (const auto code = reply.find("code"); code != reply.end()) {
-    if (code->is_number()) return "CO-" + std::to_string(code->is_number_float() ? int64_t(code->get<double>())
-                                                                                  : code->get<int64_t>());
+    if (code->is_number()) return "CO-" + ticketIntegerText(*code);
     if (code->is_string() && !code->get<std::string>().empty()) {
       const std::string text = code->get<std::string>();
       std::string upper = text.substr(0, 3);

@@ -19,6 +19,7 @@
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/local_time.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/tolvendi/logger.h"
@@ -209,7 +210,8 @@ std::optional<VXMRecentFiles::Date> VXMRecentFiles::parseDate(const std::string&
   tm.tm_sec = std::stoi(text.substr(17, 2));
   if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60)
     return std::nullopt;
-  return Clock::from_time_t(timegm(&tm));
+  // Years past what a time point holds (after 2262) are no date.
+  return platform::time_point_from_seconds(static_cast<int64_t>(timegm(&tm)));
 }
 
 std::string VXMRecentFiles::encodeEntries(const std::vector<Entry>& entries) {
@@ -259,8 +261,15 @@ std::optional<std::vector<VXMRecentFiles::Entry>> VXMRecentFiles::decodeEntries(
       e.thumbDate = parseDate(thumbDate->get<std::string>());
       if (!e.thumbDate) return std::nullopt;
     }
-    // The two go together: one without the other names no picture.
-    if (!e.thumb || !e.thumbDate) {
+    // The two go together: one without the other names no picture. The
+    // picture is a file of the thumbnails folder, which is removed when the
+    // entry goes: a name that reaches out of it (a folder, "..", an absolute
+    // path) names none.
+    const auto plainName = [](const std::string& name) {
+      return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+             name.find('\0') == std::string::npos;
+    };
+    if (!e.thumb || !e.thumbDate || !plainName(*e.thumb)) {
       e.thumb.reset();
       e.thumbDate.reset();
     }

@@ -94,6 +94,9 @@ TEST(EditorCalls, DecodersGiveTheirDefaults) {
   EXPECT_EQ(vxmcalls::decodeOptionalText(json("")), std::optional<std::string>(""));
   EXPECT_EQ(vxmcalls::decodeCount(json(2.9)), 2);
   EXPECT_EQ(vxmcalls::decodeCount(json("2")), 0);
+  // A count no 64-bit integer holds is none.
+  EXPECT_EQ(vxmcalls::decodeCount(json(1e300)), 0);
+  EXPECT_EQ(vxmcalls::decodeCount(json(-9.3e18)), 0);
   EXPECT_FALSE(vxmcalls::decodeBoolean(json(1)));
   EXPECT_EQ(vxmcalls::decodeStringList(json(R"(["a",1])")), std::vector<std::string>{});
   EXPECT_EQ(vxmcalls::decodeLayerBboxes(json(R"({"L":[1,2,3,4]})")).at("L").size(), 4u);

@@ -37,6 +37,7 @@ struct RecordingHost : VXMWebEditorHost {
   void rememberPaint(const json& p) override { events.push_back("paint " + p.dump()); }
   void togglePalettes(bool exceptTools) override { events.push_back(exceptTools ? "toggle except" : "toggle all"); }
   void pageError(const std::string& text) override { events.push_back("err " + text); }
+  void setCurrentZoom(float zoom) override { events.push_back("zoom " + json(zoom).dump()); }
 };
 
 struct RecordingController : VXMDocManagerProtocol {
@@ -106,6 +107,10 @@ TEST_F(Messages, EventTable) {
       {{{"pdf_error", "Pathfinder: no overlap"}}, {"alert Pathfinder|no overlap"}},
       {{{"pdf_error", "bad file"}}, {"alert PDF import failed|bad file"}},
       {{{"toggle_palettes", 2}}, {"toggle except"}},
+      {{{"toggle_palettes", 2.5}}, {"toggle except"}},
+      {{{"toggle_palettes", 1e300}}, {"toggle all"}},
+      {{{"changed_zoom", 1.5}}, {"zoom 1.5"}},
+      {{{"changed_zoom", 1e300}}, {}},
       {{{"toggle_palettes", 1}}, {"toggle all"}},
       {{{"selected_panel", {{"text_leading", 14}, {"text_tracking", "x"}}}}, {"panel", "metrics [14.0,null,null]"}},
       {{{"feedback_chat_drop", {{"name", "../../.bashrc"}, {"dataB64", "aGk="}, {"mime", "text/plain"}}}},

@@ -45,6 +45,9 @@ TEST(DocxStyles, RunPropertyElements) {
       {"sz", {{"val", "21"}}, sized},
       {"sz", {}, {}},
       {"sz", {{"val", " 21"}}, {}},
+      // No font is sized at or below 0: such a size is none.
+      {"sz", {{"val", "-2"}}, {}},
+      {"sz", {{"val", "0"}}, {}},
       {"color", {{"val", "FF0000"}}, red},
       {"color", {{"val", "auto"}}, {}},
       {"color", {{"val", "F00"}}, {}},
@@ -96,6 +99,12 @@ TEST(DocxStyles, ParagraphPropertyElementsKeepSpacingOnBadValues) {
   EXPECT_EQ(p.ilvl, 2);
   applyParagraphProperty("ilvl", {{"val", "two"}}, p);
   EXPECT_FALSE(p.ilvl);
+  // "nan" and "inf" are no numbers of a document: the value stays.
+  applyParagraphProperty("spacing", {{"before", "nan"}, {"after", "-inf"}}, p);
+  applyParagraphProperty("ind", {{"left", "INF"}}, p);
+  EXPECT_EQ(p.before, 5);
+  EXPECT_EQ(p.after, 12);
+  EXPECT_EQ(p.left, 36);
 }
 
 TEST(DocxStyles, ChainsResolveFromTheDefaultsDownAndEndCycles) {
@@ -161,6 +170,15 @@ TEST(DocxStyles, NumberingMarkersCountPerInstanceAndRestartDeeperLevels) {
   EXPECT_EQ(n.label("42", 0), "\u2022");
   EXPECT_EQ(n.label("7", 6), "\u2022");
   EXPECT_EQ(Numbering().label("1", 0), "\u2022");
+}
+
+TEST(DocxStyles, ACounterStartedAtTheLargestNumberStaysThere) {
+  Numbering n(numberingPart(
+      "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"9223372036854775807\"/>"
+      "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"1\"/></w:num>"));
+  EXPECT_EQ(n.label("7", 0), "9223372036854775807.");
+  EXPECT_EQ(n.label("7", 0), "9223372036854775807.");
 }
 
 TEST(DocxStyles, LettersAndRomanNumerals) {

@@ -29,7 +29,10 @@ TEST(AccountRecords, StoredFormIsSortedISOAndLeavesOutAbsentFields) {
             R"({"appleUserID":"001.apple","displayName":"Ada","provider":"apple","relay":true,"signedInAt":"2025-03-01T09:30:00Z"})");
   EXPECT_EQ(vxm::account::decodeAccount(vxm::account::encodeAccount(a)), a);
   for (const char* bad : {"{", R"({"provider":"fax","signedInAt":"2025-03-01T09:30:00Z"})", R"({"provider":"email"})",
-                          R"({"provider":"email","signedInAt":"2025-03-01T09:30:00Z","email":5})"})
+                          R"({"provider":"email","signedInAt":"2025-03-01T09:30:00Z","email":5})",
+                          // A date past what the clock holds is none.
+                          R"({"provider":"email","signedInAt":"4367-01-02T00:00:00Z"})",
+                          R"({"provider":"email","signedInAt":"1500-01-02T00:00:00Z"})"})
     EXPECT_FALSE(vxm::account::decodeAccount(bad)) << bad;
 }
 
@@ -43,6 +46,7 @@ TEST(AccountRecords, ServerAccountAndProfileReading) {
   EXPECT_EQ(s->methods.size(), 2u);
   EXPECT_TRUE(s->createdAt);
   EXPECT_TRUE(vxm::account::readServerAccount(R"({"id":"acc_9","createdAt":"2025-03-03T10:00:00Z"})")->createdAt);
+  EXPECT_FALSE(vxm::account::readServerAccount(R"({"id":"acc_9","createdAt":"4367-01-02"})")->createdAt);
 
   Rig rig;
   rig.put(SessionItem::deviceID, "0f0e0d0c-0b0a-4908-8706-050403020100");

@@ -110,6 +110,10 @@ TEST(RenderTestTicket, RepliesAndReferences) {
       {json{{"code", "77"}}, "CO-77"},         {json{{"id", "abcdef123456"}}, "abcdef12"},
       {json{{"ticket", "T-9"}, {"id", "x"}}, "T-9"}, {json::object(), std::nullopt},
       {json{{"code", ""}, {"id", "abc"}}, "abc"},     {json{{"code", 12.9}}, "CO-12"},
+      // Codes no 64-bit integer holds keep their integer value.
+      {json{{"code", 18446744073709551615u}}, "CO-18446744073709551615"},
+      {json{{"code", -1e19}}, "CO--10000000000000000000"},
+      {json{{"code", 1e19}}, "CO-10000000000000000000"},
   };
   for (const auto& [reply, ref] : refs) EXPECT_EQ(VXMRenderTestTicket::ticketReference(reply), ref) << reply.dump();
 

@@ -2,6 +2,8 @@
 // file system, removing, clearing and opening.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -95,6 +97,14 @@ TEST(RecentFilesRecord, FromAnotherThreadReachesTheListThroughTheMainQueue) {
   EXPECT_TRUE(recentstest::pump([&] { return !shared.entries().empty() && shared.entries()[0].path == file.string(); }));
 }
 
+TEST(RecentFilesStore, DatesAreReadWithinWhatAMomentHolds) {
+  EXPECT_TRUE(VXMRecentFiles::parseDate("2262-01-01T00:00:00Z"));
+  EXPECT_TRUE(VXMRecentFiles::parseDate("1700-06-01T00:00:00Z"));
+  // Past about 2262 (or before 1678) no moment holds the date: it is none.
+  for (const char* far : {"9999-12-31T23:59:59Z", "2263-01-01T00:00:00Z", "0000-01-01T00:00:00Z"})
+    EXPECT_FALSE(VXMRecentFiles::parseDate(far)) << far;
+}
+
 TEST(RecentFilesStore, WrittenFormReadsBack) {
   Fixture f;
   auto store = f.make();
@@ -138,6 +148,32 @@ TEST(RecentFilesStore, UnreadableFileStartsEmptyAndIsLeftUntilAChange) {
     store->recordHere(f.file("a.pdf").string(), "open");
     EXPECT_EQ(VXMRecentFiles::decodeEntries(test::slurp(f.json()))->size(), 1u) << text;
   }
+}
+
+// A list on disk whose picture names reach out of the thumbnails folder (a
+// damaged file, another program's writing): the entries keep no picture, and
+// removing them deletes nothing outside the folder.
+TEST(RecentFilesStore, PictureNamesOutsideTheThumbnailsFolderAreNoPictures) {
+  Fixture f;
+  std::filesystem::create_directories(f.storeFolder);
+  const auto victim = f.file("keep/victim.pdf");
+  const auto a = f.file("a.pdf"), b = f.file("b.pdf"), c = f.file("c.pdf");
+  const std::string date = "2026-01-02T03:04:05Z";
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [path, thumb] : {std::pair{a, victim.string()}, std::pair{b, std::string("../../keep/victim.pdf")},
+                                    std::pair{c, std::string("..")}})
+    list.push_back({{"path", path.string()}, {"date", date}, {"thumb", thumb}, {"thumbDate", date}});
+  test::spit(f.json(), list.dump());
+  const auto decoded = VXMRecentFiles::decodeEntries(list.dump());
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 3u);
+  for (const auto& e : *decoded) EXPECT_FALSE(e.thumb || e.thumbDate) << e.path;
+  auto store = f.make();
+  ASSERT_EQ(store->entries().size(), 3u);
+  for (const auto& p : {a, b, c}) store->remove(p.string());
+  store->waitForWrites();
+  EXPECT_TRUE(store->entries().empty());
+  EXPECT_TRUE(std::filesystem::exists(victim));
 }
 
 // With a writer queue (the shared store's) the caller never writes: the seed
