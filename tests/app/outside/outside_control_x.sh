@@ -20,7 +20,7 @@ signed=${2:-}
 for tool in xdotool xmllint gdbus import tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 work=$(mktemp -d)
 pid=
-trap 'if [ -n "$pid" ]; then kill $pid 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+trap 'if [ -n "$pid" ]; then { kill $pid && wait $pid; } 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 drawing="$work/outside.svg"
 cat > "$drawing" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">

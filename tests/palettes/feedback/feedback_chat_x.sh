@@ -14,7 +14,7 @@ command -v python3 >/dev/null || { echo "python3 missing"; exit 77; }
 work=$(mktemp -d)
 pid=
 backend=
-trap 'kill $pid $backend 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '{ kill $pid $backend && wait $pid $backend; } 2>/dev/null || true; rm -rf "$work"' EXIT
 unset DBUS_SESSION_BUS_ADDRESS || true
 
 cat > "$work/backend.py" <<'PY'

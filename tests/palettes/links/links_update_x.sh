@@ -18,7 +18,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 other=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; [ -n "$other" ] && kill $other 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; [ -n "$other" ] && { kill $other && wait $other; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 square() { # colour size file
   printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s"><rect width="%s" height="%s" fill="%s"/></svg>' \
     "$2" "$2" "$2" "$2" "$1" > "$work/sq.svg"

@@ -13,7 +13,7 @@ x_out_dir "${2:-}"
 for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 drawing="$work/styles.svg"
 cat > "$drawing" <<'EOF_SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">

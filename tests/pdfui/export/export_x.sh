@@ -14,7 +14,7 @@ for tool in xdotool identify qpdf pdfinfo; do command -v $tool >/dev/null || { e
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'x_rc=$?; [ -z "$pid" ] || kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; [ -z "$pid" ] || { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 cat > "$work/poster.svg" <<'EOF'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
   <rect x="40" y="40" width="120" height="80" fill="#d02020"/>

@@ -15,7 +15,7 @@ for tool in xdotool import convert tesseract; do command -v $tool >/dev/null || 
 [ -f "$file" ] || { echo "no corpus file $file"; exit 77; }
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 cp "$file" "$work/outline.pdf"
 "$vxm" "$work/outline.pdf" > "$out/vxm.out" 2>&1 &
 pid=$!

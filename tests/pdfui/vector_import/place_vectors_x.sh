@@ -15,7 +15,7 @@ done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 cat > "$work/dots.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
   <rect id="r1" x="40" y="40" width="60" height="40" fill="#d02020"/>

@@ -16,7 +16,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 fake=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 "$fakebin" "$work" ada@example.com &
 fake=$!
 fake_listens() { [ -s "$work/base" ]; }

@@ -15,7 +15,7 @@ done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 zlib=$(ldconfig -p | awk '/libz\.so\.1 / { print $NF; exit }')
 [ -n "$zlib" ] || { echo "no libz.so.1 to stand in for the module"; exit 77; }
 cp "$zlib" "$work/libvxm_web.so"

@@ -20,7 +20,7 @@ done
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'x_rc=$?; kill $pid $backend 2>/dev/null || true; cp -r "$work" "$out/work" 2>/dev/null; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid $backend && wait $pid $backend; } 2>/dev/null || true; cp -r "$work" "$out/work" 2>/dev/null; rm -rf "$work"; x_out_done $x_rc' EXIT
 
 cat > "$work/backend.py" <<'PY'
 import json, sys

@@ -14,7 +14,7 @@ x_out_dir "${2:-}"
 for tool in xdotool python3 import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'x_rc=$?; kill $pid $backend 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid $backend && wait $pid $backend; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 pid=
 source_text='#target illustrator
 var doc = app.activeDocument;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ class Client {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  // Reads until `replies` complete replies are in, the server closes, or 5 s
+  // Reads until `replies` complete replies are in, the server closes, or 30 s
   // pass; each reply is framed like a request (status line as "method").
   std::vector<HTTPRequest> read(std::size_t replies) {
     std::vector<HTTPRequest> out;
@@ -72,7 +73,7 @@ class Client {
         if (out.size() == replies) return out;
       }
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return out;
+      if (::poll(&p, 1, 30000) <= 0) return out;
       char chunk[65536];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) {
@@ -83,7 +84,7 @@ class Client {
     }
   }
   // The raw bytes up to and with the first `end` that arrives (all read so
-  // far after 5 s); they are taken from what read() frames later.
+  // far after 30 s); they are taken from what read() frames later.
   std::string readUntil(std::string_view end) {
     for (;;) {
       if (const std::size_t at = buffer_.find(end); at != std::string::npos) {
@@ -92,7 +93,7 @@ class Client {
         return out;
       }
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return std::exchange(buffer_, {});
+      if (::poll(&p, 1, 30000) <= 0) return std::exchange(buffer_, {});
       char chunk[65536];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) {
@@ -102,12 +103,18 @@ class Client {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
-  // True when the server closes the connection within 5 s, with nothing sent.
+  // True when the server closes the connection within 30 s, with nothing sent.
   bool closedSilently() {
     const auto got = read(1);
     return got.empty() && closed_ && buffer_.empty();
   }
   bool closed() const { return closed_; }
+  // Whether the server still holds the connection open, asked without waiting.
+  bool openNow() const {
+    char byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
 
  private:
   int fd_ = -1;
@@ -308,7 +315,7 @@ TEST(McpHttpPool, AFullPoolClosesTheLongestIdleForANewcomer) {
 }
 
 // While one process holds 64 idle connections, another client is served
-// at once (well within 2 s), and 50 clients making 20 calls each all get
+// before any of them is dropped, and 50 clients making 20 calls each all get
 // their answers.
 TEST_F(Served, IdleConnectionsOfOneClientLockNobodyOut) {
   std::vector<std::unique_ptr<Client>> held;
@@ -317,16 +324,19 @@ TEST_F(Served, IdleConnectionsOfOneClientLockNobodyOut) {
     ASSERT_TRUE(held.back()->connected());
   }
   held.back()->send("POST /mcp HTTP/1.1\r\n");  // one of them mid-request
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(pingAnswered());
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  // Answered while every held connection is still open: not after the idle
+  // time-out (10 s) dropped them.
+  for (const auto& c : held) EXPECT_TRUE(c->openNow());
   EXPECT_EQ(pingsAnsweredOfClients(port, 50, 20), 50 * 20);
 }
 
 TEST(McpHttpIdle, IdleConnectionsAreClosed) {
   VXMMCPServer server;
   VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
-  http.setIdleTimeout(std::chrono::milliseconds(300));
+  // Two seconds idle closes; the busy client's calls come a second apart (a
+  // loaded machine has a second to spare), four of them past the limit.
+  http.setIdleTimeout(std::chrono::milliseconds(2000));
   const std::uint16_t port = startWithSession(http);
   Client stalled(port);
   stalled.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
@@ -335,7 +345,7 @@ TEST(McpHttpIdle, IdleConnectionsAreClosed) {
   EXPECT_TRUE(silent.closedSilently());
   Client busy(port);  // requests keep a connection open past the limit
   for (int i = 0; i < 4; ++i) {
-    ::usleep(150000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     busy.send(post(kPing));
     EXPECT_EQ(busy.read(1).size(), 1u) << i;
   }

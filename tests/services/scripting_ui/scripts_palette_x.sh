@@ -19,7 +19,7 @@ for tool in xdotool import compare; do command -v $tool >/dev/null || { echo "$t
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
 
 drawing="$work/boxes.svg"
 cat > "$drawing" <<'SVG'

@@ -18,7 +18,7 @@ x_out_dir "${3:-}"
 for tool in xdotool import tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 mkdir -p "$out"
 pid=
-trap 'x_rc=$?; kill $pid 2>/dev/null || true; x_out_done $x_rc' EXIT
+trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; x_out_done $x_rc' EXIT
 unset DBUS_SESSION_BUS_ADDRESS || true
 
 fail() { echo "FAIL: $*"; cat "$out"/vxm-*.out 2>/dev/null | tail -40; exit 1; }
