@@ -6,9 +6,14 @@
 
 namespace {
 
+// Lives for the run, never destroyed by the static destructors: a process
+// ended by exit() from its event loop (Qt's display connection does so when
+// the display goes away) would tear the palette windows down there, after
+// Qt's own statics that a window's destruction needs. A normal quit lets the
+// windows go first (installSharedPaletteManager).
 std::shared_ptr<VXMPaletteManager>& installed() {
-  static std::shared_ptr<VXMPaletteManager> manager = std::make_shared<VXMPaletteManager>();
-  return manager;
+  static auto* manager = new std::shared_ptr<VXMPaletteManager>(std::make_shared<VXMPaletteManager>());
+  return *manager;
 }
 
 }  // namespace

@@ -110,7 +110,13 @@ void VXMFontFamilyPicker::buildMenu() {
   decorateVariableFonts(menu);
   followFontMenu(menu, VXMFontPreview::shared());
   connect(menu, &QMenu::triggered, this, [this](QAction* item) { chooseFromMenu(item); });
-  delete menu_;
+  // A choice from the old menu can be what changed the entries (the family
+  // joins the recents): its triggered signal is still running then, so the
+  // old menu goes once control is back in the event loop, never here.
+  if (QMenu* old = menu_) {
+    old->hide();
+    old->deleteLater();
+  }
   menu_ = menu;
   built_ = families_;
 }

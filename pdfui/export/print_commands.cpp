@@ -15,9 +15,13 @@
 #include <QRadioButton>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "app/controller/document_host.h"
 #include "app/controller/page_tools.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/dialogs/export_progress_sheet.h"
 #include "app/menus/responder.h"
 #include "app/shell/appkit_utils.h"
 #include "engines/native/skia_engine.h"
@@ -36,6 +41,9 @@
 #include "models/pdf/pdf_model_error.h"
 #include "pdfui/commands/command_ui.h"
 #include "platform/core/files.h"
+#include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 
@@ -81,6 +89,121 @@ QImage print_image(std::string_view png) {
 // The printable area of the sheet in device pixels.
 QRectF print_area(QPrinter& printer) { return printer.pageLayout().paintRectPixels(printer.resolution()); }
 
+// ---- a job once its dialog was accepted -----------------------------------------------------
+
+// One print job: its sheets are drawn onto the printer on a drawing thread,
+// one after the other, while a progress sheet over the document window counts
+// them, so that the window keeps answering however long the drawing takes.
+// The job owns the printer and everything it draws from; the document is
+// held weakly and touched only on the main thread, where the job ends.
+struct PrintJob {
+  std::weak_ptr<VXMDocManager> doc;
+  std::unique_ptr<QPrinter> printer;
+  std::string title = "Printing\u2026";
+  int64_t sheets = 1;
+  std::string beginFailure = "Could not prepare this document for printing.";
+  // On the drawing thread, before the printer starts: "" or why nothing prints.
+  std::function<std::string()> prepare;
+  // On the drawing thread: draws sheet i (from 0); "" or why the job stops.
+  std::function<std::string(QPainter& painter, int64_t sheet)> draw;
+  // On the main thread once every sheet was drawn.
+  std::function<void(VXMDocManager* doc)> printed;
+  std::atomic<bool> cancelled{false};
+  bool started = false, drawing = true;  // under the jobs' lock
+  std::string failure;  // written by the drawing thread, read once it ended
+  std::unique_ptr<VXMExportProgressSheet> progress;
+};
+
+struct PrintJobs {
+  std::mutex mu;
+  std::condition_variable ended;
+  std::vector<std::shared_ptr<PrintJob>> running;
+};
+
+PrintJobs& print_jobs() {
+  static auto* jobs = new PrintJobs;  // lives for the run; drawing threads may outlast main
+  return *jobs;
+}
+
+// The process ending: every job still drawing stops after the sheet it is
+// at (its file or queue entry cut short) before the libraries it draws with go.
+void print_jobs_end_before_exit() {
+  PrintJobs& jobs = print_jobs();
+  std::unique_lock lock(jobs.mu);
+  for (const std::shared_ptr<PrintJob>& job : jobs.running) job->cancelled = true;
+  jobs.ended.wait_for(lock, std::chrono::seconds(30), [&] {
+    return std::none_of(jobs.running.begin(), jobs.running.end(),
+                        [](const auto& job) { return job->started && job->drawing; });
+  });
+}
+
+void print_job_draw(const std::shared_ptr<PrintJob>& job) {
+  {
+    std::lock_guard lock(print_jobs().mu);
+    job->started = true;
+  }
+  if (job->cancelled) return;
+  if (job->prepare) job->failure = job->prepare();
+  if (!job->failure.empty()) return;
+  QPainter painter;
+  if (!painter.begin(job->printer.get())) {
+    job->failure = job->beginFailure;
+    return;
+  }
+  for (int64_t i = 0; i < job->sheets; ++i) {
+    if (job->cancelled) {
+      job->printer->abort();
+      break;
+    }
+    if (printSheetStarts()) printSheetStarts()(i);
+    if (i > 0) job->printer->newPage();
+    job->failure = job->draw(painter, i);
+    if (!job->failure.empty()) break;
+    platform::MainQueue::shared().post([job, done = i + 1] {
+      if (job->progress) job->progress->update(done);
+    });
+  }
+  painter.end();
+}
+
+void print_job_ended(const std::shared_ptr<PrintJob>& job) {
+  job->progress.reset();
+  const std::shared_ptr<VXMDocManager> doc = job->doc.lock();
+  if (!job->failure.empty()) {
+    if (doc) print_fail(*doc, job->failure);
+  } else if (!job->cancelled && job->printed) {
+    job->printed(doc.get());
+  }
+  // What the job drew from (a model made for it) goes here, on the main
+  // thread, which drives models.
+  job->prepare = nullptr;
+  job->draw = nullptr;
+  job->printer.reset();
+  std::lock_guard lock(print_jobs().mu);
+  std::erase(print_jobs().running, job);
+}
+
+void print_job_start(VXMDocManager& doc, std::shared_ptr<PrintJob> job) {
+  static const bool registered = (platform::register_finish_before_exit(print_jobs_end_before_exit), true);
+  (void)registered;
+  job->doc = doc.shared_from_this();
+  job->progress = std::make_unique<VXMExportProgressSheet>(job->title, job->sheets);
+  job->progress->present(documentWindow(doc));
+  {
+    std::lock_guard lock(print_jobs().mu);
+    print_jobs().running.push_back(job);
+  }
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([job] {
+    print_job_draw(job);
+    {
+      std::lock_guard lock(print_jobs().mu);
+      job->drawing = false;
+    }
+    print_jobs().ended.notify_all();
+    platform::MainQueue::shared().post([job] { print_job_ended(job); });
+  });
+}
+
 void print_artwork(VXMDocManager& doc) {
   std::shared_ptr<VXMEditorEngine> engine = doc.activeEngine();
   if (!engine) return print_fail(doc, "There is nothing to print in this document.");
@@ -98,19 +221,28 @@ void print_artwork(VXMDocManager& doc) {
     if (!printDialogRunner()(*printer, nullptr)) return;
     const QRectF area = print_area(*printer);
     // The artwork's scale on the sheet, then its pixels at the sheet's
-    // resolution (at most 600 dpi).
+    // resolution (at most 600 dpi), drawn with the sheet.
     const double fit = std::min(area.width() / prepared.pageWidth, area.height() / prepared.pageHeight);
     const double dpi = std::min(fit * 72.0, fit * 72.0 * print_dpi(*printer) / printer->resolution());
-    const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(svg, dpi);
-    if (!png) return print_fail(*self, "Could not prepare the artwork for printing.");
-    const QImage image = print_image({reinterpret_cast<const char*>(png->data()), png->size()});
-    QPainter painter;
-    if (image.isNull() || !painter.begin(printer.get()))
-      return print_fail(*self, "Could not prepare the artwork for printing.");
+    auto job = std::make_shared<PrintJob>();
+    auto image = std::make_shared<QImage>();
+    job->printer = std::move(printer);
+    job->beginFailure = "Could not prepare the artwork for printing.";
+    job->prepare = [svg, dpi, image] {
+      const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(svg, dpi);
+      if (png) *image = print_image({reinterpret_cast<const char*>(png->data()), png->size()});
+      return image->isNull() ? std::string("Could not prepare the artwork for printing.") : std::string();
+    };
     // paintRectPixels is measured from the paper's corner; the painter's origin is the printable area's.
-    print_fitted(painter, image, QRectF(QPointF(0, 0), area.size()));
-    painter.end();
-    tolvendi::ALog.generic_log("Printed the artwork of " + self->documentFileURL(), tlog_level::debug);
+    job->draw = [image, size = area.size()](QPainter& painter, int64_t) {
+      print_fitted(painter, *image, QRectF(QPointF(0, 0), size));
+      return std::string();
+    };
+    const std::string name = self->documentFileURL();
+    job->printed = [name](VXMDocManager*) {
+      tolvendi::ALog.generic_log("Printed the artwork of " + name, tlog_level::debug);
+    };
+    print_job_start(*self, std::move(job));
   });
 }
 
@@ -204,36 +336,37 @@ void print_pdf(VXMDocManager& doc) {
   // The job is the model's extraction of exactly those pages, in that order:
   // the sheets are drawn from it, and a job printed to a PDF file is it.
   VXMPdfModelError error;
-  const std::optional<std::string> job = model->printReadyPDFForPagesAtIndexes(pages, annotations, &error);
-  const std::shared_ptr<VXMPdfModel> sheets = job ? VXMPdfModel::initWithData(*job, &error) : nullptr;
+  const std::optional<std::string> extracted = model->printReadyPDFForPagesAtIndexes(pages, annotations, &error);
+  const std::shared_ptr<VXMPdfModel> sheets = extracted ? VXMPdfModel::initWithData(*extracted, &error) : nullptr;
   if (!sheets || sheets->pageCount() != int64_t(pages.size()))
     return print_fail(doc, "Could not prepare this document for printing.");
   const int dpi = print_dpi(*printer);
   // The pane chose the pages and their order.
   printer->setPrintRange(QPrinter::AllPages);
   printer->setPageOrder(QPrinter::FirstPageFirst);
-  QPainter painter;
-  if (!painter.begin(printer.get())) return print_fail(doc, "Could not prepare this document for printing.");
-  const QRectF area(QPointF(0, 0), print_area(*printer).size());
-  for (int64_t i = 0; i < int64_t(pages.size()); ++i) {
-    if (i > 0) printer->newPage();
+  const QSizeF area = print_area(*printer).size();
+  auto job = std::make_shared<PrintJob>();
+  job->sheets = int64_t(pages.size());
+  job->draw = [sheets, pages, dpi, area, options, printer = printer.get()](QPainter& painter, int64_t i) {
     // The renderer's pixels (drawn on white, so opaque), read in place while
     // the raster lasts.
     const gfx::ImageRef raster = sheets->pageExportRaster(i, dpi);
     gfx::PixmapView pixels;
-    if (!raster || !raster->peekPixels(&pixels)) {
-      painter.end();
-      return print_fail(doc, "Could not render page " + std::to_string(pages[size_t(i)] + 1) + " of the document.");
-    }
+    if (!raster || !raster->peekPixels(&pixels))
+      return "Could not render page " + std::to_string(pages[size_t(i)] + 1) + " of the document.";
     QImage image(reinterpret_cast<const uchar*>(pixels.pixels), pixels.width, pixels.height, qsizetype(pixels.rowBytes),
                  QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull() && printPageTurns(image.width(), image.height(), area.width(), area.height()))
       image = image.transformed(QTransform().rotate(90));
     print_scaled(painter, *printer, image, dpi, options);
-  }
-  painter.end();
-  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-    print_replace_with_extraction(printer->outputFileName().toStdString(), *job, pages.size(), annotations);
+    return std::string();
+  };
+  const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+  job->printer = std::move(printer);
+  job->printed = [file, extraction = *extracted, count = pages.size(), annotations](VXMDocManager*) {
+    if (!file.isEmpty()) print_replace_with_extraction(file.toStdString(), extraction, count, annotations);
+  };
+  print_job_start(doc, std::move(job));
 }
 
 }  // namespace
@@ -252,6 +385,16 @@ std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner(
     return printed;
   };
   return runner;
+}
+
+std::function<void(int64_t sheet)>& printSheetStarts() {
+  static std::function<void(int64_t)> hook;
+  return hook;
+}
+
+int printJobsRunning() {
+  std::lock_guard lock(print_jobs().mu);
+  return int(print_jobs().running.size());
 }
 
 std::function<bool(QPrinter& printer)>& pageSetupRunner() {

@@ -6,7 +6,10 @@
 // pages its "PDF Options" tab chose, in the chosen order, each sheet drawn at
 // the printer's resolution (at most 600 dpi), scaled as the tab says and
 // centred, a page turned a quarter when it lies across the sheet. A job printed to a PDF file
-// is that extraction, so that its text stays text. Main thread only.
+// is that extraction, so that its text stays text. Once the dialog is
+// accepted the sheets are drawn on a drawing thread while a progress sheet
+// over the document window counts them: the window keeps answering however
+// long a job takes. The commands are called on the main thread.
 #pragma once
 
 #include <QPageLayout>
@@ -34,6 +37,13 @@ namespace vxm::pdfui {
 // when there is one (a PDF document's "PDF Options"), and answers whether the
 // user printed; tests install their own (or drive Qt's dialog).
 std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner();
+
+// Called on the drawing thread before each sheet of a job is drawn (from
+// 0); tests hold a job there. None by default.
+std::function<void(int64_t sheet)>& printSheetStarts();
+// The print jobs whose sheets are still being drawn (a job counts from its
+// dialog's answer until its file is complete and its errors are shown).
+int printJobsRunning();
 
 // The "PDF Options" tab of a PDF document's print dialog, editing the
 // document's print options: which pages (all, a range, the pages selected in

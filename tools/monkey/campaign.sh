@@ -8,7 +8,8 @@
 # holding only vxm, what it links and the walk's driver, with line tables for
 # the reports' stack traces and no other debug information. Environment:
 # MONKEY_HANG (the hang bound, seconds, default 5), MONKEY_JOBS (seeds walked
-# at once, default 1), MONKEY_OUT (keep every walk's folder below it), JOBS
+# at once, default 1), MONKEY_OUT (keep every walk's folder below it),
+# MONKEY_MIX (menus: the menus mix of events, tools/monkey/README.md), JOBS
 # (build jobs, default 3).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -11,7 +11,7 @@
 // exits 1. A walk that reaches its time exits 0.
 //
 //   vxm_monkey --vxm PATH --sandbox SANDBOX_SH [--seconds N] [--seed S]
-//              [--hang-seconds H] [--out FOLDER] DOCUMENT...
+//              [--hang-seconds H] [--mix standard|menus] [--out FOLDER] DOCUMENT...
 // Exits 77 where no namespace can be made.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -57,6 +57,7 @@ struct Options {
   uint64_t seed = 0;
   bool seeded = false;
   double hangSeconds = 5;
+  vxm_monkey::Mix mix = vxm_monkey::Mix::standard;
   fs::path out;
   std::string sandbox;
   std::vector<fs::path> documents;
@@ -65,7 +66,7 @@ struct Options {
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "vxm_monkey: " << why
             << "\nusage: vxm_monkey --vxm PATH --sandbox SANDBOX_SH [--seconds N] [--seed S] [--hang-seconds H]"
-               " [--out FOLDER] DOCUMENT...\n";
+               " [--mix standard|menus] [--out FOLDER] DOCUMENT...\n";
   std::exit(2);
 }
 
@@ -83,6 +84,12 @@ Options parse(int argc, char** argv) {
     else if (a == "--hang-seconds") o.hangSeconds = std::stod(value());
     else if (a == "--out") o.out = value();
     else if (a == "--sandbox") o.sandbox = value();
+    else if (a == "--mix") {
+      const std::string name = value();
+      const auto mix = vxm_monkey::mixNamed(name);
+      if (!mix) usage("unknown mix " + name + " (standard, menus)");
+      o.mix = *mix;
+    }
     else if (!a.empty() && a[0] == '-') usage("unknown option " + a);
     else o.documents.emplace_back(a);
   }
@@ -164,10 +171,11 @@ class X {
     return out;
   }
 
-  // Asks the window's event loop to answer; true once it did within limit.
-  // alive is asked every tenth of a second: a process that ended answers nothing.
-  template <class Alive>
-  bool ping(Window w, std::chrono::duration<double> limit, Alive alive) {
+  // Asks the window's event loop to answer; true once it did. `over`, asked
+  // every tenth of a second with the seconds since the question, says when
+  // to stop waiting (a process that ended answers nothing).
+  template <class Over>
+  bool ping(Window w, Over over) {
     const long serial = ++serial_;
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -179,8 +187,8 @@ class X {
     e.xclient.data.l[2] = long(w);
     XSendEvent(d_, w, False, NoEventMask, &e);
     XFlush(d_);
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    const auto start = Clock::now();
+    for (;;) {
       while (XPending(d_)) {
         XEvent got;
         XNextEvent(d_, &got);
@@ -190,9 +198,8 @@ class X {
       }
       pollfd fd{ConnectionNumber(d_), POLLIN, 0};
       ::poll(&fd, 1, 100);
-      if (!alive()) return false;
+      if (over(std::chrono::duration<double>(Clock::now() - start).count())) return false;
     }
-    return false;
   }
 
   void move(int x, int y) {
@@ -321,6 +328,20 @@ std::string keysymName(char c) {
       {'%', "percent"},    {'&', "ampersand"},  {'@', "at"}};
   const auto it = names.find(c);
   return it != names.end() ? it->second : std::string(1, c);
+}
+
+// The seconds a thread has spent on a CPU and waiting for one (the
+// scheduler's own figures), when the system keeps them.
+struct ThreadTimes {
+  double running = 0, waiting = 0;
+  bool known = false;
+};
+ThreadTimes threadTimes(pid_t pid, pid_t tid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  ThreadTimes t;
+  if (in >> running >> waiting) t = {double(running) / 1e9, double(waiting) / 1e9, true};
+  return t;
 }
 
 class Program {
@@ -500,7 +521,7 @@ class Monkey {
       return 77;
     }
     program_.start();
-    std::cout << "monkey: seed " << options_.seed << ", " << options_.seconds << " s, hang bound "
+    std::cout << "monkey: seed " << options_.seed << mixNote() << ", " << options_.seconds << " s, hang bound "
               << options_.hangSeconds << " s, vxm in its own namespace" << (program_.asNobody() ? " as nobody" : "")
               << ", folder " << folder_.string() << std::endl;
     start_ = Clock::now();
@@ -525,7 +546,6 @@ class Monkey {
   }
 
  private:
-  std::chrono::duration<double> hang() const { return std::chrono::duration<double>(options_.hangSeconds); }
   bool timeUp() const { return Clock::now() - start_ >= std::chrono::duration<double>(options_.seconds); }
 
   // Why vxm's end fails the walk, or "" when it quit by itself (a menu's Quit).
@@ -569,7 +589,7 @@ class Monkey {
 
   Done walk() {
     if (auto f = awaitWindows()) return {*f};
-    vxm_monkey::Walk walk(options_.seed);
+    vxm_monkey::Walk walk(options_.seed, options_.mix);
     int withoutDocument = 0;
     while (!timeUp()) {
       program_.reapHelpers();
@@ -604,44 +624,56 @@ class Monkey {
     return {};
   }
 
-  // Asks vxm's event loop to answer within the hang bound.
+  // Asks vxm's event loop to answer within the hang bound (pastHangBound:
+  // the time its main thread waited for a CPU on a loaded machine is not
+  // counted). The question goes to vxm's topmost window that answers pings,
+  // or, when the event closed them all, to the topmost one before it. A
+  // window that went while it was asked answers nothing: the question goes
+  // to another window for the whole bound again, and when no window is left
+  // to ask, nothing can be measured (vxm shows its windows again, or the
+  // walk opens its documents again). Only a window that stays unanswered
+  // for the whole bound is a hang.
   std::optional<std::string> answer(const std::vector<AppWindow>& before) {
-    std::vector<AppWindow> now = x_.windows(program_.pid());
-    const AppWindow* target = nullptr;
-    for (const AppWindow& w : now)
-      if (w.pingable) target = &w;
-    if (!target)
-      for (const AppWindow& w : before)
-        if (w.pingable) target = &w;
-    if (!target) return std::nullopt;
-    if (x_.ping(target->id, hang(), [&] { return program_.running(); })) return std::nullopt;
-    if (!program_.running()) {
-      if (std::string why = ended(); !why.empty()) return why;
-      return std::nullopt;
+    std::vector<Window> gone;
+    for (int asked = 0; asked < 16; ++asked) {
+      const std::vector<AppWindow> now = x_.windows(program_.pid());
+      const AppWindow* target = vxm_monkey::windowToAsk(now, gone);
+      if (!target && asked == 0) target = vxm_monkey::windowToAsk(before, gone);
+      if (!target) return std::nullopt;
+      const Window id = target->id;
+      const ThreadTimes start = threadTimes(program_.pid(), program_.pid());
+      double wall = 0, waited = 0;
+      const bool answered = x_.ping(id, [&](double seconds) {
+        wall = seconds;
+        if (!program_.running()) return true;
+        const ThreadTimes t = threadTimes(program_.pid(), program_.pid());
+        waited = start.known && t.known ? t.waiting - start.waiting : 0;
+        return vxm_monkey::pastHangBound(wall, waited, options_.hangSeconds, hangCap());
+      });
+      if (answered) return std::nullopt;
+      if (!program_.running()) {
+        if (std::string why = ended(); !why.empty()) return why;
+        return std::nullopt;
+      }
+      const std::vector<AppWindow> after = x_.windows(program_.pid());
+      if (std::none_of(after.begin(), after.end(), [&](const AppWindow& w) { return w.id == id; })) {
+        note("a window went while it was asked: another is asked");
+        gone.push_back(id);
+        continue;
+      }
+      backtrace();
+      std::ostringstream why;
+      why.setf(std::ios::fixed);
+      why.precision(1);
+      why << "hang: vxm's event loop did not answer for " << wall << " s (bound " << options_.hangSeconds
+          << " s; its main thread waited " << waited << " s of it for a CPU)";
+      return why.str();
     }
-    // A window that went as it was asked answers nothing: another is asked
-    // for the whole bound; one that is still there gets a last second.
-    const std::vector<AppWindow> after = x_.windows(program_.pid());
-    const bool stillThere =
-        std::any_of(after.begin(), after.end(), [&](const AppWindow& w) { return w.id == target->id; });
-    if (!stillThere) {
-      for (auto it = after.rbegin(); it != after.rend(); ++it)
-        if (it->pingable) {
-          if (x_.ping(it->id, hang(), [&] { return program_.running(); })) return std::nullopt;
-          break;
-        }
-    } else if (x_.ping(target->id, 1s, [&] { return program_.running(); })) {
-      return std::nullopt;
-    }
-    if (!program_.running()) {
-      if (std::string why = ended(); !why.empty()) return why;
-      return std::nullopt;
-    }
-    backtrace();
-    std::ostringstream why;
-    why << "hang: vxm's event loop did not answer for " << options_.hangSeconds << " s";
-    return why.str();
+    return std::nullopt;
   }
+  std::string mixNote() const { return options_.mix == vxm_monkey::Mix::menus ? " (the menus mix)" : ""; }
+  // The wall-clock time a question waits at most, however loaded the machine.
+  double hangCap() const { return options_.hangSeconds * 6; }
 
   // The hung program's threads, when gdb is there to read them.
   void backtrace() {
@@ -749,7 +781,8 @@ class Monkey {
   void report(const std::string& reason, double took) {
     std::cout << "monkey: FAILED, seed " << options_.seed << ", at event #" << events_ << " (" << int(took)
               << " s in)\n  " << reason << "\n"
-              << "monkey: replay: ./dev monkey " << int(options_.seconds) << " " << options_.seed << "\n"
+              << "monkey: replay: " << (options_.mix == vxm_monkey::Mix::menus ? "MONKEY_MIX=menus " : "")
+              << "./dev monkey " << int(options_.seconds) << " " << options_.seed << "\n"
               << "monkey: the last " << last_.size() << " events:\n";
     for (const std::string& l : last_) std::cout << "  " << l << "\n";
     std::cout << "monkey: vxm's last output (" << program_.log().string() << "):\n" << program_.tail(60);

@@ -6,7 +6,8 @@
 # MONKEY and VXM are the built vxm_monkey and vxm; each seed walks SECONDS.
 # MONKEY_JOBS walks that many seeds at once (default 1). MONKEY_OUT keeps
 # every walk's folder below it (default: only a failed walk's folder is kept,
-# in the temporary folder). Exits 77 (skipped) without Xvfb, xdotool or
+# in the temporary folder). MONKEY_MIX=menus walks the menus mix
+# (monkey_walk.h) in place of every kind of event. Exits 77 (skipped) without Xvfb, xdotool or
 # openbox, or where no mount and network namespace can be made for vxm
 # (sandbox.sh), 1 when a seed's walk failed.
 set -euo pipefail
@@ -33,6 +34,7 @@ trap 'rm -rf "$logs"' EXIT
 walk() {  # SEED
   local out=()
   [ -n "${MONKEY_OUT:-}" ] && out=(--out "$MONKEY_OUT/seed-$1")
+  [ -n "${MONKEY_MIX:-}" ] && out+=(--mix "$MONKEY_MIX")
   VXM_X_WM=1 "$root/tests/app/xserver/x_harness.sh" "$monkey" --vxm "$vxm" --sandbox "$root/tools/monkey/sandbox.sh" \
     --seconds "$seconds" --seed "$1" \
     "${hang[@]}" "${out[@]}" "${documents[@]}" >"$logs/$1.log" 2>&1

@@ -4,6 +4,7 @@
 // C++, header only, so that its test needs nothing of the driver.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -89,15 +90,36 @@ inline const std::vector<std::string>& menuKeys() {
 inline constexpr std::string_view kTypeable =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789      ,;:-+=*()[]!?#%&@";
 
+// The chords that open and close windows, panels and dialogs.
+inline const std::vector<std::string>& windowChords() {
+  static const std::vector<std::string> k = {"ctrl+w", "ctrl+w", "ctrl+n", "ctrl+o", "ctrl+p", "ctrl+shift+p",
+                                             "ctrl+comma", "ctrl+shift+s", "ctrl+e", "ctrl+f", "ctrl+Tab",
+                                             "ctrl+shift+h", "F1", "Escape", "Return"};
+  return k;
+}
+
+// What a walk is made of: every kind of event (`standard`), or the menu bars
+// met while windows, menus, popups and palettes come and go (`menus`): the
+// mnemonics, often one after the other without choosing, the chords that
+// open and close windows, Escape and Return, clicks, little typing.
+enum class Mix { standard, menus };
+
+inline std::optional<Mix> mixNamed(std::string_view name) {
+  if (name == "standard") return Mix::standard;
+  if (name == "menus") return Mix::menus;
+  return std::nullopt;
+}
+
 class Walk {
  public:
-  explicit Walk(uint64_t seed) : random_(seed) {}
+  explicit Walk(uint64_t seed, Mix mix = Mix::standard) : random_(seed), mix_(mix) {}
 
   Event next() {
     Event e;
     e.top = random_.unit() < 0.65;
     e.window = random_.unit();
     e.x = random_.unit(), e.y = random_.unit(), e.x2 = random_.unit(), e.y2 = random_.unit();
+    if (mix_ == Mix::menus) return menusEvent(e);
     const int roll = random_.below(100);
     if (roll < 20) {
       e.kind = Kind::click;
@@ -140,11 +162,48 @@ class Walk {
   }
 
  private:
+  Event menusEvent(Event e) {
+    const int roll = random_.below(100);
+    if (roll < 12) {
+      e.kind = Kind::click;
+    } else if (roll < 17) {
+      e.kind = Kind::rightClick;
+    } else if (roll < 20) {
+      e.kind = Kind::type;
+      e.text = std::string(1, kTypeable[size_t(random_.below(int(kTypeable.size())))]);
+    } else if (roll < 45) {
+      e.kind = Kind::chord;
+      e.keys = {random_.pick(windowChords())};
+    } else if (roll < 65) {
+      // Menus opened by their mnemonics one after the other, the last one
+      // left open, walked or closed.
+      e.kind = Kind::menu;
+      for (int i = 1 + random_.below(4); i > 0; --i) e.keys.push_back(random_.pick(menuKeys()));
+      const int end = random_.below(3);
+      if (end == 1) e.keys.push_back("Escape");
+      if (end == 2) e.keys.insert(e.keys.end(), {"Down", "Right"});
+    } else {
+      e.kind = Kind::menu;
+      e.keys = {random_.pick(menuKeys())};
+      for (int i = random_.below(3); i > 0; --i) e.keys.push_back(random_.below(2) ? "Right" : "Left");
+      for (int i = random_.below(16); i > 0; --i) e.keys.push_back("Down");
+      if (random_.below(3) == 0) {
+        e.keys.push_back("Right");
+        for (int i = random_.below(6); i > 0; --i) e.keys.push_back("Down");
+      }
+      e.keys.push_back(random_.below(6) == 0 ? "Escape" : "Return");
+      // A mnemonic at once after the choice, while what it does is under way.
+      if (random_.below(2)) e.keys.push_back(random_.pick(menuKeys()));
+    }
+    return e;
+  }
+
   std::string modifier() {
     const int r = random_.below(10);
     return r == 0 ? "shift" : r == 1 ? "ctrl" : r == 2 ? "alt" : "";
   }
   Random random_;
+  Mix mix_;
 };
 
 inline std::string kindName(Kind k) {
@@ -160,6 +219,27 @@ inline std::string kindName(Kind k) {
     case Kind::menu: return "menu";
   }
   return "?";
+}
+
+// Whether a question the walked program has not answered yet has waited
+// past the hang bound. A loaded machine only makes the answer slower: the
+// time the program's main thread spent waiting for a CPU (`cpuWaitSeconds`
+// of the `wallSeconds` since the question) is not counted against it, so
+// that the bound is measured on the time it had the machine for, running or
+// blocked; past `capSeconds` of the wall clock it has waited too long anyway.
+inline bool pastHangBound(double wallSeconds, double cpuWaitSeconds, double boundSeconds, double capSeconds) {
+  if (wallSeconds >= capSeconds) return true;
+  return wallSeconds - std::max(0.0, cpuWaitSeconds) >= boundSeconds;
+}
+
+// The window a question goes to: the topmost of `windows` (bottom to top)
+// that answers the window manager's ping and has not gone while it was
+// asked (`gone`), or none.
+template <class AppWindow, class Id>
+const AppWindow* windowToAsk(const std::vector<AppWindow>& windows, const std::vector<Id>& gone) {
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (it->pingable && std::find(gone.begin(), gone.end(), it->id) == gone.end()) return &*it;
+  return nullptr;
 }
 
 // The title of the question Qt's file panel asks before it deletes what is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "tools/monkey/monkey_walk.h"
@@ -50,6 +51,33 @@ TEST(MonkeyWalk, EveryKindComesAndNothingQuitsOrNamesAFolder) {
   EXPECT_EQ(kinds.size(), 9u) << "click, double-click, right-click, drag, wheel, type, key, chord and menu";
 }
 
+TEST(MonkeyWalk, TheMenusMixIsMostlyMnemonicsAndWindowChordsAndNeverQuits) {
+  EXPECT_EQ(vxm_monkey::mixNamed("menus"), vxm_monkey::Mix::menus);
+  EXPECT_EQ(vxm_monkey::mixNamed("standard"), vxm_monkey::Mix::standard);
+  EXPECT_FALSE(vxm_monkey::mixNamed("menu"));
+  vxm_monkey::Walk menus(9, vxm_monkey::Mix::menus), again(9, vxm_monkey::Mix::menus), standard(9);
+  int mnemonics = 0, hops = 0, closes = 0, differ = 0;
+  const int n = 4000;
+  for (int i = 0; i < n; ++i) {
+    const Event e = menus.next();
+    EXPECT_EQ(spell(e), spell(again.next())) << "event " << i;
+    differ += spell(e) != spell(standard.next());
+    int inEvent = 0;
+    for (const std::string& k : e.keys) {
+      EXPECT_NE(k, "ctrl+q");
+      inEvent += k.rfind("alt+", 0) == 0;
+      closes += k == "ctrl+w";
+    }
+    mnemonics += inEvent > 0;
+    hops += inEvent > 1;
+    EXPECT_EQ(e.text.find_first_of("/~.\\"), std::string::npos) << e.text;
+  }
+  EXPECT_GT(mnemonics, n / 3) << "most events reach the menu bar";
+  EXPECT_GT(hops, n / 10) << "mnemonics one after the other";
+  EXPECT_GT(closes, n / 50) << "windows close between them";
+  EXPECT_GT(differ, n * 9 / 10) << "the mix is not the standard walk's";
+}
+
 TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects) {
   struct Case {
     const char* line;
@@ -75,6 +103,41 @@ TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects)
       {"WARN runtime: the error window was destroyed by the user", false},
   };
   for (const Case& c : cases) EXPECT_EQ(vxm_monkey::faultIn(c.line).has_value(), c.fault) << c.line;
+}
+
+TEST(MonkeyWalk, TheHangBoundCountsTheTimeTheProgramHadTheMachineFor) {
+  struct Case {
+    double wall, cpuWait;
+    bool past;
+  };
+  // A bound of 5 s, at most 30 s of the wall clock.
+  const Case cases[] = {
+      {4.9, 0.0, false},   // answered in time on an idle machine
+      {5.0, 0.0, true},    // a real hang on an idle machine
+      {7.0, 2.5, false},   // slower on a loaded machine, within its own 5 s
+      {7.6, 2.5, true},    // 5.1 s of its own: a hang however loaded
+      {29.9, 25.0, false},
+      {30.0, 29.0, true},  // past the wall-clock cap
+      {6.0, -1.0, true},   // a figure that went back counts as none
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vxm_monkey::pastHangBound(c.wall, c.cpuWait, 5.0, 30.0), c.past) << c.wall << " s, " << c.cpuWait;
+}
+
+TEST(MonkeyWalk, AQuestionGoesToTheTopmostWindowThatAnswersAndHasNotGone) {
+  struct W {
+    unsigned long id;
+    bool pingable;
+  };
+  const std::vector<W> windows = {{1, true}, {2, true}, {3, false}};  // bottom to top
+  const auto ask = [&](std::vector<unsigned long> gone) {
+    const W* w = vxm_monkey::windowToAsk(windows, gone);
+    return w ? w->id : 0ul;
+  };
+  EXPECT_EQ(ask({}), 2u) << "a menu or tooltip that answers no ping is passed over";
+  EXPECT_EQ(ask({2}), 1u) << "the window that went while it was asked is not asked again";
+  EXPECT_EQ(ask({1, 2}), 0u) << "no window is left to ask";
+  EXPECT_EQ(vxm_monkey::windowToAsk(std::vector<W>{}, std::vector<unsigned long>{}), nullptr);
 }
 
 }  // namespace

@@ -240,6 +240,35 @@ TEST(PaletteWindowManager, PalettesStepAsideWhileTheApplicationIsInactive) {
   layers->removeEventFilter(&count);
 }
 
+// A process ended by exit() from inside its event loop (Qt's display
+// connection does so when the display goes away) ends with that status: the
+// shared manager's palette windows are not torn down by the static
+// destructors, which run after Qt's own (those a window's destruction needs).
+TEST(PaletteWindowManager, AProcessEndedFromItsEventLoopEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process
+  EXPECT_EXIT(
+      {
+        VXMPaletteManager::shared();  // first asked for early, as at launch
+        app();
+        installSharedPaletteManager();
+        auto* manager = dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared());
+        if (!manager) std::exit(2);
+        manager->setScreensForTesting({kVisible});
+        manager->setPaletteVisible("Layers", nullptr, QRect());
+        settle();
+        delete new QWidget;  // the windows made and gone while the application runs
+        {
+          QWidget shown;
+          shown.show();
+          settle();
+        }
+        QTimer::singleShot(0, [] { std::exit(3); });
+        QCoreApplication::exec();
+        std::exit(4);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST(PaletteChrome, CloseButtonAndOptionsMenu) {
   platform::UserDefaults defaults("");
   auto manager = makeManager(defaults);

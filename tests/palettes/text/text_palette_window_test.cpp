@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -219,6 +221,41 @@ TEST(TextPaletteWindow, TheFamilyListPreviewsRestoresAndCommitsOneStep) {
       << "kept in the settings for the next launch";
   t.w.trigger("undo:");
   EXPECT_EQ(t.saved(), opened) << "Edit > Undo gives the opened bytes back";
+}
+
+// A family chosen from the picker's menu joins the recents, which changes the
+// picker's entries and so its menu while the old menu's triggered signal is
+// still running: the old menu lasts until control is back in the event loop.
+TEST(TextPaletteWindow, AFamilyChosenFromTheMenuOutlivesTheMenuItWasChosenFrom) {
+  TEXT_NEEDS_DEJAVU();
+  TextPaletteWindow t("menu.svg", kTextPaletteDrawing);
+  ASSERT_TRUE(t.w.doc);
+  t.select({"t1"});
+  vp::VXMTextPaletteView* view = t.show();
+  ASSERT_TRUE(view);
+  vp::VXMFontFamilyPicker* picker = view->character()->picker();
+  QPointer<QMenu> chosenFrom = picker->menu();
+  ASSERT_TRUE(chosenFrom);
+  const std::vector<std::string> recents = vp::VXMFontRecents::shared().families();
+  QAction* item = nullptr;
+  for (QAction* a : chosenFrom->actions()) {
+    const std::string family = a->data().toString().toStdString();
+    if (family.rfind("DejaVu", 0) == 0 && family != picker->selection() && (recents.empty() || recents.front() != family))
+      item = a;
+  }
+  ASSERT_TRUE(item) << "a DejaVu family that is not the first recent";
+  const std::string family = item->data().toString().toStdString();
+  item->trigger();
+  EXPECT_TRUE(chosenFrom) << "the menu chosen from is not deleted under its own signal";
+  EXPECT_EQ(vp::VXMFontRecents::shared().families().front(), family);
+  EXPECT_NE(picker->menu(), chosenFrom.data()) << "the entries changed: the picker has a new menu";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(chosenFrom) << "the old menu went once the event loop ran";
+  EXPECT_EQ(picker->selection(), family);
+  settle();
+  t.saved();
+  EXPECT_EQ(text_palette_saved_values(t.w.file, "font-family"),
+            (std::vector<std::string>{family, "DejaVu Sans", "DejaVu Sans"}));
 }
 
 TEST(TextPaletteWindow, TogglesSizesAndAlignmentReachTheSavedText) {

@@ -1,8 +1,9 @@
 // File ▸ Page Setup… and Print… as a user meets them, printing to PDF files
 // that outside readers check: a drawing on one sheet fitted and centred, a
 // landscape Page Setup giving a landscape sheet, a PDF's chosen pages in the
-// chosen order replaced by the model's extraction (text stays text), and
-// Qt's own print dialog driven to a file.
+// chosen order replaced by the model's extraction (text stays text), the
+// window answering while a job's sheets are drawn, and Qt's own print dialog
+// driven to a file.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <atomic>
+#include <future>
 
 #include "../pdfui_test_util.h"
 #include "gfx/codec.h"
@@ -47,6 +50,17 @@ std::function<bool(QPrinter&)> print_test_to_file(const path& file) {
     p.setOutputFileName(QString::fromStdString(file.string()));
     return true;
   };
+}
+
+// The job printing to `file` ended: its sheets drawn, the file complete.
+bool print_test_printed(const path& file) {
+  return waitFor([&] { return std::filesystem::exists(file) && vxm::pdfui::printJobsRunning() == 0; }, 60);
+}
+
+QWidget* print_test_progress() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QStringLiteral("vxm.sheet.progress") && top->isVisible()) return top;
+  return nullptr;
 }
 
 struct DrawingWindow : docwin::OpenWindow {
@@ -87,7 +101,7 @@ TEST(PrintDrawing, OneSheetFittedAndCentredThenLandscapeAfterPageSetup) {
   {
     PrintDialogs dialogs(print_test_to_file(portrait));
     w.choose({"File", "Print\u2026"});
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(portrait); }, 30));
+    ASSERT_TRUE(print_test_printed(portrait));
     EXPECT_EQ(dialogs.runs, 1);
   }
   std::string info = peer({"pdfinfo", portrait.string()});
@@ -108,7 +122,7 @@ TEST(PrintDrawing, OneSheetFittedAndCentredThenLandscapeAfterPageSetup) {
   {
     PrintDialogs dialogs(print_test_to_file(landscape));
     w.choose({"File", "Print\u2026"});
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(landscape); }, 30));
+    ASSERT_TRUE(print_test_printed(landscape));
   }
   info = peer({"pdfinfo", landscape.string()});
   EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << "Page Setup reaches the drawing's print: " << info;
@@ -277,7 +291,7 @@ TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
       });
   const size_t mark = ctltest::logMark();
   w.choose({"File", "Print\u2026"});
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
+  ASSERT_TRUE(print_test_printed(out));
   EXPECT_EQ(dialogs.paneTitle, "PDF Options");
   EXPECT_EQ(ctltest::logLinesWith("CO-1450: rewrote Save-as-PDF printed.pdf with a text-preserving extraction "
                                   "(2 page(s), annotations=false)",
@@ -289,6 +303,62 @@ TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
   EXPECT_NE(pageText(out, 1).find("Page 3"), std::string::npos) << "page 4 first";
   EXPECT_NE(pageText(out, 2).find("Page 1"), std::string::npos) << "then page 2";
   EXPECT_FALSE(w.edited());
+}
+
+// The window goes on answering while a job's sheets are drawn: held before
+// its second sheet, the job leaves the event loop running, with the progress
+// sheet over the document window at "Page 1 of 3"; let go, it ends with every
+// sheet in the file and the progress gone.
+TEST(PrintPdf, TheWindowAnswersWhileTheSheetsAreDrawn) {
+  if (!havePeer("pdfinfo") || !havePeer("pdftotext")) GTEST_SKIP() << "no poppler";
+  PdfWindow w("Three.pdf", textPages(3, "Sheet"));
+  ASSERT_TRUE(w.doc);
+  const path out = w.dir.path / "held.pdf";
+  struct Hold {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::shared_ptr<std::atomic<int>> reached = std::make_shared<std::atomic<int>>(-1);
+    Hold() {
+      vxm::pdfui::printSheetStarts() = [reached = reached, released = released](int64_t sheet) {
+        *reached = int(sheet);
+        if (sheet == 1) released.wait_for(std::chrono::seconds(60));
+      };
+    }
+    void letGo() {
+      if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready) release.set_value();
+    }
+    ~Hold() {
+      letGo();
+      waitFor([] { return vxm::pdfui::printJobsRunning() == 0; }, 60);
+      vxm::pdfui::printSheetStarts() = nullptr;
+    }
+  } hold;
+  PrintDialogs dialogs([&](QPrinter& p) {
+    print_test_to_file(out)(p);
+    p.setResolution(72);
+    return true;
+  });
+  w.choose({"File", "Print\u2026"});
+  EXPECT_EQ(vxm::pdfui::printJobsRunning(), 1) << "the command returned with its job under way";
+  auto progressText = [] {
+    QWidget* progress = print_test_progress();
+    auto* label = progress ? progress->findChild<QLabel*>(QStringLiteral("vxm.sheet.progress.label")) : nullptr;
+    return label ? label->text().toStdString() : std::string();
+  };
+  ASSERT_TRUE(waitFor([&] { return *hold.reached == 1 && progressText() == "Page 1 of 3"; }, 60))
+      << "held at sheet " << *hold.reached << ", progress \"" << progressText() << "\"";
+  EXPECT_EQ(print_test_progress()->windowTitle().toStdString(), "Printing\u2026");
+  EXPECT_EQ(print_test_progress()->parentWidget(), w.doc->windowController()->window());
+  bool ticked = false;
+  QTimer::singleShot(0, [&] { ticked = true; });
+  EXPECT_TRUE(waitFor([&] { return ticked; }, 30)) << "the event loop runs while the job is held";
+  EXPECT_EQ(vxm::pdfui::printJobsRunning(), 1);
+  hold.letGo();
+  ASSERT_TRUE(print_test_printed(out));
+  EXPECT_EQ(*hold.reached, 2);
+  EXPECT_FALSE(print_test_progress()) << "the progress goes with the job";
+  EXPECT_NE(peer({"pdfinfo", out.string()}).find("Pages:           3"), std::string::npos);
+  EXPECT_NE(pageText(out, 3).find("Sheet 2"), std::string::npos);
 }
 
 // Qt's own dialog, driven as a user would: the PDF file printer chosen, a
@@ -317,7 +387,7 @@ TEST(PrintPdf, QtsPrintDialogPrintsToAFile) {
   });
   poll.start(50);
   w.choose({"File", "Print\u2026"});
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
+  ASSERT_TRUE(print_test_printed(out));
   EXPECT_TRUE(driven);
   EXPECT_TRUE(optionsTab) << "the dialog carries the PDF Options tab";
   EXPECT_NE(pageText(out, 2).find("Letter 1"), std::string::npos);
