@@ -657,9 +657,13 @@ TEST(SynchroniserRoadDown, AVersionThatCouldNotBeInstalledIsFetchedAgain) {
     two->b->sync->engine().requestFetch();
     ASSERT_TRUE(synctest::pump([&] { return two->b->changeCount(Kind::downloadFailed) > before; }));
     EXPECT_TRUE(synctest::readFile(two->b->docs() / "Plan.pdf") == kept) << "the file B had stays";
-    const auto doc = two->b->onWork([&] { return two->b->sync->document(id); });
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->bytesState.kind, vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting);
+    // The version waits (a retry the failure set off may be running; it
+    // fails too while the disk is full).
+    EXPECT_TRUE(synctest::pump([&] {
+      const auto doc = two->b->onWork([&] { return two->b->sync->document(id); });
+      return doc && doc->bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting;
+    }, 0));
+    EXPECT_TRUE(synctest::readFile(two->b->docs() / "Plan.pdf") == kept) << "the file B had stays";
   };
 
   // Room again: the next fetch brings the version.
