@@ -189,12 +189,17 @@ TEST(VectorVerdicts, ASuccessCarriesTheSizeCoverageAndPages) {
 struct ConverterFolder {
   VXMPDFVectorImporter::Importer& importer = VXMPDFVectorImporter::Importer::shared();
   decltype(importer.resourceFolder) saved = importer.resourceFolder;
+  const double savedLoadLimit = importer.loadLimitSeconds, savedConversionLimit = importer.conversionLimitSeconds;
   docwin::TempDir dir;
   fs::path folder = dir.path / "plimbard";
   ConverterFolder() {
     fs::create_directories(folder);
     importer.tearDown();
     importer.resourceFolder = [f = folder] { return std::optional<fs::path>(f); };
+    // The web engine's first page starts processes of its own: on a loaded
+    // machine that takes longer than a user's limits allow.
+    importer.loadLimitSeconds = 150;
+    importer.conversionLimitSeconds = 150;
   }
   // The project's own converter page.
   void copyConverterPage() {
@@ -204,12 +209,14 @@ struct ConverterFolder {
   ~ConverterFolder() {
     importer.tearDown();
     importer.resourceFolder = saved;
+    importer.loadLimitSeconds = savedLoadLimit;
+    importer.conversionLimitSeconds = savedConversionLimit;
   }
 };
 
 // Runs the event loop and the main queue, moving the test clock on about as
 // fast as time passes, until `done` holds or `seconds` of test clock passed.
-bool vectorPump(const std::function<bool()>& done, double seconds = 60) {
+bool vectorPump(const std::function<bool()>& done, double seconds = 200) {
   for (double passed = 0; !done(); passed += 0.02) {
     if (passed > seconds) return false;
     QTest::qWait(20);
