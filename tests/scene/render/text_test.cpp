@@ -1138,6 +1138,8 @@ namespace {
 class BoxFontText : public testing::Test {
  protected:
   void SetUp() override {
+    // The text engine stands up only on a default font, which the corpus fonts give here.
+    if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present (no default font for the text engine)";
     for (auto [name, file] : {std::pair{"test:box", "box_font.ttf"}, {"test:boxtall", "box_font_tall.ttf"}}) {
       gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/" + file);
       ASSERT_TRUE(tf) << file;
