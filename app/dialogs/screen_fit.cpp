@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -227,14 +228,23 @@ void vxmFitWindowOnScreen(QWidget* w) {
   if (fitted.topLeft() != frame.topLeft()) w->move(fitted.topLeft());
 }
 
+namespace {
+
+class ScreenFitFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace
+
 void VXMScreenFit::install() {
   static bool installed = false;
   if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   installed = true;
-  qApp->installEventFilter(new VXMScreenFit);  // for the run
+  qApp->installEventFilter(new ScreenFitFilter);  // for the run
 }
 
-bool VXMScreenFit::eventFilter(QObject* watched, QEvent* event) {
+bool ScreenFitFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || !watched->isWidgetType())
     return false;

@@ -7,10 +7,8 @@
 // and menus and tooltips are left alone. Main thread.
 #pragma once
 
-#include <QObject>
-#include <QRect>
-
 class QDialog;
+class QRect;
 class QWidget;
 
 // The frame a window of that frame takes on a screen whose visible area is
@@ -29,11 +27,8 @@ void vxmFitWindowOnScreen(QWidget* window);
 // Its height only (a shown dialog is then placed over its parent).
 void vxmFitWindowHeight(QWidget* window);
 
-class VXMScreenFit : public QObject {
-  Q_OBJECT
+// The rule as the application's event filter (the filter lives in screen_fit.cpp).
+class VXMScreenFit {
  public:
   static void install();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
