@@ -101,6 +101,8 @@ struct WelcomeBenchRig {
     VXMQuendrixSync::resetShared(std::move(env));
     VXMQuendrixSync& sync = VXMQuendrixSync::shared();
     sync.startIfNeeded();
+    // The start goes on on the main queue once its opening has ended.
+    while (sync.isStarting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!sync.sync()) return false;
     const fs::path synced = base / "Documents" / "Quirnel";
     fs::create_directories(synced);
