@@ -187,6 +187,12 @@ class VXMQuendrixSync : public QObject {
   // ---- Move to Cloud and Remove from Cloud ---------------------------------------------
   bool canMoveToCloud(const Document* document) const;
   std::optional<UUID> enrolledDocumentID(const Document& document) const;
+  // Saves an edited document first through its own Save (which asks before
+  // writing over a file another program changed; a "no" ends the command
+  // silently), moves the file into the folder (never over another; across
+  // file systems copied, synced, then removed) or, when the move fails, saves
+  // a copy there and says so; then enrols it, adds it to Open Recent and sends
+  // its page-1 thumbnail.
   void moveToCloud(Document& document);
   void showMoveToCloudFailure(const std::exception_ptr& error, Document& document);
   bool canRemoveFromCloud(const Document* document) const;
@@ -198,6 +204,11 @@ class VXMQuendrixSync : public QObject {
   void removeFromCloud(const UUID& id);
 
   // ---- status and groups ---------------------------------------------------------------
+  // Names what keeps the account from syncing (the activity's problem: no
+  // password, a refused one, a role without an account, a server that did not
+  // answer at the start, asked again every 30 s, or one that stopped answering
+  // mid-session) and counts the documents whose change waits to go up: never
+  // "Up to date" while one waits.
   std::string statusText() const;
   // The documents with a change that has not reached the cloud yet.
   long long waitingUploads() const;
@@ -306,7 +317,12 @@ class VXMQuendrixSync : public QObject {
   std::shared_ptr<VXMQuendrixSync*> alive_;
 };
 
-// Fills the application's seams at launch: the File menu's cloud items, the
-// document's sync notices and save coordination, the MCP server's saves, the
-// link road of the command line, and the launch step that starts sync.
+// Fills the application's seams at launch: the File menu's cloud items (Move
+// to Cloud… only for a native PDF not in the sync, Remove from Cloud only for
+// an enrolled one, Open from Cloud… always), the document's sync notices (Save,
+// Save As, Export a Copy, the edited state, closing) and the hold a save of a
+// synced file takes while it writes (so that a version from elsewhere is never
+// installed mid-save), the MCP server's saves, the quirnelapp://quendrix-doc
+// links of the command line and a second instance (before file handling), and
+// the launch steps that open and start sync.
 void vxmInstallQuendrixSync();
