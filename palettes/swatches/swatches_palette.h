@@ -178,7 +178,8 @@ class VXMSwatchesPaletteView : public QWidget {
 };
 
 // The swatch list or grid: rows or cells drawn from the palette's visible
-// swatches, clicked, dragged and dropped on.
+// swatches, clicked, dragged and dropped on. A press here never moves the
+// palette window: only the chrome's strip does.
 class VXMSwatchCollection : public QWidget {
   Q_OBJECT
  public:
