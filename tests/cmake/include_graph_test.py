@@ -29,11 +29,11 @@ CONSUMERS = ("tests", "bench", "fuzz", "tools")
 COMPOSITION_ROOT = ("app/main.cpp", "app/startup/")
 
 RANK = {**{e: 0 for e in ENGINES}, CORE: 1, **{p: 2 + i for i, p in enumerate(PLUGINS)}}
-NAME = {**{e: "the engines and models" for e in ENGINES}, CORE: "the application core"}
 
 # The subfolders of app/ that still include each other round (the document
 # manager, the palette framework, the window, the menus and what they use).
-# Every other subfolder stays out of circles; the knot may only shrink.
+# Every other subfolder stays out of circles; a subfolder that leaves the
+# knot is taken off the list, so that it cannot fall back in.
 APP_KNOT = frozenset(("commands", "compare", "controller", "dialogs", "fields", "icons", "menus", "palettes",
                       "paste", "pdfui", "perf", "settings", "shell", "toolbox", "window"))
 
