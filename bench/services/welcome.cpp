@@ -20,6 +20,7 @@
 
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/recent_files_host.h"
 #include "app/shell/splash_window.h"
 #include "gfx/canvas.h"
@@ -32,7 +33,6 @@
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
 #include "sync/app/quendrix_sync.h"
-#include "sync/recents/recent_files.h"
 #include "temp_folder.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/menus/menu_item.h"
+#include "app/recents/file_thumbnail.h"
 #include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/compression/export_dialog.h"
@@ -23,7 +24,6 @@
 #include "services/welcome/welcome_model.h"
 #include "sync/app/cloud_documents_window.h"
 #include "sync/app/quendrix_sync.h"
-#include "sync/recents/file_thumbnail.h"
 #include "tests/services/welcome/welcome_test_util.h"
 #include "tests/sync/app/sync_app_test_util.h"
 
