@@ -358,7 +358,7 @@ TEST(SyncAppOpening, ADocumentAskedForWhileTheStartWaitsOpensOnceItHasStarted) {
   EXPECT_EQ(completions, 0);
   gate->set_value();
   ASSERT_TRUE(pumpUntil([&] { return completions == 1; }, 30));
-  EXPECT_TRUE(rig.sync().isReady());
+  EXPECT_TRUE(rig.sync().isReady()) << rig.sync().generalError().value_or("");
   EXPECT_EQ(rig.windowShown, 0);
   docwin::settle();
   Closing open{VXMQuendrixSync::openDocument(file)};
