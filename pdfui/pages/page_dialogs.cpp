@@ -131,6 +131,24 @@ QWidget* page_dialogs_from_to(const PageDialogsRange& r, std::function<void()> c
   return row;
 }
 
+// The range of a dialog's model (its "All" and "From:" rows one under the
+// other in `into`): `range` reads the range out of the model's parameters.
+template <class Model, class Range>
+void page_dialogs_add_range(QVBoxLayout* into, const QString& prefix, Model& model, Range range, int64_t count,
+                            const std::function<void()>& changed, std::vector<std::function<void()>>& reloads) {
+  PageDialogsRange r;
+  r.prefix = prefix;
+  r.all = [&model, range] { return range(model.params()).all; };
+  r.setAll = [&model](bool v) { model.setAll(v); };
+  r.from = [&model, range] { return range(model.params()).from; };
+  r.to = [&model, range] { return range(model.params()).to; };
+  r.setFrom = [&model](int64_t v) { model.setFrom(v); };
+  r.setTo = [&model](int64_t v) { model.setTo(v); };
+  r.count = count;
+  into->addWidget(page_dialogs_all(r, changed, reloads));
+  into->addWidget(page_dialogs_from_to(r, changed, reloads));
+}
+
 // Builds the dialog around its view and runs it: the confirmed parameters, or none.
 template <class Model, class View, class Params = std::decay_t<decltype(std::declval<Model>().params())>>
 std::optional<Params> page_dialogs_run(const QString& title, Model& model) {
@@ -369,17 +387,8 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   // Page Range.
   QVBoxLayout* range = nullptr;
   column->addWidget(page_dialogs_group(tr("Page Range"), 10, 6, &range));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().range.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().range.from; };
-  r.to = [this] { return model_.params().range.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().pageCount;
-  range->addWidget(page_dialogs_all(r, changed, reloads_));
-  range->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(range, prefix, model_, [](const auto& params) { return params.range; },
+                         model_.info().pageCount, changed, reloads_);
   auto* parityRow = new QWidget;
   auto* parityLayout = new QHBoxLayout(parityRow);
   parityLayout->setContentsMargins(0, 0, 0, 0);
@@ -448,17 +457,8 @@ VXMInsertPagesView::VXMInsertPagesView(VXMInsertPagesModel& model, std::function
 
   QVBoxLayout* pages = nullptr;
   column->addWidget(page_dialogs_group(tr("Pages to Insert"), 8, 6, &pages));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().pages.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().pages.from; };
-  r.to = [this] { return model_.params().pages.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().sourcePageCount;
-  pages->addWidget(page_dialogs_all(r, changed, reloads_));
-  pages->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(pages, prefix, model_, [](const auto& params) { return params.pages; },
+                         model_.info().sourcePageCount, changed, reloads_);
 
   QVBoxLayout* location = nullptr;
   column->addWidget(page_dialogs_group(tr("Location"), 8, 6, &location));
@@ -523,17 +523,8 @@ VXMExtractPagesView::VXMExtractPagesView(VXMExtractPagesModel& model, std::funct
   auto changed = [this] { refresh(); };
   QVBoxLayout* pages = nullptr;
   column->addWidget(page_dialogs_group(tr("Pages to Extract"), 8, 6, &pages));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().pages.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().pages.from; };
-  r.to = [this] { return model_.params().pages.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().pageCount;
-  pages->addWidget(page_dialogs_all(r, changed, reloads_));
-  pages->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(pages, prefix, model_, [](const auto& params) { return params.pages; },
+                         model_.info().pageCount, changed, reloads_);
   count_ = page_dialogs_secondary(QString());
   count_->setObjectName(prefix + "count");
   pages->addWidget(count_);
