@@ -152,30 +152,13 @@ void page_dialogs_add_range(QVBoxLayout* into, const QString& prefix, Model& mod
 // Builds the dialog around its view and runs it: the confirmed parameters, or none.
 template <class Model, class View, class Params = std::decay_t<decltype(std::declval<Model>().params())>>
 std::optional<Params> page_dialogs_run(const QString& title, Model& model) {
-  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  dialog.setWindowTitle(title);
-  dialog.setWindowModality(Qt::ApplicationModal);
   std::optional<Params> result;
-  auto* view = new View(
-      model,
-      [&] {
-        result = model.params();
-        dialog.accept();
-      },
-      [&] {
-        result.reset();
-        dialog.reject();
-      },
-      &dialog);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QTimer::singleShot(0, &dialog, [&dialog] { focusFirstEditableField(&dialog); });
-  const bool confirmed = vxmPageDialogRunner()(dialog);
-  dialog.hide();
-  if (!confirmed) return std::nullopt;
-  return result;
+  const bool confirmed = runPageDialog(
+      title, [&](bool ok) { ok ? void(result = model.params()) : result.reset(); },
+      [&](std::function<void()> ok, std::function<void()> cancel, QWidget* parent) {
+        return new View(model, std::move(ok), std::move(cancel), parent);
+      });
+  return confirmed ? result : std::nullopt;
 }
 
 // The dialog's column: 12 apart, 20 in from every side, of a fixed width.
@@ -424,6 +407,32 @@ void VXMCropPagesView::refresh() {
   count_->setText(QString::fromStdString(model_.countText()));
   static_cast<CropPagesPreview*>(preview_)->sync();
   ok_->setEnabled(model_.canConfirm());
+}
+
+bool runPageDialog(const QString& title, const std::function<void(bool ok)>& answered,
+                   const std::function<QWidget*(std::function<void()> ok, std::function<void()> cancel,
+                                                QWidget* parent)>& view) {
+  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  dialog.setWindowTitle(title);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  QWidget* body = view(
+      [&] {
+        answered(true);
+        dialog.accept();
+      },
+      [&] {
+        answered(false);
+        dialog.reject();
+      },
+      &dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(body);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QTimer::singleShot(0, &dialog, [&dialog] { focusFirstEditableField(&dialog); });
+  const bool confirmed = vxmPageDialogRunner()(dialog);
+  dialog.hide();
+  return confirmed;
 }
 
 std::optional<VXMCropPagesParams> runCropPagesDialog(const VXMCropPagesInfo& info) {
