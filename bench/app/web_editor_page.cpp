@@ -5,7 +5,8 @@
 // - 256 calls parked before readiness, answered after the document-ready step
 //   (goal: all within 100 ms);
 // - a 5 MB drawing sent with js_set_svgstring and read back, beside a bare
-//   evaluation of the same bytes as a string literal (goal: at most twice).
+//   evaluation of the same bytes as a string literal (goal: at most twice;
+//   the ratio of the means, and the median of each round's ratio).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -138,6 +139,7 @@ void BM_WebEditorLargeDrawing(benchmark::State& state) {
   const std::string svg = web_editor_page_drawing(5 << 20);
   double roadMs = 0, bareMs = 0, setMs = 0;
   int rounds = 0;
+  std::vector<double> ratios;  // each round's own, against a round the machine's load stalled
   for (auto _ : state) {
     bool done = false;
     auto t0 = web_editor_page_clock::now();
@@ -149,18 +151,22 @@ void BM_WebEditorLargeDrawing(benchmark::State& state) {
       });
     });
     web_editor_page_wait([&] { return done; }, 120);
-    roadMs += std::chrono::duration<double, std::milli>(web_editor_page_clock::now() - t0).count();
+    const double road = std::chrono::duration<double, std::milli>(web_editor_page_clock::now() - t0).count();
+    roadMs += road;
     done = false;
     t0 = web_editor_page_clock::now();
     rig.engine->run_editor_jsx("(" + jsQuoted(svg) + ").length", [&](VXMResult<VXMJSON>) { done = true; });
     web_editor_page_wait([&] { return done; }, 120);
-    bareMs += std::chrono::duration<double, std::milli>(web_editor_page_clock::now() - t0).count();
+    const double bare = std::chrono::duration<double, std::milli>(web_editor_page_clock::now() - t0).count();
+    bareMs += bare;
+    ratios.push_back(bare > 0 ? road / bare : 0);
     ++rounds;
   }
   state.counters["road_ms"] = roadMs / rounds;
   state.counters["bare_ms"] = bareMs / rounds;
   state.counters["send_ms"] = setMs / rounds;
   state.counters["ratio"] = bareMs > 0 ? roadMs / bareMs : 0;
+  state.counters["median_ratio"] = web_editor_page_percentile(ratios, 0.5);
 }
 BENCHMARK(BM_WebEditorLargeDrawing)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

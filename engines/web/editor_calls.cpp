@@ -71,7 +71,12 @@ std::string listLiteral(const std::vector<std::string>& ids) {
 }
 
 std::string setSvgString(std::string_view svg, int64_t mode) {
-  return "main.js_set_svgstring('" + base64Text(svg) + "'," + std::to_string(mode) + ")";
+  // One text of the call's size: a drawing may be megabytes.
+  const std::string coded = base64Text(svg), tail = "'," + std::to_string(mode) + ")";
+  constexpr std::string_view head = "main.js_set_svgstring('";
+  std::string call;
+  call.reserve(head.size() + coded.size() + tail.size());
+  return call.append(head).append(coded).append(tail);
 }
 std::string getSvgString() { return "main.js_get_svgstring(1)"; }
 std::string getSvgStringNids() { return "main.js_get_svgstring(0)"; }
@@ -354,6 +359,10 @@ int64_t decodeCount(const nlohmann::json& answer) {
 std::optional<std::string> decodeOptionalText(const nlohmann::json& answer) {
   if (!answer.is_string()) return std::nullopt;
   return answer.get<std::string>();
+}
+std::optional<std::string> decodeOptionalText(nlohmann::json&& answer) {
+  if (!answer.is_string()) return std::nullopt;
+  return std::move(answer.get_ref<std::string&>());
 }
 
 std::string decodeText(const nlohmann::json& answer, std::string_view fallback) {

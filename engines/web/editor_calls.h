@@ -157,6 +157,8 @@ nlohmann::json decodeObjectText(const nlohmann::json& answer);
 bool decodeBoolean(const nlohmann::json& answer);
 int64_t decodeCount(const nlohmann::json& answer);  // a number read as an integer
 std::optional<std::string> decodeOptionalText(const nlohmann::json& answer);
+// The same, the text moved out of the answer (a drawing may be megabytes).
+std::optional<std::string> decodeOptionalText(nlohmann::json&& answer);
 std::string decodeText(const nlohmann::json& answer, std::string_view fallback);
 std::vector<VXMLayer> decodeLayers(const nlohmann::json& answer);
 std::map<std::string, std::vector<double>> decodeLayerBboxes(const nlohmann::json& answer);

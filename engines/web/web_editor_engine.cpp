@@ -41,11 +41,13 @@ size_t web_editor_engine_cut_index(std::string_view text, size_t count) {
 }  // namespace
 
 std::string vxmWebOneLine(std::string_view script, size_t cut) {
-  std::string line(script);
+  // The first cut characters lie in the first 4 * cut bytes: a large script
+  // is not copied whole.
+  std::string line(script.substr(0, cut * 4 + 4));
   for (char& c : line)
     if (c == '\n') c = ' ';
   const size_t end = web_editor_engine_cut_index(line, cut);
-  if (end < line.size()) {
+  if (end < line.size() || line.size() < script.size()) {
     line.resize(end);
     line += "…";
   }
@@ -68,9 +70,9 @@ void wk_run_editor_js(const std::weak_ptr<VXMWebViewPort>& view, const std::stri
     tolvendi::ALog.generic_log("wk_run_editor_js_missing_webview", tolvendi::tlog_level::warning);
     return vxm_complete(done, VXMJSON());
   }
-  web->evaluate(script, [script, done = std::move(done)](VXMJSON value, std::exception_ptr error) {
+  web->evaluate(script, [label = vxmWebOneLine(script), done = std::move(done)](VXMJSON value, std::exception_ptr error) {
     if (error) {
-      tolvendi::ALog.generic_log("run_editor_js " + vxmWebOneLine(script) + " " + web_editor_engine_describe(error),
+      tolvendi::ALog.generic_log("run_editor_js " + label + " " + web_editor_engine_describe(error),
                                  tolvendi::tlog_level::error);
       return vxm_fail(done, error);
     }
@@ -109,10 +111,9 @@ void VXMWebEditorEngine::run_editor_jsx(const std::string& script, VXMCompletion
     return vxm_complete(done, VXMJSON());
   }
   if (parkMainEval(script, done)) return;
-  wk_run_editor_js(web, script, [script, done = std::move(done)](VXMResult<VXMJSON> r) {
+  wk_run_editor_js(web, script, [label = vxmWebOneLine(script), done = std::move(done)](VXMResult<VXMJSON> r) {
     if (!r.ok()) {
-      vxmLogFileWrite("BRIDGE",
-                      "eval error: " + web_editor_engine_describe(r.error()) + " | js: " + vxmWebOneLine(script));
+      vxmLogFileWrite("BRIDGE", "eval error: " + web_editor_engine_describe(r.error()) + " | js: " + label);
       return vxm_fail(done, r.error());
     }
     vxm_complete(done, std::move(r).value());

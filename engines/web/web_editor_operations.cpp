@@ -30,6 +30,14 @@ void web_editor_ops_decode(VXMWebEditorEngine& engine, const std::string& script
   });
 }
 
+// Evaluates the script and completes with its text answer, moved out of it.
+void web_editor_ops_text(VXMWebEditorEngine& engine, const std::string& script, VXMCompletion<VXMOptString> done) {
+  engine.run_editor_jsx(script, [done = std::move(done)](VXMResult<VXMJSON> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    vxm_complete(done, vxmcalls::decodeOptionalText(std::move(r).value()));
+  });
+}
+
 void web_editor_ops_maybe(VXMWebEditorEngine& engine, const std::optional<std::string>& script, VXMDone done) {
   if (!script) return vxm_complete(done);
   web_editor_ops_drop(engine, *script, std::move(done));
@@ -205,20 +213,20 @@ void VXMWebEditorEngine::js_set_svg_string_a(const std::string& svg, bool flag, 
   web_editor_ops_drop(*this, vxmcalls::setSvgString(svg, flag ? 1 : 0), done);
 }
 void VXMWebEditorEngine::js_get_svg_string_a(VXMCompletion<VXMOptString> done) {
-  web_editor_ops_decode<VXMOptString>(*this, vxmcalls::getSvgString(), done, vxmcalls::decodeOptionalText);
+  web_editor_ops_text(*this, vxmcalls::getSvgString(), done);
 }
 void VXMWebEditorEngine::js_get_svg_string_now(const VXMSaveTextCompletion& completion) {
   run_editor_jsxb(vxmcalls::getSvgString(), [completion](VXMResult<VXMJSON> r) {
     if (!completion) return;
     if (!r.ok()) return completion(std::nullopt, r.error());
-    completion(vxmcalls::decodeOptionalText(r.value()), nullptr);
+    completion(vxmcalls::decodeOptionalText(std::move(r).value()), nullptr);
   });
 }
 void VXMWebEditorEngine::js_seed_node_ids_a(VXMCompletion<int64_t> done) {
   web_editor_ops_decode<int64_t>(*this, vxmcalls::seedNodeIds(), done, vxmcalls::decodeCount);
 }
 void VXMWebEditorEngine::js_get_svg_string_nids_a(VXMCompletion<VXMOptString> done) {
-  web_editor_ops_decode<VXMOptString>(*this, vxmcalls::getSvgStringNids(), done, vxmcalls::decodeOptionalText);
+  web_editor_ops_text(*this, vxmcalls::getSvgStringNids(), done);
 }
 void VXMWebEditorEngine::js_menu_undo_now() {
   runReportingErrors([this](VXMDone done) { web_editor_ops_drop(*this, "main.js_menu_undo()", done); });

@@ -128,6 +128,19 @@ QLabel* edit_readout(QWidget* parent, int width) {
   return l;
 }
 
+// A captioned section of a slider (0 to maximum) with its readout beside it.
+void edit_slider_section(QVBoxLayout* sections, QWidget* parent, const char* caption, const char* name, int maximum,
+                         int spacing, int readoutWidth, QSlider*& slider, QLabel*& readout) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(spacing);
+  slider = edit_slider(parent, maximum);
+  slider->setObjectName(QString::fromLatin1(name));
+  readout = edit_readout(parent, readoutWidth);
+  row->addWidget(slider, 1);
+  row->addWidget(readout);
+  edit_section(sections, parent, caption)->addLayout(row);
+}
+
 QString edit_percent(double v) { return QString::number(std::lround(v * 100)) + QStringLiteral("%"); }
 
 }  // namespace
@@ -338,27 +351,13 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   sections->setContentsMargins(12, 12, 12, 12);
   sections->setSpacing(16);
 
-  auto* widthRow = new QHBoxLayout;
-  widthRow->setSpacing(10);
-  width_ = edit_slider(editor_, 240);
-  width_->setObjectName(QStringLiteral("vxm.edit.width"));
-  width_text_ = edit_readout(editor_, 52);
-  widthRow->addWidget(width_, 1);
-  widthRow->addWidget(width_text_);
-  edit_section(sections, editor_, "STROKE WIDTH")->addLayout(widthRow);
+  edit_slider_section(sections, editor_, "STROKE WIDTH", "vxm.edit.width", 240, 10, 52, width_, width_text_);
   connect(width_, &QSlider::valueChanged, this, [this](int v) {
     width_text_->setText(QString::asprintf("%.1f pt", v / 10.0));
     if (!updating_) vm_.restyle(std::nullopt, std::nullopt, v / 10.0, std::nullopt, std::nullopt);
   });
 
-  auto* opacityRow = new QHBoxLayout;
-  opacityRow->setSpacing(10);
-  opacity_ = edit_slider(editor_, 100);
-  opacity_->setObjectName(QStringLiteral("vxm.edit.opacity"));
-  opacity_text_ = edit_readout(editor_, 52);
-  opacityRow->addWidget(opacity_, 1);
-  opacityRow->addWidget(opacity_text_);
-  edit_section(sections, editor_, "OPACITY")->addLayout(opacityRow);
+  edit_slider_section(sections, editor_, "OPACITY", "vxm.edit.opacity", 100, 10, 52, opacity_, opacity_text_);
   connect(opacity_, &QSlider::valueChanged, this, [this](int v) {
     opacity_text_->setText(edit_percent(v / 100.0));
     if (!updating_) vm_.restyle(std::nullopt, std::nullopt, std::nullopt, v / 100.0, std::nullopt);
@@ -425,14 +424,8 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
   edit_section(sections, body, "FILL COLOR")->addWidget(object_fill_row_);
   object_stroke_row_ = new VXMEditSwatchRow(body, choose);
   edit_section(sections, body, "STROKE COLOR")->addWidget(object_stroke_row_);
-  auto* opacityRow = new QHBoxLayout;
-  opacityRow->setSpacing(8);
-  object_opacity_ = edit_slider(body, 100);
-  object_opacity_->setObjectName(QStringLiteral("vxm.edit.objectOpacity"));
-  object_opacity_text_ = edit_readout(body, 44);
-  opacityRow->addWidget(object_opacity_, 1);
-  opacityRow->addWidget(object_opacity_text_);
-  edit_section(sections, body, "OPACITY")->addLayout(opacityRow);
+  edit_slider_section(sections, body, "OPACITY", "vxm.edit.objectOpacity", 100, 8, 44, object_opacity_,
+                      object_opacity_text_);
   connect(object_opacity_, &QSlider::valueChanged, this, [this](int v) {
     selection_alpha_ = v / 100.0;
     object_opacity_text_->setText(edit_percent(selection_alpha_));

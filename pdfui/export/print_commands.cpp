@@ -19,6 +19,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -108,6 +113,13 @@ struct PrintJob {
   std::function<std::string(QPainter& painter, int64_t sheet)> draw;
   // On the main thread once every sheet was drawn.
   std::function<void(VXMDocManager* doc)> printed;
+  // Printing to a PDF file: where the file goes, and the file beside it the
+  // sheets are drawn into, renamed over it only once whole.
+  std::string file, beside;
+  // The file's bytes when they are not the drawn sheets (a PDF document's
+  // extraction, so that its text stays text), and what the log says of them.
+  std::optional<std::string> fileBytes;
+  std::string fileLog;
   std::atomic<bool> cancelled{false};
   bool started = false, drawing = true;  // under the jobs' lock
   std::string failure;  // written by the drawing thread, read once it ended
@@ -183,9 +195,58 @@ void print_job_ended(const std::shared_ptr<PrintJob>& job) {
   std::erase(print_jobs().running, job);
 }
 
+// An error written for the user when the printed file could not be written.
+std::string print_write_error(const std::string& path, const std::string& why) {
+  const std::filesystem::path p(path);
+  return "\u201c" + p.filename().string() + "\u201d could not be written in \u201c" + p.parent_path().string() +
+         "\u201d: " + why + ".";
+}
+
+// A new empty file beside path, made exclusively, for the printer to draw into.
+std::string print_make_beside(const std::string& path, std::error_code& ec) {
+  const std::filesystem::path p(path);
+  std::string name = (p.parent_path() / ("." + p.filename().string() + ".print-XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return {};
+  }
+  ::close(fd);
+  return name;
+}
+
+// On the drawing thread once the sheets were drawn into the file beside:
+// the file is written beside its place and renamed over it, whole, and the
+// file beside goes, whatever happened.
+void print_job_write_file(PrintJob& job) {
+  if (job.failure.empty() && !job.cancelled) {
+    std::error_code ec;
+    std::optional<std::string> drawn;
+    if (!job.fileBytes) drawn = platform::read_file(job.beside, ec);
+    if (!job.fileBytes && (!drawn || !printedPdfIsWhole(*drawn))) {
+      job.failure = print_write_error(job.file, ec ? ec.message() : "the printed file was cut short; the disk may be full");
+    } else if ((ec = platform::write_file_atomic(job.file, job.fileBytes ? *job.fileBytes : *drawn))) {
+      job.failure = print_write_error(job.file, ec.message());
+    } else if (!job.fileLog.empty()) {
+      tolvendi::ALog.generic_log("CO-1450: rewrote Save-as-PDF " + std::filesystem::path(job.file).filename().string() +
+                                     " with a text-preserving extraction " + job.fileLog,
+                                 tlog_level::base);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(job.beside, ignored);
+}
+
 void print_job_start(VXMDocManager& doc, std::shared_ptr<PrintJob> job) {
   static const bool registered = (platform::register_finish_before_exit(print_jobs_end_before_exit), true);
   (void)registered;
+  if (job->printer->outputFormat() == QPrinter::PdfFormat && !job->printer->outputFileName().isEmpty()) {
+    job->file = job->printer->outputFileName().toStdString();
+    std::error_code ec;
+    job->beside = print_make_beside(job->file, ec);
+    if (ec) return print_fail(doc, print_write_error(job->file, ec.message()));
+    job->printer->setOutputFileName(QString::fromStdString(job->beside));
+  }
   job->doc = doc.shared_from_this();
   job->progress = std::make_unique<VXMExportProgressSheet>(job->title, job->sheets);
   job->progress->present(documentWindow(doc));
@@ -195,6 +256,7 @@ void print_job_start(VXMDocManager& doc, std::shared_ptr<PrintJob> job) {
   }
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([job] {
     print_job_draw(job);
+    if (!job->file.empty()) print_job_write_file(*job);
     {
       std::lock_guard lock(print_jobs().mu);
       job->drawing = false;
@@ -294,22 +356,6 @@ void print_scaled(QPainter& painter, QPrinter& printer, const QImage& image, int
   painter.drawImage(target, image);
 }
 
-// A job saved as a PDF file becomes the model's extraction of its pages, so
-// that their text stays text; the printed file stays when that fails.
-void print_replace_with_extraction(const std::string& path, const std::string& extraction, size_t pages,
-                                   bool annotations) {
-  if (const std::error_code ec = platform::write_file_atomic(path, extraction)) {
-    tolvendi::ALog.generic_log("CO-1450: could not replace the printed PDF with a verbatim extraction \u2014 "
-                               "leaving the printed file in place: " + ec.message(),
-                               tlog_level::warning);
-    return;
-  }
-  tolvendi::ALog.generic_log("CO-1450: rewrote Save-as-PDF " + std::filesystem::path(path).filename().string() +
-                                 " with a text-preserving extraction (" + std::to_string(pages) +
-                                 " page(s), annotations=" + (annotations ? "true" : "false") + ")",
-                             tlog_level::base);
-}
-
 void print_pdf(VXMDocManager& doc) {
   if (doc.refuseSaveWithoutPdfModel("Print"))
     return print_fail(doc, "This PDF document could not be read when it was opened, so there is nothing to print.");
@@ -361,15 +407,44 @@ void print_pdf(VXMDocManager& doc) {
     print_scaled(painter, *printer, image, dpi, options);
     return std::string();
   };
-  const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
   job->printer = std::move(printer);
-  job->printed = [file, extraction = *extracted, count = pages.size(), annotations](VXMDocManager*) {
-    if (!file.isEmpty()) print_replace_with_extraction(file.toStdString(), extraction, count, annotations);
-  };
+  // A job printed to a PDF file is the extraction.
+  job->fileBytes = *extracted;
+  job->fileLog = "(" + std::to_string(pages.size()) + " page(s), annotations=" + (annotations ? "true" : "false") + ")";
   print_job_start(doc, std::move(job));
 }
 
 }  // namespace
+
+bool printedPdfIsWhole(std::string_view pdf) {
+  constexpr std::string_view eof = "%%EOF\n", startxref = "startxref\n";
+  if (!pdf.ends_with(eof)) return false;
+  const size_t tail = pdf.rfind(startxref);
+  if (tail == std::string_view::npos) return false;
+  const char* const number = pdf.data() + tail + startxref.size();
+  const char* const numberEnd = pdf.data() + pdf.size() - eof.size() - 1;
+  size_t xref = 0;
+  auto [end, failed] = std::from_chars(number, numberEnd, xref);
+  while (end < numberEnd && *end == ' ') ++end;
+  if (failed != std::errc() || end != numberEnd || *numberEnd != '\n') return false;
+  if (xref >= tail || pdf.substr(xref, 5) != "xref\n") return false;
+  // One subsection ("0 n"), then entries of 20 bytes up to the trailer.
+  const size_t line = pdf.find('\n', xref + 5);
+  if (line == std::string_view::npos || line > tail) return false;
+  int64_t index = 0;
+  size_t at = line + 1;
+  for (; at + 20 <= tail && pdf.substr(at, 7) != "trailer"; at += 20, ++index) {
+    const std::string_view entry = pdf.substr(at, 20);
+    size_t offset = 0;
+    if (std::from_chars(entry.data(), entry.data() + 10, offset).ptr != entry.data() + 10 || entry[10] != ' ' ||
+        entry[16] != ' ' || entry[18] != ' ' || entry[19] != '\n')
+      return false;
+    if (entry[17] == 'f') continue;
+    const std::string head = std::to_string(index) + " 0 obj";
+    if (entry[17] != 'n' || offset >= xref || pdf.substr(offset, head.size()) != head) return false;
+  }
+  return index > 0 && pdf.substr(at, 10) == "trailer\n<<" && pdf.substr(tail - 3, 3) == ">>\n";
+}
 
 std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner() {
   static std::function<bool(QPrinter&, QWidget*)> runner = [](QPrinter& printer, QWidget* pane) {

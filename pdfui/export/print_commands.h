@@ -6,7 +6,9 @@
 // pages its "PDF Options" tab chose, in the chosen order, each sheet drawn at
 // the printer's resolution (at most 600 dpi), scaled as the tab says and
 // centred, a page turned a quarter when it lies across the sheet. A job printed to a PDF file
-// is that extraction, so that its text stays text. Once the dialog is
+// is that extraction, so that its text stays text. A file printed to is
+// drawn beside its place and renamed over it only once whole, so that a
+// failed or cancelled job leaves an earlier file as it was. Once the dialog is
 // accepted the sheets are drawn on a drawing thread while a progress sheet
 // over the document window counts them: the window keeps answering however
 // long a job takes. The commands are called on the main thread.
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +47,11 @@ std::function<void(int64_t sheet)>& printSheetStarts();
 // The print jobs whose sheets are still being drawn (a job counts from its
 // dialog's answer until its file is complete and its errors are shown).
 int printJobsRunning();
+
+// Whether a PDF file as the printer writes it is whole: every object at the
+// offset its cross-reference table names, the table and the trailer whole to
+// the end of the file. A write the disk refused leaves it short or shifted.
+bool printedPdfIsWhole(std::string_view pdf);
 
 // The "PDF Options" tab of a PDF document's print dialog, editing the
 // document's print options: which pages (all, a range, the pages selected in

@@ -5,7 +5,10 @@
 // loaded and settled for 50 ms its SVG is drawn into a canvas of the
 // picture's pixel size and read back. An off-the-record profile: nothing is
 // kept on disk. The page is the web module's (app/webeditor/web_entries.h):
-// without it `done` gets the reason the engine could not be loaded. Main thread.
+// without it `done` gets the reason the engine could not be loaded. The
+// exports install it as the document's web TIFF renderer and layer
+// rasteriser (image_export_commands.cpp), which a save's background thread
+// waits on. Main thread.
 #pragma once
 
 #include <functional>

@@ -167,28 +167,12 @@ void vxmEditPdfLink(VXMDocManager& doc, int64_t page, double x, double y) {
 
 std::optional<VXMPdfLinkParams> runPdfLinkDialog(const VXMPdfLinkInfo& info, const VXMPdfLinkParams& params) {
   VXMPdfLinkModel model(info, params);
-  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  dialog.setWindowTitle(QObject::tr("Link Properties"));
-  dialog.setWindowModality(Qt::ApplicationModal);
   std::optional<VXMPdfLinkParams> result;
-  auto* view = new VXMPdfLinkView(
-      model,
-      [&] {
-        result = model.params;
-        dialog.accept();
-      },
-      [&] {
-        result.reset();
-        dialog.reject();
-      },
-      &dialog);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QTimer::singleShot(0, &dialog, [&dialog] { focusFirstEditableField(&dialog); });
-  const bool confirmed = vxmPageDialogRunner()(dialog);
-  dialog.hide();
+  const bool confirmed = runPageDialog(
+      QObject::tr("Link Properties"), [&](bool ok) { ok ? void(result = model.params) : result.reset(); },
+      [&](std::function<void()> ok, std::function<void()> cancel, QWidget* parent) {
+        return new VXMPdfLinkView(model, std::move(ok), std::move(cancel), parent);
+      });
   return confirmed ? result : std::nullopt;
 }
 

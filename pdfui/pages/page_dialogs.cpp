@@ -131,33 +131,34 @@ QWidget* page_dialogs_from_to(const PageDialogsRange& r, std::function<void()> c
   return row;
 }
 
+// The range of a dialog's model (its "All" and "From:" rows one under the
+// other in `into`): `range` reads the range out of the model's parameters.
+template <class Model, class Range>
+void page_dialogs_add_range(QVBoxLayout* into, const QString& prefix, Model& model, Range range, int64_t count,
+                            const std::function<void()>& changed, std::vector<std::function<void()>>& reloads) {
+  PageDialogsRange r;
+  r.prefix = prefix;
+  r.all = [&model, range] { return range(model.params()).all; };
+  r.setAll = [&model](bool v) { model.setAll(v); };
+  r.from = [&model, range] { return range(model.params()).from; };
+  r.to = [&model, range] { return range(model.params()).to; };
+  r.setFrom = [&model](int64_t v) { model.setFrom(v); };
+  r.setTo = [&model](int64_t v) { model.setTo(v); };
+  r.count = count;
+  into->addWidget(page_dialogs_all(r, changed, reloads));
+  into->addWidget(page_dialogs_from_to(r, changed, reloads));
+}
+
 // Builds the dialog around its view and runs it: the confirmed parameters, or none.
 template <class Model, class View, class Params = std::decay_t<decltype(std::declval<Model>().params())>>
 std::optional<Params> page_dialogs_run(const QString& title, Model& model) {
-  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  dialog.setWindowTitle(title);
-  dialog.setWindowModality(Qt::ApplicationModal);
   std::optional<Params> result;
-  auto* view = new View(
-      model,
-      [&] {
-        result = model.params();
-        dialog.accept();
-      },
-      [&] {
-        result.reset();
-        dialog.reject();
-      },
-      &dialog);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QTimer::singleShot(0, &dialog, [&dialog] { focusFirstEditableField(&dialog); });
-  const bool confirmed = vxmPageDialogRunner()(dialog);
-  dialog.hide();
-  if (!confirmed) return std::nullopt;
-  return result;
+  const bool confirmed = runPageDialog(
+      title, [&](bool ok) { ok ? void(result = model.params()) : result.reset(); },
+      [&](std::function<void()> ok, std::function<void()> cancel, QWidget* parent) {
+        return new View(model, std::move(ok), std::move(cancel), parent);
+      });
+  return confirmed ? result : std::nullopt;
 }
 
 // The dialog's column: 12 apart, 20 in from every side, of a fixed width.
@@ -369,17 +370,8 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   // Page Range.
   QVBoxLayout* range = nullptr;
   column->addWidget(page_dialogs_group(tr("Page Range"), 10, 6, &range));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().range.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().range.from; };
-  r.to = [this] { return model_.params().range.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().pageCount;
-  range->addWidget(page_dialogs_all(r, changed, reloads_));
-  range->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(range, prefix, model_, [](const auto& params) { return params.range; },
+                         model_.info().pageCount, changed, reloads_);
   auto* parityRow = new QWidget;
   auto* parityLayout = new QHBoxLayout(parityRow);
   parityLayout->setContentsMargins(0, 0, 0, 0);
@@ -417,6 +409,32 @@ void VXMCropPagesView::refresh() {
   ok_->setEnabled(model_.canConfirm());
 }
 
+bool runPageDialog(const QString& title, const std::function<void(bool ok)>& answered,
+                   const std::function<QWidget*(std::function<void()> ok, std::function<void()> cancel,
+                                                QWidget* parent)>& view) {
+  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  dialog.setWindowTitle(title);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  QWidget* body = view(
+      [&] {
+        answered(true);
+        dialog.accept();
+      },
+      [&] {
+        answered(false);
+        dialog.reject();
+      },
+      &dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(body);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QTimer::singleShot(0, &dialog, [&dialog] { focusFirstEditableField(&dialog); });
+  const bool confirmed = vxmPageDialogRunner()(dialog);
+  dialog.hide();
+  return confirmed;
+}
+
 std::optional<VXMCropPagesParams> runCropPagesDialog(const VXMCropPagesInfo& info) {
   VXMCropPagesModel model(info, vxm::KDPrefUIObj::shared().settings().units);
   return page_dialogs_run<VXMCropPagesModel, VXMCropPagesView>(QObject::tr("Crop Pages"), model);
@@ -448,17 +466,8 @@ VXMInsertPagesView::VXMInsertPagesView(VXMInsertPagesModel& model, std::function
 
   QVBoxLayout* pages = nullptr;
   column->addWidget(page_dialogs_group(tr("Pages to Insert"), 8, 6, &pages));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().pages.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().pages.from; };
-  r.to = [this] { return model_.params().pages.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().sourcePageCount;
-  pages->addWidget(page_dialogs_all(r, changed, reloads_));
-  pages->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(pages, prefix, model_, [](const auto& params) { return params.pages; },
+                         model_.info().sourcePageCount, changed, reloads_);
 
   QVBoxLayout* location = nullptr;
   column->addWidget(page_dialogs_group(tr("Location"), 8, 6, &location));
@@ -523,17 +532,8 @@ VXMExtractPagesView::VXMExtractPagesView(VXMExtractPagesModel& model, std::funct
   auto changed = [this] { refresh(); };
   QVBoxLayout* pages = nullptr;
   column->addWidget(page_dialogs_group(tr("Pages to Extract"), 8, 6, &pages));
-  PageDialogsRange r;
-  r.prefix = prefix;
-  r.all = [this] { return model_.params().pages.all; };
-  r.setAll = [this](bool v) { model_.setAll(v); };
-  r.from = [this] { return model_.params().pages.from; };
-  r.to = [this] { return model_.params().pages.to; };
-  r.setFrom = [this](int64_t v) { model_.setFrom(v); };
-  r.setTo = [this](int64_t v) { model_.setTo(v); };
-  r.count = model_.info().pageCount;
-  pages->addWidget(page_dialogs_all(r, changed, reloads_));
-  pages->addWidget(page_dialogs_from_to(r, changed, reloads_));
+  page_dialogs_add_range(pages, prefix, model_, [](const auto& params) { return params.pages; },
+                         model_.info().pageCount, changed, reloads_);
   count_ = page_dialogs_secondary(QString());
   count_->setObjectName(prefix + "count");
   pages->addWidget(count_);

@@ -26,6 +26,14 @@ class QLabel;
 // Runs a page dialog modally; true when it was confirmed.
 std::function<bool(QDialog& dialog)>& vxmPageDialogRunner();
 
+// Runs an application-modal page dialog titled `title` around the view
+// `view` makes (given its OK and Cancel actions and its parent), its first
+// editable field focused, through vxmPageDialogRunner(): whether it was
+// confirmed. `answered` hears OK (true) or Cancel (false) as it is clicked.
+bool runPageDialog(const QString& title, const std::function<void(bool ok)>& answered,
+                   const std::function<QWidget*(std::function<void()> ok, std::function<void()> cancel,
+                                                QWidget* parent)>& view);
+
 std::optional<VXMCropPagesParams> runCropPagesDialog(const VXMCropPagesInfo& info);
 std::optional<VXMInsertPagesParams> runInsertPagesDialog(const VXMInsertPagesInfo& info);
 std::optional<VXMExtractPagesParams> runExtractPagesDialog(const VXMExtractPagesInfo& info);

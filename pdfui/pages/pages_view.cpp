@@ -53,6 +53,16 @@ constexpr double kPagesFollowGiveUp = 3.0;
 
 void pages_view_log(const std::string& text) { tolvendi::ALog.generic_log(text, tlog_level::debug); }
 
+// Insert Pages from File… of either menu, then the list read again.
+void pages_view_insert_from_file(const std::weak_ptr<VXMPagesVM>& weak) {
+  std::shared_ptr<VXMPagesVM> vm = weak.lock();
+  std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
+  if (!d || !d->pdf_model)
+    return pages_view_log("Pages \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored");
+  d->x_layout_insert_pages_from_file();
+  vm->refresh();
+}
+
 QColor pages_view_accent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
 
 // A thumbnail as Qt draws it: the engine's pixels, shared, not copied.
@@ -727,14 +737,7 @@ QMenu* VXMPagesPaletteView::makeContextMenu(int64_t index, QWidget* parent) {
         if (auto vm = weak.lock()) vm->rotatePages(targets, degrees);
       });
     menu->addSeparator();
-    add(tr("Insert Pages from File\u2026"), [weak] {
-      std::shared_ptr<VXMPagesVM> vm = weak.lock();
-      std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-      if (!d || !d->pdf_model)
-        return pages_view_log("Pages \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored");
-      d->x_layout_insert_pages_from_file();
-      vm->refresh();
-    });
+    add(tr("Insert Pages from File\u2026"), [weak] { pages_view_insert_from_file(weak); });
     add(targets.size() == 1 ? tr("Delete Page") : tr("Delete %1 Pages").arg(targets.size()), [weak, targets] {
       if (auto vm = weak.lock()) vm->deletePages(targets);
     });
@@ -827,14 +830,7 @@ void VXMPagesPaletteView::buildOptions() {
   });
   separator("pages.sep3");
   QAction* insert = make(tr("Insert Pages from File\u2026"), "pages.insert");
-  connect(insert, &QAction::triggered, this, [weak] {
-    std::shared_ptr<VXMPagesVM> vm = weak.lock();
-    std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-    if (!d || !d->pdf_model)
-      return pages_view_log("Pages \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored");
-    d->x_layout_insert_pages_from_file();
-    vm->refresh();
-  });
+  connect(insert, &QAction::triggered, this, [weak] { pages_view_insert_from_file(weak); });
   QAction* remove = make(tr("Delete Pages"), "pages.delete");
   connect(remove, &QAction::triggered, this, [this] { deleteSelectedPages(); });
   QAction* extract = make(tr("Extract Pages\u2026"), "pages.extract");

@@ -375,32 +375,13 @@ void VXMSignWalk::advance() {
   armCurrent();
 }
 
-void VXMSignWalk::finish() {
-  const size_t n = stops_.size();
-  if (filtering_ && qApp) qApp->removeEventFilter(this);
-  filtering_ = false;
-  running_ = false;
-  awaitingChoice_ = false;
-  if (std::shared_ptr<VXMDocManager> doc = doc_.lock())
-    if (VXMSkiaView* canvas = doc->main_skia_view.data()) canvas->clearPdfSigSpotArm();
-  closeHUD();
-  doc_.reset();
-  stops_.clear();
-  index_ = 0;
-  changed();
-  walkAlert("Finished walking " + std::to_string(n) + " signing spot" + (n == 1 ? "" : "s"),
-            std::to_string(placed_) + " signed, " + std::to_string(skipped_) +
-                " skipped. Each one is its own undo step.");
-}
-
-void VXMSignWalk::stopWalk() {
-  if (!running_ && !hud_) return;
+void VXMSignWalk::end(bool cancelSpot) {
   if (filtering_ && qApp) qApp->removeEventFilter(this);
   filtering_ = false;
   running_ = false;
   awaitingChoice_ = false;
   if (std::shared_ptr<VXMDocManager> doc = doc_.lock()) {
-    doc->cancelSignSpot(true);
+    if (cancelSpot) doc->cancelSignSpot(true);
     if (VXMSkiaView* canvas = doc->main_skia_view.data()) canvas->clearPdfSigSpotArm();
   }
   closeHUD();
@@ -408,6 +389,19 @@ void VXMSignWalk::stopWalk() {
   stops_.clear();
   index_ = 0;
   changed();
+}
+
+void VXMSignWalk::finish() {
+  const size_t n = stops_.size();
+  end(false);
+  walkAlert("Finished walking " + std::to_string(n) + " signing spot" + (n == 1 ? "" : "s"),
+            std::to_string(placed_) + " signed, " + std::to_string(skipped_) +
+                " skipped. Each one is its own undo step.");
+}
+
+void VXMSignWalk::stopWalk() {
+  if (!running_ && !hud_) return;
+  end(true);
 }
 
 bool VXMSignWalk::eventFilter(QObject* watched, QEvent* event) {

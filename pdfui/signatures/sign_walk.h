@@ -82,6 +82,9 @@ class VXMSignWalk : public QObject {
   void armCurrent();
   void advance();
   void finish();
+  // The walk's end, however it ends: the keys, the canvas's arm and the HUD
+  // let go (the waiting spot cancelled too when cancelSpot).
+  void end(bool cancelSpot);
   void refreshHUD();
   void showHUD();
   void closeHUD();

@@ -84,7 +84,11 @@ class VXMSignatureStore {
     const char* what() const noexcept override { return description.c_str(); }
   };
 
-  // The shared store, whose index is read at first use.
+  // The shared store, whose index is read at first use. An index that cannot
+  // be read never wipes the library: it is set aside as
+  // "signatures.unreadable-<stamp>.json" (a warning logged, no picture
+  // touched) and the library starts empty; when it cannot be set aside the
+  // store writes nothing this run.
   static VXMSignatureStore& shared();
   // Tests: a store of their own in place of the shared one (none: made
   // again from the environment at the next use).

@@ -14,6 +14,13 @@
 // teardown) wait on the main queue's clock. The importer is the web module's
 // (app/webeditor/web_entries.h): the program reaches it through
 // registerVectorImporter. Main thread.
+//
+// pdf.js is Debian's (libjs-pdf), copied by the build into build/pdfjs/ and
+// put beside the page in the working copy of plimbard when it is missing
+// there. It draws each page with its SVGGraphics and the page copies the
+// result into unprefixed SVG elements. pdf.js maps the glyphs of embedded
+// fonts to private-use code points: imported text draws in its own face, but
+// its characters are those code points, not the words of the page.
 #pragma once
 
 #include <QObject>

@@ -72,6 +72,8 @@ TEST(WebEditorPage, TextsReachThePageUnchangedAndExceptionsReachTheCaller) {
   const std::string text = "it's a \\ back\nslash\r\xE2\x80\xA8 line \xE2\x80\xA9 \"q\" caf\xC3\xA9";
   EXPECT_EQ(live.eval("main.js_echo(" + jsQuoted(text) + ")"), "value " + VXMJSON(text).dump());
   EXPECT_EQ(live.eval("main.js_echo_b64('" + vxmcalls::base64Text(text) + "')"), "value " + VXMJSON(text).dump());
+  const std::string ascii = "plain \"ascii\" \\ text\n<svg width='1'/>\x7f";  // the page's ASCII road
+  EXPECT_EQ(live.eval("main.js_echo_b64('" + vxmcalls::base64Text(ascii) + "')"), "value " + VXMJSON(ascii).dump());
   EXPECT_EQ(live.eval("main.js_throw('boom: it broke')"), "error boom: it broke");
   EXPECT_EQ(live.eval("null.x"), "error Cannot read properties of null (reading 'x')");
   EXPECT_EQ(live.eval("1 + 2"), "value 3");

@@ -211,6 +211,14 @@ TEST(WebEditorGate, LogFormsOfScripts) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_TRUE(line.ends_with("…"));
   EXPECT_EQ(vxmWebOneLine("short\nline"), "short line");
+  // A long script's line is its first 200 characters, however many bytes each takes.
+  for (const std::string ch : {"\u00e9", "\U0001F600", "a"}) {
+    std::string longer, first;
+    for (int i = 0; i < 3000; ++i) longer += ch;
+    for (int i = 0; i < 200; ++i) first += ch;
+    EXPECT_EQ(vxmWebOneLine(longer), first + "…") << ch;
+    EXPECT_EQ(vxmWebOneLine(first), first) << ch;
+  }
   EXPECT_EQ(vxmWebScriptLabel("  main.js_get_layers()\n"), "js_get_layers");
   EXPECT_EQ(vxmWebScriptLabel("svgCanvas.mergeAllLayers();"), "svgCanvas.mergeAllLayers");
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -16,17 +17,32 @@
 #include "../pdfui_test_util.h"
 #include "app/window/base_vc.h"
 #include "pdfui/compression/export_dialog.h"
+#include "pdfui/export/print_commands.h"
 #include "platform/platform_test_util.h"
 
 namespace {
 
 using namespace pdfuitest;
 
+// The print dialog answered with printing to a PDF file, while it stands.
+struct PrintsToFile {
+  std::function<bool(QPrinter&, QWidget*)> saved = vxm::pdfui::printDialogRunner();
+  explicit PrintsToFile(const path& file) {
+    vxm::pdfui::printDialogRunner() = [file](QPrinter& p, QWidget*) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(QString::fromStdString(file.string()));
+      return true;
+    };
+  }
+  ~PrintsToFile() { vxm::pdfui::printDialogRunner() = saved; }
+};
+
 // What the window told the user: presented errors and command alerts.
 struct Told {
   std::vector<std::string> seen;
   Alerts alerts;
   std::optional<SavePanels> panels;  // answering the road's save panel while it runs
+  std::optional<PrintsToFile> prints;  // answering the road's print dialog while it runs
   std::function<void(const std::string&, QWidget*)> saved = VXMBaseVC::errorPresenter();
   Told() {
     VXMBaseVC::errorPresenter() = [this](const std::string& text, QWidget*) { seen.push_back(text); };
@@ -78,6 +94,15 @@ RoadRun menuRoad(const char* item, bool folder = false) {
   };
 }
 
+// File ▸ Print…, printed to the file.
+RoadRun printRoad() {
+  return [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
+    told.prints.emplace(f);
+    limit();
+    w.choose({"File", "Print\u2026"});
+  };
+}
+
 // The document's own save to the file as the type.
 RoadRun saveRoad(const char* type) {
   return [type](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
@@ -88,6 +113,7 @@ RoadRun saveRoad(const char* type) {
 
 const Road kRoads[] = {
     {"a drawing's Export PDF", Kind::drawing, "Art.pdf", menuRoad("Export PDF\u2026")},
+    {"a drawing printed to a PDF file", Kind::drawing, "Printed.pdf", printRoad()},
     {"a drawing's Export TIFF (layered)", Kind::drawing, "Art.tiff", menuRoad("Export TIFF\u2026")},
     {"a drawing saved as Photoshop (layered)", Kind::drawing, "Art.psd", saveRoad("com.adobe.photoshop-image")},
     {"a drawing saved as a layered TIFF", Kind::drawing, "Saved.tiff", saveRoad("public.tiff")},
@@ -100,6 +126,7 @@ const Road kRoads[] = {
     {"a PDF's pages as TIFF files", Kind::pdfPages, "out/Report-p1.tiff", menuRoad("Export TIFF\u2026", true)},
     {"a PDF's Export PDF (rebuilt)", Kind::pdf, "Copy.pdf", menuRoad("Export PDF\u2026")},
     {"a PDF's Word export", Kind::pdf, "Report.docx", menuRoad("Export Word (.docx)\u2026")},
+    {"a PDF printed to a PDF file", Kind::pdfPages, "Printed.pdf", printRoad()},
     {"a PDF's Export with Compression", Kind::photo, "Smaller.pdf",
      [](docwin::OpenWindow& w, const path& f, Told& told, const std::function<void()>& limit) {
        using vxm::pdfui::VXMPdfExportDialogController;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -228,6 +229,43 @@ TEST(PrintOptions, SummaryItemsAndPageScales) {
     EXPECT_DOUBLE_EQ(vxm::pdfui::printPageScale(s, c.pageW, 100, 500, 700, 600, 800), c.want)
         << int(c.scaling) << " " << c.pageW;
   }
+}
+
+// A PDF file the printer wrote is whole only as written: cut short
+// anywhere, or with a stretch lost or doubled before its end (as when the
+// disk refused a write), it is not.
+TEST(PrintedFile, WholeOnlyAsThePrinterWroteIt) {
+  (void)ctltest::app();
+  docwin::TempDir dir;
+  const path file = dir.path / "two.pdf";
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file.string()));
+    QPainter painter(&printer);
+    painter.fillRect(QRect(100, 100, 2000, 1000), Qt::blue);
+    painter.drawText(QPoint(300, 3000), QStringLiteral("first sheet"));
+    printer.newPage();
+    painter.drawText(QPoint(300, 3000), QStringLiteral("second sheet"));
+  }
+  const std::string pdf = docwin::slurp(file);
+  ASSERT_TRUE(vxm::pdfui::printedPdfIsWhole(pdf));
+  const size_t xref = pdf.rfind("\nxref\n") + 1, tail = pdf.rfind("startxref"), middle = pdf.size() / 2;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } torn[] = {
+      {"empty", ""},
+      {"its last byte gone", pdf.substr(0, pdf.size() - 1)},
+      {"cut before the table", pdf.substr(0, xref)},
+      {"cut in the middle", pdf.substr(0, middle)},
+      {"a stretch lost in the middle", pdf.substr(0, middle) + pdf.substr(middle + 512)},
+      {"a stretch doubled in the middle", pdf.substr(0, middle + 64) + pdf.substr(middle)},
+      {"a stretch lost in the table", pdf.substr(0, xref + 30) + pdf.substr(xref + 50)},
+      {"the trailer's end lost", pdf.substr(0, tail - 3) + pdf.substr(tail)},
+      {"the trailer lost", pdf.substr(0, xref + 30) + pdf.substr(tail)},
+  };
+  for (const auto& t : torn) EXPECT_FALSE(vxm::pdfui::printedPdfIsWhole(t.bytes)) << t.what;
 }
 
 // The pane as a user edits it: typing a bound chooses the range, typing a
