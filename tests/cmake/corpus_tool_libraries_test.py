@@ -8,7 +8,11 @@ that does read scanned pages is named as well: it opens tesseract itself on
 first use (so it must not need it either, yet hold its file name), so the
 check reads what it claims to.
 
-    corpus_tool_libraries_test.py --ocr PROGRAM TOOL..."""
+The page renderer, when built with the archives of the PDF parser, the
+crypto libraries and the codecs (tests/CMakeLists.txt), names none of them
+as shared libraries: each costs its start-up a mapping and relocations.
+
+    corpus_tool_libraries_test.py --ocr PROGRAM [--archived-renderer PROGRAM] TOOL..."""
 
 import argparse
 import subprocess
@@ -16,6 +20,10 @@ import sys
 import unittest
 
 HEAVY = ("libtesseract.so", "libpoppler.so", "libpoppler-cpp.so")
+# Linked from their archives into the page renderer.
+ARCHIVED = ("libqpdf.so", "libjpeg.so", "libopenjp2.so", "libjbig2dec.so", "libgif.so", "libwebp.so",
+            "libwebpdemux.so", "libcrypto.so", "libgnutls.so", "libidn2.so", "libtasn1.so", "libhogweed.so",
+            "libnettle.so", "libgmp.so")
 ARGS = None
 
 
@@ -48,10 +56,22 @@ class CorpusToolLibraries(unittest.TestCase):
                 self.assertTrue(any(n.startswith("libc.so") for n in names), tool)
                 self.assertEqual(heavy(names), [], tool)
 
+    def test_the_page_renderer_takes_its_parser_crypto_and_codecs_from_archives(self):
+        if not ARGS.archived_renderer:
+            self.skipTest("the renderer was linked with the shared libraries (an archive is missing)")
+        names = needed(ARGS.archived_renderer)
+        self.assertTrue(any(n.startswith("libc.so") for n in names))
+        self.assertEqual(sorted(n for n in names if n.startswith(ARCHIVED)), [])
+        # What it loads in all, the shared libraries' own included.
+        out = subprocess.run(["ldd", ARGS.archived_renderer], capture_output=True, text=True, check=True).stdout
+        loaded = [line.split()[0] for line in out.splitlines() if line.strip()]
+        self.assertEqual(sorted(n for n in loaded if n.startswith(ARCHIVED)), [])
+
 
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("--ocr", required=True)
+    ap.add_argument("--archived-renderer")
     ap.add_argument("tools", nargs="+")
     ARGS, rest = ap.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
