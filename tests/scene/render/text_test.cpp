@@ -1062,7 +1062,7 @@ INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "uns
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 142;
+  constexpr int kMinimumPasses = 212;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
