@@ -145,7 +145,15 @@ FontManager& FontManager::Default() {
   return *m;
 }
 
-FontManager::FontManager() { config_ = FcInitLoadConfigAndFonts(); }
+FontManager::FontManager() = default;
+
+void* FontManager::config() const {
+  if (!configLoaded_) {
+    config_ = FcInitLoadConfigAndFonts();
+    configLoaded_ = true;
+  }
+  return config_;
+}
 
 FontManager::~FontManager() {
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
@@ -162,7 +170,7 @@ TypefaceRef FontManager::typefaceFor(const std::string& path, int index) const {
 
 void FontManager::withConfig(const std::function<void(void* config)>& use) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  use(config_);
+  use(config());
 }
 
 TypefaceRef FontManager::makeFromFile(const std::string& path, int index) const {
@@ -176,7 +184,7 @@ std::vector<std::string> FontManager::familyNames() const {
   PatternPtr pat(FcPatternCreate());
   FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
   ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, nullptr));
-  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config_), pat.get(), os.get()));
+  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config()), pat.get(), os.get()));
   if (set)
     for (int i = 0; i < set->nfont; ++i) {
       std::string f = getString(set->fonts[i], FC_FAMILY);
@@ -194,7 +202,7 @@ std::vector<FontFaceInfo> FontManager::familyMembers(const std::string& family) 
   FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
   ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FILE, FC_INDEX,
                                    FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FONTFORMAT, FC_VARIABLE, FC_COLOR, nullptr));
-  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config_), pat.get(), os.get()));
+  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config()), pat.get(), os.get()));
   if (!set) return out;
   std::vector<FcPattern*> fonts(set->fonts, set->fonts + set->nfont);
   std::stable_sort(fonts.begin(), fonts.end(), [](FcPattern* a, FcPattern* b) { return formatRank(a) < formatRank(b); });
@@ -255,7 +263,7 @@ TypefaceRef FontManager::matchFamilyStyle(const std::string& family, const FontS
 }
 
 TypefaceRef FontManager::matchFamilyStyleLocked(const std::string& family, const FontStyle& style) const {
-  FcConfig* cfg = static_cast<FcConfig*>(config_);
+  FcConfig* cfg = static_cast<FcConfig*>(config());
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   addStyle(pat.get(), style);
@@ -282,7 +290,7 @@ TypefaceRef FontManager::matchPostScriptName(const std::string& name) const {
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
   ObjectSetPtr os(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_POSTSCRIPT_NAME, nullptr));
-  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config_), pat.get(), os.get()));
+  FontSetPtr set(FcFontList(static_cast<FcConfig*>(config()), pat.get(), os.get()));
   if (!set) return nullptr;
   std::vector<FcPattern*> fonts(set->fonts, set->fonts + set->nfont);
   std::stable_sort(fonts.begin(), fonts.end(), [](FcPattern* a, FcPattern* b) { return formatRank(a) < formatRank(b); });
@@ -301,7 +309,7 @@ TypefaceRef FontManager::matchName(const std::string& name) const {
     PatternPtr pat(FcPatternCreate());
     FcPatternAddString(pat.get(), FC_FULLNAME, reinterpret_cast<const FcChar8*>(name.c_str()));
     ObjectSetPtr os(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
-    FontSetPtr set(FcFontList(static_cast<FcConfig*>(config_), pat.get(), os.get()));
+    FontSetPtr set(FcFontList(static_cast<FcConfig*>(config()), pat.get(), os.get()));
     if (set) {
       std::vector<FcPattern*> fonts(set->fonts, set->fonts + set->nfont);
       std::stable_sort(fonts.begin(), fonts.end(),
@@ -329,7 +337,7 @@ TypefaceRef FontManager::matchFamilyStyleCharacter(const std::string& family, co
 
 TypefaceRef FontManager::matchCharacterLocked(const std::string& family, const FontStyle& style,
                                               uint32_t codePoint) const {
-  FcConfig* cfg = static_cast<FcConfig*>(config_);
+  FcConfig* cfg = static_cast<FcConfig*>(config());
   PatternPtr pat(FcPatternCreate());
   if (!family.empty()) FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   addStyle(pat.get(), style);
@@ -358,7 +366,7 @@ TypefaceRef FontManager::legacyMakeTypeface(const std::string& family, const Fon
   if (TypefaceRef tf = matchFamilyStyle(family, style)) return tf;
   if (TypefaceRef tf = matchFamilyStyle("sans-serif", style)) return tf;
   std::lock_guard<std::mutex> lock(mutex_);
-  FcConfig* cfg = static_cast<FcConfig*>(config_);
+  FcConfig* cfg = static_cast<FcConfig*>(config());
   PatternPtr pat(FcPatternCreate());
   addStyle(pat.get(), style);
   FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);

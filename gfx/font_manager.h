@@ -87,7 +87,13 @@ class FontManager {
   TypefaceRef matchCharacterLocked(const std::string& family, const FontStyle& style, uint32_t codePoint) const;
   void remember(const std::string& key, const TypefaceRef& tf) const;  // lock held
 
-  void* config_ = nullptr;  // FcConfig*
+  // The fontconfig configuration, loaded by the first lookup that reads the
+  // installed fonts (lock held): a face made from data needs none, and the
+  // load costs a program that only draws embedded fonts milliseconds at each
+  // start.
+  void* config() const;
+  mutable void* config_ = nullptr;  // FcConfig*
+  mutable bool configLoaded_ = false;
   mutable std::mutex mutex_;
   mutable std::map<std::pair<std::string, int>, TypefaceRef> cache_;
   // Answers of matchFamilyStyle and matchFamilyStyleCharacter (null included):

@@ -342,6 +342,16 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
     const bool up = stands_upright(S, t, b);
     if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation ||
         chunk->runs.back().upright != up) {
+      if (hasY && !hasX && !chunk->runs.empty()) {
+        // A position across the line alone opens a chunk of its own,
+        // anchored where the text before it ends.
+        (vertical ? x : y) = ay;
+        tp.yOffset = 0;
+        open_chunk(chunks, index, x, y, S);
+        chunk = &chunks[static_cast<size_t>(index)];
+        chunk->afterSpace = false;
+        chunk->continues = true;
+      }
       if (hasX) {
         const double at = across(*chunk) + sign * tp.yOffset;
         x = vertical ? at : ax;
@@ -376,6 +386,23 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
   }
 }
 
+
+// Sets the start of every chunk from first on that goes on from the one
+// before it: where that one ends once laid out (its anchor and any
+// stretch applied), along the line.
+void place_continuing_chunks(std::vector<TextChunk>& chunks, size_t first) {
+  TextEngine* engine = nullptr;
+  for (size_t i = first + 1; i < chunks.size(); ++i) {
+    TextChunk& c = chunks[i];
+    const TextChunk& p = chunks[i - 1];
+    if (!c.continues || p.vertical != c.vertical) continue;
+    if (!engine && !(engine = shared_usable_text_engine())) return;
+    const TextLine l = text_lines(*engine, {p}).front();
+    const double along = (l.left + l.width - p.x) * l.hScale;  // from the anchor point
+    if (c.vertical) c.y = p.y + along;
+    else c.x = p.x + along;
+  }
+}
 
 // Keeps white-space handling's state in step with text collected outside
 // position lists, for lists that a later span starts.
@@ -476,19 +503,23 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const bool outermost = !ctx.textPositions;
   if (outermost) ctx.textPositions = &own;
   TextPositions& tp = *ctx.textPositions;
-  bool due = index < 0;
+  const bool first = index < 0;
+  bool due = first, hasX = false, hasY = false;
   const LengthBasis basis = length_basis(ctx, S.fontSize);
   if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
     x = text_position(el, "x", LengthAxis::X, basis, x);
-    due = true;
+    due = hasX = true;
   }
   if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
     y = text_position(el, "y", LengthAxis::Y, basis, y);
-    due = true;
+    due = hasY = true;
   }
   if (due) {
     open_chunk(chunks, index, x, y, S);
     tp.yOffset = 0;
+    // Without a position along the line the text goes on from where the
+    // text before it ends.
+    chunks.back().continues = !first && !(S.verticalText ? hasY : hasX);
   }
   const bool pushed = push_position_lists(tp, el, basis);
   const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
@@ -510,7 +541,10 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
         run.lengthGlyphs = glyphs;
       }
   }
-  if (outermost) ctx.textPositions = nullptr;
+  if (outermost) {
+    ctx.textPositions = nullptr;
+    place_continuing_chunks(chunks, firstChunk);
+  }
 }
 
 void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,

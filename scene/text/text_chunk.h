@@ -104,6 +104,11 @@ struct TextChunk {
   // The text before the chunk ended in white space (or there is none): white
   // space at the chunk's start collapses into it.
   bool afterSpace = true;
+  // The chunk goes on from the one before it: it was opened by a position
+  // across the line alone (a "y" without an "x" in a horizontal line), so it
+  // starts where that one ends once laid out, its own x (along the line) a
+  // placeholder until then.
+  bool continues = false;
 };
 
 }  // namespace svgscene

@@ -24,7 +24,7 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 946},
+    {"", 949},
     {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},

@@ -169,8 +169,9 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"list longer than the text", R"(<text id="t" x="10 20 30 40" y="5">AB</text>)", "10:A@0,0,0|20:B@0,0,0|"},
       {"white space collapses before counting", R"(<text id="t" x="0 10 20">A   B</text>)",
        "0:A@0,0,0|10: @0,0,0|20:B@0,0,0|"},
+      // A y alone opens a chunk that goes on from the text before it ("+").
       {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
-       "1:A@0,0,0|B@0,4,0|C@0,7,0|D@0,7,0|"},
+       "1:A@0,0,0|+:B@0,2,0|C@0,5,0|D@0,5,0|"},
       {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
       {"a nested list hides the outer one", R"(<text id="t" x="0 10 20 30"><tspan x="100">AB</tspan>CD</text>)",
        "0:100:A@0,0,0|10:B@0,0,0|20:C@0,0,0|30:D@0,0,0|"},
@@ -188,7 +189,7 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
     for (const TextChunk& ch : got.chunks) {
       char head[32];
       std::snprintf(head, sizeof head, "%g:", ch.x);
-      seen += head;
+      seen += ch.continues ? "+:" : head;
       for (const TextRun& r : ch.runs) {
         if (r.text.empty()) continue;
         char tail[64];
@@ -272,6 +273,57 @@ TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
 // central halves the band, the others lie in order between them; an
 // alignment-baseline on a span stands for the dominant one, and "no-change"
 // keeps the parent's.
+// An element or a list item that sets y but not x starts a chunk of its
+// own (anchored by itself) where the text before it ends, not back at the
+// text's x; in a vertical line the same holds for an x without a y.
+TEST(TextCollection, APositionAcrossTheLineAloneGoesOnFromTheTextBefore) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  TextEngine& engine = shared_text_engine();
+  struct Case {
+    const char* name;
+    const char* svg;
+    size_t chunks;
+    bool continues;  // the last chunk goes on from the one before
+    double across;   // the last chunk's y (x in a vertical line)
+  } cases[] = {
+      {"a tspan with y", R"(<text id="t" x="10" y="40">AB<tspan y="80">CD</tspan>EF</text>)", 2, true, 80},
+      {"a y list", R"(<text id="t" x="10" y="40 80">AB</text>)", 2, true, 80},
+      {"anchored in the middle", R"(<text id="t" x="100" y="40 80" text-anchor="middle">AB</text>)", 2, true, 80},
+      {"after a tspan that set x", R"(<text id="t" x="10" y="40"><tspan x="60">AB</tspan><tspan y="80">C</tspan></text>)",
+       3, true, 80},
+      {"a vertical line", R"(<text id="t" x="50" y="10" writing-mode="tb">AB<tspan x="90">C</tspan></text>)", 2, true,
+       90},
+      {"x and y: placed where they say", R"(<text id="t" x="10" y="40">AB<tspan x="10" y="80">C</tspan></text>)", 2,
+       false, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collected got = collect(std::string("<svg font-family='Noto Sans' font-size='20'>") + c.svg + "</svg>");
+    ASSERT_EQ(got.chunks.size(), c.chunks);
+    const TextChunk& before = got.chunks[c.chunks - 2];
+    const TextChunk& last = got.chunks.back();
+    EXPECT_EQ(last.continues, c.continues);
+    EXPECT_EQ(last.vertical ? last.x : last.y, c.across);
+    if (!c.continues) {
+      EXPECT_EQ(last.x, 10);
+      continue;
+    }
+    const TextLine line = text_lines(engine, {before}).front();
+    ASSERT_GT(line.width, 5);
+    // Along the line: from the end of the text before, whatever its anchor.
+    const double along = line.left + line.width - before.x;
+    if (last.vertical) EXPECT_NEAR(last.y, before.y + along, 1e-9);
+    else EXPECT_NEAR(last.x, before.x + along, 1e-9);
+  }
+  // Anchored in the middle, the second chunk centres on where the first ends.
+  Collected mid = collect(R"(<svg font-family='Noto Sans' font-size='20'>)"
+                          R"(<text id="t" x="100" y="40 80" text-anchor="middle">AB</text></svg>)");
+  ASSERT_EQ(mid.chunks.size(), 2u);
+  const std::vector<TextLine> lines = text_lines(engine, mid.chunks);
+  EXPECT_NEAR(lines[0].left + lines[0].width / 2, 100, 1e-9);
+  EXPECT_NEAR(lines[1].left + lines[1].width / 2, lines[0].left + lines[0].width, 1e-9);
+}
+
 TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
   if (!have_fonts()) GTEST_SKIP() << "no fonts";
   TextEngine& engine = shared_text_engine();
@@ -1010,7 +1062,7 @@ INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "uns
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 142;
+  constexpr int kMinimumPasses = 212;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
