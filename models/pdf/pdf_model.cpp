@@ -161,6 +161,8 @@ bool VXMPdfModel::open(std::string data, const std::string& password, VXMPdfPrep
     _thumbHoldingDocLock = false;
     _cache = std::make_shared<VXMPdfRasterCache>();
     _objCache = std::make_shared<VXMPdfObjCache>();
+    _cache->attach(_doc->memory_budget);
+    _objCache->attach(_doc->memory_budget);
     _token = pdfp::register_page_source(vxmPdfPageRasterProvider(_hold, _cache));
     auto tokenBox = std::make_shared<std::atomic<int>>(0);
     _objToken = pdfp::register_object_source(vxmPdfObjectRasterProvider(_hold, _objCache, tokenBox));
@@ -218,6 +220,8 @@ VXMPdfModel::~VXMPdfModel() {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     _hold->released = true;
     _hold->doc = nullptr;
+    if (_cache) _cache->detach();
+    if (_objCache) _objCache->detach();
     _lazy.reset();
     _doc.reset();
   }

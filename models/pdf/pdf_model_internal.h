@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gfx/image.h"
+#include "pdf/core/memory_budget.h"
 #include "pdf/project/links.h"
 
 namespace pdfm {
@@ -35,31 +36,40 @@ struct VXMPdfDocHold {
   bool released = false;
 };
 
-// A least-recently-used cache of rasters under (key, scale step); the caller
-// holds the document lock.
+// A least-recently-used cache of rasters under (key, scale step), drawing
+// from the document's memory budget once attached to it (the model attaches
+// its caches at open and detaches them, under the lock, before the document
+// goes); the caller holds the document lock.
 template <class Key>
-struct VXMPdfRasterLRU {
+struct VXMPdfRasterLRU : pdfm::BudgetedCache {
   struct Entry {
     gfx::ImageRef image;
     typename std::list<std::pair<Key, int32_t>>::iterator use;
     uint64_t bytes = 0;
+    uint64_t last_used = 0;
   };
   std::map<std::pair<Key, int32_t>, Entry> entries;
   std::list<std::pair<Key, int32_t>> lru;  // least recent first
   uint64_t count = 0;
   uint64_t bytes = 0;
 
+  ~VXMPdfRasterLRU() override { detach(); }
+
   gfx::ImageRef find(const Key& key, int32_t step) {
     auto it = entries.find({key, step});
     if (it == entries.end()) return nullptr;
     lru.splice(lru.end(), lru, it->second.use);
+    it->second.last_used = next_use();
     return it->second.image;
   }
+  // Stores the raster (replacing one under the same key) as the most
+  // recently used; the caller then keeps the cache within its own limits
+  // and settles the budget (settle).
   void insert(const Key& key, int32_t step, gfx::ImageRef image) {
     erase(key, step);
     const uint64_t size = image ? uint64_t(image->width()) * uint64_t(image->height()) * 4 : 0;
     lru.emplace_back(key, step);
-    entries[{key, step}] = Entry{std::move(image), std::prev(lru.end()), size};
+    entries[{key, step}] = Entry{std::move(image), std::prev(lru.end()), size, next_use()};
     ++count;
     bytes += size;
   }
@@ -81,6 +91,21 @@ struct VXMPdfRasterLRU {
     lru.clear();
     count = 0;
     bytes = 0;
+  }
+  // Has the document's budget give up what its caches hold beyond it.
+  void settle() { settle_budget(); }
+
+  uint64_t held_bytes() const override { return bytes; }
+  bool oldest_use(uint64_t* stamp) const override {
+    if (lru.empty()) return false;
+    *stamp = entries.at(lru.front()).last_used;
+    return true;
+  }
+  uint64_t drop_oldest() override {
+    if (lru.empty()) return 0;
+    const uint64_t before = bytes;
+    evict_oldest();
+    return before - bytes;
   }
 };
 

@@ -62,6 +62,27 @@ uint64_t drop_unprojected_parsed_pages(pdfm::Doc& doc, const std::vector<int32_t
   return freed;
 }
 
+// Drops the object rasters of pages that neither the lazy projection holds
+// nor the installed scene shows (`kept`, ascending): only a projected page
+// has baked objects, so nothing asks for them until the page is projected
+// again, and paging through a long document keeps no rasters of the pages
+// it left behind. Answers the bytes dropped.
+uint64_t drop_unprojected_object_rasters(VXMPdfObjCache& cache, const std::vector<int32_t>& kept) {
+  const uint64_t before = cache.bytes;
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    const std::string& key = it->first.first;
+    int64_t page = 0;
+    size_t i = 1;
+    for (; i < key.size() && key[i] >= '0' && key[i] <= '9' && page <= INT32_MAX; ++i) page = page * 10 + (key[i] - '0');
+    auto next = std::next(it);
+    const bool paged = key.size() > 1 && key[0] == 'p' && i > 1 && i < key.size() && key[i] == '/';
+    if (paged && !std::binary_search(kept.begin(), kept.end(), int32_t(page)))
+      cache.erase(it->first.first, it->first.second);
+    it = next;
+  }
+  return before - cache.bytes;
+}
+
 }  // namespace
 
 namespace vxm_pdf_model_detail {
@@ -321,6 +342,21 @@ void VXMPdfModel::vxm_installProjectedScene(std::shared_ptr<svgscene::Scene> sce
   _scene = std::move(scene);
   _publishedPages = std::set<int32_t>(pages.begin(), pages.end());
   _projectionLazyAhead = false;
+  // Rasters of the pages the scene no longer shows go, unless a thread
+  // holds the document (the frame does not wait: the next install drops
+  // them).
+  if (_hold && _objCache) {
+    std::unique_lock<std::mutex> lock(_hold->mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+      std::vector<int32_t> kept(pages.begin(), pages.end());
+      if (_lazy) {
+        const std::vector<int32_t> resident = _lazy->resident_pages();
+        kept.insert(kept.end(), resident.begin(), resident.end());
+      }
+      std::sort(kept.begin(), kept.end());
+      drop_unprojected_object_rasters(*_objCache, kept);
+    }
+  }
   {
     VXMPerfScope attach("attach write-back");
     vxm_attachWriteBack();

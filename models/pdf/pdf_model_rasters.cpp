@@ -59,6 +59,7 @@ pdfp::PageSource vxmPdfPageRasterProvider(std::shared_ptr<VXMPdfDocHold> hold,
     cache->insert(page, step, image);
     while (cache->count > VXMPdfRasterCache::kMaxEntries || cache->bytes > VXMPdfRasterCache::kMaxBytes)
       cache->evict_oldest();
+    cache->settle();
     return image;
   };
 }
@@ -89,6 +90,7 @@ pdfp::ObjectSource vxmPdfObjectRasterProvider(std::shared_ptr<VXMPdfDocHold> hol
     if (!image) return nullptr;
     cache->insert(key, step, image);
     while (cache->bytes > VXMPdfObjCache::kMaxBytes && cache->count > 1) cache->evict_oldest();
+    cache->settle();
     return image;
   };
 }

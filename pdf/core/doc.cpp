@@ -3,6 +3,7 @@
 #include "pdf/core/pdf_chars.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -357,8 +358,121 @@ bool mentions_encryption(const std::string& s)
 
 } // namespace
 
-Doc::Doc() = default;
+namespace {
+
+// The estimated bytes of a row's parsed content, measured once per content.
+uint64_t row_content_bytes(const PageRow& row)
+{
+    if (!row.content)
+        return 0;
+    if (row.content_measured != row.content.get()) {
+        row.content_bytes = pdfc::estimate_size(*row.content);
+        row.content_measured = row.content.get();
+    }
+    return row.content_bytes;
+}
+
+// A row whose parsed content may be dropped (read again from the file when
+// next needed): not pinned, not edited, not added this session.
+bool row_droppable(const PageRow& row)
+{
+    return row.content && !row.pinned && !row.content_edited && !row.added_in_session;
+}
+
+} // namespace
+
+class Doc::ParsedPagesAccount final : public BudgetedCache {
+public:
+    explicit ParsedPagesAccount(Doc& doc) : doc_(doc) {}
+    ~ParsedPagesAccount() override { detach(); }
+    uint64_t held_bytes() const override { return doc_.parsed_page_bytes(); }
+    bool oldest_use(uint64_t* stamp) const override
+    {
+        const PageRow* row = oldest();
+        if (row)
+            *stamp = row->last_used;
+        return row != nullptr;
+    }
+    uint64_t drop_oldest() override
+    {
+        const PageRow* row = oldest();
+        if (!row)
+            return 0;
+        PageRow& r = doc_.rows[static_cast<size_t>(row - doc_.rows.data())];
+        const uint64_t bytes = row_content_bytes(r);
+        r.content.reset();
+        return bytes;
+    }
+
+private:
+    // The least recently used droppable row older than the kBudgetPagesKept
+    // most recently used parsed rows.
+    const PageRow* oldest() const
+    {
+        std::vector<uint64_t> stamps;
+        for (const PageRow& r : doc_.rows)
+            if (r.content)
+                stamps.push_back(r.last_used);
+        const size_t kept = static_cast<size_t>(kBudgetPagesKept);
+        if (stamps.size() <= kept)
+            return nullptr;
+        // Rows used before the kept ones: stamps below the kept-th newest.
+        std::nth_element(stamps.begin(), stamps.begin() + (kept - 1), stamps.end(), std::greater<uint64_t>());
+        const uint64_t newest_kept = stamps[kept - 1];
+        const PageRow* best = nullptr;
+        for (const PageRow& r : doc_.rows)
+            if (row_droppable(r) && r.last_used < newest_kept && (!best || r.last_used < best->last_used))
+                best = &r;
+        return best;
+    }
+    Doc& doc_;
+};
+
+class Doc::ResourceAccount final : public BudgetedCache {
+public:
+    explicit ResourceAccount(Doc& doc) : doc_(doc) {}
+    ~ResourceAccount() override { detach(); }
+    uint64_t held_bytes() const override { return doc_.resource_cache_bytes_; }
+    bool oldest_use(uint64_t* stamp) const override
+    {
+        if (doc_.resource_lru_.empty())
+            return false;
+        *stamp = doc_.resource_lru_.back().last_used;
+        return true;
+    }
+    uint64_t drop_oldest() override
+    {
+        if (doc_.resource_lru_.empty())
+            return 0;
+        ResourceEntry& last = doc_.resource_lru_.back();
+        const uint64_t bytes = last.data->getSize();
+        doc_.resource_cache_bytes_ -= bytes;
+        doc_.resource_index_.erase(last.key);
+        doc_.resource_lru_.pop_back();
+        return bytes;
+    }
+
+private:
+    Doc& doc_;
+};
+
+Doc::Doc()
+    : parsed_account_(std::make_unique<ParsedPagesAccount>(*this)),
+      resource_account_(std::make_unique<ResourceAccount>(*this))
+{
+    parsed_account_->attach(memory_budget);
+    resource_account_->attach(memory_budget);
+}
+
 Doc::~Doc() = default;
+
+uint64_t Doc::parsed_page_bytes() const
+{
+    uint64_t total = 0;
+    for (const PageRow& r : rows)
+        total += row_content_bytes(r);
+    return total;
+}
 
 void read_objects_in_table_order(QPDF& q)
 {
@@ -397,7 +511,6 @@ void Doc::close()
     pages_written_flat_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
-    use_clock_ = 0;
     qpdf.reset();
     source_ = std::make_shared<const std::string>();
 }
@@ -815,6 +928,7 @@ std::shared_ptr<Buffer> Doc::cached_resource(Doc& doc, QPDFObjectHandle stream,
         auto it = doc.resource_index_.find(key);
         if (it != doc.resource_index_.end()) {
             doc.resource_lru_.splice(doc.resource_lru_.begin(), doc.resource_lru_, it->second);
+            it->second->last_used = doc.next_use_stamp();
             if (hit)
                 *hit = true;
             return it->second->data;
@@ -834,7 +948,7 @@ std::shared_ptr<Buffer> Doc::cached_resource(Doc& doc, QPDFObjectHandle stream,
         std::copy(data.begin(), data.end(), buf->getBuffer());
     if (cacheable) {
         uint64_t size = buf->getSize();
-        doc.resource_lru_.push_front({key, buf});
+        doc.resource_lru_.push_front({key, buf, doc.next_use_stamp()});
         doc.resource_index_[key] = doc.resource_lru_.begin();
         doc.resource_cache_bytes_ += size;
         // Evict from the back, but never the entry just added.
@@ -845,6 +959,7 @@ std::shared_ptr<Buffer> Doc::cached_resource(Doc& doc, QPDFObjectHandle stream,
             doc.resource_index_.erase(last.key);
             doc.resource_lru_.pop_back();
         }
+        doc.memory_budget->settle();
     }
     return buf;
 }
@@ -1014,6 +1129,9 @@ bool parse_page(Doc& doc, int32_t row_index, std::string* error)
         list.damaged = std::move(damaged);
         row.content = std::make_shared<pdfc::ContentList>(std::move(list));
         row.last_used = doc.next_use_stamp();
+        // A page read while paging gives way to nothing newer: what the
+        // document's caches used longest ago goes first.
+        doc.memory_budget->settle();
         return true;
     } catch (const std::exception& e) {
         return fail(std::string("parse_page: ") + e.what());

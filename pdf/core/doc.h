@@ -16,6 +16,7 @@
 #include "pdf/core/qpdf.h"
 
 #include "pdf/core/history.h"
+#include "pdf/core/memory_budget.h"
 #include "pdf/core/page_row.h"
 #include "pdf/outline/outline.h"
 
@@ -198,6 +199,17 @@ public:
     // Decoded-resource cache (see cached_resource): on/off and byte budget.
     bool resource_cache_enabled = true;
     uint64_t resource_cache_budget = 64ull << 20;
+    // What the document's caches hold together: its parsed pages (beyond
+    // the kBudgetPagesKept most recently used, and rows trim_parsed_pages
+    // never drops), its decoded resources, the render cache and any cache
+    // of a higher layer attached to it (the model's rasters). Each keeps its
+    // own limit above as its maximum. Never null.
+    std::shared_ptr<MemoryBudget> memory_budget = std::make_shared<MemoryBudget>(kDocumentMemoryBudget);
+    // Parsed pages the budget never takes: the page being drawn or read and
+    // the few read just before it.
+    static constexpr int32_t kBudgetPagesKept = 6;
+    // Estimated bytes of the parsed pages the budget counts.
+    uint64_t parsed_page_bytes() const;
     // Bounds used when opening and decoding.
     OpenLimits limits;
 
@@ -289,7 +301,9 @@ public:
     static void reset_document_cache(Doc& doc);
 
     // Next least-recently-used stamp (PageRow::last_used).
-    uint64_t next_use_stamp() { return ++use_clock_; }
+    // Stamps come from the memory budget's clock, so that parsed pages and
+    // the entries of the other caches compare by their last use.
+    uint64_t next_use_stamp() { return memory_budget->next_use(); }
     // A private empty qpdf document used to parse session texts without
     // creating objects in the file's document.
     QPDF& scratch();
@@ -334,7 +348,6 @@ private:
     bool pages_written_flat_ = false;
 
     std::unique_ptr<History> history_;
-    uint64_t use_clock_ = 0;
     std::shared_ptr<const std::string> source_ = std::make_shared<const std::string>();
 
     // Decoded-resource LRU: front is most recent.
@@ -342,11 +355,20 @@ private:
     struct ResourceEntry {
         ResourceKey key;
         std::shared_ptr<Buffer> data;
+        uint64_t last_used = 0;
     };
     std::list<ResourceEntry> resource_lru_;
     std::map<ResourceKey, std::list<ResourceEntry>::iterator> resource_index_;
     uint64_t resource_cache_bytes_ = 0;
     std::unique_ptr<QPDF> scratch_;
+    // The parsed pages and the decoded resources as the memory budget sees
+    // them (doc.cpp).
+    class ParsedPagesAccount;
+    class ResourceAccount;
+    friend class ParsedPagesAccount;
+    friend class ResourceAccount;
+    std::unique_ptr<BudgetedCache> parsed_account_;
+    std::unique_ptr<BudgetedCache> resource_account_;
 
     // ink_space_arrays cache and the object count it was built at.
     std::vector<QPDFObjectHandle> ink_arrays_;

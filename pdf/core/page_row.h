@@ -167,6 +167,10 @@ struct PageRow {
     uint64_t last_used = 0;
     // A pinned row's parsed content is never trimmed.
     bool pinned = false;
+    // The estimated size of `content` as the memory budget last measured
+    // it, and the content it measured (measured again once that changes).
+    mutable uint64_t content_bytes = 0;
+    mutable const void* content_measured = nullptr;
 
     // --- resources ---
     PageNameTables names;

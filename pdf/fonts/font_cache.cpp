@@ -65,6 +65,31 @@ Type1Cache& type1_cache()
 
 }  // namespace
 
+uint64_t FontCache::held_bytes() const
+{
+    uint64_t n = 0;
+    for (const auto& [key, record] : data)
+        if (record)
+            n += record->bytes.capacity();
+    for (const auto& [key, program] : programs)
+        if (program) {
+            n += program->type1_cff.capacity();
+            // A private record (not the document's shared one) counts here.
+            if (program->data && data.find(key) == data.end())
+                n += program->data->bytes.capacity();
+        }
+    return n;
+}
+
+FontCache& document_font_cache(pdfm::Doc& doc)
+{
+    if (!doc.font_cache) {
+        doc.font_cache = std::make_shared<FontCache>();
+        doc.font_cache->attach(doc.memory_budget);
+    }
+    return *doc.font_cache;
+}
+
 FontTally FontCache::tally() const
 {
     FontTally t;
@@ -144,8 +169,7 @@ std::shared_ptr<CachedFontData> cached_font_data(pdfm::Doc& doc, QPDFObjectHandl
 {
     const bool cacheable = font.isIndirect() && doc.qpdf && font.getOwningQPDF() == doc.qpdf.get();
     if (cacheable) {
-        if (!doc.font_cache)
-            doc.font_cache = std::make_shared<FontCache>();
+        document_font_cache(doc);
         auto it = doc.font_cache->data.find(font.getObjGen());
         if (it != doc.font_cache->data.end())
             return it->second;
@@ -326,8 +350,7 @@ std::shared_ptr<CachedFontProgram> font_entry_for(pdfm::Doc& doc, QPDFObjectHand
         entry->data = std::make_shared<CachedFontData>(load_font_data(font, true));
         return entry;
     }
-    if (!doc.font_cache)
-        doc.font_cache = std::make_shared<FontCache>();
+    document_font_cache(doc);
     auto it = doc.font_cache->programs.find(font.getObjGen());
     if (it != doc.font_cache->programs.end())
         return it->second;

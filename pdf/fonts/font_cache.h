@@ -2,6 +2,9 @@
 // turned into typefaces the font manager accepts: TrueType and OpenType as
 // they are, bare CFF wrapped as OpenType, Type 1 converted to CFF first.
 //
+// The cache draws from the document's memory budget: what it holds counts
+// there (its entries live as long as the document, so others give way).
+//
 // Threading: a FontCache belongs to one document and has no lock: callers
 // hold the document lock. The Type 1 conversion cache is process-wide, under
 // its own mutex.
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include <qpdf/QPDFObjGen.hh>
+
+#include "pdf/core/memory_budget.h"
 
 class QPDFObjectHandle;
 
@@ -77,8 +82,10 @@ struct FontTally {
     int missing = 0;    // no program: drawn with an installed substitute
 };
 
-class FontCache {
+class FontCache final : public pdfm::BudgetedCache {
 public:
+    ~FontCache() override { detach(); }
+
     std::map<QPDFObjGen, std::shared_ptr<CachedFontData>> data;
     std::map<QPDFObjGen, std::shared_ptr<CachedFontProgram>> programs;
     std::map<QPDFObjGen, std::shared_ptr<pdfi::detail::FontRef>> records;
@@ -97,7 +104,17 @@ public:
 
     // The built programs of the document, counted by outcome.
     FontTally tally() const;
+
+    // The document's memory budget: the program bytes still held and the
+    // CFF converted from Type 1 programs. Nothing is given up.
+    uint64_t held_bytes() const override;
+    bool oldest_use(uint64_t*) const override { return false; }
+    uint64_t drop_oldest() override { return 0; }
 };
+
+// The document's font cache, made on first use and drawing from the
+// document's memory budget.
+FontCache& document_font_cache(pdfm::Doc& doc);
 
 // The document's record for a font dictionary: shared per indirect font
 // object of the document, read afresh (and not kept) for anything else.

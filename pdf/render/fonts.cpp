@@ -896,9 +896,7 @@ FontRefPtr build_font_ref(pdfm::Doc& doc, QPDFObjectHandle font, RenderStats* st
 FontRefPtr Interp::font_for(QPDFObjectHandle font_dict)
 {
     if (font_dict.isDictionary() && font_dict.isIndirect() && font_dict.getOwningQPDF() == qpdf) {
-        if (!doc.font_cache)
-            doc.font_cache = std::make_shared<pdff::FontCache>();
-        auto& records = doc.font_cache->records;
+        auto& records = pdff::document_font_cache(doc).records;
         auto it = records.find(font_dict.getObjGen());
         if (it != records.end() && it->second)
             return it->second;

@@ -21,7 +21,28 @@ RenderCache::Entry* RenderCache::lookup(const CacheKey& key)
         return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
     it->second->page_epoch = page_epoch_;
+    it->second->last_used = next_use();
     return &*it->second;
+}
+
+bool RenderCache::oldest_use(uint64_t* stamp) const
+{
+    if (entries_.empty())
+        return false;
+    *stamp = entries_.back().last_used;
+    return true;
+}
+
+uint64_t RenderCache::drop_oldest()
+{
+    if (entries_.empty())
+        return 0;
+    Entry& last = entries_.back();
+    const uint64_t cost = last.cost;
+    used_ -= cost;
+    index_.erase(last.key);
+    entries_.pop_back();
+    return cost;
 }
 
 void RenderCache::begin_page(int32_t row)
@@ -90,7 +111,7 @@ void RenderCache::put(const CacheKey& key, Value value, uint64_t cost)
         entries_.pop_back();
     }
     try {
-        entries_.push_front(Entry{key, std::move(value), total, page_epoch_});
+        entries_.push_front(Entry{key, std::move(value), total, page_epoch_, next_use()});
         index_[key] = entries_.begin();
         used_ += total;
     } catch (...) {
@@ -99,12 +120,15 @@ void RenderCache::put(const CacheKey& key, Value value, uint64_t cost)
         used_ = 0;
         throw;
     }
+    settle_budget();
 }
 
 RenderCache& document_render_cache(pdfm::Doc& doc)
 {
-    if (!doc.render_cache)
+    if (!doc.render_cache) {
         doc.render_cache = std::make_shared<RenderCache>(doc.render_cache_budget);
+        doc.render_cache->attach(doc.memory_budget);
+    }
     return *doc.render_cache;
 }
 

@@ -1,7 +1,8 @@
 // The document's cache of what renders parse, record and decode: parsed form
 // and glyph-procedure content, soft-mask recordings, decoded images and the
 // coverage of image masks, kept least recently used first out within a byte
-// budget.
+// budget of its own, drawing from the document's memory budget with the
+// document's other caches.
 //
 // Threading: none of its own. The cache hangs off the document; callers hold
 // the document model's lock (as for the font cache).
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "pdf/core/memory_budget.h"
 #include "pdf/render/render.h"
 
 namespace pdfc {
@@ -86,13 +88,14 @@ struct CacheKey {
     bool operator==(const CacheKey& o) const = default;
 };
 
-class RenderCache {
+class RenderCache final : public pdfm::BudgetedCache {
 public:
     // A null content list is a stored failure (a stream that did not parse).
     using Value = std::variant<std::shared_ptr<const pdfc::ContentList>, std::shared_ptr<const CachedSoftMask>,
                                std::shared_ptr<const CachedImage>, std::shared_ptr<const CachedMaskCoverage>>;
 
     explicit RenderCache(uint64_t budget) : budget_(budget) {}
+    ~RenderCache() override { detach(); }
 
     uint64_t budget() const { return budget_; }
     uint64_t bytes_in_use() const { return used_; }
@@ -125,12 +128,19 @@ public:
     // pages by the whole budget. Answers the bytes dropped.
     uint64_t end_page(uint64_t carry_over);
 
+    // The document's memory budget: the bytes in use, the least recently
+    // used entry and giving it up.
+    uint64_t held_bytes() const override { return used_; }
+    bool oldest_use(uint64_t* stamp) const override;
+    uint64_t drop_oldest() override;
+
 private:
     struct Entry {
         CacheKey key;
         Value value;
         uint64_t cost = 0;
         uint64_t page_epoch = 0;
+        uint64_t last_used = 0;
     };
     Entry* lookup(const CacheKey& key);
     uint64_t budget_;
@@ -154,7 +164,8 @@ bool RenderCache::find(const CacheKey& key, std::shared_ptr<const T>& out)
     return true;
 }
 
-// The document's cache, made on first use with the document's budget.
+// The document's cache, made on first use with the document's budget and
+// drawing from its memory budget.
 RenderCache& document_render_cache(pdfm::Doc& doc);
 
 // What a drawn page leaves in the document's cache for the pages after it

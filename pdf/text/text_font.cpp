@@ -567,9 +567,7 @@ TextFontRef page_text_font(pdfm::Doc& doc, QPDFObjectHandle font, bool* hit)
             *hit = false;
         return build_text_font(font, nullptr, &doc);
     }
-    if (!doc.font_cache)
-        doc.font_cache = std::make_shared<pdff::FontCache>();
-    auto& map = doc.font_cache->text_fonts;
+    auto& map = pdff::document_font_cache(doc).text_fonts;
     const QPDFObjGen og = font.getObjGen();
     if (auto it = map.find(og); it != map.end()) {
         if (hit)

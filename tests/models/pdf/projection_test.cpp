@@ -323,3 +323,37 @@ TEST(PdfModelProjection, PagingThroughKeepsParsedOnlyWhatTheProjectionHolds)
         EXPECT_TRUE(doc.rows[doc.row_at(59)].content != nullptr);
     });
 }
+
+TEST(PdfModelProjection, PagingThroughKeepsObjectRastersOnlyOfPagesTheSceneHolds)
+{
+    // Each page's object is drawn as the canvas draws a baked node; once the
+    // projection moved on, the rasters of the pages it left go, and a page
+    // projected again draws its object afresh.
+    auto model = modeltest::open(modeltest::pages_pdf(60));
+    auto object = [&](int32_t page) {
+        return pdfp::resolve_object_url(pdfp::object_url(model->objectToken(), "p" + std::to_string(page) + "/0"), 1);
+    };
+    gfx::ImageRef first;
+    for (int i = 0; i < 60; ++i) {
+        const Rect r = page_rect(i);
+        model->ensurePagesProjectedInWorldX(r.x, r.y, r.w, r.h);
+        gfx::ImageRef raster = object(i);
+        ASSERT_TRUE(raster) << i;
+        if (i == 0)
+            first = raster;
+    }
+    const std::vector<int32_t> resident = model->residentPages();
+    ASSERT_FALSE(resident.empty());
+    EXPECT_FALSE(std::binary_search(resident.begin(), resident.end(), 0));
+    // At most the resident pages' rasters and the last page's (asked after
+    // the last install).
+    EXPECT_LE(model->objectRasterCount(), resident.size() + 1);
+    EXPECT_GT(model->objectRasterCount(), 0u);
+    const Rect r = page_rect(0);
+    model->ensurePagesProjectedInWorldX(r.x, r.y, r.w, r.h);
+    gfx::ImageRef again = object(0);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->width(), first->width());
+    EXPECT_EQ(again->height(), first->height());
+}

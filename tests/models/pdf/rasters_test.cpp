@@ -369,3 +369,113 @@ TEST(PdfModelSeparations, PreviewSettingsCacheAndSizeLimits)
     EXPECT_FALSE(model->separationPreviewImageForPageIndex(0, 1));
     EXPECT_FALSE(model->separationPreviewRGBAForPageIndex(0, 1, nullptr, nullptr));
 }
+
+namespace {
+
+// `n` pages of 200 x 200 points, each filled by an image of its own (160 x
+// 160 RGB, stored raw, its pattern set by the page's number).
+std::string image_pages_pdf(int n)
+{
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < n; ++i) {
+        const int page = static_cast<int>(objs.size()) + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(page + 1) +
+                       " 0 R /Resources << /XObject << /Im0 " + std::to_string(page + 2) + " 0 R >> >> >>");
+        objs.push_back(pdftest::stream_obj("", "q 200 0 0 200 0 0 cm /Im0 Do Q"));
+        std::string pixels;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x) {
+                pixels += char((x * 7 + i * 31) & 255);
+                pixels += char((y * 5 + i * 17) & 255);
+                pixels += char(((x ^ y) + i * 53) & 255);
+            }
+        objs.push_back(pdftest::stream_obj(
+            "/Type /XObject /Subtype /Image /Width 160 /Height 160 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+            pixels));
+    }
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+    return pdftest::raw_pdf(objs);
+}
+
+bool same_pixels(const gfx::Image& a, const gfx::Image& b)
+{
+    gfx::PixmapView pa, pb;
+    if (!a.peekPixels(&pa) || !b.peekPixels(&pb) || pa.width != pb.width || pa.height != pb.height)
+        return false;
+    for (int y = 0; y < pa.height; ++y)
+        if (!std::equal(pa.row(y), pa.row(y) + pa.width, pb.row(y)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// Paging draws each page's raster and object rasters, decoding its image:
+// the document's caches (parsed pages, decoded resources, the renderer's
+// images, the model's rasters) hold no more than the document's budget
+// together after any step, though each would hold all twelve pages alone,
+// and what went is drawn again as a fresh document draws it.
+TEST(PdfModelRasters, PagingStaysWithinTheDocumentMemoryBudget)
+{
+    constexpr int kPages = 12;
+    constexpr uint64_t kBudget = 1u << 20;
+    const std::string pdf = image_pages_pdf(kPages);
+    auto model = modeltest::open(pdf);
+    auto fresh = modeltest::open(pdf);
+    auto page = [](VXMPdfModel& m, int32_t id) {
+        return pdfp::resolve_page_url(pdfp::page_url(m.pageToken(), id), 1);
+    };
+    auto object = [](VXMPdfModel& m, int32_t id) {
+        return pdfp::resolve_object_url(pdfp::object_url(m.objectToken(), "p" + std::to_string(id) + "/0"), 1);
+    };
+    auto held = [&] {
+        uint64_t bytes = 0;
+        model->vxm_withDoc([&](pdfm::Doc& doc) { bytes = doc.memory_budget->bytes_in_use(); });
+        return bytes;
+    };
+    model->vxm_withDoc([&](pdfm::Doc& doc) {
+        doc.memory_budget->set_limit(kBudget);
+        doc.memory_budget->settle();
+    });
+    ASSERT_LE(held(), kBudget);
+
+    std::vector<gfx::ImageRef> first;
+    uint64_t peak = 0;
+    for (int32_t id = 0; id < kPages; ++id) {
+        SCOPED_TRACE(id);
+        gfx::ImageRef raster = page(*model, id);
+        ASSERT_TRUE(raster);
+        first.push_back(raster);
+        EXPECT_LE(held(), kBudget);
+        ASSERT_TRUE(object(*model, id));
+        EXPECT_LE(held(), kBudget);
+        peak = std::max(peak, held());
+    }
+    // The budget did the bounding: the rasters alone of twelve pages exceed it.
+    EXPECT_GT(uint64_t(kPages) * 200 * 200 * 4, kBudget);
+    EXPECT_GT(peak, kBudget / 2);
+    EXPECT_LT(model->pageRasterCount(), size_t(kPages));
+    size_t caches = 0;
+    model->vxm_withDoc([&](pdfm::Doc& doc) { caches = doc.memory_budget->cache_count(); });
+    EXPECT_EQ(caches, 5u);  // parsed pages, resources, renderer, page and object rasters
+
+    // Drawn again after their caches gave them up: the same pixels.
+    for (int32_t id : {0, 1, kPages - 1}) {
+        SCOPED_TRACE(id);
+        gfx::ImageRef again = page(*model, id);
+        ASSERT_TRUE(again);
+        if (id == 0) {
+            EXPECT_NE(again, first[0]);  // page 0 went first
+        }
+        gfx::ImageRef want = page(*fresh, id);
+        ASSERT_TRUE(want);
+        EXPECT_TRUE(same_pixels(*again, *want));
+        EXPECT_TRUE(same_pixels(*again, *first[size_t(id)]));
+        gfx::ImageRef obj = object(*model, id), obj_want = object(*fresh, id);
+        ASSERT_TRUE(obj && obj_want);
+        EXPECT_TRUE(same_pixels(*obj, *obj_want));
+        EXPECT_LE(held(), kBudget);
+    }
+}

@@ -311,3 +311,101 @@ TEST(Memory, InkSpaceArraysFollowTheObjectCount)
     Doc closed;
     EXPECT_TRUE(Doc::ink_space_arrays(closed).empty());
 }
+
+namespace {
+
+// A cache of entries of given sizes, stamped from the budget it draws from.
+struct FakeCache final : pdfm::BudgetedCache {
+    std::vector<std::pair<uint64_t, uint64_t>> entries; // (stamp, bytes), oldest first
+    uint64_t fixed = 0;                                 // bytes it never gives up
+    ~FakeCache() override { detach(); }
+    void add(uint64_t bytes) { entries.push_back({next_use(), bytes}); }
+    void store(uint64_t bytes)
+    {
+        add(bytes);
+        settle_budget();
+    }
+    uint64_t held_bytes() const override
+    {
+        uint64_t n = fixed;
+        for (const auto& e : entries)
+            n += e.second;
+        return n;
+    }
+    bool oldest_use(uint64_t* stamp) const override
+    {
+        if (entries.empty())
+            return false;
+        *stamp = entries.front().first;
+        return true;
+    }
+    uint64_t drop_oldest() override
+    {
+        const uint64_t n = entries.front().second;
+        entries.erase(entries.begin());
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(Memory, BudgetDropsLeastRecentlyUsedAcrossCaches)
+{
+    auto budget = std::make_shared<pdfm::MemoryBudget>(100);
+    FakeCache a, b;
+    a.attach(budget);
+    b.attach(budget);
+    a.add(30); // stamps 1..4 alternate between the caches
+    b.add(30);
+    a.add(30);
+    b.add(5);
+    EXPECT_EQ(budget->bytes_in_use(), 95u);
+    // 50 more: a's first entry (the oldest) goes, then b's first; a's
+    // second, older than b's last two, stays as the budget is met.
+    b.store(50);
+    EXPECT_EQ(budget->bytes_in_use(), 85u);
+    ASSERT_EQ(a.entries.size(), 1u);
+    EXPECT_EQ(a.entries[0].second, 30u);
+    ASSERT_EQ(b.entries.size(), 2u);
+    EXPECT_EQ(b.entries[0].second, 5u);
+
+    // What may not go stays, and the settle ends with nothing left to give.
+    a.fixed = 150;
+    EXPECT_EQ(budget->settle(), 85u);
+    EXPECT_TRUE(a.entries.empty());
+    EXPECT_TRUE(b.entries.empty());
+    EXPECT_EQ(budget->bytes_in_use(), 150u);
+
+    // A detached cache no longer counts.
+    b.add(10);
+    b.detach();
+    EXPECT_EQ(budget->bytes_in_use(), 150u);
+    EXPECT_EQ(budget->cache_count(), 1u);
+}
+
+TEST(Memory, ParsedPagesGiveWayToTheDocumentBudgetWhilePaging)
+{
+    Doc d;
+    open_ok(d, pdftest::make_pdf(coretest::pages(10)));
+    d.memory_budget->set_limit(0);
+    std::string err;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err));
+    d.rows[0].pinned = true;
+    for (int i = 1; i < 10; ++i) {
+        ASSERT_TRUE(pdfm::parse_page(d, i, err));
+        // Only the most recently read pages (and the pinned one) stay.
+        EXPECT_LE(Doc::parsed_page_count(d), Doc::kBudgetPagesKept + 1);
+    }
+    EXPECT_TRUE(d.rows[0].parsed());
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(d.rows[i].parsed(), i >= 10 - Doc::kBudgetPagesKept) << i;
+    EXPECT_EQ(d.parsed_page_bytes(), [&] {
+        uint64_t n = 0;
+        for (const pdfm::PageRow& r : d.rows)
+            n += r.content ? pdfc::estimate_size(*r.content) : 0;
+        return n;
+    }());
+    // A dropped page reads again on demand.
+    EXPECT_TRUE(pdfm::parse_page(d, 1, err));
+    EXPECT_TRUE(d.rows[1].parsed());
+}

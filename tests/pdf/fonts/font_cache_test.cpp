@@ -165,6 +165,29 @@ TEST_F(FontCacheTest, RecordsAreSharedPerIndirectObject)
     EXPECT_TRUE(entry->typeface);
 }
 
+TEST_F(FontCacheTest, ProgramsCountInTheDocumentBudgetAndOutlastIt)
+{
+    auto truetype = pdff::font_entry_for(doc, font(11));
+    auto type1 = pdff::font_entry_for(doc, font(5));
+    pdff::prepare_draw_typeface(*type1, font(5), fm);
+    ASSERT_TRUE(doc.font_cache);
+    EXPECT_EQ(doc.font_cache->budget(), doc.memory_budget.get());
+    const uint64_t programs = fx.truetype.size() + type1->data->bytes.size() + type1->type1_cff.size();
+    EXPECT_GE(doc.font_cache->held_bytes(), programs);
+    EXPECT_GE(doc.memory_budget->bytes_in_use(), programs);
+
+    // A spent budget takes nothing of them: the entries stay the document's.
+    doc.memory_budget->set_limit(0);
+    doc.memory_budget->settle();
+    EXPECT_EQ(pdff::font_entry_for(doc, font(11)), truetype);
+    EXPECT_EQ(truetype->data->bytes.size(), fx.truetype.size());
+
+    // Released program bytes no longer count.
+    type1->renderer_done = type1->inventory_done = true;
+    pdff::release_program_bytes(*type1);
+    EXPECT_EQ(doc.font_cache->held_bytes(), fx.truetype.size());
+}
+
 TEST(FontData, DescriptorKeysAndOddDictionaries)
 {
     std::vector<std::string> objs = {
