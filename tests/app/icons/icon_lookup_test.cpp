@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,7 +187,14 @@ TEST(IconRendering, EveryPictureMatchesRsvgConvert) {
       options.argv = {"rsvg-convert", "-w", std::to_string(c.size), "-h", std::to_string(c.size),
                       (fs::path(vxm::icons::folder()) / (c.name + ".svg")).string()};
       options.time_limit = std::chrono::minutes(5);
+      // A fork refused for a moment (EAGAIN: the machine's processes at
+      // their limit) is tried again for a minute.
       c.run = platform::run_program(options);
+      for (int again = 0; again < 60 && !c.run.started && c.run.error == std::errc::resource_unavailable_try_again;
+           ++again) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        c.run = platform::run_program(options);
+      }
     }
   };
   std::vector<std::thread> workers;
