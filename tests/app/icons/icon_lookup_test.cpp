@@ -10,9 +10,12 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,17 @@ platform::RunResult icon_lookup_run(std::vector<std::string> argv) {
   platform::RunOptions options;
   options.argv = std::move(argv);
   return platform::run_program(options);
+}
+
+// How a run ended, for a failure's message: what stopped it and what it wrote.
+std::string icon_lookup_outcome(const platform::RunResult& r) {
+  std::string how;
+  if (!r.started) how = "did not start: " + r.error.message();
+  else if (r.timed_out) how = "timed out";
+  else if (r.output_overflow) how = "wrote more than the output limit";
+  else if (r.signal != 0) how = "killed by signal " + std::to_string(r.signal);
+  else how = "exited with status " + std::to_string(r.exit_code);
+  return how + (r.err.empty() ? std::string(", nothing on its standard error") : ": " + r.err);
 }
 
 namespace fs = std::filesystem;
@@ -150,38 +164,68 @@ TEST(IconLookup, IconsGivePixmapsForTheRatioAndDimWhenDisabled) {
 
 // Every picture drawn by the scene renderer against rsvg-convert's drawing of
 // its file, at 16, 24 and 48 pixels: premultiplied channels within 48 levels
-// on all but a few edge pixels, and close on average.
+// on all but a few edge pixels, and close on average. The conversions run a
+// few at a time (each writes its picture to its standard output), each with
+// minutes to finish, as a loaded machine needs; a failed one says how it
+// ended.
 TEST(IconRendering, EveryPictureMatchesRsvgConvert) {
   ctltest::app();
   if (!icon_lookup_run({"rsvg-convert", "--version"}).ok()) GTEST_SKIP() << "rsvg-convert missing";
-  test::TempFolder dir;
-  int compared = 0;
-  for (const std::string& name : vxm::icons::names()) {
-    for (const int size : {16, 24, 48}) {
-      SCOPED_TRACE(name + " at " + std::to_string(size));
-      const fs::path png = dir.path() / (name + "-" + std::to_string(size) + ".png");
-      const fs::path svg = fs::path(vxm::icons::folder()) / (name + ".svg");
-      const platform::RunResult r = icon_lookup_run(
-          {"rsvg-convert", "-w", std::to_string(size), "-h", std::to_string(size), "-o", png.string(), svg.string()});
-      ASSERT_TRUE(r.ok()) << r.err;
-      const QImage theirs = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      const QImage ours = vxm::icons::image(name, {size, size}, 1, Qt::black, false);
-      ASSERT_EQ(theirs.size(), ours.size());
-      int off = 0;
-      double sum = 0;
-      for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-          const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
-          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-          sum += d;
-          off += d > 48;
-        }
+  struct Conversion {
+    std::string name;
+    int size;
+    platform::RunResult run;
+  };
+  std::vector<Conversion> conversions;
+  for (const std::string& name : vxm::icons::names())
+    for (const int size : {16, 24, 48}) conversions.push_back({name, size, {}});
+  std::atomic<size_t> next{0};
+  const auto convert = [&] {
+    for (size_t i = next++; i < conversions.size(); i = next++) {
+      Conversion& c = conversions[i];
+      platform::RunOptions options;
+      options.argv = {"rsvg-convert", "-w", std::to_string(c.size), "-h", std::to_string(c.size),
+                      (fs::path(vxm::icons::folder()) / (c.name + ".svg")).string()};
+      options.time_limit = std::chrono::minutes(5);
+      // A fork refused for a moment (EAGAIN: the machine's processes at
+      // their limit) is tried again for a minute.
+      c.run = platform::run_program(options);
+      for (int again = 0; again < 60 && !c.run.started && c.run.error == std::errc::resource_unavailable_try_again;
+           ++again) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        c.run = platform::run_program(options);
       }
-      EXPECT_LE(off, size * size / 50 + 1) << "pixels off by more than 48 levels";
-      EXPECT_LT(sum / (size * size), 4.0) << "mean difference";
-      ++compared;
     }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) workers.emplace_back(convert);
+  for (std::thread& w : workers) w.join();
+
+  int compared = 0;
+  for (const Conversion& c : conversions) {
+    const std::string& name = c.name;
+    const int size = c.size;
+    SCOPED_TRACE(name + " at " + std::to_string(size));
+    ASSERT_TRUE(c.run.ok()) << icon_lookup_outcome(c.run);
+    const QImage theirs =
+        QImage::fromData(reinterpret_cast<const uchar*>(c.run.out.data()), static_cast<int>(c.run.out.size()), "PNG")
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage ours = vxm::icons::image(name, {size, size}, 1, Qt::black, false);
+    ASSERT_EQ(theirs.size(), ours.size()) << c.run.out.size() << " bytes of PNG";
+    int off = 0;
+    double sum = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        sum += d;
+        off += d > 48;
+      }
+    }
+    EXPECT_LE(off, size * size / 50 + 1) << "pixels off by more than 48 levels";
+    EXPECT_LT(sum / (size * size), 4.0) << "mean difference";
+    ++compared;
   }
   EXPECT_GT(compared, 600);
 }

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,8 +68,9 @@ std::vector<McpXWord> mcpXWords(const Vxm& vxm, const QImage& picture, const fs:
 
 // The words on the screen: as it shows (buttons on their grey), then with
 // light greys (disabled and caption text) turned black.
-std::vector<McpXWord> mcpXRead(const Vxm& vxm, const fs::path& folder) {
-  QImage grab = vxm_process::grabScreen().convertToFormat(QImage::Format_Grayscale8);
+std::vector<McpXWord> mcpXRead(const Vxm& vxm, const fs::path& folder,
+                               const QImage& screen = vxm_process::grabScreen()) {
+  QImage grab = screen.convertToFormat(QImage::Format_Grayscale8);
   std::vector<McpXWord> words = mcpXWords(vxm, grab, folder / "screen.png", "a");
   for (int y = 0; y < grab.height(); ++y) {
     uchar* row = grab.scanLine(y);
@@ -101,6 +103,23 @@ std::optional<QRect> mcpXFind(const std::vector<McpXWord>& words, const std::vec
     return words[i].box.united(words[i + phrase.size() - 1].box);
   }
   return std::nullopt;
+}
+
+// How wide the box of the pixels that differ between two grabs is (their
+// whole width when their sizes differ).
+int mcpXChangedWidth(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return std::max(a.width(), b.width());
+  int left = a.width(), right = -1;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      if (ra[x] != rb[x]) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  }
+  return right < 0 ? 0 : right - left + 1;
 }
 
 template <class Pred>
@@ -164,9 +183,18 @@ class McpPaneX : public ::testing::Test {
     mcpXClick(*vxm_, *item);
     ASSERT_TRUE(mcpXWait([&] { return shows(phrase); }, 120s)) << mcpXText(words_);
   }
-  // Reads the screen again: whether it shows the phrase.
+  // Reads the screen again: whether it shows the phrase. A screen that
+  // changed from the last reading only within a box narrower than any phrase
+  // sought (a busy indicator turning beside a question claude has not yet
+  // answered) reads as it did: a wait on an answer that comes late asks many
+  // times while only the indicator moves.
   bool shows(const std::vector<std::string>& phrase) {
-    words_ = mcpXRead(*vxm_, dir_.path());
+    QImage screen = vxm_process::grabScreen();
+    if (screen.isNull() || mcpXChangedWidth(screen, readScreen_) >= 64) {
+      readWords_ = mcpXRead(*vxm_, dir_.path(), screen);
+      readScreen_ = std::move(screen);
+    }
+    words_ = readWords_;
     return mcpXFind(words_, phrase).has_value();
   }
   void click(const std::vector<std::string>& phrase) {
@@ -198,6 +226,8 @@ class McpPaneX : public ::testing::Test {
   std::string exe_;
   std::unique_ptr<Vxm> vxm_;
   std::vector<McpXWord> words_;
+  QImage readScreen_;  // the screen shows() read last, and its words
+  std::vector<McpXWord> readWords_;
 };
 
 TEST_F(McpPaneX, RegisterSendsTheQuotedAddLineAndAFailingClaudeShowsItsStatus) {

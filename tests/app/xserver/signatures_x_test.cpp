@@ -91,12 +91,13 @@ TEST(SignaturesX, TheWalkSignsBothSpotsWithTheKeyboard) {
   vxm.keys(hud, {"Return"});
   std::this_thread::sleep_for(800ms);
   vxm.keys(hud, {"Return"});
-  std::this_thread::sleep_for(1200ms);
-  EXPECT_FALSE(sigx_window(vxm, "^Sign Every Spot$")) << "the walk ended";
+  EXPECT_TRUE(vxm_process::waitUntil([&] { return !sigx_window(vxm, "^Sign Every Spot$"); }, 60s)) << "the walk ended";
   vxm.run({"xdotool", "key", "--clearmodifiers", "Return"});  // the summary
   std::this_thread::sleep_for(600ms);
+  // The save replaces the file: its images are listed once it is there.
+  const ino_t unsaved = vxm_process::inode(pdf);
   vxm.keys(window, {"ctrl+s"});
-  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(vxm_process::replaced(pdf, unsaved)) << "Save wrote the file\n" << vxm.output();
   const platform::RunResult images = vxm.run({"pdfimages", "-list", pdf.string()});
   ASSERT_TRUE(images.ok()) << images.err;
   int rows = 0;

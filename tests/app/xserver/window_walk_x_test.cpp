@@ -20,9 +20,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -227,11 +229,12 @@ class WindowWalk : public ::testing::Test {
   }
   void key(const std::string& chord) { xdo({"key", "--clearmodifiers", chord}); }
 
-  // Events of this process (the clipboard's changes), and a short rest.
+  // Events of this process (the clipboard's changes) as they come, for a
+  // short rest (asleep between them).
   void pump(std::chrono::milliseconds rest) {
-    const auto end = Clock::now() + rest;
-    do QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (Clock::now() < end);
+    QEventLoop loop;
+    QTimer::singleShot(rest, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
   }
 
   std::vector<std::pair<std::string, WalkRef>> topWindows() {
@@ -546,11 +549,16 @@ class WindowWalk : public ::testing::Test {
         last = std::move(now);
       }
     }
-    // A switch is put back as it was, for the items after it.
+    // A switch is put back as it was, for the items after it: clicked again,
+    // until its mark turns from what the reopened menu shows. (A switch whose
+    // title says what it does next, Hide Rulers and Show Rulers, has its mark
+    // cleared by the menu's validation: its mark after the second click is
+    // the one the first left, not the one before it.)
     if (outcome == "check mark" && a11y_.state(*item, kWalkStateChecked) != before.checked) {
       if (const std::optional<WalkRef> again = open(menuBar(walked), path, {"Escape"})) {
+        const bool shown = a11y_.state(*again, kWalkStateChecked);
         clickAt(a11y_.extents(*again));
-        for (int i = 0; i < 500 && a11y_.state(*again, kWalkStateChecked) != before.checked; ++i) pump(30ms);
+        for (int i = 0; i < 500 && a11y_.state(*again, kWalkStateChecked) == shown; ++i) pump(30ms);
       }
       tidy(before.windows, walked);
     }
