@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "app/compare/compare_windows_install.h"
+#include "services/compare/ui/compare_windows_install.h"
 #include "app/menus/responder.h"
-#include "app/scripting/script_dialogs.h"
-#include "app/scripting/script_palette_dialogs.h"
+#include "services/scripting/ui/script_dialogs.h"
+#include "services/scripting/ui/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
 #include "app/shell/doc_window_controller.h"
-#include "app/shell/open_scheme.h"
+#include "services/welcome/open_scheme.h"
 #include "app/shell/open_urls.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"

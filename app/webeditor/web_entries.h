@@ -1,7 +1,7 @@
 // What the program asks of the web engine, through the web module
 // (libvxm_web.so, opened the first time a web feature is used, so that
 // launching never loads the engine): the few objects the callers make, as
-// plain functions. The module's side is web_entries_engine.cpp; the callers
+// plain functions. The module's side is app/startup/web_entries_engine.cpp; the callers
 // are the AI console's transcript (services/ai/ui/transcript_web_view.h), the
 // web sign-in (services/account/ui/web_sign_in_window.h), the PDF vector
 // importer (pdfui/vector_import/) and the offscreen web rasteriser
@@ -40,7 +40,7 @@ struct VXMWebEntries {
                        std::function<void(std::optional<VXMLayerPicture> picture, const std::string& error)> done);
 };
 
-// The module's entry point (web_entries_engine.cpp), exported by the module
+// The module's entry point (app/startup/web_entries_engine.cpp), exported by the module
 // and by every program that links the implementation library.
 extern "C" const VXMWebEntries* vxm_web_entries();
 

@@ -20,14 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/feedback/feedback_backend.h"
+#include "app/feedback/feedback_queue.h"
 #include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/run_program.h"
 #include "platform/core/zip.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
-#include "services/feedback/feedback_backend.h"
-#include "services/feedback/feedback_queue.h"
 #include "temp_folder.h"
 
 namespace {
