@@ -48,6 +48,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "app/startup/mcp_server_entries.h"
 #include "canvas/core/paragraph_probe.h"
 #include "scene/text/paragraph_engine.h"
 #include "canvas/core/placed_graphics.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   // (Where mimalloc serves malloc, cmake/VxmAllocator.cmake, this changes nothing.)
   mallopt(M_ARENA_MAX, 1);
   const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
+  // The MCP server behind the shell's and the settings' entries.
+  vxmInstallMCPServerEntries();
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
   vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)
