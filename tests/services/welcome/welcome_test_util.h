@@ -18,7 +18,6 @@
 #include "platform/tolvendi/logger.h"
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
-#include "sync/app/welcome_sync.h"
 #include "tests/services/account/account_rig.h"
 #include "tests/support/scratch_folder.h"
 
@@ -40,7 +39,6 @@ inline void app() {
     vxmInstallRecentFilesHost();
     vxm::pdfui::registerPdfUi();  // as the application does: the PDF commands the cards send
     vxm::welcome::installWelcomeContent();
-    vxm::welcome::installSyncedDocuments();  // as the sync's installer does at launch
     VXMSplashWindow::shared().setMenuBar(docwin::menu().makeMenuBar(&VXMSplashWindow::shared()));
     VXMSplashWindow::retargetAboutItem(docwin::menu().root());
     return true;
