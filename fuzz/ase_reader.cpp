@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/values/swatches/ase_reader.h"
+#include "app/values/swatches/spot_library.h"
 #include "fuzz/check.h"
-#include "palettes/swatches/values/ase_reader.h"
-#include "palettes/swatches/values/spot_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<VXMASEReader::Entry> entries = VXMASEReader::parse(data, size);

@@ -27,11 +27,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/shape_library.h"
 #include "fuzz/check.h"
-#include "palettes/brushes/store/brushes_store.h"
 #include "palettes/gradient/gradient_presets.h"
 #include "palettes/patterns/user_pattern_store.h"
-#include "palettes/symbols/store/shape_library.h"
 #include "pdfui/signatures/signature_store.h"
 #include "platform/core/unified_log.h"
 #include "platform/qt/user_defaults.h"

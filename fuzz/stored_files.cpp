@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/recents/recent_files.h"
 #include "fuzz/check.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/transcript_store.h"
-#include "sync/recents/recent_files.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/object_dialogs.h"
 #include "app/settings/pref_ui_obj.h"
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"

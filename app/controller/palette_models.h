@@ -1,7 +1,7 @@
 // The least of the palettes' models the document controller writes (the
 // Layers palette's own model is layers_vm.h): the engine each palette reads
 // from with its refresh request (swatches; the links model is
-// palettes/links/values/links_model.h), the selection facts of
+// app/controller/links/links_model.h), the selection facts of
 // the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
@@ -18,12 +18,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/controller/layers_vm.h"
-#include "palettes/brushes/store/brushes_store.h"
-#include "palettes/symbols/store/symbols_store.h"
+#include "app/controller/links/links_model.h"
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/symbols_store.h"
+#include "app/values/swatches/swatch.h"
+#include "app/values/swatches/swatches_vm.h"
 #include "engines/values/asset_defs.h"
-#include "palettes/links/values/links_model.h"
-#include "palettes/swatches/values/swatch.h"
-#include "palettes/swatches/values/swatches_vm.h"
 #include "gfx/geometry.h"
 
 class VXMEditorEngine;

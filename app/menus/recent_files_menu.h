@@ -1,5 +1,5 @@
 // Open Recent: the File menu's submenu shows the application's own recent
-// files (sync/recents/): one item per file with its page-1 picture or its
+// files (app/recents/): one item per file with its page-1 picture or its
 // file icon, a separator and "Clear Menu". The submenu is rebuilt every time
 // it is about to open, after the list was refreshed. Main thread only.
 #pragma once
@@ -12,8 +12,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/recents/recent_files.h"
 #include "gfx/image.h"
-#include "sync/recents/recent_files.h"
 
 class QAction;
 class QMenu;

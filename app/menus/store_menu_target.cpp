@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "palettes/brushes/store/brushes_store.h"
-#include "palettes/symbols/store/symbols_store.h"
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/symbols_store.h"
 
 VXMStoreMenuTarget& VXMStoreMenuTarget::shared() {
   static auto* target = new VXMStoreMenuTarget;

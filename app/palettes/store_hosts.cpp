@@ -13,12 +13,12 @@
 #include "app/menus/responder.h"
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/symbols_store.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/vector/skia_model.h"
-#include "palettes/brushes/store/brushes_store.h"
-#include "palettes/symbols/store/symbols_store.h"
 
 namespace vxm::palettes {
 namespace {

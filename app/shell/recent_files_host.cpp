@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "app/menus/responder.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "platform/tolvendi/error.h"
-#include "sync/recents/recent_files.h"
 
 void vxmInstallRecentFilesHost() {
   vsync::VXMRecentFilesHost host;

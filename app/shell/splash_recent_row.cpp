@@ -18,9 +18,9 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/menus/recent_files_menu.h"
+#include "app/recents/file_thumbnail.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
-#include "sync/recents/file_thumbnail.h"
 
 // The square picture of a tile: a rounded field, the picture fitted inside
 // with a point of margin (or the symbol), and a thin border.

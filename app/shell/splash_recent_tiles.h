@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "sync/recents/recent_files.h"
+#include "app/recents/recent_files.h"
 
 class QPushButton;
 class QScrollArea;

@@ -20,13 +20,13 @@
 
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_item.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/splash_recent_tiles.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
-#include "sync/recents/recent_files.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <cmath>
 
 #include "app/controller/doc_manager.h"
-#include "app/fields/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
-#include "palettes/brushes/store/brushes_store.h"
+#include "app/fields/numeric_input.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/toolbox/tool_slots.h"
+#include "app/stores/brushes/brushes_store.h"
 #include "app/toolbox/tool_slot_rules.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
 #include "engines/core/editor_engine.h"

@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 
 namespace vxm::toolbox {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "app/controller/doc_manager.h"
-#include "palettes/brushes/store/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/stores/brushes/brushes_store.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
 #include "app/toolbox/fill_stroke_view.h"

@@ -11,11 +11,11 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/error_window.h"
 #include "app/shell/url_utility.h"
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/symbols_store.h"
 #include "app/webeditor/web_page_port.h"
 #include "engines/core/reporting.h"
 #include "engines/web/web_editor_engine.h"
-#include "palettes/brushes/store/brushes_store.h"
-#include "palettes/symbols/store/symbols_store.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "app/menus/recent_files_menu.h"
+#include "app/recents/recent_files.h"
 #include "bench/temp_folder.h"
 #include "platform/core/main_queue.h"
-#include "sync/recents/recent_files.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <memory>
 #include <string>
 
+#include "app/stores/brushes/brushes_store.h"
+#include "app/stores/symbols/symbols_store.h"
 #include "engines/core/doc_manager.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/brushes/brushes_palette_view.h"
-#include "palettes/brushes/store/brushes_store.h"
-#include "palettes/symbols/store/symbols_store.h"
 #include "palettes/symbols/symbols_palette_view.h"
-#include "scene/core/scene.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"
+#include "scene/core/scene.h"
 
 namespace {
 

@@ -21,14 +21,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controller/links/link_payload.h"
+#include "app/controller/links/links_model.h"
 #include "bench/app/pdf_bench_window.h"
 #include "bench/scene/big_drawing.h"
 #include "engines/core/engine_defaults.h"
 #include "export/commands/guides.h"
 #include "export/engine/skia_export.h"
 #include "palettes/links/links_view.h"
-#include "palettes/links/values/link_payload.h"
-#include "palettes/links/values/links_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/palettes/big_drawing_window.h"
+#include "app/values/swatches/ase_reader.h"
+#include "app/values/swatches/spot_library.h"
+#include "app/values/swatches/swatches_vm.h"
 #include "app/window/panel_view_models.h"
+#include "bench/palettes/big_drawing_window.h"
 #include "engines/core/engine_defaults.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/swatches/swatches_palette.h"
-#include "palettes/swatches/values/ase_reader.h"
-#include "palettes/swatches/values/spot_library.h"
-#include "palettes/swatches/values/swatches_vm.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 

@@ -20,6 +20,7 @@
 
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/recent_files_host.h"
 #include "app/shell/splash_window.h"
 #include "gfx/canvas.h"
@@ -33,7 +34,6 @@
 #include "services/welcome/welcome_content.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/welcome_sync.h"
-#include "sync/recents/recent_files.h"
 #include "temp_folder.h"
 
 namespace {
@@ -103,6 +103,8 @@ struct WelcomeBenchRig {
     VXMQuendrixSync::resetShared(std::move(env));
     VXMQuendrixSync& sync = VXMQuendrixSync::shared();
     sync.startIfNeeded();
+    // The start goes on on the main queue once its opening has ended.
+    while (sync.isStarting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!sync.sync()) return false;
     const fs::path synced = base / "Documents" / "Quirnel";
     fs::create_directories(synced);

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench/temp_folder.h"
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
 #include "gfx/path.h"
 #include "gfx/pdf_document.h"
+#include "platform/core/main_queue.h"
 #include "platform/core/run_program.h"
 #include "sync/app/quendrix_sync.h"
 
@@ -99,6 +101,11 @@ void BM_RefreshOf1000SyncedDocuments(benchmark::State& state) {
     VXMQuendrixSync::resetShared(env);
     VXMQuendrixSync& app = VXMQuendrixSync::shared();
     app.startIfNeeded();
+    // The start goes on on the main queue once its opening has ended.
+    while (app.isStarting()) {
+      platform::MainQueue::shared().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = app.sync();
     if (!sync) return false;
     sync->onWork([&] {

@@ -9,7 +9,11 @@
 // the peak and the longest wait of both started again with all in place.
 // Outside the harness the benchmark runs itself alone inside it and reports
 // that run's figures.
-// Goals: each peak under 300 MB, each longest wait under 100 ms.
+// Goals: each peak under 300 MB, each longest wait under 100 ms, and the
+// main thread's own CPU in it (main_busy_*) under 100 ms: the lists, cards
+// and thumbnails are built lazily and in small steps. (The test of the same
+// run holds what a loaded machine cannot change: everything arrives, the
+// memory bound, a main thread that keeps turning.)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "app/recents/file_thumbnail.h"
+#include "app/recents/recent_files.h"
 #include "bench/temp_folder.h"
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
 #include "gfx/pdf_document.h"
 #include "platform/core/run_program.h"
-#include "sync/recents/file_thumbnail.h"
-#include "sync/recents/recent_files.h"
 
 namespace {
 

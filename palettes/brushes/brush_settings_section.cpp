@@ -12,8 +12,8 @@
 #include <functional>
 #include <map>
 
+#include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brushes_palette_view.h"
-#include "palettes/brushes/store/brushes_store.h"
 #include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {

@@ -19,8 +19,8 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
-#include "palettes/brushes/store/brushes_store.h"
 
 namespace vxm::palettes {
 namespace {

@@ -2,7 +2,8 @@
 // no-brush cell, then one per brush with its thumbnail), the active brush's
 // Size and Spacing and its "Scatter Options" settings, the status line with
 // the new-brush button, and the options menu. Every command goes to the
-// store; the view redraws from the store's changes. Main thread.
+// store; the view redraws from the store's changes. Text sizes are pixel
+// sizes (a point of the layout it follows is a pixel at 1x). Main thread.
 #pragma once
 
 #include <QAbstractButton>

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "palettes/colour/values/colour_values.h"
-#include "palettes/swatches/values/swatch.h"
+#include "app/values/colour/colour_values.h"
+#include "app/values/swatches/swatch.h"
 
 namespace vxm::palettes {
 

@@ -14,12 +14,12 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/toolbox/color_picker_view.h"
+#include "app/values/swatches/swatch.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/tool.h"
 #include "engines/core/web_engine.h"
 #include "engines/native/skia_engine.h"
 #include "palettes/colour/colour_picker_view.h"
-#include "palettes/swatches/values/swatch.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 

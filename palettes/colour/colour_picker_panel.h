@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 
 class VXMDocManager;
 struct VXMColor;

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 
 namespace vxm::palettes {
 

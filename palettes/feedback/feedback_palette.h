@@ -31,6 +31,9 @@ namespace vxm::feedback {
 class VXMComposerTextView;
 
 inline constexpr const char* kFeedbackIntroDismissedKey = "VXMFeedbackIntroDismissed";
+// The community forum link shows only while this user default holds an http or
+// https address (empty by default; set in $XDG_CONFIG_HOME/vxm/defaults.ini,
+// [General]).
 inline constexpr const char* kFeedbackForumURLKey = "VXMFeedbackForumURL";
 
 // The introduction's text, with the chat's limits.

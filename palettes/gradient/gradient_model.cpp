@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palettes/colour/values/colour_values.h"
-#include "palettes/swatches/values/swatch.h"
+#include "app/values/colour/colour_values.h"
+#include "app/values/swatches/swatch.h"
 
 namespace vxm::palettes {
 

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/values/colour/colour_values.h"
+#include "app/values/swatches/swatch.h"
 #include "engines/core/editor_engine.h"
 #include "engines/panel/selected_panel.h"
-#include "palettes/colour/values/colour_values.h"
 #include "palettes/gradient/gradient_model.h"
 #include "palettes/gradient/gradient_presets.h"
-#include "palettes/swatches/values/swatch.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/toolbox/paint_colors.h"
-#include "palettes/swatches/values/swatch.h"
+#include "app/values/swatches/swatch.h"
 #include "platform/core/files.h"
 #include "platform/core/local_time.h"
 #include "platform/qt/user_defaults.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 #include "palettes/gradient/gradient_model.h"
 
 namespace vxm::palettes {

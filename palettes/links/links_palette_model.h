@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "palettes/links/values/links_model.h"
+#include "app/controller/links/links_model.h"
 
 namespace vxm::links {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/links/links_model.h"
 #include "palettes/links/links_palette_model.h"
-#include "palettes/links/values/links_model.h"
 
 class QMenu;
 class QVBoxLayout;

@@ -10,7 +10,7 @@
 
 #include "app/controller/font_families.h"
 #include "app/fields/numeric_input.h"
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 
 namespace vxm::palettes {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "palettes/swatches/values/spot_library.h"
-#include "palettes/swatches/values/swatches_vm.h"
+#include "app/values/swatches/spot_library.h"
+#include "app/values/swatches/swatches_vm.h"
 
 class QButtonGroup;
 class QComboBox;

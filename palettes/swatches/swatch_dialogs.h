@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "palettes/swatches/values/swatches_vm.h"
+#include "app/values/swatches/swatches_vm.h"
 
 class QCheckBox;
 class QLabel;

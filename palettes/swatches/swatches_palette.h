@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "palettes/swatches/values/spot_library.h"
-#include "palettes/swatches/values/swatches_vm.h"
+#include "app/values/swatches/spot_library.h"
+#include "app/values/swatches/swatches_vm.h"
 
 class QAction;
 class QButtonGroup;
@@ -178,7 +178,8 @@ class VXMSwatchesPaletteView : public QWidget {
 };
 
 // The swatch list or grid: rows or cells drawn from the palette's visible
-// swatches, clicked, dragged and dropped on.
+// swatches, clicked, dragged and dropped on. A press here never moves the
+// palette window: only the chrome's strip does.
 class VXMSwatchCollection : public QWidget {
   Q_OBJECT
  public:

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/menus/responder.h"
-#include "palettes/symbols/store/symbols_store.h"
+#include "app/stores/symbols/symbols_store.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::palettes {

@@ -3,7 +3,8 @@
 // and the Document tab (the drawing's symbols, a drop target that runs New
 // Symbol, the count and the plus button), and the palette menu. The grids
 // draw only the cells in view and take their pictures from the store's
-// caches. Main thread.
+// caches. Text sizes are pixel sizes (a point of the layout it follows is a
+// pixel at 1x). Main thread.
 #pragma once
 
 #include <QWidget>

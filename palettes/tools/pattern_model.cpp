@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controller/links/link_payload.h"
 #include "app/controller/placed_image_data.h"
+#include "app/values/colour/colour_values.h"
 #include "engines/core/editor_engine.h"
 #include "gfx/data.h"
-#include "palettes/colour/values/colour_values.h"
-#include "palettes/links/values/link_payload.h"
 #include "palettes/patterns/pattern_fills.h"
 #include "platform/core/main_actor.h"
 #include "scene/geometry/numfmt.h"

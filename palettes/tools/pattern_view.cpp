@@ -14,10 +14,10 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/toolbox/paint_colors.h"
-#include "engines/core/engine_values.h"
+#include "app/values/colour/colour_values.h"
 #include "app/window/panel_view_models.h"
+#include "engines/core/engine_values.h"
 #include "palettes/colour/picker_fields.h"
-#include "palettes/colour/values/colour_values.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/gradient/gradient_stop_bar.h"
 #include "palettes/patterns/pattern_grids.h"

@@ -12,7 +12,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/object_dialogs.h"
 #include "app/toolbox/color_picker_view.h"
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/commands/command_text.h"

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
@@ -271,6 +272,93 @@ void buildTextDocument(QTextDocument& doc, const VXMStyledText& t, double k) {
   }
 }
 
+namespace {
+
+// Qt's text layout draws, for a paragraph that runs on from the page before,
+// also the last of its lines above the area it is asked to draw, and a PDF
+// keeps the text of a clipped line: a line at the top of a page would stand,
+// hidden, at the foot of the page before too, and a reader would find it
+// twice. The document is drawn through this device, which hands everything
+// to the PDF painter but the text whose baseline lies outside the page's text
+// area (the PDF painter's own clip keeps borders and pictures to the area).
+class PageTextArea final : public QPaintDevice {
+ public:
+  PageTextArea(QPainter& target, const QPaintDevice& device) : engine_(target), device_(device) {}
+  void setArea(const QRectF& deviceArea) { engine_.area = deviceArea; }
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return device_.width();
+      case PdmHeight: return device_.height();
+      case PdmWidthMM: return device_.widthMM();
+      case PdmHeightMM: return device_.heightMM();
+      case PdmNumColors: return device_.colorCount();
+      case PdmDepth: return device_.depth();
+      case PdmDpiX: return device_.logicalDpiX();
+      case PdmDpiY: return device_.logicalDpiY();
+      case PdmPhysicalDpiX: return device_.physicalDpiX();
+      case PdmPhysicalDpiY: return device_.physicalDpiY();
+      case PdmDevicePixelRatio: return int(device_.devicePixelRatio());
+      case PdmDevicePixelRatioScaled: return int(device_.devicePixelRatio() * devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  class Engine final : public QPaintEngine {
+   public:
+    explicit Engine(QPainter& target) : QPaintEngine(AllFeatures), target_(target) {}
+    QRectF area;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& s) override {
+      const DirtyFlags f = s.state();
+      if (f & DirtyTransform) target_.setTransform(s.transform());
+      if (f & DirtyPen) target_.setPen(s.pen());
+      if (f & DirtyBrush) target_.setBrush(s.brush());
+      if (f & DirtyBrushOrigin) target_.setBrushOrigin(s.brushOrigin());
+      if (f & DirtyFont) target_.setFont(s.font());
+      if (f & DirtyBackground) target_.setBackground(s.backgroundBrush());
+      if (f & DirtyBackgroundMode) target_.setBackgroundMode(s.backgroundMode());
+      if (f & DirtyHints) target_.setRenderHints(s.renderHints());
+      if (f & DirtyCompositionMode) target_.setCompositionMode(s.compositionMode());
+      if (f & DirtyOpacity) target_.setOpacity(s.opacity());
+      // The painter's clip is left to the PDF painter's page clip.
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+      const double baseline = target_.transform().map(p).y();
+      if (baseline < area.top() || baseline > area.bottom()) return;
+      target_.drawTextItem(p, item);
+    }
+    void drawRects(const QRectF* rects, int n) override { target_.drawRects(rects, n); }
+    void drawLines(const QLineF* lines, int n) override { target_.drawLines(lines, n); }
+    void drawEllipse(const QRectF& r) override { target_.drawEllipse(r); }
+    void drawPath(const QPainterPath& path) override { target_.drawPath(path); }
+    void drawPoints(const QPointF* points, int n) override { target_.drawPoints(points, n); }
+    void drawPolygon(const QPointF* points, int n, PolygonDrawMode mode) override {
+      if (mode == PolylineMode) target_.drawPolyline(points, n);
+      else target_.drawPolygon(points, n, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { target_.drawPixmap(r, pm, sr); }
+    void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& s) override {
+      target_.drawTiledPixmap(r, pm, s);
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override {
+      target_.drawImage(r, image, sr, flags);
+    }
+
+   private:
+    QPainter& target_;
+  };
+  mutable Engine engine_;
+  const QPaintDevice& device_;
+};
+
+}  // namespace
+
 std::string printPiece(const VXMStyledText& piece, const PageSetup& setup) {
   const double textWidth = std::max(setup.paperWidth - setup.left - setup.right, 72.0);
   const double textHeight = std::max(setup.paperHeight - setup.top - setup.bottom, 72.0);
@@ -301,20 +389,27 @@ std::string printPiece(const VXMStyledText& piece, const PageSetup& setup) {
       doc.setPageSize(page);
       keepParagraphLinesTogether(doc, page.height());
       const int pages = std::max(1, doc.pageCount());
+      PageTextArea filtered(painter, writer);
       for (int i = 0; i < pages; ++i) {
         if (i > 0) writer.newPage();
-        painter.save();
-        painter.translate(setup.left * kUnitsPerPoint, setup.top * kUnitsPerPoint - i * page.height());
         const QRectF area(0, i * page.height(), page.width(), page.height());
+        const QPointF origin(setup.left * kUnitsPerPoint, setup.top * kUnitsPerPoint - i * page.height());
+        painter.save();
+        painter.translate(origin);
         painter.setClipRect(area);
+        // A line's baseline may sit a hair past the area's foot (the line's
+        // descent is the last of it); half a point of slack either way.
+        filtered.setArea(area.translated(origin).adjusted(0, -kUnitsPerPoint / 2, 0, kUnitsPerPoint / 2));
+        QPainter through(&filtered);
+        through.translate(origin);
         QAbstractTextDocumentLayout::PaintContext context;
         // The lines drawn are those on this page: Qt draws every line that
-        // touches the clip, and the painter's clip would only hide the line
-        // that begins the next page (or ends the one before), not take its
-        // text off this page.
+        // touches the clip (and, of a paragraph that began on a page before,
+        // one line more: the device above takes that one off).
         context.clip = area.adjusted(0, 1, 0, -1);
         context.palette.setColor(QPalette::Text, Qt::black);
-        doc.documentLayout()->draw(&painter, context);
+        doc.documentLayout()->draw(&through, context);
+        through.end();
         painter.restore();
       }
       printed = painter.end();

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/menus/responder.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "export/layered/tiff_layers.h"
@@ -21,7 +22,6 @@
 #include "pdfui/imports/image_svg.h"
 #include "pdfui/imports/office_import.h"
 #include "platform/core/files.h"
-#include "sync/recents/recent_files.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/shell/appkit_utils.h"
 #include "app/toolbox/color_picker_view.h"
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/pages/page_dialog_models.h"

@@ -22,7 +22,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/shell/appkit_utils.h"
 #include "app/toolbox/color_picker_view.h"
-#include "palettes/colour/values/colour_values.h"
+#include "app/values/colour/colour_values.h"
 #include "pdfui/commands/command_ui.h"
 
 namespace vxm::pdfui {

@@ -195,12 +195,39 @@ VXMTelvarinAccount& VXMTelvarinAccount::shared() {
 }
 
 VXMTelvarinAccount::VXMTelvarinAccount() {
-  reload();
+  reloadInBackground();
   VXMTelvarinSession::shared().setSessionEndedHandler(
       [] { platform::MainQueue::shared().post([] { VXMTelvarinAccount::shared().endSessionByService(); }); });
 }
 
+void VXMTelvarinAccount::reloadInBackground() {
+  current_.reset();
+  if (std::optional<std::string> stored = accountDefaults().string(kAccountModelRecordKey)) current_ = decodeAccount(*stored);
+  has_session_ = has_manage_link_ = false;
+  opening_manage_ = session_ended_ = loading_profile_ = working_ = false;
+  profile_.reset();
+  problem_.reset();
+  reading_keys_ = true;
+  const std::uint64_t generation = ++session_generation_;
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([generation] {
+    // Only whether the items are there leaves this thread, never their text.
+    const bool session = readKeychainItem(SessionItem::refreshToken).has_value();
+    const bool manage = readKeychainItem(SessionItem::manageUrl).has_value();
+    platform::MainQueue::shared().post([generation, session, manage] {
+      VXMTelvarinAccount& self = VXMTelvarinAccount::shared();
+      if (self.session_generation_ != generation) return;
+      self.reading_keys_ = false;
+      self.has_session_ = session;
+      self.has_manage_link_ = manage;
+      Q_EMIT self.changed();
+    });
+  });
+  Q_EMIT changed();
+}
+
 void VXMTelvarinAccount::reload() {
+  ++session_generation_;
+  reading_keys_ = false;
   current_.reset();
   if (std::optional<std::string> stored = accountDefaults().string(kAccountModelRecordKey)) current_ = decodeAccount(*stored);
   has_session_ = readKeychainItem(SessionItem::refreshToken).has_value();
@@ -254,6 +281,8 @@ void VXMTelvarinAccount::storeCurrentAccount() {
 }
 
 void VXMTelvarinAccount::forgetLocalAccount() {
+  ++session_generation_;
+  reading_keys_ = false;
   clearSessionItems();
   has_session_ = false;
   has_manage_link_ = false;
@@ -300,6 +329,8 @@ void VXMTelvarinAccount::adoptSignIn(SignIn in) {
   accountModelTrimField(record.email);
   current_ = record;
   storeCurrentAccount();
+  ++session_generation_;
+  reading_keys_ = false;
   if (in.session) {
     const bool r = saveKeychainItem(in.session->second, SessionItem::refreshToken);
     const bool a = saveKeychainItem(in.session->first, SessionItem::accessToken);

@@ -5,11 +5,15 @@
 // here or everywhere, deletion, the account's web page).
 //
 // One shared instance on the main thread; every change is told by changed().
-// Requests run on a worker and their outcome is handled on the main queue.
+// Requests run on a worker and their outcome is handled on the main queue, as
+// does the first reading of the key store (the keyring may take long to
+// answer): the instance is made with the stored record, and whether a session
+// is held is known once that reading has come back.
 #pragma once
 
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +79,9 @@ class VXMTelvarinAccount : public QObject {
   // ---- published state ----
   const std::optional<Account>& current() const { return current_; }
   bool hasSession() const { return has_session_; }
+  // The first reading of the key store has not come back: hasSession() and
+  // hasManageLink() are not known yet (false meanwhile).
+  bool isReadingKeyStore() const { return reading_keys_; }
   bool hasManageLink() const { return has_manage_link_; }
   bool isOpeningManagePage() const { return opening_manage_; }
   bool sessionEnded() const { return session_ended_; }
@@ -86,7 +93,7 @@ class VXMTelvarinAccount : public QObject {
 
   // ---- derived ----
   bool isSignedIn() const { return current_ && has_session_; }
-  bool needsSignInAgain() const { return current_ && !has_session_; }
+  bool needsSignInAgain() const { return current_ && !has_session_ && !reading_keys_; }
   std::string methodLabel() const;
   std::string displayLabel() const;
   std::string signInAgainLabel() const;
@@ -94,8 +101,12 @@ class VXMTelvarinAccount : public QObject {
   static std::string problemText(int status);
 
   // ---- records and profile ----
-  // Reads the stored record and the key-store state again (start-up, tests).
+  // Reads the stored record and the key-store state again (tests, a new store).
   void reload();
+  // Reads the stored record now and the key-store state on a worker, taken
+  // over on the main queue unless the state changed meanwhile (a reload, a
+  // sign-in or a sign-out); what the instance does when it is made.
+  void reloadInBackground();
   void forgetLocalAccount();
   void endSessionByService();
   // A finished sign-in: the road's record, the service's account object (JSON
@@ -136,6 +147,9 @@ class VXMTelvarinAccount : public QObject {
   void openURL(const std::string& url);
 
   std::optional<Account> current_;
+  bool reading_keys_ = false;
+  // Counts the changes of the session state: a reading begun before one is stale.
+  std::uint64_t session_generation_ = 0;
   bool has_session_ = false;
   bool has_manage_link_ = false;
   bool opening_manage_ = false;

@@ -474,7 +474,11 @@ void VXMSplashContentView::refreshSynced() {
 void VXMSplashContentView::refreshAccount() {
   account::VXMTelvarinAccount& account = account::VXMTelvarinAccount::shared();
   account::VXMNewsletterSignup& model = account::VXMNewsletterSignup::shared();
-  const std::string want = account.isSignedIn() ? "strip" : model.visibleThisShowing() ? "card" : "";
+  // Neither while the key store is read: whether a session is held is not known yet.
+  const std::string want = account.isReadingKeyStore() ? ""
+                           : account.isSignedIn()      ? "strip"
+                           : model.visibleThisShowing() ? "card"
+                                                        : "";
   if (want == accountShown_) return;
   accountShown_ = want;
   clearLayout(accountAnchor_->layout());

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/controller/doc_manager.h"
+#include "app/recents/recent_files.h"
 #include "services/welcome/welcome_model.h"
-#include "sync/recents/recent_files.h"
 
 class QImage;
 class QLabel;

@@ -36,8 +36,8 @@ std::optional<VXMCloudAccount> VXMCloudAccount::load(const platform::UserDefault
   return a;
 }
 
-vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, platform::KeyStore& keys,
-                                        const std::string& containerIdentifier) {
+vsync::SyncCloud VXMCloudAccount::cloudWithoutPassword(const platform::UserDefaults& defaults,
+                                                       const std::string& containerIdentifier) {
   vsync::SyncCloud c;
   const std::optional<VXMCloudAccount> a = load(defaults);
   if (!a) return c;
@@ -46,17 +46,37 @@ vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, 
   c.settings.port = a->port;
   c.settings.database = a->database;
   c.settings.account = a->account;
-  const platform::KeyStoreResult secret = keys.get(keyStoreService, a->account);
-  if (secret.ok()) c.password = secret.secret;
   return c;
 }
 
-vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIdentifier) {
-  platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  if (!load(defaults)) return {};
+void VXMCloudAccount::readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys) {
+  if (cloud.settings.account.empty()) return;
+  const platform::KeyStoreResult secret = keys.get(keyStoreService, cloud.settings.account);
+  if (secret.ok()) cloud.password = secret.secret;
+}
+
+vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, platform::KeyStore& keys,
+                                        const std::string& containerIdentifier) {
+  vsync::SyncCloud c = cloudWithoutPassword(defaults, containerIdentifier);
+  readPassword(c, keys);
+  return c;
+}
+
+vsync::SyncCloud VXMCloudAccount::standardCloudWithoutPassword(const std::string& containerIdentifier) {
+  return cloudWithoutPassword(platform::UserDefaults::standard(), containerIdentifier);
+}
+
+void VXMCloudAccount::readStandardPassword(vsync::SyncCloud& cloud) {
+  if (cloud.settings.account.empty()) return;
   // Opened once and kept for the run (its connection outlives the event loop's end).
   static platform::KeyStore* keys = platform::open_key_store().release();
-  return cloud(defaults, *keys, containerIdentifier);
+  readPassword(cloud, *keys);
+}
+
+vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIdentifier) {
+  vsync::SyncCloud c = standardCloudWithoutPassword(containerIdentifier);
+  readStandardPassword(c);
+  return c;
 }
 
 bool VXMCloudAccount::store(platform::UserDefaults& defaults, platform::KeyStore& keys,

@@ -7,7 +7,9 @@
 // store() and forget().
 //
 // An empty or unreadable default is no account: the synchroniser then gets no
-// container and nothing connects. Main thread only (user defaults).
+// container and nothing connects. The defaults are read on the main thread
+// only; the password may be read on any thread (the key store can take long
+// to answer, so the start of sync reads it on a worker).
 #pragma once
 
 #include <optional>
@@ -41,6 +43,15 @@ struct VXMCloudAccount {
                                 const std::string& containerIdentifier);
   // The cloud of the application's standard defaults and key store.
   static vsync::SyncCloud standardCloud(const std::string& containerIdentifier);
+  // cloud() in its two steps: the defaults' account without its password
+  // (main thread), then the password of the cloud's account filled in from
+  // the key store (any thread; nothing without an account or a readable item).
+  static vsync::SyncCloud cloudWithoutPassword(const platform::UserDefaults& defaults,
+                                               const std::string& containerIdentifier);
+  static void readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys);
+  // The two steps with the standard defaults and key store (opened on first use).
+  static vsync::SyncCloud standardCloudWithoutPassword(const std::string& containerIdentifier);
+  static void readStandardPassword(vsync::SyncCloud& cloud);
 
   // Writes the account into the defaults and its password into the key store
   // (never into the defaults). Answers false when either write failed.

@@ -82,7 +82,8 @@ VXMQuendrixSync::Environment VXMQuendrixSync::Environment::standard() {
   Environment e;
   e.documentsFolder = [] { return VXMURLUtility::documentsURL(); };
   e.dataFolder = [] { return VXMURLUtility::folderURL("VXMData"); };
-  e.cloud = [](const std::string& container) { return VXMCloudAccount::standardCloud(container); };
+  e.cloud = [](const std::string& container) { return VXMCloudAccount::standardCloudWithoutPassword(container); };
+  e.password = [](vsync::SyncCloud& cloud) { VXMCloudAccount::readStandardPassword(cloud); };
   e.containerIdentifier = vsync::QuendrixDocsSchema::defaultContainerIdentifier;
   return e;
 }
@@ -285,7 +286,8 @@ void VXMQuendrixSync::prepareStart() {
   const std::optional<Path> folder = syncFolderURL();
   const std::optional<Path> store = storeURL();
   if (!folder || !store) return;  // startSync reports it
-  // The account's cloud is read here, on the main thread, as startSync would.
+  // The account is read here, on the main thread (the user defaults); its
+  // password on the worker, with the store's opening.
   vsync::QuendrixDocumentSync::Options o;
   try {
     o = syncOptions(*folder, *store);
@@ -294,32 +296,73 @@ void VXMQuendrixSync::prepareStart() {
   }
   auto promise = std::make_shared<std::promise<std::shared_ptr<vsync::QuendrixDocumentSync>>>();
   opening_store_ = promise->get_future().share();
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([promise, o = std::move(o)]() mutable {
+      .async([promise, o = std::move(o), password = env_.password, alive]() mutable {
         try {
+          if (password) password(o.cloud);
           promise->set_value(quendrixSyncOpen(std::move(o)));
         } catch (...) {
           promise->set_exception(std::current_exception());
         }
+        vxmSyncOnMain(alive, [](VXMQuendrixSync& self) { self.openingEnded(); });
       });
 }
 
 void VXMQuendrixSync::startSync() {
+  if (sync_) {
+    finishStart();
+    return;
+  }
+  const std::optional<Path> folder = syncFolderURL();
+  const std::optional<Path> store = storeURL();
+  if (!folder || !store) {
+    setGeneralError(std::string("The folder for synced documents could not be found."));
+    return;
+  }
+  if (!opening_store_) prepareStart();
+  if (opening_store_ &&
+      opening_store_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!startWaiting_) {
+      startWaiting_ = true;
+      Q_EMIT isReadyChanged();  // the status line: "Starting…"
+    }
+    return;
+  }
+  finishStart();
+}
+
+void VXMQuendrixSync::openingEnded() {
+  // Only a start that waits, and only for an opening that has ended (a
+  // report of an earlier one may come after a newer one began).
+  if (!startWaiting_ || !opening_store_ ||
+      opening_store_->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
+  finishStart();
+}
+
+void VXMQuendrixSync::finishStart() {
+  const bool waited = startWaiting_;
+  startWaiting_ = false;
+  std::vector<std::function<void()>> after;
+  after.swap(afterStart_);
   if (!sync_) {
     const std::optional<Path> folder = syncFolderURL();
     const std::optional<Path> store = storeURL();
     if (!folder || !store) {
       setGeneralError(std::string("The folder for synced documents could not be found."));
+      for (const auto& f : after) f();
       return;
     }
     std::shared_ptr<vsync::QuendrixDocumentSync> made;
     try {
       if (opening_store_) {
-        // Taken once: a later start opens afresh.
+        // Taken once (it has ended: no wait): a later start opens afresh.
         const std::shared_future<std::shared_ptr<vsync::QuendrixDocumentSync>> opening = *opening_store_;
         opening_store_.reset();
         made = opening.get();
       } else {
+        // syncOptions failed ahead: the same failure, reported.
         made = quendrixSyncOpen(syncOptions(*folder, *store));
       }
     } catch (...) {
@@ -328,6 +371,8 @@ void VXMQuendrixSync::startSync() {
       vxmSyncSystemLog("could not be created — " + text);
       vxmSyncAppLog("could not be created — " + text, tolvendi::tlog_level::error);
       setGeneralError("Sync could not start: " + text);
+      if (waited) Q_EMIT isReadyChanged();
+      for (const auto& f : after) f();
       return;
     }
     made->setFileFilter([](const Path& p) { return isPDFName(p); });
@@ -356,6 +401,7 @@ void VXMQuendrixSync::startSync() {
                                        });
   }
   startSyncTask();
+  for (const auto& f : after) f();
 }
 
 void VXMQuendrixSync::startSyncTask() {
@@ -653,6 +699,7 @@ long long VXMQuendrixSync::waitingUploads() const {
 }
 
 std::string VXMQuendrixSync::statusText() const {
+  if (!isReady_ && startWaiting_) return "Starting…";
   if (!isReady_) return generalError_ ? *generalError_ : std::string("Sync could not start.");
   if (quotaExceeded_) return "The cloud storage is full — sending is paused. Nothing is lost.";
   using K = vsync::SyncActivity::Kind;

@@ -12,8 +12,10 @@
 // the thumbnails (the utility global queue) and the synchroniser's blocking
 // calls that would wait on its work queue for long (start, syncNow, download,
 // enrol), which run on a thread of the user-initiated global queue and come
-// back on the main queue. currentSync() is the one value read off the main
-// thread, under its own lock.
+// back on the main queue, and the start's opening (the account's password read
+// from the key store, which may wait on the keyring, then the store opened),
+// whose end the start waits for on the main queue, never by blocking it.
+// currentSync() is the one value read off the main thread, under its own lock.
 #pragma once
 
 #include <QObject>
@@ -72,7 +74,11 @@ class VXMQuendrixSync : public QObject {
   struct Environment {
     std::function<std::optional<Path>()> documentsFolder;  // the synced folder's parent
     std::function<std::optional<Path>()> dataFolder;       // the application data folder
+    // The account's cloud, read on the main thread (the user defaults)...
     std::function<vsync::SyncCloud(const std::string& containerIdentifier)> cloud;
+    // ... and its password filled in on a worker (the key store); none when
+    // cloud gives the password itself.
+    std::function<void(vsync::SyncCloud& cloud)> password;
     std::string containerIdentifier;
     // The power supplies listed for this computer's symbol.
     Path powerSupplyFolder = "/sys/class/power_supply";
@@ -101,17 +107,23 @@ class VXMQuendrixSync : public QObject {
   bool syncAll() const { return syncAll_; }
   const std::shared_ptr<vsync::QuendrixDocumentSync>& sync() const { return sync_; }
   bool started() const { return started_; }
+  // A start waits for its opening (the password and the store); the status
+  // line says "Starting…" meanwhile.
+  bool isStarting() const { return startWaiting_; }
   const std::set<UUID>& thumbnailsTried() const { return thumbnailsTried_; }
 
   // The running synchroniser, from any thread; none while sync is off.
   static std::shared_ptr<vsync::QuendrixDocumentSync> currentSync();
 
   // ---- start-up and state -------------------------------------------------------------
-  // Opens the synchroniser (its store made or read) on a worker ahead of
-  // startSync, which takes it, waiting for what is left of the opening; once
-  // the launch's folders exist. Nothing when it runs or opens already.
+  // Reads the account's password and opens the synchroniser (its store made
+  // or read) on a worker ahead of startSync, which takes it; once the
+  // launch's folders exist. Nothing when it runs or opens already.
   void prepareStart();
   void startIfNeeded();
+  // Starts sync: at once when the opening has ended, else on the main queue
+  // when it ends (isStarting() meanwhile; opening a cloud document waits for
+  // it too). The main thread never waits for the opening.
   void startSync();
   // Reads the synchroniser's list and state now and publishes what changed
   // (a blocking read of its store: explicit calls only).
@@ -175,6 +187,12 @@ class VXMQuendrixSync : public QObject {
   // ---- Move to Cloud and Remove from Cloud ---------------------------------------------
   bool canMoveToCloud(const Document* document) const;
   std::optional<UUID> enrolledDocumentID(const Document& document) const;
+  // Saves an edited document first through its own Save (which asks before
+  // writing over a file another program changed; a "no" ends the command
+  // silently), moves the file into the folder (never over another; across
+  // file systems copied, synced, then removed) or, when the move fails, saves
+  // a copy there and says so; then enrols it, adds it to Open Recent and sends
+  // its page-1 thumbnail.
   void moveToCloud(Document& document);
   void showMoveToCloudFailure(const std::exception_ptr& error, Document& document);
   bool canRemoveFromCloud(const Document* document) const;
@@ -186,6 +204,11 @@ class VXMQuendrixSync : public QObject {
   void removeFromCloud(const UUID& id);
 
   // ---- status and groups ---------------------------------------------------------------
+  // Names what keeps the account from syncing (the activity's problem: no
+  // password, a refused one, a role without an account, a server that did not
+  // answer at the start, asked again every 30 s, or one that stopped answering
+  // mid-session) and counts the documents whose change waits to go up: never
+  // "Up to date" while one waits.
   std::string statusText() const;
   // The documents with a change that has not reached the cloud yet.
   long long waitingUploads() const;
@@ -239,6 +262,10 @@ class VXMQuendrixSync : public QObject {
   void enrolAfterMove(Document& document, const Path& dest, const std::string& action,
                       const std::optional<Path>& earlier);
   void startSyncTask();
+  // The opening has ended (main queue): a start that waits for it goes on.
+  void openingEnded();
+  // The start with the opening's synchroniser (or its failure), main thread.
+  void finishStart();
   vsync::QuendrixDocumentSync::Options syncOptions(const Path& folder, const Path& store) const;
   // What a refresh reads of the synchroniser (any thread), and its publishing (main thread).
   struct Snapshot {
@@ -273,6 +300,9 @@ class VXMQuendrixSync : public QObject {
   QMetaObject::Connection activeObserver_;
   bool hasActiveObserver_ = false;
   bool started_ = false;
+  bool startWaiting_ = false;
+  // What waits for the start (opening a cloud document meanwhile).
+  std::vector<std::function<void()>> afterStart_;
   std::set<UUID> thumbnailsTried_;
   int backfillsRunning_ = 0;
   static constexpr int kBackfillsAtOnce = 2;
@@ -287,7 +317,12 @@ class VXMQuendrixSync : public QObject {
   std::shared_ptr<VXMQuendrixSync*> alive_;
 };
 
-// Fills the application's seams at launch: the File menu's cloud items, the
-// document's sync notices and save coordination, the MCP server's saves, the
-// link road of the command line, and the launch step that starts sync.
+// Fills the application's seams at launch: the File menu's cloud items (Move
+// to Cloud… only for a native PDF not in the sync, Remove from Cloud only for
+// an enrolled one, Open from Cloud… always), the document's sync notices (Save,
+// Save As, Export a Copy, the edited state, closing) and the hold a save of a
+// synced file takes while it writes (so that a version from elsewhere is never
+// installed mid-save), the MCP server's saves, the quirnelapp://quendrix-doc
+// links of the command line and a second instance (before file handling), and
+// the launch steps that open and start sync.
 void vxmInstallQuendrixSync();

@@ -247,6 +247,11 @@ void VXMQuendrixSync::openCloudDocument(const UUID& id, bool showsWindow, std::f
     if (completion) completion();
   };
   startIfNeeded();
+  if (!sync_ && startWaiting_) {
+    // The start waits for its opening: the document opens once it has started.
+    afterStart_.push_back([this, id, showsWindow, completion] { openCloudDocument(id, showsWindow, completion); });
+    return;
+  }
   if (!sync_) {
     if (cloudDocumentsWindowShower()) cloudDocumentsWindowShower()();
     return complete();

@@ -10,6 +10,31 @@
 // started for a run holds the engine weakly and ends when the run generation
 // moves on. Collaborators and callbacks are called from those threads, never
 // under the engine's lock.
+//
+// Sends: queueSaves / queueDeletions put ids into the cloud engine's state (a
+// zone is created once per run before its first save); a send kick 0.25 s
+// later (coalesced, deferred while a send younger than 120 s is in flight)
+// sends. A record is built on a kept conflict base (at most 256, emptied when
+// full), else the last known record of its type, else a new one. Outcomes:
+// a stale change tag (14) keeps the server's record as the base and asks the
+// downstream; a missing record (11) forgets the system fields; a full quota
+// (25) pauses sending and holds every save until resumeSending(); a missing
+// or deleted zone (26, 28) creates it again; anything else goes to the schema
+// field gate, which retries a strippable record without the closed fields,
+// else the save fails for good.
+//
+// Fetches: the cloud engine's own (narrowed to the configured zones), then
+// an explicit walk of the changed zones with tokens of its own (the state
+// key + ".explicitFetch"), a zone's token saved only after its page went
+// downstream. Requests coalesce; launch retries wake 2, 6 and 15 s after the
+// start while a fetch is wanted; the periodic loop fetches one interval after
+// the latest explicit fetch began.
+//
+// The account: a sign-in asks a fetch and a send; a sign-out or another
+// account stops the run, erases the state keys, calls onAccountSignedOut and
+// reports waitingForAccount. The account is available when the role logs in
+// and has an account row; no account without one, without a password or with
+// a refused one; none answered when no server does.
 #pragma once
 
 #include <condition_variable>

@@ -244,6 +244,10 @@ QuendrixDocumentStore::QuendrixDocumentStore(const std::filesystem::path& url, c
     throw StoreError(StoreError::Kind::open, message);
   }
   db_ = db;
+  // Another connection to the same file (a sync that is being replaced, whose
+  // last task still holds its store) is waited for a while instead of making
+  // this opening fail with "database is locked".
+  sqlite().busy_timeout(db_, 10000);
   try {
     configure();
   } catch (...) {

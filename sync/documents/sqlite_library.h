@@ -13,7 +13,7 @@ namespace vsync {
 #define VXM_SQLITE_FUNCTIONS(X)                                                                             \
   X(bind_blob) X(bind_double) X(bind_int64) X(bind_null) X(bind_text) X(close_v2) X(column_blob)           \
   X(column_bytes) X(column_double) X(column_int64) X(column_text) X(column_type) X(errmsg) X(exec) X(finalize) \
-  X(free) X(open_v2) X(prepare_v2) X(step)
+  X(free) X(open_v2) X(prepare_v2) X(step) X(busy_timeout)
 
 struct SqliteFunctions {
 #define VXM_SQLITE_MEMBER(name) decltype(::sqlite3_##name)* name = nullptr;

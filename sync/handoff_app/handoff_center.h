@@ -5,6 +5,19 @@
 // other computers' activities and continues one; requests for this
 // computer's live bytes are answered as they arrive. Main thread, except the
 // cloud calls, which run on a queue of their own.
+//
+// Publishing: the user info holds the name, the edited flag, the page, the
+// path or, for a synced document, its "quirnelapp://quendrix-doc?id=" link,
+// and the inline copy of a small unedited file. Continuing: the menu reads
+// the other devices' rows when it opens ("«title» — «device»", newest first;
+// "Nothing to continue"; "Not available: no cloud is set up." without an
+// account). A choice reads the payload; when the file is not here, or the
+// sender had unsaved edits and there is no inline copy, a stream row asks the
+// publisher, whose listener answers with its live bytes in chunks of 1 MiB and
+// an end mark; the reader deletes the stream. Then an open copy comes to the
+// front, the file opens, or the bytes open as a new untitled document, at the
+// sender's page. Handoff's row changes notify the account's channel with
+// "handoff", which the sync engine's push listener ignores.
 #pragma once
 
 #include <QObject>

@@ -14,6 +14,46 @@
 // threads; they touch only the in-memory tables under stateLock or hop to
 // `work`. The synchronous operations post to `work` and wait; called from
 // `work` itself they stop the program with a message naming the call.
+//
+// The road up: noteLocalChange (or the scan) refreshes the row, hashing only
+// when size or time moved (0.5 ms tolerance), tags the file and sets the two
+// pending bits; the content is copied to the outbox (size and time compared
+// before and after: a copy a writer tore is dropped and the row queued again,
+// at most three times in a row) and staged; the content save clears its bit
+// and stages the metadata record, whose save clears the rest. The staging
+// tables live in memory: a start re-stages every pending row, and a pull of a
+// record no longer staged re-stages its row. The scan walks the folder
+// physically (no symbolic link followed, hidden names skipped); a folder that
+// cannot be read stops it before any row changes. Deletions from outside are
+// the scan's: a synced document becomes a cloud-only placeholder.
+//
+// The way down: the downstream (on the engine's threads) takes the private
+// scope only, copies thumbnails into the incoming folder, writes received
+// deletions at once into the durable inbox and hands the rest to `work`; a
+// send conflict answers drop and what still has to go up is staged again. A
+// fetched record makes a cloud-only row (or adopts an identical or tagged
+// file at its place; a place another file holds gives a free name, the
+// cloud's path kept as cloudPath), downloaded at once up to
+// autoDownloadThreshold; a path whose folder leads out of the synced folder
+// through a symbolic link is not used (the document goes to the top level).
+// Downloads: one task per document that every caller joins, three at a time
+// (one a caller waits for before the background's), the bytes' SHA-256
+// checked against the record's contentHash. Installing runs under the file's
+// coordination lock (which the application's saves take too): the local file
+// is hashed whatever its size and time say and only one proven unchanged
+// since the last sync is replaced, by a copy beside it renamed over it while
+// its inode, size and time are still those hashed; a changed one takes the
+// conflict road (the later side keeps the name, ties the local one; the
+// other becomes "<name> (conflict <device> <date>).<ext>", a new document).
+// Deletions from elsewhere apply when their fetch ends: five or more at once,
+// with fewer than twice as many enrolled documents, are held until kept or
+// applied; a changed file (or one with unsaved edits) stays and is sent again
+// as new, an unchanged one goes to the Trash (one the Trash refuses stays,
+// out of the sync). A deleted metadata zone: an encrypted-data reset sends
+// everything again, any other reason takes the local files out of the sync
+// and forgets cloud-only rows. The first fetch after a start reconciles: the
+// server is asked, 200 ids a query, which synced documents it no longer
+// knows, with the same guard against a mass answer.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // Small rules the synchroniser shares: safe relative paths out of what other
 // devices send, the built-in content types, the unchanged-file test, the
-// cloud-path bookkeeping of a moved row, and the bookmark of a file enrolled
-// in place (our own bytes: path, device, inode, size and modification time).
+// cloud-path bookkeeping of a moved row (the bookmark of a file enrolled in
+// place is app/recents/file_bookmark.h, which the recent files share).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/recents/file_bookmark.h"
 #include "platform/cloud/cloud_types.h"
 #include "sync/documents/document_store.h"
 
@@ -51,23 +52,6 @@ struct QuendrixPathRules {
 
   // The file name without its extension ("Plan" of "Plan.pdf").
   static std::string stem(const std::filesystem::path& file);
-};
-
-struct QuendrixBookmark {
-  struct Resolved {
-    std::filesystem::path url;
-    bool stale = false;
-  };
-  // None when the file cannot be looked at.
-  static std::optional<std::string> make(const std::filesystem::path& file);
-  // The path itself while the file there has the bookmarked inode; else the
-  // entry of that folder with the same device and inode (a rename there),
-  // reported stale; else none.
-  static std::optional<Resolved> resolve(const std::string& bookmark);
-  // The same, telling why there is none: ENOENT when neither the path nor its
-  // folder holds the file any more, EINVAL for bytes that are no bookmark of
-  // ours, else the error of reading the folder.
-  static std::optional<Resolved> resolve(const std::string& bookmark, int* error);
 };
 
 }  // namespace vsync

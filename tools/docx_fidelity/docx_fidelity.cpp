@@ -217,8 +217,13 @@ void fidelity_keep(const std::optional<fs::path>& keep, const fs::path& file) {
 
 int fidelity_import(const fs::path& folder, const std::optional<fs::path>& keep, bool ourLayout) {
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".docx") files.push_back(e.path());
+  std::error_code ec;
+  for (fs::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec))
+    if (e->path().extension() == ".docx") files.push_back(e->path());
+  if (ec) {
+    std::fprintf(stderr, "vxm_docx_fidelity: cannot read the folder %s: %s\n", folder.c_str(), ec.message().c_str());
+    return 2;
+  }
   std::sort(files.begin(), files.end());
   if (files.empty()) {
     std::fprintf(stderr, "vxm_docx_fidelity: no .docx in %s\n", folder.c_str());
@@ -304,8 +309,9 @@ int fidelity_import(const fs::path& folder, const std::optional<fs::path>& keep,
 std::vector<fs::path> fidelity_pdfs(const fs::path& where) {
   std::vector<fs::path> out;
   if (fs::is_directory(where)) {
-    for (const auto& e : fs::directory_iterator(where))
-      if (e.path().extension() == ".pdf") out.push_back(e.path());
+    std::error_code ec;
+    for (fs::directory_iterator e(where, ec), end; !ec && e != end; e.increment(ec))
+      if (e->path().extension() == ".pdf") out.push_back(e->path());
   } else {
     // A manifest: a header line, then the file name in the first column.
     std::ifstream in(where);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/menus/recent_files_menu.h"
+#include "app/recents/recent_files.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/recent_files_host.h"
@@ -30,7 +31,6 @@
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/run_program.h"
-#include "sync/recents/recent_files.h"
 
 #include "document_window_util.h"
 

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
 #include "palettes/brushes/brushes_palette_view.h"
-#include "palettes/brushes/store/brushes_store.h"
 #include "platform/qt/user_defaults.h"
 #include "tests/app/controller/controller_test_util.h"
-#include "tests/palettes/brushes/asset_engine_fake.h"
+#include "tests/app/stores/asset_engine_fake.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
 #include "palettes/brushes/brushes_palette_view.h"
-#include "palettes/brushes/store/brushes_store.h"
 #include "platform/core/run_program.h"
 #include "tests/app/document/document_window_util.h"
 

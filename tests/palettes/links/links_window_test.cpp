@@ -11,15 +11,15 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "app/controller/links/link_payload.h"
 #include "app/controller/links_original.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/links/links_view.h"
-#include "palettes/links/values/link_payload.h"
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"
+#include "tests/app/controller/links/links_test_util.h"
 #include "tests/app/document/document_window_util.h"
-#include "tests/palettes/links/links_test_util.h"
 
 namespace {
 

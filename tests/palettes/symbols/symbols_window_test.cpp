@@ -22,7 +22,7 @@
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
-#include "palettes/symbols/store/symbols_store.h"
+#include "app/stores/symbols/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
 #include "palettes/symbols/symbols_palette_view.h"
 #include "platform/core/run_program.h"

@@ -345,25 +345,43 @@ TEST(OfficeImport, LengthsReachThePageAtTheirSizeInPoints) {
 }
 
 // Every line of text is on one page of the PDF: a line at the top of a page
-// is not also on the page before, and one at the foot not on the next.
+// is not also on the page before, and one at the foot not on the next; the
+// same where a paragraph of several lines moved whole to the next page.
 TEST(OfficeImport, EachLineIsOnItsOwnPageOnly) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext is not installed";
-  VXMStyledText t;
-  for (int i = 0; i < 150; ++i) appendParagraph(t, "line" + std::to_string(i), VXMParagraphStyle{});
   VXMOfficeImport::PageSetup small;
   small.paperWidth = small.paperHeight = 300;
   small.left = small.right = small.top = small.bottom = 40;
-  const std::vector<PlacedWord> words = placedWords(VXMOfficeImport::printPiece(t, small));
-  ASSERT_EQ(words.size(), 150u);
-  int lastPage = 0;
-  for (size_t i = 0; i < words.size(); ++i) {
-    EXPECT_EQ(words[i].text, "line" + std::to_string(i));
-    EXPECT_GE(words[i].page, lastPage);
-    EXPECT_GE(words[i].y, 40 - 1);
-    EXPECT_LE(words[i].y, 260);
-    lastPage = words[i].page;
+  struct Case {
+    const char* what;
+    int paragraphs;
+    int wordsEach;  // a paragraph's words: 1 a line; more wrap over several lines
+  };
+  for (const Case c : {Case{"one-line paragraphs", 150, 1}, Case{"paragraphs of several lines", 40, 0}}) {
+    SCOPED_TRACE(c.what);
+    VXMStyledText t;
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.paragraphs; ++i) {
+      const int words = c.wordsEach ? c.wordsEach : 6 + (i * 7) % 40;
+      std::string text;
+      for (int w = 0; w < words; ++w) {
+        expected.push_back("w" + std::to_string(expected.size()));
+        text += (w ? " " : "") + expected.back();
+      }
+      appendParagraph(t, text, VXMParagraphStyle{});
+    }
+    const std::vector<PlacedWord> words = placedWords(VXMOfficeImport::printPiece(t, small));
+    ASSERT_EQ(words.size(), expected.size());
+    int lastPage = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(words[i].text, expected[i]);
+      EXPECT_GE(words[i].page, lastPage);
+      EXPECT_GE(words[i].y, 40 - 1);
+      EXPECT_LE(words[i].y, 260);
+      lastPage = words[i].page;
+    }
+    EXPECT_GT(lastPage, 3);
   }
-  EXPECT_GT(lastPage, 3);
 }
 
 // A paragraph that would leave its first line alone at the foot of a page,

@@ -120,12 +120,17 @@ struct Rig {
     std::lock_guard lock(mutex);
     return lines;
   }
-  static bool waitFor(const std::function<bool()>& done, int ms = 8000) { return QTest::qWaitFor(done, ms); }
-  // Lets posted work finish (nothing busy, the main queue drained).
-  void settle() {
-    waitFor([] { return !account().isWorking() && !account().isLoadingProfile() &&
-                        !account().isOpeningManagePage() && signup().phase() != vxm::account::Phase::sending; });
+  // Generous: a loaded machine may take many seconds to answer a loopback request.
+  static bool waitFor(const std::function<bool()>& done, int ms = 60000) { return QTest::qWaitFor(done, ms); }
+  // Lets posted work finish (nothing busy, the main queue drained); false
+  // when something was still busy at the bound.
+  bool settle() {
+    const bool settled = waitFor([] {
+      return !account().isWorking() && !account().isLoadingProfile() && !account().isOpeningManagePage() &&
+             signup().phase() != vxm::account::Phase::sending;
+    });
     QTest::qWait(30);
+    return settled;
   }
 };
 

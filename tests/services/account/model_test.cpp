@@ -244,8 +244,8 @@ TEST(AccountOperations, FailureStatusesGiveTheirTexts) {
       rig.fake.setFault(c.method, c.path, c.fault);
     c.run();
     EXPECT_TRUE(Rig::account().isWorking());
-    rig.settle();
-    EXPECT_FALSE(Rig::account().isWorking());
+    // The reply is handled on the main queue: read only once it has been.
+    ASSERT_TRUE(rig.settle()) << "no reply handled";
     EXPECT_EQ(Rig::account().problem().value_or(""), c.problem);
     EXPECT_TRUE(Rig::account().isSignedIn());
     if (!c.line.empty()) {

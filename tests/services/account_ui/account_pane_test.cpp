@@ -37,6 +37,7 @@
 #include "services/account/ui/sign_in_controls.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "tests/services/account/account_rig.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -480,6 +481,65 @@ TEST(AccountPaneSecretService, TokensGoToTheKeyringAndNowhereElse) {
   EXPECT_EQ(reader->get(vxm::account::kAccountKeyService, "refreshToken").status, platform::KeyStoreStatus::not_found);
   vxm::account::setAccountKeyStore(&rig.keys);
   vxm::account::setAccountDefaults(&rig.defaults);
+}
+
+// The account's first reading of the key store runs on a worker: the record
+// is known at once, the sign-in state is neither signed in nor "sign in
+// again" while the keyring keeps the reading waiting (a timer on the main
+// thread fires again and again meanwhile), and it is signed in once the
+// keyring answers. No token reaches the log.
+TEST(AccountPaneSecretService, ASlowKeyringHoldsNoMainThreadAndTheSessionIsKnownOnceItAnswers) {
+  if (!std::getenv("VXM_TEST_PRIVATE_KEYRING")) GTEST_SKIP() << "runs on the private session bus only";
+  accountPaneApp();
+  const std::filesystem::path folder = vxmtest::scratchFolder("vxm-account-slow-");
+  platform::UserDefaults defaults((folder / "defaults.ini").string());
+  std::unique_ptr<platform::KeyStore> keyring = platform::open_key_store();
+  ASSERT_EQ(keyring->backend(), "Secret Service");
+  vxmtest::HeldKeyStore held(*keyring);
+  PaneRig rig;
+  vxm::account::setAccountDefaults(&defaults);
+  vxm::account::setAccountKeyStore(&held);
+  defaults.set_string("VXMAccountServiceURL", rig.fake.base());
+  const auto [access, refresh] = rig.fake.issueSession();
+  for (auto [item, text] : {std::pair{vxm::account::SessionItem::accessToken, access},
+                            {vxm::account::SessionItem::refreshToken, refresh},
+                            {vxm::account::SessionItem::manageUrl, std::string("https://account.example/manage")}})
+    ASSERT_TRUE(keyring->set(vxm::account::kAccountKeyService, vxm::account::sessionItemName(item), "t", text).ok());
+  vxm::account::Account record;
+  record.provider = vxm::account::Provider::email;
+  record.email = "ada@example.com";
+  defaults.set_string("VXMTelvarinAccount", vxm::account::encodeAccount(record));
+
+  Rig::account().reloadInBackground();
+  EXPECT_TRUE(Rig::account().isReadingKeyStore());
+  ASSERT_TRUE(Rig::account().current());
+  EXPECT_EQ(Rig::account().current()->email.value_or(""), "ada@example.com");
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start();
+  ASSERT_TRUE(Rig::waitFor([&] { return held.asked() > 0 && ticks >= 5; }, 60000));
+  EXPECT_FALSE(held.askedOnMain());
+  EXPECT_TRUE(Rig::account().isReadingKeyStore());
+  EXPECT_FALSE(Rig::account().isSignedIn());
+  EXPECT_FALSE(Rig::account().needsSignInAgain());
+
+  held.open();
+  ASSERT_TRUE(Rig::waitFor([] { return !Rig::account().isReadingKeyStore(); }, 60000));
+  EXPECT_FALSE(held.askedOnMain());
+  EXPECT_TRUE(Rig::account().isSignedIn());
+  EXPECT_TRUE(Rig::account().hasManageLink());
+  for (const std::string& secret : {access, refresh})
+    for (const std::string& line : rig.log()) EXPECT_EQ(line.find(secret), std::string::npos);
+
+  timer.stop();
+  for (auto item : {vxm::account::SessionItem::accessToken, vxm::account::SessionItem::refreshToken,
+                    vxm::account::SessionItem::manageUrl})
+    keyring->remove(vxm::account::kAccountKeyService, vxm::account::sessionItemName(item));
+  vxm::account::setAccountKeyStore(&rig.keys);
+  vxm::account::setAccountDefaults(&rig.defaults);
+  Rig::account().reload();
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/menus/menu_item.h"
+#include "app/recents/file_thumbnail.h"
 #include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/compression/export_dialog.h"
 #include "pdfui/pages/page_dialogs.h"
 #include "services/welcome/welcome_model.h"
-#include "sync/recents/file_thumbnail.h"
 #include "tests/services/welcome/welcome_test_util.h"
 
 namespace {

@@ -2,11 +2,14 @@
 // only in the key store, and no account at all.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdlib>
 
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
+#include "sync/app/quendrix_sync.h"
+#include "tests/support/held_key_store.h"
 #include "tests/sync/app/sync_app_test_util.h"
 
 namespace {
@@ -88,6 +91,72 @@ TEST(SyncAppAccountSecretService, ThePasswordComesBackFromTheSecretService) {
   EXPECT_EQ(VXMCloudAccount::cloud(defaults, *again, "c").password.value_or(""), "keyring pass");
   VXMCloudAccount::forget(defaults, *again);
   EXPECT_FALSE(VXMCloudAccount::cloud(defaults, *again, "c").password);
+}
+
+// The start of sync reads the account's password on a worker: while the
+// keyring keeps it waiting the main thread turns (a timer on it fires again
+// and again) and the status line says the start is under way; once the
+// keyring answers, sync starts with that account on the cluster.
+TEST(SyncAppAccountSecretService, ASlowKeyringHoldsNoMainThreadAndTheStartUsesItsAccount) {
+  const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+  if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  ctltest::app();
+  const std::string role = cluster->freshRole("slow_keyring");
+  const std::string password = cluster->addAccount(role, 1LL << 30);
+  ASSERT_FALSE(password.empty());
+  Folder dir;
+  platform::UserDefaults defaults((dir.path / "defaults.ini").string());
+  std::string why;
+  std::unique_ptr<platform::KeyStore> keyring = platform::open_key_store(platform::kKeyStoreCallBound, &why);
+  ASSERT_EQ(keyring->backend(), "Secret Service") << why;
+  VXMCloudAccount account;
+  const cloud::ClientSettings settings = cluster->settingsFor(role);
+  account.host = settings.host;
+  account.port = settings.port;
+  account.database = settings.database;
+  account.account = role;
+  ASSERT_TRUE(account.store(defaults, *keyring, password));
+  vxmtest::HeldKeyStore held(*keyring);
+
+  syncapp::LogMark log;
+  VXMQuendrixSync::Environment env;
+  const std::filesystem::path base = dir.path;
+  env.documentsFolder = [base] { return std::optional<std::filesystem::path>(base / "Documents"); };
+  env.dataFolder = [base] { return std::optional<std::filesystem::path>(base / "data"); };
+  env.cloud = [&defaults](const std::string& c) { return VXMCloudAccount::cloudWithoutPassword(defaults, c); };
+  env.password = [&held](vsync::SyncCloud& c) { VXMCloudAccount::readPassword(c, held); };
+  env.containerIdentifier = "cloud.test.docs";
+  env.powerSupplyFolder = base / "power";
+  VXMQuendrixSync::resetShared(std::move(env));
+  VXMQuendrixSync& sync = VXMQuendrixSync::shared();
+  sync.prepareStart();  // as the launch does once its folders exist
+  sync.startIfNeeded();
+
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return held.asked() > 0 && ticks >= 5; }, 60));
+  EXPECT_FALSE(held.askedOnMain());
+  EXPECT_TRUE(sync.isStarting());
+  EXPECT_FALSE(sync.isReady());
+  EXPECT_EQ(sync.statusText(), "Starting…");
+
+  held.open();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return sync.activity().kind == vsync::SyncActivity::Kind::idle; }, 120))
+      << sync.statusText() << "\n" << log.dump();
+  EXPECT_FALSE(held.askedOnMain());
+  EXPECT_FALSE(sync.isStarting());
+  ASSERT_TRUE(sync.sync());
+  EXPECT_EQ(sync.sync()->engine().configuration().cloud.settings.account, role);
+  EXPECT_EQ(sync.statusText().rfind("Up to date", 0), 0u) << sync.statusText();
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find(password), std::string::npos) << line;
+
+  timer.stop();
+  VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
+  keyring->remove(VXMCloudAccount::keyStoreService, role);
 }
 
 }  // namespace

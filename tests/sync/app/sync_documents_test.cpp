@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "models/pdf/pdf_model.h"
@@ -329,6 +330,41 @@ TEST(SyncAppOpening, ALocalDocumentOpensAtOnceAndAnUnknownOneSaysSo) {
   EXPECT_TRUE(log.has("quendrix sync: document " + unknown.uuidString() + " is not known on this Mac"));
 }
 
+// A document asked for while the start waits for its opening (the password
+// still being read) opens once the start has ended, not the cloud window.
+TEST(SyncAppOpening, ADocumentAskedForWhileTheStartWaitsOpensOnceItHasStarted) {
+  DocumentsInstall install;
+  Rig rig;
+  const fs::path file = rig.folder() / "Waited.pdf";
+  syncapp::writeFile(file, docwin::one_page_pdf());
+  const vsync::UUID id = rig.sync().sync()->enrol(file);
+  rig.sync().sync()->waitUntilIdle();
+
+  // The same folders again, not started yet, with a password read held back.
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  VXMQuendrixSync::Environment env;
+  const fs::path base = rig.root.path;
+  env.documentsFolder = [base] { return std::optional<fs::path>(base / "Documents"); };
+  env.dataFolder = [base] { return std::optional<fs::path>(base / "data"); };
+  env.cloud = [](const std::string&) { return vsync::SyncCloud{}; };
+  env.password = [opened](vsync::SyncCloud&) { opened.wait(); };
+  env.containerIdentifier = "cloud.test.docs";
+  env.powerSupplyFolder = base / "power";
+  VXMQuendrixSync::resetShared(std::move(env));
+  int completions = 0;
+  rig.sync().openCloudDocument(id, true, [&] { ++completions; });
+  EXPECT_TRUE(rig.sync().isStarting());
+  EXPECT_EQ(completions, 0);
+  gate->set_value();
+  ASSERT_TRUE(pumpUntil([&] { return completions == 1; }, 30));
+  EXPECT_TRUE(rig.sync().isReady()) << rig.sync().generalError().value_or("");
+  EXPECT_EQ(rig.windowShown, 0);
+  docwin::settle();
+  Closing open{VXMQuendrixSync::openDocument(file)};
+  EXPECT_TRUE(open.doc);
+}
+
 TEST(SyncAppOpening, AVersionWaitingElsewhereIsFetchedBeforeTheLocalFileOpens) {
   DocumentsInstall install;
   Rig rig;
@@ -362,6 +398,9 @@ TEST(SyncAppOpening, WithoutASynchroniserTheWindowShows) {
   int completions = 0;
   rig.sync().openCloudDocument(vsync::UUID::random(), false, [&] { ++completions; });
   EXPECT_TRUE(rig.sync().started());
+  // The opening waits for the start, which fails: then the window shows, once.
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return completions > 0; }));
+  EXPECT_FALSE(rig.sync().isStarting());
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(rig.windowShown, 1);
 }
@@ -501,7 +540,6 @@ TEST(SyncAppReloads, ANewerVersionReloadsAnUneditedWindowAndWaitsBehindEdits) {
   EXPECT_TRUE(pumpUntil([&] { return downloads == 1; }, 10));
   second.doc->updateChangeCount(VXMChangeKind::cleared);
   rig.sync().sync()->waitUntilIdle();
-  syncapp::pumpFor(0.2);
   EXPECT_EQ(downloads, 1);
   sync.setDownloadStarter(nullptr);
 }

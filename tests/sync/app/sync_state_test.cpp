@@ -44,6 +44,7 @@ TEST(SyncAppStart, APlainFileAtTheFolderStopsTheStartForTheRun) {
   Rig rig(std::nullopt, false);
   syncapp::writeFile(rig.folder(), "not a folder");
   rig.sync().startIfNeeded();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return !rig.sync().isStarting(); }));
   EXPECT_FALSE(rig.sync().isReady());
   EXPECT_FALSE(rig.sync().sync());
   ASSERT_TRUE(rig.sync().generalError());
@@ -68,7 +69,8 @@ TEST(SyncAppStart, APreparedOpeningIsTheOneTheStartUses) {
   rig.sync().prepareStart();
   rig.sync().prepareStart();  // one opening
   rig.sync().startIfNeeded();
-  ASSERT_TRUE(rig.sync().isReady());
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return rig.sync().isReady(); }));
+  EXPECT_FALSE(rig.sync().isStarting());
   EXPECT_EQ(VXMQuendrixSync::currentSync(), rig.sync().sync());
   EXPECT_TRUE(fs::exists(rig.root.path / "data" / "QuendrixSync" / "Quirnel.sqlite"));
   EXPECT_EQ(log.count("QuendrixSync: started — folder " + rig.folder().string()), 1) << log.dump();
@@ -82,6 +84,7 @@ TEST(SyncAppStart, APreparedOpeningThatFailsIsReportedByTheStart) {
   syncapp::writeFile(rig.folder(), "not a folder");
   rig.sync().prepareStart();
   rig.sync().startIfNeeded();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return !rig.sync().isStarting(); }));
   EXPECT_FALSE(rig.sync().isReady());
   EXPECT_FALSE(VXMQuendrixSync::currentSync());
   EXPECT_EQ(rig.sync().generalError().value_or("").rfind("Sync could not start: ", 0), 0u);

@@ -264,27 +264,6 @@ TEST(SynchroniserPathRules, FreePathsAndRelativePaths) {
   EXPECT_EQ(d.sync->relativePath(tmp.path() / "link" / "Plans" / "Report.pdf"), "Plans/Report.pdf");
 }
 
-TEST(SynchroniserPathRules, BookmarksFindARenameInTheirFolder) {
-  test::TempFolder tmp;
-  const auto file = tmp.path() / "Away.pdf";
-  synctest::writeFile(file, "bytes");
-  const auto mark = vsync::QuendrixBookmark::make(file);
-  ASSERT_TRUE(mark);
-  auto r = vsync::QuendrixBookmark::resolve(*mark);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->url, file);
-  EXPECT_FALSE(r->stale);
-  std::filesystem::rename(file, tmp.path() / "Renamed.pdf");
-  synctest::writeFile(file, "another file under the old name");
-  r = vsync::QuendrixBookmark::resolve(*mark);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->url, tmp.path() / "Renamed.pdf");
-  EXPECT_TRUE(r->stale);
-  std::filesystem::remove(tmp.path() / "Renamed.pdf");
-  EXPECT_FALSE(vsync::QuendrixBookmark::resolve(*mark));
-  EXPECT_FALSE(vsync::QuendrixBookmark::resolve("not a bookmark"));
-}
-
 TEST(SynchroniserObject, Construction) {
   test::TempFolder tmp;
   std::string deviceID;

@@ -1,0 +1,65 @@
+// A keyring that answers slowly, for the tests of what must not wait for it:
+// a key store whose reads wait behind a gate the test opens (at most two
+// minutes), passed on to another store (the private bus's Secret Service). A
+// read asked on the main thread is not held (the main thread would wait for
+// the test that waits for it) but noted, for the test to fail on.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/core/main_queue.h"
+#include "platform/qt/key_store.h"
+
+namespace vxmtest {
+
+class HeldKeyStore : public platform::KeyStore {
+ public:
+  explicit HeldKeyStore(platform::KeyStore& inner) : inner_(inner) {}
+  std::string_view backend() const override { return inner_.backend(); }
+  bool persistent() const override { return inner_.persistent(); }
+  std::string notice() const override { return inner_.notice(); }
+  platform::KeyStoreResult get(std::string_view s, std::string_view a) override {
+    {
+      std::unique_lock lock(mu_);
+      ++asked_;
+      if (platform::MainQueue::is_main_thread()) {
+        askedOnMain_ = true;
+      } else {
+        cv_.wait_for(lock, std::chrono::minutes(2), [this] { return open_; });
+      }
+    }
+    return inner_.get(s, a);
+  }
+  platform::KeyStoreResult set(std::string_view s, std::string_view a, std::string_view l,
+                               std::string_view secret) override {
+    return inner_.set(s, a, l, secret);
+  }
+  platform::KeyStoreResult remove(std::string_view s, std::string_view a) override { return inner_.remove(s, a); }
+  platform::KeyStoreAccounts accounts(std::string_view s) override { return inner_.accounts(s); }
+  void open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  int asked() {
+    std::lock_guard lock(mu_);
+    return asked_;
+  }
+  bool askedOnMain() {
+    std::lock_guard lock(mu_);
+    return askedOnMain_;
+  }
+
+ private:
+  platform::KeyStore& inner_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false, askedOnMain_ = false;
+  int asked_ = 0;
+};
+
+}  // namespace vxmtest
