@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "app/compare/compare_windows_install.h"
+#include "services/compare/ui/compare_windows_install.h"
 #include "app/menus/responder.h"
-#include "app/scripting/script_dialogs.h"
-#include "app/scripting/script_palette_dialogs.h"
+#include "services/scripting/ui/script_dialogs.h"
+#include "services/scripting/ui/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
 #include "app/shell/doc_window_controller.h"
-#include "app/shell/open_scheme.h"
+#include "services/welcome/open_scheme.h"
 #include "app/shell/open_urls.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
@@ -48,6 +48,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "app/startup/mcp_server_entries.h"
 #include "canvas/core/paragraph_probe.h"
 #include "scene/text/paragraph_engine.h"
 #include "canvas/core/placed_graphics.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   // (Where mimalloc serves malloc, cmake/VxmAllocator.cmake, this changes nothing.)
   mallopt(M_ARENA_MAX, 1);
   const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
+  // The MCP server behind the shell's and the settings' entries.
+  vxmInstallMCPServerEntries();
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
   vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)

@@ -27,8 +27,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/feedback/feedback_requests.h"
 #include "app/shell/updater.h"
 #include "fuzz/check.h"
+#include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "services/account/account_model.h"
@@ -36,9 +38,7 @@
 #include "services/ai/agent_wire.h"
 #include "services/ai/ai_types.h"
 #include "services/ai/console_rules.h"
-#include "services/ai/http_request.h"
 #include "services/compare/ticket.h"
-#include "services/feedback/feedback_requests.h"
 
 namespace {
 

@@ -52,13 +52,13 @@
 #include "app/shell/do_script.h"
 #include "app/shell/json_commands.h"
 #include "app/shell/new_document_controller.h"
-#include "app/shell/open_scheme.h"
 #include "app/shell/outside_control_bus.h"
 #include "app/shell/single_instance.h"
 #include "fuzz/booted_drawing.h"
 #include "fuzz/check.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/pasteboard.h"
+#include "services/welcome/open_scheme.h"
 
 namespace {
 

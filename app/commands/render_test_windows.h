@@ -2,7 +2,7 @@
 // them: the registry of rendering-test windows by document key, the shared
 // automatic scan, and the comparison windows by comparison key. The
 // application installs the windows' implementation at start-up
-// (app/compare/compare_windows_install.h); a program that installs none keeps
+// (services/compare/ui/compare_windows_install.h); a program that installs none keeps
 // the stand-in, which writes one warning and beeps (its registry is empty and
 // there is no scan to cancel). Main thread only.
 #pragma once

@@ -58,16 +58,15 @@
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_result.h"
 #include "engines/core/pdf_layout_port.h"
-#include "models/pdf/pdf_page_ops.h"
-#include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
+#include "engines/values/layout_snapshot.h"
+#include "models/pdf/pdf_page_ops.h"
 
 class QAction;
 class QDialog;
 class VXMPDFPagePicker;
 class QVariant;
 class QWidget;
-class VXMAIConsoleVM;
 class VXMDocumentHost;
 class VXMFloatingDialog;
 class VXMPdfFindVM;
@@ -265,10 +264,10 @@ class VXMDocManager : public QObject,
   // The stores the controller reads (tests give their own); they must outlive it.
   platform::UserDefaults& userDefaults() const;
 
-  // The document's AI console, made on first use: its transcript is kept
-  // under the document's file path (none while untitled), read afresh at
-  // every save (doc_manager_ai.cpp).
-  VXMAIConsoleVM& ai_console_vm();
+  // The plug-ins' objects of this document (the AI console's model, ...),
+  // under a key of the plug-in's own: made on first use by the plug-in,
+  // dropped with the controller.
+  std::shared_ptr<void>& pluginState(const void* key) { return plugin_states_[key]; }
   vxm::KDPrefUIObj& prefs() const;
   void setStores(platform::UserDefaults* defaults, vxm::KDPrefUIObj* prefs);
 
@@ -1385,7 +1384,7 @@ class VXMDocManager : public QObject,
   void pdfBadgesChanged();
 
  private:
-  std::shared_ptr<VXMAIConsoleVM> ai_console_vm_;
+  std::map<const void*, std::shared_ptr<void>> plugin_states_;
   explicit VXMDocManager(vxm::VXMRenderMaster master);
   std::weak_ptr<VXMDocManager> weakSelf() { return weak_from_this(); }
   // Handlers: the controller when it still exists.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "services/ai/curl_library.h"
+#include "platform/net/curl_library.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "services/ai/http_request.h"
-#include "services/feedback/feedback_backend.h"
+#include "app/feedback/feedback_backend.h"
+#include "platform/net/http_request.h"
 
 class QCheckBox;
 class QLabel;

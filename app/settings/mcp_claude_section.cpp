@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "app/settings/settings_pane_util.h"
-#include "services/mcp/http_transport.h"
+#include "app/shell/standins.h"
 
 extern char** environ;
 
@@ -344,10 +344,8 @@ void VXMMCPClaudeLinkSection::runClaudeCommand(const std::string& line, const st
 }
 
 void VXMMCPClaudeLinkSection::refresh() {
-  const std::optional<std::uint16_t> port = mcp::VXMMCPHTTPServer::shared().runningPort();
-  std::vector<VXMMCPClientSeen> seen;
-  for (const auto& c : mcp::VXMMCPHTTPServer::shared().recentClients(900))
-    seen.push_back({c.name, c.version, c.lastSeen});
+  const std::optional<std::uint16_t> port = VXMMCPHTTPServer::runningPort();
+  const std::vector<VXMMCPClientSeen> seen = VXMMCPHTTPServer::recentClients(900);
   if (http_enabled_) http_->setChecked(http_enabled_());
   listener_->setText(QString::fromStdString(vxmClaudeListenerStatusText(port)));
   clients_->setText(QString::fromStdString(vxmClaudeClientsText(port, seen, std::chrono::system_clock::now())));

@@ -7,15 +7,15 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <array>
+#include <map>
 
 #include "app/controller/palette_manager.h"
+#include "app/icons/icon_lookup.h"
 #include "app/menus/responder.h"
-#include "app/settings/ai_pane.h"
 #include "app/settings/debug_pane.h"
 #include "app/settings/general_pane.h"
 #include "app/settings/mcp_pane.h"
 #include "app/settings/pref_ui_obj.h"
-#include "app/icons/icon_lookup.h"
 
 namespace {
 
@@ -118,23 +118,27 @@ void VXMSettingsView::showEvent(QShowEvent* event) {
 }
 
 namespace {
-std::function<QWidget*()>& settingsWindowAccountPaneMaker() {
-  static std::function<QWidget*()> maker;
-  return maker;
+std::map<VXMSettingsSection, std::function<QWidget*()>>& settingsPaneMakers() {
+  static std::map<VXMSettingsSection, std::function<QWidget*()>> makers;
+  return makers;
 }
 }  // namespace
 
-void vxmSetAccountPaneMaker(std::function<QWidget*()> maker) { settingsWindowAccountPaneMaker() = std::move(maker); }
+void vxmSetSettingsPaneMaker(VXMSettingsSection section, std::function<QWidget*()> maker) {
+  settingsPaneMakers()[section] = std::move(maker);
+}
 
 QWidget* vxmMakeSettingsPane(VXMSettingsSection section, vxm::KDPrefUIObj& pref) {
   switch (section) {
     case VXMSettingsSection::general: return new VXMGeneralPane(pref);
-    case VXMSettingsSection::ai: return new VXMAIPane;
     case VXMSettingsSection::mcp: return new VXMMCPPane;
     case VXMSettingsSection::debug: return new VXMDebugPane;
-    // The account views install their pane (services/account/ui/).
+    // The services register theirs (services/account/ui/, services/ai/ui/).
     case VXMSettingsSection::account:
-      return settingsWindowAccountPaneMaker() ? settingsWindowAccountPaneMaker()() : new QWidget;
+    case VXMSettingsSection::ai: {
+      const auto maker = settingsPaneMakers().find(section);
+      return maker != settingsPaneMakers().end() && maker->second ? maker->second() : new QWidget;
+    }
   }
   return nullptr;
 }

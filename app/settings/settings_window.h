@@ -79,9 +79,11 @@ class VXMSettingsView : public QWidget {
 
 // The panes of the five sections as the application shows them.
 QWidget* vxmMakeSettingsPane(VXMSettingsSection section, vxm::KDPrefUIObj& pref);
-// The Account pane's maker, installed by the account views (which vxm links);
-// without one the Account pane is empty.
-void vxmSetAccountPaneMaker(std::function<QWidget*()> maker);
+// The maker of a section's pane, registered by the service that owns it at
+// start-up (the Account pane by the account views, the AI pane by the AI
+// views); a section without one shows an empty pane. General, MCP Server and
+// Debug are the application's own.
+void vxmSetSettingsPaneMaker(VXMSettingsSection section, std::function<QWidget*()> maker);
 
 class VXMSettingsWindowController : public QObject {
   Q_OBJECT

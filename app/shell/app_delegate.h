@@ -83,7 +83,7 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   // the windows and shows the welcome window when no document window is shown.
   void applicationShouldHandleReopen(bool hasVisibleWindows);
   // Opens paths and file URIs (the command line, a second launch); the
-  // application's own links are taken first (open_scheme.h).
+  // application's own links are taken first (vxmOpenSchemeHandler(), installed at start-up).
   void openFiles(const std::vector<std::string>& pathsAndURIs);
 
   bool app_terminating = false;

@@ -20,10 +20,10 @@
 #include "app/shell/new_document_controller.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
+#include "engines/native/skia_scripting.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/error.h"
-#include "services/scripting/skia_scripting.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/compare/compare_window.h"
+#include "app/window/window_frame.h"
 #include "platform/core/main_queue.h"
 
 namespace {

@@ -27,7 +27,6 @@
 #include "app/shell/splash_recent_tiles.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
-#include "services/account/newsletter_signup.h"
 
 namespace {
 
@@ -72,6 +71,11 @@ VXMSplashWindow& VXMSplashWindow::shared() {
 std::function<QWidget*(VXMSplashWindow&)>& VXMSplashWindow::contentFactory() {
   static std::function<QWidget*(VXMSplashWindow&)> factory;
   return factory;
+}
+
+VXMSplashWindow::AccountCard& VXMSplashWindow::accountCard() {
+  static AccountCard card;
+  return card;
 }
 
 VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
@@ -132,7 +136,7 @@ void VXMSplashWindow::present(bool revealAccountCard) {
   content_waits_a_turn = false;
   isPresented_ = true;
   lastWindowWatch_.stop();
-  vxm::account::VXMNewsletterSignup::shared().prepareForShowing(revealAccountCard);
+  if (accountCard().prepareForShowing) accountCard().prepareForShowing(revealAccountCard);
   Q_EMIT willShow(revealAccountCard);
   // The recent files whose files are gone leave the list.
   vsync::VXMRecentFiles::shared().refresh();
@@ -261,7 +265,7 @@ bool VXMSplashWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   // Only the event's first receiver decides (parents see it again as it propagates).
   // The account card's sign-in page is up in a window of its own.
-  if (vxm::account::VXMNewsletterSignup::shared().webSessionRunning()) return false;
+  if (accountCard().webSessionRunning && accountCard().webSessionRunning()) return false;
   QWidget* window = widget->window();
   if (window && (window->windowFlags() & Qt::Popup) == Qt::Popup) return false;  // menus have their own rules
   if (type == QEvent::KeyPress) {

@@ -41,6 +41,15 @@ class VXMSplashWindow : public QWidget, public VXMResponder {
   // The content of the window, made once at the first presentation (null:
   // an empty content).
   static std::function<QWidget*(VXMSplashWindow& window)>& contentFactory();
+  // The account card's model (the account service's, installed with the
+  // content): told of every showing with the reveal flag, and asked whether
+  // its sign-in page is up in a window of its own (clicks there leave this
+  // window up). Unset: no card.
+  struct AccountCard {
+    std::function<void(bool revealAccountCard)> prepareForShowing;
+    std::function<bool()> webSessionRunning;
+  };
+  static AccountCard& accountCard();
 
   // Shows the window centred, in front and active; the account card is
   // prepared for this showing with the reveal flag (see willShow).

@@ -1,111 +1,77 @@
 #include "app/shell/standins.h"
 
-#include "app/settings/debug_pane.h"
-
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
-#include "app/signing/digital_ids.h"
-#include "platform/tolvendi/app_info.h"
-#include "platform/tolvendi/logger.h"
 #include "platform/qt/user_defaults.h"
-#include "services/account/account_model.h"
-#include "services/mcp/args.h"
-#include "services/mcp/catalogue.h"
-#include "services/mcp/http_transport.h"
-#include "services/mcp/server.h"
 
 namespace {
 
-// The user default "vxm_render_compare_tools" (the Settings' Debug switch),
-// read once per process, at its first use (the first tools/list: opening the
-// settings store makes its folder, which the headless modes otherwise leave
-// alone).
-bool renderCompareToolsEnabled() { return vxmRenderCompareToolsAtLaunch(); }
+VXMMCPServerEntries& installedEntries() {
+  static VXMMCPServerEntries entries;
+  return entries;
+}
 
-// The shared server with the application's version and its tool list's
-// page-comparison rule, set on first use.
-mcp::VXMMCPServer& configuredMCPServer() {
-  static mcp::VXMMCPServer& server = []() -> mcp::VXMMCPServer& {
-    auto& s = mcp::VXMMCPServer::shared();
-    s.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
-    s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
-    s.renderCompareToolsEnabled = renderCompareToolsEnabled;
-    s.digitalIdStore = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
-    // Read at each file check, so a folder added in Settings counts at once.
-    s.allowedFolderSetting = [] {
-      std::vector<std::string> folders;
-      mcp::runOnMainQueue([&] { folders = VXMMCPServer::allowedFolders(platform::UserDefaults::standard()); });
-      return folders;
-    };
-    s.accountFacts = [](bool refresh) {
-      mcp::AccountFacts facts;
-      mcp::runOnMainQueue([&] {
-        vxm::account::VXMTelvarinAccount& account = vxm::account::VXMTelvarinAccount::shared();
-        if (refresh) account.loadProfile();
-        facts.signedIn = account.isSignedIn();
-        facts.needsSignInAgain = account.needsSignInAgain();
-        facts.sessionEnded = account.sessionEnded();
-        facts.hasManageLink = account.hasManageLink();
-        facts.profileLoading = account.isLoadingProfile();
-        if (const auto& current = account.current()) {
-          facts.current = mcp::AccountFacts::Record{std::string(vxm::account::providerText(current->provider)),
-                                                    current->method, current->displayName, current->email,
-                                                    current->accountID.has_value(), current->signedInAt};
-        }
-        if (const auto& profile = account.profile()) {
-          mcp::AccountFacts::Profile p;
-          if (profile->account) p.methods = profile->account->methods;
-          p.emailGeneral = profile->emailGeneral;
-          p.devices = static_cast<std::int64_t>(profile->devices.size());
-          facts.profile = std::move(p);
-        }
-      });
-      return facts;
-    };
-    return s;
-  }();
-  return server;
+// The user default of Settings ▸ MCP Server ▸ Allowed Folders.
+constexpr const char* kAllowedFoldersKey = "VXMMCPAllowedFolders";
+
+// The lines of the setting that hold text, trimmed, in order.
+std::vector<std::string> allowedFolderLines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(at, end - at));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos) out.push_back(line.substr(first));
+    at = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
 
-void VXMMCPServer::runStdio() { configuredMCPServer().runStdio(); }
+void vxmSetMCPServerEntries(VXMMCPServerEntries entries) { installedEntries() = std::move(entries); }
+
+void VXMMCPServer::runStdio() {
+  if (installedEntries().runStdio) installedEntries().runStdio();
+  std::fputs("vxm: the MCP server is not part of this program.\n", stderr);
+  std::exit(1);
+}
 
 std::vector<std::string> VXMMCPServer::allowedFolders(const platform::UserDefaults& defaults) {
-  return mcp::allowedFolderLines(defaults.string(mcp::kAllowedFoldersKey).value_or(""));
+  return allowedFolderLines(defaults.string(kAllowedFoldersKey).value_or(""));
 }
 
 void VXMMCPServer::setAllowedFolders(platform::UserDefaults& defaults, const std::vector<std::string>& folders) {
   std::string text;
   for (const std::string& folder : folders)
     if (!folder.empty() && folder.find('\n') == std::string::npos) text += (text.empty() ? "" : "\n") + folder;
-  if (text.empty()) defaults.remove(mcp::kAllowedFoldersKey);
-  else defaults.set_string(mcp::kAllowedFoldersKey, text);
+  if (text.empty()) defaults.remove(kAllowedFoldersKey);
+  else defaults.set_string(kAllowedFoldersKey, text);
 }
 
 std::vector<std::string> VXMMCPServer::allTools() {
-  const mcp::VXMMCPServer& server = configuredMCPServer();
-  std::vector<std::string> names;
-  for (const auto& entry : mcp::toolCatalogue(true))
-    if (const std::string name = entry.value("name", std::string()); server.claims(name)) names.push_back(name);
-  return names;
+  return installedEntries().allTools ? installedEntries().allTools() : std::vector<std::string>{};
 }
 
 std::string VXMMCPHTTPServer::start(std::uint16_t port) {
-  configuredMCPServer();
-  try {
-    mcp::VXMMCPHTTPServer::shared().start(port);
-    return {};
-  } catch (const mcp::VXMMCPHTTPServer::StartError& e) {
-    return e.message();
-  }
+  if (!installedEntries().start) return "The MCP server is not part of this program.";
+  return installedEntries().start(port);
 }
 
-void VXMMCPHTTPServer::stop() { mcp::VXMMCPHTTPServer::shared().stop(); }
+void VXMMCPHTTPServer::stop() {
+  if (installedEntries().stop) installedEntries().stop();
+}
 
 std::optional<std::uint16_t> VXMMCPHTTPServer::runningPort() {
-  return mcp::VXMMCPHTTPServer::shared().runningPort();
+  return installedEntries().runningPort ? installedEntries().runningPort() : std::nullopt;
+}
+
+std::vector<VXMMCPClientSeen> VXMMCPHTTPServer::recentClients(double seconds) {
+  return installedEntries().recentClients ? installedEntries().recentClients(seconds) : std::vector<VXMMCPClientSeen>{};
 }

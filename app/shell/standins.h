@@ -1,14 +1,17 @@
-// The least the shell needs of services that later issues build, each
-// replaced by its own: the MCP entries, which forward to the server in
-// services/mcp/.
+// What the shell and the settings need of the MCP server: entries that
+// forward to the server of services/mcp/, which the program installs at
+// start-up (app/startup/mcp_server_entries.h); the allowed folders are the
+// settings' own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/settings/settings_window.h"  // VXMSettingsWindowController
+#include "app/settings/mcp_claude_section.h"  // VXMMCPClientSeen
+#include "app/settings/settings_window.h"     // VXMSettingsWindowController
 
 namespace platform {
 class UserDefaults;
@@ -37,4 +40,20 @@ struct VXMMCPHTTPServer {
   static void stop();
   // The port of the running listener; none while stopped.
   static std::optional<std::uint16_t> runningPort();
+  // The clients that introduced themselves over HTTP within the last seconds,
+  // most recently seen first.
+  static std::vector<VXMMCPClientSeen> recentClients(double seconds);
 };
+
+// The server behind the entries. Without one installed the stdio loop
+// writes why and exits with 1, the tool list is empty, the listener does not
+// start (start answers why) and no client is seen.
+struct VXMMCPServerEntries {
+  std::function<void()> runStdio;  // never returns
+  std::function<std::vector<std::string>()> allTools;
+  std::function<std::string(std::uint16_t port)> start;
+  std::function<void()> stop;
+  std::function<std::optional<std::uint16_t>()> runningPort;
+  std::function<std::vector<VXMMCPClientSeen>(double seconds)> recentClients;
+};
+void vxmSetMCPServerEntries(VXMMCPServerEntries entries);

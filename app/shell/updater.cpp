@@ -15,10 +15,10 @@
 #include "app/menus/menu_item.h"
 #include "app/menus/responder.h"
 #include "platform/core/main_queue.h"
+#include "platform/net/http_request.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
-#include "services/ai/http_request.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/feedback/diagnostic_context.h"
+#include "app/feedback/feedback_queue.h"
+#include "app/feedback/feedback_report.h"
 #include "app/icons/icon_lookup.h"
 #include "app/window/pdf_badges.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
-#include "services/feedback/diagnostic_context.h"
-#include "services/feedback/feedback_queue.h"
-#include "services/feedback/feedback_report.h"
 
 namespace {
 

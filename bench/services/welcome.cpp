@@ -33,6 +33,7 @@
 #include "services/welcome/welcome_actions.h"
 #include "services/welcome/welcome_content.h"
 #include "sync/app/quendrix_sync.h"
+#include "sync/app/welcome_sync.h"
 #include "temp_folder.h"
 
 namespace {
@@ -70,6 +71,7 @@ struct WelcomeBenchRig {
     builder.installMenus();
     vxmInstallRecentFilesHost();
     vxm::welcome::installWelcomeContent();
+    vxm::welcome::installSyncedDocuments();  // as the sync's installer does at launch
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
     // 20 PDFs of one page each; 10 of them also synced documents.
     std::vector<std::string> pdfs;

@@ -23,6 +23,19 @@ void VXMSkiaScripting::install(std::shared_ptr<VXMSkiaScripting> host) { install
 
 std::shared_ptr<VXMSkiaScripting> VXMSkiaScripting::installed() { return installedHost(); }
 
+namespace {
+std::optional<double>& skiaScriptingTimeLimit() {
+  static std::optional<double> seconds;
+  return seconds;
+}
+}  // namespace
+
+VXMScriptTimeLimit::VXMScriptTimeLimit(double seconds) : previous_(skiaScriptingTimeLimit()) {
+  skiaScriptingTimeLimit() = seconds;
+}
+VXMScriptTimeLimit::~VXMScriptTimeLimit() { skiaScriptingTimeLimit() = previous_; }
+std::optional<double> VXMScriptTimeLimit::current() { return skiaScriptingTimeLimit(); }
+
 void VXMSkiaEngine::js_run_jsx_a(const std::string& script, VXMCompletion<VXMScriptResult> done) {
   road<VXMScriptResult>(std::move(done), refusal(), [this, script](VXMCompletion<VXMScriptResult> done) {
     const auto toWeb = [&](VXMCompletion<VXMScriptResult> d) {

@@ -38,3 +38,18 @@ class VXMSkiaScripting {
   static void install(std::shared_ptr<VXMSkiaScripting> host);
   static std::shared_ptr<VXMSkiaScripting> installed();
 };
+
+// While one exists, the installed host's runs stop at this wall time instead of the
+// default (nested limits: the innermost holds). Main thread.
+class VXMScriptTimeLimit {
+ public:
+  explicit VXMScriptTimeLimit(double seconds);
+  ~VXMScriptTimeLimit();
+  VXMScriptTimeLimit(const VXMScriptTimeLimit&) = delete;
+  VXMScriptTimeLimit& operator=(const VXMScriptTimeLimit&) = delete;
+  // The limit in force, none outside every scope.
+  static std::optional<double> current();
+
+ private:
+  std::optional<double> previous_;
+};

@@ -20,11 +20,11 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "app/feedback/diagnostic_context.h"
+#include "app/feedback/feedback_queue.h"
+#include "app/feedback/feedback_report.h"
 #include "app/icons/icon_lookup.h"
 #include "app/menus/responder.h"
-#include "services/feedback/diagnostic_context.h"
-#include "services/feedback/feedback_queue.h"
-#include "services/feedback/feedback_report.h"
 
 namespace vxm::feedback {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/feedback/feedback_requests.h"
+#include "app/feedback/feedback_requests.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -86,4 +86,19 @@ std::unique_ptr<KeyStore> open_key_store(std::chrono::milliseconds bound, std::s
   return make_memory_key_store();
 }
 
+namespace {
+KeyStore*& installed_application_key_store() {
+  static KeyStore* keys = nullptr;
+  return keys;
+}
+}  // namespace
+
+KeyStore& application_key_store() {
+  if (KeyStore* keys = installed_application_key_store()) return *keys;
+  static std::unique_ptr<KeyStore> opened = open_key_store();
+  return *opened;
+}
+
+void set_application_key_store(KeyStore* keys) { installed_application_key_store() = keys; }
+
 }  // namespace platform

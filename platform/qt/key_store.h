@@ -70,4 +70,10 @@ std::unique_ptr<KeyStore> make_memory_key_store();
 std::unique_ptr<KeyStore> open_key_store(std::chrono::milliseconds bound = kKeyStoreCallBound,
                                          std::string* why = nullptr);
 
+// The application's key store, opened (open_key_store()) on first use; the
+// AI keys, the feedback ingest key and the account's tokens share it. Tests
+// install their own (null: the opened one again).
+KeyStore& application_key_store();
+void set_application_key_store(KeyStore* keys);
+
 }  // namespace platform

@@ -17,12 +17,12 @@
 #include <sstream>
 #include <utility>
 
+#include "app/feedback/feedback_backend.h"
 #include "platform/core/unified_log.h"
+#include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
-#include "services/feedback/feedback_backend.h"
-#include "services/ai/http_request.h"
 
 namespace vxm::account {
 

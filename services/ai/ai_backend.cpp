@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ai_client.h"
-#include "services/ai/http_request.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/feedback/feedback_backend.h"
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ai_types.h"
-#include "services/feedback/feedback_backend.h"
 
 namespace platform {
 class KeyStore;
@@ -21,7 +21,7 @@ class UserDefaults;
 }  // namespace platform
 
 // The backend's address, ingest key and device id are the feedback
-// service's (services/feedback/feedback_backend.h).
+// service's (app/feedback/feedback_backend.h).
 
 // What a backend request carries, read on the main thread before it leaves.
 struct VXMAIBackend {

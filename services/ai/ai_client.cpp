@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/net/curl_library.h"
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_log.h"
-#include "services/ai/curl_library.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/http_request.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ai_types.h"
-#include "services/ai/http_request.h"
 
 namespace platform {
 class UserDefaults;

@@ -7,6 +7,7 @@
 #include "engines/core/editor_engine.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
@@ -18,7 +19,6 @@
 #include "services/ai/ai_tools.h"
 #include "services/ai/attachments.h"
 #include "services/ai/console_rules.h"
-#include "services/ai/http_request.h"
 #include "services/ai/transcript_store.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_log.h"
-#include "services/ai/http_request.h"
 
 using tolvendi::trim;
 
@@ -45,11 +45,6 @@ std::mutex& baseMutex() {
 std::map<Provider, std::string>& baseOverrides() {
   static std::map<Provider, std::string> overrides;
   return overrides;
-}
-
-platform::KeyStore*& installedKeyStore() {
-  static platform::KeyStore* keys = nullptr;
-  return keys;
 }
 
 // The provider's own message in an error answer: {"error": {"message": s}} or {"error": s}.
@@ -240,13 +235,9 @@ bool VXMAIKeyItems::write(std::string_view item, std::string_view key, std::stri
   return false;
 }
 
-platform::KeyStore& vxmAIKeyStore() {
-  if (platform::KeyStore* keys = installedKeyStore()) return *keys;
-  static std::unique_ptr<platform::KeyStore> opened = platform::open_key_store();
-  return *opened;
-}
+platform::KeyStore& vxmAIKeyStore() { return platform::application_key_store(); }
 
-void vxmSetAIKeyStore(platform::KeyStore* keys) { installedKeyStore() = keys; }
+void vxmSetAIKeyStore(platform::KeyStore* keys) { platform::set_application_key_store(keys); }
 
 std::string VXMAIPrefs::withAdvisorRules(std::string prompt) {
   static const std::string output =

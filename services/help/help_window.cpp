@@ -11,9 +11,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/compare/compare_window.h"
 #include "app/menus/menu_builder.h"
 #include "app/menus/menu_service_targets.h"
+#include "app/window/window_frame.h"
 #include "services/help/help_page.h"
 
 VXMReadOnlyPageWindow::VXMReadOnlyPageWindow(const QString& title, const char* autosaveName, QSize size,

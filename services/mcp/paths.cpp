@@ -98,21 +98,6 @@ bool readEnds(const fs::path& file, std::string& head, std::string& tail) {
 
 }  // namespace
 
-std::vector<std::string> allowedFolderLines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(at, end - at));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos) out.push_back(line.substr(first));
-    at = end + 1;
-  }
-  return out;
-}
-
 fs::path resolvedPath(const std::string& path) {
   fs::path p(expandTilde(path));
   std::error_code ec;

@@ -138,11 +138,6 @@ struct ClientContext {
 // another kind.
 enum class FileKind { pdf, png, jpeg, tiff, docx };
 
-// The folders of the user's setting, one a line (the user default
-// "VXMMCPAllowedFolders"): the lines that hold text, in order.
-inline constexpr const char* kAllowedFoldersKey = "VXMMCPAllowedFolders";
-std::vector<std::string> allowedFolderLines(std::string_view text);
-
 // The absolute form of a path argument: a leading "~" expanded, a relative
 // path taken from the working folder, every symbolic link of the part that
 // exists followed and "." and ".." taken out.

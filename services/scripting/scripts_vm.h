@@ -9,7 +9,7 @@
 //
 // The document controller lives in app/, which links this library, so its
 // engine and the dialog are reached through hooks the application installs
-// (app/scripting/); without them a run reports "No active document." and
+// (services/scripting/ui/); without them a run reports "No active document." and
 // parameters take their defaults.
 #pragma once
 

@@ -117,17 +117,5 @@ std::optional<VXMSkiaScriptResult> VXMSkiaScriptingHost::runJSX(const std::strin
                                                        log, limits, svgscene::JsxDocument{documentName});
 }
 
-namespace {
-std::optional<double>& skiaScriptingTimeLimit() {
-  static std::optional<double> seconds;
-  return seconds;
-}
-}  // namespace
-
-VXMScriptTimeLimit::VXMScriptTimeLimit(double seconds) : previous_(skiaScriptingTimeLimit()) {
-  skiaScriptingTimeLimit() = seconds;
-}
-VXMScriptTimeLimit::~VXMScriptTimeLimit() { skiaScriptingTimeLimit() = previous_; }
-std::optional<double> VXMScriptTimeLimit::current() { return skiaScriptingTimeLimit(); }
 
 void vxmInstallScriptingHost() { VXMSkiaScripting::install(std::make_shared<VXMSkiaScriptingHost>()); }

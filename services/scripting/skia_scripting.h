@@ -67,17 +67,3 @@ class VXMSkiaScriptingHost final : public VXMSkiaScripting {
 // Installs a VXMSkiaScriptingHost as the process's scripting host.
 void vxmInstallScriptingHost();
 
-// While one exists, the host's runs stop at this wall time instead of the
-// default (nested limits: the innermost holds). Main thread.
-class VXMScriptTimeLimit {
- public:
-  explicit VXMScriptTimeLimit(double seconds);
-  ~VXMScriptTimeLimit();
-  VXMScriptTimeLimit(const VXMScriptTimeLimit&) = delete;
-  VXMScriptTimeLimit& operator=(const VXMScriptTimeLimit&) = delete;
-  // The limit in force, none outside every scope.
-  static std::optional<double> current();
-
- private:
-  std::optional<double> previous_;
-};

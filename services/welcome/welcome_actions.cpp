@@ -14,7 +14,7 @@
 #include "canvas/view/skia_view.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
-#include "sync/app/quendrix_sync.h"
+#include "services/account/newsletter_signup.h"
 
 namespace vxm::welcome {
 
@@ -168,27 +168,10 @@ SplashActions splashActions(VXMSplashWindow& controller) {
   return a;
 }
 
-void installSyncedDocuments() {
-  SyncedDocumentsSource& source = syncedDocumentsSource();
-  source.open = [](const SyncedDocument& document, std::function<void()> completion) {
-    if (std::optional<vsync::UUID> id = vsync::UUID::parse(document.id))
-      VXMQuendrixSync::shared().openCloudDocument(*id, true, std::move(completion));
-  };
-  source.hasError = [](const std::string& id) {
-    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
-    return uuid && VXMQuendrixSync::shared().errors().count(*uuid) > 0;
-  };
-  source.localPathFor = [](const std::string& id) -> std::optional<std::string> {
-    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
-    const std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync();
-    if (!uuid || !sync) return std::nullopt;
-    if (std::optional<std::filesystem::path> local = sync->localURL(*uuid)) return local->string();
-    return std::nullopt;
-  };
-}
-
 void installWelcomeContent() {
-  installSyncedDocuments();
+  VXMSplashWindow::accountCard() = {
+      [](bool revealAccountCard) { account::VXMNewsletterSignup::shared().prepareForShowing(revealAccountCard); },
+      [] { return account::VXMNewsletterSignup::shared().webSessionRunning(); }};
   VXMSplashWindow::contentFactory() = [](VXMSplashWindow& window) -> QWidget* {
     auto* content = new VXMSplashContentView(splashActions(window), &window);
     QObject::connect(&window, &VXMSplashWindow::willShow, content, [content](bool) {

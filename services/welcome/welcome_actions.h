@@ -32,7 +32,7 @@ bool documentReady();
 SplashActions splashActions(VXMSplashWindow& window);
 
 // Installs the content (and its actions) as the welcome window's content,
-// its synced documents those of the application's sync state.
+// its synced documents those the sync sets (SyncedDocumentsSource).
 void installWelcomeContent();
 
 }  // namespace vxm::welcome

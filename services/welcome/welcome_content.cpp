@@ -27,8 +27,6 @@
 #include "services/account/account_model.h"
 #include "services/account/newsletter_signup.h"
 #include "services/welcome/welcome_account.h"
-#include "sync/app/cloud_documents_window.h"
-#include "sync/app/quendrix_sync.h"
 
 namespace vxm::welcome {
 
@@ -134,13 +132,6 @@ void clearLayout(QLayout* layout) {
 }
 
 }  // namespace
-
-SyncedDocument syncedDocument(const vsync::QuendrixDocument& document) {
-  SyncedDocument shown{document.id.uuidString(), document.name, std::nullopt,
-                       document.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::local};
-  if (document.localURL) shown.localPath = document.localURL->string();
-  return shown;
-}
 
 SyncedDocumentsSource& syncedDocumentsSource() {
   static SyncedDocumentsSource source;
@@ -443,16 +434,20 @@ void VXMSplashContentView::refresh() {
 }
 
 void VXMSplashContentView::followSync() {
-  VXMQuendrixSync& sync = VXMQuendrixSync::shared();
-  if (followed_ == &sync) return;
+  const SyncedDocumentsSource& source = syncedDocumentsSource();
+  QObject* sync = source.current ? source.current() : nullptr;
+  if (followed_ == sync) return;
   for (const QMetaObject::Connection& c : syncConnections_) disconnect(c);
   syncConnections_.clear();
-  followed_ = &sync;
-  syncConnections_.push_back(connect(&sync, &VXMQuendrixSync::documentsChanged, this, [this] { refreshSynced(); }));
-  // Replaced (a restart of the sync): its successor is the shared one only
-  // once the old one has gone, so it is taken up on the next turn.
-  syncConnections_.push_back(connect(&sync, &QObject::destroyed, this, [this] { refreshSynced(); },
-                                     Qt::QueuedConnection));
+  followed_ = sync;
+  if (sync) {
+    if (source.onDocumentsChanged)
+      syncConnections_.push_back(source.onDocumentsChanged(sync, this, [this] { refreshSynced(); }));
+    // Replaced (a restart of the sync): its successor is the shared one only
+    // once the old one has gone, so it is taken up on the next turn.
+    syncConnections_.push_back(connect(sync, &QObject::destroyed, this, [this] { refreshSynced(); },
+                                       Qt::QueuedConnection));
+  }
   // The section listens to the sync it was made with: a new sync, a new section.
   if (devices_) {
     devices_->hide();
@@ -464,12 +459,13 @@ void VXMSplashContentView::followSync() {
 
 void VXMSplashContentView::refreshSynced() {
   followSync();
-  const bool any = !VXMQuendrixSync::shared().documents().empty();
+  const SyncedDocumentsSource& source = syncedDocumentsSource();
+  const bool any = source.any && source.any();
   syncedBox_->setVisible(any);
-  if (!any || devices_) return;
-  devices_ = new VXMSyncedDevicesSection(
-      [this](const vsync::QuendrixDocument& document) {
-        if (actions_.onOpenCloud) actions_.onOpenCloud(syncedDocument(document));
+  if (!any || devices_ || !source.makeDevicesSection) return;
+  devices_ = source.makeDevicesSection(
+      [this](const SyncedDocument& document) {
+        if (actions_.onOpenCloud) actions_.onOpenCloud(document);
       },
       syncedBox_);
   syncedBox_->layout()->addWidget(devices_);

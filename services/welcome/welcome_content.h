@@ -22,7 +22,6 @@
 #include "app/controller/doc_manager.h"
 #include "app/recents/recent_files.h"
 #include "services/welcome/welcome_model.h"
-#include "sync/synchroniser/document_values.h"
 
 class QImage;
 class QLabel;
@@ -40,16 +39,26 @@ struct SyncedDocument {
   bool bytesLocal = false;               // the file holds the document's current bytes
 };
 
-// The document as the welcome window's actions take it.
-SyncedDocument syncedDocument(const vsync::QuendrixDocument& document);
-
-// What opening a synced document asks of the sync (installWelcomeContent
-// sets the application's sync state; tests their own).
+// What the welcome window shows and asks of document sync, set by the sync
+// at launch (sync/app/welcome_sync.h; tests set their own). Unset, the
+// "Synced Documents" section stays hidden and nothing opens.
 struct SyncedDocumentsSource {
   // Opens the document (downloading it first when needed), then runs the completion.
   std::function<void(const SyncedDocument& document, std::function<void()> completion)> open;
   std::function<bool(const std::string& id)> hasError;
   std::function<std::optional<std::string>(const std::string& id)> localPathFor;
+  // The shared sync of now, which the section follows: when it is replaced
+  // (a restart), the section listens to the new one and makes a new devices
+  // section.
+  std::function<QObject*()> current;
+  // Connects changed to that sync's change of its document list, for as long
+  // as context lives.
+  std::function<QMetaObject::Connection(QObject* sync, QObject* context, std::function<void()> changed)>
+      onDocumentsChanged;
+  // Whether that sync has any document.
+  std::function<bool()> any;
+  // The sync's devices section with its document cards; a card's document goes to open.
+  std::function<QWidget*(std::function<void(const SyncedDocument& document)> open, QWidget* parent)> makeDevicesSection;
 };
 SyncedDocumentsSource& syncedDocumentsSource();
 

@@ -17,10 +17,10 @@
 #include <chrono>
 #include <map>
 
-#include "app/compare/compare_window.h"
 #include "app/icons/icon_lookup.h"
 #include "app/menus/responder.h"
 #include "app/settings/settings_window.h"
+#include "app/window/window_frame.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/quendrix_sync.h"
 

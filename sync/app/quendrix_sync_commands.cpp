@@ -24,6 +24,7 @@
 #include "sync/app/cloud_documents_window.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/quendrix_sync_log.h"
+#include "sync/app/welcome_sync.h"
 #include "sync/documents/file_ops.h"
 
 namespace {
@@ -321,6 +322,8 @@ void VXMQuendrixSync::revealSyncedFolder() {
 // ---- launch wiring -------------------------------------------------------------------------------
 
 void vxmInstallQuendrixSync() {
+  // The welcome window's "Synced Documents" and the opening of its cards.
+  vxm::welcome::installSyncedDocuments();
   // The synchroniser's threads (its push listener among them) end before the
   // process does: one left running can be connecting to the cloud while the
   // libraries it uses are torn down at exit.

@@ -34,56 +34,13 @@ RANK = {**{e: 0 for e in ENGINES}, CORE: 1, **{p: 2 + i for i, p in enumerate(PL
 # manager, the palette framework, the window, the menus and what they use).
 # Every other subfolder stays out of circles; a subfolder that leaves the
 # knot is taken off the list, so that it cannot fall back in.
-APP_KNOT = frozenset(("commands", "compare", "controller", "dialogs", "fields", "icons", "menus", "palettes",
+APP_KNOT = frozenset(("commands", "controller", "dialogs", "fields", "icons", "menus", "palettes",
                       "paste", "pdfui", "perf", "settings", "shell", "toolbox", "window"))
 
 # Includes against the order that are being removed on another branch, as
 # they stand: allowed until then. An entry that no longer exists fails, so
 # the list empties as they go.
-PENDING = frozenset({
-    # The core's includes of services/.
-    ("app/compare/compare_window.h", "services/compare/doc_compare.h"),
-    ("app/compare/compare_window.h", "services/compare/window_texts.h"),
-    ("app/compare/compare_windows_install.cpp", "services/ai/ai_backend.h"),
-    ("app/compare/compare_windows_install.cpp", "services/ai/http_request.h"),
-    ("app/compare/compare_windows_install.cpp", "services/compare/auto_scan.h"),
-    ("app/compare/compare_windows_install.cpp", "services/feedback/feedback_backend.h"),
-    ("app/compare/compare_windows_install.h", "services/compare/ticket.h"),
-    ("app/compare/render_test_window.h", "services/compare/render_test.h"),
-    ("app/compare/render_test_window.h", "services/compare/ticket.h"),
-    ("app/compare/render_test_window.h", "services/compare/window_texts.h"),
-    ("app/controller/doc_manager_ai.cpp", "services/ai/ai_console.h"),
-    ("app/controller/doc_manager_ai.cpp", "services/ai/ai_prefs.h"),
-    ("app/controller/doc_manager_editor_loaded.cpp", "services/feedback/feedback_backend.h"),
-    ("app/paste/link_download.cpp", "services/ai/curl_library.h"),
-    ("app/scripting/script_dialogs.cpp", "services/scripting/skia_scripting.h"),
-    ("app/scripting/script_dialogs.h", "services/scripting/jsx_runner.h"),
-    ("app/scripting/script_palette_dialogs.cpp", "services/scripting/scripts_vm.h"),
-    ("app/settings/ai_pane.h", "services/ai/ai_prefs.h"),
-    ("app/settings/debug_pane.h", "services/ai/http_request.h"),
-    ("app/settings/debug_pane.h", "services/feedback/feedback_backend.h"),
-    ("app/settings/mcp_claude_section.cpp", "services/mcp/http_transport.h"),
-    ("app/shell/app_delegate.cpp", "services/feedback/diagnostic_context.h"),
-    ("app/shell/app_delegate.cpp", "services/feedback/error_reporter.h"),
-    ("app/shell/app_delegate.cpp", "services/feedback/feedback_queue.h"),
-    ("app/shell/do_script.cpp", "services/scripting/skia_scripting.h"),
-    ("app/shell/open_scheme.cpp", "services/account/account_session.h"),
-    ("app/shell/splash_window.cpp", "services/account/newsletter_signup.h"),
-    ("app/shell/standins.cpp", "services/account/account_model.h"),
-    ("app/shell/standins.cpp", "services/mcp/args.h"),
-    ("app/shell/standins.cpp", "services/mcp/catalogue.h"),
-    ("app/shell/standins.cpp", "services/mcp/http_transport.h"),
-    ("app/shell/standins.cpp", "services/mcp/server.h"),
-    ("app/shell/updater.cpp", "services/ai/http_request.h"),
-    ("app/window/font_badge.cpp", "services/feedback/diagnostic_context.h"),
-    ("app/window/font_badge.cpp", "services/feedback/feedback_queue.h"),
-    ("app/window/font_badge.cpp", "services/feedback/feedback_report.h"),
-    # services/ including the sync plug-in above it.
-    ("services/welcome/welcome_actions.cpp", "sync/app/quendrix_sync.h"),
-    ("services/welcome/welcome_content.cpp", "sync/app/cloud_documents_window.h"),
-    ("services/welcome/welcome_content.cpp", "sync/app/quendrix_sync.h"),
-    ("services/welcome/welcome_content.h", "sync/synchroniser/document_values.h"),
-})
+PENDING = frozenset()
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".ipp", ".mm")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

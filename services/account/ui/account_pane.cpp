@@ -542,8 +542,9 @@ void vxmRegisterAccountViews() {
   auto open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
   VXMTelvarinAccount::shared().setURLOpener(open);
   VXMNewsletterSignup::shared().setWebSessionFactory(makeWebSignInWindowFactory());
-  vxmSetAccountPaneMaker(
-      [] { return new VXMAccountSettingsPane(VXMTelvarinAccount::shared(), VXMNewsletterSignup::shared()); });
+  vxmSetSettingsPaneMaker(VXMSettingsSection::account, [] {
+    return new VXMAccountSettingsPane(VXMTelvarinAccount::shared(), VXMNewsletterSignup::shared());
+  });
 }
 
 }  // namespace vxm::account

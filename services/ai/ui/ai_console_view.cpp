@@ -23,16 +23,17 @@
 #include <chrono>
 
 #include "app/controller/doc_manager.h"
-#include "engines/native/skia_engine.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/settings/prompt_presets.h"
 #include "app/settings/settings_window.h"
+#include "engines/native/skia_engine.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "scene/core/base64.h"
 #include "services/ai/attachments.h"
 #include "services/ai/console_rules.h"
+#include "services/ai/ui/document_ai_console.h"
 #include "services/ai/ui/script_console_view.h"
 #include "services/ai/ui/transcript_web_view.h"
 
@@ -397,7 +398,7 @@ std::optional<VXMAIConsoleTarget> vxmAIConsoleTargetOf(vxm::palettes::PaletteWin
 QWidget* vxmMakeAIConsoleRoot(vxm::palettes::PaletteWindowManager& manager) {
   const auto modelOf = [&manager]() -> VXMAIConsoleVM& {
     const std::shared_ptr<VXMDocManager> doc = manager.active_doc();
-    return doc ? doc->ai_console_vm() : VXMAIConsoleVM::shared();
+    return doc ? vxmDocumentAIConsole(*doc) : VXMAIConsoleVM::shared();
   };
   auto* view = new VXMAIConsoleView(modelOf(), VXMPromptPresetStore::shared(),
                                     [&manager] { return vxmAIConsoleTargetOf(manager); });

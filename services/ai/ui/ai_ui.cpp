@@ -9,10 +9,12 @@
 #include "app/menus/responder.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/pasteboard/qt_pasteboard.h"
+#include "app/settings/settings_window.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/script_console.h"
 #include "services/ai/ui/ai_console_view.h"
+#include "services/ai/ui/ai_pane.h"
 #include "services/ai/ui/script_console_view.h"
 
 bool vxmConfirmReplaceScript(const std::string& file) {
@@ -87,4 +89,5 @@ void vxmRegisterAIViews() {
     root->setObjectName("vxm.aiconsole.root");
     return aiUiTypingPalette(root, "vxm.aiconsole.prompt");
   });
+  vxmSetSettingsPaneMaker(VXMSettingsSection::ai, [] { return new VXMAIPane; });
 }

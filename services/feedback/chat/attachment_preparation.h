@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "services/feedback/feedback_report.h"
+#include "app/feedback/feedback_report.h"
 
 // A record of the chat: the report's attachment and the picture its chip shows.
 struct VXMChatAttachment : VXMFeedbackAttachment {

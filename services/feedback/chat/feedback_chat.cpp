@@ -13,12 +13,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/feedback/diagnostic_context.h"
 #include "app/paste/link_download.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "services/feedback/chat/feedback_temp.h"
-#include "services/feedback/diagnostic_context.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/feedback/feedback_queue.h"
+#include "app/feedback/feedback_report.h"
 #include "services/feedback/chat/attachment_preparation.h"
 #include "services/feedback/chat/video_compression.h"
-#include "services/feedback/feedback_queue.h"
-#include "services/feedback/feedback_report.h"
 
 class QMimeData;
 

@@ -19,9 +19,9 @@
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
-#include "app/scripting/script_palette_dialogs.h"
 #include "services/scripting/scripts_vm.h"
 #include "services/scripting/ui/script_console_window.h"
+#include "services/scripting/ui/script_palette_dialogs.h"
 
 namespace vxm::scripting {
 

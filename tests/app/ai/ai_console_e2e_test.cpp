@@ -19,6 +19,7 @@
 #include "services/ai/ai_console.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/ai_prefs.h"
+#include "services/ai/ui/document_ai_console.h"
 #include "services/scripting/skia_scripting.h"
 #include "tests/services/ai/ai_wire_server.h"
 
@@ -64,7 +65,7 @@ struct AIConsoleDrawing {
     f.ctl->bootNative(nullptr);
     advance(2.5);
     model = f.ctl->current_skia_engine()->skia_model();
-    vm = &f.ctl->ai_console_vm();
+    vm = &vxmDocumentAIConsole(*f.ctl);
   }
   ~AIConsoleDrawing() {
     VXMSkiaScripting::install(nullptr);
@@ -179,7 +180,7 @@ TEST(AIConsoleOnAPDF, AnInsertAnswerLeavesTheSavedFileAsItWas) {
   };
   const std::string before = savePdf("before.pdf");
   d.server.answer(200, json({{"content", R"({"action":"insert","svg":"<rect width=\"99\" height=\"99\"/>"})"}}).dump());
-  VXMAIConsoleVM& vm = f.ctl->ai_console_vm();
+  VXMAIConsoleVM& vm = vxmDocumentAIConsole(*f.ctl);
   vm.prompt = "add a box";
   vm.send_prompt(VXMAIConsoleTarget{f.ctl->current_pdf_engine, true});
   d.pumpUntil([&] { return !vm.busy; });

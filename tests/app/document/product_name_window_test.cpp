@@ -12,7 +12,9 @@
 
 #include "app/settings/settings_window.h"
 #include "app/shell/app_delegate.h"
+#include "app/startup/mcp_server_entries.h"
 #include "document_window_util.h"
+#include "services/ai/ui/ai_pane.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ TEST(ProductNameWindow, MenusSettingsAndAboutNameTheApplicationVxmWithTheProject
     product_name_check(a->toolTip(), where + "'s tooltip");
     ++texts;
   }
+  // The panes as the application registers them: the AI pane by the AI
+  // views, the MCP pane over the real server.
+  vxmSetSettingsPaneMaker(VXMSettingsSection::ai, [] { return new VXMAIPane; });
+  vxmInstallMCPServerEntries();
   for (VXMSettingsSection section : kVXMSettingsSections) {
     std::unique_ptr<QWidget> pane(vxmMakeSettingsPane(section, vxm::KDPrefUIObj::shared()));
     ASSERT_TRUE(pane);

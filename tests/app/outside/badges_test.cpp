@@ -10,6 +10,8 @@
 
 #include "app/controller/controller_test_util.h"
 #include "app/document/document_window_util.h"
+#include "app/feedback/feedback_backend.h"
+#include "app/feedback/feedback_queue.h"
 #include "app/window/font_badge.h"
 #include "app/window/main_layout.h"
 #include "app/window/signature_badge.h"
@@ -17,9 +19,7 @@
 #include "app/window/view_controller.h"
 #include "platform/platform_test_util.h"
 #include "platform/qt/key_store.h"
-#include "services/feedback/feedback_backend.h"
-#include "services/feedback/feedback_queue.h"
-#include "tests/services/feedback/feedback_server.h"
+#include "tests/app/feedback/feedback_server.h"
 
 namespace ctltest {
 namespace {

@@ -15,14 +15,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/feedback/error_reporter.h"
 #include "app/menus/responder.h"
 #include "app/shell/single_instance.h"
 #include "canvas/view/qt_env.h"
+#include "engines/core/reporting.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
-#include "engines/core/reporting.h"
-#include "services/feedback/error_reporter.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
 #include "tests/support/scratch_folder.h"

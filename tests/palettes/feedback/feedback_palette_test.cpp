@@ -28,7 +28,7 @@
 #include "palettes/feedback/composer_text_view.h"
 #include "palettes/feedback/feedback_palette.h"
 #include "tests/app/document/document_window_util.h"
-#include "tests/services/feedback/feedback_server.h"
+#include "tests/app/feedback/feedback_server.h"
 #include "tests/services/feedback_chat/chat_test_support.h"
 
 namespace {

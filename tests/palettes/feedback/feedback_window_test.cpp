@@ -16,12 +16,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/feedback/feedback_queue.h"
 #include "app/menus/responder.h"
 #include "palettes/feedback/feedback_window.h"
-#include "services/feedback/feedback_queue.h"
 #include "tests/app/document/document_window_util.h"
-#include "tests/services/feedback/feedback_server.h"
-#include "tests/services/feedback/feedback_test_support.h"
+#include "tests/app/feedback/feedback_server.h"
+#include "tests/app/feedback/feedback_test_support.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/feedback/feedback_backend.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/ai_prefs.h"
-#include "services/feedback/feedback_backend.h"
 #include "tests/services/ai/ai_wire_server.h"
 
 namespace {

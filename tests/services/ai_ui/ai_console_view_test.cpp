@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/settings/prompt_presets.h"
-#include "pdfui/pdfui.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
@@ -28,20 +27,11 @@
 #include "services/ai/ai_prefs.h"
 #include "services/ai/attachments.h"
 #include "services/ai/ui/ai_console_view.h"
+#include "tests/services/ai_ui/ai_ui_test_app.h"
 
 namespace {
 
 using Role = VXMAIConsoleLine::Role;
-
-QApplication& aiConsoleViewApp() {
-  if (auto* existing = qobject_cast<QApplication*>(QApplication::instance())) return *existing;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  vxm::pdfui::preparePdfUi();
-  static int argc = 1;
-  static char name[] = "services_ai_ui_tests";
-  static char* argv[] = {name, nullptr};
-  return *new QApplication(argc, argv);
-}
 
 struct AIConsoleViewRig {
   platform::UserDefaults defaults{""};
@@ -52,7 +42,7 @@ struct AIConsoleViewRig {
   platform::TimePoint now = platform::Clock::now();
   int managed = 0;
   AIConsoleViewRig() {
-    aiConsoleViewApp();
+    aiUiTestApp();
     presets = std::make_unique<VXMPromptPresetStore>(defaults);
     vm = std::make_unique<VXMAIConsoleVM>([] { return std::optional<std::string>(); }, defaults, *keys);
     view = std::make_unique<VXMAIConsoleView>(*vm, *presets, [] { return std::optional<VXMAIConsoleTarget>(); });

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/run_program.h"
-#include "tests/services/feedback/feedback_test_support.h"
+#include "tests/app/feedback/feedback_test_support.h"
 
 inline QApplication& chatTestApp() {
   static QApplication* app = [] {

@@ -16,7 +16,7 @@
 #include "platform/qt/user_defaults.h"
 #include "services/feedback/chat/feedback_chat.h"
 #include "services/feedback/chat/feedback_temp.h"
-#include "tests/services/feedback/feedback_server.h"
+#include "tests/app/feedback/feedback_server.h"
 #include "tests/services/feedback_chat/chat_test_support.h"
 
 namespace {

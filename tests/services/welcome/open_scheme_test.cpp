@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "app/settings/settings_window.h"
-#include "app/shell/open_scheme.h"
 #include "app/shell/open_urls.h"
+#include "services/welcome/open_scheme.h"
 #include "tests/services/welcome/welcome_test_util.h"
 
 namespace {
