@@ -21,6 +21,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -135,9 +136,7 @@ void VXMBrushCell::contextMenuEvent(QContextMenuEvent* event) {
 
 VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double high, QWidget* parent)
     : QWidget(parent), low_(low), high_(high) {
-  auto* h = new QHBoxLayout(this);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
+  auto* h = paletteRow({0, 0, 0, 0}, 6, this);
   auto* name = new QLabel(label, this);
   QFont f = name->font();
   f.setPixelSize(10);
@@ -177,9 +176,7 @@ void VXMBrushSliderRow::setValue(double value, const QString& text) {
 VXMBrushesPaletteView::VXMBrushesPaletteView(VXMBrushesStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("vxm.brushes.root"));
   setFixedWidth(196);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
+  layout_ = paletteColumn({0, 0, 0, 0}, 0, this);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("vxm.brushes.grid"));
   scroll->setFixedHeight(158);
@@ -298,9 +295,7 @@ void VXMBrushesPaletteView::rebuildActiveBlock() {
   const std::string id = b->id;
   active_block_ = new QWidget(this);
   active_block_->setObjectName(QStringLiteral("vxm.brushes.active"));
-  auto* column = new QVBoxLayout(active_block_);
-  column->setContentsMargins(8, 6, 8, 6);
-  column->setSpacing(4);
+  auto* column = paletteColumn({8, 6, 8, 6}, 4, active_block_);
   auto* size = new VXMBrushSliderRow(QStringLiteral("Size"), 0.2, 4, active_block_);
   size->setObjectName(QStringLiteral("vxm.brushes.row.Size"));
   size->onMove = [this, id](double v) { store_.updateNumber(id, v, [](VXMBrushDef& d, double x) { d.scale = x; }); };

@@ -6,6 +6,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/tools_palette.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -13,9 +14,7 @@ VXMDocumentPaletteRoot::VXMDocumentPaletteRoot(PaletteWindowManager& manager, co
                                                Content make, QWidget* parent)
     : QWidget(parent), manager_(manager), make_(std::move(make)) {
   setObjectName(objectName);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMDocumentPaletteRoot::rebind);
   rebind();
 }

@@ -12,6 +12,7 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -58,9 +59,7 @@ QWidget* paletteNoDocumentState(const char* objectName, const char* iconName, co
   state->setObjectName(QString::fromLatin1(objectName));
   state->setFixedWidth(width);
   state->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(state);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
+  auto* col = paletteColumn({20, 20, 20, 20}, 6, state);
   col->addStretch(1);
   auto* icon = new QLabel;
   icon->setPixmap(vxm::icons::icon(iconName).pixmap(22, 22));
@@ -86,9 +85,7 @@ QVBoxLayout* paletteDimmingColumn(QWidget& self, int width, int spacing, QWidget
   fade->setOpacity(0.5);
   fade->setEnabled(false);
   body->setGraphicsEffect(fade);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(spacing);
+  auto* column = paletteColumn({12, 10, 12, 10}, spacing, body);
   return column;
 }
 
@@ -110,9 +107,7 @@ VXMFillStrokeSegments::VXMFillStrokeSegments(QWidget* parent) : QWidget(parent) 
 
 void VXMFillStrokeSegments::build() {
   setObjectName(QStringLiteral("vxm.paint.segments"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* row = paletteRow({0, 0, 0, 0}, 0, this);
   group_ = new QButtonGroup(this);
   group_->setExclusive(true);
   const struct {

@@ -25,6 +25,7 @@
 #include "services/feedback/diagnostic_context.h"
 #include "services/feedback/feedback_queue.h"
 #include "services/feedback/feedback_report.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::feedback {
 
@@ -60,9 +61,7 @@ VXMFeedbackImageWell::VXMFeedbackImageWell(QWidget* parent) : QWidget(parent) {
   scroll_->viewport()->setAutoFillBackground(false);
   stack_widget_ = new QWidget(scroll_);
   stack_widget_->setAutoFillBackground(false);
-  stack_ = new QHBoxLayout(stack_widget_);
-  stack_->setContentsMargins(8, 8, 8, 8);
-  stack_->setSpacing(8);
+  stack_ = vxm::palettes::paletteRow({8, 8, 8, 8}, 8, stack_widget_);
   stack_->addStretch(1);
   scroll_->setWidget(stack_widget_);
   layout->addWidget(scroll_);
@@ -153,9 +152,7 @@ VXMFeedbackWindow::VXMFeedbackWindow(VXMFeedbackQueue& queue, QWidget* parent)
       queue_(queue) {
   setWindowTitle(QStringLiteral("Send Feedback"));
   setFixedSize(460, 520);
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(16, 16, 16, 16);
-  stack->setSpacing(8);
+  auto* stack = vxm::palettes::paletteColumn({16, 16, 16, 16}, 8, this);
   stack->addWidget(fwLabel(QStringLiteral("Tell us what happened"), 13, true, this));
   QLabel* hint = fwLabel(QStringLiteral("Describe the problem or suggestion. Paste screenshots with Ctrl+V."), 11, false, this);
   hint->setWordWrap(true);

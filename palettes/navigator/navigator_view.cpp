@@ -19,6 +19,7 @@
 #include "app/window/panel_view_models.h"
 #include "canvas/view/skia_view.h"
 #include "export/engine/skia_export.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::navigator {
 
@@ -86,9 +87,7 @@ void VXMNavigatorDragLayer::mouseReleaseEvent(QMouseEvent* event) {
 VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocManager>& doc, QWidget* parent)
     : QWidget(parent), doc_(doc) {
   setObjectName(QStringLiteral("vxm.navigator.view"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = vxm::palettes::paletteColumn({10, 10, 10, 10}, 8, this);
   setFixedWidth(228);
 
   box_ = new QWidget(this);

@@ -18,6 +18,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "platform/core/main_actor.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -77,9 +78,7 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
   model_ = std::make_unique<VXMAlignPaletteModel>(std::move(port), platform::UserDefaults::standard());
 
   const int cell = 30, spacing = 4;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  auto* column = paletteColumn({8, 8, 8, 8}, 8, this);
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   header->addWidget(paletteSectionHeading(tr("Align"), this), 1);

@@ -19,6 +19,7 @@
 #include "app/shell/appkit_utils.h"
 #include "palettes/styles/style_dialog_parts.h"
 #include "palettes/styles/style_options_dialog.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -41,9 +42,7 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
   // Titled only: OK and Cancel are the only ways out.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
-  auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(16, 16, 16, 16);
-  body->setSpacing(12);
+  auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
@@ -66,15 +65,11 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
   list->setObjectName("vxmObjStyleSections");
   list->setFixedWidth(220);
   list->setFrameShape(QFrame::StyledPanel);
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(0);
+  auto* listColumn = paletteColumn({0, 0, 0, 0}, 0, list);
   for (VXMObjStyleSection s : kObjStyleDialogSections) {
     auto* row = new QWidget;
     row->setAutoFillBackground(true);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 4, 8, 4);
-    h->setSpacing(4);
+    auto* h = paletteRow({8, 4, 8, 4}, 4, row);
     if (objStyleSectionSwitch(s, model_.params)) {
       auto* toggle = new QToolButton;
       toggle->setAutoRaise(true);
@@ -293,9 +288,7 @@ QWidget* VXMObjectStyleOptionsDialog::triStateRow(const QString& label, std::opt
 
 void VXMObjectStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
   auto* based = new QWidget;
-  auto* h = new QHBoxLayout(based);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
+  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
   h->addWidget(styleDialogLabel(tr("Based On:"), 80));
   auto* combo = new QComboBox;
   combo->setFixedWidth(260);

@@ -26,6 +26,7 @@
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/styles/object_style_dialog.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -148,9 +149,7 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
     rows_dirty_ = true;
     scheduleRefresh();
   };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   auto* rows = new ObjectStylesRows(*model_, this);
   rows_ = rows;
   list_ = new QListView;
@@ -208,9 +207,7 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   hint_ = paletteHintLabel("vxmObjectStyleHint");
   column->addWidget(hint_);
   column->addWidget(paletteDivider());
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(8);
+  auto* bar = paletteRow({8, 5, 8, 5}, 8);
   count_ = new QLabel;
   QFont f10 = count_->font();
   f10.setPointSizeF(10);

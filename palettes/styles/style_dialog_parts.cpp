@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "palettes/styles/style_values.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -74,9 +75,7 @@ QLabel* styleDialogUnit(const QString& unit) {
 }
 
 QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth) {
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
+  auto* h = paletteRow({0, 0, 0, 0}, 8, row);
   h->addWidget(styleDialogLabel(label, labelWidth));
   return h;
 }
@@ -98,9 +97,7 @@ QVBoxLayout* styleDialogFreshPane(QWidget*& pane, QWidget* host, int spacing) {
     pane->deleteLater();
   }
   pane = new QWidget(host);
-  auto* column = new QVBoxLayout(pane);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
+  auto* column = paletteColumn({0, 0, 0, 0}, spacing, pane);
   return column;
 }
 

@@ -21,6 +21,7 @@
 #include "palettes/colour/colour_picker_model.h"
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/styles/style_dialog_parts.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -60,9 +61,7 @@ VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const 
   setWindowTitle(title);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
-  auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(16, 16, 16, 16);
-  body->setSpacing(12);
+  auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
@@ -220,9 +219,7 @@ QWidget* VXMStyleOptionsDialog::optionalPickerRow(const QString& label, int widt
 
 void VXMStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
   auto* based = new QWidget;
-  auto* h = new QHBoxLayout(based);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
+  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
   h->addWidget(styleDialogLabel(tr("Based On:"), 80));
   auto* combo = new QComboBox;
   combo->setFixedWidth(260);

@@ -26,6 +26,7 @@
 #include "palettes/styles/style_options_dialog.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -195,9 +196,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   else
     chars_->changed = changed;
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   rows_ = new VXMStyleRowsModel(
       [this] { return int(chars_ ? chars_->styles.size() : paras_->styles.size()); },
       [this](int row) {
@@ -241,9 +240,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   hint_ = paletteHintLabel("vxmStyleHint");
   column->addWidget(hint_);
   column->addWidget(paletteDivider());
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(para ? 8 : 10);
+  auto* bar = paletteRow({8, 5, 8, 5}, para ? 8 : 10);
   count_ = new QLabel;
   count_->setObjectName("vxmStyleCount");
   QFont f10 = count_->font();
@@ -579,9 +576,7 @@ VXMStylesPaletteRoot::VXMStylesPaletteRoot(VXMStyleKind kind, PaletteWindowManag
   empty_state_->setObjectName(para ? "VXMParagraphStylesEmptyState" : "VXMCharacterStylesEmptyState");
   empty_state_->setFixedWidth(para ? 260 : 250);
   empty_state_->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(empty_state_);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
+  auto* col = paletteColumn({20, 20, 20, 20}, 6, empty_state_);
   col->addStretch(1);
   auto* icon = new QLabel;
   icon->setPixmap(vxm::icons::icon(para ? "paragraphsign" : "textformat").pixmap(22, 22));

@@ -25,6 +25,7 @@
 #include "palettes/styles/text_wrap_icon.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -64,13 +65,9 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
     alert.setInformativeText(QString::fromStdString(detail));
     alert.exec();
   };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
-  auto* modeRow = new QHBoxLayout;
-  modeRow->setContentsMargins(8, 7, 8, 7);
-  modeRow->setSpacing(4);
+  auto* modeRow = paletteRow({8, 7, 8, 7}, 4);
   for (VXMTextWrapMode m : kTextWrapModes) {
     auto* b = new QToolButton;
     b->setAutoRaise(true);
@@ -96,9 +93,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   column->addLayout(modeRow);
   column->addWidget(textWrapDivider());
 
-  auto* offsetRow = new QHBoxLayout;
-  offsetRow->setContentsMargins(8, 7, 8, 7);
-  offsetRow->setSpacing(6);
+  auto* offsetRow = paletteRow({8, 7, 8, 7}, 6);
   struct Edge {
     VXMTextWrapEdge edge;
     const char* symbol;
@@ -154,9 +149,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   column->addLayout(offsetRow);
   column->addWidget(textWrapDivider());
 
-  auto* sideSection = new QVBoxLayout;
-  sideSection->setContentsMargins(8, 7, 8, 7);
-  sideSection->setSpacing(4);
+  auto* sideSection = paletteColumn({8, 7, 8, 7}, 4);
   auto* options = new QLabel(tr("Wrap Options:"));
   options->setForegroundRole(QPalette::PlaceholderText);
   sideSection->addWidget(options);

@@ -22,6 +22,7 @@
 #include "palettes/swatches/swatch_chip.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -103,12 +104,8 @@ bool runSwatchModal(QDialog* dialog, QWidget* hostView, int minWidth, int minHei
 VXMSwatchOptionsView::VXMSwatchOptionsView(VXMSwatch swatch, std::function<void()> onCancel,
                                            std::function<void(std::string)> onPreview, OnOK onOK, QWidget* parent)
     : QWidget(parent), swatch_(std::move(swatch)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* nameRow = new QHBoxLayout;
-  nameRow->setContentsMargins(16, 14, 16, 0);
-  nameRow->setSpacing(8);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
+  auto* nameRow = paletteRow({16, 14, 16, 0}, 8);
   nameRow->addWidget(swatchDialogLabel("Swatch Name:", 12, this));
   name_ = new QLineEdit(QString::fromStdString(swatch_.name), this);
   name_->setFixedWidth(220);
@@ -158,9 +155,7 @@ VXMTintOptionsView::VXMTintOptionsView(VXMSwatch swatch, std::optional<VXMSwatch
       on_preview_(std::move(onPreview)),
       percent_(swatch_.tintPercent.value_or(100)) {
   setFixedWidth(340 + 32);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(10);
+  auto* column = paletteColumn({16, 16, 16, 16}, 10, this);
   auto row = [this, column] {
     auto* r = new QHBoxLayout;
     r->setSpacing(8);

@@ -40,6 +40,7 @@
 #include "palettes/swatches/swatch_dialogs.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -104,14 +105,10 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   view_mode_ = swatchesViewModeFromRaw(defaults_.string(kSwatchesViewModeKey).value_or("name"));
   setMinimumSize(250, 160);
   setMaximumWidth(250);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
   // 1. Paint target and tint.
-  auto* tintRow = new QHBoxLayout;
-  tintRow->setContentsMargins(8, 0, 8, 6);
-  tintRow->setSpacing(6);
+  auto* tintRow = paletteRow({8, 0, 8, 6}, 6);
   target_group_ = new QButtonGroup(this);
   const std::pair<const char*, VXMSwatchTarget> targets[] = {
       {"Fill", VXMSwatchTarget::fill}, {"A", VXMSwatchTarget::text}, {"Stroke", VXMSwatchTarget::stroke}};
@@ -147,9 +144,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
 
   // 2. Find.
   find_row_ = new QWidget(this);
-  auto* findLayout = new QHBoxLayout(find_row_);
-  findLayout->setContentsMargins(8, 0, 8, 6);
-  findLayout->setSpacing(4);
+  auto* findLayout = paletteRow({8, 0, 8, 6}, 4, find_row_);
   auto* glass = new QLabel(find_row_);
   // The glass is the desktop theme's picture when it has one, and the theme's
   // first lookup reads its index: after the launch's first frame, the row
@@ -222,9 +217,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   column->addWidget(status_row_);
   divider();
   // 8. Bottom bar.
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(12);
+  auto* bar = paletteRow({8, 5, 8, 5}, 12);
   new_button_ = swatchesPaletteButton("plus", "New Swatch", this);
   delete_button_ = swatchesPaletteButton("trash", "Delete Swatch", this);
   options_button_ = swatchesPaletteButton("pencil", "Swatch Options\u2026", this);

@@ -24,6 +24,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/symbols/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -245,14 +246,10 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   setMinimumSize(210, 300);
   setAcceptDrops(true);
   openOptions = [this](const VXMSymbolDef& symbol) { presentSymbolOptions(symbol, store_); };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
   auto* tabs = new QWidget(this);
-  auto* th = new QHBoxLayout(tabs);
-  th->setContentsMargins(8, 6, 8, 4);
-  th->setSpacing(0);
+  auto* th = paletteRow({8, 6, 8, 4}, 0, tabs);
   auto tab = [&](const QString& title, VXMSymbolsTab which) {
     auto* b = new QToolButton(tabs);
     b->setObjectName(QStringLiteral("vxm.symbols.tab.") + title);
@@ -273,9 +270,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
 
   // Library.
   auto* library = new QWidget(pages_);
-  auto* lc = new QVBoxLayout(library);
-  lc->setContentsMargins(0, 0, 0, 0);
-  lc->setSpacing(0);
+  auto* lc = paletteColumn({0, 0, 0, 0}, 0, library);
   sections_ = new QComboBox(library);
   sections_->setObjectName(QStringLiteral("vxm.symbols.sections"));
   sections_->setToolTip(QStringLiteral("Browse the library by section"));
@@ -288,9 +283,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   sr->addWidget(sections_, 1);
   lc->addWidget(sectionRow);
   auto* searchRow = new QWidget(library);
-  auto* sh = new QHBoxLayout(searchRow);
-  sh->setContentsMargins(8, 0, 8, 4);
-  sh->setSpacing(4);
+  auto* sh = paletteRow({8, 0, 8, 4}, 4, searchRow);
   auto* glass = new QLabel(searchRow);
   glass->setPixmap(vxm::icons::icon("magnifyingglass", palette().color(QPalette::PlaceholderText)).pixmap(12, 12));
   sh->addWidget(glass);
@@ -329,9 +322,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
 
   // Document.
   auto* document = new QWidget(pages_);
-  auto* dc = new QVBoxLayout(document);
-  dc->setContentsMargins(0, 0, 0, 0);
-  dc->setSpacing(0);
+  auto* dc = paletteColumn({0, 0, 0, 0}, 0, document);
   auto* gridArea = new QWidget(document);
   auto* ga = new QVBoxLayout(gridArea);
   ga->setContentsMargins(0, 0, 0, 0);
@@ -346,9 +337,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   ga->addWidget(document_scroll_, 1);
   empty_ = new QWidget(gridArea);
   empty_->setObjectName(QStringLiteral("vxm.symbols.empty"));
-  auto* ec = new QVBoxLayout(empty_);
-  ec->setContentsMargins(0, 28, 0, 28);
-  ec->setSpacing(6);
+  auto* ec = paletteColumn({0, 28, 0, 28}, 6, empty_);
   auto* emptyIcon = new QLabel(empty_);
   emptyIcon->setPixmap(vxm::icons::icon("square.on.square.dashed", palette().color(QPalette::PlaceholderText)).pixmap(22, 22));
   emptyIcon->setAlignment(Qt::AlignCenter);

@@ -13,6 +13,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/tools/pathfinder_icon.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -71,9 +72,7 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
     scheduleQuery();  // a raised tick asks again
   };
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  auto* column = paletteColumn({8, 8, 8, 8}, 8, this);
   column->setSizeConstraint(QLayout::SetFixedSize);
   auto row = [&](const std::vector<VXMPathfinderOp>& ops) {
     auto* line = new QHBoxLayout;

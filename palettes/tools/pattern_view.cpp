@@ -24,6 +24,7 @@
 #include "palettes/patterns/user_pattern_store.h"
 #include "palettes/tools/pattern_swatch.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -92,9 +93,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   setObjectName(QStringLiteral("vxm.pattern"));
   setFixedWidth(236);
   model_->target = "fill";  // a new document starts on the fill
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
 
   segments_ = new VXMFillStrokeSegments(this);
   segments_->setTarget(SVGPanelEnumColorType::fill);
@@ -114,9 +113,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   auto* list = new QWidget(scroll);
   list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(6);
+  auto* listColumn = paletteColumn({0, 0, 0, 0}, 6, list);
   user_ = new VXMUserPatternsGrid(VXMUserPatternStore::shared(), list);
   std::weak_ptr<VXMPatternPaletteModel> weakModel = model_;
   user_->onApply = [weakModel](const VXMUserPattern& pattern, const std::string& target) {
@@ -251,9 +248,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   column->addLayout(imageRow);
 
   tile_row_ = new QWidget(this);
-  auto* tileRow = new QHBoxLayout(tile_row_);
-  tileRow->setContentsMargins(0, 0, 0, 0);
-  tileRow->setSpacing(6);
+  auto* tileRow = paletteRow({0, 0, 0, 0}, 6, tile_row_);
   tileRow->addWidget(pattern_view_caption(tr("Tile"), tile_row_));
   tile_w_ = new VXMPickerNumField(model_->vm.imageTileW, 1, 2000, [](std::function<void()>) {}, nullptr,
                                   [this](double v) {
