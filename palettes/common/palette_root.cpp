@@ -1,5 +1,6 @@
 #include "palettes/common/palette_root.h"
 
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
@@ -36,6 +37,23 @@ void VXMDocumentPaletteRoot::rebind() {
     connect(vm, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { rebind(); }, Qt::QueuedConnection); });
   content_->show();
   updateGeometry();
+}
+
+VXMDocumentStackRoot::VXMDocumentStackRoot(PaletteWindowManager& manager, const QString& objectName, QWidget* empty,
+                                           QWidget* view, Bind bind, QWidget* parent)
+    : QWidget(parent), manager_(manager), empty_(empty), view_(view), bind_(std::move(bind)) {
+  setObjectName(objectName);
+  stack_ = new QStackedLayout(this);
+  stack_->addWidget(empty_);
+  stack_->addWidget(view_);
+  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMDocumentStackRoot::rebind);
+  rebind();
+}
+
+void VXMDocumentStackRoot::rebind() {
+  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
+  stack_->setCurrentWidget(doc ? view_ : empty_);
+  bind_(doc);
 }
 
 }  // namespace vxm::palettes

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QStackedLayout;
 class SVGInfoPanelVM;
 class VXMDocManager;
 
@@ -38,6 +39,37 @@ class VXMDocumentPaletteRoot : public QWidget {
   Content make_;
   QPointer<QWidget> content_;
   QPointer<SVGInfoPanelVM> vm_;
+};
+
+// The root of a palette that keeps one view and binds it to whichever document
+// is active: the view while a document is active, the no-document state while
+// none is. Main thread.
+class VXMDocumentStackRoot : public QWidget {
+  Q_OBJECT
+ public:
+  QWidget* emptyState() const { return empty_; }
+
+ protected:
+  using Bind = std::function<void(const std::shared_ptr<VXMDocManager>& doc)>;
+
+  // `view` is any widget with bind(std::shared_ptr<VXMDocManager>).
+  template <class View>
+  VXMDocumentStackRoot(PaletteWindowManager& manager, const QString& objectName, QWidget* empty, View* view,
+                       QWidget* parent)
+      : VXMDocumentStackRoot(manager, objectName, empty, static_cast<QWidget*>(view),
+                             [view](const std::shared_ptr<VXMDocManager>& doc) { view->bind(doc); }, parent) {}
+  VXMDocumentStackRoot(PaletteWindowManager& manager, const QString& objectName, QWidget* empty, QWidget* view,
+                       Bind bind, QWidget* parent);
+
+  QWidget* view() const { return view_; }
+
+ private:
+  void rebind();
+  PaletteWindowManager& manager_;
+  QWidget* empty_ = nullptr;
+  QWidget* view_ = nullptr;
+  Bind bind_;
+  QStackedLayout* stack_ = nullptr;
 };
 
 }  // namespace vxm::palettes

@@ -134,14 +134,7 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
 
 void VXMAlignPaletteView::scheduleRefresh() {
   // A burst of selection records redraws once, in the next turn.
-  if (refresh_pending_) return;
-  refresh_pending_ = true;
-  QPointer<VXMAlignPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->refresh_pending_ = false;
-    self->refresh();
-  });
+  refresh_later_.request();
 }
 
 void VXMAlignPaletteView::refresh() {

@@ -187,14 +187,7 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
 VXMDebugPaletteView::~VXMDebugPaletteView() = default;
 
 void VXMDebugPaletteView::scheduleRefresh() {
-  if (refresh_pending_) return;
-  refresh_pending_ = true;
-  QPointer<VXMDebugPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->refresh_pending_ = false;
-    self->refresh();
-  });
+  refresh_later_.request();
 }
 
 void VXMDebugPaletteView::refresh() {

@@ -385,22 +385,10 @@ void VXMObjectStylesPaletteView::showRefusal(const std::string& title, const std
 }
 
 VXMObjectStylesPaletteRoot::VXMObjectStylesPaletteRoot(PaletteWindowManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
-  setObjectName("VXMObjectStylesPaletteRoot");
-  stack_ = new QStackedLayout(this);
-  empty_ = paletteNoDocumentState("VXMObjectStylesEmptyState", "square.on.circle", "vxmObjectStylesEmptyMessage", 260);
-  palette_ = new VXMObjectStylesPaletteView;
-  stack_->addWidget(empty_);
-  stack_->addWidget(palette_);
-  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMObjectStylesPaletteRoot::rebind);
-  rebind();
-}
-
-void VXMObjectStylesPaletteRoot::rebind() {
-  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  stack_->setCurrentWidget(doc ? static_cast<QWidget*>(palette_) : empty_);
-  palette_->bind(doc);
-}
+    : VXMDocumentStackRoot(manager, "VXMObjectStylesPaletteRoot",
+                           paletteNoDocumentState("VXMObjectStylesEmptyState", "square.on.circle",
+                                                  "vxmObjectStylesEmptyMessage", 260),
+                           new VXMObjectStylesPaletteView, parent) {}
 
 void registerObjectStylesPalette() {
   PaletteWindowManager::registerBody("Object Styles", [](PaletteWindowManager& manager) -> QWidget* {

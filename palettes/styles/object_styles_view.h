@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "palettes/styles/object_styles_model.h"
+#include "palettes/common/palette_root.h"
 
 class QAction;
 class QLabel;
@@ -83,19 +84,11 @@ class VXMObjectStylesPaletteView : public QWidget {
   bool rows_dirty_ = true;
 };
 
-class VXMObjectStylesPaletteRoot : public QWidget {
+class VXMObjectStylesPaletteRoot : public VXMDocumentStackRoot {
   Q_OBJECT
  public:
   VXMObjectStylesPaletteRoot(PaletteWindowManager& manager, QWidget* parent = nullptr);
-  VXMObjectStylesPaletteView* palette() const { return palette_; }
-  QWidget* emptyState() const { return empty_; }
-
- private:
-  void rebind();
-  PaletteWindowManager& manager_;
-  VXMObjectStylesPaletteView* palette_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QStackedLayout* stack_ = nullptr;
+  VXMObjectStylesPaletteView* palette() const { return static_cast<VXMObjectStylesPaletteView*>(view()); }
 };
 
 // The body of "Object Styles".

@@ -243,22 +243,10 @@ void VXMTextWrapPaletteView::refresh() {
 }
 
 VXMTextWrapPaletteRoot::VXMTextWrapPaletteRoot(PaletteWindowManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
-  setObjectName("VXMTextWrapPaletteRoot");
-  stack_ = new QStackedLayout(this);
-  empty_ = paletteNoDocumentState("VXMTextWrapEmptyState", "text.append", "vxmTextWrapEmptyMessage", 268);
-  palette_ = new VXMTextWrapPaletteView;
-  stack_->addWidget(empty_);
-  stack_->addWidget(palette_);
-  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMTextWrapPaletteRoot::rebind);
-  rebind();
-}
-
-void VXMTextWrapPaletteRoot::rebind() {
-  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  stack_->setCurrentWidget(doc ? static_cast<QWidget*>(palette_) : empty_);
-  palette_->bind(doc);
-}
+    : VXMDocumentStackRoot(manager, "VXMTextWrapPaletteRoot",
+                           paletteNoDocumentState("VXMTextWrapEmptyState", "text.append", "vxmTextWrapEmptyMessage",
+                                                  268),
+                           new VXMTextWrapPaletteView, parent) {}
 
 void registerTextWrapPalette() {
   PaletteWindowManager::registerBody("Text Wrap", [](PaletteWindowManager& manager) -> QWidget* {

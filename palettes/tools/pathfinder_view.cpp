@@ -119,14 +119,7 @@ VXMPathfinderCell* VXMPathfinderPaletteView::cell(const std::string& op) const {
 }
 
 void VXMPathfinderPaletteView::scheduleQuery() {
-  if (query_pending_) return;
-  query_pending_ = true;
-  QPointer<VXMPathfinderPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->query_pending_ = false;
-    self->queryIfKeyChanged();
-  });
+  query_later_.request();
 }
 
 void VXMPathfinderPaletteView::queryIfKeyChanged() {
