@@ -39,6 +39,15 @@ void VXMDocumentPaletteRoot::rebind() {
   updateGeometry();
 }
 
+void paletteRootFollowActiveDocument(QWidget& root, PaletteWindowManager& manager, const QString& objectName,
+                                     std::function<void()> rebuild) {
+  root.setObjectName(objectName);
+  auto* column = new QVBoxLayout(&root);
+  column->setContentsMargins(0, 0, 0, 0);
+  QObject::connect(&manager, &PaletteWindowManager::activeDocChanged, &root, rebuild);
+  rebuild();
+}
+
 VXMDocumentStackRoot::VXMDocumentStackRoot(PaletteWindowManager& manager, const QString& objectName, QWidget* empty,
                                            QWidget* view, Bind bind, QWidget* parent)
     : QWidget(parent), manager_(manager), empty_(empty), view_(view), bind_(std::move(bind)) {

@@ -41,6 +41,12 @@ class VXMDocumentPaletteRoot : public QWidget {
   QPointer<SVGInfoPanelVM> vm_;
 };
 
+// Readies `root` as the root of a palette that rebuilds its content for the
+// active document: named objectName, with a bare column for the content, and
+// `rebuild` run now and whenever another document becomes active.
+void paletteRootFollowActiveDocument(QWidget& root, PaletteWindowManager& manager, const QString& objectName,
+                                     std::function<void()> rebuild);
+
 // The root of a palette that keeps one view and binds it to whichever document
 // is active: the view while a document is active, the no-document state while
 // none is. Main thread.

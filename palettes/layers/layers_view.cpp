@@ -29,6 +29,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
 
 namespace vxm::layers {
 
@@ -641,11 +642,7 @@ VXMLayersVM& VXMLayersPaletteRoot::placeholderModel() {
 
 VXMLayersPaletteRoot::VXMLayersPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.layers.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMLayersPaletteRoot::rebuild);
-  rebuild();
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.layers.root"), [this] { rebuild(); });
 }
 
 void VXMLayersPaletteRoot::rebuild() {

@@ -28,6 +28,7 @@
 #include "platform/core/main_queue.h"
 #include "scene/core/base64.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
 
 namespace vxm::links {
 
@@ -447,11 +448,7 @@ VXMLinksVM& VXMLinksPaletteRoot::placeholderModel() {
 
 VXMLinksPaletteRoot::VXMLinksPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.links.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMLinksPaletteRoot::rebuild);
-  rebuild();
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.links.root"), [this] { rebuild(); });
 }
 
 void VXMLinksPaletteRoot::rebuild() {

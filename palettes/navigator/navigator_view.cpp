@@ -20,6 +20,7 @@
 #include "canvas/view/skia_view.h"
 #include "export/engine/skia_export.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
 
 namespace vxm::navigator {
 
@@ -299,16 +300,12 @@ void VXMNavigatorPaletteView::paintBox() {
 
 VXMNavigatorPaletteRoot::VXMNavigatorPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.navigator.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMNavigatorPaletteRoot::rebuild);
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.navigator.root"), [this] { rebuild(); });
   // Each showing of the palette for a document asks its navigator for a fresh look.
   connect(&manager_, &palettes::PaletteWindowManager::paletteShown, this, [this](const QString& name) {
     if (name != QLatin1String("Navigator")) return;
     if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->svg_bottom_panel_sui_vm.bumpNavigatorRefreshNonce();
   });
-  rebuild();
 }
 
 void VXMNavigatorPaletteRoot::rebuild() {

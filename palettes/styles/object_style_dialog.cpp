@@ -196,12 +196,7 @@ bool VXMObjectStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VXMObjectStyleOptionsDialog::rebuildSoon() {
-  if (rebuild_queued_) return;
-  rebuild_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    rebuild_queued_ = false;
-    rebuildPane();
-  });
+  rebuild_soon_.request();
 }
 
 void VXMObjectStyleOptionsDialog::rebuildPane() {

@@ -293,12 +293,7 @@ void VXMObjectStylesPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMObjectStylesPaletteView::scheduleRefresh() {
-  if (refresh_queued_) return;
-  refresh_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refresh_queued_ = false;
-    refresh();
-  });
+  refresh_soon_.request();
 }
 
 void VXMObjectStylesPaletteView::refresh() {

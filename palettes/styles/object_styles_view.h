@@ -19,6 +19,7 @@
 
 #include "palettes/styles/object_styles_model.h"
 #include "palettes/common/palette_root.h"
+#include "palettes/common/queued_once.h"
 
 class QAction;
 class QLabel;
@@ -80,7 +81,7 @@ class VXMObjectStylesPaletteView : public QWidget {
   std::function<void(std::string, std::string)> refusal_alert_;
   QTimer click_timer_;
   std::optional<int> pending_click_;
-  bool refresh_queued_ = false;
+  VXMQueuedOnce refresh_soon_{this, [this] { refresh(); }};
   bool rows_dirty_ = true;
 };
 

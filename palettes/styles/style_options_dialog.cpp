@@ -190,13 +190,7 @@ QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const
   combo->setCurrentIndex(selected);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, store, rebuild](int index) {
     store(combo->itemData(index).toString().toStdString());
-    if (rebuild && !rebuild_queued_) {
-      rebuild_queued_ = true;
-      QTimer::singleShot(0, this, [this] {
-        rebuild_queued_ = false;
-        rebuildPane();
-      });
-    }
+    if (rebuild) rebuild_soon_.request();
   });
   h->addWidget(combo);
   h->addStretch(1);

@@ -381,12 +381,7 @@ void VXMStylesPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMStylesPaletteView::scheduleRefresh() {
-  if (refresh_queued_) return;
-  refresh_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refresh_queued_ = false;
-    refresh();
-  });
+  refresh_soon_.request();
 }
 
 void VXMStylesPaletteView::refresh() {
