@@ -42,14 +42,18 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) c->setFixedWidth(width);
 }
 
+void paletteQuietText(QWidget* widget, qreal points) {
+  QFont font = widget->font();
+  font.setPointSizeF(points);
+  widget->setFont(font);
+  widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
 QLabel* paletteHintLabel(const char* objectName, QWidget* parent) {
   auto* hint = new QLabel(parent);
   hint->setObjectName(QString::fromLatin1(objectName));
   hint->setWordWrap(true);
-  QFont f9 = hint->font();
-  f9.setPointSizeF(9);
-  hint->setFont(f9);
-  hint->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(hint, 9);
   hint->setContentsMargins(8, 4, 8, 4);
   return hint;
 }

@@ -33,6 +33,10 @@ QWidget* paletteDivider(QWidget* parent = nullptr);
 // ("Spread" in a 46-point frame) and the rows' controls still line up.
 void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
+// Sets `widget`'s text in its own font at `points` points, in the placeholder
+// colour: a caption, count or status line that stays in the background.
+void paletteQuietText(QWidget* widget, qreal points);
+
 // A palette's hint line: 9-point placeholder-coloured text, wrapped, with 8 by
 // 4 point margins.
 QLabel* paletteHintLabel(const char* objectName, QWidget* parent = nullptr);

@@ -84,10 +84,7 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
   header->addWidget(paletteSectionHeading(tr("Align"), this), 1);
   header->addSpacing(4);
   auto* caption = new QLabel(tr("To Page"), this);
-  QFont small = caption->font();
-  small.setPointSizeF(10);
-  caption->setFont(small);
-  caption->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(caption, 10);
   header->addWidget(caption);
   to_page_ = new QCheckBox(this);
   to_page_->setObjectName(QStringLiteral("vxm.align.topage"));

@@ -132,10 +132,7 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
   header->addWidget(filter_);
   total_ = new QLabel(this);
   total_->setObjectName(QStringLiteral("vxm.debug.total"));
-  QFont small = total_->font();
-  small.setPointSizeF(10);
-  total_->setFont(small);
-  total_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(total_, 10);
   header->addWidget(total_);
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("vxm.debug.clear"));

@@ -209,10 +209,7 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   column->addWidget(paletteDivider());
   auto* bar = paletteRow({8, 5, 8, 5}, 8);
   count_ = new QLabel;
-  QFont f10 = count_->font();
-  f10.setPointSizeF(10);
-  count_->setFont(f10);
-  count_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(count_, 10);
   bar->addWidget(count_);
   bar->addStretch(1);
   struct Button {

@@ -14,16 +14,14 @@
 
 #include "palettes/styles/style_values.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
 QLabel* styleDialogCaption(const QString& text) {
   auto* l = new QLabel(text);
   l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPointSizeF(9);
-  l->setFont(f);
-  l->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(l, 9);
   return l;
 }
 
@@ -67,10 +65,7 @@ QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
 
 QLabel* styleDialogUnit(const QString& unit) {
   auto* u = new QLabel(unit);
-  QFont f = u->font();
-  f.setPointSizeF(11);
-  u->setFont(f);
-  u->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(u, 11);
   return u;
 }
 

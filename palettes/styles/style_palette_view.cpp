@@ -226,10 +226,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   empty_->setContentsMargins(12, 24, 12, 24);
-  QFont f11 = empty_->font();
-  f11.setPointSizeF(11);
-  empty_->setFont(f11);
-  empty_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(empty_, 11);
   auto* listArea = new QWidget;
   auto* listStack = new QVBoxLayout(listArea);
   listStack->setContentsMargins(0, 2, 0, 2);
@@ -243,10 +240,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   auto* bar = paletteRow({8, 5, 8, 5}, para ? 8 : 10);
   count_ = new QLabel;
   count_->setObjectName("vxmStyleCount");
-  QFont f10 = count_->font();
-  f10.setPointSizeF(10);
-  count_->setFont(f10);
-  count_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(count_, 10);
   bar->addWidget(count_);
   bar->addStretch(1);
   std::vector<const char*> symbols = para ? std::vector<const char*>{"square.and.arrow.down", "text.badge.plus",
@@ -580,10 +574,7 @@ VXMStylesPaletteRoot::VXMStylesPaletteRoot(VXMStyleKind kind, PaletteWindowManag
   auto* message = new QLabel(tr("No open document."));
   message->setObjectName("vxmStylesEmptyMessage");
   message->setAlignment(Qt::AlignCenter);
-  QFont f = message->font();
-  f.setPointSizeF(11);
-  message->setFont(f);
-  message->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(message, 11);
   col->addWidget(message);
   col->addStretch(1);
   palette_ = new VXMStylesPaletteView(kind);

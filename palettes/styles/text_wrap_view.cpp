@@ -171,10 +171,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   status_->setObjectName("vxmTextWrapStatus");
   status_->setWordWrap(true);
   status_->setContentsMargins(8, 6, 8, 6);
-  QFont f10 = status_->font();
-  f10.setPointSizeF(10);
-  status_->setFont(f10);
-  status_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(status_, 10);
   column->addWidget(status_);
   column->addStretch(1);
 

@@ -96,10 +96,7 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("vxm.pathfinder.status"));
   status_->setWordWrap(true);
-  QFont small = status_->font();
-  small.setPointSizeF(10);
-  status_->setFont(small);
-  status_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(status_, 10);
   column->addWidget(status_);
   const int width = kPathfinderCell * 5 + kPathfinderSpacing * 4 + 16;
   for (QWidget* w : {static_cast<QWidget*>(status_)}) w->setFixedWidth(width - 16);

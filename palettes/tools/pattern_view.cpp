@@ -262,10 +262,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   tileRow->addWidget(tile_w_);
   tileRow->addWidget(pattern_view_caption(QStringLiteral("px"), tile_row_));
   tile_h_ = new QLabel(tile_row_);
-  QFont ten = tile_h_->font();
-  ten.setPointSizeF(10);
-  tile_h_->setFont(ten);
-  tile_h_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(tile_h_, 10);
   tileRow->addWidget(tile_h_);
   tileRow->addStretch(1);
   auto* applyImage = new QPushButton(tr("Apply"), tile_row_);
