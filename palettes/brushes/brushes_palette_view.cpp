@@ -22,6 +22,7 @@
 #include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -34,14 +35,6 @@ QImage brushes_view_image(const VXMThumbRef& thumb) {
   QImage wrapped(reinterpret_cast<const uchar*>(thumb->pixels.data()), thumb->width, thumb->height,
                  thumb->width * 4, QImage::Format_ARGB32_Premultiplied);
   return wrapped.copy();
-}
-
-QFrame* brushes_view_divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
 }
 
 }  // namespace
@@ -186,7 +179,7 @@ VXMBrushesPaletteView::VXMBrushesPaletteView(VXMBrushesStore& store, QWidget* pa
   grid_ = new QWidget(scroll);
   scroll->setWidget(grid_);
   layout_->addWidget(scroll);
-  layout_->addWidget(brushes_view_divider(this));
+  layout_->addWidget(paletteMidDivider(this));
   // The active-brush block goes here (index 2), then the status line.
   auto* status = new QWidget(this);
   auto* sh = new QHBoxLayout(status);
@@ -330,7 +323,7 @@ void VXMBrushesPaletteView::rebuildActiveBlock() {
     column->addWidget(settings_);
   }
   layout_->insertWidget(2, active_block_);
-  layout_->insertWidget(3, brushes_view_divider(active_block_));
+  layout_->insertWidget(3, paletteMidDivider(active_block_));
   updateActiveValues();
 }
 
@@ -347,15 +340,9 @@ void VXMBrushesPaletteView::rebuildMenu() {
   for (QAction* a : menu_items_) a->deleteLater();
   menu_items_.clear();
   auto item = [this](const QString& title, std::function<void()> run) {
-    auto* a = new QAction(title, this);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    menu_items_.push_back(a);
+    paletteMenuItem(menu_items_, this, title, std::move(run));
   };
-  auto separator = [this] {
-    auto* a = new QAction(this);
-    a->setSeparator(true);
-    menu_items_.push_back(a);
-  };
+  auto separator = [this] { paletteMenuSeparator(menu_items_, this); };
   item(QStringLiteral("Apply Brush to Selection"), [this] { store_.applyBrushToSelection(); });
   item(QStringLiteral("Remove Brush from Selection"), [this] { store_.removeBrushFromSelection(); });
   separator();

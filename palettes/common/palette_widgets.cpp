@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -34,6 +35,14 @@ QWidget* paletteDivider(QWidget* parent) {
   return line;
 }
 
+QWidget* paletteMidDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
+  return line;
+}
+
 void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
   int width = points;
   for (const QLabel* c : captions)
@@ -47,6 +56,19 @@ void paletteQuietText(QWidget* widget, qreal points) {
   font.setPointSizeF(points);
   widget->setFont(font);
   widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QAction* paletteMenuItem(QList<QAction*>& items, QObject* owner, const QString& title, std::function<void()> run) {
+  auto* action = new QAction(title, owner);
+  QObject::connect(action, &QAction::triggered, owner, [run = std::move(run)] { run(); });
+  items.push_back(action);
+  return action;
+}
+
+void paletteMenuSeparator(QList<QAction*>& items, QObject* owner) {
+  auto* separator = new QAction(owner);
+  separator->setSeparator(true);
+  items.push_back(separator);
 }
 
 QLabel* paletteHintLabel(const char* objectName, QWidget* parent) {

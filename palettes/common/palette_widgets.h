@@ -3,14 +3,17 @@
 // active paint target. Main thread.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "engines/core/info_panel_protocol.h"
 
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QLabel;
 class SVGInfoPanelVM;
@@ -27,6 +30,9 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
 
+// A plain horizontal line in the palette's mid colour.
+QWidget* paletteMidDivider(QWidget* parent = nullptr);
+
 // Gives every caption of a column of rows one fixed width: `points` where
 // the widest caption fits there in its font, else that caption's width, so
 // that a font wider than the one the layout was drawn for cuts no caption
@@ -36,6 +42,12 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 // Sets `widget`'s text in its own font at `points` points, in the placeholder
 // colour: a caption, count or status line that stays in the background.
 void paletteQuietText(QWidget* widget, qreal points);
+
+// The items of a palette's options menu: appends to `items` an action titled
+// `title`, owned by `owner`, that runs `run` when chosen, and answers it.
+QAction* paletteMenuItem(QList<QAction*>& items, QObject* owner, const QString& title, std::function<void()> run);
+// Appends a separator owned by `owner`.
+void paletteMenuSeparator(QList<QAction*>& items, QObject* owner);
 
 // A palette's hint line: 9-point placeholder-coloured text, wrapped, with 8 by
 // 4 point margins.

@@ -30,13 +30,6 @@
 namespace vxm::palettes {
 namespace {
 
-QFrame* textWrapDivider() {
-  auto* d = new QFrame;
-  d->setFrameShape(QFrame::HLine);
-  d->setFrameShadow(QFrame::Sunken);
-  return d;
-}
-
 QString textWrapOffsetText(double v) {
   QLocale c = QLocale::c();
   c.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -91,7 +84,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   });
   modeRow->addWidget(invert_);
   column->addLayout(modeRow);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
 
   auto* offsetRow = paletteRow({8, 7, 8, 7}, 6);
   struct Edge {
@@ -147,7 +140,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   offsetRow->addLayout(columns[1]);
   offsetRow->addStretch(1);
   column->addLayout(offsetRow);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
 
   auto* sideSection = paletteColumn({8, 7, 8, 7}, 4);
   auto* options = new QLabel(tr("Wrap Options:"));
@@ -166,7 +159,7 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   sideRow->addWidget(side_, 1);
   sideSection->addLayout(sideRow);
   column->addLayout(sideSection);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
   status_ = new QLabel;
   status_->setObjectName("vxmTextWrapStatus");
   status_->setWordWrap(true);

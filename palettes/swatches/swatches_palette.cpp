@@ -41,6 +41,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -188,13 +189,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
                         "written to the file without a conversion.");
   column->addWidget(note_row_);
 
-  auto divider = [this, column] {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
-  };
+  auto divider = [this, column] { column->addWidget(paletteMidDivider(this)); };
   divider();
   // 5. The list or grid.
   scroll_ = new QScrollArea(this);
@@ -272,16 +267,9 @@ void VXMSwatchesPaletteView::showEvent(QShowEvent* event) {
 
 void VXMSwatchesPaletteView::buildMenu() {
   auto add = [this](const QString& text, std::function<void()> run) {
-    auto* a = new QAction(text, this);
-    connect(a, &QAction::triggered, this, [run] { run(); });
-    menu_actions_.push_back(a);
-    return a;
+    return paletteMenuItem(menu_actions_, this, text, std::move(run));
   };
-  auto rule = [this] {
-    auto* s = new QAction(this);
-    s->setSeparator(true);
-    menu_actions_.push_back(s);
-  };
+  auto rule = [this] { paletteMenuSeparator(menu_actions_, this); };
   add("New Swatch\u2026", [this] { newSwatchCommand(); });
   add("Duplicate Swatch", [this] { duplicateSwatch(); });
   add("New Tint Swatch", [this] { newTintSwatch(); });

@@ -25,6 +25,7 @@
 #include "app/stores/symbols/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -47,14 +48,6 @@ QImage symbols_view_tinted(const QImage& image, const QColor& colour) {
   p.setCompositionMode(QPainter::CompositionMode_SourceIn);
   p.fillRect(out.rect(), colour);
   return out;
-}
-
-QFrame* symbols_view_divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
 }
 
 QLabel* symbols_view_small(QWidget* parent, const QString& name) {
@@ -314,7 +307,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
     menu.exec(at);
   };
   lc->addWidget(symbols_view_scroll(library_grid_, library), 1);
-  lc->addWidget(symbols_view_divider(library));
+  lc->addWidget(paletteMidDivider(library));
   library_count_ = symbols_view_small(library, QStringLiteral("vxm.symbols.librarycount"));
   library_count_->setContentsMargins(8, 5, 8, 5);
   lc->addWidget(library_count_);
@@ -350,7 +343,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   ec->addStretch(1);
   ga->addWidget(empty_, 1);
   dc->addWidget(gridArea, 1);
-  dc->addWidget(symbols_view_divider(document));
+  dc->addWidget(paletteMidDivider(document));
   auto* footer = new QWidget(document);
   auto* fh = new QHBoxLayout(footer);
   fh->setContentsMargins(8, 5, 8, 5);
@@ -463,16 +456,9 @@ void VXMSymbolsPaletteView::rebuildMenu() {
   for (QAction* a : menu_items_) a->deleteLater();
   menu_items_.clear();
   auto item = [this](const QString& title, bool enabled, std::function<void()> run) {
-    auto* a = new QAction(title, this);
-    a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    menu_items_.push_back(a);
+    paletteMenuItem(menu_items_, this, title, std::move(run))->setEnabled(enabled);
   };
-  auto separator = [this] {
-    auto* a = new QAction(this);
-    a->setSeparator(true);
-    menu_items_.push_back(a);
-  };
+  auto separator = [this] { paletteMenuSeparator(menu_items_, this); };
   const std::optional<VXMSymbolDef> selected = store_.selectedSymbol();
   const QString name = selected ? QString::fromStdString(selected->name) : QString();
   item(QStringLiteral("New Symbol from Selection"), true, [this] { store_.newSymbolFromSelection(); });
