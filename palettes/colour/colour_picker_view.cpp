@@ -23,6 +23,7 @@
 #include "palettes/colour/picker_fields.h"
 #include "palettes/swatches/swatch_chip.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -105,9 +106,7 @@ class ColourPickerViewSwatchCell : public QAbstractButton {
 QLabel* colourPickerViewCaption(const QString& text, double points, int width, Qt::Alignment align, bool secondary,
                                 QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   label->setFixedWidth(width);
   label->setAlignment(align | Qt::AlignVCenter);
   if (secondary) {

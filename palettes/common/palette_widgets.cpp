@@ -51,10 +51,14 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) c->setFixedWidth(width);
 }
 
-void paletteQuietText(QWidget* widget, qreal points) {
+void paletteFontPoints(QWidget* widget, qreal points) {
   QFont font = widget->font();
   font.setPointSizeF(points);
   widget->setFont(font);
+}
+
+void paletteQuietText(QWidget* widget, qreal points) {
+  paletteFontPoints(widget, points);
   widget->setForegroundRole(QPalette::PlaceholderText);
 }
 

@@ -39,6 +39,9 @@ QWidget* paletteMidDivider(QWidget* parent = nullptr);
 // ("Spread" in a 46-point frame) and the rows' controls still line up.
 void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
+// Sets `widget`'s text in its own font at `points` points.
+void paletteFontPoints(QWidget* widget, qreal points);
+
 // Sets `widget`'s text in its own font at `points` points, in the placeholder
 // colour: a caption, count or status line that stays in the background.
 void paletteQuietText(QWidget* widget, qreal points);

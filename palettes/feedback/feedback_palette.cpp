@@ -33,6 +33,7 @@
 #include "palettes/feedback/feedback_window.h"
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::feedback {
 
@@ -49,9 +50,7 @@ QString fbRgba(QColor c, double alpha) {
 
 QLabel* fbLabel(const QString& text, double points, QWidget* parent, bool wrap = false) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  vxm::palettes::paletteFontPoints(label, points);
   label->setWordWrap(wrap);
   label->setTextFormat(Qt::PlainText);
   return label;
@@ -430,9 +429,7 @@ QWidget* VXMFeedbackPaletteRoot::messageRow(const VXMFeedbackEntry& e) {
     connect(again, &QPushButton::clicked, this, [this, ts] { vm_.editAgain(ts); });
     choices->addWidget(again);
     for (QPushButton* b : row->findChildren<QPushButton*>()) {
-      QFont f = b->font();
-      f.setPointSizeF(10);
-      b->setFont(f);
+      vxm::palettes::paletteFontPoints(b, 10);
     }
     column->addLayout(choices);
   }

@@ -26,6 +26,7 @@
 #include "services/feedback/feedback_queue.h"
 #include "services/feedback/feedback_report.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::feedback {
 
@@ -66,9 +67,7 @@ VXMFeedbackImageWell::VXMFeedbackImageWell(QWidget* parent) : QWidget(parent) {
   scroll_->setWidget(stack_widget_);
   layout->addWidget(scroll_);
   placeholder_ = new QLabel(QStringLiteral("Paste screenshots here (Ctrl+V)"), this);
-  QFont f = placeholder_->font();
-  f.setPointSizeF(11);
-  placeholder_->setFont(f);
+  vxm::palettes::paletteFontPoints(placeholder_, 11);
   placeholder_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   placeholder_->setAlignment(Qt::AlignCenter);
   layout->addWidget(placeholder_);
@@ -160,9 +159,7 @@ VXMFeedbackWindow::VXMFeedbackWindow(VXMFeedbackQueue& queue, QWidget* parent)
   stack->addWidget(hint);
   message_view_ = new QPlainTextEdit(this);
   message_view_->setFixedHeight(160);
-  QFont mf = message_view_->font();
-  mf.setPointSizeF(12);
-  message_view_->setFont(mf);
+  vxm::palettes::paletteFontPoints(message_view_, 12);
   stack->addWidget(message_view_);
   QLabel* shots = fwLabel(QStringLiteral("Screenshots (Ctrl+V to paste \u2014 up to %1)").arg(maxFeedbackScreenshots), 11,
                           false, this);

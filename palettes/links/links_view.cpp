@@ -29,6 +29,7 @@
 #include "scene/core/base64.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::links {
 
@@ -123,9 +124,7 @@ VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, QWidget* parent) : 
   row->addStretch(1);
 
   tag_ = new QLabel(QStringLiteral("preview"), this);
-  QFont tagFont = tag_->font();
-  tagFont.setPointSizeF(8);
-  tag_->setFont(tagFont);
+  vxm::palettes::paletteFontPoints(tag_, 8);
   tag_->setContentsMargins(4, 1, 4, 1);
   tag_->setStyleSheet(QStringLiteral("background: rgba(128,128,128,46); border-radius: 6px; color: gray;"));
   tag_->setToolTip(QStringLiteral("Embedded pixels are downscaled (max 512px); the original file is used for "
@@ -332,9 +331,7 @@ void VXMLinksPaletteView::rebuild() {
   const std::vector<std::string> group = statusGroup(vm_);
   for (size_t i = 0; i < group.size(); ++i) {
     auto* l = new QLabel(links_view_q(group[i]), status_box_);
-    QFont f = l->font();
-    f.setPointSizeF(11);
-    l->setFont(f);
+    vxm::palettes::paletteFontPoints(l, 11);
     QPalette p = l->palette();
     const bool missing = group[i].find(" missing") != std::string::npos;
     p.setColor(QPalette::WindowText, links_view_colour(i == 0 ? "secondary" : missing ? "orange" : "yellow", this));

@@ -21,6 +21,7 @@
 #include "export/engine/skia_export.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::navigator {
 
@@ -128,9 +129,7 @@ VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocMan
   field_->setFixedWidth(52);
   field_->setAlignment(Qt::AlignRight);
   field_->setToolTip(QStringLiteral("Zoom level"));
-  QFont f = field_->font();
-  f.setPointSizeF(11);
-  field_->setFont(f);
+  vxm::palettes::paletteFontPoints(field_, 11);
   row->addWidget(zoom_out_);
   row->addWidget(slider_, 1);
   row->addWidget(zoom_in_);
@@ -333,9 +332,7 @@ void VXMNavigatorPaletteRoot::rebuild() {
   symbol->setPixmap(vxm::icons::icon("map", secondary).pixmap(26, 26));
   symbol->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(QStringLiteral("No open document."), inner);
-  QFont f = text->font();
-  f.setPointSizeF(11);
-  text->setFont(f);
+  vxm::palettes::paletteFontPoints(text, 11);
   QPalette tp = text->palette();
   tp.setColor(QPalette::WindowText, secondary);
   text->setPalette(tp);

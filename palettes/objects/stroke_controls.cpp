@@ -19,6 +19,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "platform/core/main_queue.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -108,9 +109,7 @@ VXMStepperComboField::VXMStepperComboField(VXMStepperFieldConfig config, Binding
   field_->installEventFilter(this);
   text->addWidget(field_, 1);
   unit_ = new QLabel(this);
-  QFont small = unit_->font();
-  small.setPointSizeF(9);
-  unit_->setFont(small);
+  paletteFontPoints(unit_, 9);
   QPalette secondary = unit_->palette();
   secondary.setColor(QPalette::WindowText, strokeControlsSecondary(palette()));
   unit_->setPalette(secondary);

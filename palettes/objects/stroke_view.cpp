@@ -20,9 +20,7 @@ namespace {
 
 QLabel* strokeViewLabel(const QString& text, double size, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(size);
-  label->setFont(f);
+  paletteFontPoints(label, size);
   return label;
 }
 

@@ -20,6 +20,7 @@
 #include "palettes/styles/style_dialog_parts.h"
 #include "palettes/styles/style_options_dialog.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -87,9 +88,7 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
       h->addSpacing(18);
     }
     auto* title = new QLabel(objStyleDialogQ(objStyleSectionTitle(s)));
-    QFont f = title->font();
-    f.setPointSizeF(11);
-    title->setFont(f);
+    paletteFontPoints(title, 11);
     title->setProperty("vxmSection", int(s));
     title->installEventFilter(this);
     h->addWidget(title, 1);
@@ -312,9 +311,7 @@ void VXMObjectStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
   summary->setWordWrap(true);
   summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   summary->setContentsMargins(6, 6, 6, 6);
-  QFont sf = summary->font();
-  sf.setPointSizeF(11);
-  summary->setFont(sf);
+  paletteFontPoints(summary, 11);
   scroll->setWidget(summary);
   column->addWidget(scroll);
   column->addWidget(styleDialogCaption(

@@ -117,9 +117,7 @@ QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, cons
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   apply = new QCheckBox(QObject::tr("Apply Style to Selection"));
-  QFont small = apply->font();
-  small.setPointSizeF(11);
-  apply->setFont(small);
+  paletteFontPoints(apply, 11);
   apply->setChecked(checked);
   apply->setEnabled(enabled);
   apply->setToolTip(tip);

@@ -28,6 +28,7 @@
 #include "palettes/swatches/swatch_dialogs.h"
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -37,9 +38,7 @@ constexpr const char* kSpotSourceKey = "VXMSwatchesSpotSource";
 
 QLabel* newSwatchLabel(const QString& text, int points, QWidget* parent, bool secondary = false) {
   auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPointSize(points);
-  l->setFont(f);
+  paletteFontPoints(l, points);
   if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
   return l;
 }
@@ -375,9 +374,7 @@ void VXMNewSwatchDialog::rebuildSection() {
     findRow->addWidget(glass);
     spot_find_ = new QLineEdit(QString::fromStdString(spot_find_text_), body);
     spot_find_->setPlaceholderText("Find");
-    QFont f = spot_find_->font();
-    f.setPointSize(11);
-    spot_find_->setFont(f);
+    paletteFontPoints(spot_find_, 11);
     connect(spot_find_, &QLineEdit::textChanged, this, [this](const QString& t) {
       spot_find_text_ = t.toStdString();
       rebuildSpotRows();

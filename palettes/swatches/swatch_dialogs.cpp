@@ -23,6 +23,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -30,9 +31,7 @@ namespace {
 
 QLabel* swatchDialogLabel(const QString& text, int points, QWidget* parent, bool secondary = false) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSize(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -113,9 +112,7 @@ VXMSwatchOptionsView::VXMSwatchOptionsView(VXMSwatch swatch, std::function<void(
   nameRow->addStretch();
   column->addLayout(nameRow);
   cmyk_ = new QCheckBox("CMYK swatch (screen preview is a simulation)", this);
-  QFont small = cmyk_->font();
-  small.setPointSize(11);
-  cmyk_->setFont(small);
+  paletteFontPoints(cmyk_, 11);
   cmyk_->setChecked(swatch_.isProcess());
   auto* boxRow = new QHBoxLayout;
   boxRow->setContentsMargins(16, 8, 16, 0);

@@ -49,9 +49,7 @@ constexpr int kHatchSliderTicks = 1000;
 
 QLabel* hatch_views_text(const QString& text, double points, QWidget* parent, QPalette::ColorRole role = QPalette::WindowText) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   label->setForegroundRole(role);
   return label;
 }

@@ -34,9 +34,7 @@ constexpr const char* kPatternTransformTilesKey = "vxm_transform_pattern_tiles";
 
 QLabel* pattern_view_caption(const QString& text, QWidget* parent, bool secondary = true) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(11);
-  label->setFont(f);
+  paletteFontPoints(label, 11);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -204,9 +202,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
 
   scale_ = new QCheckBox(tr("Scale pattern with object"), this);
   scale_->setObjectName(QStringLiteral("vxm.pattern.scale"));
-  QFont small = scale_->font();
-  small.setPointSizeF(11);
-  scale_->setFont(small);
+  paletteFontPoints(scale_, 11);
   scale_->setToolTip(tr("When on, resizing an object scales its pattern tile with it (Illustrator: Transform Pattern "
                         "Tiles). When off, the tile keeps a fixed size and simply repeats more."));
   scale_->setChecked(platform::UserDefaults::standard().boolean(kPatternTransformTilesKey).value_or(false));
