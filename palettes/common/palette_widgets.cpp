@@ -28,6 +28,12 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent) {
   return label;
 }
 
+QColor paletteTextColor(const QPalette& palette, double opacity) {
+  QColor c = palette.color(QPalette::WindowText);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
 QWidget* paletteDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);

@@ -27,6 +27,10 @@ namespace vxm::palettes {
 // leading-aligned.
 QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 
+// The palette's text colour at that opacity (0 to 1): the ink of outlines
+// and marks drawn over a chip or a ramp.
+QColor paletteTextColor(const QPalette& palette, double opacity);
+
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
 

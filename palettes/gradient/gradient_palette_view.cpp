@@ -42,12 +42,6 @@ namespace vxm::palettes {
 
 namespace {
 
-QColor gradientViewPrimary(const QPalette& palette, double opacity) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(float(opacity));
-  return c;
-}
-
 QLabel* gradientViewText(const QString& text, double points, bool secondary, QWidget* parent, bool bold = false) {
   auto* label = new QLabel(text, parent);
   QFont f = label->font();
@@ -94,7 +88,7 @@ class GradientViewSwatch : public QAbstractButton {
     QColor c = toolbox::colorFromHex(hex_);
     c.setAlpha(255);
     p.fillPath(shape, c);
-    p.setPen(QPen(gradientViewPrimary(palette(), 0.35), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setPen(QPen(paletteTextColor(palette(), 0.35), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(shape);
   }
 

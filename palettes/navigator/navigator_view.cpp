@@ -299,7 +299,8 @@ void VXMNavigatorPaletteView::paintBox() {
 
 VXMNavigatorPaletteRoot::VXMNavigatorPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.navigator.root"), [this] { rebuild(); });
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.navigator.root"),
+                                            [this] { rebuild(); });
   // Each showing of the palette for a document asks its navigator for a fresh look.
   connect(&manager_, &palettes::PaletteWindowManager::paletteShown, this, [this](const QString& name) {
     if (name != QLatin1String("Navigator")) return;

@@ -42,6 +42,7 @@
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/enum_names.h"
 
 namespace vxm::palettes {
 
@@ -80,21 +81,16 @@ VXMSwatchesVM& swatchesPlaceholderVM() {
   return *placeholder;
 }
 
+constexpr VXMEnumNames<VXMSwatchesViewMode, 3> kSwatchesViewModeRaw{{{{VXMSwatchesViewMode::name, "name"},
+                                                                      {VXMSwatchesViewMode::small, "small"},
+                                                                      {VXMSwatchesViewMode::large, "large"}}}};
+
 }  // namespace
 
-const char* rawValue(VXMSwatchesViewMode mode) {
-  switch (mode) {
-    case VXMSwatchesViewMode::small: return "small";
-    case VXMSwatchesViewMode::large: return "large";
-    case VXMSwatchesViewMode::name: break;
-  }
-  return "name";
-}
+const char* rawValue(VXMSwatchesViewMode mode) { return kSwatchesViewModeRaw.name(mode); }
 
 VXMSwatchesViewMode swatchesViewModeFromRaw(const std::string& raw) {
-  if (raw == "small") return VXMSwatchesViewMode::small;
-  if (raw == "large") return VXMSwatchesViewMode::large;
-  return VXMSwatchesViewMode::name;
+  return kSwatchesViewModeRaw.value(raw).value_or(VXMSwatchesViewMode::name);
 }
 
 // ---- the palette --------------------------------------------------------------------------
