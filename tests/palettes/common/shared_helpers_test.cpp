@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,11 @@ TEST(PaletteEnumNames, ReadsAndWritesTheListedNamesAndFallsBackToTheFirst) {
 }
 
 TEST(PaletteQueuedOnce, RunsOnceForABurstAndNotAfterItsWidgetIsGone) {
-  static int argc = 1;
-  static char name[] = "palettes_common_tests";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  int argc = 1;
+  char name[] = "palettes_common_tests";
+  char* argv[] = {name, nullptr};
+  std::optional<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app.emplace(argc, argv);
   struct Holder : QObject {
     int runs = 0;
     VXMQueuedOnce soon{this, [this] { ++runs; }};
