@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +35,17 @@ QColor paletteTextColor(const QPalette& palette, double opacity) {
   QColor c = palette.color(QPalette::WindowText);
   c.setAlphaF(float(opacity));
   return c;
+}
+
+void paletteCellFace(QPainter& p, const QAbstractButton& cell) {
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!cell.isEnabled()) p.setOpacity(0.5);
+  const QRectF box = QRectF(cell.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath face;
+  face.addRoundedRect(box, 4, 4);
+  p.fillPath(face, cell.palette().color(cell.isDown() ? QPalette::Mid : QPalette::Button));
+  p.setPen(QPen(paletteTextColor(cell.palette(), 0.18), 1));
+  p.drawPath(face);
 }
 
 QWidget* paletteDivider(QWidget* parent) {

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QLabel;
+class QPainter;
 class SVGInfoPanelVM;
 
 class QGraphicsOpacityEffect;
@@ -30,6 +31,20 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 // The palette's text colour at that opacity (0 to 1): the ink of outlines
 // and marks drawn over a chip or a ramp.
 QColor paletteTextColor(const QPalette& palette, double opacity);
+
+// Gives a painted control's state a new value and repaints the control when
+// the value is new.
+template <class State, class Value>
+void paletteRepaintOnChange(QWidget& control, State& state, const Value& value) {
+  if (state == value) return;
+  state = value;
+  control.update();
+}
+
+// Paints the face of a 30-point palette cell button: antialiased, half opaque
+// while disabled, a rounded cell (radius 4) in the button colour (mid while
+// pressed) outlined in a faint text colour. The cell's picture goes over it.
+void paletteCellFace(QPainter& p, const QAbstractButton& cell);
 
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);

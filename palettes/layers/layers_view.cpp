@@ -30,6 +30,7 @@
 #include "platform/qt/user_defaults.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::layers {
 
@@ -63,15 +64,11 @@ void VXMSymbolButton::setSymbol(const char* symbol) {
 }
 
 void VXMSymbolButton::setTurned(bool turned) {
-  if (turned == turned_) return;
-  turned_ = turned;
-  update();
+  vxm::palettes::paletteRepaintOnChange(*this, turned_, turned);
 }
 
 void VXMSymbolButton::setSymbolOpacity(double opacity) {
-  if (opacity == opacity_) return;
-  opacity_ = opacity;
-  update();
+  vxm::palettes::paletteRepaintOnChange(*this, opacity_, opacity);
 }
 
 void VXMSymbolButton::paintEvent(QPaintEvent*) {

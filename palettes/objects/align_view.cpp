@@ -40,16 +40,7 @@ void VXMPaletteCellButton::showState(const VXMPaletteButton& state) {
 
 void VXMPaletteCellButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(0.5);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath path;
-  path.addRoundedRect(box, 4, 4);
-  p.fillPath(path, palette().color(isDown() ? QPalette::Mid : QPalette::Button));
-  QColor separator = palette().color(QPalette::WindowText);
-  separator.setAlphaF(0.18f);
-  p.setPen(QPen(separator, 1));
-  p.drawPath(path);
+  paletteCellFace(p, *this);
   const QRect iconBox((width() - 15) / 2, (height() - 15) / 2, 15, 15);
   icon().paint(&p, iconBox, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }

@@ -26,9 +26,7 @@ VXMAlignButton::VXMAlignButton(const std::string& symbol, QWidget* parent) : QTo
 }
 
 void VXMAlignButton::setCurrent(bool current) {
-  if (current == current_) return;
-  current_ = current;
-  update();
+  paletteRepaintOnChange(*this, current_, current);
 }
 
 void VXMAlignButton::paintEvent(QPaintEvent*) {

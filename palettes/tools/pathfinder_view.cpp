@@ -31,16 +31,7 @@ VXMPathfinderCell::VXMPathfinderCell(VXMPathfinderOp op, QWidget* parent) : QAbs
 
 void VXMPathfinderCell::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(0.5);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath face;
-  face.addRoundedRect(box, 4, 4);
-  p.fillPath(face, palette().color(isDown() ? QPalette::Mid : QPalette::Button));
-  QColor separator = palette().color(QPalette::WindowText);
-  separator.setAlphaF(0.18f);
-  p.setPen(QPen(separator, 1));
-  p.drawPath(face);
+  paletteCellFace(p, *this);
   p.translate((width() - VXMPathfinderIcon::kSize.width()) / 2.0, (height() - VXMPathfinderIcon::kSize.height()) / 2.0);
   VXMPathfinderIcon::paint(p, op_.op, isEnabled(), palette().color(QPalette::WindowText),
                            palette().color(QPalette::PlaceholderText));
