@@ -27,6 +27,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/styles/object_style_dialog.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/styles/style_list_parts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -197,21 +198,10 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   empty_->setWordWrap(true);
   empty_->setContentsMargins(12, 24, 12, 24);
   empty_->setForegroundRole(QPalette::PlaceholderText);
-  auto* listArea = new QWidget;
-  auto* listStack = new QVBoxLayout(listArea);
-  listStack->setContentsMargins(0, 2, 0, 2);
-  listStack->addWidget(empty_, 0, Qt::AlignTop);
-  listStack->addWidget(list_, 1);
-  column->addWidget(listArea, 1);
-  column->addWidget(paletteDivider());
-  hint_ = paletteHintLabel("vxmObjectStyleHint");
-  column->addWidget(hint_);
-  column->addWidget(paletteDivider());
-  auto* bar = paletteRow({8, 5, 8, 5}, 8);
   count_ = new QLabel;
-  paletteQuietText(count_, 10);
-  bar->addWidget(count_);
-  bar->addStretch(1);
+  const VXMStyleListParts parts = styleListBody(column, empty_, list_, "vxmObjectStyleHint", count_, 8);
+  hint_ = parts.hint;
+  QHBoxLayout* bar = parts.bar;
   struct Button {
     const char* symbol;
     const char* tip;

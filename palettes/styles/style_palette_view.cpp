@@ -27,6 +27,7 @@
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/styles/style_list_parts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -227,22 +228,11 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   empty_->setWordWrap(true);
   empty_->setContentsMargins(12, 24, 12, 24);
   paletteQuietText(empty_, 11);
-  auto* listArea = new QWidget;
-  auto* listStack = new QVBoxLayout(listArea);
-  listStack->setContentsMargins(0, 2, 0, 2);
-  listStack->addWidget(empty_, 0, Qt::AlignTop);
-  listStack->addWidget(list_, 1);
-  column->addWidget(listArea, 1);
-  column->addWidget(paletteDivider());
-  hint_ = paletteHintLabel("vxmStyleHint");
-  column->addWidget(hint_);
-  column->addWidget(paletteDivider());
-  auto* bar = paletteRow({8, 5, 8, 5}, para ? 8 : 10);
   count_ = new QLabel;
   count_->setObjectName("vxmStyleCount");
-  paletteQuietText(count_, 10);
-  bar->addWidget(count_);
-  bar->addStretch(1);
+  const VXMStyleListParts parts = styleListBody(column, empty_, list_, "vxmStyleHint", count_, para ? 8 : 10);
+  hint_ = parts.hint;
+  QHBoxLayout* bar = parts.bar;
   std::vector<const char*> symbols = para ? std::vector<const char*>{"square.and.arrow.down", "text.badge.plus",
                                                                       "folder", "paragraphsign", "plus.square", "trash"}
                                           : std::vector<const char*>{"folder", "plus.square", "trash"};
