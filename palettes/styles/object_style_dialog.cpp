@@ -281,25 +281,15 @@ QWidget* VXMObjectStyleOptionsDialog::triStateRow(const QString& label, std::opt
 }
 
 void VXMObjectStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
-  auto* based = new QWidget;
-  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
-  h->addWidget(styleDialogLabel(tr("Based On:"), 80));
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(260);
-  combo->setAccessibleName(tr("Based On"));
-  const auto choices = model_.basedOnChoices();
-  for (size_t i = 0; i < choices.size(); ++i) {
-    combo->addItem(objStyleDialogQ(choices[i].label), objStyleDialogQ(choices[i].value));
-    if (choices[i].value == model_.params.basedOn) combo->setCurrentIndex(int(i));
-  }
-  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
-    model_.params.basedOn = combo->itemData(index).toString().toStdString();
-    rebuildSoon();
-  });
+  QComboBox* combo = nullptr;
+  column->addWidget(styleDialogBasedOnRow(
+      tr("Based On:"), tr("Based On"), model_.basedOnChoices(), model_.params.basedOn, this,
+      [this](const std::string& value) {
+        model_.params.basedOn = value;
+        rebuildSoon();
+      },
+      &combo));
   pickers_["basedOn"] = combo;
-  h->addWidget(combo);
-  h->addStretch(1);
-  column->addWidget(based);
   column->addWidget(triStateRow(tr("Nonprinting"), &model_.params.nonprinting));
   column->addWidget(styleDialogHeading(tr("Style Settings:")));
   auto* scroll = new QScrollArea;

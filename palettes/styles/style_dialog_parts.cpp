@@ -1,6 +1,7 @@
 #include "palettes/styles/style_dialog_parts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -67,6 +68,29 @@ QLabel* styleDialogUnit(const QString& unit) {
   auto* u = new QLabel(unit);
   paletteQuietText(u, 11);
   return u;
+}
+
+QWidget* styleDialogBasedOnRow(const QString& caption, const QString& name, const std::vector<VXMStyleOption>& options,
+                               const std::string& current, QObject* context,
+                               std::function<void(const std::string&)> chosen, QComboBox** picker) {
+  auto* based = new QWidget;
+  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
+  h->addWidget(styleDialogLabel(caption, 80));
+  auto* combo = new QComboBox;
+  combo->setFixedWidth(260);
+  combo->setAccessibleName(name);
+  for (size_t i = 0; i < options.size(); ++i) {
+    combo->addItem(QString::fromStdString(options[i].label), QString::fromStdString(options[i].value));
+    if (options[i].value == current) combo->setCurrentIndex(int(i));
+  }
+  QObject::connect(combo, qOverload<int>(&QComboBox::activated), context,
+                   [combo, chosen = std::move(chosen)](int index) {
+                     chosen(combo->itemData(index).toString().toStdString());
+                   });
+  h->addWidget(combo);
+  h->addStretch(1);
+  if (picker) *picker = combo;
+  return based;
 }
 
 QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth) {

@@ -212,24 +212,11 @@ QWidget* VXMStyleOptionsDialog::optionalPickerRow(const QString& label, int widt
 }
 
 void VXMStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
-  auto* based = new QWidget;
-  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
-  h->addWidget(styleDialogLabel(tr("Based On:"), 80));
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(260);
-  combo->setAccessibleName(tr("Based On"));
-  const auto options = model_.basedOnOptions();
-  for (size_t i = 0; i < options.size(); ++i) {
-    combo->addItem(styleDialogQ(options[i].label), styleDialogQ(options[i].value));
-    if (options[i].value == model_.styleBasedOn()) combo->setCurrentIndex(int(i));
-  }
-  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
-    model_.styleBasedOn() = combo->itemData(index).toString().toStdString();
-    QTimer::singleShot(0, this, [this] { rebuildPane(); });
-  });
-  h->addWidget(combo);
-  h->addStretch(1);
-  column->addWidget(based);
+  column->addWidget(styleDialogBasedOnRow(tr("Based On:"), tr("Based On"), model_.basedOnOptions(),
+                                          model_.styleBasedOn(), this, [this](const std::string& value) {
+                                            model_.styleBasedOn() = value;
+                                            QTimer::singleShot(0, this, [this] { rebuildPane(); });
+                                          }));
   column->addWidget(styleDialogHeading(tr("Style Settings:")));
   auto* scroll = new QScrollArea;
   scroll->setFixedHeight(180);
