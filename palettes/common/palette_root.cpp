@@ -39,6 +39,13 @@ void VXMDocumentPaletteRoot::rebind() {
   updateGeometry();
 }
 
+void registerDocumentPalette(const std::string& name, const QString& rootName, VXMDocumentPaletteRoot::Content make) {
+  auto body = [rootName, make = std::move(make)](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, rootName, make);
+  };
+  PaletteWindowManager::registerBody(name, std::move(body));
+}
+
 void paletteRootFollowActiveDocument(QWidget& root, PaletteWindowManager& manager, const QString& objectName,
                                      std::function<void()> rebuild) {
   root.setObjectName(objectName);

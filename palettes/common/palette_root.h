@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QStackedLayout;
 class SVGInfoPanelVM;
@@ -40,6 +41,10 @@ class VXMDocumentPaletteRoot : public QWidget {
   QPointer<QWidget> content_;
   QPointer<SVGInfoPanelVM> vm_;
 };
+
+// Registers the body of the palette `name`: a VXMDocumentPaletteRoot named
+// rootName whose content `make` makes.
+void registerDocumentPalette(const std::string& name, const QString& rootName, VXMDocumentPaletteRoot::Content make);
 
 // Readies `root` as the root of a palette that rebuilds its content for the
 // active document: named objectName, with a bare column for the content, and

@@ -60,12 +60,10 @@ void VXMTextPaletteView::measure() {
 }
 
 void registerTextPalette() {
-  PaletteWindowManager::registerBody("Text", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.text.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMTextPaletteView(doc, vm);
-                                      });
-  });
+  registerDocumentPalette("Text", QStringLiteral("vxm.text.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMTextPaletteView(doc, vm);
+                          });
 }
 
 }  // namespace vxm::palettes
