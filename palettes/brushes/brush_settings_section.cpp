@@ -15,6 +15,7 @@
 #include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brushes_palette_view.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -99,15 +100,11 @@ QString brushSettingsValueText(const std::string& label, const VXMBrushDef& b) {
 VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const VXMBrushDef& brush, QWidget* parent)
     : QWidget(parent), store_(store), id_(brush.id) {
   setObjectName(QStringLiteral("vxm.brushes.settings"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 3, 0, 0);
-  column->setSpacing(3);
+  auto* column = paletteColumn({0, 3, 0, 0}, 3, this);
   auto menuRow = [&](const QString& label, const std::vector<std::pair<std::string, std::string>>& options,
                      const std::string& value, std::function<void(VXMBrushDef&, const std::string&)> set) {
     auto* row = new QWidget(this);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
+    auto* h = paletteRow({0, 0, 0, 0}, 6, row);
     h->addWidget(brush_settings_label(label, row));
     auto* menu = new QComboBox(row);
     menu->setObjectName(QStringLiteral("vxm.brushes.menu.") + label);
@@ -163,9 +160,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
   for (const char* label : {"Size Vel", "Opacity Vel", "Spacing Vel"}) sliderRow(label);
 
   auto* seedRow = new QWidget(this);
-  auto* sh = new QHBoxLayout(seedRow);
-  sh->setContentsMargins(0, 0, 0, 0);
-  sh->setSpacing(6);
+  auto* sh = paletteRow({0, 0, 0, 0}, 6, seedRow);
   sh->addWidget(brush_settings_label(QStringLiteral("Seed"), seedRow));
   auto* seed = new QLabel(QString::asprintf("%lld", static_cast<long long>(brush.seed)), seedRow);
   seed->setObjectName(QStringLiteral("vxm.brushes.seed"));

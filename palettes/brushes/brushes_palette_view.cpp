@@ -21,6 +21,8 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/brushes/brushes_store.h"
 #include "palettes/brushes/brush_settings_section.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -33,14 +35,6 @@ QImage brushes_view_image(const VXMThumbRef& thumb) {
   QImage wrapped(reinterpret_cast<const uchar*>(thumb->pixels.data()), thumb->width, thumb->height,
                  thumb->width * 4, QImage::Format_ARGB32_Premultiplied);
   return wrapped.copy();
-}
-
-QFrame* brushes_view_divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
 }
 
 }  // namespace
@@ -135,9 +129,7 @@ void VXMBrushCell::contextMenuEvent(QContextMenuEvent* event) {
 
 VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double high, QWidget* parent)
     : QWidget(parent), low_(low), high_(high) {
-  auto* h = new QHBoxLayout(this);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
+  auto* h = paletteRow({0, 0, 0, 0}, 6, this);
   auto* name = new QLabel(label, this);
   QFont f = name->font();
   f.setPixelSize(10);
@@ -177,9 +169,7 @@ void VXMBrushSliderRow::setValue(double value, const QString& text) {
 VXMBrushesPaletteView::VXMBrushesPaletteView(VXMBrushesStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("vxm.brushes.root"));
   setFixedWidth(196);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
+  layout_ = paletteColumn({0, 0, 0, 0}, 0, this);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("vxm.brushes.grid"));
   scroll->setFixedHeight(158);
@@ -189,7 +179,7 @@ VXMBrushesPaletteView::VXMBrushesPaletteView(VXMBrushesStore& store, QWidget* pa
   grid_ = new QWidget(scroll);
   scroll->setWidget(grid_);
   layout_->addWidget(scroll);
-  layout_->addWidget(brushes_view_divider(this));
+  layout_->addWidget(paletteMidDivider(this));
   // The active-brush block goes here (index 2), then the status line.
   auto* status = new QWidget(this);
   auto* sh = new QHBoxLayout(status);
@@ -298,9 +288,7 @@ void VXMBrushesPaletteView::rebuildActiveBlock() {
   const std::string id = b->id;
   active_block_ = new QWidget(this);
   active_block_->setObjectName(QStringLiteral("vxm.brushes.active"));
-  auto* column = new QVBoxLayout(active_block_);
-  column->setContentsMargins(8, 6, 8, 6);
-  column->setSpacing(4);
+  auto* column = paletteColumn({8, 6, 8, 6}, 4, active_block_);
   auto* size = new VXMBrushSliderRow(QStringLiteral("Size"), 0.2, 4, active_block_);
   size->setObjectName(QStringLiteral("vxm.brushes.row.Size"));
   size->onMove = [this, id](double v) { store_.updateNumber(id, v, [](VXMBrushDef& d, double x) { d.scale = x; }); };
@@ -335,7 +323,7 @@ void VXMBrushesPaletteView::rebuildActiveBlock() {
     column->addWidget(settings_);
   }
   layout_->insertWidget(2, active_block_);
-  layout_->insertWidget(3, brushes_view_divider(active_block_));
+  layout_->insertWidget(3, paletteMidDivider(active_block_));
   updateActiveValues();
 }
 
@@ -352,15 +340,9 @@ void VXMBrushesPaletteView::rebuildMenu() {
   for (QAction* a : menu_items_) a->deleteLater();
   menu_items_.clear();
   auto item = [this](const QString& title, std::function<void()> run) {
-    auto* a = new QAction(title, this);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    menu_items_.push_back(a);
+    paletteMenuItem(menu_items_, this, title, std::move(run));
   };
-  auto separator = [this] {
-    auto* a = new QAction(this);
-    a->setSeparator(true);
-    menu_items_.push_back(a);
-  };
+  auto separator = [this] { paletteMenuSeparator(menu_items_, this); };
   item(QStringLiteral("Apply Brush to Selection"), [this] { store_.applyBrushToSelection(); });
   item(QStringLiteral("Remove Brush from Selection"), [this] { store_.removeBrushFromSelection(); });
   separator();

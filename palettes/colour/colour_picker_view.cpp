@@ -22,6 +22,8 @@
 #include "palettes/colour/picker_controls.h"
 #include "palettes/colour/picker_fields.h"
 #include "palettes/swatches/swatch_chip.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -104,9 +106,7 @@ class ColourPickerViewSwatchCell : public QAbstractButton {
 QLabel* colourPickerViewCaption(const QString& text, double points, int width, Qt::Alignment align, bool secondary,
                                 QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   label->setFixedWidth(width);
   label->setAlignment(align | Qt::AlignVCenter);
   if (secondary) {
@@ -136,9 +136,7 @@ VXMColorPickerView::VXMColorPickerView(std::unique_ptr<VXMColorPickerModel> mode
   pickable_ = model_->pickableSwatches();
   new VXMPickerWindowActivator(this);
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  auto* column = paletteColumn({16, 16, 16, 16}, 12, this);
   column->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* title = new QLabel(QString::fromStdString(model_->title()), this);
@@ -152,9 +150,7 @@ VXMColorPickerView::VXMColorPickerView(std::unique_ptr<VXMColorPickerModel> mode
   if (!pickable_.empty()) {
     tab_switch_ = new QWidget(this);
     tab_switch_->setFixedWidth(240);
-    auto* segments = new QHBoxLayout(tab_switch_);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    auto* segments = paletteRow({0, 0, 0, 0}, 0, tab_switch_);
     auto* group = new QButtonGroup(tab_switch_);
     group->setExclusive(true);
     auto segment = [&](const QString& text) {
@@ -228,9 +224,7 @@ QSize VXMColorPickerView::sizeHint() const { return QWidget::sizeHint().expanded
 
 QWidget* VXMColorPickerView::makePickerTab() {
   auto* tab = new QWidget(this);
-  auto* row = new QHBoxLayout(tab);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  auto* row = paletteRow({0, 0, 0, 0}, 10, tab);
   row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
   field_ = new VXMModelField(model_->axisSpec(), [this](double x, double y) { model_->pickInField(x, y); }, tab);
@@ -285,9 +279,7 @@ QWidget* VXMColorPickerView::makePickerTab() {
 QWidget* VXMColorPickerView::makeValueRow(int index, const QString& label, std::optional<VXMColorAxis> axis,
                                           double lower, double upper, const QString& unit) {
   auto* row = new QWidget(this);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(4);
+  auto* h = paletteRow({0, 0, 0, 0}, 4, row);
   if (axis) {
     const VXMColorAxis a = *axis;
     auto* radio = new VXMAxisRadio(model_->axis() == a,
@@ -332,9 +324,7 @@ QWidget* VXMColorPickerView::makeValueRow(int index, const QString& label, std::
 
 QWidget* VXMColorPickerView::makeHexRow() {
   auto* row = new QWidget(this);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(4);
+  auto* h = paletteRow({0, 0, 0, 0}, 4, row);
   h->addSpacing(14);
   h->addWidget(colourPickerViewCaption(QStringLiteral("#"), 11, 16, Qt::AlignTrailing, true, row));
   hex_ = new VXMPickerHexField(

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -329,9 +330,7 @@ VXMAxisRadio::VXMAxisRadio(bool on, const QString& help, std::function<void()> s
 }
 
 void VXMAxisRadio::setOn(bool on) {
-  if (on_ == on) return;
-  on_ = on;
-  update();
+  paletteRepaintOnChange(*this, on_, on);
 }
 
 void VXMAxisRadio::paintEvent(QPaintEvent*) {

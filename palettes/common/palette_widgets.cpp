@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/icons/icon_lookup.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -26,10 +31,35 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent) {
   return label;
 }
 
+QColor paletteTextColor(const QPalette& palette, double opacity) {
+  QColor c = palette.color(QPalette::WindowText);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
+void paletteCellFace(QPainter& p, const QAbstractButton& cell) {
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!cell.isEnabled()) p.setOpacity(0.5);
+  const QRectF box = QRectF(cell.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath face;
+  face.addRoundedRect(box, 4, 4);
+  p.fillPath(face, cell.palette().color(cell.isDown() ? QPalette::Mid : QPalette::Button));
+  p.setPen(QPen(paletteTextColor(cell.palette(), 0.18), 1));
+  p.drawPath(face);
+}
+
 QWidget* paletteDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QWidget* paletteMidDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
   return line;
 }
 
@@ -41,14 +71,35 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) c->setFixedWidth(width);
 }
 
+void paletteFontPoints(QWidget* widget, qreal points) {
+  QFont font = widget->font();
+  font.setPointSizeF(points);
+  widget->setFont(font);
+}
+
+void paletteQuietText(QWidget* widget, qreal points) {
+  paletteFontPoints(widget, points);
+  widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QAction* paletteMenuItem(QList<QAction*>& items, QObject* owner, const QString& title, std::function<void()> run) {
+  auto* action = new QAction(title, owner);
+  QObject::connect(action, &QAction::triggered, owner, [run = std::move(run)] { run(); });
+  items.push_back(action);
+  return action;
+}
+
+void paletteMenuSeparator(QList<QAction*>& items, QObject* owner) {
+  auto* separator = new QAction(owner);
+  separator->setSeparator(true);
+  items.push_back(separator);
+}
+
 QLabel* paletteHintLabel(const char* objectName, QWidget* parent) {
   auto* hint = new QLabel(parent);
   hint->setObjectName(QString::fromLatin1(objectName));
   hint->setWordWrap(true);
-  QFont f9 = hint->font();
-  f9.setPointSizeF(9);
-  hint->setFont(f9);
-  hint->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(hint, 9);
   hint->setContentsMargins(8, 4, 8, 4);
   return hint;
 }
@@ -58,9 +109,7 @@ QWidget* paletteNoDocumentState(const char* objectName, const char* iconName, co
   state->setObjectName(QString::fromLatin1(objectName));
   state->setFixedWidth(width);
   state->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(state);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
+  auto* col = paletteColumn({20, 20, 20, 20}, 6, state);
   col->addStretch(1);
   auto* icon = new QLabel;
   icon->setPixmap(vxm::icons::icon(iconName).pixmap(22, 22));
@@ -86,9 +135,7 @@ QVBoxLayout* paletteDimmingColumn(QWidget& self, int width, int spacing, QWidget
   fade->setOpacity(0.5);
   fade->setEnabled(false);
   body->setGraphicsEffect(fade);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(spacing);
+  auto* column = paletteColumn({12, 10, 12, 10}, spacing, body);
   return column;
 }
 
@@ -110,9 +157,7 @@ VXMFillStrokeSegments::VXMFillStrokeSegments(QWidget* parent) : QWidget(parent) 
 
 void VXMFillStrokeSegments::build() {
   setObjectName(QStringLiteral("vxm.paint.segments"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* row = paletteRow({0, 0, 0, 0}, 0, this);
   group_ = new QButtonGroup(this);
   group_->setExclusive(true);
   const struct {

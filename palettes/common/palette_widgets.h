@@ -3,16 +3,20 @@
 // active paint target. Main thread.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "engines/core/info_panel_protocol.h"
 
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QLabel;
+class QPainter;
 class SVGInfoPanelVM;
 
 class QGraphicsOpacityEffect;
@@ -24,14 +28,48 @@ namespace vxm::palettes {
 // leading-aligned.
 QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 
+// The palette's text colour at that opacity (0 to 1): the ink of outlines
+// and marks drawn over a chip or a ramp.
+QColor paletteTextColor(const QPalette& palette, double opacity);
+
+// Gives a painted control's state a new value and repaints the control when
+// the value is new.
+template <class State, class Value>
+void paletteRepaintOnChange(QWidget& control, State& state, const Value& value) {
+  if (state == value) return;
+  state = value;
+  control.update();
+}
+
+// Paints the face of a 30-point palette cell button: antialiased, half opaque
+// while disabled, a rounded cell (radius 4) in the button colour (mid while
+// pressed) outlined in a faint text colour. The cell's picture goes over it.
+void paletteCellFace(QPainter& p, const QAbstractButton& cell);
+
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
+
+// A plain horizontal line in the palette's mid colour.
+QWidget* paletteMidDivider(QWidget* parent = nullptr);
 
 // Gives every caption of a column of rows one fixed width: `points` where
 // the widest caption fits there in its font, else that caption's width, so
 // that a font wider than the one the layout was drawn for cuts no caption
 // ("Spread" in a 46-point frame) and the rows' controls still line up.
 void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
+
+// Sets `widget`'s text in its own font at `points` points.
+void paletteFontPoints(QWidget* widget, qreal points);
+
+// Sets `widget`'s text in its own font at `points` points, in the placeholder
+// colour: a caption, count or status line that stays in the background.
+void paletteQuietText(QWidget* widget, qreal points);
+
+// The items of a palette's options menu: appends to `items` an action titled
+// `title`, owned by `owner`, that runs `run` when chosen, and answers it.
+QAction* paletteMenuItem(QList<QAction*>& items, QObject* owner, const QString& title, std::function<void()> run);
+// Appends a separator owned by `owner`.
+void paletteMenuSeparator(QList<QAction*>& items, QObject* owner);
 
 // A palette's hint line: 9-point placeholder-coloured text, wrapped, with 8 by
 // 4 point margins.

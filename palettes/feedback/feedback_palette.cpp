@@ -32,6 +32,8 @@
 #include "palettes/feedback/composer_text_view.h"
 #include "palettes/feedback/feedback_window.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::feedback {
 
@@ -48,9 +50,7 @@ QString fbRgba(QColor c, double alpha) {
 
 QLabel* fbLabel(const QString& text, double points, QWidget* parent, bool wrap = false) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  vxm::palettes::paletteFontPoints(label, points);
   label->setWordWrap(wrap);
   label->setTextFormat(Qt::PlainText);
   return label;
@@ -202,9 +202,7 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
   setAcceptDrops(true);
   setMinimumSize(280, 360);
   resize(310, 440);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(10, 10, 10, 10);
-  root->setSpacing(8);
+  auto* root = vxm::palettes::paletteColumn({10, 10, 10, 10}, 8, this);
 
   intro_ = buildIntroduction();
   root->addWidget(intro_);
@@ -215,9 +213,7 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   conversation_ = new QWidget(scroll_);
-  conversation_layout_ = new QVBoxLayout(conversation_);
-  conversation_layout_->setContentsMargins(2, 2, 2, 2);
-  conversation_layout_->setSpacing(4);
+  conversation_layout_ = vxm::palettes::paletteColumn({2, 2, 2, 2}, 4, conversation_);
   conversation_layout_->addStretch(1);
   scroll_->setWidget(conversation_);
   QScrollBar* bar = scroll_->verticalScrollBar();
@@ -228,16 +224,12 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
   root->addWidget(scroll_, 1);
 
   videos_ = new QWidget(this);
-  videos_layout_ = new QVBoxLayout(videos_);
-  videos_layout_->setContentsMargins(0, 0, 0, 0);
-  videos_layout_->setSpacing(4);
+  videos_layout_ = vxm::palettes::paletteColumn({0, 0, 0, 0}, 4, videos_);
   root->addWidget(videos_);
 
   strip_ = new QWidget(this);
   strip_->setFixedHeight(40);
-  strip_layout_ = new QHBoxLayout(strip_);
-  strip_layout_->setContentsMargins(0, 0, 0, 0);
-  strip_layout_->setSpacing(4);
+  strip_layout_ = vxm::palettes::paletteRow({0, 0, 0, 0}, 4, strip_);
   root->addWidget(strip_);
 
   notice_ = new QWidget(this);
@@ -245,9 +237,7 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
   notice_->setAttribute(Qt::WA_StyledBackground);
   notice_->setStyleSheet(QStringLiteral("#FeedbackNotice { background: %1; border-radius: 6px; }")
                              .arg(fbRgba(QColor(255, 149, 0), 0.14)));
-  auto* noticeRow = new QHBoxLayout(notice_);
-  noticeRow->setContentsMargins(6, 6, 6, 6);
-  noticeRow->setSpacing(6);
+  auto* noticeRow = vxm::palettes::paletteRow({6, 6, 6, 6}, 6, notice_);
   noticeRow->addWidget(fbGlyph("exclamationmark.triangle.fill", 12, notice_, QColor(255, 149, 0)), 0, Qt::AlignTop);
   notice_text_ = fbLabel(QString(), 10, notice_, true);
   notice_text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -278,9 +268,7 @@ QWidget* VXMFeedbackPaletteRoot::buildIntroduction() {
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(
       QStringLiteral("#FeedbackIntro { background: %1; border-radius: 8px; }").arg(fbRgba(fbAccent(this), 0.09)));
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(9, 9, 9, 9);
-  row->setSpacing(8);
+  auto* row = vxm::palettes::paletteRow({9, 9, 9, 9}, 8, box);
   row->addWidget(fbGlyph("bubble.left.and.exclamationmark.bubble.right.fill", 20, box, fbAccent(this)), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
@@ -318,9 +306,7 @@ QWidget* VXMFeedbackPaletteRoot::buildIntroduction() {
 
 QWidget* VXMFeedbackPaletteRoot::buildComposer() {
   auto* box = new QWidget(this);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(5);
+  auto* column = vxm::palettes::paletteColumn({0, 0, 0, 0}, 5, box);
   composer_ = new VXMComposerTextView(box);
   composer_->setFixedHeight(56);
   composer_->setPlaceholderText(QStringLiteral("Describe a bug or idea\u2026 (Enter to send)"));
@@ -375,9 +361,7 @@ void VXMFeedbackPaletteRoot::showAttachPanel() {
 QWidget* VXMFeedbackPaletteRoot::messageRow(const VXMFeedbackEntry& e) {
   const bool failed = e.ok == false;
   auto* row = new QWidget(conversation_);
-  auto* column = new QVBoxLayout(row);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  auto* column = vxm::palettes::paletteColumn({0, 0, 0, 0}, 2, row);
   QLabel* bubble = fbLabel(e.text.empty() ? QStringLiteral("(no text)") : fbq(e.text), 11, row, true);
   bubble->setObjectName("FeedbackBubble");
   bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -396,9 +380,7 @@ QWidget* VXMFeedbackPaletteRoot::messageRow(const VXMFeedbackEntry& e) {
   auto* status = new QWidget(row);
   status->setObjectName("FeedbackStatus");
   status->setAccessibleName(fbq(feedbackStatusLine(e)));
-  auto* statusRow = new QHBoxLayout(status);
-  statusRow->setContentsMargins(0, 0, 0, 0);
-  statusRow->setSpacing(1);
+  auto* statusRow = vxm::palettes::paletteRow({0, 0, 0, 0}, 1, status);
   const QColor secondary = palette().color(QPalette::PlaceholderText);
   std::string line = feedbackStatusLine(e);
   const std::string clip = "\U0001F4CE", hourglass = "\u23F3 ";
@@ -447,9 +429,7 @@ QWidget* VXMFeedbackPaletteRoot::messageRow(const VXMFeedbackEntry& e) {
     connect(again, &QPushButton::clicked, this, [this, ts] { vm_.editAgain(ts); });
     choices->addWidget(again);
     for (QPushButton* b : row->findChildren<QPushButton*>()) {
-      QFont f = b->font();
-      f.setPointSizeF(10);
-      b->setFont(f);
+      vxm::palettes::paletteFontPoints(b, 10);
     }
     column->addLayout(choices);
   }
@@ -490,9 +470,7 @@ void VXMFeedbackPaletteRoot::rebuildVideos() {
       row->setAttribute(Qt::WA_StyledBackground);
       row->setStyleSheet(QStringLiteral("#FeedbackVideoRow { background: %1; border-radius: 6px; }")
                              .arg(fbRgba(fbAccent(this), 0.1)));
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(6, 4, 6, 4);
-      h->setSpacing(6);
+      auto* h = vxm::palettes::paletteRow({6, 4, 6, 4}, 6, row);
       h->addWidget(fbGlyph("film", 13, row, fbAccent(this)));
       auto* v = new QVBoxLayout;
       v->setSpacing(2);

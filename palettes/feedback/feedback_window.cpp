@@ -25,6 +25,8 @@
 #include "app/feedback/feedback_report.h"
 #include "app/icons/icon_lookup.h"
 #include "app/menus/responder.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::feedback {
 
@@ -60,16 +62,12 @@ VXMFeedbackImageWell::VXMFeedbackImageWell(QWidget* parent) : QWidget(parent) {
   scroll_->viewport()->setAutoFillBackground(false);
   stack_widget_ = new QWidget(scroll_);
   stack_widget_->setAutoFillBackground(false);
-  stack_ = new QHBoxLayout(stack_widget_);
-  stack_->setContentsMargins(8, 8, 8, 8);
-  stack_->setSpacing(8);
+  stack_ = vxm::palettes::paletteRow({8, 8, 8, 8}, 8, stack_widget_);
   stack_->addStretch(1);
   scroll_->setWidget(stack_widget_);
   layout->addWidget(scroll_);
   placeholder_ = new QLabel(QStringLiteral("Paste screenshots here (Ctrl+V)"), this);
-  QFont f = placeholder_->font();
-  f.setPointSizeF(11);
-  placeholder_->setFont(f);
+  vxm::palettes::paletteFontPoints(placeholder_, 11);
   placeholder_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   placeholder_->setAlignment(Qt::AlignCenter);
   layout->addWidget(placeholder_);
@@ -153,9 +151,7 @@ VXMFeedbackWindow::VXMFeedbackWindow(VXMFeedbackQueue& queue, QWidget* parent)
       queue_(queue) {
   setWindowTitle(QStringLiteral("Send Feedback"));
   setFixedSize(460, 520);
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(16, 16, 16, 16);
-  stack->setSpacing(8);
+  auto* stack = vxm::palettes::paletteColumn({16, 16, 16, 16}, 8, this);
   stack->addWidget(fwLabel(QStringLiteral("Tell us what happened"), 13, true, this));
   QLabel* hint = fwLabel(QStringLiteral("Describe the problem or suggestion. Paste screenshots with Ctrl+V."), 11, false, this);
   hint->setWordWrap(true);
@@ -163,9 +159,7 @@ VXMFeedbackWindow::VXMFeedbackWindow(VXMFeedbackQueue& queue, QWidget* parent)
   stack->addWidget(hint);
   message_view_ = new QPlainTextEdit(this);
   message_view_->setFixedHeight(160);
-  QFont mf = message_view_->font();
-  mf.setPointSizeF(12);
-  message_view_->setFont(mf);
+  vxm::palettes::paletteFontPoints(message_view_, 12);
   stack->addWidget(message_view_);
   QLabel* shots = fwLabel(QStringLiteral("Screenshots (Ctrl+V to paste \u2014 up to %1)").arg(maxFeedbackScreenshots), 11,
                           false, this);

@@ -36,16 +36,11 @@
 #include "palettes/gradient/gradient_model.h"
 #include "palettes/gradient/gradient_presets.h"
 #include "palettes/gradient/gradient_stop_bar.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
 namespace {
-
-QColor gradientViewPrimary(const QPalette& palette, double opacity) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(float(opacity));
-  return c;
-}
 
 QLabel* gradientViewText(const QString& text, double points, bool secondary, QWidget* parent, bool bold = false) {
   auto* label = new QLabel(text, parent);
@@ -93,7 +88,7 @@ class GradientViewSwatch : public QAbstractButton {
     QColor c = toolbox::colorFromHex(hex_);
     c.setAlpha(255);
     p.fillPath(shape, c);
-    p.setPen(QPen(gradientViewPrimary(palette(), 0.35), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setPen(QPen(paletteTextColor(palette(), 0.35), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(shape);
   }
 
@@ -235,9 +230,7 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
   model_ = std::make_unique<VXMGradientPaletteModel>(vm_, presets_, std::move(ports));
 
   setFixedWidth(248);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
   column->setAlignment(Qt::AlignTop);
   column->setSizeConstraint(QLayout::SetMinimumSize);
 
@@ -328,9 +321,7 @@ VXMGradientPaletteView::~VXMGradientPaletteView() {
 QWidget* VXMGradientPaletteView::makeAngleRow() {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("vxm.gradient.row.angle"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
+  auto* h = paletteRow({0, 0, 0, 0}, 6, row);
   h->addWidget(gradientViewCaption(tr("Angle"), row));
   angle_slider_ = gradientViewSlider(row);
   angle_slider_->setObjectName(QStringLiteral("vxm.gradient.angle.slider"));
@@ -355,9 +346,7 @@ QWidget* VXMGradientPaletteView::makePercentRow(int index) {
   const GradientViewPercentRow& spec = kGradientViewPercentRows[index];
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("vxm.gradient.row.") + spec.name);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
+  auto* h = paletteRow({0, 0, 0, 0}, 6, row);
   h->addWidget(gradientViewCaption(tr(spec.label), row));
   QSlider* slider = gradientViewSlider(row);
   slider->setObjectName(QStringLiteral("vxm.gradient.%1.slider").arg(spec.name));
@@ -391,14 +380,10 @@ QWidget* VXMGradientPaletteView::makePercentRow(int index) {
 QWidget* VXMGradientPaletteView::makeSpreadRow() {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("vxm.gradient.row.spread"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
+  auto* h = paletteRow({0, 0, 0, 0}, 6, row);
   h->addWidget(gradientViewCaption(tr("Spread"), row));
   auto* segments = new QWidget(row);
-  auto* line = new QHBoxLayout(segments);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(0);
+  auto* line = paletteRow({0, 0, 0, 0}, 0, segments);
   auto* group = new QButtonGroup(segments);
   group->setExclusive(false);
   const struct {
@@ -428,20 +413,14 @@ QWidget* VXMGradientPaletteView::makeSpreadRow() {
 QWidget* VXMGradientPaletteView::makeStopRows() {
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("vxm.gradient.row.stops"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  auto* column = paletteColumn({0, 0, 0, 0}, 8, box);
 
   stop_row_ = new QWidget(box);
   stop_row_->setObjectName(QStringLiteral("vxm.gradient.row.selectedstop"));
-  auto* h = new QHBoxLayout(stop_row_);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(10);
+  auto* h = paletteRow({0, 0, 0, 0}, 10, stop_row_);
   auto captioned = [this](QWidget* control, const QString& caption) {
     auto* c = new QWidget(stop_row_);
-    auto* v = new QVBoxLayout(c);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(3);
+    auto* v = paletteColumn({0, 0, 0, 0}, 3, c);
     v->addWidget(control, 0, Qt::AlignHCenter);
     v->addWidget(gradientViewText(caption, 10, true, c), 0, Qt::AlignHCenter);
     return c;
@@ -465,9 +444,7 @@ QWidget* VXMGradientPaletteView::makeStopRows() {
 
   auto* commands = new QWidget(box);
   commands->setObjectName(QStringLiteral("vxm.gradient.row.commands"));
-  auto* c = new QHBoxLayout(commands);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(6);
+  auto* c = paletteRow({0, 0, 0, 0}, 6, commands);
   QToolButton* previous = gradientViewCommand("chevron.left", 10, tr("Select the previous stop"), tr("Previous stop"), commands);
   previous->setObjectName(QStringLiteral("vxm.gradient.stop.previous"));
   connect(previous, &QToolButton::clicked, this, [this] { model_->selectAdjacentStop(-1); });
@@ -497,9 +474,7 @@ QWidget* VXMGradientPaletteView::makeStopRows() {
 QWidget* VXMGradientPaletteView::makePresetsStrip() {
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("vxm.gradient.row.presets"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  auto* column = paletteColumn({0, 0, 0, 0}, 4, box);
   auto* header = new QHBoxLayout();
   header->setSpacing(6);
   header->addWidget(gradientViewText(tr("Presets"), 11, false, box, true));
@@ -526,9 +501,7 @@ QWidget* VXMGradientPaletteView::makePresetsStrip() {
 QWidget* VXMGradientPaletteView::makeMeshSection() {
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("vxm.gradient.row.mesh"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  auto* column = paletteColumn({0, 0, 0, 0}, 6, box);
   auto* steppers = new QHBoxLayout();
   steppers->setSpacing(10);
   auto stepper = [&](bool columns) {

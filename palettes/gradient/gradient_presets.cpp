@@ -156,19 +156,11 @@ std::optional<std::vector<VXMGradientPreset>> VXMGradientPresetStore::decode(std
   return out;
 }
 
-int VXMGradientPresetStore::observe(std::function<void()> observer) {
-  const int handle = next_observer_++;
-  observers_[handle] = std::move(observer);
-  return handle;
-}
+int VXMGradientPresetStore::observe(std::function<void()> observer) { return observers_.add(std::move(observer)); }
 
-void VXMGradientPresetStore::unobserve(int handle) { observers_.erase(handle); }
+void VXMGradientPresetStore::unobserve(int handle) { observers_.remove(handle); }
 
-void VXMGradientPresetStore::publish() {
-  const auto observers = observers_;
-  for (const auto& [handle, observer] : observers)
-    if (observers_.count(handle) && observer) observer();
-}
+void VXMGradientPresetStore::publish() { observers_.notify(); }
 
 // ---- the chip ------------------------------------------------------------------------------------------
 

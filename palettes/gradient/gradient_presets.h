@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engines/values/gradient_payload.h"
+#include "palettes/common/observer_list.h"
 
 namespace platform {
 class UserDefaults;
@@ -69,8 +70,7 @@ class VXMGradientPresetStore {
   std::vector<VXMGradientPreset> presets_;
   std::string kept_;
   bool protect_stored_ = false;
-  std::map<int, std::function<void()>> observers_;
-  int next_observer_ = 1;
+  VXMObserverList observers_;
 };
 
 // The chip's fill for a payload in a w x h chip: conical a radial gradient

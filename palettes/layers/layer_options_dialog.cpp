@@ -21,6 +21,7 @@
 #include "app/toolbox/paint_colors.h"
 #include "app/toolbox/paint_colors.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::layers {
 
@@ -58,9 +59,7 @@ VXMLayerOptionsView::VXMLayerOptionsView(const VXMLayer& layer, QWidget* parent)
   setModal(true);
   setWindowModality(Qt::ApplicationModal);
   setFixedWidth(420);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(14);
+  auto* column = vxm::palettes::paletteColumn({20, 20, 20, 20}, 14, this);
 
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(layer_options_label("Name:", this));

@@ -17,23 +17,20 @@
 #include "palettes/layers/layers_thumbnails.h"
 #include "palettes/layers/layers_view.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::layers {
 
 VXMObjectRowView::VXMObjectRowView(VXMLayersPaletteView& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.layers.object"));
   setAcceptDrops(true);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(6, 2, 6, 2);
-  row->setSpacing(5);
+  auto* row = vxm::palettes::paletteRow({6, 2, 6, 2}, 5, this);
   eye_ = new VXMSymbolButton("vxm.layers.object.eye", 16, 16, 10, this);
   row->addWidget(eye_);
   lock_ = new VXMObjectLockButton(this);
   row->addWidget(lock_);
   content_ = new QWidget(this);
-  auto* items = new QHBoxLayout(content_);
-  items->setContentsMargins(0, 0, 0, 0);
-  items->setSpacing(5);
+  auto* items = vxm::palettes::paletteRow({0, 0, 0, 0}, 5, content_);
   indent_ = new QWidget(content_);
   indent_->setFixedWidth(0);
   indent_->setAttribute(Qt::WA_TransparentForMouseEvents);

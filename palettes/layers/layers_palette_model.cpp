@@ -4,26 +4,22 @@
 
 #include "app/controller/layers_parse.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/enum_names.h"
 
 namespace vxm::layers {
 
 // ---- row size -------------------------------------------------------------------------
 
-std::optional<VXMLayersRowSize> rowSizeFromText(std::string_view text) {
-  if (text == "small") return VXMLayersRowSize::small;
-  if (text == "medium") return VXMLayersRowSize::medium;
-  if (text == "large") return VXMLayersRowSize::large;
-  return std::nullopt;
-}
+namespace {
 
-const char* rowSizeText(VXMLayersRowSize size) {
-  switch (size) {
-    case VXMLayersRowSize::small: return "small";
-    case VXMLayersRowSize::large: return "large";
-    case VXMLayersRowSize::medium: break;
-  }
-  return "medium";
-}
+constexpr palettes::VXMEnumNames<VXMLayersRowSize, 3> kRowSizeNames{{{
+    {VXMLayersRowSize::medium, "medium"}, {VXMLayersRowSize::small, "small"}, {VXMLayersRowSize::large, "large"}}}};
+
+}  // namespace
+
+std::optional<VXMLayersRowSize> rowSizeFromText(std::string_view text) { return kRowSizeNames.value(text); }
+
+const char* rowSizeText(VXMLayersRowSize size) { return kRowSizeNames.name(size); }
 
 VXMLayersRowSize storedRowSize(const platform::UserDefaults& defaults) {
   const std::optional<std::string> text = defaults.string(kRowSizeKey);

@@ -1,4 +1,5 @@
 #include "palettes/layers/layers_palette_options.h"
+#include "palettes/common/palette_layouts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -16,9 +17,7 @@ VXMLayersPaletteOptionsView::VXMLayersPaletteOptionsView(VXMLayersRowSize curren
   setWindowTitle(QStringLiteral("Palette Options"));
   setWindowModality(Qt::WindowModal);
   setFixedWidth(260);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(14);
+  auto* column = vxm::palettes::paletteColumn({20, 20, 20, 20}, 14, this);
   auto* title = new QLabel(QStringLiteral("Palette Options"), this);
   QFont headline = title->font();
   headline.setBold(true);

@@ -28,6 +28,9 @@
 #include "palettes/layers/layers_thumbnails.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::layers {
 
@@ -61,15 +64,11 @@ void VXMSymbolButton::setSymbol(const char* symbol) {
 }
 
 void VXMSymbolButton::setTurned(bool turned) {
-  if (turned == turned_) return;
-  turned_ = turned;
-  update();
+  vxm::palettes::paletteRepaintOnChange(*this, turned_, turned);
 }
 
 void VXMSymbolButton::setSymbolOpacity(double opacity) {
-  if (opacity == opacity_) return;
-  opacity_ = opacity;
-  update();
+  vxm::palettes::paletteRepaintOnChange(*this, opacity_, opacity);
 }
 
 void VXMSymbolButton::paintEvent(QPaintEvent*) {
@@ -140,9 +139,7 @@ VXMLayerRowView::VXMLayerRowView(VXMLayersPaletteView& palette, QWidget* parent)
   eye_ = new VXMSymbolButton("vxm.layers.layer.eye", 16, 16, 10, this);
   row->addWidget(eye_);
   content_ = new QWidget(this);
-  auto* items = new QHBoxLayout(content_);
-  items->setContentsMargins(0, 0, 0, 0);
-  items->setSpacing(5);
+  auto* items = vxm::palettes::paletteRow({0, 0, 0, 0}, 5, content_);
   lock_ = new VXMSymbolButton("vxm.layers.layer.lock", 14, 16, 9, content_);
   items->addWidget(lock_);
   auto* divider = new QFrame(content_);
@@ -398,17 +395,13 @@ VXMLayersPaletteView::VXMLayersPaletteView(VXMLayersVM& vm, palettes::PaletteWin
   setObjectName(QStringLiteral("vxm.layers"));
   setFixedWidth(240);
   setMinimumHeight(200);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxm::palettes::paletteColumn({0, 0, 0, 0}, 0, this);
   list_ = new VXMLayersListView(*this);
   column->addWidget(list_, 1);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(8, 5, 8, 5);
-  footer->setSpacing(12);
+  auto* footer = vxm::palettes::paletteRow({8, 5, 8, 5}, 12);
   auto button = [&](const char* symbol) {
     auto* b = new VXMSymbolButton((std::string("vxm.layers.footer.") + symbol).c_str(), 22, 22, 14, this);
     b->setSymbol(symbol);
@@ -646,11 +639,7 @@ VXMLayersVM& VXMLayersPaletteRoot::placeholderModel() {
 
 VXMLayersPaletteRoot::VXMLayersPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.layers.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMLayersPaletteRoot::rebuild);
-  rebuild();
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.layers.root"), [this] { rebuild(); });
 }
 
 void VXMLayersPaletteRoot::rebuild() {

@@ -27,6 +27,9 @@
 #include "engines/native/skia_engine.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/base64.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::links {
 
@@ -94,9 +97,7 @@ QPixmap links_view_badge_pixmap(const std::string& symbol, const QColor& colour,
 
 VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.links.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->setSpacing(8);
+  auto* row = vxm::palettes::paletteRow({8, 4, 8, 4}, 8, this);
 
   thumb_ = new QLabel(this);
   thumb_->setFixedSize(26, 26);
@@ -123,9 +124,7 @@ VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, QWidget* parent) : 
   row->addStretch(1);
 
   tag_ = new QLabel(QStringLiteral("preview"), this);
-  QFont tagFont = tag_->font();
-  tagFont.setPointSizeF(8);
-  tag_->setFont(tagFont);
+  vxm::palettes::paletteFontPoints(tag_, 8);
   tag_->setContentsMargins(4, 1, 4, 1);
   tag_->setStyleSheet(QStringLiteral("background: rgba(128,128,128,46); border-radius: 6px; color: gray;"));
   tag_->setToolTip(QStringLiteral("Embedded pixels are downscaled (max 512px); the original file is used for "
@@ -213,18 +212,14 @@ VXMLinksPaletteView::VXMLinksPaletteView(VXMLinksVM& vm, std::weak_ptr<VXMDocMan
   setObjectName(QStringLiteral("vxm.links.palette"));
   setFixedWidth(270);
   setMinimumHeight(180);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxm::palettes::paletteColumn({0, 0, 0, 0}, 0, this);
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* content = new QWidget(scroll);
-  list_ = new QVBoxLayout(content);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(0);
+  list_ = vxm::palettes::paletteColumn({0, 0, 0, 0}, 0, content);
   list_->addStretch(1);
   scroll->setWidget(content);
   column->addWidget(scroll, 1);
@@ -234,13 +229,9 @@ VXMLinksPaletteView::VXMLinksPaletteView(VXMLinksVM& vm, std::weak_ptr<VXMDocMan
   divider->setFrameShadow(QFrame::Sunken);
   column->addWidget(divider);
 
-  auto* toolbar = new QHBoxLayout;
-  toolbar->setContentsMargins(8, 5, 8, 5);
-  toolbar->setSpacing(14);
+  auto* toolbar = vxm::palettes::paletteRow({8, 5, 8, 5}, 14);
   status_box_ = new QWidget(this);
-  auto* statusRow = new QHBoxLayout(status_box_);
-  statusRow->setContentsMargins(0, 0, 0, 0);
-  statusRow->setSpacing(4);
+  auto* statusRow = vxm::palettes::paletteRow({0, 0, 0, 0}, 4, status_box_);
   toolbar->addWidget(status_box_);
   toolbar->addStretch(1);
   struct Button {
@@ -340,9 +331,7 @@ void VXMLinksPaletteView::rebuild() {
   const std::vector<std::string> group = statusGroup(vm_);
   for (size_t i = 0; i < group.size(); ++i) {
     auto* l = new QLabel(links_view_q(group[i]), status_box_);
-    QFont f = l->font();
-    f.setPointSizeF(11);
-    l->setFont(f);
+    vxm::palettes::paletteFontPoints(l, 11);
     QPalette p = l->palette();
     const bool missing = group[i].find(" missing") != std::string::npos;
     p.setColor(QPalette::WindowText, links_view_colour(i == 0 ? "secondary" : missing ? "orange" : "yellow", this));
@@ -456,11 +445,7 @@ VXMLinksVM& VXMLinksPaletteRoot::placeholderModel() {
 
 VXMLinksPaletteRoot::VXMLinksPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.links.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMLinksPaletteRoot::rebuild);
-  rebuild();
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.links.root"), [this] { rebuild(); });
 }
 
 void VXMLinksPaletteRoot::rebuild() {

@@ -19,6 +19,9 @@
 #include "app/window/panel_view_models.h"
 #include "canvas/view/skia_view.h"
 #include "export/engine/skia_export.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::navigator {
 
@@ -86,9 +89,7 @@ void VXMNavigatorDragLayer::mouseReleaseEvent(QMouseEvent* event) {
 VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocManager>& doc, QWidget* parent)
     : QWidget(parent), doc_(doc) {
   setObjectName(QStringLiteral("vxm.navigator.view"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = vxm::palettes::paletteColumn({10, 10, 10, 10}, 8, this);
   setFixedWidth(228);
 
   box_ = new QWidget(this);
@@ -128,9 +129,7 @@ VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocMan
   field_->setFixedWidth(52);
   field_->setAlignment(Qt::AlignRight);
   field_->setToolTip(QStringLiteral("Zoom level"));
-  QFont f = field_->font();
-  f.setPointSizeF(11);
-  field_->setFont(f);
+  vxm::palettes::paletteFontPoints(field_, 11);
   row->addWidget(zoom_out_);
   row->addWidget(slider_, 1);
   row->addWidget(zoom_in_);
@@ -300,16 +299,13 @@ void VXMNavigatorPaletteView::paintBox() {
 
 VXMNavigatorPaletteRoot::VXMNavigatorPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
-  setObjectName(QStringLiteral("vxm.navigator.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMNavigatorPaletteRoot::rebuild);
+  palettes::paletteRootFollowActiveDocument(*this, manager_, QStringLiteral("vxm.navigator.root"),
+                                            [this] { rebuild(); });
   // Each showing of the palette for a document asks its navigator for a fresh look.
   connect(&manager_, &palettes::PaletteWindowManager::paletteShown, this, [this](const QString& name) {
     if (name != QLatin1String("Navigator")) return;
     if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->svg_bottom_panel_sui_vm.bumpNavigatorRefreshNonce();
   });
-  rebuild();
 }
 
 void VXMNavigatorPaletteRoot::rebuild() {
@@ -337,9 +333,7 @@ void VXMNavigatorPaletteRoot::rebuild() {
   symbol->setPixmap(vxm::icons::icon("map", secondary).pixmap(26, 26));
   symbol->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(QStringLiteral("No open document."), inner);
-  QFont f = text->font();
-  f.setPointSizeF(11);
-  text->setFont(f);
+  vxm::palettes::paletteFontPoints(text, 11);
   QPalette tp = text->palette();
   tp.setColor(QPalette::WindowText, secondary);
   text->setPalette(tp);

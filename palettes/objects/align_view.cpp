@@ -18,6 +18,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "platform/core/main_actor.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -39,16 +40,7 @@ void VXMPaletteCellButton::showState(const VXMPaletteButton& state) {
 
 void VXMPaletteCellButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(0.5);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath path;
-  path.addRoundedRect(box, 4, 4);
-  p.fillPath(path, palette().color(isDown() ? QPalette::Mid : QPalette::Button));
-  QColor separator = palette().color(QPalette::WindowText);
-  separator.setAlphaF(0.18f);
-  p.setPen(QPen(separator, 1));
-  p.drawPath(path);
+  paletteCellFace(p, *this);
   const QRect iconBox((width() - 15) / 2, (height() - 15) / 2, 15, 15);
   icon().paint(&p, iconBox, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
@@ -77,18 +69,13 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
   model_ = std::make_unique<VXMAlignPaletteModel>(std::move(port), platform::UserDefaults::standard());
 
   const int cell = 30, spacing = 4;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  auto* column = paletteColumn({8, 8, 8, 8}, 8, this);
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   header->addWidget(paletteSectionHeading(tr("Align"), this), 1);
   header->addSpacing(4);
   auto* caption = new QLabel(tr("To Page"), this);
-  QFont small = caption->font();
-  small.setPointSizeF(10);
-  caption->setFont(small);
-  caption->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(caption, 10);
   header->addWidget(caption);
   to_page_ = new QCheckBox(this);
   to_page_->setObjectName(QStringLiteral("vxm.align.topage"));
@@ -135,14 +122,7 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
 
 void VXMAlignPaletteView::scheduleRefresh() {
   // A burst of selection records redraws once, in the next turn.
-  if (refresh_pending_) return;
-  refresh_pending_ = true;
-  QPointer<VXMAlignPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->refresh_pending_ = false;
-    self->refresh();
-  });
+  refresh_later_.request();
 }
 
 void VXMAlignPaletteView::refresh() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "palettes/objects/align_model.h"
+#include "palettes/common/once_per_turn.h"
 
 class QCheckBox;
 class SVGInfoPanelVM;
@@ -55,7 +56,7 @@ class VXMAlignPaletteView : public QWidget {
   std::unique_ptr<VXMAlignPaletteModel> model_;
   QCheckBox* to_page_ = nullptr;
   std::vector<VXMPaletteCellButton*> align_, distribute_;
-  bool refresh_pending_ = false;
+  VXMOncePerTurn refresh_later_{[this] { refresh(); }};
 };
 
 }  // namespace vxm::palettes

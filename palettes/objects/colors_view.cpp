@@ -9,6 +9,7 @@
 #include "app/toolbox/paint_colors.h"
 #include "app/window/panel_view_models.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -46,9 +47,7 @@ VXMColorsPaletteView::VXMColorsPaletteView(SVGInfoPanelVM& vm, QWidget* parent) 
       [this] { return vm_ ? vm_->active_paint() : SVGPanelEnumColorType::fill; },
       [this] { return vm_ ? vm_->panelDelegate() : nullptr; }});
   setMinimumWidth(160);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
   column->addWidget(paletteSectionHeading(tr("Color"), this));
   segments_ = fillStrokeSegments(vm, this);
   column->addWidget(segments_);

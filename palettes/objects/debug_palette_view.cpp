@@ -19,6 +19,7 @@
 #include "app/log/debug_log.h"
 #include "palettes/common/palette_widgets.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -120,12 +121,8 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
   setMinimumSize(340, 160);
   resize(340, 380);
   setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* header = new QHBoxLayout;
-  header->setContentsMargins(8, 5, 8, 5);
-  header->setSpacing(6);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
+  auto* header = paletteRow({8, 5, 8, 5}, 6);
   header->addStretch(1);
   filter_ = new QToolButton(this);
   filter_->setObjectName(QStringLiteral("vxm.debug.filter"));
@@ -135,10 +132,7 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
   header->addWidget(filter_);
   total_ = new QLabel(this);
   total_->setObjectName(QStringLiteral("vxm.debug.total"));
-  QFont small = total_->font();
-  small.setPointSizeF(10);
-  total_->setFont(small);
-  total_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(total_, 10);
   header->addWidget(total_);
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("vxm.debug.clear"));
@@ -190,14 +184,7 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
 VXMDebugPaletteView::~VXMDebugPaletteView() = default;
 
 void VXMDebugPaletteView::scheduleRefresh() {
-  if (refresh_pending_) return;
-  refresh_pending_ = true;
-  QPointer<VXMDebugPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->refresh_pending_ = false;
-    self->refresh();
-  });
+  refresh_later_.request();
 }
 
 void VXMDebugPaletteView::refresh() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "palettes/objects/debug_palette_model.h"
+#include "palettes/common/once_per_turn.h"
 
 class QLabel;
 class QListView;
@@ -52,7 +53,7 @@ class VXMDebugPaletteView : public QWidget {
   QToolButton* clear_ = nullptr;
   QListView* list_ = nullptr;
   VXMDebugRowsModel* rows_ = nullptr;
-  bool refresh_pending_ = false;
+  VXMOncePerTurn refresh_later_{[this] { refresh(); }};
   int refreshes_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/panel_view_models.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -22,9 +23,7 @@ namespace {
 // 16 points apart; `pairs` gets each row's labels in order.
 QWidget* infoViewBlock(QWidget* parent, int rows, int columns, std::vector<std::pair<QLabel*, QLabel*>>& pairs) {
   auto* box = new QWidget(parent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
+  auto* row = paletteRow({0, 0, 0, 0}, 16, box);
   QFont labelFont = box->font();
   labelFont.setPointSizeF(11);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -64,9 +63,7 @@ VXMInfoPaletteView::VXMInfoPaletteView(const std::shared_ptr<VXMDocManager>& doc
     : QWidget(parent), doc_(doc), vm_(&vm), measure_(&measure) {
   setObjectName(QStringLiteral("vxm.info"));
   setMinimumWidth(180);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(6);
+  auto* column = paletteColumn({12, 8, 12, 8}, 6, this);
   // Rows in the order X, Y | W, H: the first column holds X and Y.
   std::vector<std::pair<QLabel*, QLabel*>> pairs;
   column->addWidget(infoViewBlock(this, 2, 2, pairs));
@@ -76,9 +73,7 @@ VXMInfoPaletteView::VXMInfoPaletteView(const std::shared_ptr<VXMDocManager>& doc
   angle_ = angle.front();
   column->addWidget(angle_box_);
   measure_box_ = new QWidget(this);
-  auto* measureColumn = new QVBoxLayout(measure_box_);
-  measureColumn->setContentsMargins(0, 0, 0, 0);
-  measureColumn->setSpacing(6);
+  auto* measureColumn = paletteColumn({0, 0, 0, 0}, 6, measure_box_);
   measureColumn->addWidget(paletteDivider(measure_box_));
   std::vector<std::pair<QLabel*, QLabel*>> m;
   measureColumn->addWidget(infoViewBlock(measure_box_, 2, 2, m));

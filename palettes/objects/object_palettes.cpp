@@ -14,49 +14,39 @@
 namespace vxm::palettes {
 
 void registerColorsPalette() {
-  PaletteWindowManager::registerBody("Colors", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.colors.root"),
-                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMColorsPaletteView(vm);
-                                      });
-  });
+  registerDocumentPalette("Colors", QStringLiteral("vxm.colors.root"),
+                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMColorsPaletteView(vm);
+                          });
 }
 
 void registerAlignPalette() {
-  PaletteWindowManager::registerBody("Align", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.align.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMAlignPaletteView(doc, vm);
-                                      });
-  });
+  registerDocumentPalette("Align", QStringLiteral("vxm.align.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMAlignPaletteView(doc, vm);
+                          });
 }
 
 void registerInfoPalette() {
-  PaletteWindowManager::registerBody("Info", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.info.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                                        VXMMeasureVM& measure = doc ? doc->svg_measure_vm : vxmSharedEmptyMeasure();
-                                        return new VXMInfoPaletteView(doc, vm, measure);
-                                      });
-  });
+  registerDocumentPalette("Info", QStringLiteral("vxm.info.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                            VXMMeasureVM& measure = doc ? doc->svg_measure_vm : vxmSharedEmptyMeasure();
+                            return new VXMInfoPaletteView(doc, vm, measure);
+                          });
 }
 
 void registerTransparencyPalette() {
-  PaletteWindowManager::registerBody("Transparency", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.transparency.root"),
-                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMTransparencyView(vm);
-                                      });
-  });
+  registerDocumentPalette("Transparency", QStringLiteral("vxm.transparency.root"),
+                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMTransparencyView(vm);
+                          });
 }
 
 void registerStrokePalette() {
-  PaletteWindowManager::registerBody("Stroke", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.stroke.root"),
-                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMStrokeSettingsView(vm);
-                                      });
-  });
+  registerDocumentPalette("Stroke", QStringLiteral("vxm.stroke.root"),
+                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMStrokeSettingsView(vm);
+                          });
 }
 
 void registerDebugPalette() {

@@ -18,6 +18,8 @@
 #include "app/icons/icon_lookup.h"
 #include "app/settings/pref_ui_obj.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -86,12 +88,8 @@ VXMStepperComboField::VXMStepperComboField(VXMStepperFieldConfig config, Binding
   model_ = std::make_unique<VXMStepperFieldModel>(std::move(config), std::move(hooks));
 
   setFixedHeight(20);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(1, 1, 1, 1);
-  row->setSpacing(0);
-  auto* arrows = new QVBoxLayout;
-  arrows->setContentsMargins(0, 0, 0, 0);
-  arrows->setSpacing(0);
+  auto* row = paletteRow({1, 1, 1, 1}, 0, this);
+  auto* arrows = paletteColumn({0, 0, 0, 0}, 0);
   up_ = strokeControlsArrow("arrowtriangle.up.fill", tr("Increase"), this);
   down_ = strokeControlsArrow("arrowtriangle.down.fill", tr("Decrease"), this);
   arrows->addWidget(up_);
@@ -99,9 +97,7 @@ VXMStepperComboField::VXMStepperComboField(VXMStepperFieldConfig config, Binding
   arrows->addWidget(down_);
   row->addLayout(arrows);
   row->addWidget(strokeControlsLine(Qt::Vertical, this));
-  auto* text = new QHBoxLayout;
-  text->setContentsMargins(4, 0, 4, 0);
-  text->setSpacing(2);
+  auto* text = paletteRow({4, 0, 4, 0}, 2);
   field_ = new QLineEdit(this);
   field_->setFrame(false);
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -113,9 +109,7 @@ VXMStepperComboField::VXMStepperComboField(VXMStepperFieldConfig config, Binding
   field_->installEventFilter(this);
   text->addWidget(field_, 1);
   unit_ = new QLabel(this);
-  QFont small = unit_->font();
-  small.setPointSizeF(9);
-  unit_->setFont(small);
+  paletteFontPoints(unit_, 9);
   QPalette secondary = unit_->palette();
   secondary.setColor(QPalette::WindowText, strokeControlsSecondary(palette()));
   unit_->setPalette(secondary);

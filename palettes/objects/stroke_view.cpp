@@ -13,15 +13,14 @@
 #include "app/window/panel_view_models.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/objects/stroke_controls.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
 
 QLabel* strokeViewLabel(const QString& text, double size, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(size);
-  label->setFont(f);
+  paletteFontPoints(label, size);
   return label;
 }
 
@@ -55,16 +54,12 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   f.setPointSizeF(12);
   setFont(f);
   setMinimumWidth(240);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
 
   auto toggles = [this](const std::string& table, const std::vector<VXMStrokeOption>& options,
                         std::vector<VXMStrokeIconToggle*>& out, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    auto* row = paletteRow({0, 0, 0, 0}, 2, box);
     for (size_t i = 0; i < options.size(); ++i) {
       const std::string value = options[i].value;
       auto* t = new VXMStrokeIconToggle(strokeViewIcon(table, i), QString::fromStdString(options[i].help),
@@ -106,9 +101,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   miter_label_ = strokeViewLabel(tr("Miter Limit:"), 10, this);
   miterRow->addWidget(miter_label_);
   miter_box_ = new QWidget(this);
-  auto* miterInner = new QHBoxLayout(miter_box_);
-  miterInner->setContentsMargins(0, 0, 0, 0);
-  miterInner->setSpacing(4);
+  auto* miterInner = paletteRow({0, 0, 0, 0}, 4, miter_box_);
   miter_ = new VXMStepperComboField({}, {[this] { return model_->miterLimit; },
                                          [this](double v) { model_->miterLimit = v; },
                                          [this](double v) {
@@ -130,9 +123,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
 
   // 3. Alignment.
   align_row_ = new QWidget(this);
-  auto* alignRow = new QHBoxLayout(align_row_);
-  alignRow->setContentsMargins(0, 0, 0, 0);
-  alignRow->setSpacing(4);
+  auto* alignRow = paletteRow({0, 0, 0, 0}, 4, align_row_);
   align_label_ = strokeViewLabel(tr("Align:"), 10, align_row_);
   alignRow->addWidget(align_label_);
   align_toggles_ = toggles("align", VXMStrokePaletteModel::alignOptions(), aligns_, align_row_);
@@ -152,9 +143,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   dashedRow->addWidget(paletteDivider(this), 1);
   column->addLayout(dashedRow);
   dash_row_ = new QWidget(this);
-  auto* dashes = new QHBoxLayout(dash_row_);
-  dashes->setContentsMargins(0, 0, 0, 0);
-  dashes->setSpacing(4);
+  auto* dashes = paletteRow({0, 0, 0, 0}, 4, dash_row_);
   for (size_t i = 0; i < dash_fields_.size(); ++i) {
     auto* cell = new QVBoxLayout;
     cell->setSpacing(1);
@@ -207,9 +196,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
 
   // 10. Marker scale.
   marker_row_ = new QWidget(this);
-  auto* scaleRow = new QHBoxLayout(marker_row_);
-  scaleRow->setContentsMargins(0, 0, 0, 0);
-  scaleRow->setSpacing(6);
+  auto* scaleRow = paletteRow({0, 0, 0, 0}, 6, marker_row_);
   auto* scaleLabel = strokeViewLabel(tr("Scale"), 12, marker_row_);
   scaleLabel->setFixedWidth(std::max(56, scaleLabel->fontMetrics().horizontalAdvance(scaleLabel->text()) + 6));
   scaleRow->addWidget(scaleLabel);

@@ -12,6 +12,7 @@
 
 #include "app/fields/number_box.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -31,9 +32,7 @@ VXMTransparencyView::VXMTransparencyView(SVGInfoPanelVM& vm, QWidget* parent) : 
   f.setPointSizeF(11);
   setFont(f);
   setMinimumWidth(240);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
+  auto* column = paletteColumn({12, 12, 12, 12}, 10, this);
 
   auto* blendRow = new QHBoxLayout;
   blendRow->setSpacing(8);

@@ -134,15 +134,8 @@ VXMUserPatternStore::Png VXMUserPatternStore::thumbnail(const VXMUserPattern& p)
   return image;
 }
 
-int VXMUserPatternStore::addListener(std::function<void()> changed) {
-  const int token = next_token_++;
-  listeners_[token] = std::move(changed);
-  return token;
-}
+int VXMUserPatternStore::addListener(std::function<void()> changed) { return listeners_.add(std::move(changed)); }
 
-void VXMUserPatternStore::removeListener(int token) { listeners_.erase(token); }
+void VXMUserPatternStore::removeListener(int token) { listeners_.remove(token); }
 
-void VXMUserPatternStore::notify() {
-  const auto copy = listeners_;
-  for (const auto& [token, changed] : copy) changed();
-}
+void VXMUserPatternStore::notify() { listeners_.notify(); }

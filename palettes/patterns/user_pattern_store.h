@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "palettes/common/observer_list.h"
+
 namespace platform {
 class UserDefaults;
 }
@@ -82,6 +84,5 @@ class VXMUserPatternStore {
   std::vector<VXMUserPattern> patterns_;
   std::map<std::string, Png> thumb_cache_;
   std::optional<std::string> unreadable_;  // the stored bytes that did not decode, until kept aside
-  std::map<int, std::function<void()>> listeners_;
-  int next_token_ = 1;
+  vxm::palettes::VXMObserverList listeners_;
 };

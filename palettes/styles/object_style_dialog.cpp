@@ -19,6 +19,8 @@
 #include "app/shell/appkit_utils.h"
 #include "palettes/styles/style_dialog_parts.h"
 #include "palettes/styles/style_options_dialog.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -41,9 +43,7 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
   // Titled only: OK and Cancel are the only ways out.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
-  auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(16, 16, 16, 16);
-  body->setSpacing(12);
+  auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
@@ -66,15 +66,11 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
   list->setObjectName("vxmObjStyleSections");
   list->setFixedWidth(220);
   list->setFrameShape(QFrame::StyledPanel);
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(0);
+  auto* listColumn = paletteColumn({0, 0, 0, 0}, 0, list);
   for (VXMObjStyleSection s : kObjStyleDialogSections) {
     auto* row = new QWidget;
     row->setAutoFillBackground(true);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 4, 8, 4);
-    h->setSpacing(4);
+    auto* h = paletteRow({8, 4, 8, 4}, 4, row);
     if (objStyleSectionSwitch(s, model_.params)) {
       auto* toggle = new QToolButton;
       toggle->setAutoRaise(true);
@@ -92,9 +88,7 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
       h->addSpacing(18);
     }
     auto* title = new QLabel(objStyleDialogQ(objStyleSectionTitle(s)));
-    QFont f = title->font();
-    f.setPointSizeF(11);
-    title->setFont(f);
+    paletteFontPoints(title, 11);
     title->setProperty("vxmSection", int(s));
     title->installEventFilter(this);
     h->addWidget(title, 1);
@@ -201,12 +195,7 @@ bool VXMObjectStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VXMObjectStyleOptionsDialog::rebuildSoon() {
-  if (rebuild_queued_) return;
-  rebuild_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    rebuild_queued_ = false;
-    rebuildPane();
-  });
+  rebuild_soon_.request();
 }
 
 void VXMObjectStyleOptionsDialog::rebuildPane() {
@@ -292,27 +281,15 @@ QWidget* VXMObjectStyleOptionsDialog::triStateRow(const QString& label, std::opt
 }
 
 void VXMObjectStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
-  auto* based = new QWidget;
-  auto* h = new QHBoxLayout(based);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(tr("Based On:"), 80));
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(260);
-  combo->setAccessibleName(tr("Based On"));
-  const auto choices = model_.basedOnChoices();
-  for (size_t i = 0; i < choices.size(); ++i) {
-    combo->addItem(objStyleDialogQ(choices[i].label), objStyleDialogQ(choices[i].value));
-    if (choices[i].value == model_.params.basedOn) combo->setCurrentIndex(int(i));
-  }
-  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
-    model_.params.basedOn = combo->itemData(index).toString().toStdString();
-    rebuildSoon();
-  });
+  QComboBox* combo = nullptr;
+  column->addWidget(styleDialogBasedOnRow(
+      tr("Based On:"), tr("Based On"), model_.basedOnChoices(), model_.params.basedOn, this,
+      [this](const std::string& value) {
+        model_.params.basedOn = value;
+        rebuildSoon();
+      },
+      &combo));
   pickers_["basedOn"] = combo;
-  h->addWidget(combo);
-  h->addStretch(1);
-  column->addWidget(based);
   column->addWidget(triStateRow(tr("Nonprinting"), &model_.params.nonprinting));
   column->addWidget(styleDialogHeading(tr("Style Settings:")));
   auto* scroll = new QScrollArea;
@@ -324,9 +301,7 @@ void VXMObjectStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
   summary->setWordWrap(true);
   summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   summary->setContentsMargins(6, 6, 6, 6);
-  QFont sf = summary->font();
-  sf.setPointSizeF(11);
-  summary->setFont(sf);
+  paletteFontPoints(summary, 11);
   scroll->setWidget(summary);
   column->addWidget(scroll);
   column->addWidget(styleDialogCaption(

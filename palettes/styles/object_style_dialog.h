@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "palettes/styles/object_style_options.h"
+#include "palettes/common/queued_once.h"
 
 class QCheckBox;
 class QComboBox;
@@ -85,7 +86,7 @@ class VXMObjectStyleOptionsDialog : public QDialog {
   std::map<std::string, QLineEdit*> number_fields_;
   std::map<std::string, QComboBox*> pickers_;
   QListWidget* fill_list_ = nullptr;
-  bool rebuild_queued_ = false;
+  VXMQueuedOnce rebuild_soon_{this, [this] { rebuildPane(); }};
 };
 
 // Runs the dialog application-modally (the name field focused with its text

@@ -26,6 +26,8 @@
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/styles/object_style_dialog.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/styles/style_list_parts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -148,9 +150,7 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
     rows_dirty_ = true;
     scheduleRefresh();
   };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   auto* rows = new ObjectStylesRows(*model_, this);
   rows_ = rows;
   list_ = new QListView;
@@ -198,26 +198,10 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   empty_->setWordWrap(true);
   empty_->setContentsMargins(12, 24, 12, 24);
   empty_->setForegroundRole(QPalette::PlaceholderText);
-  auto* listArea = new QWidget;
-  auto* listStack = new QVBoxLayout(listArea);
-  listStack->setContentsMargins(0, 2, 0, 2);
-  listStack->addWidget(empty_, 0, Qt::AlignTop);
-  listStack->addWidget(list_, 1);
-  column->addWidget(listArea, 1);
-  column->addWidget(paletteDivider());
-  hint_ = paletteHintLabel("vxmObjectStyleHint");
-  column->addWidget(hint_);
-  column->addWidget(paletteDivider());
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(8);
   count_ = new QLabel;
-  QFont f10 = count_->font();
-  f10.setPointSizeF(10);
-  count_->setFont(f10);
-  count_->setForegroundRole(QPalette::PlaceholderText);
-  bar->addWidget(count_);
-  bar->addStretch(1);
+  const VXMStyleListParts parts = styleListBody(column, empty_, list_, "vxmObjectStyleHint", count_, 8);
+  hint_ = parts.hint;
+  QHBoxLayout* bar = parts.bar;
   struct Button {
     const char* symbol;
     const char* tip;
@@ -296,12 +280,7 @@ void VXMObjectStylesPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMObjectStylesPaletteView::scheduleRefresh() {
-  if (refresh_queued_) return;
-  refresh_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refresh_queued_ = false;
-    refresh();
-  });
+  refresh_soon_.request();
 }
 
 void VXMObjectStylesPaletteView::refresh() {
@@ -388,22 +367,10 @@ void VXMObjectStylesPaletteView::showRefusal(const std::string& title, const std
 }
 
 VXMObjectStylesPaletteRoot::VXMObjectStylesPaletteRoot(PaletteWindowManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
-  setObjectName("VXMObjectStylesPaletteRoot");
-  stack_ = new QStackedLayout(this);
-  empty_ = paletteNoDocumentState("VXMObjectStylesEmptyState", "square.on.circle", "vxmObjectStylesEmptyMessage", 260);
-  palette_ = new VXMObjectStylesPaletteView;
-  stack_->addWidget(empty_);
-  stack_->addWidget(palette_);
-  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMObjectStylesPaletteRoot::rebind);
-  rebind();
-}
-
-void VXMObjectStylesPaletteRoot::rebind() {
-  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  stack_->setCurrentWidget(doc ? static_cast<QWidget*>(palette_) : empty_);
-  palette_->bind(doc);
-}
+    : VXMDocumentStackRoot(manager, "VXMObjectStylesPaletteRoot",
+                           paletteNoDocumentState("VXMObjectStylesEmptyState", "square.on.circle",
+                                                  "vxmObjectStylesEmptyMessage", 260),
+                           new VXMObjectStylesPaletteView, parent) {}
 
 void registerObjectStylesPalette() {
   PaletteWindowManager::registerBody("Object Styles", [](PaletteWindowManager& manager) -> QWidget* {

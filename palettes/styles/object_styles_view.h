@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "palettes/styles/object_styles_model.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/common/queued_once.h"
 
 class QAction;
 class QLabel;
@@ -79,23 +81,15 @@ class VXMObjectStylesPaletteView : public QWidget {
   std::function<void(std::string, std::string)> refusal_alert_;
   QTimer click_timer_;
   std::optional<int> pending_click_;
-  bool refresh_queued_ = false;
+  VXMQueuedOnce refresh_soon_{this, [this] { refresh(); }};
   bool rows_dirty_ = true;
 };
 
-class VXMObjectStylesPaletteRoot : public QWidget {
+class VXMObjectStylesPaletteRoot : public VXMDocumentStackRoot {
   Q_OBJECT
  public:
   VXMObjectStylesPaletteRoot(PaletteWindowManager& manager, QWidget* parent = nullptr);
-  VXMObjectStylesPaletteView* palette() const { return palette_; }
-  QWidget* emptyState() const { return empty_; }
-
- private:
-  void rebind();
-  PaletteWindowManager& manager_;
-  VXMObjectStylesPaletteView* palette_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QStackedLayout* stack_ = nullptr;
+  VXMObjectStylesPaletteView* palette() const { return static_cast<VXMObjectStylesPaletteView*>(view()); }
 };
 
 // The body of "Object Styles".

@@ -1,6 +1,7 @@
 #include "palettes/styles/style_dialog_parts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,16 +14,15 @@
 #include <QWidget>
 
 #include "palettes/styles/style_values.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
 QLabel* styleDialogCaption(const QString& text) {
   auto* l = new QLabel(text);
   l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPointSizeF(9);
-  l->setFont(f);
-  l->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(l, 9);
   return l;
 }
 
@@ -66,17 +66,35 @@ QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
 
 QLabel* styleDialogUnit(const QString& unit) {
   auto* u = new QLabel(unit);
-  QFont f = u->font();
-  f.setPointSizeF(11);
-  u->setFont(f);
-  u->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(u, 11);
   return u;
 }
 
+QWidget* styleDialogBasedOnRow(const QString& caption, const QString& name, const std::vector<VXMStyleOption>& options,
+                               const std::string& current, QObject* context,
+                               std::function<void(const std::string&)> chosen, QComboBox** picker) {
+  auto* based = new QWidget;
+  auto* h = paletteRow({0, 0, 0, 0}, 8, based);
+  h->addWidget(styleDialogLabel(caption, 80));
+  auto* combo = new QComboBox;
+  combo->setFixedWidth(260);
+  combo->setAccessibleName(name);
+  for (size_t i = 0; i < options.size(); ++i) {
+    combo->addItem(QString::fromStdString(options[i].label), QString::fromStdString(options[i].value));
+    if (options[i].value == current) combo->setCurrentIndex(int(i));
+  }
+  QObject::connect(combo, qOverload<int>(&QComboBox::activated), context,
+                   [combo, chosen = std::move(chosen)](int index) {
+                     chosen(combo->itemData(index).toString().toStdString());
+                   });
+  h->addWidget(combo);
+  h->addStretch(1);
+  if (picker) *picker = combo;
+  return based;
+}
+
 QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth) {
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
+  auto* h = paletteRow({0, 0, 0, 0}, 8, row);
   h->addWidget(styleDialogLabel(label, labelWidth));
   return h;
 }
@@ -98,9 +116,7 @@ QVBoxLayout* styleDialogFreshPane(QWidget*& pane, QWidget* host, int spacing) {
     pane->deleteLater();
   }
   pane = new QWidget(host);
-  auto* column = new QVBoxLayout(pane);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
+  auto* column = paletteColumn({0, 0, 0, 0}, spacing, pane);
   return column;
 }
 
@@ -125,9 +141,7 @@ QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, cons
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   apply = new QCheckBox(QObject::tr("Apply Style to Selection"));
-  QFont small = apply->font();
-  small.setPointSizeF(11);
-  apply->setFont(small);
+  paletteFontPoints(apply, 11);
   apply->setChecked(checked);
   apply->setEnabled(enabled);
   apply->setToolTip(tip);

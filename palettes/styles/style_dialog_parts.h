@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -23,6 +25,8 @@ class QWidget;
 
 namespace vxm::palettes {
 
+struct VXMStyleOption;
+
 QLabel* styleDialogCaption(const QString& text);
 QLabel* styleDialogLabel(const QString& text, int width);
 QLabel* styleDialogHeading(const QString& text);
@@ -31,6 +35,13 @@ QFrame* styleDialogDivider(bool vertical = false);
 QPixmap styleDialogChip(const std::optional<std::string>& hex, int size);
 // A unit after a number field: the small secondary style.
 QLabel* styleDialogUnit(const QString& unit);
+// The "Based On:" row: `caption` in an 80-point label, then a 260-point
+// pop-up of the options (its accessible name `name`) showing the one whose
+// value is `current`; a choice hands its value to `chosen`, run in `context`.
+// The pop-up goes to *picker when one is asked for.
+QWidget* styleDialogBasedOnRow(const QString& caption, const QString& name, const std::vector<VXMStyleOption>& options,
+                               const std::string& current, QObject* context,
+                               std::function<void(const std::string&)> chosen, QComboBox** picker = nullptr);
 // A row of a pane: no margins, 8 between its parts, the label first.
 QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth);
 // A number field showing `text`, its key in the property "vxmKey", `filter`

@@ -21,6 +21,7 @@
 #include "palettes/colour/colour_picker_model.h"
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/styles/style_dialog_parts.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -60,9 +61,7 @@ VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const 
   setWindowTitle(title);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
-  auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(16, 16, 16, 16);
-  body->setSpacing(12);
+  auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
@@ -191,13 +190,7 @@ QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const
   combo->setCurrentIndex(selected);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, store, rebuild](int index) {
     store(combo->itemData(index).toString().toStdString());
-    if (rebuild && !rebuild_queued_) {
-      rebuild_queued_ = true;
-      QTimer::singleShot(0, this, [this] {
-        rebuild_queued_ = false;
-        rebuildPane();
-      });
-    }
+    if (rebuild) rebuild_soon_.request();
   });
   h->addWidget(combo);
   h->addStretch(1);
@@ -219,26 +212,11 @@ QWidget* VXMStyleOptionsDialog::optionalPickerRow(const QString& label, int widt
 }
 
 void VXMStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
-  auto* based = new QWidget;
-  auto* h = new QHBoxLayout(based);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(tr("Based On:"), 80));
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(260);
-  combo->setAccessibleName(tr("Based On"));
-  const auto options = model_.basedOnOptions();
-  for (size_t i = 0; i < options.size(); ++i) {
-    combo->addItem(styleDialogQ(options[i].label), styleDialogQ(options[i].value));
-    if (options[i].value == model_.styleBasedOn()) combo->setCurrentIndex(int(i));
-  }
-  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
-    model_.styleBasedOn() = combo->itemData(index).toString().toStdString();
-    QTimer::singleShot(0, this, [this] { rebuildPane(); });
-  });
-  h->addWidget(combo);
-  h->addStretch(1);
-  column->addWidget(based);
+  column->addWidget(styleDialogBasedOnRow(tr("Based On:"), tr("Based On"), model_.basedOnOptions(),
+                                          model_.styleBasedOn(), this, [this](const std::string& value) {
+                                            model_.styleBasedOn() = value;
+                                            QTimer::singleShot(0, this, [this] { rebuildPane(); });
+                                          }));
   column->addWidget(styleDialogHeading(tr("Style Settings:")));
   auto* scroll = new QScrollArea;
   scroll->setFixedHeight(180);

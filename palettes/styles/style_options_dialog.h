@@ -17,6 +17,7 @@
 #include <string>
 
 #include "palettes/styles/style_options_model.h"
+#include "palettes/common/queued_once.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -88,7 +89,7 @@ class VXMStyleOptionsDialog : public QDialog {
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
   std::map<std::string, QLineEdit*> number_fields_;
-  bool rebuild_queued_ = false;
+  VXMQueuedOnce rebuild_soon_{this, [this] { rebuildPane(); }};
 };
 
 // What the dialog hands back on OK, or nothing on Cancel.

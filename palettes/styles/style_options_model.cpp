@@ -105,6 +105,27 @@ std::string styleOptionsFirstNoneId(const Rows& styles) {
   return "";
 }
 
+// The "Based On" choices: "[None]" (the none row's id), each other style as
+// `label` names it, and last the parent no style has the id of, marked missing.
+template <class Rows, class Label>
+std::vector<VXMStyleOption> styleOptionsBasedOn(const Rows& styles, const std::optional<std::string>& editingID,
+                                                const std::string& basedOn, Label label) {
+  std::vector<VXMStyleOption> out{{styleOptionsFirstNoneId(styles), "[None]"}};
+  for (const auto& r : styles)
+    if (!r.isNone && r.id != editingID) out.push_back({r.id, label(r)});
+  if (!basedOn.empty() &&
+      std::none_of(out.begin(), out.end(), [&](const VXMStyleOption& o) { return o.value == basedOn; }))
+    out.push_back({basedOn, basedOn + " \u2014 missing"});
+  return out;
+}
+
+// The label the choices give the parent; "[None]" when none has its id.
+std::string styleOptionsParentLabel(const std::vector<VXMStyleOption>& options, const std::string& basedOn) {
+  for (const auto& o : options)
+    if (o.value == basedOn) return o.label;
+  return "[None]";
+}
+
 constexpr std::array<VXMStyleSection, 4> kStyleOptionsCharSections{
     VXMStyleSection::general, VXMStyleSection::basic, VXMStyleSection::advanced, VXMStyleSection::colour};
 constexpr std::array<VXMStyleSection, 5> kStyleOptionsParaSections{VXMStyleSection::general, VXMStyleSection::basic,
@@ -383,24 +404,11 @@ void VXMStyleOptionsModel::appendCharacterSummary(std::vector<std::string>& item
 std::span<const VXMStyleSection> VXMCharStyleOptionsModel::sections() const { return kStyleOptionsCharSections; }
 
 std::vector<VXMStyleOption> VXMCharStyleOptionsModel::basedOnOptions() const {
-  std::vector<VXMStyleOption> out{{styleOptionsFirstNoneId(styles), "[None]"}};
-  for (const auto& r : styles)
-    if (!r.isNone && r.id != editingID) out.push_back({r.id, r.name});
-  if (!params.basedOn.empty() &&
-      std::none_of(out.begin(), out.end(), [&](const VXMStyleOption& o) { return o.value == params.basedOn; }))
-    out.push_back({params.basedOn, params.basedOn + " \u2014 missing"});
-  return out;
+  return styleOptionsBasedOn(styles, editingID, params.basedOn, [](const VXMCharacterStyleRow& r) { return r.name; });
 }
 
 std::string VXMCharStyleOptionsModel::settingsSummary() const {
-  std::vector<std::string> items;
-  std::string parent = "[None]";
-  for (const auto& o : basedOnOptions())
-    if (o.value == params.basedOn) {
-      parent = o.label;
-      break;
-    }
-  items.push_back(parent);
+  std::vector<std::string> items{styleOptionsParentLabel(basedOnOptions(), params.basedOn)};
   appendCharacterSummary(items, std::nullopt);
   return styleOptionsJoin(items);
 }
@@ -410,24 +418,13 @@ std::string VXMCharStyleOptionsModel::settingsSummary() const {
 std::span<const VXMStyleSection> VXMParaStyleOptionsModel::sections() const { return kStyleOptionsParaSections; }
 
 std::vector<VXMStyleOption> VXMParaStyleOptionsModel::basedOnOptions() const {
-  std::vector<VXMStyleOption> out{{styleOptionsFirstNoneId(styles), "[None]"}};
-  for (const auto& r : styles)
-    if (!r.isNone && r.id != editingID) out.push_back({r.id, r.isBasic ? "[Basic Paragraph]" : r.name});
-  if (!params.basedOn.empty() &&
-      std::none_of(out.begin(), out.end(), [&](const VXMStyleOption& o) { return o.value == params.basedOn; }))
-    out.push_back({params.basedOn, params.basedOn + " \u2014 missing"});
-  return out;
+  return styleOptionsBasedOn(styles, editingID, params.basedOn, [](const VXMParagraphStyleRow& r) {
+    return r.isBasic ? std::string("[Basic Paragraph]") : r.name;
+  });
 }
 
 std::string VXMParaStyleOptionsModel::settingsSummary() const {
-  std::vector<std::string> items;
-  std::string parent = "[None]";
-  for (const auto& o : basedOnOptions())
-    if (o.value == params.basedOn) {
-      parent = o.label;
-      break;
-    }
-  items.push_back(parent);
+  std::vector<std::string> items{styleOptionsParentLabel(basedOnOptions(), params.basedOn)};
   std::optional<std::string> autoLeading;
   if (params.autoLeading) autoLeading = "Auto leading " + formatStyleNumber(*params.autoLeading) + "%";
   appendCharacterSummary(items, autoLeading);

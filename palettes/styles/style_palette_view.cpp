@@ -26,6 +26,8 @@
 #include "palettes/styles/style_options_dialog.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/styles/style_list_parts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -195,9 +197,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   else
     chars_->changed = changed;
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   rows_ = new VXMStyleRowsModel(
       [this] { return int(chars_ ? chars_->styles.size() : paras_->styles.size()); },
       [this](int row) {
@@ -227,31 +227,12 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   empty_->setContentsMargins(12, 24, 12, 24);
-  QFont f11 = empty_->font();
-  f11.setPointSizeF(11);
-  empty_->setFont(f11);
-  empty_->setForegroundRole(QPalette::PlaceholderText);
-  auto* listArea = new QWidget;
-  auto* listStack = new QVBoxLayout(listArea);
-  listStack->setContentsMargins(0, 2, 0, 2);
-  listStack->addWidget(empty_, 0, Qt::AlignTop);
-  listStack->addWidget(list_, 1);
-  column->addWidget(listArea, 1);
-  column->addWidget(paletteDivider());
-  hint_ = paletteHintLabel("vxmStyleHint");
-  column->addWidget(hint_);
-  column->addWidget(paletteDivider());
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(para ? 8 : 10);
+  paletteQuietText(empty_, 11);
   count_ = new QLabel;
   count_->setObjectName("vxmStyleCount");
-  QFont f10 = count_->font();
-  f10.setPointSizeF(10);
-  count_->setFont(f10);
-  count_->setForegroundRole(QPalette::PlaceholderText);
-  bar->addWidget(count_);
-  bar->addStretch(1);
+  const VXMStyleListParts parts = styleListBody(column, empty_, list_, "vxmStyleHint", count_, para ? 8 : 10);
+  hint_ = parts.hint;
+  QHBoxLayout* bar = parts.bar;
   std::vector<const char*> symbols = para ? std::vector<const char*>{"square.and.arrow.down", "text.badge.plus",
                                                                       "folder", "paragraphsign", "plus.square", "trash"}
                                           : std::vector<const char*>{"folder", "plus.square", "trash"};
@@ -384,12 +365,7 @@ void VXMStylesPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMStylesPaletteView::scheduleRefresh() {
-  if (refresh_queued_) return;
-  refresh_queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refresh_queued_ = false;
-    refresh();
-  });
+  refresh_soon_.request();
 }
 
 void VXMStylesPaletteView::refresh() {
@@ -579,9 +555,7 @@ VXMStylesPaletteRoot::VXMStylesPaletteRoot(VXMStyleKind kind, PaletteWindowManag
   empty_state_->setObjectName(para ? "VXMParagraphStylesEmptyState" : "VXMCharacterStylesEmptyState");
   empty_state_->setFixedWidth(para ? 260 : 250);
   empty_state_->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(empty_state_);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
+  auto* col = paletteColumn({20, 20, 20, 20}, 6, empty_state_);
   col->addStretch(1);
   auto* icon = new QLabel;
   icon->setPixmap(vxm::icons::icon(para ? "paragraphsign" : "textformat").pixmap(22, 22));
@@ -590,10 +564,7 @@ VXMStylesPaletteRoot::VXMStylesPaletteRoot(VXMStyleKind kind, PaletteWindowManag
   auto* message = new QLabel(tr("No open document."));
   message->setObjectName("vxmStylesEmptyMessage");
   message->setAlignment(Qt::AlignCenter);
-  QFont f = message->font();
-  f.setPointSizeF(11);
-  message->setFont(f);
-  message->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(message, 11);
   col->addWidget(message);
   col->addStretch(1);
   palette_ = new VXMStylesPaletteView(kind);

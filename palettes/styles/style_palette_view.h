@@ -20,6 +20,7 @@
 #include <string>
 
 #include "palettes/styles/style_palette_model.h"
+#include "palettes/common/queued_once.h"
 
 class QAction;
 class QLabel;
@@ -113,7 +114,7 @@ class VXMStylesPaletteView : public QWidget {
   QTimer click_timer_;
   std::optional<int> pending_click_;
   bool pending_applicable_ = false;
-  bool refresh_queued_ = false;
+  VXMQueuedOnce refresh_soon_{this, [this] { refresh(); }};
   bool rows_dirty_ = true;
   int text_token_ = 0;
 };

@@ -25,16 +25,10 @@
 #include "palettes/styles/text_wrap_icon.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
-
-QFrame* textWrapDivider() {
-  auto* d = new QFrame;
-  d->setFrameShape(QFrame::HLine);
-  d->setFrameShadow(QFrame::Sunken);
-  return d;
-}
 
 QString textWrapOffsetText(double v) {
   QLocale c = QLocale::c();
@@ -64,13 +58,9 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
     alert.setInformativeText(QString::fromStdString(detail));
     alert.exec();
   };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
-  auto* modeRow = new QHBoxLayout;
-  modeRow->setContentsMargins(8, 7, 8, 7);
-  modeRow->setSpacing(4);
+  auto* modeRow = paletteRow({8, 7, 8, 7}, 4);
   for (VXMTextWrapMode m : kTextWrapModes) {
     auto* b = new QToolButton;
     b->setAutoRaise(true);
@@ -94,11 +84,9 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   });
   modeRow->addWidget(invert_);
   column->addLayout(modeRow);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
 
-  auto* offsetRow = new QHBoxLayout;
-  offsetRow->setContentsMargins(8, 7, 8, 7);
-  offsetRow->setSpacing(6);
+  auto* offsetRow = paletteRow({8, 7, 8, 7}, 6);
   struct Edge {
     VXMTextWrapEdge edge;
     const char* symbol;
@@ -152,11 +140,9 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   offsetRow->addLayout(columns[1]);
   offsetRow->addStretch(1);
   column->addLayout(offsetRow);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
 
-  auto* sideSection = new QVBoxLayout;
-  sideSection->setContentsMargins(8, 7, 8, 7);
-  sideSection->setSpacing(4);
+  auto* sideSection = paletteColumn({8, 7, 8, 7}, 4);
   auto* options = new QLabel(tr("Wrap Options:"));
   options->setForegroundRole(QPalette::PlaceholderText);
   sideSection->addWidget(options);
@@ -173,15 +159,12 @@ VXMTextWrapPaletteView::VXMTextWrapPaletteView(QWidget* parent)
   sideRow->addWidget(side_, 1);
   sideSection->addLayout(sideRow);
   column->addLayout(sideSection);
-  column->addWidget(textWrapDivider());
+  column->addWidget(paletteDivider());
   status_ = new QLabel;
   status_->setObjectName("vxmTextWrapStatus");
   status_->setWordWrap(true);
   status_->setContentsMargins(8, 6, 8, 6);
-  QFont f10 = status_->font();
-  f10.setPointSizeF(10);
-  status_->setFont(f10);
-  status_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(status_, 10);
   column->addWidget(status_);
   column->addStretch(1);
 
@@ -250,22 +233,10 @@ void VXMTextWrapPaletteView::refresh() {
 }
 
 VXMTextWrapPaletteRoot::VXMTextWrapPaletteRoot(PaletteWindowManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
-  setObjectName("VXMTextWrapPaletteRoot");
-  stack_ = new QStackedLayout(this);
-  empty_ = paletteNoDocumentState("VXMTextWrapEmptyState", "text.append", "vxmTextWrapEmptyMessage", 268);
-  palette_ = new VXMTextWrapPaletteView;
-  stack_->addWidget(empty_);
-  stack_->addWidget(palette_);
-  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMTextWrapPaletteRoot::rebind);
-  rebind();
-}
-
-void VXMTextWrapPaletteRoot::rebind() {
-  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  stack_->setCurrentWidget(doc ? static_cast<QWidget*>(palette_) : empty_);
-  palette_->bind(doc);
-}
+    : VXMDocumentStackRoot(manager, "VXMTextWrapPaletteRoot",
+                           paletteNoDocumentState("VXMTextWrapEmptyState", "text.append", "vxmTextWrapEmptyMessage",
+                                                  268),
+                           new VXMTextWrapPaletteView, parent) {}
 
 void registerTextWrapPalette() {
   PaletteWindowManager::registerBody("Text Wrap", [](PaletteWindowManager& manager) -> QWidget* {

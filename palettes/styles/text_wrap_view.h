@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "palettes/styles/text_wrap_model.h"
+#include "palettes/common/palette_root.h"
 
 class QAction;
 class QCheckBox;
@@ -66,19 +67,11 @@ class VXMTextWrapPaletteView : public QWidget {
   bool syncing_ = false;
 };
 
-class VXMTextWrapPaletteRoot : public QWidget {
+class VXMTextWrapPaletteRoot : public VXMDocumentStackRoot {
   Q_OBJECT
  public:
   VXMTextWrapPaletteRoot(PaletteWindowManager& manager, QWidget* parent = nullptr);
-  VXMTextWrapPaletteView* palette() const { return palette_; }
-  QWidget* emptyState() const { return empty_; }
-
- private:
-  void rebind();
-  PaletteWindowManager& manager_;
-  VXMTextWrapPaletteView* palette_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QStackedLayout* stack_ = nullptr;
+  VXMTextWrapPaletteView* palette() const { return static_cast<VXMTextWrapPaletteView*>(view()); }
 };
 
 // The body of "Text Wrap".

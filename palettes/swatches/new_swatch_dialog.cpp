@@ -27,6 +27,8 @@
 #include "palettes/swatches/swatch_chip.h"
 #include "palettes/swatches/swatch_dialogs.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -36,9 +38,7 @@ constexpr const char* kSpotSourceKey = "VXMSwatchesSpotSource";
 
 QLabel* newSwatchLabel(const QString& text, int points, QWidget* parent, bool secondary = false) {
   auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPointSize(points);
-  l->setFont(f);
+  paletteFontPoints(l, points);
   if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
   return l;
 }
@@ -62,9 +62,7 @@ class SpotRow : public QWidget {
       pal.setColor(QPalette::Window, a);
       setPalette(pal);
     }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 3, 6, 3);
-    row->setSpacing(8);
+    auto* row = paletteRow({6, 3, 6, 3}, 8, this);
     VXMSwatchChipLook look;
     look.hex = color.hex;
     row->addWidget(new VXMSwatchChip(look, this));
@@ -117,9 +115,7 @@ VXMNewSwatchDialog::VXMNewSwatchDialog(VXMSwatchesVM& vm, VXMSpotLibraryStore& s
       color_hex_(seedHex.empty() ? "#000000" : seedHex),
       source_id_(defaults.string(kSpotSourceKey).value_or("css")) {
   setFixedWidth(554);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  auto* column = paletteColumn({16, 16, 16, 16}, 12, this);
   auto* modelRow = new QHBoxLayout;
   modelRow->setSpacing(8);
   modelRow->addWidget(newSwatchLabel("Color Model:", 12, this));
@@ -338,9 +334,7 @@ void VXMNewSwatchDialog::rebuildSection() {
       tintRow->addWidget(tint_value_);
       layout->addLayout(tintRow);
       preview_row_ = new QWidget(body);
-      auto* preview = new QHBoxLayout(preview_row_);
-      preview->setContentsMargins(0, 0, 0, 0);
-      preview->setSpacing(8);
+      auto* preview = paletteRow({0, 0, 0, 0}, 8, preview_row_);
       preview->addWidget(newSwatchLabel("Preview:", 12, preview_row_));
       VXMSwatchChipLook look;
       look.isTint = true;
@@ -380,9 +374,7 @@ void VXMNewSwatchDialog::rebuildSection() {
     findRow->addWidget(glass);
     spot_find_ = new QLineEdit(QString::fromStdString(spot_find_text_), body);
     spot_find_->setPlaceholderText("Find");
-    QFont f = spot_find_->font();
-    f.setPointSize(11);
-    spot_find_->setFont(f);
+    paletteFontPoints(spot_find_, 11);
     connect(spot_find_, &QLineEdit::textChanged, this, [this](const QString& t) {
       spot_find_text_ = t.toStdString();
       rebuildSpotRows();
@@ -393,9 +385,7 @@ void VXMNewSwatchDialog::rebuildSection() {
     scroll->setFixedHeight(300);
     scroll->setWidgetResizable(true);
     spot_list_ = new QWidget(scroll);
-    spot_rows_ = new QVBoxLayout(spot_list_);
-    spot_rows_->setContentsMargins(2, 2, 2, 2);
-    spot_rows_->setSpacing(0);
+    spot_rows_ = paletteColumn({2, 2, 2, 2}, 0, spot_list_);
     scroll->setWidget(spot_list_);
     layout->addWidget(scroll);
     rebuildSpotRows();

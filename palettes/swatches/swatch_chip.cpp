@@ -12,16 +12,11 @@
 #include <vector>
 
 #include "app/toolbox/paint_colors.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
 namespace {
-
-QColor swatchChipPrimary(const QPalette& palette, double opacity) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(float(opacity));
-  return c;
-}
 
 void swatchChipCorner(QPainter& p, double s, double t, const QPalette& palette) {
   QPainterPath corner;
@@ -30,7 +25,7 @@ void swatchChipCorner(QPainter& p, double s, double t, const QPalette& palette) 
   corner.lineTo(s - t, s);
   corner.closeSubpath();
   p.fillPath(corner, Qt::white);
-  p.setPen(QPen(swatchChipPrimary(palette, 0.45), 0.5));
+  p.setPen(QPen(paletteTextColor(palette, 0.45), 0.5));
   p.drawLine(QPointF(s, s - t), QPointF(s - t, s));
 }
 
@@ -100,7 +95,7 @@ void swatchChipDraw(QPainter& p, const VXMSwatchChipLook& look, const QPalette& 
   }
   if (marked) p.setClipping(false);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(swatchChipPrimary(palette, 0.35), 0.5));
+  p.setPen(QPen(paletteTextColor(palette, 0.35), 0.5));
   p.drawPath(square);
 }
 
@@ -214,7 +209,7 @@ void VXMSwatchModeIcon::paint(QPainter& p, Kind kind, const std::string& tintHex
       break;
   }
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(swatchChipPrimary(palette, 0.4), 0.5));
+  p.setPen(QPen(paletteTextColor(palette, 0.4), 0.5));
   p.drawRect(QRectF(0, 0, s, s));
   p.restore();
 }

@@ -22,6 +22,8 @@
 #include "palettes/swatches/swatch_chip.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -29,9 +31,7 @@ namespace {
 
 QLabel* swatchDialogLabel(const QString& text, int points, QWidget* parent, bool secondary = false) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSize(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -103,12 +103,8 @@ bool runSwatchModal(QDialog* dialog, QWidget* hostView, int minWidth, int minHei
 VXMSwatchOptionsView::VXMSwatchOptionsView(VXMSwatch swatch, std::function<void()> onCancel,
                                            std::function<void(std::string)> onPreview, OnOK onOK, QWidget* parent)
     : QWidget(parent), swatch_(std::move(swatch)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* nameRow = new QHBoxLayout;
-  nameRow->setContentsMargins(16, 14, 16, 0);
-  nameRow->setSpacing(8);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
+  auto* nameRow = paletteRow({16, 14, 16, 0}, 8);
   nameRow->addWidget(swatchDialogLabel("Swatch Name:", 12, this));
   name_ = new QLineEdit(QString::fromStdString(swatch_.name), this);
   name_->setFixedWidth(220);
@@ -116,9 +112,7 @@ VXMSwatchOptionsView::VXMSwatchOptionsView(VXMSwatch swatch, std::function<void(
   nameRow->addStretch();
   column->addLayout(nameRow);
   cmyk_ = new QCheckBox("CMYK swatch (screen preview is a simulation)", this);
-  QFont small = cmyk_->font();
-  small.setPointSize(11);
-  cmyk_->setFont(small);
+  paletteFontPoints(cmyk_, 11);
   cmyk_->setChecked(swatch_.isProcess());
   auto* boxRow = new QHBoxLayout;
   boxRow->setContentsMargins(16, 8, 16, 0);
@@ -158,9 +152,7 @@ VXMTintOptionsView::VXMTintOptionsView(VXMSwatch swatch, std::optional<VXMSwatch
       on_preview_(std::move(onPreview)),
       percent_(swatch_.tintPercent.value_or(100)) {
   setFixedWidth(340 + 32);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(10);
+  auto* column = paletteColumn({16, 16, 16, 16}, 10, this);
   auto row = [this, column] {
     auto* r = new QHBoxLayout;
     r->setSpacing(8);

@@ -40,6 +40,9 @@
 #include "palettes/swatches/swatch_dialogs.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
+#include "palettes/common/enum_names.h"
 
 namespace vxm::palettes {
 
@@ -78,21 +81,16 @@ VXMSwatchesVM& swatchesPlaceholderVM() {
   return *placeholder;
 }
 
+constexpr VXMEnumNames<VXMSwatchesViewMode, 3> kSwatchesViewModeRaw{{{{VXMSwatchesViewMode::name, "name"},
+                                                                      {VXMSwatchesViewMode::small, "small"},
+                                                                      {VXMSwatchesViewMode::large, "large"}}}};
+
 }  // namespace
 
-const char* rawValue(VXMSwatchesViewMode mode) {
-  switch (mode) {
-    case VXMSwatchesViewMode::small: return "small";
-    case VXMSwatchesViewMode::large: return "large";
-    case VXMSwatchesViewMode::name: break;
-  }
-  return "name";
-}
+const char* rawValue(VXMSwatchesViewMode mode) { return kSwatchesViewModeRaw.name(mode); }
 
 VXMSwatchesViewMode swatchesViewModeFromRaw(const std::string& raw) {
-  if (raw == "small") return VXMSwatchesViewMode::small;
-  if (raw == "large") return VXMSwatchesViewMode::large;
-  return VXMSwatchesViewMode::name;
+  return kSwatchesViewModeRaw.value(raw).value_or(VXMSwatchesViewMode::name);
 }
 
 // ---- the palette --------------------------------------------------------------------------
@@ -104,14 +102,10 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   view_mode_ = swatchesViewModeFromRaw(defaults_.string(kSwatchesViewModeKey).value_or("name"));
   setMinimumSize(250, 160);
   setMaximumWidth(250);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
   // 1. Paint target and tint.
-  auto* tintRow = new QHBoxLayout;
-  tintRow->setContentsMargins(8, 0, 8, 6);
-  tintRow->setSpacing(6);
+  auto* tintRow = paletteRow({8, 0, 8, 6}, 6);
   target_group_ = new QButtonGroup(this);
   const std::pair<const char*, VXMSwatchTarget> targets[] = {
       {"Fill", VXMSwatchTarget::fill}, {"A", VXMSwatchTarget::text}, {"Stroke", VXMSwatchTarget::stroke}};
@@ -147,9 +141,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
 
   // 2. Find.
   find_row_ = new QWidget(this);
-  auto* findLayout = new QHBoxLayout(find_row_);
-  findLayout->setContentsMargins(8, 0, 8, 6);
-  findLayout->setSpacing(4);
+  auto* findLayout = paletteRow({8, 0, 8, 6}, 4, find_row_);
   auto* glass = new QLabel(find_row_);
   // The glass is the desktop theme's picture when it has one, and the theme's
   // first lookup reads its index: after the launch's first frame, the row
@@ -193,13 +185,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
                         "written to the file without a conversion.");
   column->addWidget(note_row_);
 
-  auto divider = [this, column] {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
-  };
+  auto divider = [this, column] { column->addWidget(paletteMidDivider(this)); };
   divider();
   // 5. The list or grid.
   scroll_ = new QScrollArea(this);
@@ -222,9 +208,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   column->addWidget(status_row_);
   divider();
   // 8. Bottom bar.
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 5, 8, 5);
-  bar->setSpacing(12);
+  auto* bar = paletteRow({8, 5, 8, 5}, 12);
   new_button_ = swatchesPaletteButton("plus", "New Swatch", this);
   delete_button_ = swatchesPaletteButton("trash", "Delete Swatch", this);
   options_button_ = swatchesPaletteButton("pencil", "Swatch Options\u2026", this);
@@ -279,16 +263,9 @@ void VXMSwatchesPaletteView::showEvent(QShowEvent* event) {
 
 void VXMSwatchesPaletteView::buildMenu() {
   auto add = [this](const QString& text, std::function<void()> run) {
-    auto* a = new QAction(text, this);
-    connect(a, &QAction::triggered, this, [run] { run(); });
-    menu_actions_.push_back(a);
-    return a;
+    return paletteMenuItem(menu_actions_, this, text, std::move(run));
   };
-  auto rule = [this] {
-    auto* s = new QAction(this);
-    s->setSeparator(true);
-    menu_actions_.push_back(s);
-  };
+  auto rule = [this] { paletteMenuSeparator(menu_actions_, this); };
   add("New Swatch\u2026", [this] { newSwatchCommand(); });
   add("Duplicate Swatch", [this] { duplicateSwatch(); });
   add("New Tint Swatch", [this] { newTintSwatch(); });

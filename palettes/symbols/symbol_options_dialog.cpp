@@ -11,6 +11,7 @@
 #include "app/menus/responder.h"
 #include "app/stores/symbols/symbols_store.h"
 #include "platform/tolvendi/logger.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -32,9 +33,7 @@ VXMSymbolOptionsDialog::VXMSymbolOptionsDialog(const VXMSymbolDef& symbol, QWidg
   setWindowTitle(QStringLiteral("Symbol Options"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setMinimumSize(320, 120);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  auto* column = paletteColumn({16, 16, 16, 16}, 12, this);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   auto* label = new QLabel(QStringLiteral("Name:"), this);

@@ -24,6 +24,8 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/symbols/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
+#include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -46,14 +48,6 @@ QImage symbols_view_tinted(const QImage& image, const QColor& colour) {
   p.setCompositionMode(QPainter::CompositionMode_SourceIn);
   p.fillRect(out.rect(), colour);
   return out;
-}
-
-QFrame* symbols_view_divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
 }
 
 QLabel* symbols_view_small(QWidget* parent, const QString& name) {
@@ -245,14 +239,10 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   setMinimumSize(210, 300);
   setAcceptDrops(true);
   openOptions = [this](const VXMSymbolDef& symbol) { presentSymbolOptions(symbol, store_); };
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
   auto* tabs = new QWidget(this);
-  auto* th = new QHBoxLayout(tabs);
-  th->setContentsMargins(8, 6, 8, 4);
-  th->setSpacing(0);
+  auto* th = paletteRow({8, 6, 8, 4}, 0, tabs);
   auto tab = [&](const QString& title, VXMSymbolsTab which) {
     auto* b = new QToolButton(tabs);
     b->setObjectName(QStringLiteral("vxm.symbols.tab.") + title);
@@ -273,9 +263,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
 
   // Library.
   auto* library = new QWidget(pages_);
-  auto* lc = new QVBoxLayout(library);
-  lc->setContentsMargins(0, 0, 0, 0);
-  lc->setSpacing(0);
+  auto* lc = paletteColumn({0, 0, 0, 0}, 0, library);
   sections_ = new QComboBox(library);
   sections_->setObjectName(QStringLiteral("vxm.symbols.sections"));
   sections_->setToolTip(QStringLiteral("Browse the library by section"));
@@ -288,9 +276,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   sr->addWidget(sections_, 1);
   lc->addWidget(sectionRow);
   auto* searchRow = new QWidget(library);
-  auto* sh = new QHBoxLayout(searchRow);
-  sh->setContentsMargins(8, 0, 8, 4);
-  sh->setSpacing(4);
+  auto* sh = paletteRow({8, 0, 8, 4}, 4, searchRow);
   auto* glass = new QLabel(searchRow);
   glass->setPixmap(vxm::icons::icon("magnifyingglass", palette().color(QPalette::PlaceholderText)).pixmap(12, 12));
   sh->addWidget(glass);
@@ -321,7 +307,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
     menu.exec(at);
   };
   lc->addWidget(symbols_view_scroll(library_grid_, library), 1);
-  lc->addWidget(symbols_view_divider(library));
+  lc->addWidget(paletteMidDivider(library));
   library_count_ = symbols_view_small(library, QStringLiteral("vxm.symbols.librarycount"));
   library_count_->setContentsMargins(8, 5, 8, 5);
   lc->addWidget(library_count_);
@@ -329,9 +315,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
 
   // Document.
   auto* document = new QWidget(pages_);
-  auto* dc = new QVBoxLayout(document);
-  dc->setContentsMargins(0, 0, 0, 0);
-  dc->setSpacing(0);
+  auto* dc = paletteColumn({0, 0, 0, 0}, 0, document);
   auto* gridArea = new QWidget(document);
   auto* ga = new QVBoxLayout(gridArea);
   ga->setContentsMargins(0, 0, 0, 0);
@@ -346,9 +330,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   ga->addWidget(document_scroll_, 1);
   empty_ = new QWidget(gridArea);
   empty_->setObjectName(QStringLiteral("vxm.symbols.empty"));
-  auto* ec = new QVBoxLayout(empty_);
-  ec->setContentsMargins(0, 28, 0, 28);
-  ec->setSpacing(6);
+  auto* ec = paletteColumn({0, 28, 0, 28}, 6, empty_);
   auto* emptyIcon = new QLabel(empty_);
   emptyIcon->setPixmap(vxm::icons::icon("square.on.square.dashed", palette().color(QPalette::PlaceholderText)).pixmap(22, 22));
   emptyIcon->setAlignment(Qt::AlignCenter);
@@ -361,7 +343,7 @@ VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* pa
   ec->addStretch(1);
   ga->addWidget(empty_, 1);
   dc->addWidget(gridArea, 1);
-  dc->addWidget(symbols_view_divider(document));
+  dc->addWidget(paletteMidDivider(document));
   auto* footer = new QWidget(document);
   auto* fh = new QHBoxLayout(footer);
   fh->setContentsMargins(8, 5, 8, 5);
@@ -474,16 +456,9 @@ void VXMSymbolsPaletteView::rebuildMenu() {
   for (QAction* a : menu_items_) a->deleteLater();
   menu_items_.clear();
   auto item = [this](const QString& title, bool enabled, std::function<void()> run) {
-    auto* a = new QAction(title, this);
-    a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    menu_items_.push_back(a);
+    paletteMenuItem(menu_items_, this, title, std::move(run))->setEnabled(enabled);
   };
-  auto separator = [this] {
-    auto* a = new QAction(this);
-    a->setSeparator(true);
-    menu_items_.push_back(a);
-  };
+  auto separator = [this] { paletteMenuSeparator(menu_items_, this); };
   const std::optional<VXMSymbolDef> selected = store_.selectedSymbol();
   const QString name = selected ? QString::fromStdString(selected->name) : QString();
   item(QStringLiteral("New Symbol from Selection"), true, [this] { store_.newSymbolFromSelection(); });

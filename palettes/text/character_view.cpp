@@ -34,6 +34,7 @@
 #include "palettes/text/font_recents.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -241,9 +242,7 @@ VXMCharacterPaletteView::VXMCharacterPaletteView(std::shared_ptr<VXMDocManager> 
   // The PDF text colour.
   color_row_ = new QWidget(body_);
   color_row_->setObjectName(QStringLiteral("vxm.character.color"));
-  auto* colorRow = new QHBoxLayout(color_row_);
-  colorRow->setContentsMargins(0, 0, 0, 0);
-  colorRow->setSpacing(6);
+  auto* colorRow = paletteRow({0, 0, 0, 0}, 6, color_row_);
   auto* colorLabel = new QLabel(tr("Color"), color_row_);
   colorLabel->setForegroundRole(QPalette::PlaceholderText);
   colorRow->addWidget(colorLabel);
@@ -266,9 +265,7 @@ VXMCharacterPaletteView::VXMCharacterPaletteView(std::shared_ptr<VXMDocManager> 
   // The axes of a variable family.
   axes_ = new QWidget(body_);
   axes_->setObjectName(QStringLiteral("vxm.character.axes"));
-  auto* axesColumn = new QVBoxLayout(axes_);
-  axesColumn->setContentsMargins(0, 0, 0, 0);
-  axesColumn->setSpacing(7);
+  auto* axesColumn = paletteColumn({0, 0, 0, 0}, 7, axes_);
   axesColumn->addWidget(paletteDivider(axes_));
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
@@ -448,9 +445,7 @@ void VXMCharacterPaletteView::showAxes() {
     for (const VXMCharacterPaletteModel::AxisEntry& entry : entries) {
       auto* rowWidget = new QWidget(axes_);
       rowWidget->setObjectName(QStringLiteral("vxm.character.axis.") + character_view_qs(entry.tag));
-      auto* row = new QHBoxLayout(rowWidget);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(6);
+      auto* row = paletteRow({0, 0, 0, 0}, 6, rowWidget);
       AxisRow r;
       r.name = new QLabel(rowWidget);
       r.name->setFont(character_view_font(11));

@@ -6,38 +6,33 @@
 #include "palettes/text/font_family_entries.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
+#include "palettes/common/enum_names.h"
 
 namespace vxm::palettes {
 
+namespace {
+
+constexpr VXMEnumNames<VXMFontFamilyCategory, 3> kFontFamilyCategoryRaw{{{
+    {VXMFontFamilyCategory::all, "all"},
+    {VXMFontFamilyCategory::variants, "variants"},
+    {VXMFontFamilyCategory::variable, "variable"},
+}}};
+constexpr VXMEnumNames<VXMFontFamilyCategory, 3> kFontFamilyCategoryLabels{{{
+    {VXMFontFamilyCategory::all, "All"},
+    {VXMFontFamilyCategory::variants, "Variants"},
+    {VXMFontFamilyCategory::variable, "Variable"},
+}}};
+
+}  // namespace
+
 std::optional<VXMFontFamilyCategory> fontFamilyCategoryFromRaw(std::string_view raw) {
-  if (raw == "all") return VXMFontFamilyCategory::all;
-  if (raw == "variants") return VXMFontFamilyCategory::variants;
-  if (raw == "variable") return VXMFontFamilyCategory::variable;
-  return std::nullopt;
+  return kFontFamilyCategoryRaw.value(raw);
 }
 
-const char* fontFamilyCategoryRaw(VXMFontFamilyCategory category) {
-  switch (category) {
-    case VXMFontFamilyCategory::variants:
-      return "variants";
-    case VXMFontFamilyCategory::variable:
-      return "variable";
-    case VXMFontFamilyCategory::all:
-      break;
-  }
-  return "all";
-}
+const char* fontFamilyCategoryRaw(VXMFontFamilyCategory category) { return kFontFamilyCategoryRaw.name(category); }
 
 const char* fontFamilyCategoryLabel(VXMFontFamilyCategory category) {
-  switch (category) {
-    case VXMFontFamilyCategory::variants:
-      return "Variants";
-    case VXMFontFamilyCategory::variable:
-      return "Variable";
-    case VXMFontFamilyCategory::all:
-      break;
-  }
-  return "All";
+  return kFontFamilyCategoryLabels.name(category);
 }
 
 VXMFontFamilyListModel::VXMFontFamilyListModel(std::vector<std::string> entries, std::string selection, Port port,

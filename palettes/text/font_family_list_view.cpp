@@ -23,6 +23,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/text/font_preview.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 namespace {
@@ -242,13 +243,9 @@ VXMFontFamilyList::VXMFontFamilyList(std::vector<std::string> families, std::str
   model_ = std::make_unique<VXMFontFamilyListModel>(std::move(families), std::move(selection), std::move(port),
                                                     platform::UserDefaults::standard());
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
-  auto* searchRow = new QHBoxLayout;
-  searchRow->setContentsMargins(9, 6, 9, 6);
-  searchRow->setSpacing(5);
+  auto* searchRow = paletteRow({9, 6, 9, 6}, 5);
   auto* glass = new QLabel(this);
   glass->setPixmap(vxm::icons::icon("magnifyingglass").pixmap(QSize(13, 13)));
   searchRow->addWidget(glass);
@@ -274,9 +271,7 @@ VXMFontFamilyList::VXMFontFamilyList(std::vector<std::string> families, std::str
   auto* segments = new QWidget(this);
   segments->setObjectName(QStringLiteral("vxm.character.family.category"));
   segments->setAccessibleName(tr("Filter fonts"));
-  auto* segmentRow = new QHBoxLayout(segments);
-  segmentRow->setContentsMargins(9, 0, 9, 6);
-  segmentRow->setSpacing(0);
+  auto* segmentRow = paletteRow({9, 0, 9, 6}, 0, segments);
   categories_ = new QButtonGroup(this);
   categories_->setExclusive(true);
   for (VXMFontFamilyCategory c :

@@ -16,6 +16,7 @@
 #include "palettes/text/font_preview.h"
 #include "palettes/text/font_preview_menus.h"
 #include "palettes/text/font_recents.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -51,9 +52,7 @@ VXMFontFamilyPicker::VXMFontFamilyPicker(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 0, 0, 0);
   button_ = new VXMFontPopUpButton(this);
   button_->setObjectName(QStringLiteral("vxm.character.family.button"));
-  QFont f = button_->font();
-  f.setPointSizeF(12);
-  button_->setFont(f);
+  paletteFontPoints(button_, 12);
   button_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   row->addWidget(button_);
   // A click is a press: the list, never the menu.

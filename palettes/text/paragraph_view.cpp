@@ -14,6 +14,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -25,9 +26,7 @@ VXMAlignButton::VXMAlignButton(const std::string& symbol, QWidget* parent) : QTo
 }
 
 void VXMAlignButton::setCurrent(bool current) {
-  if (current == current_) return;
-  current_ = current;
-  update();
+  paletteRepaintOnChange(*this, current_, current);
 }
 
 void VXMAlignButton::paintEvent(QPaintEvent*) {
@@ -66,9 +65,7 @@ VXMParagraphPaletteView::VXMParagraphPaletteView(SVGInfoPanelVM& vm, QWidget* pa
   QVBoxLayout* column = paletteDimmingColumn(*this, 300, 8, body_, fade_);
   row_ = new QWidget(body_);
   row_->setObjectName(QStringLiteral("vxm.paragraph.align"));
-  auto* buttons = new QHBoxLayout(row_);
-  buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->setSpacing(2);
+  auto* buttons = paletteRow({0, 0, 0, 0}, 2, row_);
   for (const VXMParagraphPaletteModel::Align& align : VXMParagraphPaletteModel::aligns()) {
     auto* button = new VXMAlignButton(align.symbol, row_);
     button->setObjectName(QStringLiteral("vxm.paragraph.align.") + QString::fromStdString(align.code));

@@ -10,6 +10,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/text/character_view.h"
 #include "palettes/text/paragraph_view.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -23,9 +24,7 @@ VXMTextPaletteView::VXMTextPaletteView(std::shared_ptr<VXMDocManager> doc, SVGIn
   viewport()->setAutoFillBackground(false);
   column_ = new QWidget;
   column_->setAutoFillBackground(false);
-  auto* stack = new QVBoxLayout(column_);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = paletteColumn({0, 0, 0, 0}, 0, column_);
   character_ = new VXMCharacterPaletteView(std::move(doc), vm, column_);
   stack->addWidget(character_);
   auto* divider = new QWidget(column_);
@@ -61,12 +60,10 @@ void VXMTextPaletteView::measure() {
 }
 
 void registerTextPalette() {
-  PaletteWindowManager::registerBody("Text", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.text.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMTextPaletteView(doc, vm);
-                                      });
-  });
+  registerDocumentPalette("Text", QStringLiteral("vxm.text.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMTextPaletteView(doc, vm);
+                          });
 }
 
 }  // namespace vxm::palettes

@@ -72,17 +72,10 @@ void VXMBetaToolsState::snapshotAtOpen() {
   at_open_ = values_;
 }
 
-int VXMBetaToolsState::addListener(std::function<void()> changed) {
-  const int token = next_token_++;
-  listeners_[token] = std::move(changed);
-  return token;
-}
+int VXMBetaToolsState::addListener(std::function<void()> changed) { return listeners_.add(std::move(changed)); }
 
-void VXMBetaToolsState::removeListener(int token) { listeners_.erase(token); }
+void VXMBetaToolsState::removeListener(int token) { listeners_.remove(token); }
 
-void VXMBetaToolsState::notify() {
-  const auto copy = listeners_;
-  for (const auto& [token, fn] : copy) fn();
-}
+void VXMBetaToolsState::notify() { listeners_.notify(); }
 
 }  // namespace vxm::palettes

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "palettes/common/observer_list.h"
+
 namespace platform {
 class UserDefaults;
 }
@@ -56,8 +58,7 @@ class VXMBetaToolsState {
   std::vector<VXMBetaTool> table_;
   std::map<std::string, bool> values_;
   std::map<std::string, bool> at_open_;
-  std::map<int, std::function<void()>> listeners_;
-  int next_token_ = 1;
+  VXMObserverList listeners_;
 };
 
 }  // namespace vxm::palettes

@@ -35,6 +35,7 @@
 #include "palettes/tools/pattern_view.h"
 #include "platform/qt/user_defaults.h"
 #include "scene/geometry/numfmt.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -48,9 +49,7 @@ constexpr int kHatchSliderTicks = 1000;
 
 QLabel* hatch_views_text(const QString& text, double points, QWidget* parent, QPalette::ColorRole role = QPalette::WindowText) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(points);
-  label->setFont(f);
+  paletteFontPoints(label, points);
   label->setForegroundRole(role);
   return label;
 }
@@ -63,9 +62,7 @@ std::string hatch_views_uuid() { return QUuid::createUuid().toString(QUuid::With
 
 VXMHatchFillControls::VXMHatchFillControls(VXMHatchStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("vxm.hatchfill"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(6);
+  auto* column = paletteColumn({8, 8, 8, 8}, 6, this);
   auto* objectRow = new QHBoxLayout;
   objectRow->setSpacing(6);
   objectRow->addWidget(hatch_views_text(tr("Hatch object:"), 10, this, QPalette::PlaceholderText));
@@ -158,9 +155,7 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
     : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("vxm.betatools"));
   setFixedWidth(300);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(10);
+  auto* column = paletteColumn({10, 10, 10, 10}, 10, this);
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   auto* tube = new QLabel(this);
@@ -291,9 +286,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
     : QWidget(parent), doc_(doc), store_(store), beta_(beta) {
   setObjectName(QStringLiteral("vxm.hatch"));
   setFixedWidth(236);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
 
   auto* scroll = new QScrollArea(this);
   scroll->setFixedHeight(244);
@@ -302,9 +295,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   auto* list = new QWidget(scroll);
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(6);
+  auto* listColumn = paletteColumn({0, 0, 0, 0}, 6, list);
   fills_ = new VXMPatternFillsGrid(list);
   fills_->onPick = [this](const VXMPatternFills::Preset& p) { applyPatternFill(p.id, true); };
   listColumn->addWidget(fills_);

@@ -13,6 +13,7 @@
 #include "palettes/common/palette_widgets.h"
 #include "palettes/tools/pathfinder_icon.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -30,16 +31,7 @@ VXMPathfinderCell::VXMPathfinderCell(VXMPathfinderOp op, QWidget* parent) : QAbs
 
 void VXMPathfinderCell::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(0.5);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath face;
-  face.addRoundedRect(box, 4, 4);
-  p.fillPath(face, palette().color(isDown() ? QPalette::Mid : QPalette::Button));
-  QColor separator = palette().color(QPalette::WindowText);
-  separator.setAlphaF(0.18f);
-  p.setPen(QPen(separator, 1));
-  p.drawPath(face);
+  paletteCellFace(p, *this);
   p.translate((width() - VXMPathfinderIcon::kSize.width()) / 2.0, (height() - VXMPathfinderIcon::kSize.height()) / 2.0);
   VXMPathfinderIcon::paint(p, op_.op, isEnabled(), palette().color(QPalette::WindowText),
                            palette().color(QPalette::PlaceholderText));
@@ -71,9 +63,7 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
     scheduleQuery();  // a raised tick asks again
   };
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  auto* column = paletteColumn({8, 8, 8, 8}, 8, this);
   column->setSizeConstraint(QLayout::SetFixedSize);
   auto row = [&](const std::vector<VXMPathfinderOp>& ops) {
     auto* line = new QHBoxLayout;
@@ -97,10 +87,7 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("vxm.pathfinder.status"));
   status_->setWordWrap(true);
-  QFont small = status_->font();
-  small.setPointSizeF(10);
-  status_->setFont(small);
-  status_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(status_, 10);
   column->addWidget(status_);
   const int width = kPathfinderCell * 5 + kPathfinderSpacing * 4 + 16;
   for (QWidget* w : {static_cast<QWidget*>(status_)}) w->setFixedWidth(width - 16);
@@ -120,14 +107,7 @@ VXMPathfinderCell* VXMPathfinderPaletteView::cell(const std::string& op) const {
 }
 
 void VXMPathfinderPaletteView::scheduleQuery() {
-  if (query_pending_) return;
-  query_pending_ = true;
-  QPointer<VXMPathfinderPaletteView> self = this;
-  platform::MainQueue::shared().post([self] {
-    if (!self) return;
-    self->query_pending_ = false;
-    self->queryIfKeyChanged();
-  });
+  query_later_.request();
 }
 
 void VXMPathfinderPaletteView::queryIfKeyChanged() {

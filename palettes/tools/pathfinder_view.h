@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "palettes/tools/pathfinder_model.h"
+#include "palettes/common/once_per_turn.h"
 
 class QLabel;
 class SVGInfoPanelVM;
@@ -59,7 +60,7 @@ class VXMPathfinderPaletteView : public QWidget {
   std::vector<VXMPathfinderCell*> cells_;
   QLabel* status_ = nullptr;
   std::string key_;
-  bool query_pending_ = false;
+  VXMOncePerTurn query_later_{[this] { queryIfKeyChanged(); }};
 };
 
 }  // namespace vxm::palettes

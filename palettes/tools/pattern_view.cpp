@@ -24,6 +24,7 @@
 #include "palettes/patterns/user_pattern_store.h"
 #include "palettes/tools/pattern_swatch.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -33,9 +34,7 @@ constexpr const char* kPatternTransformTilesKey = "vxm_transform_pattern_tiles";
 
 QLabel* pattern_view_caption(const QString& text, QWidget* parent, bool secondary = true) {
   auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSizeF(11);
-  label->setFont(f);
+  paletteFontPoints(label, 11);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
@@ -92,9 +91,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   setObjectName(QStringLiteral("vxm.pattern"));
   setFixedWidth(236);
   model_->target = "fill";  // a new document starts on the fill
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
+  auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
 
   segments_ = new VXMFillStrokeSegments(this);
   segments_->setTarget(SVGPanelEnumColorType::fill);
@@ -114,9 +111,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   auto* list = new QWidget(scroll);
   list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(6);
+  auto* listColumn = paletteColumn({0, 0, 0, 0}, 6, list);
   user_ = new VXMUserPatternsGrid(VXMUserPatternStore::shared(), list);
   std::weak_ptr<VXMPatternPaletteModel> weakModel = model_;
   user_->onApply = [weakModel](const VXMUserPattern& pattern, const std::string& target) {
@@ -207,9 +202,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
 
   scale_ = new QCheckBox(tr("Scale pattern with object"), this);
   scale_->setObjectName(QStringLiteral("vxm.pattern.scale"));
-  QFont small = scale_->font();
-  small.setPointSizeF(11);
-  scale_->setFont(small);
+  paletteFontPoints(scale_, 11);
   scale_->setToolTip(tr("When on, resizing an object scales its pattern tile with it (Illustrator: Transform Pattern "
                         "Tiles). When off, the tile keeps a fixed size and simply repeats more."));
   scale_->setChecked(platform::UserDefaults::standard().boolean(kPatternTransformTilesKey).value_or(false));
@@ -251,9 +244,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   column->addLayout(imageRow);
 
   tile_row_ = new QWidget(this);
-  auto* tileRow = new QHBoxLayout(tile_row_);
-  tileRow->setContentsMargins(0, 0, 0, 0);
-  tileRow->setSpacing(6);
+  auto* tileRow = paletteRow({0, 0, 0, 0}, 6, tile_row_);
   tileRow->addWidget(pattern_view_caption(tr("Tile"), tile_row_));
   tile_w_ = new VXMPickerNumField(model_->vm.imageTileW, 1, 2000, [](std::function<void()>) {}, nullptr,
                                   [this](double v) {
@@ -267,10 +258,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   tileRow->addWidget(tile_w_);
   tileRow->addWidget(pattern_view_caption(QStringLiteral("px"), tile_row_));
   tile_h_ = new QLabel(tile_row_);
-  QFont ten = tile_h_->font();
-  ten.setPointSizeF(10);
-  tile_h_->setFont(ten);
-  tile_h_->setForegroundRole(QPalette::PlaceholderText);
+  paletteQuietText(tile_h_, 10);
   tileRow->addWidget(tile_h_);
   tileRow->addStretch(1);
   auto* applyImage = new QPushButton(tr("Apply"), tile_row_);

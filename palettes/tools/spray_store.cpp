@@ -199,17 +199,10 @@ void VXMSprayStore::adoptStoredSize() {
   if (stored && *stored > 0 && std::abs(*stored - s_.size) > 0.001) setSize(*stored);
 }
 
-int VXMSprayStore::addListener(std::function<void()> changed) {
-  const int token = next_token_++;
-  listeners_[token] = std::move(changed);
-  return token;
-}
+int VXMSprayStore::addListener(std::function<void()> changed) { return listeners_.add(std::move(changed)); }
 
-void VXMSprayStore::removeListener(int token) { listeners_.erase(token); }
+void VXMSprayStore::removeListener(int token) { listeners_.remove(token); }
 
-void VXMSprayStore::changed() {
-  const auto copy = listeners_;
-  for (const auto& [token, fn] : copy) fn();
-}
+void VXMSprayStore::changed() { listeners_.notify(); }
 
 }  // namespace vxm::palettes

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "palettes/common/observer_list.h"
+
 namespace platform {
 class UserDefaults;
 }
@@ -105,8 +107,7 @@ class VXMSprayStore {
   platform::UserDefaults& defaults_;
   WidthSink sink_;
   VXMSpraySettings s_;
-  std::map<int, std::function<void()>> listeners_;
-  int next_token_ = 1;
+  VXMObserverList listeners_;
 };
 
 // A new seed in 1 … 999999, uniform, from the system's secure random source.

@@ -16,6 +16,7 @@
 
 #include "palettes/common/palette_widgets.h"
 #include "palettes/tools/spray_burst.h"
+#include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
 
@@ -100,9 +101,7 @@ void VXMSprayPreview::paintEvent(QPaintEvent*) {
 VXMSprayPaletteView::VXMSprayPaletteView(VXMSprayStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("vxm.spray"));
   setFixedWidth(214);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
   auto* previewBox = new QWidget(this);
   auto* previewLayout = new QVBoxLayout(previewBox);
@@ -113,9 +112,7 @@ VXMSprayPaletteView::VXMSprayPaletteView(VXMSprayStore& store, QWidget* parent) 
   column->addWidget(paletteDivider(this));
 
   auto* settings = new QWidget(this);
-  auto* settingsLayout = new QVBoxLayout(settings);
-  settingsLayout->setContentsMargins(8, 6, 8, 6);
-  settingsLayout->setSpacing(4);
+  auto* settingsLayout = paletteColumn({8, 6, 8, 6}, 4, settings);
   column->addWidget(settings);
 
   using S = VXMSpraySettings;
@@ -143,9 +140,7 @@ VXMSprayPaletteView::VXMSprayPaletteView(VXMSprayStore& store, QWidget* parent) 
   options_header_->setFont(spray_view_font(this, 10, QFont::Medium));
   settingsLayout->addWidget(options_header_);
   options_ = new QWidget(settings);
-  auto* optionsLayout = new QVBoxLayout(options_);
-  optionsLayout->setContentsMargins(0, 3, 0, 0);
-  optionsLayout->setSpacing(3);
+  auto* optionsLayout = paletteColumn({0, 3, 0, 0}, 3, options_);
   settingsLayout->addWidget(options_);
   options_->setVisible(false);
   connect(options_header_, &QToolButton::toggled, this, [this](bool open) {
@@ -182,9 +177,7 @@ VXMSprayPaletteView::VXMSprayPaletteView(VXMSprayStore& store, QWidget* parent) 
 
   seed_row_ = new QWidget(options_);
   seed_row_->setObjectName(QStringLiteral("vxm.spray.row.Seed"));
-  auto* seedLayout = new QHBoxLayout(seed_row_);
-  seedLayout->setContentsMargins(0, 0, 0, 0);
-  seedLayout->setSpacing(6);
+  auto* seedLayout = paletteRow({0, 0, 0, 0}, 6, seed_row_);
   seedLayout->addWidget(spray_view_label(tr("Seed"), seed_row_));
   seed_ = new QLabel(seed_row_);
   QFont mono = spray_view_font(this, 9);
@@ -241,9 +234,7 @@ void VXMSprayPaletteView::addSlider(QWidget* parent, const std::string& label, d
   r.row = new QWidget(parent);
   r.row->setObjectName(QStringLiteral("vxm.spray.row.") + QString::fromStdString(label));
   r.row->setToolTip(QString::fromUtf8(tip));
-  auto* line = new QHBoxLayout(r.row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = paletteRow({0, 0, 0, 0}, 6, r.row);
   line->addWidget(spray_view_label(QString::fromStdString(label), r.row));
   r.slider = new QSlider(Qt::Horizontal, r.row);
   r.slider->setRange(0, kSprayTicks);
@@ -273,9 +264,7 @@ void VXMSprayPaletteView::addMenu(QWidget* parent, const std::string& label, con
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("vxm.spray.row.") + QString::fromStdString(label));
   row->setToolTip(QString::fromUtf8(tip));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = paletteRow({0, 0, 0, 0}, 6, row);
   line->addWidget(spray_view_label(QString::fromStdString(label), row));
   auto* menu = new QComboBox(row);
   menu->setFont(spray_view_font(this, 10));

@@ -17,12 +17,10 @@
 namespace vxm::palettes {
 
 void registerPathfinderPalette() {
-  PaletteWindowManager::registerBody("Pathfinder", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.pathfinder.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                                        return new VXMPathfinderPaletteView(doc, vm);
-                                      });
-  });
+  registerDocumentPalette("Pathfinder", QStringLiteral("vxm.pathfinder.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                            return new VXMPathfinderPaletteView(doc, vm);
+                          });
 }
 
 namespace {
@@ -51,13 +49,11 @@ void registerPatternPalette() {
 }
 
 void registerHatchPalettes() {
-  PaletteWindowManager::registerBody("Hatch", [](PaletteWindowManager& manager) -> QWidget* {
-    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.hatch.root"),
-                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM&) -> QWidget* {
-                                        return new VXMHatchPaletteView(doc, VXMHatchStore::shared(),
-                                                                       VXMBetaToolsState::shared());
-                                      });
-  });
+  registerDocumentPalette("Hatch", QStringLiteral("vxm.hatch.root"),
+                          [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM&) -> QWidget* {
+                            return new VXMHatchPaletteView(doc, VXMHatchStore::shared(),
+                                                           VXMBetaToolsState::shared());
+                          });
   PaletteWindowManager::registerBody("Beta Tools", [](PaletteWindowManager&) -> QWidget* {
     return new VXMBetaToolsPaletteView(VXMBetaToolsState::shared(), VXMHatchStore::shared());
   });
