@@ -217,10 +217,7 @@ VXMMCPClaudeLinkSection::VXMMCPClaudeLinkSection(std::function<bool()> httpEnabl
   listenerBlock->addWidget(listener_);
   listenerBlock->addWidget(clients_);
   layout->addLayout(listenerBlock);
-  error_ = vxmSettingsCaption("", this);
-  QPalette red = error_->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  error_->setPalette(red);
+  error_ = vxmSettingsErrorCaption(this);
   layout->addWidget(error_);
   layout->addWidget(vxmSettingsCaption(
       "Register this app's server in Claude Code (user scope: every project of yours sees it). Claude Code then "

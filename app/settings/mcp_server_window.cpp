@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/settings/settings_pane_util.h"
 #include "app/shell/standins.h"
 #include "platform/qt/user_defaults.h"
 
@@ -30,15 +31,7 @@ QLabel* sectionLabel(const char* text, QWidget* parent) {
 }
 
 QButtonGroup* segments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {
-  auto* group = new QButtonGroup(parent);
-  int id = 0;
-  for (const char* label : labels) {
-    auto* button = new QPushButton(label, parent);
-    button->setCheckable(true);
-    button->setChecked(id == 0);
-    group->addButton(button, id++);
-    row->addWidget(button);
-  }
+  QButtonGroup* group = vxmSettingsSegments(row, parent, labels);
   row->addStretch(1);
   return group;
 }

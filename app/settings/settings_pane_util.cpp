@@ -1,7 +1,11 @@
 #include "app/settings/settings_pane_util.h"
 
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QVBoxLayout* vxmSettingsPaneLayout(QWidget* pane) {
@@ -22,4 +26,41 @@ QLabel* vxmSettingsCaption(const char* text, QWidget* parent) {
   palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
   label->setPalette(palette);
   return label;
+}
+
+QLabel* vxmSettingsErrorCaption(QWidget* parent) {
+  QLabel* label = vxmSettingsCaption("", parent);
+  QPalette red = label->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  label->setPalette(red);
+  return label;
+}
+
+QLabel* vxmSettingsHeading(const char* text, QWidget* parent) {
+  auto* heading = new QLabel(QString::fromUtf8(text), parent);
+  QFont font = heading->font();
+  font.setBold(true);
+  heading->setFont(font);
+  return heading;
+}
+
+QFrame* vxmSettingsDivider(QWidget* parent, int margin) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  if (margin) line->setContentsMargins(0, margin, 0, margin);
+  return line;
+}
+
+QButtonGroup* vxmSettingsSegments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {
+  auto* group = new QButtonGroup(parent);
+  int id = 0;
+  for (const char* label : labels) {
+    auto* button = new QPushButton(label, parent);
+    button->setCheckable(true);
+    button->setChecked(id == 0);
+    group->addButton(button, id++);
+    row->addWidget(button);
+  }
+  return group;
 }

@@ -43,24 +43,13 @@ VXMBrushSizeToolSlot::VXMBrushSizeToolSlot(vxm_tool tool, SVGToolVM& tool_vm, pa
   setToolTip(accessibleName() + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
                                                               : tr(" — double-click to set size")));
   connect(this, &QToolButton::clicked, this, &VXMBrushSizeToolSlot::activate);
-  auto follow = [this] {
-    const bool selected = tool_vm_ && tool_vm_->currentTool() == tool_;
-    setChecked(selected);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-  };
-  connect(&tool_vm, &SVGToolVM::changed, this, follow);
-  follow();
+  followCellTool(this, tool_vm, tool_);
 }
 
 VXMBrushSizeToolSlot::~VXMBrushSizeToolSlot() { delete popover_.data(); }
 
 void VXMBrushSizeToolSlot::activate() {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(tool_);
-  const bool selected = tool_vm_ && tool_vm_->currentTool() == tool_;
-  setChecked(selected);
+  setChecked(chooseCellTool(tool_vm_, manager_, tool_));
 }
 
 void VXMBrushSizeToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -148,9 +137,7 @@ void VXMBrushSizeToolSlot::openSizePopover() {
       if (self && r.ok() && r.value() && *r.value() > 0) self->setDraft(double(brushSizeForCommit(*r.value())));
     });
   }
-  popup->adjustSize();
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
   // The number is selected, ready to be typed over.
   QPointer<QLineEdit> field = field_;
   QTimer::singleShot(0, popup, [field] {

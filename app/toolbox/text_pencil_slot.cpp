@@ -72,23 +72,13 @@ VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::Palet
   setAccessibleName(tr("Text Pencil"));
   setToolTip(tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
   connect(this, &QToolButton::clicked, this, &VXMTextPencilToolSlot::selectTextPencil);
-  auto follow = [this] {
-    const bool active = tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil;
-    setChecked(active);
-    setAccessibleDescription(active ? QStringLiteral("selected") : QString());
-  };
-  connect(&tool_vm, &SVGToolVM::changed, this, follow);
-  follow();
+  followCellTool(this, tool_vm, vxm_tool::tool_text_pencil);
 }
 
 VXMTextPencilToolSlot::~VXMTextPencilToolSlot() { delete popover_.data(); }
 
 void VXMTextPencilToolSlot::selectTextPencil() {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(vxm_tool::tool_text_pencil);
-  setChecked(tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil);
+  setChecked(chooseCellTool(tool_vm_, manager_, vxm_tool::tool_text_pencil));
 }
 
 void VXMTextPencilToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -120,9 +110,7 @@ void VXMTextPencilToolSlot::openOptions() {
   buildOptions(options);
   stack_->addWidget(options);
   popover_ = popup;
-  popup->adjustSize();
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
 }
 
 void VXMTextPencilToolSlot::buildOptions(QWidget* page) {

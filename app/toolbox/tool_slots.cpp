@@ -122,6 +122,31 @@ vxm_tool VXMToolSlot::remembered() const {
   return rememberedSubTool(kind_, stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 
+void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool) {
+  QPointer<SVGToolVM> vm(&tool_vm);
+  auto follow = [cell, vm, tool] {
+    const bool selected = vm && vm->currentTool() == tool;
+    cell->setChecked(selected);
+    cell->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  };
+  QObject::connect(&tool_vm, &SVGToolVM::changed, cell, follow);
+  follow();
+}
+
+bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool) {
+  std::shared_ptr<VXMDocManager> doc;
+  if (tool_vm) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm->svg_gui_delegatex.lock());
+  if (!doc) doc = manager.active_doc();
+  if (doc) doc->ensureToolAvailable(tool);
+  return tool_vm && tool_vm->currentTool() == tool;
+}
+
+void showOnTrailingEdge(QWidget* cell, QWidget* popup) {
+  popup->adjustSize();
+  popup->move(cell->mapToGlobal(QPoint(cell->width(), (cell->height() - popup->height()) / 2)));
+  popup->show();
+}
+
 DocumentTools VXMToolSlot::documentTools() const {
   DocumentTools tools;
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
@@ -133,10 +158,7 @@ DocumentTools VXMToolSlot::documentTools() const {
 }
 
 void VXMToolSlot::activate(vxm_tool tool) {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(tool);
+  chooseCellTool(tool_vm_, manager_, tool);
   refreshFace();
 }
 
@@ -200,10 +222,7 @@ void VXMToolSlot::openFlyout() {
   }
   popup->installEventFilter(this);
   flyout_ = popup;
-  popup->adjustSize();
-  // On the cell's trailing edge.
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
 }
 
 void VXMToolSlot::mousePressEvent(QMouseEvent* event) {

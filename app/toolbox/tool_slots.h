@@ -39,6 +39,15 @@ std::string_view toolGlyphName(vxm_tool tool);
 bool toolHasColourPicture(vxm_tool tool);
 void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);
 
+// A cell of one tool: checked, and described "selected", while the tool model's
+// current tool is `tool`; follows the model from now on.
+void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool);
+// Asks the tool model's document (else the manager's active one) to make `tool`
+// current; a refused tool leaves the current one. Returns whether `tool` is current.
+bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool);
+// Shows a cell's popover on the cell's trailing edge, centred on it.
+void showOnTrailingEdge(QWidget* cell, QWidget* popup);
+
 class VXMToolSlot : public QToolButton {
   Q_OBJECT
  public:
