@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,14 +185,8 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   hint_ = vxmSettingsCaption("", this);
   layout->addWidget(hint_);
 
-  snippet_box_ = new QPlainTextEdit(this);
-  snippet_box_->setReadOnly(true);
-  snippet_box_->setFixedHeight(120);
+  snippet_box_ = vxmSettingsSnippetView(this, 120, 11);
   snippet_box_->setMaximumWidth(344);
-  snippet_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(11);
-  snippet_box_->setFont(mono);
   layout->addWidget(snippet_box_);
   auto* copyRow = new QHBoxLayout;
   copyRow->addStretch(1);

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QFont>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -93,13 +92,7 @@ VXMMCPServerWindow::VXMMCPServerWindow(platform::UserDefaults* defaults, QWidget
   hint_->setForegroundRole(QPalette::PlaceholderText);
   stack->addWidget(hint_);
   stack->addWidget(sectionLabel("Configuration", this));
-  config_view_ = new QPlainTextEdit(this);
-  config_view_->setReadOnly(true);
-  config_view_->setFixedHeight(180);
-  config_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(12);
-  config_view_->setFont(mono);
+  config_view_ = vxmSettingsSnippetView(this, 180, 12);
   stack->addWidget(config_view_);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

@@ -1,10 +1,12 @@
 #include "app/settings/settings_pane_util.h"
 
 #include <QButtonGroup>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,6 +52,17 @@ QFrame* vxmSettingsDivider(QWidget* parent, int margin) {
   line->setFrameShadow(QFrame::Sunken);
   if (margin) line->setContentsMargins(0, margin, 0, margin);
   return line;
+}
+
+QPlainTextEdit* vxmSettingsSnippetView(QWidget* parent, int height, int pointSize) {
+  auto* view = new QPlainTextEdit(parent);
+  view->setReadOnly(true);
+  view->setFixedHeight(height);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSize(pointSize);
+  view->setFont(mono);
+  return view;
 }
 
 QButtonGroup* vxmSettingsSegments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {

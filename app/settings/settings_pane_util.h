@@ -8,6 +8,7 @@ class QButtonGroup;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,3 +23,6 @@ QFrame* vxmSettingsDivider(QWidget* parent, int margin = 0);
 // A segmented picker added to `row`: exclusive checkable buttons, ids 0, 1, …
 // in order, the first one checked.
 QButtonGroup* vxmSettingsSegments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels);
+// A read-only text of fixed height in the fixed-pitch system font at
+// `pointSize`, its vertical scroll bar always shown: a snippet to copy.
+QPlainTextEdit* vxmSettingsSnippetView(QWidget* parent, int height, int pointSize);

@@ -77,15 +77,7 @@ void VXMBrushSizeToolSlot::openSizePopover() {
   popup->setObjectName(QStringLiteral("vxm.eraser.size"));
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setFixedWidth(260);
-  auto* column = new QVBoxLayout(popup);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
-  auto* title = new QLabel(tr("Eraser size"), popup);
-  QFont bold = title->font();
-  bold.setPointSize(11);
-  bold.setWeight(QFont::DemiBold);
-  title->setFont(bold);
-  column->addWidget(title);
+  QVBoxLayout* column = popoverColumn(popup, tr("Eraser size"));
 
   auto* row = new QHBoxLayout;
   row->setSpacing(8);

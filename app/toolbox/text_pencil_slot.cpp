@@ -115,15 +115,7 @@ void VXMTextPencilToolSlot::openOptions() {
 
 void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   page->setFixedWidth(360 + 24);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
-  auto* title = new QLabel(tr("Text Pencil Options"), page);
-  QFont bold = title->font();
-  bold.setPointSize(11);
-  bold.setWeight(QFont::DemiBold);
-  title->setFont(bold);
-  column->addWidget(title);
+  QVBoxLayout* column = popoverColumn(page, tr("Text Pencil Options"));
 
   column->addWidget(caption(tr("Text"), page));
   auto* text = new QPlainTextEdit(qs(drafts_.text), page);

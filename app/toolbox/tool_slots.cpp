@@ -4,9 +4,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -145,6 +147,19 @@ void showOnTrailingEdge(QWidget* cell, QWidget* popup) {
   popup->adjustSize();
   popup->move(cell->mapToGlobal(QPoint(cell->width(), (cell->height() - popup->height()) / 2)));
   popup->show();
+}
+
+QVBoxLayout* popoverColumn(QWidget* page, const QString& title) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(10);
+  auto* label = new QLabel(title, page);
+  QFont bold = label->font();
+  bold.setPointSize(11);
+  bold.setWeight(QFont::DemiBold);
+  label->setFont(bold);
+  column->addWidget(label);
+  return column;
 }
 
 DocumentTools VXMToolSlot::documentTools() const {

@@ -15,6 +15,7 @@
 
 #include "app/toolbox/tool_slot_rules.h"
 
+class QVBoxLayout;
 class SVGToolVM;
 
 namespace vxm::palettes {
@@ -47,6 +48,9 @@ void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool);
 bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool);
 // Shows a cell's popover on the cell's trailing edge, centred on it.
 void showOnTrailingEdge(QWidget* cell, QWidget* popup);
+// A popover page's column (12 of padding, 10 between items) that starts with
+// its title in 11 points, demi-bold.
+QVBoxLayout* popoverColumn(QWidget* page, const QString& title);
 
 class VXMToolSlot : public QToolButton {
   Q_OBJECT
