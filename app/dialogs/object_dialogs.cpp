@@ -16,6 +16,7 @@
 #include "app/dialogs/number_fields.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/toolbox/paint_colors.h"
+#include "app/window/named_values.h"
 
 namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -58,15 +59,8 @@ void VXMRoundCornersDialog::ok() {
 }
 
 std::string VXMAverageAxisDialog::token(Axis axis) {
-  switch (axis) {
-    case Axis::horizontal:
-      return "y";
-    case Axis::vertical:
-      return "x";
-    case Axis::both:
-      break;
-  }
-  return "both";
+  static constexpr VXMNamedValue<Axis> tokens[] = {{Axis::both, "both"}, {Axis::horizontal, "y"}, {Axis::vertical, "x"}};
+  return std::string(vxmNameIn(tokens, axis));
 }
 
 VXMAverageAxisDialog::VXMAverageAxisDialog(std::function<void()> onCancel,
