@@ -146,24 +146,26 @@ void VXMDocManager::x_blend_release() {
   });
 }
 
-void VXMDocManager::x_crop_marks_make() {
-  const Weak weak = weakSelf();
-  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
-    e->js_crop_marks_make_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& made) {
-      if (!made) self.presentCommandAlert(kCropMakeRefused);
+namespace {
+// Make or release crop marks: a refusal tells the user why; the menu's crop
+// marks items are read again either way.
+void cropMarksCommand(VXMDocManager& ctl, void (VXMEditorEngine::*op)(VXMCompletion<bool>), const char* refused) {
+  const Weak weak = ctl.weak_from_this();
+  ctl.runEngineCommand([weak, op, refused](VXMDocManager&, const EnginePtr& e) {
+    ((*e).*op)(onAnswer<bool>(weak, [refused](VXMDocManager& self, const bool& done) {
+      if (!done) self.presentCommandAlert(refused);
       self.refreshCropMarksCaps();
     }));
   });
 }
+}  // namespace
+
+void VXMDocManager::x_crop_marks_make() {
+  cropMarksCommand(*this, &VXMEditorEngine::js_crop_marks_make_a, kCropMakeRefused);
+}
 
 void VXMDocManager::x_crop_marks_release() {
-  const Weak weak = weakSelf();
-  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
-    e->js_crop_marks_release_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& released) {
-      if (!released) self.presentCommandAlert(kCropReleaseRefused);
-      self.refreshCropMarksCaps();
-    }));
-  });
+  cropMarksCommand(*this, &VXMEditorEngine::js_crop_marks_release_a, kCropReleaseRefused);
 }
 
 

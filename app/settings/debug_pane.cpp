@@ -128,10 +128,8 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
   row->setSpacing(12);
   send_ = new QPushButton("Send Logs Now", this);
   reveal_ = new QPushButton("Reveal Log File", this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, 0);
+  progress_ = vxmSettingsBusyBar(this);
   progress_->setFixedWidth(24);
-  progress_->setTextVisible(false);
   progress_->hide();
   row->addWidget(send_);
   row->addWidget(reveal_);

@@ -254,10 +254,8 @@ VXMMCPClaudeLinkSection::VXMMCPClaudeLinkSection(std::function<bool()> httpEnabl
     row->setSpacing(8);
     register_ = new QPushButton("Register in Claude Code", controls_);
     remove_ = new QPushButton("Remove from Claude Code", controls_);
-    busy_indicator_ = new QProgressBar(controls_);
-    busy_indicator_->setRange(0, 0);
+    busy_indicator_ = vxmSettingsBusyBar(controls_);
     busy_indicator_->setMaximumWidth(60);
-    busy_indicator_->setTextVisible(false);
     row->addWidget(register_);
     row->addWidget(remove_);
     row->addWidget(busy_indicator_);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,6 +64,13 @@ QPlainTextEdit* vxmSettingsSnippetView(QWidget* parent, int height, int pointSiz
   mono.setPointSize(pointSize);
   view->setFont(mono);
   return view;
+}
+
+QProgressBar* vxmSettingsBusyBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  return bar;
 }
 
 QButtonGroup* vxmSettingsSegments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {

@@ -9,6 +9,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QVBoxLayout;
 class QWidget;
 
@@ -26,3 +27,5 @@ QButtonGroup* vxmSettingsSegments(QHBoxLayout* row, QWidget* parent, std::initia
 // A read-only text of fixed height in the fixed-pitch system font at
 // `pointSize`, its vertical scroll bar always shown: a snippet to copy.
 QPlainTextEdit* vxmSettingsSnippetView(QWidget* parent, int height, int pointSize);
+// A busy bar without text (no range: it runs until hidden).
+QProgressBar* vxmSettingsBusyBar(QWidget* parent);

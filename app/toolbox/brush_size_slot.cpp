@@ -36,12 +36,10 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size()
 VXMBrushSizeToolSlot::VXMBrushSizeToolSlot(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager,
                                            int cell, QWidget* parent)
     : QToolButton(parent), tool_(tool), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)));
-  setAccessibleName(qs(vxm_tool_display_name(tool)));
-  setToolTip(accessibleName() + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
-                                                              : tr(" — double-click to set size")));
+  const QString name = qs(vxm_tool_display_name(tool));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)), name,
+                name + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
+                                                     : tr(" — double-click to set size")));
   connect(this, &QToolButton::clicked, this, &VXMBrushSizeToolSlot::activate);
   followCellTool(this, tool_vm, tool_);
 }

@@ -36,11 +36,8 @@ constexpr std::array<Choice, 4> kChoices = {{
 VXMEyedropperToolSlot::VXMEyedropperToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
     : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.eyedropper"));
-  setAccessibleName(tr("Eyedropper"));
-  setToolTip(QStringLiteral("Eyedropper — double-click for options"));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.eyedropper"), tr("Eyedropper"),
+                QStringLiteral("Eyedropper — double-click for options"));
   connect(this, &QToolButton::clicked, this, &VXMEyedropperToolSlot::click);
   followCellTool(this, tool_vm, vxm_tool::tool_eyedropper);
 }

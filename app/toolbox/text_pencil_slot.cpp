@@ -66,11 +66,8 @@ QLineEdit* numberField(double& value, int decimals, int width, const QString& id
 VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
     : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.textpencil"));
-  setAccessibleName(tr("Text Pencil"));
-  setToolTip(tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.textpencil"), tr("Text Pencil"),
+                tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
   connect(this, &QToolButton::clicked, this, &VXMTextPencilToolSlot::selectTextPencil);
   followCellTool(this, tool_vm, vxm_tool::tool_text_pencil);
 }

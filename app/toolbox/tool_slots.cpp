@@ -124,6 +124,14 @@ vxm_tool VXMToolSlot::remembered() const {
   return rememberedSubTool(kind_, stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 
+void setUpToolCell(QToolButton* cell, int size, const QString& id, const QString& name, const QString& tip) {
+  cell->setFixedSize(size, size);
+  cell->setCheckable(true);
+  cell->setObjectName(id);
+  cell->setAccessibleName(name);
+  cell->setToolTip(tip);
+}
+
 void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool) {
   QPointer<SVGToolVM> vm(&tool_vm);
   auto follow = [cell, vm, tool] {

@@ -43,6 +43,8 @@ void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalett
 // A cell of one tool: checked, and described "selected", while the tool model's
 // current tool is `tool`; follows the model from now on.
 void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool);
+// A checkable cell `size` square, with its object name, accessible name and tool tip.
+void setUpToolCell(QToolButton* cell, int size, const QString& id, const QString& name, const QString& tip);
 // Asks the tool model's document (else the manager's active one) to make `tool`
 // current; a refused tool leaves the current one. Returns whether `tool` is current.
 bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool);
