@@ -61,6 +61,27 @@ QLineEdit* numberField(double& value, int decimals, int width, const QString& id
   return field;
 }
 
+// A check box over a row of controls it enables, both added to `column`;
+// `flag` follows the box.
+QHBoxLayout* switchedRow(QVBoxLayout* column, QWidget* page, const QString& label, const QString& id, bool& flag,
+                         int spacing) {
+  auto* box = new QCheckBox(label, page);
+  box->setObjectName(id);
+  box->setChecked(flag);
+  auto* group = new QWidget(page);
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  group->setEnabled(flag);
+  QObject::connect(box, &QCheckBox::toggled, group, [&flag, group](bool on) {
+    flag = on;
+    group->setEnabled(on);
+  });
+  column->addWidget(box);
+  column->addWidget(group);
+  return row;
+}
+
 }  // namespace
 
 VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
@@ -179,13 +200,9 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
 
-  auto* by_speed = new QCheckBox(tr("Size by speed"), page);
-  by_speed->setObjectName(QStringLiteral("vxm.textpencil.sizebyspeed"));
-  by_speed->setChecked(drafts_.size_by_speed);
-  auto* speeds = new QWidget(page);
-  auto* speed_row = new QHBoxLayout(speeds);
-  speed_row->setContentsMargins(0, 0, 0, 0);
-  speed_row->setSpacing(6);
+  QHBoxLayout* speed_row = switchedRow(column, page, tr("Size by speed"), QStringLiteral("vxm.textpencil.sizebyspeed"),
+                                       drafts_.size_by_speed, 6);
+  QWidget* speeds = speed_row->parentWidget();
   speed_row->addWidget(caption(tr("Slow ×"), speeds));
   speed_row->addWidget(numberField(drafts_.speed_min, 2, 52, QStringLiteral("vxm.textpencil.speedmin"), speeds));
   speed_row->addWidget(caption(tr("Fast ×"), speeds));
@@ -194,21 +211,10 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   speed_row->addWidget(caption(tr("Base speed"), speeds));
   speed_row->addWidget(numberField(drafts_.speed_ref, 0, 56, QStringLiteral("vxm.textpencil.speedref"), speeds));
   speed_row->addWidget(caption(tr("px/s"), speeds));
-  speeds->setEnabled(drafts_.size_by_speed);
-  connect(by_speed, &QCheckBox::toggled, this, [this, speeds](bool on) {
-    drafts_.size_by_speed = on;
-    speeds->setEnabled(on);
-  });
-  column->addWidget(by_speed);
-  column->addWidget(speeds);
 
-  auto* by_colour = new QCheckBox(tr("Color by speed"), page);
-  by_colour->setObjectName(QStringLiteral("vxm.textpencil.colorbyspeed"));
-  by_colour->setChecked(drafts_.color_by_speed);
-  auto* wells = new QWidget(page);
-  auto* well_row = new QHBoxLayout(wells);
-  well_row->setContentsMargins(0, 0, 0, 0);
-  well_row->setSpacing(16);
+  QHBoxLayout* well_row = switchedRow(column, page, tr("Color by speed"), QStringLiteral("vxm.textpencil.colorbyspeed"),
+                                      drafts_.color_by_speed, 16);
+  QWidget* wells = well_row->parentWidget();
   for (bool fast : {false, true}) {
     well_row->addWidget(caption(fast ? tr("Fast color") : tr("Slow color"), wells));
     auto* swatch = new QPushButton(wells);
@@ -221,13 +227,6 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
     well_row->addWidget(swatch);
   }
   well_row->addStretch(1);
-  wells->setEnabled(drafts_.color_by_speed);
-  connect(by_colour, &QCheckBox::toggled, this, [this, wells](bool on) {
-    drafts_.color_by_speed = on;
-    wells->setEnabled(on);
-  });
-  column->addWidget(by_colour);
-  column->addWidget(wells);
 
   auto* buttons = new QHBoxLayout;
   auto* reset = new QPushButton(tr("Reset"), page);
