@@ -34,6 +34,24 @@ void runPathEffect(const std::weak_ptr<VXMDocManager>& weak, const std::shared_p
   box->close();
 }
 
+// Opens a path-effect dialog of type View (its first two arguments the Cancel
+// and OK steps, then `extra`): Cancel closes it; OK closes it and runs `call`
+// with the engine, the dialog's values and the completion.
+template <class View, class Call, class... Extra>
+void openPathEffect(VXMDocManager& self, const std::string& title, std::string warning, Call call, Extra... extra) {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = self.weak_from_this();
+  auto* view = new View(
+      [box] { box->close(); },
+      [weak, box, warning, call](auto... values) {
+        runPathEffect(weak, box, warning, [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+          call(engine, values..., std::move(done));
+        });
+      },
+      extra...);
+  box->dialog = self.presentCommandDialog(view, title);
+}
+
 }  // namespace
 
 std::shared_ptr<VXMFloatingDialog> VXMDocManager::presentCommandDialog(QWidget* content, const std::string& title,
@@ -47,58 +65,37 @@ std::shared_ptr<VXMFloatingDialog> VXMDocManager::presentCommandDialog(QWidget* 
 }
 
 void VXMDocManager::x_roughen_path() {
-  auto box = std::make_shared<VXMSheetBox>();
-  const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  auto* view = new VXMRoughenDialogView(
-      [box] { box->close(); },
-      [weak, box](double segLength, double deviation, uint32_t seed) {
-        runPathEffect(weak, box, "x_roughen_path: nothing eligible in the selection",
-                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
-                        engine.js_roughen_a(segLength, deviation, seed, std::move(done));
-                      });
+  openPathEffect<VXMRoughenDialogView>(
+      *this, "Roughen", "x_roughen_path: nothing eligible in the selection",
+      [](VXMEditorEngine& engine, double segLength, double deviation, uint32_t seed, VXMCompletion<int64_t> done) {
+        engine.js_roughen_a(segLength, deviation, seed, std::move(done));
       },
       vxmSetupUnitsFromShort(prefs().settings().units));
-  box->dialog = presentCommandDialog(view, "Roughen");
 }
 
 void VXMDocManager::x_trim_path() {
-  auto box = std::make_shared<VXMSheetBox>();
-  const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  auto* view = new VXMTrimPathDialogView([box] { box->close(); }, [weak, box](double start, double end, bool outside) {
-    runPathEffect(weak, box, "x_trim_path: nothing eligible in the selection",
-                  [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
-                    engine.js_trim_path_a(start, end, outside, std::move(done));
-                  });
-  });
-  box->dialog = presentCommandDialog(view, "Trim Path");
+  openPathEffect<VXMTrimPathDialogView>(
+      *this, "Trim Path", "x_trim_path: nothing eligible in the selection",
+      [](VXMEditorEngine& engine, double start, double end, bool outside, VXMCompletion<int64_t> done) {
+        engine.js_trim_path_a(start, end, outside, std::move(done));
+      });
 }
 
 void VXMDocManager::x_hatch_fill() {
-  auto box = std::make_shared<VXMSheetBox>();
-  const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  auto* view = new VXMHatchFillDialogView(
-      [box] { box->close(); },
-      [weak, box](double angle, double spacing, double lineWidth) {
-        runPathEffect(weak, box, "x_hatch_fill: nothing hatchable in the selection",
-                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
-                        engine.js_hatch_fill_a(angle, spacing, lineWidth, std::move(done));
-                      });
+  openPathEffect<VXMHatchFillDialogView>(
+      *this, "Hatch Fill", "x_hatch_fill: nothing hatchable in the selection",
+      [](VXMEditorEngine& engine, double angle, double spacing, double lineWidth, VXMCompletion<int64_t> done) {
+        engine.js_hatch_fill_a(angle, spacing, lineWidth, std::move(done));
       },
       vxmSetupUnitsFromShort(prefs().settings().units));
-  box->dialog = presentCommandDialog(view, "Hatch Fill");
 }
 
 void VXMDocManager::x_pattern_along_path() {
-  auto box = std::make_shared<VXMSheetBox>();
-  const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  auto* view = new VXMPatternAlongPathDialogView(
-      [box] { box->close(); },
-      [weak, box](int stamp, int style, double size, double spacing, double phase) {
-        runPathEffect(weak, box, "x_pattern_along_path: nothing eligible in the selection",
-                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
-                        engine.js_pattern_along_path_a(stamp, size, spacing, phase, style, std::move(done));
-                      });
+  openPathEffect<VXMPatternAlongPathDialogView>(
+      *this, "Pattern Along Path", "x_pattern_along_path: nothing eligible in the selection",
+      [](VXMEditorEngine& engine, int stamp, int style, double size, double spacing, double phase,
+         VXMCompletion<int64_t> done) {
+        engine.js_pattern_along_path_a(stamp, size, spacing, phase, style, std::move(done));
       },
       vxmSetupUnitsFromShort(prefs().settings().units));
-  box->dialog = presentCommandDialog(view, "Pattern Along Path");
 }

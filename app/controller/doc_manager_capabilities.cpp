@@ -55,6 +55,24 @@ Step ask(void (VXMEditorEngine::*op)(VXMCompletion<T>), void (*write)(VXMCommand
   };
 }
 
+// A yes-or-no answer of the engine into one flag (false without an engine).
+template <bool VXMCommandCaps::*Flag>
+Step askFlag(void (VXMEditorEngine::*op)(VXMCompletion<bool>)) {
+  return ask<bool>(op, [](VXMCommandCaps& c, const bool& v) { c.*Flag = v; }, false);
+}
+
+// A make/release answer of the engine into its two flags.
+template <bool VXMCommandCaps::*Make, bool VXMCommandCaps::*Release>
+Step askMakeRelease(void (VXMEditorEngine::*op)(VXMCompletion<VXMMakeReleaseCaps>)) {
+  return ask<VXMMakeReleaseCaps>(
+      op,
+      [](VXMCommandCaps& c, const VXMMakeReleaseCaps& v) {
+        c.*Make = v.make;
+        c.*Release = v.release;
+      },
+      VXMMakeReleaseCaps{false, false});
+}
+
 void runSteps(std::shared_ptr<const std::vector<Step>> steps, size_t i, const Weak& weak, Next done) {
   if (i >= steps->size()) return done();
   (*steps)[i](weak, [steps, i, weak, done] { runSteps(steps, i + 1, weak, done); });
@@ -128,9 +146,8 @@ void VXMDocManager::runCapabilityRefresh(bool cancelled) {
           finish();
         }
       },
-      ask<bool>(&E::js_can_outline_stroke_a, [](C& c, const bool& v) { c.outline_stroke_available = v; }, false),
-      ask<bool>(&E::js_can_reset_bounding_box_a, [](C& c, const bool& v) { c.reset_bounding_box_available = v; },
-                false),
+      askFlag<&C::outline_stroke_available>(&E::js_can_outline_stroke_a),
+      askFlag<&C::reset_bounding_box_available>(&E::js_can_reset_bounding_box_a),
       ask<VXMPathfinderOperands>(
           &E::js_pathfinder_operands_a,
           [](C& c, const VXMPathfinderOperands& v) {
@@ -139,13 +156,7 @@ void VXMDocManager::runCapabilityRefresh(bool cancelled) {
             c.pathfinder_operand_expanded = v.expanded;
           },
           VXMPathfinderOperands{0, 0, false}),
-      ask<VXMMakeReleaseCaps>(
-          &E::js_clip_caps_a,
-          [](C& c, const VXMMakeReleaseCaps& v) {
-            c.clip_make_available = v.make;
-            c.clip_release_available = v.release;
-          },
-          VXMMakeReleaseCaps{false, false}),
+      askMakeRelease<&C::clip_make_available, &C::clip_release_available>(&E::js_clip_caps_a),
       ask<VXMBlendCaps>(
           &E::js_blend_caps_a,
           [](C& c, const VXMBlendCaps& v) {
@@ -154,22 +165,13 @@ void VXMDocManager::runCapabilityRefresh(bool cancelled) {
             c.blend_selected_steps = v.steps;
           },
           VXMBlendCaps{false, false, -1}),
-      ask<VXMMakeReleaseCaps>(
-          &E::js_crop_marks_caps_a,
-          [](C& c, const VXMMakeReleaseCaps& v) {
-            c.crop_marks_make_available = v.make;
-            c.crop_marks_release_available = v.release;
-          },
-          VXMMakeReleaseCaps{false, false}),
-      ask<bool>(&E::js_can_expand_appearance_a, [](C& c, const bool& v) { c.expand_appearance_available = v; },
-                false),
-      ask<bool>(&E::js_can_flatten_transparency_a,
-                [](C& c, const bool& v) { c.flatten_transparency_available = v; }, false),
+      askMakeRelease<&C::crop_marks_make_available, &C::crop_marks_release_available>(&E::js_crop_marks_caps_a),
+      askFlag<&C::expand_appearance_available>(&E::js_can_expand_appearance_a),
+      askFlag<&C::flatten_transparency_available>(&E::js_can_flatten_transparency_a),
       ask<std::string>(&E::js_mesh_seed_fill_a,
                        [](C& c, const std::string& v) { c.create_gradient_mesh_seed = v; }, std::string()),
-      ask<bool>(&E::js_is_area_text_a, [](C& c, const bool& v) { c.area_type_options_available = v; },
-                false),
-      ask<bool>(&E::js_is_text_on_path_a, [](C& c, const bool& v) { c.type_on_path_options_available = v; }, false),
+      askFlag<&C::area_type_options_available>(&E::js_is_area_text_a),
+      askFlag<&C::type_on_path_options_available>(&E::js_is_text_on_path_a),
   });
   runSteps(steps, 0, weakSelf(), [weak = weakSelf()] {
     std::shared_ptr<VXMDocManager> self = weak.lock();

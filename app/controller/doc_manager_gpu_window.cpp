@@ -54,6 +54,16 @@ const std::string kGpuEditOriginal = "editoriginal:";
 
 // A report of the second canvas, applied in a later main-queue turn (the
 // canvas's event handling ends first) while the controller exists.
+// The window and its canvas resolve relative references against the document's folder (none while unsaved).
+void doc_manager_gpu_base_dir(VXMGPUWindowController& w, const std::shared_ptr<VXMDocumentHost>& doc) {
+  std::optional<std::string> folder;
+  if (doc)
+    if (std::optional<std::string> path = doc->fileURL())
+      folder = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
+  w.documentBaseDir = folder;
+  if (VXMSkiaView* canvas = w.skiaView()) canvas->documentBaseDir = folder.value_or("");
+}
+
 void doc_manager_gpu_later(const GpuWeak& weak, std::function<void(VXMDocManager&)> work) {
   platform::MainQueue::shared().post([weak, work = std::move(work)] {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) work(*self);
@@ -195,12 +205,7 @@ void VXMDocManager::bindOrSeedGpuWindow() {
       doc_manager_gpu_log("gpu window (master=skia): binding to shared master");
       rebindGpuWindowMaster();
       if (VXMGPUWindowController* w = doc_manager_gpu_controller(gpu_window)) {
-        std::optional<std::string> folder;
-        if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock())
-          if (std::optional<std::string> path = doc->fileURL())
-            folder = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
-        w->documentBaseDir = folder;
-        if (VXMSkiaView* canvas = w->skiaView()) canvas->documentBaseDir = folder.value_or("");
+        doc_manager_gpu_base_dir(*w, xdoc.lock());
       }
       return;
     }
@@ -220,12 +225,7 @@ void VXMDocManager::seedGpuWindow(int64_t count, const std::optional<std::string
   doc_manager_gpu_log("gpu window: seeded " + std::to_string(count) + " nid(s)");
   VXMGPUWindowController* w = doc_manager_gpu_controller(gpu_window);
   if (!w) return;
-  std::optional<std::string> folder;
-  if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock())
-    if (std::optional<std::string> path = doc->fileURL())
-      folder = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
-  w->documentBaseDir = folder;
-  if (VXMSkiaView* canvas = w->skiaView()) canvas->documentBaseDir = folder.value_or("");
+  doc_manager_gpu_base_dir(*w, xdoc.lock());
   w->seed(svg);
 }
 

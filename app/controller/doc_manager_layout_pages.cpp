@@ -52,6 +52,22 @@ std::vector<int32_t> layout_pages_int32(const std::vector<int64_t>& values, int6
   return out;
 }
 
+// The distinct pages a page command acts on, in ascending order; none (logged,
+// under the command's name) without a PDF or with no page named.
+std::optional<std::vector<int32_t>> layout_pages_targets(bool isPdf, const std::vector<int64_t>& indexes,
+                                                        const std::string& command, const std::string& verb) {
+  if (!isPdf) {
+    layout_pages_log(command + ": not a PDF document \u2014 ignored", tlog_level::debug);
+    return std::nullopt;
+  }
+  const std::set<int64_t> distinct(indexes.begin(), indexes.end());
+  if (distinct.empty()) {
+    layout_pages_log(command + ": no page to " + verb + " \u2014 nothing done", tlog_level::warning);
+    return std::nullopt;
+  }
+  return layout_pages_int32(std::vector<int64_t>(distinct.begin(), distinct.end()));
+}
+
 std::exception_ptr layout_pages_error(const std::string& message) {
   return std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message));
 }
@@ -216,17 +232,10 @@ std::vector<int64_t> VXMDocManager::pagesForPageCommand() {
 void VXMDocManager::rotateCommandPages(int64_t degrees) { rotatePages(pagesForPageCommand(), degrees); }
 
 bool VXMDocManager::rotatePages(const std::vector<int64_t>& indexes, int64_t degrees) {
-  if (!pdf_model) {
-    layout_pages_log("Layout \u25B8 Rotate Pages: not a PDF document \u2014 ignored", tlog_level::debug);
-    return false;
-  }
-  const std::set<int64_t> distinct(indexes.begin(), indexes.end());
-  if (distinct.empty()) {
-    layout_pages_log("Layout \u25B8 Rotate Pages: no page to rotate \u2014 nothing done", tlog_level::warning);
-    return false;
-  }
-  const bool rotated =
-      pdf_model->pageRotateAtIndexes(layout_pages_int32(std::vector<int64_t>(distinct.begin(), distinct.end())), degrees);
+  const std::optional<std::vector<int32_t>> pages =
+      layout_pages_targets(pdf_model != nullptr, indexes, "Layout \u25B8 Rotate Pages", "rotate");
+  if (!pages) return false;
+  const bool rotated = pdf_model->pageRotateAtIndexes(*pages, degrees);
   if (!rotated)
     layout_pages_log("Layout \u25B8 Rotate Pages: the model refused the rotation \u2014 the document is unchanged",
                      tlog_level::warning);
@@ -235,22 +244,15 @@ bool VXMDocManager::rotatePages(const std::vector<int64_t>& indexes, int64_t deg
 }
 
 bool VXMDocManager::deletePages(const std::vector<int64_t>& indexes) {
-  if (!pdf_model) {
-    layout_pages_log("Layout \u25B8 Delete Pages: not a PDF document \u2014 ignored", tlog_level::debug);
-    return false;
-  }
-  const std::set<int64_t> distinct(indexes.begin(), indexes.end());
-  if (distinct.empty()) {
-    layout_pages_log("Layout \u25B8 Delete Pages: no page to delete \u2014 nothing done", tlog_level::warning);
-    return false;
-  }
+  const std::optional<std::vector<int32_t>> pages =
+      layout_pages_targets(pdf_model != nullptr, indexes, "Layout \u25B8 Delete Pages", "delete");
+  if (!pages) return false;
   std::string refusal;
-  const bool deleted =
-      pdf_model->pageDeleteAtIndexes(layout_pages_int32(std::vector<int64_t>(distinct.begin(), distinct.end())), &refusal);
+  const bool deleted = pdf_model->pageDeleteAtIndexes(*pages, &refusal);
   if (!deleted) {
     if (refusal.empty()) refusal = "the model refused to delete the pages";
     pageAlertPresenter()(*this, true,
-                         distinct.size() == 1 ? "The page cannot be deleted." : "The pages cannot be deleted.", refusal);
+                         pages->size() == 1 ? "The page cannot be deleted." : "The pages cannot be deleted.", refusal);
     return false;
   }
   // The sidebar's selection named the pages that went.

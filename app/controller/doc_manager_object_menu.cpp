@@ -89,6 +89,12 @@ void visibilityCommand(VXMDocManager& ctl, const Weak& weak, void (VXMEditorEngi
     });
   });
 }
+
+// One engine command whose answer nothing waits for.
+template <class Answer>
+void runEngineOp(VXMDocManager& ctl, void (VXMEditorEngine::*op)(VXMCompletion<Answer>)) {
+  ctl.runEngineCommand([op](VXMDocManager&, const EnginePtr& e) { ((*e).*op)({}); });
+}
 }  // namespace
 
 void VXMDocManager::x_hide_selection() { visibilityCommand(*this, weakSelf(), &VXMEditorEngine::js_hide_selection_a); }
@@ -105,30 +111,16 @@ void VXMDocManager::x_select_all() {
 void VXMDocManager::x_object_join() {
   // The canvas joins the selected anchors of the path it edits itself.
   if (VXMSkiaView* canvas = main_skia_view.data(); canvas && canvas->pathEditJoinSelectedAnchors()) return;
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_path_join_a({}); });
+  runEngineOp(*this, &VXMEditorEngine::js_path_join_a);
 }
 
-void VXMDocManager::x_compound_make() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_compound_make_a({}); });
-}
-void VXMDocManager::x_compound_release() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_compound_release_a({}); });
-}
-void VXMDocManager::x_mask_make() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_clip_make_a({}); });
-}
-void VXMDocManager::x_mask_release() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_clip_release_a({}); });
-}
-void VXMDocManager::x_group() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_group_a({}); });
-}
-void VXMDocManager::x_ungroup() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_ungroup_a({}); });
-}
-void VXMDocManager::x_convert_to_path() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_convert_to_path_a({}); });
-}
+void VXMDocManager::x_compound_make() { runEngineOp(*this, &VXMEditorEngine::js_compound_make_a); }
+void VXMDocManager::x_compound_release() { runEngineOp(*this, &VXMEditorEngine::js_compound_release_a); }
+void VXMDocManager::x_mask_make() { runEngineOp(*this, &VXMEditorEngine::js_clip_make_a); }
+void VXMDocManager::x_mask_release() { runEngineOp(*this, &VXMEditorEngine::js_clip_release_a); }
+void VXMDocManager::x_group() { runEngineOp(*this, &VXMEditorEngine::js_group_a); }
+void VXMDocManager::x_ungroup() { runEngineOp(*this, &VXMEditorEngine::js_ungroup_a); }
+void VXMDocManager::x_convert_to_path() { runEngineOp(*this, &VXMEditorEngine::js_convert_to_path_a); }
 
 int64_t VXMDocManager::blendSteps() const {
   const int64_t v = userDefaults().integer("vxm_blend_steps").value_or(0);
@@ -154,24 +146,26 @@ void VXMDocManager::x_blend_release() {
   });
 }
 
-void VXMDocManager::x_crop_marks_make() {
-  const Weak weak = weakSelf();
-  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
-    e->js_crop_marks_make_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& made) {
-      if (!made) self.presentCommandAlert(kCropMakeRefused);
+namespace {
+// Make or release crop marks: a refusal tells the user why; the menu's crop
+// marks items are read again either way.
+void cropMarksCommand(VXMDocManager& ctl, void (VXMEditorEngine::*op)(VXMCompletion<bool>), const char* refused) {
+  const Weak weak = ctl.weak_from_this();
+  ctl.runEngineCommand([weak, op, refused](VXMDocManager&, const EnginePtr& e) {
+    ((*e).*op)(onAnswer<bool>(weak, [refused](VXMDocManager& self, const bool& done) {
+      if (!done) self.presentCommandAlert(refused);
       self.refreshCropMarksCaps();
     }));
   });
 }
+}  // namespace
+
+void VXMDocManager::x_crop_marks_make() {
+  cropMarksCommand(*this, &VXMEditorEngine::js_crop_marks_make_a, kCropMakeRefused);
+}
 
 void VXMDocManager::x_crop_marks_release() {
-  const Weak weak = weakSelf();
-  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
-    e->js_crop_marks_release_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& released) {
-      if (!released) self.presentCommandAlert(kCropReleaseRefused);
-      self.refreshCropMarksCaps();
-    }));
-  });
+  cropMarksCommand(*this, &VXMEditorEngine::js_crop_marks_release_a, kCropReleaseRefused);
 }
 
 
@@ -279,9 +273,7 @@ void VXMDocManager::x_send_to_back() { arrange(*this, {"obj_back", &VXMEditorEng
 
 // ---- reset bounding box, dialogs, Expand Appearance, pathfinder ----------------------------------------------
 
-void VXMDocManager::x_reset_bounding_box() {
-  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_reset_bounding_box_a({}); });
-}
+void VXMDocManager::x_reset_bounding_box() { runEngineOp(*this, &VXMEditorEngine::js_reset_bounding_box_a); }
 
 
 void VXMDocManager::x_expand_appearance() {

@@ -222,21 +222,15 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
     if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty drawing area.");
     std::tie(width, height) = *size;
     vector = true;
-  } else if (ext == "pdf" || ext == "ai") {
-    const std::optional<std::pair<double, double>> size = firstPageSize(*bytes);
-    if (!size) return showNothingPlacedAlert("The page size of " + quoted + " could not be read.");
-    if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty first page.");
-    content = *bytes;
-    std::tie(width, height) = *size;
-    vector = true;
-  } else if (ext == "eps" || ext == "ps") {
-    // Ghostscript turns it into PDF (without a shell, on a private copy, under limits).
-    const std::optional<std::string> pdf = vxmConvertPostScriptToPDF(*bytes);
+  } else if (ext == "pdf" || ext == "ai" || ext == "eps" || ext == "ps") {
+    std::optional<std::string> pdf = bytes;
+    // Ghostscript turns PostScript into PDF (without a shell, on a private copy, under limits).
+    if (ext == "eps" || ext == "ps") pdf = vxmConvertPostScriptToPDF(*bytes);
     if (!pdf || pdf->empty()) return showNothingPlacedAlert("The PostScript in " + quoted + " could not be converted.");
     const std::optional<std::pair<double, double>> size = firstPageSize(*pdf);
     if (!size) return showNothingPlacedAlert("The page size of " + quoted + " could not be read.");
     if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty first page.");
-    content = *pdf;
+    content = std::move(*pdf);
     std::tie(width, height) = *size;
     vector = true;
   } else {

@@ -2,6 +2,26 @@
 
 #include <cmath>
 
+namespace {
+
+// A member `read` decodes; one present but of another kind fails the reader.
+template <class T>
+std::optional<T> strict_member(VXMStrictJSON& json, const char* key, bool required,
+                               std::optional<T> (*read)(const nlohmann::json&)) {
+  const nlohmann::json* value = json.member(key, required);
+  if (!value) return std::nullopt;
+  std::optional<T> out = read(*value);
+  if (!out) json.fail();
+  return out;
+}
+
+std::optional<bool> strict_boolean(const nlohmann::json& value) {
+  if (!value.is_boolean()) return std::nullopt;
+  return value.get<bool>();
+}
+
+}  // namespace
+
 VXMStrictJSON::VXMStrictJSON(const nlohmann::json& object) : object_(object), ok_(object.is_object()) {}
 
 const nlohmann::json* VXMStrictJSON::member(const char* key, bool required) {
@@ -15,13 +35,7 @@ const nlohmann::json* VXMStrictJSON::member(const char* key, bool required) {
 }
 
 std::optional<bool> VXMStrictJSON::optionalBoolean(const char* key, bool required) {
-  const nlohmann::json* value = member(key, required);
-  if (!value) return std::nullopt;
-  if (!value->is_boolean()) {
-    ok_ = false;
-    return std::nullopt;
-  }
-  return value->get<bool>();
+  return strict_member(*this, key, required, strict_boolean);
 }
 
 std::optional<int64_t> vxm_strict_integer(const nlohmann::json& value) {
@@ -50,25 +64,13 @@ std::optional<std::string> vxm_strict_text(const nlohmann::json& value) {
 }
 
 std::optional<int64_t> VXMStrictJSON::optionalInteger(const char* key, bool required) {
-  const nlohmann::json* value = member(key, required);
-  if (!value) return std::nullopt;
-  std::optional<int64_t> out = vxm_strict_integer(*value);
-  if (!out) ok_ = false;
-  return out;
+  return strict_member(*this, key, required, vxm_strict_integer);
 }
 
 std::optional<double> VXMStrictJSON::optionalNumber(const char* key, bool required) {
-  const nlohmann::json* value = member(key, required);
-  if (!value) return std::nullopt;
-  std::optional<double> out = vxm_strict_number(*value);
-  if (!out) ok_ = false;
-  return out;
+  return strict_member(*this, key, required, vxm_strict_number);
 }
 
 std::optional<std::string> VXMStrictJSON::optionalText(const char* key, bool required) {
-  const nlohmann::json* value = member(key, required);
-  if (!value) return std::nullopt;
-  std::optional<std::string> out = vxm_strict_text(*value);
-  if (!out) ok_ = false;
-  return out;
+  return strict_member(*this, key, required, vxm_strict_text);
 }

@@ -72,7 +72,9 @@ void VXMStepper::step(int by) {
   if (onStep) onStep();
 }
 
-VXMObjectDialogFrame::VXMObjectDialogFrame(int width, const QString& title, QWidget* parent) : QWidget(parent) {
+VXMObjectDialogFrame::VXMObjectDialogFrame(int width, const QString& title, std::function<void()> onCancel,
+                                           QWidget* parent)
+    : QWidget(parent), onCancel_(std::move(onCancel)) {
   setFixedWidth(width);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(16, 16, 16, 16);
@@ -207,7 +209,9 @@ void VXMObjectDialogFrame::pressOK() {
   ok();
 }
 
-void VXMObjectDialogFrame::pressCancel() { cancel(); }
+void VXMObjectDialogFrame::pressCancel() {
+  if (onCancel_) onCancel_();
+}
 
 // A field, radio button or toggle leaves Return and Escape to its parent;
 // they end here.

@@ -70,10 +70,10 @@ class VXMObjectDialogFrame : public QWidget {
   void pressCancel();
 
  protected:
-  VXMObjectDialogFrame(int width, const QString& title, QWidget* parent);
+  // `onCancel` is told when Cancel is pressed (the button or Escape).
+  VXMObjectDialogFrame(int width, const QString& title, std::function<void()> onCancel, QWidget* parent);
 
   virtual void ok() = 0;
-  virtual void cancel() = 0;
 
   // A help text in the secondary colour; `fullHeight` keeps every line shown.
   QLabel* addHelp(const QString& text, int pointSize = 10, bool fullHeight = false);
@@ -103,6 +103,7 @@ class VXMObjectDialogFrame : public QWidget {
   QVBoxLayout* column_ = nullptr;
 
  private:
+  std::function<void()> onCancel_;
   std::vector<std::function<void()>> commits_;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;

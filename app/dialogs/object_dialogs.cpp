@@ -16,6 +16,7 @@
 #include "app/dialogs/number_fields.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/toolbox/paint_colors.h"
+#include "app/window/named_values.h"
 
 namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -36,8 +37,7 @@ std::optional<vxm::KDSettings> vxmSettingsWithCornerRadius(const vxm::KDSettings
 
 VXMRoundCornersDialog::VXMRoundCornersDialog(std::function<void()> onCancel, std::function<void(double)> onOK,
                                              vxm::KDPrefUIObj& prefs, QWidget* parent)
-    : VXMObjectDialogFrame(320, tr("Round Corners"), parent),
-      onCancel_(std::move(onCancel)),
+    : VXMObjectDialogFrame(320, tr("Round Corners"), std::move(onCancel), parent),
       onOK_(std::move(onOK)),
       prefs_(prefs) {
   radius = vxmRememberedCornerRadius(prefs_.settings());
@@ -58,25 +58,14 @@ void VXMRoundCornersDialog::ok() {
   if (onOK_) onOK_(radius);
 }
 
-void VXMRoundCornersDialog::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 std::string VXMAverageAxisDialog::token(Axis axis) {
-  switch (axis) {
-    case Axis::horizontal:
-      return "y";
-    case Axis::vertical:
-      return "x";
-    case Axis::both:
-      break;
-  }
-  return "both";
+  static constexpr VXMNamedValue<Axis> tokens[] = {{Axis::both, "both"}, {Axis::horizontal, "y"}, {Axis::vertical, "x"}};
+  return std::string(vxmNameIn(tokens, axis));
 }
 
 VXMAverageAxisDialog::VXMAverageAxisDialog(std::function<void()> onCancel,
                                            std::function<void(const std::string&)> onOK, QWidget* parent)
-    : VXMObjectDialogFrame(300, tr("Average"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+    : VXMObjectDialogFrame(300, tr("Average"), std::move(onCancel), parent), onOK_(std::move(onOK)) {
   group_ = addRadioGroup(tr("Axis:"), {tr("Horizontal"), tr("Vertical"), tr("Both")}, static_cast<int>(axis));
   connect(group_, &QButtonGroup::idClicked, this, [this](int id) { axis = static_cast<Axis>(id); });
   addHelp(tr("Moves every selected anchor point onto the average position."));
@@ -85,10 +74,6 @@ VXMAverageAxisDialog::VXMAverageAxisDialog(std::function<void()> onCancel,
 
 void VXMAverageAxisDialog::ok() {
   if (onOK_) onOK_(token(axis));
-}
-
-void VXMAverageAxisDialog::cancel() {
-  if (onCancel_) onCancel_();
 }
 
 double VXMRasterizeDialog::handedResolution(Resolution resolution, double customPPI) {
@@ -108,7 +93,7 @@ double VXMRasterizeDialog::handedResolution(Resolution resolution, double custom
 
 VXMRasterizeDialog::VXMRasterizeDialog(std::function<void()> onCancel, std::function<void(double, bool)> onOK,
                                        QWidget* parent)
-    : VXMObjectDialogFrame(340, tr("Rasterize"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+    : VXMObjectDialogFrame(340, tr("Rasterize"), std::move(onCancel), parent), onOK_(std::move(onOK)) {
   resolutionGroup_ = addRadioGroup(
       tr("Resolution:"), {tr("Screen (72 ppi)"), tr("Medium (150 ppi)"), tr("High (300 ppi)"), tr("Other")},
       static_cast<int>(resolution));
@@ -138,12 +123,8 @@ void VXMRasterizeDialog::ok() {
   if (onOK_) onOK_(handedResolution(resolution, customPPI), whiteBackground);
 }
 
-void VXMRasterizeDialog::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 VXMExpandDialog::VXMExpandDialog(std::function<void()> onCancel, std::function<void(bool)> onOK, QWidget* parent)
-    : VXMObjectDialogFrame(340, tr("Expand"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+    : VXMObjectDialogFrame(340, tr("Expand"), std::move(onCancel), parent), onOK_(std::move(onOK)) {
   addHelp(tr("Groups are flattened to their shapes and every shape becomes a path."), 11, true);
   toggle_ = new QCheckBox(tr("Convert strokes to filled outlines"), this);
   toggle_->setChecked(outlineStroke);
@@ -159,16 +140,11 @@ void VXMExpandDialog::ok() {
   if (onOK_) onOK_(outlineStroke);
 }
 
-void VXMExpandDialog::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 VXMBlendOptionsDialog::VXMBlendOptionsDialog(bool appliesToSelection, int initialSteps,
                                              std::function<void()> onCancel, std::function<void(int)> onOK,
                                              QWidget* parent)
-    : VXMObjectDialogFrame(360, tr("Blend Options"), parent),
+    : VXMObjectDialogFrame(360, tr("Blend Options"), std::move(onCancel), parent),
       steps(initialSteps),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   QHBoxLayout* row = addRow();
   row->addWidget(new QLabel(tr("Spacing:"), this));
@@ -187,10 +163,6 @@ VXMBlendOptionsDialog::VXMBlendOptionsDialog(bool appliesToSelection, int initia
 
 void VXMBlendOptionsDialog::ok() {
   if (onOK_) onOK_(std::clamp(steps, kMinSteps, kMaxSteps));
-}
-
-void VXMBlendOptionsDialog::cancel() {
-  if (onCancel_) onCancel_();
 }
 
 VXMColorSwatch::VXMColorSwatch(const QString& hex, QWidget* parent) : QWidget(parent), hex_(hex) {
@@ -231,8 +203,7 @@ QString VXMFlattenTransparencyDialog::handedHex(Background background, const QSt
 VXMFlattenTransparencyDialog::VXMFlattenTransparencyDialog(std::function<void()> onCancel,
                                                            std::function<void(const std::string&)> onOK,
                                                            QWidget* parent)
-    : VXMObjectDialogFrame(360, tr("Flatten Transparency"), parent),
-      onCancel_(std::move(onCancel)),
+    : VXMObjectDialogFrame(360, tr("Flatten Transparency"), std::move(onCancel), parent),
       onOK_(std::move(onOK)) {
   group_ = addRadioGroup(tr("Flatten against:"), {tr("White (page background)"), tr("Black"), tr("Other")},
                          static_cast<int>(background));
@@ -274,10 +245,6 @@ void VXMFlattenTransparencyDialog::ok() {
   if (onOK_) onOK_(handedHex(background, customHex).toStdString());
 }
 
-void VXMFlattenTransparencyDialog::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 int VXMCreateGradientMeshDialog::boundedGrid(int typed) { return std::clamp(typed, kMinGrid, kMaxGrid); }
 
 double VXMCreateGradientMeshDialog::highlightFraction(double percent) {
@@ -288,9 +255,8 @@ double VXMCreateGradientMeshDialog::highlightFraction(double percent) {
 VXMCreateGradientMeshDialog::VXMCreateGradientMeshDialog(const QString& seedText, std::function<void()> onCancel,
                                                          std::function<void(int, int, Appearance, double)> onOK,
                                                          QWidget* parent)
-    : VXMObjectDialogFrame(380, tr("Create Gradient Mesh"), parent),
+    : VXMObjectDialogFrame(380, tr("Create Gradient Mesh"), std::move(onCancel), parent),
       seed(seedText),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   constexpr int kAny = std::numeric_limits<int>::max();
   auto gridRow = [this](const QString& label, int* value, const char* name) {
@@ -345,6 +311,3 @@ void VXMCreateGradientMeshDialog::ok() {
   if (onOK_) onOK_(boundedGrid(rows), boundedGrid(cols), appearance, highlightFraction(highlight));
 }
 
-void VXMCreateGradientMeshDialog::cancel() {
-  if (onCancel_) onCancel_();
-}

@@ -44,10 +44,8 @@ class VXMRoundCornersDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(double)> onOK_;
   vxm::KDPrefUIObj& prefs_;
   VXMLocaleNumberField* field_ = nullptr;
@@ -69,10 +67,8 @@ class VXMAverageAxisDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(const std::string&)> onOK_;
   QButtonGroup* group_ = nullptr;
 };
@@ -98,10 +94,8 @@ class VXMRasterizeDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(double, bool)> onOK_;
   QButtonGroup* resolutionGroup_ = nullptr;
   QButtonGroup* backgroundGroup_ = nullptr;
@@ -119,10 +113,8 @@ class VXMExpandDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(bool)> onOK_;
   QCheckBox* toggle_ = nullptr;
 };
@@ -143,10 +135,8 @@ class VXMBlendOptionsDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(int)> onOK_;
   VXMIntegerField* field_ = nullptr;
   QLabel* help_ = nullptr;
@@ -191,11 +181,9 @@ class VXMFlattenTransparencyDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
   void follow();
-  std::function<void()> onCancel_;
   std::function<void(const std::string&)> onOK_;
   QButtonGroup* group_ = nullptr;
   QLineEdit* hexField_ = nullptr;
@@ -232,11 +220,9 @@ class VXMCreateGradientMeshDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
   void follow();
-  std::function<void()> onCancel_;
   std::function<void(int, int, Appearance, double)> onOK_;
   VXMIntegerField* rows_ = nullptr;
   VXMIntegerField* cols_ = nullptr;

@@ -34,9 +34,8 @@ double vxmTrimFraction(double percent) {
 VXMRoughenDialogView::VXMRoughenDialogView(std::function<void()> onCancel,
                                            std::function<void(double, double, uint32_t)> onOK, VXMSetupUnits units,
                                            QWidget* parent)
-    : VXMObjectDialogFrame(380, tr("Roughen"), parent),
+    : VXMObjectDialogFrame(380, tr("Roughen"), std::move(onCancel), parent),
       units(units),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   const QString unit = QString::fromStdString(vxmUnitShortName(units));
   detail_ = lengthRow(tr("Detail:"), &detail, "detail", unit);
@@ -66,13 +65,9 @@ void VXMRoughenDialogView::ok() {
   if (onOK_) onOK_(detail * f, size * f, vxmRoughenSeed(seed));
 }
 
-void VXMRoughenDialogView::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 VXMTrimPathDialogView::VXMTrimPathDialogView(std::function<void()> onCancel,
                                              std::function<void(double, double, bool)> onOK, QWidget* parent)
-    : VXMObjectDialogFrame(380, tr("Trim Path"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+    : VXMObjectDialogFrame(380, tr("Trim Path"), std::move(onCancel), parent), onOK_(std::move(onOK)) {
   auto percentRow = [&](const QString& label, double* value, const char* name) {
     QHBoxLayout* row = addRow();
     row->addWidget(rowLabel(label, 60));
@@ -98,16 +93,11 @@ void VXMTrimPathDialogView::ok() {
   if (onOK_) onOK_(vxmTrimFraction(start), vxmTrimFraction(end), keepOutside);
 }
 
-void VXMTrimPathDialogView::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 VXMHatchFillDialogView::VXMHatchFillDialogView(std::function<void()> onCancel,
                                                std::function<void(double, double, double)> onOK, VXMSetupUnits units,
                                                QWidget* parent)
-    : VXMObjectDialogFrame(400, tr("Hatch Fill"), parent),
+    : VXMObjectDialogFrame(400, tr("Hatch Fill"), std::move(onCancel), parent),
       units(units),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   const QString unit = QString::fromStdString(vxmUnitShortName(units));
   auto numberRow = [&](const QString& label, double* value, int digits, const QString& shown, const char* name) {
@@ -134,16 +124,11 @@ void VXMHatchFillDialogView::ok() {
   if (onOK_) onOK_(angle, spacing * f, width * f);
 }
 
-void VXMHatchFillDialogView::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 VXMPatternAlongPathDialogView::VXMPatternAlongPathDialogView(
     std::function<void()> onCancel, std::function<void(int, int, double, double, double)> onOK, VXMSetupUnits units,
     QWidget* parent)
-    : VXMObjectDialogFrame(400, tr("Pattern Along Path"), parent),
+    : VXMObjectDialogFrame(400, tr("Pattern Along Path"), std::move(onCancel), parent),
       units(units),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   const QString unit = QString::fromStdString(vxmUnitShortName(units));
   auto menuRow = [&](const QString& label, const QStringList& items, int* value, int width, const char* name) {
@@ -178,6 +163,3 @@ void VXMPatternAlongPathDialogView::ok() {
   if (onOK_) onOK_(stamp, style, size * f, spacing * f, phase * f);
 }
 
-void VXMPatternAlongPathDialogView::cancel() {
-  if (onCancel_) onCancel_();
-}

@@ -42,10 +42,8 @@ class VXMRoughenDialogView : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(double, double, uint32_t)> onOK_;
   VXMLocaleNumberField* detail_ = nullptr;
   VXMLocaleNumberField* size_ = nullptr;
@@ -69,10 +67,8 @@ class VXMTrimPathDialogView : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(double, double, bool)> onOK_;
   VXMLocaleNumberField* start_ = nullptr;
   VXMLocaleNumberField* end_ = nullptr;
@@ -96,10 +92,8 @@ class VXMHatchFillDialogView : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(double, double, double)> onOK_;
   VXMLocaleNumberField* angle_ = nullptr;
   VXMLocaleNumberField* spacing_ = nullptr;
@@ -129,10 +123,8 @@ class VXMPatternAlongPathDialogView : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(int, int, double, double, double)> onOK_;
   QComboBox* stamp_ = nullptr;
   QComboBox* style_ = nullptr;

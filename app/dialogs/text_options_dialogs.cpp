@@ -90,14 +90,14 @@ VXMAreaTypeOptionsDialog::VXMAreaTypeOptionsDialog(
     bool compactForm, std::function<void()> onCancel,
     std::function<void(const VXMAreaTypeOptionsValues&, bool)> onOK, const VXMAreaTypeOptionsValues& start,
     bool chained, VXMSetupUnits displayUnit, std::string openingMode, double openingMin, QWidget* parent)
-    : VXMObjectDialogFrame(460, compactForm ? tr("Text Frame Options") : tr("Area Type Options"), parent),
+    : VXMObjectDialogFrame(460, compactForm ? tr("Text Frame Options") : tr("Area Type Options"), std::move(onCancel),
+                           parent),
       compact(compactForm),
       values(start),
       insetChained(chained),
       unit(displayUnit),
       initialMode(std::move(openingMode)),
       initialMin(openingMin),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   const QString unitText = QString::fromStdString(vxmUnitShortName(unit));
   if (!compact) {
@@ -247,10 +247,6 @@ void VXMAreaTypeOptionsDialog::ok() {
   if (onOK_) onOK_(out, changed);
 }
 
-void VXMAreaTypeOptionsDialog::cancel() {
-  if (onCancel_) onCancel_();
-}
-
 QString vxmTypeOnPathOffsetNote(double pathLength) {
   if (!(pathLength > 0)) return QStringLiteral("px");
   const double rounded = std::round(pathLength);
@@ -263,14 +259,13 @@ QString vxmTypeOnPathOffsetNote(double pathLength) {
 VXMTypeOnPathOptionsDialog::VXMTypeOnPathOptionsDialog(std::function<void()> onCancel,
                                                        std::function<void(const VXMTypeOnPathOptionsValues&)> onOK,
                                                        const VXMTypeOnPathOptionsValues& values, QWidget* parent)
-    : VXMObjectDialogFrame(380, tr("Type on a Path Options"), parent),
+    : VXMObjectDialogFrame(380, tr("Type on a Path Options"), std::move(onCancel), parent),
       align(values.align),
       flip(values.flip),
       spacing(values.spacing),
       offset(values.offset),
       pathLength(values.pathLength),
       canFlip(values.canFlip),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   auto note = [this](const QString& text) {
     auto* row = new QHBoxLayout;
@@ -348,6 +343,3 @@ void VXMTypeOnPathOptionsDialog::ok() {
   if (onOK_) onOK_(out);
 }
 
-void VXMTypeOnPathOptionsDialog::cancel() {
-  if (onCancel_) onCancel_();
-}

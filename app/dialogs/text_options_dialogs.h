@@ -71,14 +71,12 @@ class VXMAreaTypeOptionsDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
   VXMLocaleNumberField* lengthField(double* value, const char* name, int width, QHBoxLayout* row);
   void insetCommitted(double* inset);
   void followLink();
   void followMode();
-  std::function<void()> onCancel_;
   std::function<void(const VXMAreaTypeOptionsValues&, bool)> onOK_;
   QToolButton* link_ = nullptr;
   QComboBox* align_ = nullptr;
@@ -127,10 +125,8 @@ class VXMTypeOnPathOptionsDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
-  std::function<void()> onCancel_;
   std::function<void(const VXMTypeOnPathOptionsValues&)> onOK_;
   VXMLocaleNumberField* spacing_ = nullptr;
   VXMLocaleNumberField* offset_ = nullptr;

@@ -123,10 +123,9 @@ void VXMTextValuePreview::finish(double value, bool revert, std::function<void()
 VXMTextValueDialog::VXMTextValueDialog(const QString& title, const QString& unit, double start,
                                        std::function<void(double)> onPreview, std::function<void()> onCancel,
                                        std::function<void(double)> onOK, QWidget* parent)
-    : VXMObjectDialogFrame(300, title, parent),
+    : VXMObjectDialogFrame(300, title, std::move(onCancel), parent),
       value(start),
       onPreview_(std::move(onPreview)),
-      onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   QHBoxLayout* row = addRow();
   row->addWidget(rowLabel(tr("Value:"), 60));
@@ -156,6 +155,3 @@ void VXMTextValueDialog::ok() {
   if (onOK_) onOK_(value);
 }
 
-void VXMTextValueDialog::cancel() {
-  if (onCancel_) onCancel_();
-}

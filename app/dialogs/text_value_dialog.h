@@ -97,11 +97,9 @@ class VXMTextValueDialog : public VXMObjectDialogFrame {
 
  protected:
   void ok() override;
-  void cancel() override;
 
  private:
   std::function<void(double)> onPreview_;
-  std::function<void()> onCancel_;
   std::function<void(double)> onOK_;
   QLineEdit* field_ = nullptr;
 };

@@ -152,45 +152,25 @@ struct OutboxScan {
     if (c == 'n') return literal("null");
     return number(ctx);
   }
-  bool object(Context ctx) {
+  // A container's members, each read by `member` (blanks before it skipped),
+  // separated by commas and ended by `close`; at most 64 containers deep.
+  template <class Member>
+  bool members(char close, Member member) {
     if (++depth > 64) return false;
     ++i;
     skipBlanks();
-    if (i < text.size() && text[i] == '}') {
+    if (i < text.size() && text[i] == close) {
       ++i;
     } else {
       while (true) {
         skipBlanks();
-        std::size_t from = 0, to = 0;
-        bool escaped = false;
-        if (!string(from, to, escaped)) return false;
-        const std::string_view key = escaped ? std::string_view() : text.substr(from, to - from);
-        skipBlanks();
-        if (i >= text.size() || text[i] != ':') return false;
-        ++i;
-        Context inner = Context::other;
-        if (ctx == Context::root && key == "payload") inner = Context::payload;
-        if (ctx == Context::root && key == "id") inner = Context::id;
-        if (ctx == Context::payload && key == "images") inner = Context::images;
-        if (ctx == Context::imageItem && key == "mime") inner = Context::mime;
-        // Keys spelt with escapes could name these too: the parser decides.
-        if (escaped && (ctx == Context::root || ctx == Context::payload || ctx == Context::imageItem)) return false;
-        if (ctx == Context::root && key == "id") id.reset();
-        skipBlanks();
-        const std::size_t valueBegin = i;
-        if (!value(inner)) return false;
-        if (inner == Context::payload) {
-          ++payloads;
-          payloadBegin = valueBegin;
-          payloadEnd = i;
-          if (text[valueBegin] != '{') return false;
-        }
+        if (!member()) return false;
         skipBlanks();
         if (i < text.size() && text[i] == ',') {
           ++i;
           continue;
         }
-        if (i < text.size() && text[i] == '}') {
+        if (i < text.size() && text[i] == close) {
           ++i;
           break;
         }
@@ -200,31 +180,40 @@ struct OutboxScan {
     --depth;
     return true;
   }
-  bool array(Context ctx) {
-    if (++depth > 64) return false;
-    ++i;
-    skipBlanks();
-    if (i < text.size() && text[i] == ']') {
+  bool object(Context ctx) {
+    return members('}', [&] {
+      std::size_t from = 0, to = 0;
+      bool escaped = false;
+      if (!string(from, to, escaped)) return false;
+      const std::string_view key = escaped ? std::string_view() : text.substr(from, to - from);
+      skipBlanks();
+      if (i >= text.size() || text[i] != ':') return false;
       ++i;
-    } else {
-      while (true) {
-        skipBlanks();
-        const bool item = ctx == Context::images && i < text.size() && text[i] == '{';
-        if (!value(item ? Context::imageItem : Context::other)) return false;
-        skipBlanks();
-        if (i < text.size() && text[i] == ',') {
-          ++i;
-          continue;
-        }
-        if (i < text.size() && text[i] == ']') {
-          ++i;
-          break;
-        }
-        return false;
+      Context inner = Context::other;
+      if (ctx == Context::root && key == "payload") inner = Context::payload;
+      if (ctx == Context::root && key == "id") inner = Context::id;
+      if (ctx == Context::payload && key == "images") inner = Context::images;
+      if (ctx == Context::imageItem && key == "mime") inner = Context::mime;
+      // Keys spelt with escapes could name these too: the parser decides.
+      if (escaped && (ctx == Context::root || ctx == Context::payload || ctx == Context::imageItem)) return false;
+      if (ctx == Context::root && key == "id") id.reset();
+      skipBlanks();
+      const std::size_t valueBegin = i;
+      if (!value(inner)) return false;
+      if (inner == Context::payload) {
+        ++payloads;
+        payloadBegin = valueBegin;
+        payloadEnd = i;
+        if (text[valueBegin] != '{') return false;
       }
-    }
-    --depth;
-    return true;
+      return true;
+    });
+  }
+  bool array(Context ctx) {
+    return members(']', [&] {
+      const bool item = ctx == Context::images && i < text.size() && text[i] == '{';
+      return value(item ? Context::imageItem : Context::other);
+    });
   }
   // The whole text: one object and blanks.
   bool found() {

@@ -207,26 +207,21 @@ void VXMMenuBuilder::stripChord(QWidget* menu, const QString& key, int modifiers
 
 void VXMMenuBuilder::dropShadowedChords(QWidget* menu) {
   std::vector<QKeySequence> held;
+  // A visible item's chord already held by an item before it is dropped.
+  auto hold = [&](QAction* item, const QString& key, int modifiers, void (*drop)(QAction*, const QString&, int)) {
+    if (!item->isVisible() || key.isEmpty()) return;
+    const QKeySequence chord = vxmKeySequence(key, modifiers);
+    if (std::find(held.begin(), held.end(), chord) != held.end())
+      drop(item, {}, 0);
+    else if (!chord.isEmpty())
+      held.push_back(chord);
+  };
   std::function<void(QWidget*)> walk = [&](QWidget* m) {
     for (QAction* item : m->actions()) {
       if (item->isSeparator()) continue;
-      const QString key = vxmKeyEquivalent(item);
-      if (item->isVisible() && !key.isEmpty()) {
-        const QKeySequence chord = vxmKeySequence(key, vxmKeyModifiers(item));
-        if (std::find(held.begin(), held.end(), chord) != held.end())
-          vxmSetKeyEquivalent(item, {}, 0);
-        else if (!chord.isEmpty())
-          held.push_back(chord);
-      }
+      hold(item, vxmKeyEquivalent(item), vxmKeyModifiers(item), vxmSetKeyEquivalent);
       // A second key equivalent holds its chord the same way.
-      const QString second = vxmSecondKeyEquivalent(item);
-      if (item->isVisible() && !second.isEmpty()) {
-        const QKeySequence chord = vxmKeySequence(second, vxmSecondKeyModifiers(item));
-        if (std::find(held.begin(), held.end(), chord) != held.end())
-          vxmSetSecondKeyEquivalent(item, {}, 0);
-        else if (!chord.isEmpty())
-          held.push_back(chord);
-      }
+      hold(item, vxmSecondKeyEquivalent(item), vxmSecondKeyModifiers(item), vxmSetSecondKeyEquivalent);
       if (QMenu* sub = item->menu()) walk(sub);
     }
   };

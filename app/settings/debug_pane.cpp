@@ -45,13 +45,6 @@ constexpr const char* kRestartText =
     "The rendering comparison tools are read once, when the app starts. Quit and reopen vxm for this change "
     "to take effect.";
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
-
 }  // namespace
 
 bool VXMRenderCompareSwitch::enabled(const platform::UserDefaults& defaults) {
@@ -129,16 +122,14 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
       "When on, errors (from the console and from the editor) are reported automatically, and diagnostic logs "
       "\u2014 errors and actions, no document content \u2014 are sent to the developer to help fix issues.",
       this));
-  layout->addWidget(divider(this));
+  layout->addWidget(vxmSettingsDivider(this));
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   send_ = new QPushButton("Send Logs Now", this);
   reveal_ = new QPushButton("Reveal Log File", this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, 0);
+  progress_ = vxmSettingsBusyBar(this);
   progress_->setFixedWidth(24);
-  progress_->setTextVisible(false);
   progress_->hide();
   row->addWidget(send_);
   row->addWidget(reveal_);
@@ -152,7 +143,7 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
   layout->addWidget(availability_);
   connect(send_, &QPushButton::clicked, this, &VXMDebugPane::sendLogsNow);
   connect(reveal_, &QPushButton::clicked, this, &VXMDebugPane::revealLogFile);
-  layout->addWidget(divider(this));
+  layout->addWidget(vxmSettingsDivider(this));
 
   render_compare_ = new QCheckBox("Enable rendering comparison tools", this);
   render_compare_->setChecked(defaults_.boolean(kRenderCompareKey).value_or(false));

@@ -217,10 +217,7 @@ VXMMCPClaudeLinkSection::VXMMCPClaudeLinkSection(std::function<bool()> httpEnabl
   listenerBlock->addWidget(listener_);
   listenerBlock->addWidget(clients_);
   layout->addLayout(listenerBlock);
-  error_ = vxmSettingsCaption("", this);
-  QPalette red = error_->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  error_->setPalette(red);
+  error_ = vxmSettingsErrorCaption(this);
   layout->addWidget(error_);
   layout->addWidget(vxmSettingsCaption(
       "Register this app's server in Claude Code (user scope: every project of yours sees it). Claude Code then "
@@ -257,10 +254,8 @@ VXMMCPClaudeLinkSection::VXMMCPClaudeLinkSection(std::function<bool()> httpEnabl
     row->setSpacing(8);
     register_ = new QPushButton("Register in Claude Code", controls_);
     remove_ = new QPushButton("Remove from Claude Code", controls_);
-    busy_indicator_ = new QProgressBar(controls_);
-    busy_indicator_->setRange(0, 0);
+    busy_indicator_ = vxmSettingsBusyBar(controls_);
     busy_indicator_->setMaximumWidth(60);
-    busy_indicator_->setTextVisible(false);
     row->addWidget(register_);
     row->addWidget(remove_);
     row->addWidget(busy_indicator_);

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,27 +44,7 @@ constexpr const char* kControlCaption =
     "MCP server's PDF tools, and the bus's \"DoScript\" command (io.vxm.Editor). When off, \"DoScript\" returns an "
     "error without running anything.";
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setContentsMargins(0, 4, 0, 4);
-  return line;
-}
-
-// A segmented picker: exclusive checkable buttons in a row.
-QButtonGroup* picker(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {
-  auto* group = new QButtonGroup(parent);
-  int id = 0;
-  for (const char* label : labels) {
-    auto* button = new QPushButton(label, parent);
-    button->setCheckable(true);
-    button->setChecked(id == 0);
-    group->addButton(button, id++);
-    row->addWidget(button);
-  }
-  return group;
-}
+QFrame* divider(QWidget* parent) { return vxmSettingsDivider(parent, 4); }
 
 }  // namespace
 
@@ -150,17 +129,13 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   }
   layout->addWidget(divider(this));
 
-  auto* heading = new QLabel("Client configuration", this);
-  QFont headingFont = heading->font();
-  headingFont.setBold(true);
-  heading->setFont(headingFont);
-  layout->addWidget(heading);
+  layout->addWidget(vxmSettingsHeading("Client configuration", this));
   layout->addWidget(vxmSettingsCaption("Copy this into your AI client to connect vxm's tools.", this));
 
   auto* connection = new QHBoxLayout;
   connection->setSpacing(8);
   connection->addWidget(new QLabel("Connection", this));
-  transports_ = picker(connection, this, {"STDIO", "HTTP"});
+  transports_ = vxmSettingsSegments(connection, this, {"STDIO", "HTTP"});
   connection->addStretch(1);
   layout->addLayout(connection);
 
@@ -197,30 +172,21 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   http->addLayout(portRow);
   status_ = vxmSettingsCaption("", http_box_);
   http->addWidget(status_);
-  error_ = vxmSettingsCaption("", http_box_);
-  QPalette red = error_->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  error_->setPalette(red);
+  error_ = vxmSettingsErrorCaption(http_box_);
   http->addWidget(error_);
   layout->addWidget(http_box_);
 
   auto* clientRow = new QHBoxLayout;
   clientRow->setSpacing(8);
   clientRow->addWidget(new QLabel("Client", this));
-  clients_ = picker(clientRow, this, {"Codex", "Claude", "VS Code"});
+  clients_ = vxmSettingsSegments(clientRow, this, {"Codex", "Claude", "VS Code"});
   clientRow->addStretch(1);
   layout->addLayout(clientRow);
   hint_ = vxmSettingsCaption("", this);
   layout->addWidget(hint_);
 
-  snippet_box_ = new QPlainTextEdit(this);
-  snippet_box_->setReadOnly(true);
-  snippet_box_->setFixedHeight(120);
+  snippet_box_ = vxmSettingsSnippetView(this, 120, 11);
   snippet_box_->setMaximumWidth(344);
-  snippet_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(11);
-  snippet_box_->setFont(mono);
   layout->addWidget(snippet_box_);
   auto* copyRow = new QHBoxLayout;
   copyRow->addStretch(1);
@@ -236,11 +202,7 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   layout->addLayout(windowRow);
   // Where the tools may read and write, below the client configuration.
   layout->addWidget(divider(this));
-  auto* foldersHeading = new QLabel("Allowed Folders", this);
-  QFont foldersFont = foldersHeading->font();
-  foldersFont.setBold(true);
-  foldersHeading->setFont(foldersFont);
-  layout->addWidget(foldersHeading);
+  layout->addWidget(vxmSettingsHeading("Allowed Folders", this));
   layout->addWidget(vxmSettingsCaption(kFoldersCaption, this));
   folders_ = new QListWidget(this);
   folders_->setSelectionMode(QAbstractItemView::ExtendedSelection);

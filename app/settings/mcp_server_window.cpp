@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QFont>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/settings/settings_pane_util.h"
 #include "app/shell/standins.h"
 #include "platform/qt/user_defaults.h"
 
@@ -30,15 +30,7 @@ QLabel* sectionLabel(const char* text, QWidget* parent) {
 }
 
 QButtonGroup* segments(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {
-  auto* group = new QButtonGroup(parent);
-  int id = 0;
-  for (const char* label : labels) {
-    auto* button = new QPushButton(label, parent);
-    button->setCheckable(true);
-    button->setChecked(id == 0);
-    group->addButton(button, id++);
-    row->addWidget(button);
-  }
+  QButtonGroup* group = vxmSettingsSegments(row, parent, labels);
   row->addStretch(1);
   return group;
 }
@@ -100,13 +92,7 @@ VXMMCPServerWindow::VXMMCPServerWindow(platform::UserDefaults* defaults, QWidget
   hint_->setForegroundRole(QPalette::PlaceholderText);
   stack->addWidget(hint_);
   stack->addWidget(sectionLabel("Configuration", this));
-  config_view_ = new QPlainTextEdit(this);
-  config_view_->setReadOnly(true);
-  config_view_->setFixedHeight(180);
-  config_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(12);
-  config_view_->setFont(mono);
+  config_view_ = vxmSettingsSnippetView(this, 180, 12);
   stack->addWidget(config_view_);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

@@ -36,31 +36,18 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size()
 VXMBrushSizeToolSlot::VXMBrushSizeToolSlot(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager,
                                            int cell, QWidget* parent)
     : QToolButton(parent), tool_(tool), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)));
-  setAccessibleName(qs(vxm_tool_display_name(tool)));
-  setToolTip(accessibleName() + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
-                                                              : tr(" — double-click to set size")));
+  const QString name = qs(vxm_tool_display_name(tool));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)), name,
+                name + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
+                                                     : tr(" — double-click to set size")));
   connect(this, &QToolButton::clicked, this, &VXMBrushSizeToolSlot::activate);
-  auto follow = [this] {
-    const bool selected = tool_vm_ && tool_vm_->currentTool() == tool_;
-    setChecked(selected);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-  };
-  connect(&tool_vm, &SVGToolVM::changed, this, follow);
-  follow();
+  followCellTool(this, tool_vm, tool_);
 }
 
 VXMBrushSizeToolSlot::~VXMBrushSizeToolSlot() { delete popover_.data(); }
 
 void VXMBrushSizeToolSlot::activate() {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(tool_);
-  const bool selected = tool_vm_ && tool_vm_->currentTool() == tool_;
-  setChecked(selected);
+  setChecked(chooseCellTool(tool_vm_, manager_, tool_));
 }
 
 void VXMBrushSizeToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -88,15 +75,7 @@ void VXMBrushSizeToolSlot::openSizePopover() {
   popup->setObjectName(QStringLiteral("vxm.eraser.size"));
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setFixedWidth(260);
-  auto* column = new QVBoxLayout(popup);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
-  auto* title = new QLabel(tr("Eraser size"), popup);
-  QFont bold = title->font();
-  bold.setPointSize(11);
-  bold.setWeight(QFont::DemiBold);
-  title->setFont(bold);
-  column->addWidget(title);
+  QVBoxLayout* column = popoverColumn(popup, tr("Eraser size"));
 
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
@@ -148,9 +127,7 @@ void VXMBrushSizeToolSlot::openSizePopover() {
       if (self && r.ok() && r.value() && *r.value() > 0) self->setDraft(double(brushSizeForCommit(*r.value())));
     });
   }
-  popup->adjustSize();
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
   // The number is selected, ready to be typed over.
   QPointer<QLineEdit> field = field_;
   QTimer::singleShot(0, popup, [field] {

@@ -36,29 +36,16 @@ constexpr std::array<Choice, 4> kChoices = {{
 VXMEyedropperToolSlot::VXMEyedropperToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
     : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.eyedropper"));
-  setAccessibleName(tr("Eyedropper"));
-  setToolTip(QStringLiteral("Eyedropper — double-click for options"));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.eyedropper"), tr("Eyedropper"),
+                QStringLiteral("Eyedropper — double-click for options"));
   connect(this, &QToolButton::clicked, this, &VXMEyedropperToolSlot::click);
-  auto follow = [this] {
-    const bool selected = tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_eyedropper;
-    setChecked(selected);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-  };
-  connect(&tool_vm, &SVGToolVM::changed, this, follow);
-  follow();
+  followCellTool(this, tool_vm, vxm_tool::tool_eyedropper);
 }
 
 VXMEyedropperToolSlot::~VXMEyedropperToolSlot() { delete popover_.data(); }
 
 void VXMEyedropperToolSlot::click() {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(vxm_tool::tool_eyedropper);
-  setChecked(tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_eyedropper);
+  setChecked(chooseCellTool(tool_vm_, manager_, vxm_tool::tool_eyedropper));
   pushOptions();
 }
 
@@ -119,9 +106,7 @@ void VXMEyedropperToolSlot::openOptions() {
   row->addWidget(done);
   column->addLayout(row);
   popover_ = popup;
-  popup->adjustSize();
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
 }
 
 void VXMEyedropperToolSlot::paintEvent(QPaintEvent*) {

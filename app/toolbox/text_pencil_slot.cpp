@@ -61,34 +61,42 @@ QLineEdit* numberField(double& value, int decimals, int width, const QString& id
   return field;
 }
 
+// A check box over a row of controls it enables, both added to `column`;
+// `flag` follows the box.
+QHBoxLayout* switchedRow(QVBoxLayout* column, QWidget* page, const QString& label, const QString& id, bool& flag,
+                         int spacing) {
+  auto* box = new QCheckBox(label, page);
+  box->setObjectName(id);
+  box->setChecked(flag);
+  auto* group = new QWidget(page);
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  group->setEnabled(flag);
+  QObject::connect(box, &QCheckBox::toggled, group, [&flag, group](bool on) {
+    flag = on;
+    group->setEnabled(on);
+  });
+  column->addWidget(box);
+  column->addWidget(group);
+  return row;
+}
+
 }  // namespace
 
 VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
     : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setFixedSize(cell, cell);
-  setCheckable(true);
-  setObjectName(QStringLiteral("vxm.tool.textpencil"));
-  setAccessibleName(tr("Text Pencil"));
-  setToolTip(tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
+  setUpToolCell(this, cell, QStringLiteral("vxm.tool.textpencil"), tr("Text Pencil"),
+                tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
   connect(this, &QToolButton::clicked, this, &VXMTextPencilToolSlot::selectTextPencil);
-  auto follow = [this] {
-    const bool active = tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil;
-    setChecked(active);
-    setAccessibleDescription(active ? QStringLiteral("selected") : QString());
-  };
-  connect(&tool_vm, &SVGToolVM::changed, this, follow);
-  follow();
+  followCellTool(this, tool_vm, vxm_tool::tool_text_pencil);
 }
 
 VXMTextPencilToolSlot::~VXMTextPencilToolSlot() { delete popover_.data(); }
 
 void VXMTextPencilToolSlot::selectTextPencil() {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(vxm_tool::tool_text_pencil);
-  setChecked(tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil);
+  setChecked(chooseCellTool(tool_vm_, manager_, vxm_tool::tool_text_pencil));
 }
 
 void VXMTextPencilToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -120,22 +128,12 @@ void VXMTextPencilToolSlot::openOptions() {
   buildOptions(options);
   stack_->addWidget(options);
   popover_ = popup;
-  popup->adjustSize();
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
 }
 
 void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   page->setFixedWidth(360 + 24);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
-  auto* title = new QLabel(tr("Text Pencil Options"), page);
-  QFont bold = title->font();
-  bold.setPointSize(11);
-  bold.setWeight(QFont::DemiBold);
-  title->setFont(bold);
-  column->addWidget(title);
+  QVBoxLayout* column = popoverColumn(page, tr("Text Pencil Options"));
 
   column->addWidget(caption(tr("Text"), page));
   auto* text = new QPlainTextEdit(qs(drafts_.text), page);
@@ -202,13 +200,9 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
 
-  auto* by_speed = new QCheckBox(tr("Size by speed"), page);
-  by_speed->setObjectName(QStringLiteral("vxm.textpencil.sizebyspeed"));
-  by_speed->setChecked(drafts_.size_by_speed);
-  auto* speeds = new QWidget(page);
-  auto* speed_row = new QHBoxLayout(speeds);
-  speed_row->setContentsMargins(0, 0, 0, 0);
-  speed_row->setSpacing(6);
+  QHBoxLayout* speed_row = switchedRow(column, page, tr("Size by speed"), QStringLiteral("vxm.textpencil.sizebyspeed"),
+                                       drafts_.size_by_speed, 6);
+  QWidget* speeds = speed_row->parentWidget();
   speed_row->addWidget(caption(tr("Slow ×"), speeds));
   speed_row->addWidget(numberField(drafts_.speed_min, 2, 52, QStringLiteral("vxm.textpencil.speedmin"), speeds));
   speed_row->addWidget(caption(tr("Fast ×"), speeds));
@@ -217,21 +211,10 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   speed_row->addWidget(caption(tr("Base speed"), speeds));
   speed_row->addWidget(numberField(drafts_.speed_ref, 0, 56, QStringLiteral("vxm.textpencil.speedref"), speeds));
   speed_row->addWidget(caption(tr("px/s"), speeds));
-  speeds->setEnabled(drafts_.size_by_speed);
-  connect(by_speed, &QCheckBox::toggled, this, [this, speeds](bool on) {
-    drafts_.size_by_speed = on;
-    speeds->setEnabled(on);
-  });
-  column->addWidget(by_speed);
-  column->addWidget(speeds);
 
-  auto* by_colour = new QCheckBox(tr("Color by speed"), page);
-  by_colour->setObjectName(QStringLiteral("vxm.textpencil.colorbyspeed"));
-  by_colour->setChecked(drafts_.color_by_speed);
-  auto* wells = new QWidget(page);
-  auto* well_row = new QHBoxLayout(wells);
-  well_row->setContentsMargins(0, 0, 0, 0);
-  well_row->setSpacing(16);
+  QHBoxLayout* well_row = switchedRow(column, page, tr("Color by speed"), QStringLiteral("vxm.textpencil.colorbyspeed"),
+                                      drafts_.color_by_speed, 16);
+  QWidget* wells = well_row->parentWidget();
   for (bool fast : {false, true}) {
     well_row->addWidget(caption(fast ? tr("Fast color") : tr("Slow color"), wells));
     auto* swatch = new QPushButton(wells);
@@ -244,13 +227,6 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
     well_row->addWidget(swatch);
   }
   well_row->addStretch(1);
-  wells->setEnabled(drafts_.color_by_speed);
-  connect(by_colour, &QCheckBox::toggled, this, [this, wells](bool on) {
-    drafts_.color_by_speed = on;
-    wells->setEnabled(on);
-  });
-  column->addWidget(by_colour);
-  column->addWidget(wells);
 
   auto* buttons = new QHBoxLayout;
   auto* reset = new QPushButton(tr("Reset"), page);

@@ -4,9 +4,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -122,6 +124,52 @@ vxm_tool VXMToolSlot::remembered() const {
   return rememberedSubTool(kind_, stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 
+void setUpToolCell(QToolButton* cell, int size, const QString& id, const QString& name, const QString& tip) {
+  cell->setFixedSize(size, size);
+  cell->setCheckable(true);
+  cell->setObjectName(id);
+  cell->setAccessibleName(name);
+  cell->setToolTip(tip);
+}
+
+void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool) {
+  QPointer<SVGToolVM> vm(&tool_vm);
+  auto follow = [cell, vm, tool] {
+    const bool selected = vm && vm->currentTool() == tool;
+    cell->setChecked(selected);
+    cell->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  };
+  QObject::connect(&tool_vm, &SVGToolVM::changed, cell, follow);
+  follow();
+}
+
+bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool) {
+  std::shared_ptr<VXMDocManager> doc;
+  if (tool_vm) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm->svg_gui_delegatex.lock());
+  if (!doc) doc = manager.active_doc();
+  if (doc) doc->ensureToolAvailable(tool);
+  return tool_vm && tool_vm->currentTool() == tool;
+}
+
+void showOnTrailingEdge(QWidget* cell, QWidget* popup) {
+  popup->adjustSize();
+  popup->move(cell->mapToGlobal(QPoint(cell->width(), (cell->height() - popup->height()) / 2)));
+  popup->show();
+}
+
+QVBoxLayout* popoverColumn(QWidget* page, const QString& title) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(10);
+  auto* label = new QLabel(title, page);
+  QFont bold = label->font();
+  bold.setPointSize(11);
+  bold.setWeight(QFont::DemiBold);
+  label->setFont(bold);
+  column->addWidget(label);
+  return column;
+}
+
 DocumentTools VXMToolSlot::documentTools() const {
   DocumentTools tools;
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
@@ -133,10 +181,7 @@ DocumentTools VXMToolSlot::documentTools() const {
 }
 
 void VXMToolSlot::activate(vxm_tool tool) {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(tool);
+  chooseCellTool(tool_vm_, manager_, tool);
   refreshFace();
 }
 
@@ -200,10 +245,7 @@ void VXMToolSlot::openFlyout() {
   }
   popup->installEventFilter(this);
   flyout_ = popup;
-  popup->adjustSize();
-  // On the cell's trailing edge.
-  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
-  popup->show();
+  showOnTrailingEdge(this, popup);
 }
 
 void VXMToolSlot::mousePressEvent(QMouseEvent* event) {

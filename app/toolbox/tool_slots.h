@@ -15,6 +15,7 @@
 
 #include "app/toolbox/tool_slot_rules.h"
 
+class QVBoxLayout;
 class SVGToolVM;
 
 namespace vxm::palettes {
@@ -38,6 +39,20 @@ std::string_view toolGlyphName(vxm_tool tool);
 // Whether the tool's glyph is a picture in its own colours.
 bool toolHasColourPicture(vxm_tool tool);
 void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);
+
+// A cell of one tool: checked, and described "selected", while the tool model's
+// current tool is `tool`; follows the model from now on.
+void followCellTool(QToolButton* cell, SVGToolVM& tool_vm, vxm_tool tool);
+// A checkable cell `size` square, with its object name, accessible name and tool tip.
+void setUpToolCell(QToolButton* cell, int size, const QString& id, const QString& name, const QString& tip);
+// Asks the tool model's document (else the manager's active one) to make `tool`
+// current; a refused tool leaves the current one. Returns whether `tool` is current.
+bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager, vxm_tool tool);
+// Shows a cell's popover on the cell's trailing edge, centred on it.
+void showOnTrailingEdge(QWidget* cell, QWidget* popup);
+// A popover page's column (12 of padding, 10 between items) that starts with
+// its title in 11 points, demi-bold.
+QVBoxLayout* popoverColumn(QWidget* page, const QString& title);
 
 class VXMToolSlot : public QToolButton {
   Q_OBJECT

@@ -192,10 +192,7 @@ void VXMToolsPaletteRoot::refreshSelection() {
 }
 
 void VXMToolsPaletteRoot::choose(vxm_tool tool) {
-  std::shared_ptr<VXMDocManager> doc;
-  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
-  if (!doc) doc = manager_.active_doc();
-  if (doc) doc->ensureToolAvailable(tool);
+  chooseCellTool(tool_vm_, manager_, tool);
   refreshSelection();  // a refused tool leaves the current one checked
 }
 

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <QWidget>
 
+#include "app/window/named_values.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 
@@ -44,19 +45,11 @@ std::optional<VXMActionBarTab> vxmActionBarTabFromRaw(std::string_view raw) {
 }
 
 std::string_view vxmActionBarTabSymbol(VXMActionBarTab tab) {
-  switch (tab) {
-    case VXMActionBarTab::annotate:
-      return "pencil.tip.crop.circle";
-    case VXMActionBarTab::edit:
-      return "character.cursor.ibeam";
-    case VXMActionBarTab::fillSign:
-      return "signature";
-    case VXMActionBarTab::exportTab:
-      return "square.and.arrow.up";
-    case VXMActionBarTab::zoom:
-      break;
-  }
-  return "plus.magnifyingglass";
+  static constexpr VXMNamedValue<VXMActionBarTab> symbols[] = {
+      {VXMActionBarTab::zoom, "plus.magnifyingglass"},     {VXMActionBarTab::annotate, "pencil.tip.crop.circle"},
+      {VXMActionBarTab::edit, "character.cursor.ibeam"},   {VXMActionBarTab::fillSign, "signature"},
+      {VXMActionBarTab::exportTab, "square.and.arrow.up"}};
+  return vxmNameIn(symbols, tab);
 }
 
 VXMActionBarTabState::VXMActionBarTabState(platform::UserDefaults& defaults, QObject* parent)

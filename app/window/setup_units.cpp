@@ -36,25 +36,11 @@ std::string format_length(VXMSetupUnits unit, double points, int decimals, bool 
 
 }  // namespace
 
-std::string_view vxmSetupUnitsRawValue(VXMSetupUnits unit) {
-  switch (unit) {
-    case VXMSetupUnits::picas:
-      return "Picas";
-    case VXMSetupUnits::inches:
-      return "Inches";
-    case VXMSetupUnits::millimeters:
-      return "Millimeters";
-    case VXMSetupUnits::centimeters:
-      return "Centimeters";
-    case VXMSetupUnits::points:
-      break;
-  }
-  return "Points";
-}
+std::string_view vxmSetupUnitsRawValue(VXMSetupUnits unit) { return vxmSetupUnitFacts(unit).raw; }
 
 std::optional<VXMSetupUnits> vxmSetupUnitsFromRaw(std::string_view raw) {
-  for (VXMSetupUnits unit : kVXMSetupUnitsAll)
-    if (vxmSetupUnitsRawValue(unit) == raw) return unit;
+  for (const VXMSetupUnitFacts& facts : kVXMSetupUnitFacts)
+    if (facts.raw == raw) return facts.unit;
   return std::nullopt;
 }
 

@@ -9,7 +9,26 @@
 #include <string_view>
 #include <utility>
 
+#include "app/window/named_values.h"
+
 enum class VXMSetupUnits { points, picas, inches, millimeters, centimeters };
+
+// A unit's display name, short name and size in points.
+struct VXMSetupUnitFacts {
+  VXMSetupUnits unit;
+  std::string_view raw, shortName;
+  double points;
+};
+inline constexpr VXMSetupUnitFacts kVXMSetupUnitFacts[] = {
+    {VXMSetupUnits::points, "Points", "pt", 1},         {VXMSetupUnits::picas, "Picas", "pc", 12},
+    {VXMSetupUnits::inches, "Inches", "in", 72},        {VXMSetupUnits::millimeters, "Millimeters", "mm", 72 / 25.4},
+    {VXMSetupUnits::centimeters, "Centimeters", "cm", 72 / 2.54}};
+// The facts of the unit (points' for a value out of range).
+inline constexpr const VXMSetupUnitFacts& vxmSetupUnitFacts(VXMSetupUnits unit) {
+  for (const VXMSetupUnitFacts& facts : kVXMSetupUnitFacts)
+    if (facts.unit == unit) return facts;
+  return kVXMSetupUnitFacts[0];
+}
 
 inline constexpr std::array<VXMSetupUnits, 5> kVXMSetupUnitsAll = {VXMSetupUnits::points, VXMSetupUnits::picas,
                                                                    VXMSetupUnits::inches, VXMSetupUnits::millimeters,
@@ -36,41 +55,11 @@ std::pair<double, double> vxmReferenceAnchorOfIndex(long long index);
 std::pair<double, double> currentReferenceAnchor();
 
 inline VXMSetupUnits vxmSetupUnitsFromShort(std::string_view text) {
-  if (text == "mm") return VXMSetupUnits::millimeters;
-  if (text == "cm") return VXMSetupUnits::centimeters;
-  if (text == "in") return VXMSetupUnits::inches;
-  if (text == "pc") return VXMSetupUnits::picas;
+  for (const VXMSetupUnitFacts& facts : kVXMSetupUnitFacts)
+    if (facts.shortName == text) return facts.unit;
   return VXMSetupUnits::points;
 }
 
-inline double vxmPointsPerUnit(VXMSetupUnits unit) {
-  switch (unit) {
-    case VXMSetupUnits::picas:
-      return 12;
-    case VXMSetupUnits::inches:
-      return 72;
-    case VXMSetupUnits::millimeters:
-      return 72 / 25.4;
-    case VXMSetupUnits::centimeters:
-      return 72 / 2.54;
-    case VXMSetupUnits::points:
-      break;
-  }
-  return 1;
-}
+inline double vxmPointsPerUnit(VXMSetupUnits unit) { return vxmSetupUnitFacts(unit).points; }
 
-inline std::string vxmUnitShortName(VXMSetupUnits unit) {
-  switch (unit) {
-    case VXMSetupUnits::picas:
-      return "pc";
-    case VXMSetupUnits::inches:
-      return "in";
-    case VXMSetupUnits::millimeters:
-      return "mm";
-    case VXMSetupUnits::centimeters:
-      return "cm";
-    case VXMSetupUnits::points:
-      break;
-  }
-  return "pt";
-}
+inline std::string vxmUnitShortName(VXMSetupUnits unit) { return std::string(vxmSetupUnitFacts(unit).shortName); }

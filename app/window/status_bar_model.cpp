@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/named_values.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
 
@@ -15,24 +16,16 @@ long long whole(double v) {
 
 }  // namespace
 
-std::string_view vxmRawValue(VXMStatusMode mode) {
-  switch (mode) {
-    case VXMStatusMode::current_tool:
-      return "Current Tool";
-    case VXMStatusMode::canvas_size:
-      return "Canvas Size";
-    case VXMStatusMode::undo_count:
-      return "Undoes";
-    case VXMStatusMode::zoom_level:
-      break;
-  }
-  return "Zoom Level";
-}
+// The names the status row's mode is stored under.
+constexpr VXMNamedValue<VXMStatusMode> kStatusModeNames[] = {{VXMStatusMode::zoom_level, "Zoom Level"},
+                                                             {VXMStatusMode::current_tool, "Current Tool"},
+                                                             {VXMStatusMode::canvas_size, "Canvas Size"},
+                                                             {VXMStatusMode::undo_count, "Undoes"}};
+
+std::string_view vxmRawValue(VXMStatusMode mode) { return vxmNameIn(kStatusModeNames, mode); }
 
 std::optional<VXMStatusMode> vxmStatusModeFromRaw(std::string_view raw) {
-  for (VXMStatusMode mode : kVXMStatusModes)
-    if (vxmRawValue(mode) == raw) return mode;
-  return std::nullopt;
+  return vxmValueNamedIn(kStatusModeNames, raw);
 }
 
 std::string vxmStatusReadout(VXMStatusMode mode, const SVGBottomPanelVM& bottom, const SVGToolVM& tool) {

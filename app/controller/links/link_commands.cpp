@@ -23,16 +23,6 @@ std::string link_commands_lower(std::string text) {
   return text;
 }
 
-bool link_commands_is_web(const std::string& link) {
-  const std::string lower = link_commands_lower(link.substr(0, 8));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
-std::string link_commands_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  return link_commands_lower(ext);
-}
 
 std::string link_commands_file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -98,12 +88,12 @@ void VXMLinksVM::updateAllLinks() {
   for (const VXMLinkItem& i : items) {
     if (!i.linked || i.missing || i.link.empty()) continue;
     // A web link is no file: nothing is read for it.
-    if (link_commands_is_web(i.link)) continue;
+    if (vxmLinkIsWeb(i.link)) continue;
     const std::string path = resolvedPath(i.link);
     if (!fileExists(i.link)) continue;
     const std::optional<std::string> bytes = readFile(path);
     if (!bytes) continue;
-    std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, link_commands_extension(linkReadPath(defaults(), path)), "high");
+    std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, vxmLinkExtension(linkReadPath(defaults(), path)), "high");
     if (!payload || !js()) continue;
     if (std::optional<VXMFileSnapshot> s = currentFileSnapshot(defaults(), path)) writeLinkSnapshot(defaults(), path, *s);
     updateThenList(i.id, payload->href, i.link, i.name, payload->orig, payload->preview);
@@ -124,7 +114,7 @@ void VXMLinksVM::relink(const VXMLinkItem& item, void* window) {
 void VXMLinksVM::relinkTo(const std::string& id, const std::string& path, const std::string& name) {
   const std::optional<std::string> bytes = readFile(path);
   if (!bytes) return;
-  std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, link_commands_extension(linkReadPath(defaults(), path)), "high");
+  std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, vxmLinkExtension(linkReadPath(defaults(), path)), "high");
   if (!payload || !js()) return;
   if (std::optional<VXMFileSnapshot> s = currentFileSnapshot(defaults(), path)) writeLinkSnapshot(defaults(), path, *s);
   updateThenList(id, payload->href, path, name, payload->orig, payload->preview);
@@ -158,10 +148,10 @@ bool VXMLinksVM::canExtract(const VXMLinkItem& item) const {
 }
 
 std::optional<std::pair<std::string, std::string>> VXMLinksVM::pixelBytes(const VXMLinkItem& item) const {
-  if (item.linked && !item.link.empty() && !link_commands_is_web(item.link)) {
+  if (item.linked && !item.link.empty() && !vxmLinkIsWeb(item.link)) {
     const std::string path = resolvedPath(item.link);
     if (std::optional<std::string> bytes = readFile(path); bytes && !bytes->empty()) {
-      std::string ext = link_commands_extension(linkReadPath(defaults(), path));
+      std::string ext = vxmLinkExtension(linkReadPath(defaults(), path));
       return std::make_pair(std::move(*bytes), ext.empty() ? std::string("png") : ext);
     }
   }

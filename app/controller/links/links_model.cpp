@@ -32,10 +32,6 @@ std::string links_model_lower(std::string text) {
   return text;
 }
 
-bool links_model_is_web(const std::string& link) {
-  const std::string lower = links_model_lower(link.substr(0, 8));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
 
 std::string links_model_string(const nlohmann::json& entry, const char* key, const std::string& fallback) {
   auto it = entry.find(key);
@@ -60,15 +56,21 @@ int64_t links_model_int(const nlohmann::json& entry, const char* key) {
   return 0;
 }
 
-std::string links_model_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  return links_model_lower(ext);
-}
 
 void links_model_drop(VXMResult<void>) {}
 
 }  // namespace
+
+bool vxmLinkIsWeb(const std::string& link) {
+  const std::string lower = links_model_lower(link.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+std::string vxmLinkExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  return links_model_lower(ext);
+}
 
 std::string VXMLinkItem::statusLine() const {
   if (missing) return "Missing";
@@ -155,7 +157,7 @@ std::string VXMLinksVM::resolvedPath(const std::string& link) const {
 
 bool VXMLinksVM::fileExists(const std::string& link) const {
   if (link.empty()) return false;
-  if (links_model_is_web(link)) return true;
+  if (vxmLinkIsWeb(link)) return true;
   std::error_code ec;
   if (std::filesystem::exists(resolvedPath(link), ec)) return true;
   std::optional<std::string> granted = resolveLinkBookmark(defaults(), link);
@@ -190,7 +192,7 @@ void VXMLinksVM::applyList(const nlohmann::json& entries) {
     auto it = modified.find(i.id);
     i.modified = it != modified.end() && it->second;
     i.missing = i.linked && !fileExists(i.link);
-    i.unreadable = i.linked && !i.missing && !links_model_is_web(i.link) &&
+    i.unreadable = i.linked && !i.missing && !vxmLinkIsWeb(i.link) &&
                    ::access(linkReadPath(defaults(), resolvedPath(i.link)).c_str(), R_OK) != 0;
   }
   const std::shared_ptr<bool> alive = alive_;
@@ -206,7 +208,7 @@ bool VXMLinksVM::refreshMissing() {
   bool changed = false;
   for (VXMLinkItem& i : links_) {
     const bool missing = i.linked && !fileExists(i.link);
-    const bool unreadable = i.linked && !missing && !links_model_is_web(i.link) &&
+    const bool unreadable = i.linked && !missing && !vxmLinkIsWeb(i.link) &&
                             ::access(linkReadPath(defaults(), resolvedPath(i.link)).c_str(), R_OK) != 0;
     if (missing != i.missing || unreadable != i.unreadable) {
       i.missing = missing;
@@ -221,7 +223,7 @@ bool VXMLinksVM::refreshMissing() {
 void VXMLinksVM::refreshModified() {
   bool changed = false;
   for (VXMLinkItem& i : links_) {
-    if (!i.linked || i.link.empty() || i.missing || links_model_is_web(i.link)) {
+    if (!i.linked || i.link.empty() || i.missing || vxmLinkIsWeb(i.link)) {
       if (i.modified) i.modified = false, changed = true;
       continue;
     }
@@ -261,12 +263,12 @@ void VXMLinksVM::autoUpdateChanged() {
   };
   std::vector<Record> records;
   for (const VXMLinkItem& i : links_) {
-    if (!i.modified || !i.linked || i.link.empty() || i.missing || links_model_is_web(i.link)) continue;
+    if (!i.modified || !i.linked || i.link.empty() || i.missing || vxmLinkIsWeb(i.link)) continue;
     const std::string path = resolvedPath(i.link);
     const std::optional<VXMFileSnapshot> snapshot = currentFileSnapshot(defaults(), path);
     const std::optional<std::string> bytes = readFile(path);
     if (!bytes) continue;
-    std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, links_model_extension(path), "high");
+    std::optional<VXMLinkPayload> payload = makeLinkPayload(*bytes, vxmLinkExtension(path), "high");
     if (!payload) continue;
     if (snapshot) writeLinkSnapshot(defaults(), path, *snapshot);
     records.push_back({i.id, std::move(*payload), i.link, i.name});

@@ -27,6 +27,11 @@ class DelayedPost;
 class UserDefaults;
 }
 
+// Whether a link is a web address ("http://" or "https://", any case).
+bool vxmLinkIsWeb(const std::string& link);
+// A path's extension in lower case, without its dot ("" for none).
+std::string vxmLinkExtension(const std::string& path);
+
 struct VXMLinkItem {
   std::string id;
   std::string name;
