@@ -65,7 +65,12 @@ build_targets() {
   cmake --build "$build_dir" -j "$jobs" --target $names
 }
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# A campaign records 4 frames of each allocation's stack, not 30: the
+# unwinding and the stack store were a tenth of the whole-document targets'
+# time. What ASan and LSan find is the same (the suppressions match within
+# 4 frames); a finding is replayed with whole stacks for its report.
+full_asan_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$full_asan_options:malloc_context_size=4}
 # Stack traces name functions when a symbolizer is installed.
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
@@ -89,6 +94,11 @@ keep_finding() {
   cp "$min" "$seeds/$kind-$sum"
   rm -f "$min"
   echo "fuzz: $name found a fault; its input is saved as ${seeds#"$root"/}/$kind-$sum"
+  # The report with whole allocation stacks.
+  local report=$build_dir/fuzz-logs/$name.$kind-$sum.report
+  ASAN_OPTIONS=$full_asan_options timeout 300 "$exe" -timeout="${FUZZ_TIMEOUT:-25}" \
+    -rss_limit_mb="${FUZZ_RSS_MB:-3072}" "$seeds/$kind-$sum" >"$report" 2>&1 || true
+  echo "fuzz: its report: ${report#"$root"/}"
   echo "fuzz: fix it, then check with: ./dev build && ctest --test-dir build -R '^fuzz_seeds\\.$name\$' --output-on-failure"
 }
 
