@@ -66,8 +66,8 @@ build_targets() {
 }
 
 # A campaign records 4 frames of each allocation's stack, not 30: the
-# unwinding and the stack store were a tenth of the whole-document targets'
-# time. What ASan and LSan find is the same (the suppressions match within
+# unwinding and the stack store took up to a tenth of the whole-document
+# targets' time. What ASan and LSan find is the same (the suppressions match within
 # 4 frames); a finding is replayed with whole stacks for its report.
 full_asan_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-$full_asan_options:malloc_context_size=4}
