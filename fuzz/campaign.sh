@@ -7,7 +7,8 @@
 #                                   to the checked-in seed sets
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_CC / FUZZ_CXX
 # (default clang-16), FUZZ_FORK (worker processes, default 1; keep it at 2 or
-# fewer on a shared machine), FUZZ_TIMEOUT (seconds per input, default 25),
+# fewer on a shared machine), FUZZ_AT_ONCE (targets fuzzed side by side, default 1;
+# TARGET may name several, separated by commas), FUZZ_TIMEOUT (seconds per input, default 25),
 # FUZZ_RSS_MB (default 3072), VXM_SHARED_DIR (the shared corpora's folder,
 # when they are not beside the clone), FUZZ_RARE_FREQ (how often a feature may be
 # seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
@@ -37,19 +38,23 @@ configure() {
 
 # Lines of the target list: name, program, seed set, max_len, dictionary (or
 # -), extra corpus folders.
+# TARGET may name several targets, separated by commas.
 targets() {
-  local want=${1:-}
-  local found=0
+  local want=${1:-} w
+  local -A found=()
   while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
-    if [ -z "$want" ] || [ "$want" = "$name" ]; then
+    if [ -z "$want" ] || [[ ",$want," == *",$name,"* ]]; then
       printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus"
-      found=1
+      found[$name]=1
     fi
   done <"$list"
-  if [ $found = 0 ]; then
-    echo "fuzz: no target named '$want'; targets: $(cut -f1 "$list" | tr '\n' ' ')" >&2
-    return 1
-  fi
+  [ -n "$want" ] || return 0
+  for w in ${want//,/ }; do
+    if [ -z "${found[$w]:-}" ]; then
+      echo "fuzz: no target named '$w'; targets: $(cut -f1 "$list" | tr '\n' ' ')" >&2
+      return 1
+    fi
+  done
 }
 
 build_targets() {
@@ -60,7 +65,12 @@ build_targets() {
   cmake --build "$build_dir" -j "$jobs" --target $names
 }
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# A campaign records 4 frames of each allocation's stack, not 30: the
+# unwinding and the stack store took up to a tenth of the whole-document
+# targets' time. What ASan and LSan find is the same (the suppressions match within
+# 4 frames); a finding is replayed with whole stacks for its report.
+full_asan_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$full_asan_options:malloc_context_size=4}
 # Stack traces name functions when a symbolizer is installed.
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
@@ -84,6 +94,11 @@ keep_finding() {
   cp "$min" "$seeds/$kind-$sum"
   rm -f "$min"
   echo "fuzz: $name found a fault; its input is saved as ${seeds#"$root"/}/$kind-$sum"
+  # The report with whole allocation stacks.
+  local report=$build_dir/fuzz-logs/$name.$kind-$sum.report
+  ASAN_OPTIONS=$full_asan_options timeout 300 "$exe" -timeout="${FUZZ_TIMEOUT:-25}" \
+    -rss_limit_mb="${FUZZ_RSS_MB:-3072}" "$seeds/$kind-$sum" >"$report" 2>&1 || true
+  echo "fuzz: its report: ${report#"$root"/}"
   echo "fuzz: fix it, then check with: ./dev build && ctest --test-dir build -R '^fuzz_seeds\\.$name\$' --output-on-failure"
 }
 
@@ -204,9 +219,26 @@ case "$mode" in
     failed=0
     mkdir -p "$build_dir/fuzz-logs"
     printf 'target\truns\truns/s/worker\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
-    while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
-      run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || failed=1
-    done < <(targets "$target")
+    mapfile -t chosen < <(targets "$target")
+    # FUZZ_AT_ONCE targets fuzzed side by side (each with FUZZ_FORK workers);
+    # each runs as long, so the oldest is waited for first.
+    at_once=${FUZZ_AT_ONCE:-1}
+    pids=()
+    for row in "${chosen[@]}"; do
+      IFS=$'\t' read -r name exe seeds max_len dict corpus <<<"$row"
+      if [ "$at_once" -le 1 ]; then
+        run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || failed=1
+        continue
+      fi
+      if [ ${#pids[@]} -ge "$at_once" ]; then
+        wait "${pids[0]}" || failed=1
+        pids=("${pids[@]:1}")
+      fi
+      # As in the loop above, run_campaign runs where a failure is an answer.
+      run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || exit 1 &
+      pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
     echo "== summary (${build_dir#"$root"/}/fuzz-logs/summary.tsv)"
     column -t -s $'\t' "$build_dir/fuzz-logs/summary.tsv" 2>/dev/null || cat "$build_dir/fuzz-logs/summary.tsv"
     exit $failed

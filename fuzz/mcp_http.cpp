@@ -1,7 +1,10 @@
 // The MCP HTTP framing and routing: the input is a connection's bytes; every
 // framed request is routed, and every reply is one well-formed HTTP/1.1
 // reply (status line, a Content-Length equal to its body, keep-alive) that
-// frames again with nothing left over. Framing always makes progress.
+// frames again with nothing left over. Framing always makes progress. A
+// reply closes the connection exactly when the request line is bad or the
+// framing refused the body (over the limit, a coding not read, a malformed
+// chunk), since the bytes after such a body cannot be framed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK_MSG(again && again->remainder.empty(), "a reply frames whole");
     FUZZ_CHECK(again->request.headers.at("connection") == "keep-alive");
     FUZZ_CHECK(again->request.headers.at("content-length") == std::to_string(again->request.body.size()));
-    FUZZ_CHECK_MSG(reply.close == framed->request.method.empty(), "only a bad request line closes");
+    FUZZ_CHECK_MSG(reply.close == (framed->request.method.empty() || framed->request.refusal != 0),
+                   "only a bad request line or a refused body closes");
     if (reply.close) break;
     buffer = std::move(framed->remainder);
   }

@@ -16,6 +16,19 @@ namespace pdfm {
 // A number object's value (integer or real); false otherwise.
 bool number_of(QPDFObjectHandle o, double& out);
 
+// A document's number as an int: truncated toward zero and held to int's
+// range (a file may give any size, code or flag word); 0 for NaN.
+inline int int_in_range(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
 // The value of a hexadecimal digit, or -1.
 inline int hex_digit(unsigned char c)
 {

@@ -242,7 +242,7 @@ void read_widths(QPDFObjectHandle font, FontRef& f, bool* have)
         return;
     const int n = widths.getArrayNItems();
     for (int i = 0; i < n && i < 256; ++i) {
-        const long code = static_cast<long>(first) + i;
+        const long code = static_cast<long>(int_in_range(first)) + i;
         if (code < 0 || code > 255)
             continue;
         double w;
@@ -274,13 +274,13 @@ SimpleEncoding read_encoding(QPDFObjectHandle font)
         e.base = encoding_by_name(name_of(enc.getKey("/BaseEncoding")));
         QPDFObjectHandle diffs = enc.getKey("/Differences");
         if (diffs.isArray()) {
-            int code = 0;
+            int64_t code = 0;
             const int n = diffs.getArrayNItems();
             for (int i = 0; i < n && i < 4096; ++i) {
                 QPDFObjectHandle item = diffs.getArrayItem(i);
                 double v;
                 if (number_of(item, v)) {
-                    code = static_cast<int>(v);
+                    code = int_in_range(v);
                 } else if (item.isName()) {
                     if (code >= 0 && code < 256) {
                         e.names[static_cast<size_t>(code)] = item.getName().substr(1);
@@ -404,7 +404,7 @@ bool is_symbolic(QPDFObjectHandle descriptor)
     double flags = 0;
     if (!number_of(key(descriptor, "/Flags"), flags))
         return false;
-    const auto f = static_cast<long long>(flags);
+    const auto f = static_cast<long long>(int_in_range(flags));
     return (f & 4) != 0 && (f & 32) == 0;
 }
 

@@ -75,14 +75,14 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     double v;
     if (!number_of(key2(d, "/Width", "/W"), v) || v < 1)
         return false;
-    desc.width = static_cast<int>(v);
+    desc.width = int_in_range(v);
     if (!number_of(key2(d, "/Height", "/H"), v) || v < 1)
         return false;
-    desc.height = static_cast<int>(v);
+    desc.height = int_in_range(v);
     QPDFObjectHandle im = key2(d, "/ImageMask", "/IM");
     desc.image_mask = im.isBool() && im.getBoolValue();
     if (number_of(key2(d, "/BitsPerComponent", "/BPC"), v))
-        desc.bpc = static_cast<int>(v);
+        desc.bpc = int_in_range(v);
     else
         desc.bpc = desc.image_mask ? 1 : 8;
     if (desc.image_mask)
@@ -101,7 +101,7 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     desc.filters = key2(d, "/Filter", inline_image ? "/F" : nullptr);
     desc.parms = key2(d, "/DecodeParms", inline_image ? "/DP" : nullptr);
     if (number_of(d.getKey("/SMaskInData"), v))
-        desc.smask_in_data = static_cast<int>(v);
+        desc.smask_in_data = int_in_range(v);
     return true;
 }
 
@@ -115,11 +115,11 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
     double v;
     if (pd.isDictionary()) {
         if (number_of(pd.getKey("/K"), v))
-            p.k = static_cast<int>(v);
+            p.k = int_in_range(v);
         if (number_of(pd.getKey("/Columns"), v))
-            p.columns = static_cast<int>(v);
+            p.columns = int_in_range(v);
         if (number_of(pd.getKey("/Rows"), v))
-            p.rows = static_cast<int>(v);
+            p.rows = int_in_range(v);
         auto flag = [&](const char* k, bool def) {
             QPDFObjectHandle o = pd.getKey(k);
             return o.isBool() ? o.getBoolValue() : def;

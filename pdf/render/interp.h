@@ -618,9 +618,11 @@ gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b);
 // Numbers of an array (non-numbers skipped); clamp to [0, 1].
 std::vector<double> array_numbers(QPDFObjectHandle array);
 double clamp_unit(double v);
-// A number object's value and a hexadecimal digit's (pdf/core/filters.h).
+// A number object's value, a document's number as an int and a hexadecimal
+// digit's (pdf/core/filters.h).
 using pdfm::hex_digit;
 using pdfm::number_of;
+using pdfm::int_in_range;
 
 // Stream data decoded through its filters, partial data kept when the data is
 // damaged (pdf/core/filters.h).

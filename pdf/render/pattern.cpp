@@ -33,7 +33,7 @@ std::shared_ptr<const PatternInfo> read_pattern(QPDFObjectHandle object)
             return nullptr;
         double v = 1;
         number_of(d.getKey("/PaintType"), v);
-        p->paint_type = static_cast<int>(v);
+        p->paint_type = int_in_range(v);
         std::vector<double> bbox = array_numbers(d.getKey("/BBox"));
         if (bbox.size() != 4)
             return nullptr;

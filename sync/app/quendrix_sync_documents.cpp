@@ -158,9 +158,9 @@ void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::
           }
         } said{done};
         makeThumbnail(source, name, id, sync);
-        SyncDocumentsThumbnailJobs& done = syncDocumentsThumbnailJobs();
-        std::lock_guard lock(done.lock);
-        if (--done.running == 0) done.idle.notify_all();
+        SyncDocumentsThumbnailJobs& ended = syncDocumentsThumbnailJobs();
+        std::lock_guard lock(ended.lock);
+        if (--ended.running == 0) ended.idle.notify_all();
       });
 }
 

@@ -2,6 +2,8 @@
 // seeded mutations of a rich page all finish, within bounds, without a crash.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "gfx/shader.h"
@@ -26,6 +28,28 @@ pdfi::RenderStats run_with(pdfm::Doc& doc, const pdfi::detail::RenderBudgets& bu
     EXPECT_TRUE(in.prepare_page(doc.page_order[0]));
     in.run_page();
     return in.stats;
+}
+
+TEST(RenderHostile, DocumentNumbersBecomeIntsHeldToIntsRange)
+{
+    // Codes, sizes and flag words a file gives: any finite number, also NaN
+    // where a reader computes one.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double v;
+        int want;
+    } cases[] = {{0, 0},
+                 {3.9, 3},
+                 {-3.9, -3},
+                 {2147483646.5, 2147483646},
+                 {-2147483648.0, std::numeric_limits<int>::min()},
+                 {4e9, std::numeric_limits<int>::max()},
+                 {1.11111e13, std::numeric_limits<int>::max()},
+                 {-1e300, std::numeric_limits<int>::min()},
+                 {inf, std::numeric_limits<int>::max()},
+                 {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pdfi::detail::int_in_range(c.v), c.want) << c.v;
 }
 
 TEST(RenderHostile, FormFanOutStopsAtTheOperatorBudget)
