@@ -17,11 +17,11 @@
 #include "app/controller/palette_models.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/toolbox/color_picker_view.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/text/text_palette.h"
 #include "pdfui/annotations/palette_style.h"
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/color_sheet.h"
 
 namespace vxm::pdfui {
 
@@ -453,33 +453,11 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
 
 void VXMEditPaletteRoot::openChooser(std::optional<std::vector<double>> current, VXMEditSwatchRow::Pick pick) {
   if (sheet_) sheet_->close();
-  if (!vxm::toolbox::colorPickerViewFactory()) return;
-  auto* sheet = new QDialog(window());
-  sheet->setObjectName(QStringLiteral("vxm.edit.chooser"));
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowModality(Qt::WindowModal);
-  auto* layout = new QVBoxLayout(sheet);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QPointer<QDialog> weak(sheet);
-  vxm::toolbox::VXMColorPickerRequest request;
-  request.title = "Colour";
-  request.initialHex = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
-  request.onCancel = [weak] {
-    if (weak) weak->close();
-  };
-  request.onOK = [weak, pick](const std::string& hex) {
+  const std::string initial = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
+  QDialog* sheet = openColorPickerSheet(this, "vxm.edit.chooser", "Colour", initial, [pick](const std::string& hex) {
     if (std::optional<std::vector<double>> c = hexToComponents(trimmedSpacesAndLineBreaks(hex)); c && pick) pick(*c);
-    if (weak) weak->close();
-  };
-  QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), sheet);
-  if (!picker) {
-    delete sheet;
-    return;
-  }
-  layout->addWidget(picker);
-  sheet_ = sheet;
-  sheet->open();
+  });
+  if (sheet) sheet_ = sheet;
 }
 
 void VXMEditPaletteRoot::refreshMarkups() {
