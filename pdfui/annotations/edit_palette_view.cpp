@@ -22,6 +22,7 @@
 #include "pdfui/annotations/palette_style.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/common/color_sheet.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -48,9 +49,7 @@ QLabel* edit_caption(QWidget* parent, const char* text) {
   QFont f = paletteFont(parent, 9.5, QFont::DemiBold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   label->setFont(f);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(p);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -149,9 +148,7 @@ QString edit_percent(double v) { return QString::number(std::lround(v * 100)) + 
 
 VXMEditSwatchRow::VXMEditSwatchRow(QWidget* parent, std::function<void(std::optional<std::vector<double>>, Pick)> choose)
     : QWidget(parent), choose_(std::move(choose)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 8);
   const auto& presets = editPresetSwatches();
   for (size_t i = 0; i <= presets.size(); ++i) {
     auto* b = new QPushButton(this);
@@ -203,9 +200,7 @@ void VXMEditSwatchRow::setCurrent(std::optional<std::vector<double>> current, Pi
 VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.edit.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   stack_ = new QStackedWidget(this);
   column->addWidget(stack_, 1);
 
@@ -249,9 +244,7 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
   banner_ = new QWidget(this);
   banner_->setObjectName(QStringLiteral("vxm.edit.banner"));
   banner_->setAutoFillBackground(true);
-  auto* bannerRow = new QHBoxLayout(banner_);
-  bannerRow->setContentsMargins(12, 8, 12, 8);
-  bannerRow->setSpacing(6);
+  auto* bannerRow = vxmBoxLayout<QHBoxLayout>(banner_, {12, 8, 12, 8}, 6);
   auto* warning = new QLabel(banner_);
   warning->setPixmap(vxm::icons::icon("exclamationmark.triangle.fill", QColor(255, 149, 0)).pixmap(13, 13));
   warning->setAlignment(Qt::AlignTop);
@@ -316,13 +309,9 @@ void VXMEditPaletteRoot::readObjectOpacity() {
 }
 
 void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(page, {0, 0, 0, 0}, 0);
   auto* header = new QWidget(page);
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(12, 10, 12, 10);
-  headerColumn->setSpacing(6);
+  auto* headerColumn = vxmBoxLayout<QVBoxLayout>(header, {12, 10, 12, 10}, 6);
   headerColumn->addWidget(edit_caption(header, "ON THIS PAGE"));
   auto* chipsScroll = new QScrollArea(header);
   chipsScroll->setFrameShape(QFrame::NoFrame);
@@ -331,9 +320,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   chipsScroll->setWidgetResizable(true);
   chipsScroll->setFixedHeight(32);
   chips_row_ = new QWidget(chipsScroll);
-  auto* chips = new QHBoxLayout(chips_row_);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(6);
+  auto* chips = vxmBoxLayout<QHBoxLayout>(chips_row_, {0, 0, 0, 0}, 6);
   chips->addStretch(1);
   chipsScroll->setWidget(chips_row_);
   headerColumn->addWidget(chipsScroll);
@@ -347,9 +334,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   editor_ = new QWidget(scroll);
-  auto* sections = new QVBoxLayout(editor_);
-  sections->setContentsMargins(12, 12, 12, 12);
-  sections->setSpacing(16);
+  auto* sections = vxmBoxLayout<QVBoxLayout>(editor_, {12, 12, 12, 12}, 16);
 
   edit_slider_section(sections, editor_, "STROKE WIDTH", "vxm.edit.width", 240, 10, 52, width_, width_text_);
   connect(width_, &QSlider::valueChanged, this, [this](int v) {
@@ -386,9 +371,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   fill_section_ = new QWidget(editor_);
   fill_section_->setObjectName(QStringLiteral("vxm.edit.fill"));
   fill_section_->setGraphicsEffect(new QGraphicsOpacityEffect(fill_section_));
-  auto* fillRow = new QHBoxLayout(fill_section_);
-  fillRow->setContentsMargins(0, 0, 0, 0);
-  fillRow->setSpacing(8);
+  auto* fillRow = vxmBoxLayout<QHBoxLayout>(fill_section_, {0, 0, 0, 0}, 8);
   no_fill_ = new QPushButton(fill_section_);
   no_fill_->setFlat(true);
   no_fill_->setFixedSize(24, 24);
@@ -414,9 +397,7 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* body = new QWidget(scroll);
-  auto* sections = new QVBoxLayout(body);
-  sections->setContentsMargins(12, 12, 12, 12);
-  sections->setSpacing(14);
+  auto* sections = vxmBoxLayout<QVBoxLayout>(body, {12, 12, 12, 12}, 14);
   const auto choose = [this](std::optional<std::vector<double>> current, VXMEditSwatchRow::Pick pick) {
     openChooser(std::move(current), std::move(pick));
   };
@@ -442,9 +423,7 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
                           body);
   note->setWordWrap(true);
   note->setFont(paletteFont(this, 10));
-  QPalette p = note->palette();
-  p.setColor(QPalette::WindowText, paletteSecondary(palette()));
-  note->setPalette(p);
+  vxmSetPaletteColor(note, QPalette::WindowText, paletteSecondary(palette()));
   sections->addWidget(note);
   sections->addStretch(1);
   scroll->setWidget(body);

@@ -20,6 +20,7 @@
 #include "app/window/document_pages.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -64,9 +65,7 @@ QToolButton* bookmarks_symbol_button(const char* name, const char* symbol, QWidg
 QLabel* bookmarks_secondary_label(const QString& text, double points, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(paletteFont(label, points));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(pal);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -100,9 +99,7 @@ void VXMBookmarkRenameField::focusOutEvent(QFocusEvent* event) {
 VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent)
     : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.bookmarks.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 3, 8, 3);
-  row->setSpacing(4);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 3, 8, 3}, 4);
   disclosure_ = new VXMTreeDisclosure(this);
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 9, this);
@@ -151,9 +148,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
   title_->setFullText(QString::fromStdString(row.title));
-  QPalette pal = title_->palette();
-  pal.setColor(QPalette::WindowText, row.dest ? palette().color(QPalette::WindowText) : secondary);
-  title_->setPalette(pal);
+  vxmSetPaletteColor(title_, QPalette::WindowText, row.dest ? palette().color(QPalette::WindowText) : secondary);
   setToolTip(QString::fromStdString(vxmBookmarkRowHelp(row)));
   setMarks(vm.selected == row.id, highlighted);
   if (renaming && !renaming_) {
@@ -225,9 +220,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   contents_->addWidget(reading_);
   contents_->addWidget(outline_);
 
-  auto* column = new QVBoxLayout(outline_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(outline_, {0, 0, 0, 0}, 0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(8, 4, 8, 4);
   header->setSpacing(6);

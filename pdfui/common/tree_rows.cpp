@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/icons/icon_lookup.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -191,9 +192,7 @@ QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHe
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("vxm.pdfui.empty"));
   box->setMinimumHeight(minHeight);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(6);
+  auto* column = vxmBoxLayout<QVBoxLayout>(box, {20, 20, 20, 20}, 6);
   column->addStretch();
   auto* picture = new VXMSymbolLabel(22, 22, box);
   picture->setSymbol(symbol, paletteSecondary(box->palette()));
@@ -203,9 +202,7 @@ QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHe
   text->setFont(paletteFont(text, 11));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
-  QPalette pal = text->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(box->palette()));
-  text->setPalette(pal);
+  vxmSetPaletteColor(text, QPalette::WindowText, paletteSecondary(box->palette()));
   column->addWidget(text);
   column->addStretch();
   return box;

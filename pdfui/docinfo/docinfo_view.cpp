@@ -17,6 +17,7 @@
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/docinfo/permissions_sheet.h"
 
 namespace vxm::pdfui {
@@ -101,9 +102,7 @@ void VXMDocumentInfoEmptyState::setMessage(const QString& message) { text_->setT
 QString VXMDocumentInfoEmptyState::message() const { return text_->text(); }
 
 VXMDocInfoRowView::VXMDocInfoRowView(const VXMDocInfoRow& row, QWidget* parent) : QWidget(parent), row_(row) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   QLabel* lead = docinfo_lead(docinfo_q(row.label), this);
   docinfo_secondary(lead);
   line->addWidget(lead, 0, Qt::AlignTop);
@@ -118,9 +117,7 @@ VXMDocInfoRowView::VXMDocInfoRowView(const VXMDocInfoRow& row, QWidget* parent) 
 
 VXMDocInfoFontRowView::VXMDocInfoFontRowView(const VXMDocInfoFontRow& font, QWidget* parent)
     : QWidget(parent), font_(font) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(1);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 1);
   auto* first = new QHBoxLayout();
   first->setSpacing(4);
   first->addWidget(font.embedded ? docinfo_symbol("checkmark.seal.fill", kDocInfoGreen, this)
@@ -150,9 +147,7 @@ VXMDocInfoFontRowView::VXMDocInfoFontRowView(const VXMDocInfoFontRow& font, QWid
 }
 
 VXMDocInfoColorRowView::VXMDocInfoColorRowView(const VXMDocInfoColorRow& row, QWidget* parent) : QWidget(parent) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   QLabel* family = docinfo_lead({}, this);
   family->setText(family->fontMetrics().elidedText(docinfo_q(row.family), Qt::ElideRight, 108));
   line->addWidget(family, 0, Qt::AlignTop);
@@ -166,9 +161,7 @@ VXMDocInfoColorRowView::VXMDocInfoColorRowView(const VXMDocInfoColorRow& row, QW
 
 VXMDocInfoPermissionRow::VXMDocInfoPermissionRow(const QString& label, bool allowed, QWidget* parent)
     : QWidget(parent), allowed_(allowed) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   label_ = new QLabel(label, this);
   label_->setWordWrap(true);
   line->addWidget(label_, 1, Qt::AlignTop);
@@ -195,9 +188,7 @@ VXMDocumentInfoPaletteView::VXMDocumentInfoPaletteView(std::shared_ptr<VXMDocume
   content_ = new QWidget(stack_);
   content_->setFixedWidth(320);
   content_->setMinimumHeight(220);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(content_, {0, 0, 0, 0}, 0);
   scroll_ = new QScrollArea(content_);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,9 +265,7 @@ void VXMDocumentInfoPaletteView::rebuildSections() {
   const VXMDocumentInfoVM& vm = *vm_;
   auto* box = new QWidget();
   box->setAutoFillBackground(false);
-  auto* list = new QVBoxLayout(box);
-  list->setContentsMargins(10, 8, 10, 8);
-  list->setSpacing(4);
+  auto* list = vxmBoxLayout<QVBoxLayout>(box, {10, 8, 10, 8}, 4);
   const auto heading = [&](const QString& title) {
     if (list->count() > 0) list->addSpacing(8);
     list->addWidget(docinfo_heading(title, box));

@@ -19,6 +19,7 @@
 #include "app/shell/new_document_controller.h"
 #include "export/layered/tiff_layers.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/imports/image_svg.h"
 #include "pdfui/imports/office_import.h"
 #include "platform/core/files.h"
@@ -84,9 +85,7 @@ void showOfficeNotice(const std::vector<std::string>& approximations) {
   panel->setModal(false);
   panel->setAttribute(Qt::WA_ShowWithoutActivating);
   panel->setFixedWidth(420);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(0);
+  auto* layout = vxmBoxLayout<QVBoxLayout>(panel, {20, 20, 20, 20}, 0);
   auto* title = new QLabel(QStringLiteral("Imported with the document converter"), panel);
   title->setObjectName(QStringLiteral("vxm.notice.office.title"));
   QFont bold = title->font();

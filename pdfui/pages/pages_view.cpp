@@ -38,6 +38,7 @@
 #include "engines/core/editor_engine.h"
 #include "gfx/image.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 
@@ -113,9 +114,7 @@ std::string vxmPagesCountText(int64_t count) {
 
 VXMPagesEmptyState::VXMPagesEmptyState(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName("VXMPagesEmptyState");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(20, 20, 20, 20);
-  stack->setSpacing(6);
+  auto* stack = vxmBoxLayout<QVBoxLayout>(this, {20, 20, 20, 20}, 6);
   stack->addStretch(1);
   auto* symbol = new QLabel(this);
   symbol->setAlignment(Qt::AlignCenter);
@@ -532,9 +531,7 @@ class VXMPagesListCanvas : public QWidget {
 VXMPagesPaletteView::VXMPagesPaletteView(std::shared_ptr<VXMPagesVM> vm, bool fillsWidth, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)), fills_width_(fillsWidth) {
   setObjectName("VXMPagesPaletteView");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName("VXMPagesScroll");
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -557,9 +554,7 @@ VXMPagesPaletteView::VXMPagesPaletteView(std::shared_ptr<VXMPagesVM> vm, bool fi
     footer->setBackgroundRole(QPalette::Window);
     footer->setFixedHeight(22);
   }
-  auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(8, fills_width_ ? 0 : 5, 8, fills_width_ ? 0 : 5);
-  row->setSpacing(12);
+  auto* row = vxmBoxLayout<QHBoxLayout>(footer, {8, fills_width_ ? 0 : 5, 8, fills_width_ ? 0 : 5}, 12);
   footer_ = new QLabel(footer);
   footer_->setObjectName("VXMPagesCount");
   footer_->setFont(pages_view_font(11));
@@ -1005,9 +1000,7 @@ void VXMPagesPaletteView::scrollToRowOf(int64_t index) {
 VXMPagesPaletteRoot::VXMPagesPaletteRoot(bool fillsWidth, std::weak_ptr<VXMDocManager> fixedDocument, QWidget* parent)
     : QWidget(parent), fills_width_(fillsWidth), fixed_(!fixedDocument.expired()), fixed_doc_(std::move(fixedDocument)) {
   setObjectName("VXMPagesPaletteRoot");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   if (!fixed_)
     if (auto* manager = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&VXMPaletteManager::shared()))
       connect(manager, &vxm::palettes::PaletteWindowManager::activeDocChanged, this, &VXMPagesPaletteRoot::reevaluate);

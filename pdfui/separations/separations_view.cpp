@@ -18,6 +18,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -46,9 +47,7 @@ class VXMSpotRing : public QWidget {
 QLabel* separations_small_label(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(paletteFont(label, 10));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(pal);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -102,9 +101,7 @@ void VXMPlateSwatch::paintEvent(QPaintEvent*) {
 VXMSeparationsRow::VXMSeparationsRow(VXMSeparationsPaletteView& palette, QWidget* parent)
     : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.separations.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->setSpacing(6);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 4, 8, 4}, 6);
   eye_ = new QToolButton(this);
   eye_->setObjectName(QStringLiteral("vxm.separations.eye"));
   eye_->setFixedSize(18, 16);
@@ -173,9 +170,7 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   contents_->addWidget(unsupported_);
   contents_->addWidget(plates_);
 
-  auto* column = new QVBoxLayout(plates_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(plates_, {0, 0, 0, 0}, 0);
   preview_ = new QCheckBox(tr("Separation Preview"), plates_);
   preview_->setObjectName(QStringLiteral("vxm.separations.preview"));
   preview_->setContentsMargins(8, 6, 8, 6);

@@ -15,6 +15,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -25,9 +26,7 @@ constexpr int kTagRowHeight = 20;
 constexpr int kTagsColumnWidth = 250;
 
 void tags_set_colour(QWidget* w, const QColor& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  w->setPalette(pal);
+  vxmSetPaletteColor(w, QPalette::WindowText, colour);
 }
 
 QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* parent) {
@@ -44,9 +43,7 @@ QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* p
 
 VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.tags.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 0, 8, 0);
-  row->setSpacing(4);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 0, 8, 0}, 4);
   disclosure_ = new VXMTreeDisclosure(this);
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 10, this);
@@ -129,9 +126,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   contents_->addWidget(reading_);
   contents_->addWidget(tree_);
 
-  auto* column = new QVBoxLayout(tree_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(tree_, {0, 0, 0, 0}, 0);
 
   // The document section: the tagged status, then the inspector row.
   auto* section = new QVBoxLayout;
