@@ -13,6 +13,8 @@
 #include "engines/core/editor_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/attached_model.h"
+#include "pdfui/common/snapshot_read.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
@@ -197,18 +199,9 @@ bool VXMAnnotationsVM::canEditNote() const { return canDelete() && selectedRow()
 bool VXMAnnotationsVM::canRecolor() const { return canEditNote() && selectedRow()->minted; }
 
 void VXMAnnotationsVM::reload(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc_.lock();
-  if (!force) {
-    VXMPaletteManager& palettes = VXMPaletteManager::shared();
-    if (palettes.active_doc() != d || !palettes.isPaletteVisible("Annotations")) return;
-  }
-  if (!d || !d->pdf_model) {
-    supported_ = false;
-    clear();
-    return;
-  }
-  supported_ = true;
-  const std::shared_ptr<VXMPdfControllerCalls> model = d->pdf_model;
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc_.lock(), "Annotations", supported_, [this] { clear(); });
+  if (!model) return;
   const int64_t revision = model->annotationContentRevision();
   if (!force && revision == loaded_revision_) return;
   loaded_revision_ = revision;
@@ -349,17 +342,11 @@ bool VXMAnnotationsVM::isToolAvailable(vxm_tool tool) const {
 }
 
 VXMAnnotationsVM& annotationsVM(VXMDocManager& doc) {
-  std::shared_ptr<void>& slot = doc.attached_models["annotations"];
-  if (!slot) {
-    auto vm = std::make_shared<VXMAnnotationsVM>(doc.weak_from_this());
-    slot = vm;
-    const std::weak_ptr<VXMAnnotationsVM> weak = vm;
-    doc.pdf_panel_refreshers.push_back([weak] {
-      if (const std::shared_ptr<VXMAnnotationsVM> model = weak.lock(); model && model->loadedRevision() != -1)
-        model->reload(false);
-    });
-  }
-  return *static_cast<VXMAnnotationsVM*>(slot.get());
+  return *vxm::pdfui::attachedPdfModel<VXMAnnotationsVM>(
+      doc, "annotations", [&doc] { return std::make_shared<VXMAnnotationsVM>(doc.weak_from_this()); },
+      [](VXMAnnotationsVM& model) {
+        if (model.loadedRevision() != -1) model.reload(false);
+      });
 }
 
 void revealPdfAnnotation(VXMDocManager& doc, int64_t pageIndex, const gfx::Rect& rect) {

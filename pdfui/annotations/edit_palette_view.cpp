@@ -61,12 +61,18 @@ QVBoxLayout* edit_section(QVBoxLayout* into, QWidget* parent, const char* captio
   return section;
 }
 
-// A circle swatch (or the "No fill" glyph) 20 x 20, ringed.
-QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool selected) {
+// A clear pixmap of `size` points at the widget's pixel ratio.
+QPixmap edit_canvas(const QWidget* w, QSize size) {
   const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(22, 22) * ratio);
+  QPixmap pixmap(size * ratio);
   pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+// A circle swatch (or the "No fill" glyph) 20 x 20, ringed.
+QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool selected) {
+  QPixmap pixmap = edit_canvas(w, QSize(22, 22));
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(1, 1, 20, 20);
@@ -83,10 +89,7 @@ QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool sele
 }
 
 QIcon edit_chip(const QWidget* w, const std::optional<QColor>& fill) {
-  const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(32, 22) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
+  QPixmap pixmap = edit_canvas(w, QSize(32, 22));
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;

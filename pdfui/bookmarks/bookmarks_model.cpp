@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/strict_json.h"
 #include "models/pdf/pdf_controller_calls.h"
-#include "pdfui/commands/command_text.h"
 #include "pdfui/common/snapshot_read.h"
+#include "pdfui/commands/command_text.h"
 #include "pdfui/common/strict_fields.h"
 #include "platform/tolvendi/logger.h"
 
@@ -53,16 +54,12 @@ bool VXMBookmarksVM::canEdit() const {
 }
 
 void VXMBookmarksVM::refresh(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  if (!vxm::pdfui::paletteRefreshAllowed(force, d, "Bookmarks")) return;
-  if (!d || !d->pdf_model) {
-    supported = false;
-    return clear();
-  }
-  supported = true;
-  const RevisionPair now{d->pdf_model->contentRevision(), d->pdf_model->outlineRevision()};
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Bookmarks", supported, [this] { clear(); });
+  if (!model) return;
+  const RevisionPair now{model->contentRevision(), model->outlineRevision()};
   if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, d->pdf_model, now, &VXMPdfControllerCalls::outlineTreeJSON);
+    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::outlineTreeJSON);
   publish();
 }
 

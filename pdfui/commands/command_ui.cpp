@@ -1,8 +1,5 @@
 #include "pdfui/commands/command_ui.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -13,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"

@@ -1,10 +1,11 @@
 #include "pdfui/separations/separations_model.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/strict_json.h"

@@ -1,10 +1,11 @@
 #include "pdfui/tags/tags_model.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/pdf_destination.h"
@@ -58,16 +59,12 @@ bool VXMTagsVM::canEdit() const {
 }
 
 void VXMTagsVM::refresh(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  if (!vxm::pdfui::paletteRefreshAllowed(force, d, "Tags")) return;
-  if (!d || !d->pdf_model) {
-    supported = false;
-    return clear();
-  }
-  supported = true;
-  const RevisionPair now{d->pdf_model->contentRevision(), d->pdf_model->structTreeRevision()};
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Tags", supported, [this] { clear(); });
+  if (!model) return;
+  const RevisionPair now{model->contentRevision(), model->structTreeRevision()};
   if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, d->pdf_model, now, &VXMPdfControllerCalls::structTreeJSON);
+    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::structTreeJSON);
   publish();
 }
 
