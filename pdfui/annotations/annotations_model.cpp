@@ -109,44 +109,43 @@ std::optional<std::vector<VXMAnnotationDTO>> decodeAnnotationsJSON(std::string_v
   return out;
 }
 
-std::string VXMAnnotationRow::kindLabel() const {
-  if (cls == "note") return "Note";
-  if (cls == "sound") return "Sound";
-  if (cls == "stamp") return "Stamp";
-  if (cls == "markup") {
-    if (subtype == "/Square") return "Rectangle";
-    if (subtype == "/Circle") return "Ellipse";
-    if (subtype == "/Line") return "Line";
-    if (subtype == "/Ink") return "Freehand";
-    return "Drawing";
-  }
-  if (cls == "textMarkup") {
-    if (subtype == "/Highlight") return "Highlight";
-    if (subtype == "/StrikeOut") return "Strikeout";
-    if (subtype == "/Underline") return "Underline";
-    return "Text Markup";
-  }
-  return "Annotation";
+namespace {
+
+// How the list names and draws a row: by its class and, for drawings and
+// text markups, its subtype (none: any other subtype of the class).
+struct AnnotationKindLook {
+  const char* cls;
+  const char* subtype;
+  const char* label;
+  const char* symbol;
+};
+constexpr AnnotationKindLook kAnnotationKindLooks[] = {
+    {"note", nullptr, "Note", "note.text"},
+    {"sound", nullptr, "Sound", "speaker.wave.2"},
+    {"stamp", nullptr, "Stamp", "checkmark.seal"},
+    {"markup", "/Square", "Rectangle", "rectangle"},
+    {"markup", "/Circle", "Ellipse", "circle"},
+    {"markup", "/Line", "Line", "line.diagonal"},
+    {"markup", "/Ink", "Freehand", "scribble"},
+    {"markup", nullptr, "Drawing", "pencil.tip"},
+    {"textMarkup", "/Highlight", "Highlight", "highlighter"},
+    {"textMarkup", "/StrikeOut", "Strikeout", "strikethrough"},
+    {"textMarkup", "/Underline", "Underline", "underline"},
+    {"textMarkup", nullptr, "Text Markup", "textformat"},
+    {nullptr, nullptr, "Annotation", "note.text"},
+};
+
+const AnnotationKindLook& annotation_kind_look(const std::string& cls, const std::string& subtype) {
+  for (const AnnotationKindLook& look : kAnnotationKindLooks)
+    if (!look.cls || (cls == look.cls && (!look.subtype || subtype == look.subtype))) return look;
+  return kAnnotationKindLooks[std::size(kAnnotationKindLooks) - 1];
 }
 
-std::string VXMAnnotationRow::kindSymbol() const {
-  if (cls == "sound") return "speaker.wave.2";
-  if (cls == "stamp") return "checkmark.seal";
-  if (cls == "markup") {
-    if (subtype == "/Square") return "rectangle";
-    if (subtype == "/Circle") return "circle";
-    if (subtype == "/Line") return "line.diagonal";
-    if (subtype == "/Ink") return "scribble";
-    return "pencil.tip";
-  }
-  if (cls == "textMarkup") {
-    if (subtype == "/Highlight") return "highlighter";
-    if (subtype == "/StrikeOut") return "strikethrough";
-    if (subtype == "/Underline") return "underline";
-    return "textformat";
-  }
-  return "note.text";
-}
+}  // namespace
+
+std::string VXMAnnotationRow::kindLabel() const { return annotation_kind_look(cls, subtype).label; }
+
+std::string VXMAnnotationRow::kindSymbol() const { return annotation_kind_look(cls, subtype).symbol; }
 
 std::string VXMAnnotationRow::detailText() const {
   std::string trimmed = trimmedSpacesAndLineBreaks(contents);

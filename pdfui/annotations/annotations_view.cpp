@@ -525,10 +525,7 @@ QToolButton* annots_tool_button(QWidget* parent, const char* symbol, const char*
 
 VXMAnnotationsPaletteView::VXMAnnotationsPaletteView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("vxm.annotations.palette"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  outer->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMAnnotationsEmptyState(stack_);
   stack_->addWidget(empty_);
 
@@ -693,10 +690,7 @@ void VXMAnnotationsPaletteView::refresh() {
 VXMAnnotationsPaletteRoot::VXMAnnotationsPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.annotations.root"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMAnnotationsEmptyState(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   palette_ = new VXMAnnotationsPaletteView(stack_);

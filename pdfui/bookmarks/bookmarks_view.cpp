@@ -306,9 +306,7 @@ VXMBookmarkRowView* VXMBookmarksPaletteView::rowView(int64_t id) const {
 }
 
 QAction* VXMBookmarksPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
+  return optionsMenuAction(menu_actions_, title);
 }
 
 int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(vm_->doc).currentPageIndex(); }
@@ -319,12 +317,7 @@ void VXMBookmarksPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMBookmarksPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMBookmarksPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMBookmarksPaletteView::showModel() {
@@ -390,9 +383,7 @@ void VXMBookmarksPaletteView::rebuildMenus() {
   divider(menu_actions_);
   item(menu_actions_, "Reload Bookmarks from Document", vm.supported,
        on([](VXMBookmarksVM& m) { m.refresh(true); }));
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -1,17 +1,36 @@
 #include "pdfui/common/tree_rows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "app/icons/icon_lookup.h"
+#include "app/palettes/palette_chrome.h"
 #include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
+
+QAction* optionsMenuAction(const QList<QAction*>& items, const QString& title) {
+  for (QAction* a : items)
+    if (!a->isSeparator() && a->text() == title) return a;
+  return nullptr;
+}
+
+void publishOptionsMenu(QWidget* view, const QList<QAction*>& items, const QList<QAction*>& old) {
+  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(view)) chrome->setOptionsItems(items);
+  for (QAction* a : old) a->deleteLater();
+}
+
+void showOnceLater(QObject* owner, bool& pending, std::function<void()> show) {
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, owner, std::move(show));
+}
 
 // ---- the lazy list ---------------------------------------------------------------------------
 

@@ -1,12 +1,15 @@
 // The small pieces the PDF palettes and dialogs build their views from: box
-// layouts made with their margins and spacing in one call, and one colour of
-// a widget's palette set in one call.
+// layouts made with their margins and spacing in one call, one colour of a
+// widget's palette set in one call, a stack of pages filling a widget and a
+// plain scroll area.
 #pragma once
 
 #include <QColor>
 #include <QHBoxLayout>
 #include <QMargins>
 #include <QPalette>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,4 +29,25 @@ inline void vxmSetPaletteColor(QWidget* widget, QPalette::ColorRole role, const 
   QPalette palette = widget->palette();
   palette.setColor(role, color);
   widget->setPalette(palette);
+}
+
+// A stack of pages filling `owner` edge to edge.
+inline QStackedWidget* vxmFillingStack(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* stack = new QStackedWidget(owner);
+  layout->addWidget(stack);
+  return stack;
+}
+
+// A frameless scroll area that scrolls only up and down (`vertical` its bar),
+// its content resized to its width and its viewport left unpainted.
+inline QScrollArea* vxmPlainScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(vertical);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
 }

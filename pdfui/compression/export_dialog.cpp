@@ -177,12 +177,7 @@ void VXMPdfExportDialogController::buildContent() {
   const double small = font().pointSizeF() - 2;
   auto* content = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
 
-  scrollView_ = new QScrollArea(this);
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scrollView_->setWidgetResizable(true);
-  scrollView_->viewport()->setAutoFillBackground(false);
+  scrollView_ = vxmPlainScrollArea(this, Qt::ScrollBarAsNeeded);
   scrollView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   documentBox_ = new QWidget();
   documentBox_->setObjectName(QStringLiteral("vxm.export.document"));

@@ -178,10 +178,7 @@ QString VXMDocInfoPermissionRow::label() const { return label_->text(); }
 VXMDocumentInfoPaletteView::VXMDocumentInfoPaletteView(std::shared_ptr<VXMDocumentInfoVM> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.docinfo.palette"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMDocumentInfoEmptyState(stack_);
   stack_->addWidget(empty_);
 
@@ -189,12 +186,7 @@ VXMDocumentInfoPaletteView::VXMDocumentInfoPaletteView(std::shared_ptr<VXMDocume
   content_->setFixedWidth(320);
   content_->setMinimumHeight(220);
   auto* column = vxmBoxLayout<QVBoxLayout>(content_, {0, 0, 0, 0}, 0);
-  scroll_ = new QScrollArea(content_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll_->setWidgetResizable(true);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = vxmPlainScrollArea(content_, Qt::ScrollBarAlwaysOn);
   column->addWidget(scroll_, 1);
   const auto divider = [&] {
     auto* line = new QFrame(content_);
@@ -378,10 +370,7 @@ void VXMDocumentInfoPaletteView::showPermissions() {
 VXMDocumentInfoPaletteRoot::VXMDocumentInfoPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.docinfo.root"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMDocumentInfoEmptyState(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   stack_->addWidget(empty_);

@@ -237,18 +237,11 @@ VXMSeparationsRow* VXMSeparationsPaletteView::rowView(int64_t plateIndex) const 
 }
 
 QAction* VXMSeparationsPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
+  return optionsMenuAction(menu_actions_, title);
 }
 
 void VXMSeparationsPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMSeparationsPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMSeparationsPaletteView::showModel() {
@@ -299,9 +292,7 @@ void VXMSeparationsPaletteView::rebuildMenu() {
     if (std::shared_ptr<VXMSeparationsVM> m = weak.lock()) m->reloadPlates();
   });
   menu_actions_ = {preview, single, divider, reload};
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -272,19 +272,10 @@ VXMTagRowView* VXMTagsPaletteView::rowView(int64_t id) const {
   return nullptr;
 }
 
-QAction* VXMTagsPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
-}
+QAction* VXMTagsPaletteView::menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
 
 void VXMTagsPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMTagsPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMTagsPaletteView::showModel() {
@@ -357,9 +348,7 @@ void VXMTagsPaletteView::rebuildMenu() {
   divider->setSeparator(true);
   menu_actions_.push_back(divider);
   item(tr("Reload Tags from Document"), vm.supported, [](VXMTagsVM& m) { m.refresh(true); });
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------
