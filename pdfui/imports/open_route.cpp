@@ -36,6 +36,22 @@ using tolvendi::tlog_level;
 // The largest file the route reads.
 constexpr uint64_t kMaxRouteFileBytes = uint64_t(2) << 30;
 
+// Adds the new document to the document controller and shows its window;
+// false, with the document taken back and `failure` logged, when its window
+// could not be made.
+bool open_route_show(const std::shared_ptr<Document>& doc, const char* failure) {
+  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
+  controller.addDocument(doc);
+  doc->makeWindowControllers();
+  if (!doc->windowController()) {
+    controller.removeDocument(doc.get());
+    ALog.generic_log(failure, tlog_level::error);
+    return false;
+  }
+  doc->showWindows();
+  return true;
+}
+
 std::string routeExtension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
@@ -148,15 +164,8 @@ std::shared_ptr<Document> vxmMakeUntitledPDFDocument(const std::string& pdfData,
     return nullptr;
   }
   doc->setPdfData(pdfData, title);
-  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
-  controller.addDocument(doc);
-  doc->makeWindowControllers();
-  if (!doc->windowController()) {
-    controller.removeDocument(doc.get());
-    ALog.generic_log("Shell F: could not create the PDF document — its window could not be made", tlog_level::error);
+  if (!open_route_show(doc, "Shell F: could not create the PDF document — its window could not be made"))
     return nullptr;
-  }
-  doc->showWindows();
   return doc;
 }
 
@@ -169,15 +178,7 @@ void vxmMakeUntitledDrawing(const std::string& svgText) {
   doc->set_svg_string(svgText);
   doc->markEdited();
   doc->closeBootDirtyWindow();
-  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
-  controller.addDocument(doc);
-  doc->makeWindowControllers();
-  if (!doc->windowController()) {
-    controller.removeDocument(doc.get());
-    ALog.generic_log("layered import: could not create document — its window could not be made", tlog_level::error);
-    return;
-  }
-  doc->showWindows();
+  open_route_show(doc, "layered import: could not create document — its window could not be made");
 }
 
 void vxmReportOpenRefusal(const std::string& path, const std::string& reason) {

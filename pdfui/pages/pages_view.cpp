@@ -54,14 +54,22 @@ constexpr double kPagesFollowGiveUp = 3.0;
 
 void pages_view_log(const std::string& text) { tolvendi::ALog.generic_log(text, tlog_level::debug); }
 
+// The view model's document when it is a PDF document; otherwise none, and
+// the menu's `command` is logged as ignored.
+std::shared_ptr<VXMDocManager> pages_view_pdf(const std::shared_ptr<VXMPagesVM>& vm, const std::string& command) {
+  std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
+  if (d && d->pdf_model) return d;
+  pages_view_log("Pages \u25B8 " + command + ": not a PDF document \u2014 ignored");
+  return nullptr;
+}
+
 // Insert Pages from File… of either menu, then the list read again.
 void pages_view_insert_from_file(const std::weak_ptr<VXMPagesVM>& weak) {
-  std::shared_ptr<VXMPagesVM> vm = weak.lock();
-  std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-  if (!d || !d->pdf_model)
-    return pages_view_log("Pages \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored");
-  d->x_layout_insert_pages_from_file();
-  vm->refresh();
+  const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+  if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Insert Pages from File\u2026")) {
+    d->x_layout_insert_pages_from_file();
+    vm->refresh();
+  }
 }
 
 QColor pages_view_accent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
@@ -740,10 +748,8 @@ QMenu* VXMPagesPaletteView::makeContextMenu(int64_t index, QWidget* parent) {
       std::shared_ptr<VXMPagesVM> vm = weak.lock();
       if (!vm) return;
       vm->setSelectedPageIndexes(targets);
-      std::shared_ptr<VXMDocManager> d = vm->doc.lock();
-      if (!d || !d->pdf_model)
-        return pages_view_log("Pages \u25B8 Extract Pages\u2026: not a PDF document \u2014 ignored");
-      d->x_layout_extract_pages();
+      if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Extract Pages\u2026"))
+        d->x_layout_extract_pages();
     });
   }
   menu->addSeparator();
@@ -808,10 +814,8 @@ void VXMPagesPaletteView::buildOptions() {
   separator("pages.sep1");
   QAction* organize = make(tr("Organize Pages"), "pages.organize");
   connect(organize, &QAction::triggered, this, [weak] {
-    std::shared_ptr<VXMPagesVM> vm = weak.lock();
-    std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-    if (!d || !d->pdf_model) return pages_view_log("Pages \u25B8 Organize Pages: not a PDF document \u2014 ignored");
-    d->x_layout_organize_pages();
+    const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+    if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Organize Pages")) d->x_layout_organize_pages();
   });
   separator("pages.sep2");
   QAction* duplicate = make(tr("Duplicate Current Page"), "pages.duplicate");
@@ -830,10 +834,8 @@ void VXMPagesPaletteView::buildOptions() {
   connect(remove, &QAction::triggered, this, [this] { deleteSelectedPages(); });
   QAction* extract = make(tr("Extract Pages\u2026"), "pages.extract");
   connect(extract, &QAction::triggered, this, [weak] {
-    std::shared_ptr<VXMPagesVM> vm = weak.lock();
-    std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-    if (!d || !d->pdf_model) return pages_view_log("Pages \u25B8 Extract Pages\u2026: not a PDF document \u2014 ignored");
-    d->x_layout_extract_pages();
+    const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+    if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Extract Pages\u2026")) d->x_layout_extract_pages();
   });
   refreshOptions();
 }

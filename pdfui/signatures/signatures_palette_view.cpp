@@ -45,6 +45,23 @@
 
 namespace {
 
+// Runs the library's open panel over `window` with field editing ended and
+// the palettes hidden while it is up; answers the files chosen.
+std::vector<std::string> signatures_open_panel(QWidget* window, const QString& title, QFileDialog::FileMode mode,
+                                               const QString& filter) {
+  endEditingInVisibleWindows();
+  QFileDialog panel(window, title);
+  panel.setOption(QFileDialog::DontUseNativeDialog);
+  panel.setFileMode(mode);
+  panel.setNameFilter(filter);
+  VXMPaletteManager::shared().beginOpenHide();
+  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
+  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
+                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
+                                              : nullptr);
+  return chosen;
+}
+
 QString paletteText(const std::string& s) { return QString::fromStdString(s); }
 
 // A tile's drag runs its own event loop: the palette is not rebuilt (and the
@@ -661,33 +678,19 @@ QWidget* VXMSignaturesPaletteRoot::buildDateRow() {
 }
 
 void VXMSignaturesPaletteRoot::chooseSignatureFiles() {
-  endEditingInVisibleWindows();
-  QFileDialog panel(window(), QStringLiteral("Choose signature images \u2014 a PNG with transparency or a vector PDF "
-                                             "works best"));
-  panel.setOption(QFileDialog::DontUseNativeDialog);
-  panel.setFileMode(QFileDialog::ExistingFiles);
-  panel.setNameFilter(QStringLiteral("Signature images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.pdf *.heic "
-                                     "*.heif *.webp)"));
-  VXMPaletteManager::shared().beginOpenHide();
-  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
-  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
-                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
-                                              : nullptr);
+  const std::vector<std::string> chosen = signatures_open_panel(
+      window(),
+      QStringLiteral("Choose signature images \u2014 a PNG with transparency or a vector PDF works best"),
+      QFileDialog::ExistingFiles,
+      QStringLiteral("Signature images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.pdf *.heic *.heif *.webp)"));
   if (!chosen.empty()) model_.importURLs(chosen);
 }
 
 void VXMSignaturesPaletteRoot::chooseSignaturePhoto() {
-  endEditingInVisibleWindows();
-  QFileDialog panel(window(), QStringLiteral("Choose a photo of your signature on paper \u2014 the sheet becomes "
-                                             "transparent, the ink is kept"));
-  panel.setOption(QFileDialog::DontUseNativeDialog);
-  panel.setFileMode(QFileDialog::ExistingFile);
-  panel.setNameFilter(QStringLiteral("Photos (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif)"));
-  VXMPaletteManager::shared().beginOpenHide();
-  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
-  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
-                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
-                                              : nullptr);
+  const std::vector<std::string> chosen = signatures_open_panel(
+      window(),
+      QStringLiteral("Choose a photo of your signature on paper \u2014 the sheet becomes transparent, the ink is kept"),
+      QFileDialog::ExistingFile, QStringLiteral("Photos (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif)"));
   if (!chosen.empty()) model_.addPhoto(chosen.front());
 }
 
