@@ -114,10 +114,7 @@ namespace {
 // How the list names and draws a row: by its class and, for drawings and
 // text markups, its subtype (none: any other subtype of the class).
 struct AnnotationKindLook {
-  const char* cls;
-  const char* subtype;
-  const char* label;
-  const char* symbol;
+  const char *cls, *subtype, *label, *symbol;
 };
 constexpr AnnotationKindLook kAnnotationKindLooks[] = {
     {"note", nullptr, "Note", "note.text"},
