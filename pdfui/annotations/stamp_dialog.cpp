@@ -17,6 +17,7 @@
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/common/color_sheet.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
@@ -82,10 +83,7 @@ void VXMPdfColorWell::mousePressEvent(QMouseEvent*) {
 }
 
 VXMPdfStampDialog::VXMPdfStampDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("vxm.stamp.dialog"));
-  setWindowTitle(QStringLiteral("Custom Stamp"));
-  setWindowModality(Qt::ApplicationModal);
-  setFixedSize(360, 150);
+  vxmFixedModalDialog(this, QStringLiteral("vxm.stamp.dialog"), QStringLiteral("Custom Stamp"), 360, 150);
   // Frames given with y up from the bottom edge, as the dialog is drawn.
   const auto frame = [this](int x, int y, int w, int h) { return QRect(x, height() - y - h, w, h); };
   auto* textLabel = new QLabel(QStringLiteral("Stamp text:"), this);

@@ -1,10 +1,11 @@
 // The small pieces the PDF palettes and dialogs build their views from: box
 // layouts made with their margins and spacing in one call, one colour of a
-// widget's palette set in one call, a stack of pages filling a widget and a
-// plain scroll area.
+// widget's palette set in one call, a stack of pages filling a widget, a
+// plain scroll area and a fixed-size modal dialog's frame.
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMargins>
 #include <QPalette>
@@ -50,4 +51,12 @@ inline QScrollArea* vxmPlainScrollArea(QWidget* parent, Qt::ScrollBarPolicy vert
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
+}
+
+// Names and titles an application-modal dialog of a fixed size.
+inline void vxmFixedModalDialog(QDialog* dialog, const QString& name, const QString& title, int width, int height) {
+  dialog->setObjectName(name);
+  dialog->setWindowTitle(title);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setFixedSize(width, height);
 }
