@@ -13,6 +13,8 @@
 #include "engines/core/editor_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/attached_model.h"
+#include "pdfui/common/snapshot_read.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
@@ -107,44 +109,40 @@ std::optional<std::vector<VXMAnnotationDTO>> decodeAnnotationsJSON(std::string_v
   return out;
 }
 
-std::string VXMAnnotationRow::kindLabel() const {
-  if (cls == "note") return "Note";
-  if (cls == "sound") return "Sound";
-  if (cls == "stamp") return "Stamp";
-  if (cls == "markup") {
-    if (subtype == "/Square") return "Rectangle";
-    if (subtype == "/Circle") return "Ellipse";
-    if (subtype == "/Line") return "Line";
-    if (subtype == "/Ink") return "Freehand";
-    return "Drawing";
-  }
-  if (cls == "textMarkup") {
-    if (subtype == "/Highlight") return "Highlight";
-    if (subtype == "/StrikeOut") return "Strikeout";
-    if (subtype == "/Underline") return "Underline";
-    return "Text Markup";
-  }
-  return "Annotation";
+namespace {
+
+// How the list names and draws a row: by its class and, for drawings and
+// text markups, its subtype (none: any other subtype of the class).
+struct AnnotationKindLook {
+  const char *cls, *subtype, *label, *symbol;
+};
+constexpr AnnotationKindLook kAnnotationKindLooks[] = {
+    {"note", nullptr, "Note", "note.text"},
+    {"sound", nullptr, "Sound", "speaker.wave.2"},
+    {"stamp", nullptr, "Stamp", "checkmark.seal"},
+    {"markup", "/Square", "Rectangle", "rectangle"},
+    {"markup", "/Circle", "Ellipse", "circle"},
+    {"markup", "/Line", "Line", "line.diagonal"},
+    {"markup", "/Ink", "Freehand", "scribble"},
+    {"markup", nullptr, "Drawing", "pencil.tip"},
+    {"textMarkup", "/Highlight", "Highlight", "highlighter"},
+    {"textMarkup", "/StrikeOut", "Strikeout", "strikethrough"},
+    {"textMarkup", "/Underline", "Underline", "underline"},
+    {"textMarkup", nullptr, "Text Markup", "textformat"},
+    {nullptr, nullptr, "Annotation", "note.text"},
+};
+
+const AnnotationKindLook& annotation_kind_look(const std::string& cls, const std::string& subtype) {
+  for (const AnnotationKindLook& look : kAnnotationKindLooks)
+    if (!look.cls || (cls == look.cls && (!look.subtype || subtype == look.subtype))) return look;
+  return kAnnotationKindLooks[std::size(kAnnotationKindLooks) - 1];
 }
 
-std::string VXMAnnotationRow::kindSymbol() const {
-  if (cls == "sound") return "speaker.wave.2";
-  if (cls == "stamp") return "checkmark.seal";
-  if (cls == "markup") {
-    if (subtype == "/Square") return "rectangle";
-    if (subtype == "/Circle") return "circle";
-    if (subtype == "/Line") return "line.diagonal";
-    if (subtype == "/Ink") return "scribble";
-    return "pencil.tip";
-  }
-  if (cls == "textMarkup") {
-    if (subtype == "/Highlight") return "highlighter";
-    if (subtype == "/StrikeOut") return "strikethrough";
-    if (subtype == "/Underline") return "underline";
-    return "textformat";
-  }
-  return "note.text";
-}
+}  // namespace
+
+std::string VXMAnnotationRow::kindLabel() const { return annotation_kind_look(cls, subtype).label; }
+
+std::string VXMAnnotationRow::kindSymbol() const { return annotation_kind_look(cls, subtype).symbol; }
 
 std::string VXMAnnotationRow::detailText() const {
   std::string trimmed = trimmedSpacesAndLineBreaks(contents);
@@ -197,18 +195,9 @@ bool VXMAnnotationsVM::canEditNote() const { return canDelete() && selectedRow()
 bool VXMAnnotationsVM::canRecolor() const { return canEditNote() && selectedRow()->minted; }
 
 void VXMAnnotationsVM::reload(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc_.lock();
-  if (!force) {
-    VXMPaletteManager& palettes = VXMPaletteManager::shared();
-    if (palettes.active_doc() != d || !palettes.isPaletteVisible("Annotations")) return;
-  }
-  if (!d || !d->pdf_model) {
-    supported_ = false;
-    clear();
-    return;
-  }
-  supported_ = true;
-  const std::shared_ptr<VXMPdfControllerCalls> model = d->pdf_model;
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc_.lock(), "Annotations", supported_, [this] { clear(); });
+  if (!model) return;
   const int64_t revision = model->annotationContentRevision();
   if (!force && revision == loaded_revision_) return;
   loaded_revision_ = revision;
@@ -349,17 +338,11 @@ bool VXMAnnotationsVM::isToolAvailable(vxm_tool tool) const {
 }
 
 VXMAnnotationsVM& annotationsVM(VXMDocManager& doc) {
-  std::shared_ptr<void>& slot = doc.attached_models["annotations"];
-  if (!slot) {
-    auto vm = std::make_shared<VXMAnnotationsVM>(doc.weak_from_this());
-    slot = vm;
-    const std::weak_ptr<VXMAnnotationsVM> weak = vm;
-    doc.pdf_panel_refreshers.push_back([weak] {
-      if (const std::shared_ptr<VXMAnnotationsVM> model = weak.lock(); model && model->loadedRevision() != -1)
-        model->reload(false);
-    });
-  }
-  return *static_cast<VXMAnnotationsVM*>(slot.get());
+  return *vxm::pdfui::attachedPdfModel<VXMAnnotationsVM>(
+      doc, "annotations", [&doc] { return std::make_shared<VXMAnnotationsVM>(doc.weak_from_this()); },
+      [](VXMAnnotationsVM& model) {
+        if (model.loadedRevision() != -1) model.reload(false);
+      });
 }
 
 void revealPdfAnnotation(VXMDocManager& doc, int64_t pageIndex, const gfx::Rect& rect) {

@@ -27,6 +27,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/qt/user_defaults.h"
 
 namespace vxm::pdfui {
@@ -204,9 +205,7 @@ VXMAnnotationsEmptyState::VXMAnnotationsEmptyState(QWidget* parent) : QWidget(pa
   text_->setAlignment(Qt::AlignCenter);
   text_->setWordWrap(true);
   text_->setFont(paletteFont(this, 11));
-  QPalette colours = text_->palette();
-  colours.setColor(QPalette::WindowText, secondary);
-  text_->setPalette(colours);
+  vxmSetPaletteColor(text_, QPalette::WindowText, secondary);
   column->addWidget(icon_);
   column->addWidget(text_);
   column->addStretch(1);
@@ -526,21 +525,14 @@ QToolButton* annots_tool_button(QWidget* parent, const char* symbol, const char*
 
 VXMAnnotationsPaletteView::VXMAnnotationsPaletteView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("vxm.annotations.palette"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  outer->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMAnnotationsEmptyState(stack_);
   stack_->addWidget(empty_);
 
   column_ = new QWidget(stack_);
-  auto* column = new QVBoxLayout(column_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(column_, {0, 0, 0, 0}, 0);
   auto* bar = new QWidget(column_);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(6, 3, 6, 3);
-  row->setSpacing(4);
+  auto* row = vxmBoxLayout<QHBoxLayout>(bar, {6, 3, 6, 3}, 4);
   add_ = annots_tool_button(bar, "plus", "Add an annotation to this document", true);
   add_->setObjectName(QStringLiteral("vxm.annotations.add"));
   edit_ = annots_tool_button(bar, "square.and.pencil",
@@ -698,10 +690,7 @@ void VXMAnnotationsPaletteView::refresh() {
 VXMAnnotationsPaletteRoot::VXMAnnotationsPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.annotations.root"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMAnnotationsEmptyState(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   palette_ = new VXMAnnotationsPaletteView(stack_);

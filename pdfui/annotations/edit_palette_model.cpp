@@ -95,22 +95,38 @@ const std::vector<std::array<double, 3>>& editPresetSwatches() {
   return presets;
 }
 
+namespace {
+
+// The markup kinds the palette names and draws: the model's kind, its name
+// and its symbol.
+struct MarkupKindLook {
+  const char* kind;
+  const char* name;
+  const char* symbol;
+};
+constexpr MarkupKindLook kMarkupKindLooks[] = {{"ink", "Pencil", "scribble"},
+                                               {"square", "Rectangle", "rectangle"},
+                                               {"circle", "Ellipse", "circle"},
+                                               {"line", "Line", "line.diagonal"}};
+
+const MarkupKindLook* markup_kind_look(const std::string& kind) {
+  for (const MarkupKindLook& look : kMarkupKindLooks)
+    if (kind == look.kind) return &look;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string markupKindName(const std::string& kind) {
-  if (kind == "ink") return "Pencil";
-  if (kind == "square") return "Rectangle";
-  if (kind == "circle") return "Ellipse";
-  if (kind == "line") return "Line";
+  if (const MarkupKindLook* look = markup_kind_look(kind)) return look->name;
   std::string out = kind;
   if (!out.empty()) out[0] = char(std::toupper(static_cast<unsigned char>(out[0])));
   return out;
 }
 
 std::string markupKindSymbol(const std::string& kind) {
-  if (kind == "ink") return "scribble";
-  if (kind == "square") return "rectangle";
-  if (kind == "circle") return "circle";
-  if (kind == "line") return "line.diagonal";
-  return "square.on.square";
+  const MarkupKindLook* look = markup_kind_look(kind);
+  return look ? look->symbol : "square.on.square";
 }
 
 const std::vector<double>& borderStyleDash(int style) {

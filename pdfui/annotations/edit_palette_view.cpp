@@ -17,11 +17,12 @@
 #include "app/controller/palette_models.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/toolbox/color_picker_view.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/text/text_palette.h"
 #include "pdfui/annotations/palette_style.h"
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/color_sheet.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -48,9 +49,7 @@ QLabel* edit_caption(QWidget* parent, const char* text) {
   QFont f = paletteFont(parent, 9.5, QFont::DemiBold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   label->setFont(f);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(p);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -62,12 +61,18 @@ QVBoxLayout* edit_section(QVBoxLayout* into, QWidget* parent, const char* captio
   return section;
 }
 
-// A circle swatch (or the "No fill" glyph) 20 x 20, ringed.
-QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool selected) {
+// A clear pixmap of `size` points at the widget's pixel ratio.
+QPixmap edit_canvas(const QWidget* w, QSize size) {
   const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(22, 22) * ratio);
+  QPixmap pixmap(size * ratio);
   pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+// A circle swatch (or the "No fill" glyph) 20 x 20, ringed.
+QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool selected) {
+  QPixmap pixmap = edit_canvas(w, QSize(22, 22));
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(1, 1, 20, 20);
@@ -84,10 +89,7 @@ QIcon edit_circle(const QWidget* w, const std::optional<QColor>& fill, bool sele
 }
 
 QIcon edit_chip(const QWidget* w, const std::optional<QColor>& fill) {
-  const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(32, 22) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
+  QPixmap pixmap = edit_canvas(w, QSize(32, 22));
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
@@ -149,9 +151,7 @@ QString edit_percent(double v) { return QString::number(std::lround(v * 100)) + 
 
 VXMEditSwatchRow::VXMEditSwatchRow(QWidget* parent, std::function<void(std::optional<std::vector<double>>, Pick)> choose)
     : QWidget(parent), choose_(std::move(choose)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 8);
   const auto& presets = editPresetSwatches();
   for (size_t i = 0; i <= presets.size(); ++i) {
     auto* b = new QPushButton(this);
@@ -203,9 +203,7 @@ void VXMEditSwatchRow::setCurrent(std::optional<std::vector<double>> current, Pi
 VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.edit.root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   stack_ = new QStackedWidget(this);
   column->addWidget(stack_, 1);
 
@@ -249,9 +247,7 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
   banner_ = new QWidget(this);
   banner_->setObjectName(QStringLiteral("vxm.edit.banner"));
   banner_->setAutoFillBackground(true);
-  auto* bannerRow = new QHBoxLayout(banner_);
-  bannerRow->setContentsMargins(12, 8, 12, 8);
-  bannerRow->setSpacing(6);
+  auto* bannerRow = vxmBoxLayout<QHBoxLayout>(banner_, {12, 8, 12, 8}, 6);
   auto* warning = new QLabel(banner_);
   warning->setPixmap(vxm::icons::icon("exclamationmark.triangle.fill", QColor(255, 149, 0)).pixmap(13, 13));
   warning->setAlignment(Qt::AlignTop);
@@ -316,13 +312,9 @@ void VXMEditPaletteRoot::readObjectOpacity() {
 }
 
 void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(page, {0, 0, 0, 0}, 0);
   auto* header = new QWidget(page);
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(12, 10, 12, 10);
-  headerColumn->setSpacing(6);
+  auto* headerColumn = vxmBoxLayout<QVBoxLayout>(header, {12, 10, 12, 10}, 6);
   headerColumn->addWidget(edit_caption(header, "ON THIS PAGE"));
   auto* chipsScroll = new QScrollArea(header);
   chipsScroll->setFrameShape(QFrame::NoFrame);
@@ -331,9 +323,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   chipsScroll->setWidgetResizable(true);
   chipsScroll->setFixedHeight(32);
   chips_row_ = new QWidget(chipsScroll);
-  auto* chips = new QHBoxLayout(chips_row_);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(6);
+  auto* chips = vxmBoxLayout<QHBoxLayout>(chips_row_, {0, 0, 0, 0}, 6);
   chips->addStretch(1);
   chipsScroll->setWidget(chips_row_);
   headerColumn->addWidget(chipsScroll);
@@ -347,9 +337,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   editor_ = new QWidget(scroll);
-  auto* sections = new QVBoxLayout(editor_);
-  sections->setContentsMargins(12, 12, 12, 12);
-  sections->setSpacing(16);
+  auto* sections = vxmBoxLayout<QVBoxLayout>(editor_, {12, 12, 12, 12}, 16);
 
   edit_slider_section(sections, editor_, "STROKE WIDTH", "vxm.edit.width", 240, 10, 52, width_, width_text_);
   connect(width_, &QSlider::valueChanged, this, [this](int v) {
@@ -386,9 +374,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   fill_section_ = new QWidget(editor_);
   fill_section_->setObjectName(QStringLiteral("vxm.edit.fill"));
   fill_section_->setGraphicsEffect(new QGraphicsOpacityEffect(fill_section_));
-  auto* fillRow = new QHBoxLayout(fill_section_);
-  fillRow->setContentsMargins(0, 0, 0, 0);
-  fillRow->setSpacing(8);
+  auto* fillRow = vxmBoxLayout<QHBoxLayout>(fill_section_, {0, 0, 0, 0}, 8);
   no_fill_ = new QPushButton(fill_section_);
   no_fill_->setFlat(true);
   no_fill_->setFixedSize(24, 24);
@@ -414,9 +400,7 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* body = new QWidget(scroll);
-  auto* sections = new QVBoxLayout(body);
-  sections->setContentsMargins(12, 12, 12, 12);
-  sections->setSpacing(14);
+  auto* sections = vxmBoxLayout<QVBoxLayout>(body, {12, 12, 12, 12}, 14);
   const auto choose = [this](std::optional<std::vector<double>> current, VXMEditSwatchRow::Pick pick) {
     openChooser(std::move(current), std::move(pick));
   };
@@ -442,9 +426,7 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
                           body);
   note->setWordWrap(true);
   note->setFont(paletteFont(this, 10));
-  QPalette p = note->palette();
-  p.setColor(QPalette::WindowText, paletteSecondary(palette()));
-  note->setPalette(p);
+  vxmSetPaletteColor(note, QPalette::WindowText, paletteSecondary(palette()));
   sections->addWidget(note);
   sections->addStretch(1);
   scroll->setWidget(body);
@@ -453,33 +435,11 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
 
 void VXMEditPaletteRoot::openChooser(std::optional<std::vector<double>> current, VXMEditSwatchRow::Pick pick) {
   if (sheet_) sheet_->close();
-  if (!vxm::toolbox::colorPickerViewFactory()) return;
-  auto* sheet = new QDialog(window());
-  sheet->setObjectName(QStringLiteral("vxm.edit.chooser"));
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowModality(Qt::WindowModal);
-  auto* layout = new QVBoxLayout(sheet);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QPointer<QDialog> weak(sheet);
-  vxm::toolbox::VXMColorPickerRequest request;
-  request.title = "Colour";
-  request.initialHex = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
-  request.onCancel = [weak] {
-    if (weak) weak->close();
-  };
-  request.onOK = [weak, pick](const std::string& hex) {
+  const std::string initial = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
+  QDialog* sheet = openColorPickerSheet(this, "vxm.edit.chooser", "Colour", initial, [pick](const std::string& hex) {
     if (std::optional<std::vector<double>> c = hexToComponents(trimmedSpacesAndLineBreaks(hex)); c && pick) pick(*c);
-    if (weak) weak->close();
-  };
-  QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), sheet);
-  if (!picker) {
-    delete sheet;
-    return;
-  }
-  layout->addWidget(picker);
-  sheet_ = sheet;
-  sheet->open();
+  });
+  if (sheet) sheet_ = sheet;
 }
 
 void VXMEditPaletteRoot::refreshMarkups() {

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -161,9 +162,7 @@ void VXMPdfNotePopup::build(const std::string& author, const std::string& dateTe
   auto* separator = new QFrame(bubble_);
   separator->setGeometry(note_frame(b + 10, 39, 380, 1));
   separator->setAutoFillBackground(true);
-  QPalette line = separator->palette();
-  line.setColor(QPalette::Window, QColor(0, 0, 0, int(0.16 * 255)));
-  separator->setPalette(line);
+  vxmSetPaletteColor(separator, QPalette::Window, QColor(0, 0, 0, int(0.16 * 255)));
 
   header_ = new QLabel(bubble_);
   header_->setObjectName(QStringLiteral("vxm.note.header"));
@@ -171,9 +170,7 @@ void VXMPdfNotePopup::build(const std::string& author, const std::string& dateTe
   QFont small = header_->font();
   small.setPointSizeF(10);
   header_->setFont(small);
-  QPalette headerColours = header_->palette();
-  headerColours.setColor(QPalette::WindowText, QColor(0, 0, 0, 128));
-  header_->setPalette(headerColours);
+  vxmSetPaletteColor(header_, QPalette::WindowText, QColor(0, 0, 0, 128));
   const QString full = QString::fromStdString(noteHeaderText(author, dateText));
   header_->setText(QFontMetrics(small).elidedText(full, Qt::ElideRight, 280));
   header_->setToolTip(full);

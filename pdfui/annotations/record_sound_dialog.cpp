@@ -24,6 +24,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -104,10 +105,7 @@ double& VXMPdfRecordSoundDialog::finishWaitSeconds() {
 
 VXMPdfRecordSoundDialog::VXMPdfRecordSoundDialog(VXMSoundBackend& backend, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), backend_(backend) {
-  setObjectName(QStringLiteral("vxm.sound.dialog"));
-  setWindowTitle(QStringLiteral("Record Sound"));
-  setWindowModality(Qt::ApplicationModal);
-  setFixedSize(420, 200);
+  vxmFixedModalDialog(this, QStringLiteral("vxm.sound.dialog"), QStringLiteral("Record Sound"), 420, 200);
   const auto frame = [this](int x, int y, int w, int h) { return QRect(x, height() - y - h, w, h); };
   auto* micLabel = new QLabel(QStringLiteral("Microphone:"), this);
   QFont labelFont = micLabel->font();

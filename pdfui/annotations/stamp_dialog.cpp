@@ -11,12 +11,13 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/object_dialogs.h"
-#include "app/toolbox/color_picker_view.h"
 #include "app/values/colour/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/color_sheet.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
@@ -70,42 +71,19 @@ void VXMPdfColorWell::resizeEvent(QResizeEvent*) {
 
 // The application's colour picker in a sheet over the dialog; OK sets the well.
 void VXMPdfColorWell::mousePressEvent(QMouseEvent*) {
-  if (sheet_ || !vxm::toolbox::colorPickerViewFactory()) return;
-  auto* sheet = new QDialog(window());
-  sheet->setObjectName(QStringLiteral("vxm.stamp.color.sheet"));
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowModality(Qt::WindowModal);
-  auto* layout = new QVBoxLayout(sheet);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QPointer<QDialog> weak(sheet);
+  if (sheet_) return;
   QPointer<VXMPdfColorWell> well(this);
-  vxm::toolbox::VXMColorPickerRequest request;
-  request.title = "Color";
-  request.initialHex = hexStringFromRGB(color_.redF(), color_.greenF(), color_.blueF());
-  request.onCancel = [weak] {
-    if (weak) weak->close();
-  };
-  request.onOK = [weak, well](const std::string& hex) {
-    const VXMColorValue c = rgbFromHex(hex);
-    if (well) well->setColor(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
-    if (weak) weak->close();
-  };
-  QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), sheet);
-  if (!picker) {
-    delete sheet;
-    return;
-  }
-  layout->addWidget(picker);
-  sheet_ = sheet;
-  sheet->open();
+  const std::string initial = hexStringFromRGB(color_.redF(), color_.greenF(), color_.blueF());
+  QDialog* sheet =
+      openColorPickerSheet(this, "vxm.stamp.color.sheet", "Color", initial, [well](const std::string& hex) {
+        const VXMColorValue c = rgbFromHex(hex);
+        if (well) well->setColor(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
+      });
+  if (sheet) sheet_ = sheet;
 }
 
 VXMPdfStampDialog::VXMPdfStampDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("vxm.stamp.dialog"));
-  setWindowTitle(QStringLiteral("Custom Stamp"));
-  setWindowModality(Qt::ApplicationModal);
-  setFixedSize(360, 150);
+  vxmFixedModalDialog(this, QStringLiteral("vxm.stamp.dialog"), QStringLiteral("Custom Stamp"), 360, 150);
   // Frames given with y up from the bottom edge, as the dialog is drawn.
   const auto frame = [this](int x, int y, int w, int h) { return QRect(x, height() - y - h, w, h); };
   auto* textLabel = new QLabel(QStringLiteral("Stamp text:"), this);

@@ -13,6 +13,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/common/snapshot_read.h"
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/strict_fields.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -20,23 +21,11 @@ namespace {
 constexpr const char* kUntitledBookmark = "Untitled bookmark";
 
 std::optional<VXMBookmarkDTO> bookmarks_decode_item(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMBookmarkDTO b;
-  b.id = r.integer("id");
-  b.title = r.text("title");
-  b.open = r.boolean("open");
-  b.action = r.optionalText("action");
-  b.ok = r.boolean("ok");
-  b.page = r.optionalInteger("page");
-  b.mode = r.optionalText("mode");
-  b.x = r.optionalNumber("x");
-  b.y = r.optionalNumber("y");
-  b.zoom = r.optionalNumber("zoom");
-  b.rect = r.optionalArray("rect", vxm_strict_number);
-  b.refusal = r.optionalText("refusal");
-  b.kids = r.optionalArray("kids", bookmarks_decode_item).value_or(std::vector<VXMBookmarkDTO>());
-  if (!r.ok()) return std::nullopt;
-  return b;
+  return vxm::pdfui::readStrictRecord<VXMBookmarkDTO>(item, [](vxm::pdfui::VXMStrictFields& f, VXMBookmarkDTO& b) {
+    f("id", b.id)("title", b.title)("open", b.open)("action", b.action)("ok", b.ok)("page", b.page);
+    f("mode", b.mode)("x", b.x)("y", b.y)("zoom", b.zoom)("rect", b.rect)("refusal", b.refusal);
+    b.kids = f.reader.optionalArray("kids", bookmarks_decode_item).value_or(std::vector<VXMBookmarkDTO>());
+  });
 }
 
 void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmarks: " + text); }
@@ -44,16 +33,12 @@ void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmark
 }  // namespace
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json) {
-  const nlohmann::json o = nlohmann::json::parse(json, nullptr, false);
-  VXMStrictJSON r(o);
-  VXMBookmarkOutlineDTO dto;
-  dto.present = r.boolean("present");
-  dto.truncated = r.boolean("truncated");
-  dto.count = r.integer("count");
-  dto.notes = r.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-  dto.roots = r.array("roots", bookmarks_decode_item);
-  if (!r.ok()) return std::nullopt;
-  return dto;
+  return vxm::pdfui::readStrictRecord<VXMBookmarkOutlineDTO>(
+      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMBookmarkOutlineDTO& o) {
+        f("present", o.present)("truncated", o.truncated)("count", o.count);
+        o.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
+        o.roots = f.reader.array("roots", bookmarks_decode_item);
+      });
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -69,16 +54,12 @@ bool VXMBookmarksVM::canEdit() const {
 }
 
 void VXMBookmarksVM::refresh(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  if (!vxm::pdfui::paletteRefreshAllowed(force, d, "Bookmarks")) return;
-  if (!d || !d->pdf_model) {
-    supported = false;
-    return clear();
-  }
-  supported = true;
-  const RevisionPair now{d->pdf_model->contentRevision(), d->pdf_model->outlineRevision()};
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Bookmarks", supported, [this] { clear(); });
+  if (!model) return;
+  const RevisionPair now{model->contentRevision(), model->outlineRevision()};
   if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, d->pdf_model, now, &VXMPdfControllerCalls::outlineTreeJSON);
+    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::outlineTreeJSON);
   publish();
 }
 

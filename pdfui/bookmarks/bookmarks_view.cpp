@@ -20,6 +20,7 @@
 #include "app/window/document_pages.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -64,9 +65,7 @@ QToolButton* bookmarks_symbol_button(const char* name, const char* symbol, QWidg
 QLabel* bookmarks_secondary_label(const QString& text, double points, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(paletteFont(label, points));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(pal);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -100,9 +99,7 @@ void VXMBookmarkRenameField::focusOutEvent(QFocusEvent* event) {
 VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent)
     : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.bookmarks.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 3, 8, 3);
-  row->setSpacing(4);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 3, 8, 3}, 4);
   disclosure_ = new VXMTreeDisclosure(this);
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 9, this);
@@ -151,9 +148,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
   title_->setFullText(QString::fromStdString(row.title));
-  QPalette pal = title_->palette();
-  pal.setColor(QPalette::WindowText, row.dest ? palette().color(QPalette::WindowText) : secondary);
-  title_->setPalette(pal);
+  vxmSetPaletteColor(title_, QPalette::WindowText, row.dest ? palette().color(QPalette::WindowText) : secondary);
   setToolTip(QString::fromStdString(vxmBookmarkRowHelp(row)));
   setMarks(vm.selected == row.id, highlighted);
   if (renaming && !renaming_) {
@@ -225,9 +220,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   contents_->addWidget(reading_);
   contents_->addWidget(outline_);
 
-  auto* column = new QVBoxLayout(outline_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(outline_, {0, 0, 0, 0}, 0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(8, 4, 8, 4);
   header->setSpacing(6);
@@ -313,9 +306,7 @@ VXMBookmarkRowView* VXMBookmarksPaletteView::rowView(int64_t id) const {
 }
 
 QAction* VXMBookmarksPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
+  return optionsMenuAction(menu_actions_, title);
 }
 
 int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(vm_->doc).currentPageIndex(); }
@@ -326,12 +317,7 @@ void VXMBookmarksPaletteView::showEvent(QShowEvent* event) {
 }
 
 void VXMBookmarksPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMBookmarksPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMBookmarksPaletteView::showModel() {
@@ -397,9 +383,7 @@ void VXMBookmarksPaletteView::rebuildMenus() {
   divider(menu_actions_);
   item(menu_actions_, "Reload Bookmarks from Document", vm.supported,
        on([](VXMBookmarksVM& m) { m.refresh(true); }));
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 #include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "models/pdf/pdf_annot_rules.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
 
@@ -120,6 +122,12 @@ int64_t currentPageNumber(const VXMDocManager& doc, int64_t pageCount) {
   if (const auto* nav = dynamic_cast<const VXMPdfPageNavigation*>(doc.current_pdf_engine.get()))
     index = nav->current_page_index();
   return std::clamp<int64_t>(index + 1, 1, std::max<int64_t>(pageCount, 1));
+}
+
+int64_t commandPageCount(const VXMDocManager& doc, const char* guard) {
+  const int64_t count = doc.pdf_model ? doc.pdf_model->pageCount() : 0;
+  if (count <= 0) tolvendi::ALog.generic_log(guard, tolvendi::tlog_level::warning);
+  return std::max<int64_t>(count, 0);
 }
 
 QWidget* documentWindow(const VXMDocManager& doc) {

@@ -68,6 +68,9 @@ std::optional<std::string> runCommandSavePanel(VXMDocManager& doc, CommandSavePa
 // The 1-based page a command starts from: the PDF engine's current page when
 // the document has one, else the controller's own, clamped to 1 .. pageCount.
 int64_t currentPageNumber(const VXMDocManager& doc, int64_t pageCount);
+// The page count of the document's PDF model; 0 without a model or pages, and
+// then the command's `guard` line is logged as a warning.
+int64_t commandPageCount(const VXMDocManager& doc, const char* guard);
 // The document's window, which carries the commands' sheets; null without one.
 QWidget* documentWindow(const VXMDocManager& doc);
 

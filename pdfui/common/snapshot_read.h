@@ -26,6 +26,14 @@ namespace vxm::pdfui {
 // palette of that name is on screen.
 bool paletteRefreshAllowed(bool force, const std::shared_ptr<VXMDocManager>& doc, const std::string& palette);
 
+// The PDF model a palette's refresh reads, none when the refresh may not go
+// on (paletteRefreshAllowed) or the document has no PDF model. `supported`
+// tells whether it has one once the refresh may go on; without one the
+// palette's `clear` runs.
+std::shared_ptr<VXMPdfControllerCalls> paletteRefreshModel(bool force, const std::shared_ptr<VXMDocManager>& doc,
+                                                           const std::string& palette, bool& supported,
+                                                           const std::function<void()>& clear);
+
 // Runs `read` with the model off the main thread, then `apply` with its
 // answer in a later main-queue turn. The model goes back to the main thread
 // with the answer, so a document closed meanwhile is released there.

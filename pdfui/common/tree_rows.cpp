@@ -1,16 +1,36 @@
 #include "pdfui/common/tree_rows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "app/icons/icon_lookup.h"
+#include "app/palettes/palette_chrome.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
+
+QAction* optionsMenuAction(const QList<QAction*>& items, const QString& title) {
+  for (QAction* a : items)
+    if (!a->isSeparator() && a->text() == title) return a;
+  return nullptr;
+}
+
+void publishOptionsMenu(QWidget* view, const QList<QAction*>& items, const QList<QAction*>& old) {
+  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(view)) chrome->setOptionsItems(items);
+  for (QAction* a : old) a->deleteLater();
+}
+
+void showOnceLater(QObject* owner, bool& pending, std::function<void()> show) {
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, owner, std::move(show));
+}
 
 // ---- the lazy list ---------------------------------------------------------------------------
 
@@ -191,9 +211,7 @@ QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHe
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("vxm.pdfui.empty"));
   box->setMinimumHeight(minHeight);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(6);
+  auto* column = vxmBoxLayout<QVBoxLayout>(box, {20, 20, 20, 20}, 6);
   column->addStretch();
   auto* picture = new VXMSymbolLabel(22, 22, box);
   picture->setSymbol(symbol, paletteSecondary(box->palette()));
@@ -203,9 +221,7 @@ QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHe
   text->setFont(paletteFont(text, 11));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
-  QPalette pal = text->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(box->palette()));
-  text->setPalette(pal);
+  vxmSetPaletteColor(text, QPalette::WindowText, paletteSecondary(box->palette()));
   column->addWidget(text);
   column->addStretch();
   return box;

@@ -9,9 +9,9 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QList>
 #include <QToolButton>
 #include <QWidget>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,20 @@
 
 #include "pdfui/annotations/palette_style.h"
 
+class QAction;
+
 namespace vxm::pdfui {
+
+// The palettes' options menu: the item titled `title` (never a separator),
+// else none.
+QAction* optionsMenuAction(const QList<QAction*>& items, const QString& title);
+// Hands the options menu's new `items` to the palette chrome round `view`
+// (when there is one) and lets the `old` items go.
+void publishOptionsMenu(QWidget* view, const QList<QAction*>& items, const QList<QAction*>& old);
+// Runs `show` in a later turn of the event loop while `owner` lives, once
+// however often it is asked for before then (`pending` says it is asked for;
+// `show` clears it).
+void showOnceLater(QObject* owner, bool& pending, std::function<void()> show);
 
 // The leading inset of a tree row.
 inline int treeRowInset(int64_t depth) { return int(depth * 11 + 8); }

@@ -25,6 +25,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/compression/export_dialog_model.h"
 #include "platform/tolvendi/logger.h"
 
@@ -174,23 +175,14 @@ QLabel* VXMPdfExportDialogController::captionLabel(const QString& text) {
 void VXMPdfExportDialogController::buildContent() {
   using Knobs = VXMPdfExportCustomKnobs;
   const double small = font().pointSizeF() - 2;
-  auto* content = new QVBoxLayout(this);
-  content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(0);
+  auto* content = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
 
-  scrollView_ = new QScrollArea(this);
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scrollView_->setWidgetResizable(true);
-  scrollView_->viewport()->setAutoFillBackground(false);
+  scrollView_ = vxmPlainScrollArea(this, Qt::ScrollBarAsNeeded);
   scrollView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   documentBox_ = new QWidget();
   documentBox_->setObjectName(QStringLiteral("vxm.export.document"));
   documentBox_->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(documentBox_);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(6);
+  auto* column = vxmBoxLayout<QVBoxLayout>(documentBox_, {16, 16, 16, 16}, 6);
   const auto row = [&] {
     auto* r = new QHBoxLayout();
     r->setSpacing(8);
@@ -296,9 +288,7 @@ void VXMPdfExportDialogController::buildContent() {
   separator->setFrameShadow(QFrame::Sunken);
   content->addWidget(separator);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(16, 10, 16, 12);
-  buttons->setSpacing(8);
+  auto* buttons = vxmBoxLayout<QHBoxLayout>(nullptr, {16, 10, 16, 12}, 8);
   spinner_ = new QProgressBar(this);
   spinner_->setRange(0, 0);
   spinner_->setTextVisible(false);

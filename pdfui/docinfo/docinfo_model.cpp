@@ -9,6 +9,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/common/attached_model.h"
 #include "pdfui/common/snapshot_read.h"
 #include "platform/tolvendi/logger.h"
 
@@ -36,15 +37,9 @@ VXMDocumentInfoVM::VXMDocumentInfoVM(std::weak_ptr<VXMDocManager> doc)
     : pasteboard(std::make_shared<VXMQtPasteboard>()), doc_(std::move(doc)) {}
 
 void VXMDocumentInfoVM::refresh(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc_.lock();
-  if (!paletteRefreshAllowed(force, d, kDocumentInfoPalette)) return;
-  if (!d || !d->pdf_model) {
-    supported_ = false;
-    clear();
-    return;
-  }
-  supported_ = true;
-  const std::shared_ptr<VXMPdfControllerCalls> model = d->pdf_model;
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      paletteRefreshModel(force, doc_.lock(), kDocumentInfoPalette, supported_, [this] { clear(); });
+  if (!model) return;
   const int64_t revision = model->contentRevision();
   const int64_t savedSize = model->savedFileSize();
   if (!force && revision == loaded_revision_ && savedSize == loaded_saved_size_) return;
@@ -225,17 +220,11 @@ bool VXMDocumentInfoVM::applySecurity(const VXMDocInfoSecurityRequest& request) 
 }
 
 std::shared_ptr<VXMDocumentInfoVM> sharedDocumentInfoVM(VXMDocManager& doc) {
-  std::shared_ptr<void>& slot = doc.attached_models["document_info"];
-  if (!slot) {
-    auto vm = std::make_shared<VXMDocumentInfoVM>(doc.weak_from_this());
-    slot = vm;
-    const std::weak_ptr<VXMDocumentInfoVM> weak = vm;
-    doc.pdf_panel_refreshers.push_back([weak] {
-      if (const std::shared_ptr<VXMDocumentInfoVM> model = weak.lock(); model && model->loaded_revision() >= 0)
-        model->refresh(false);
-    });
-  }
-  return std::static_pointer_cast<VXMDocumentInfoVM>(slot);
+  return attachedPdfModel<VXMDocumentInfoVM>(
+      doc, "document_info", [&doc] { return std::make_shared<VXMDocumentInfoVM>(doc.weak_from_this()); },
+      [](VXMDocumentInfoVM& model) {
+        if (model.loaded_revision() >= 0) model.refresh(false);
+      });
 }
 
 VXMDocumentInfoVM& documentInfoVM(VXMDocManager& doc) { return *sharedDocumentInfoVM(doc); }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/strict_json.h"
+#include "pdfui/common/strict_fields.h"
 
 namespace vxm::pdfui {
 
@@ -13,104 +14,44 @@ nlohmann::json docinfo_parse(std::string_view text) { return nlohmann::json::par
 template <class T>
 using docinfo_maybe = std::optional<T>;
 
-docinfo_maybe<VXMDocInfoMetaDTO> docinfo_meta(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoMetaDTO m{r.text("key"), r.text("value")};
-  if (!r.ok()) return std::nullopt;
-  return m;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoMetaDTO& m) { f("key", m.key)("value", m.value); }
+
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoSizeDTO& s) {
+  f("w", s.w)("h", s.h)("cropW", s.cropW)("cropH", s.cropH)("rotate", s.rotate)("count", s.count);
+  f("firstPage", s.firstPage);
 }
 
-docinfo_maybe<VXMDocInfoSizeDTO> docinfo_size(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoSizeDTO s;
-  s.w = r.number("w");
-  s.h = r.number("h");
-  s.cropW = r.optionalNumber("cropW");
-  s.cropH = r.optionalNumber("cropH");
-  s.rotate = r.integer("rotate");
-  s.count = r.integer("count");
-  s.firstPage = r.integer("firstPage");
-  if (!r.ok()) return std::nullopt;
-  return s;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoFontDTO& x) {
+  f("name", x.name)("family", x.family)("subset", x.subset)("subtype", x.subtype)("cidSubtype", x.cidSubtype);
+  f("ordering", x.ordering)("encoding", x.encoding)("embedded", x.embedded)("program", x.program);
+  f("programKind", x.programKind)("type3", x.type3)("unreadable", x.unreadable)("inForm", x.inForm)("pages", x.pages);
 }
 
-docinfo_maybe<VXMDocInfoFontDTO> docinfo_font(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoFontDTO f;
-  f.name = r.optionalText("name");
-  f.family = r.optionalText("family");
-  f.subset = r.boolean("subset");
-  f.subtype = r.optionalText("subtype");
-  f.cidSubtype = r.optionalText("cidSubtype");
-  f.ordering = r.optionalText("ordering");
-  f.encoding = r.optionalText("encoding");
-  f.embedded = r.boolean("embedded");
-  f.program = r.optionalText("program");
-  f.programKind = r.optionalText("programKind");
-  f.type3 = r.boolean("type3");
-  f.unreadable = r.boolean("unreadable");
-  f.inForm = r.boolean("inForm");
-  f.pages = r.integer("pages");
-  if (!r.ok()) return std::nullopt;
-  return f;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoColorSpaceDTO& c) {
+  f("family", c.family)("components", c.components)("detail", c.detail)("pages", c.pages)("fromImage", c.fromImage);
 }
 
-docinfo_maybe<VXMDocInfoColorSpaceDTO> docinfo_color_space(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoColorSpaceDTO c;
-  c.family = r.optionalText("family");
-  c.components = r.integer("components");
-  c.detail = r.optionalText("detail");
-  c.pages = r.integer("pages");
-  c.fromImage = r.boolean("fromImage");
-  if (!r.ok()) return std::nullopt;
-  return c;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoImagesDTO& i) {
+  f("count", i.count)("withAlpha", i.withAlpha)("stencilMasks", i.stencilMasks)("maxPixels", i.maxPixels);
+  f("bpc", i.bpc)("filters", i.filters)("spaces", i.spaces);
 }
 
-docinfo_maybe<VXMDocInfoImagesDTO> docinfo_images(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoImagesDTO i;
-  i.count = r.integer("count");
-  i.withAlpha = r.integer("withAlpha");
-  i.stencilMasks = r.integer("stencilMasks");
-  i.maxPixels = r.integer("maxPixels");
-  i.bpc = r.array("bpc", vxm_strict_integer);
-  i.filters = r.array("filters", vxm_strict_text);
-  i.spaces = r.array("spaces", vxm_strict_text);
-  if (!r.ok()) return std::nullopt;
-  return i;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoTransparencyDTO& t) {
+  f("any", t.any)("pageGroups", t.pageGroups)("softMasks", t.softMasks)("constantAlpha", t.constantAlpha);
+  f("blendModes", t.blendModes);
 }
 
-docinfo_maybe<VXMDocInfoTransparencyDTO> docinfo_transparency(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoTransparencyDTO t;
-  t.any = r.boolean("any");
-  t.pageGroups = r.integer("pageGroups");
-  t.softMasks = r.integer("softMasks");
-  t.constantAlpha = r.integer("constantAlpha");
-  t.blendModes = r.array("blendModes", vxm_strict_text);
-  if (!r.ok()) return std::nullopt;
-  return t;
+void docinfo_fields(VXMStrictFields& f, VXMDocInfoEncryptionDTO& e) {
+  f("R", e.R)("P", e.P)("V", e.V)("streamMethod", e.streamMethod)("stringMethod", e.stringMethod);
+  f("print", e.allowPrint)("printHighRes", e.allowPrintHighRes)("extract", e.allowExtract);
+  f("accessibility", e.allowAccessibility)("modify", e.allowModify)("annotate", e.allowAnnotate);
+  f("fillForms", e.allowFillForms)("assemble", e.allowAssemble);
 }
 
-docinfo_maybe<VXMDocInfoEncryptionDTO> docinfo_encryption(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMDocInfoEncryptionDTO e;
-  e.R = r.integer("R");
-  e.P = r.integer("P");
-  e.V = r.integer("V");
-  e.streamMethod = r.optionalText("streamMethod");
-  e.stringMethod = r.optionalText("stringMethod");
-  e.allowPrint = r.boolean("print");
-  e.allowPrintHighRes = r.boolean("printHighRes");
-  e.allowExtract = r.boolean("extract");
-  e.allowAccessibility = r.boolean("accessibility");
-  e.allowModify = r.boolean("modify");
-  e.allowAnnotate = r.boolean("annotate");
-  e.allowFillForms = r.boolean("fillForms");
-  e.allowAssemble = r.boolean("assemble");
-  if (!r.ok()) return std::nullopt;
-  return e;
+// The record `item` holds, read by its type's fields.
+template <class T>
+docinfo_maybe<T> docinfo_read(const nlohmann::json& item) {
+  return readStrictRecord<T>(item, [](VXMStrictFields& f, T& x) { docinfo_fields(f, x); });
 }
 
 // A required or optional member that is one record.
@@ -126,62 +67,42 @@ docinfo_maybe<T> docinfo_record(VXMStrictJSON& r, const char* key, bool required
 }  // namespace
 
 std::optional<VXMDocInfoDTO> decodeDocInfo(std::string_view text) {
-  const nlohmann::json j = docinfo_parse(text);
-  VXMStrictJSON r(j);
-  VXMDocInfoDTO d;
-  d.ok = r.boolean("ok");
-  d.version = r.optionalText("version");
-  d.headerVersion = r.optionalText("headerVersion");
-  d.catalogVersion = r.optionalText("catalogVersion");
-  d.fileSize = r.integer("fileSize");
-  d.objects = r.integer("objects");
-  d.pageCount = r.integer("pageCount");
-  d.scannedPages = r.integer("scannedPages");
-  d.croppedPages = r.integer("croppedPages");
-  d.linearized = r.boolean("linearized");
-  d.xmp = r.boolean("xmp");
-  d.pdfa = r.optionalText("pdfa");
-  d.tagged = r.optionalBoolean("tagged");
-  d.outline = r.boolean("outline");
-  d.acroForm = r.boolean("acroForm");
-  d.attachments = r.boolean("attachments");
-  d.signatures = docinfo_record<VXMPdfSignatureInfo>(
-      r, "signatures", false, [](const nlohmann::json& v) { return vxm_pdf_signature_info(v); });
-  d.contentSpacesScanned = r.boolean("contentSpacesScanned");
-  d.outputIntents = r.optionalArray("outputIntents", vxm_strict_text);
-  d.encryption = docinfo_record<VXMDocInfoEncryptionDTO>(r, "encryption", false, docinfo_encryption);
-  d.meta = r.optionalArray("meta", docinfo_meta);
-  d.sizes = r.array("sizes", docinfo_size);
-  d.fontsEmbedded = r.integer("fontsEmbedded");
-  d.fontsNotEmbedded = r.integer("fontsNotEmbedded");
-  d.fonts = r.array("fonts", docinfo_font);
-  d.colorSpaces = r.array("colorSpaces", docinfo_color_space);
-  d.images = docinfo_record<VXMDocInfoImagesDTO>(r, "images", true, docinfo_images).value_or(VXMDocInfoImagesDTO());
-  d.transparency = docinfo_record<VXMDocInfoTransparencyDTO>(r, "transparency", true, docinfo_transparency)
-                       .value_or(VXMDocInfoTransparencyDTO());
-  d.notes = r.array("notes", vxm_strict_text);
-  if (!r.ok()) return std::nullopt;
-  return d;
+  return readStrictRecord<VXMDocInfoDTO>(docinfo_parse(text), [](VXMStrictFields& f, VXMDocInfoDTO& d) {
+    VXMStrictJSON& r = f.reader;
+    f("ok", d.ok)("version", d.version)("headerVersion", d.headerVersion)("catalogVersion", d.catalogVersion);
+    f("fileSize", d.fileSize)("objects", d.objects)("pageCount", d.pageCount)("scannedPages", d.scannedPages);
+    f("croppedPages", d.croppedPages)("linearized", d.linearized)("xmp", d.xmp)("pdfa", d.pdfa);
+    f("tagged", d.tagged)("outline", d.outline)("acroForm", d.acroForm)("attachments", d.attachments);
+    d.signatures = docinfo_record<VXMPdfSignatureInfo>(
+        r, "signatures", false, [](const nlohmann::json& v) { return vxm_pdf_signature_info(v); });
+    f("contentSpacesScanned", d.contentSpacesScanned)("outputIntents", d.outputIntents);
+    d.encryption =
+        docinfo_record<VXMDocInfoEncryptionDTO>(r, "encryption", false, docinfo_read<VXMDocInfoEncryptionDTO>);
+    d.meta = r.optionalArray("meta", docinfo_read<VXMDocInfoMetaDTO>);
+    d.sizes = r.array("sizes", docinfo_read<VXMDocInfoSizeDTO>);
+    f("fontsEmbedded", d.fontsEmbedded)("fontsNotEmbedded", d.fontsNotEmbedded);
+    d.fonts = r.array("fonts", docinfo_read<VXMDocInfoFontDTO>);
+    d.colorSpaces = r.array("colorSpaces", docinfo_read<VXMDocInfoColorSpaceDTO>);
+    d.images = docinfo_record<VXMDocInfoImagesDTO>(r, "images", true, docinfo_read<VXMDocInfoImagesDTO>)
+                   .value_or(VXMDocInfoImagesDTO());
+    d.transparency =
+        docinfo_record<VXMDocInfoTransparencyDTO>(r, "transparency", true, docinfo_read<VXMDocInfoTransparencyDTO>)
+            .value_or(VXMDocInfoTransparencyDTO());
+    f("notes", d.notes);
+  });
 }
 
 std::optional<VXMDocInfoSubstCensusDTO> decodeSubstCensus(std::string_view text) {
-  const nlohmann::json j = docinfo_parse(text);
-  VXMStrictJSON r(j);
-  VXMDocInfoSubstCensusDTO c;
-  c.count = r.integer("count");
-  c.fonts = r.array("fonts", [](const nlohmann::json& item) -> docinfo_maybe<VXMDocInfoSubstDTO> {
-    VXMStrictJSON f(item);
-    VXMDocInfoSubstDTO s;
-    s.requested = f.text("requested");
-    s.resolved = f.optionalText("resolved");
-    s.pages = f.integer("pages");
-    s.type3 = f.optionalBoolean("type3");
-    s.unreadable = f.optionalBoolean("unreadable");
-    if (!f.ok()) return std::nullopt;
-    return s;
-  });
-  if (!r.ok()) return std::nullopt;
-  return c;
+  return readStrictRecord<VXMDocInfoSubstCensusDTO>(
+      docinfo_parse(text), [](VXMStrictFields& f, VXMDocInfoSubstCensusDTO& c) {
+        f("count", c.count);
+        c.fonts = f.reader.array("fonts", [](const nlohmann::json& item) {
+          return readStrictRecord<VXMDocInfoSubstDTO>(item, [](VXMStrictFields& g, VXMDocInfoSubstDTO& s) {
+            g("requested", s.requested)("resolved", s.resolved)("pages", s.pages)("type3", s.type3);
+            g("unreadable", s.unreadable);
+          });
+        });
+      });
 }
 
 std::optional<std::vector<VXMDocInfoInkDTO>> decodeInks(std::string_view text) {
@@ -190,57 +111,34 @@ std::optional<std::vector<VXMDocInfoInkDTO>> decodeInks(std::string_view text) {
   std::vector<VXMDocInfoInkDTO> inks;
   inks.reserve(j.size());
   for (const nlohmann::json& item : j) {
-    VXMStrictJSON r(item);
-    VXMDocInfoInkDTO ink{r.text("name"), r.boolean("process")};
-    if (!r.ok()) return std::nullopt;
-    inks.push_back(std::move(ink));
+    docinfo_maybe<VXMDocInfoInkDTO> ink = readStrictRecord<VXMDocInfoInkDTO>(
+        item, [](VXMStrictFields& f, VXMDocInfoInkDTO& x) { f("name", x.name)("process", x.process); });
+    if (!ink) return std::nullopt;
+    inks.push_back(std::move(*ink));
   }
   return inks;
 }
 
 std::optional<VXMDocInfoSecurity> decodeSecurity(std::string_view text) {
-  const nlohmann::json j = docinfo_parse(text);
-  VXMStrictJSON r(j);
-  VXMDocInfoSecurity s;
-  s.encrypted = r.boolean("encrypted");
-  s.authored = r.boolean("authored");
-  s.R = r.integer("R");
-  s.V = r.integer("V");
-  s.method = r.text("method");
-  s.requiresOpenPassword = r.boolean("requiresOpenPassword");
-  s.allowPrint = r.boolean("allowPrint");
-  s.allowCopy = r.boolean("allowCopy");
-  s.allowAssemble = r.boolean("allowAssemble");
-  s.allowAnnotate = r.boolean("allowAnnotate");
-  s.allowForms = r.boolean("allowForms");
-  if (!r.ok()) return std::nullopt;
-  return s;
+  return readStrictRecord<VXMDocInfoSecurity>(docinfo_parse(text), [](VXMStrictFields& f, VXMDocInfoSecurity& s) {
+    f("encrypted", s.encrypted)("authored", s.authored)("R", s.R)("V", s.V)("method", s.method);
+    f("requiresOpenPassword", s.requiresOpenPassword)("allowPrint", s.allowPrint)("allowCopy", s.allowCopy);
+    f("allowAssemble", s.allowAssemble)("allowAnnotate", s.allowAnnotate)("allowForms", s.allowForms);
+  });
 }
 
 std::optional<VXMDocInfoFormsDTO> decodeForms(std::string_view text) {
-  const nlohmann::json j = docinfo_parse(text);
-  VXMStrictJSON r(j);
-  VXMDocInfoFormsDTO f;
-  f.acroForm = r.boolean("acroForm");
-  f.needAppearances = r.optionalBoolean("needAppearances");
-  f.xfa = r.optionalBoolean("xfa");
-  f.calcOrder = r.optionalBoolean("calcOrder");
-  f.fields = r.optionalArray("fields", [](const nlohmann::json& item) -> docinfo_maybe<VXMDocInfoFormsDTO::Field> {
-    VXMStrictJSON x(item);
-    VXMDocInfoFormsDTO::Field field;
-    field.name = x.text("name");
-    field.kind = x.text("kind");
-    field.value = x.text("value");
-    field.fillable = x.boolean("fillable");
-    field.refuse = x.text("refuse");
-    field.page = x.integer("page");
-    if (!x.ok()) return std::nullopt;
-    return field;
+  return readStrictRecord<VXMDocInfoFormsDTO>(docinfo_parse(text), [](VXMStrictFields& f, VXMDocInfoFormsDTO& x) {
+    f("acroForm", x.acroForm)("needAppearances", x.needAppearances)("xfa", x.xfa)("calcOrder", x.calcOrder);
+    x.fields = f.reader.optionalArray("fields", [](const nlohmann::json& item) {
+      using Field = VXMDocInfoFormsDTO::Field;
+      return readStrictRecord<Field>(item, [](VXMStrictFields& g, Field& field) {
+        g("name", field.name)("kind", field.kind)("value", field.value)("fillable", field.fillable);
+        g("refuse", field.refuse)("page", field.page);
+      });
+    });
+    f("notes", x.notes)("std14", x.std14);
   });
-  f.notes = r.optionalArray("notes", vxm_strict_text);
-  f.std14 = r.optionalArray("std14", vxm_strict_text);
-  if (!r.ok()) return std::nullopt;
-  return f;
 }
 
 }  // namespace vxm::pdfui

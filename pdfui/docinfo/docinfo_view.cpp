@@ -17,6 +17,7 @@
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/docinfo/permissions_sheet.h"
 
 namespace vxm::pdfui {
@@ -101,9 +102,7 @@ void VXMDocumentInfoEmptyState::setMessage(const QString& message) { text_->setT
 QString VXMDocumentInfoEmptyState::message() const { return text_->text(); }
 
 VXMDocInfoRowView::VXMDocInfoRowView(const VXMDocInfoRow& row, QWidget* parent) : QWidget(parent), row_(row) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   QLabel* lead = docinfo_lead(docinfo_q(row.label), this);
   docinfo_secondary(lead);
   line->addWidget(lead, 0, Qt::AlignTop);
@@ -118,9 +117,7 @@ VXMDocInfoRowView::VXMDocInfoRowView(const VXMDocInfoRow& row, QWidget* parent) 
 
 VXMDocInfoFontRowView::VXMDocInfoFontRowView(const VXMDocInfoFontRow& font, QWidget* parent)
     : QWidget(parent), font_(font) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(1);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 1);
   auto* first = new QHBoxLayout();
   first->setSpacing(4);
   first->addWidget(font.embedded ? docinfo_symbol("checkmark.seal.fill", kDocInfoGreen, this)
@@ -150,9 +147,7 @@ VXMDocInfoFontRowView::VXMDocInfoFontRowView(const VXMDocInfoFontRow& font, QWid
 }
 
 VXMDocInfoColorRowView::VXMDocInfoColorRowView(const VXMDocInfoColorRow& row, QWidget* parent) : QWidget(parent) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   QLabel* family = docinfo_lead({}, this);
   family->setText(family->fontMetrics().elidedText(docinfo_q(row.family), Qt::ElideRight, 108));
   line->addWidget(family, 0, Qt::AlignTop);
@@ -166,9 +161,7 @@ VXMDocInfoColorRowView::VXMDocInfoColorRowView(const VXMDocInfoColorRow& row, QW
 
 VXMDocInfoPermissionRow::VXMDocInfoPermissionRow(const QString& label, bool allowed, QWidget* parent)
     : QWidget(parent), allowed_(allowed) {
-  auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(6);
+  auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
   label_ = new QLabel(label, this);
   label_->setWordWrap(true);
   line->addWidget(label_, 1, Qt::AlignTop);
@@ -185,25 +178,15 @@ QString VXMDocInfoPermissionRow::label() const { return label_->text(); }
 VXMDocumentInfoPaletteView::VXMDocumentInfoPaletteView(std::shared_ptr<VXMDocumentInfoVM> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.docinfo.palette"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMDocumentInfoEmptyState(stack_);
   stack_->addWidget(empty_);
 
   content_ = new QWidget(stack_);
   content_->setFixedWidth(320);
   content_->setMinimumHeight(220);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  scroll_ = new QScrollArea(content_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll_->setWidgetResizable(true);
-  scroll_->viewport()->setAutoFillBackground(false);
+  auto* column = vxmBoxLayout<QVBoxLayout>(content_, {0, 0, 0, 0}, 0);
+  scroll_ = vxmPlainScrollArea(content_, Qt::ScrollBarAlwaysOn);
   column->addWidget(scroll_, 1);
   const auto divider = [&] {
     auto* line = new QFrame(content_);
@@ -274,9 +257,7 @@ void VXMDocumentInfoPaletteView::rebuildSections() {
   const VXMDocumentInfoVM& vm = *vm_;
   auto* box = new QWidget();
   box->setAutoFillBackground(false);
-  auto* list = new QVBoxLayout(box);
-  list->setContentsMargins(10, 8, 10, 8);
-  list->setSpacing(4);
+  auto* list = vxmBoxLayout<QVBoxLayout>(box, {10, 8, 10, 8}, 4);
   const auto heading = [&](const QString& title) {
     if (list->count() > 0) list->addSpacing(8);
     list->addWidget(docinfo_heading(title, box));
@@ -389,10 +370,7 @@ void VXMDocumentInfoPaletteView::showPermissions() {
 VXMDocumentInfoPaletteRoot::VXMDocumentInfoPaletteRoot(vxm::palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.docinfo.root"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(stack_);
+  stack_ = vxmFillingStack(this);
   empty_ = new VXMDocumentInfoEmptyState(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   stack_->addWidget(empty_);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -60,9 +61,7 @@ VXMPdfPermissionsSheet::VXMPdfPermissionsSheet(const std::optional<VXMDocInfoSec
   setWindowTitle(QStringLiteral("Permissions"));
   setWindowModality(Qt::WindowModal);
   setFixedWidth(380);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(14);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {20, 20, 20, 20}, 14);
   column->setSizeConstraint(QLayout::SetFixedSize);
   const QFont heading = paletteFont(this, 13, QFont::DemiBold);
 
@@ -71,9 +70,7 @@ VXMPdfPermissionsSheet::VXMPdfPermissionsSheet(const std::optional<VXMDocInfoSec
   requireOpen_->setChecked(state_.requireOpen);
   column->addWidget(requireOpen_);
   openRows_ = new QWidget(this);
-  auto* openColumn = new QVBoxLayout(openRows_);
-  openColumn->setContentsMargins(0, 0, 0, 0);
-  openColumn->setSpacing(14);
+  auto* openColumn = vxmBoxLayout<QVBoxLayout>(openRows_, {0, 0, 0, 0}, 14);
   userPassword_ = permissions_password_row(QStringLiteral("Password:"), openRows_, openColumn);
   userVerify_ = permissions_password_row(QStringLiteral("Verify:"), openRows_, openColumn);
   openMismatch_ = permissions_line(QStringLiteral("The open passwords do not match."), openRows_, true);

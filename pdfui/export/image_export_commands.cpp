@@ -80,6 +80,23 @@ QComboBox* image_export_dpi_popup(std::span<const int> choices, QWidget* parent,
   return popup;
 }
 
+// An accessory's view, named and of a fixed size.
+QWidget* image_export_view(const char* name, int width, int height) {
+  auto* view = new QWidget;
+  view->setObjectName(QString::fromUtf8(name));
+  view->setFixedSize(width, height);
+  return view;
+}
+
+// The "Resolution:" row of a view of height h: the label `labelWidth` wide at
+// the left, the popup of the image resolutions beside it.
+QComboBox* image_export_resolution_row(QWidget* view, int y, int labelWidth, int h) {
+  image_export_label("Resolution:", view, 12, y, labelWidth, 20, h);
+  QComboBox* dpi = image_export_dpi_popup(vxm_export::kImageExportResolutions, view, "vxm.export.dpi");
+  image_export_place(dpi, 12 + labelWidth + 4, y - 4, 150, 26, h);
+  return dpi;
+}
+
 // An error written for the user when a file could not be written.
 std::string image_export_write_error(const std::string& path, std::error_code ec) {
   const std::filesystem::path p(path);
@@ -353,12 +370,8 @@ void image_export_png_or_tiff(VXMDocManager& doc, bool tiff) {
 // ---- the accessories ------------------------------------------------------------------------------
 
 VXMResolutionAccessory::VXMResolutionAccessory() {
-  view = new QWidget;
-  view->setObjectName(QStringLiteral("vxm.export.resolution"));
-  view->setFixedSize(300, 44);
-  image_export_label("Resolution:", view, 12, 12, 88, 20, 44);
-  dpi = image_export_dpi_popup(vxm_export::kImageExportResolutions, view, "vxm.export.dpi");
-  image_export_place(dpi, 104, 8, 150, 26, 44);
+  view = image_export_view("vxm.export.resolution", 300, 44);
+  dpi = image_export_resolution_row(view, 12, 88, 44);
 }
 
 VXMResolutionAccessory::~VXMResolutionAccessory() {
@@ -370,12 +383,8 @@ int VXMResolutionAccessory::resolution() const {
 }
 
 VXMTiffExportAccessory::VXMTiffExportAccessory() {
-  view = new QWidget;
-  view->setObjectName(QStringLiteral("vxm.export.tiff"));
-  view->setFixedSize(360, 76);
-  image_export_label("Resolution:", view, 12, 44, 100, 20, 76);
-  dpi = image_export_dpi_popup(vxm_export::kImageExportResolutions, view, "vxm.export.dpi");
-  image_export_place(dpi, 116, 40, 150, 26, 76);
+  view = image_export_view("vxm.export.tiff", 360, 76);
+  dpi = image_export_resolution_row(view, 44, 100, 76);
   image_export_label("Layers:", view, 12, 10, 100, 20, 76);
   layers = new QComboBox(view);
   layers->setObjectName(QStringLiteral("vxm.export.layers"));
@@ -403,9 +412,7 @@ LayerExportMode VXMTiffExportAccessory::layerMode() const {
 
 VXMJPEGOptions::VXMJPEGOptions() {
   constexpr int h = 118;
-  view = new QWidget;
-  view->setObjectName(QStringLiteral("vxm.export.jpeg"));
-  view->setFixedSize(380, h);
+  view = image_export_view("vxm.export.jpeg", 380, h);
   image_export_label("Pages:", view, 8, 86, 100, 20, h);
   image_export_label("Resolution:", view, 8, 52, 100, 20, h);
   image_export_label("Quality:", view, 8, 15, 100, 20, h);

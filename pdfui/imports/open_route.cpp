@@ -19,6 +19,7 @@
 #include "app/shell/new_document_controller.h"
 #include "export/layered/tiff_layers.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/imports/image_svg.h"
 #include "pdfui/imports/office_import.h"
 #include "platform/core/files.h"
@@ -34,6 +35,22 @@ using tolvendi::tlog_level;
 
 // The largest file the route reads.
 constexpr uint64_t kMaxRouteFileBytes = uint64_t(2) << 30;
+
+// Adds the new document to the document controller and shows its window;
+// false, with the document taken back and `failure` logged, when its window
+// could not be made.
+bool open_route_show(const std::shared_ptr<Document>& doc, const char* failure) {
+  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
+  controller.addDocument(doc);
+  doc->makeWindowControllers();
+  if (!doc->windowController()) {
+    controller.removeDocument(doc.get());
+    ALog.generic_log(failure, tlog_level::error);
+    return false;
+  }
+  doc->showWindows();
+  return true;
+}
 
 std::string routeExtension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
@@ -84,9 +101,7 @@ void showOfficeNotice(const std::vector<std::string>& approximations) {
   panel->setModal(false);
   panel->setAttribute(Qt::WA_ShowWithoutActivating);
   panel->setFixedWidth(420);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(0);
+  auto* layout = vxmBoxLayout<QVBoxLayout>(panel, {20, 20, 20, 20}, 0);
   auto* title = new QLabel(QStringLiteral("Imported with the document converter"), panel);
   title->setObjectName(QStringLiteral("vxm.notice.office.title"));
   QFont bold = title->font();
@@ -149,15 +164,8 @@ std::shared_ptr<Document> vxmMakeUntitledPDFDocument(const std::string& pdfData,
     return nullptr;
   }
   doc->setPdfData(pdfData, title);
-  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
-  controller.addDocument(doc);
-  doc->makeWindowControllers();
-  if (!doc->windowController()) {
-    controller.removeDocument(doc.get());
-    ALog.generic_log("Shell F: could not create the PDF document — its window could not be made", tlog_level::error);
+  if (!open_route_show(doc, "Shell F: could not create the PDF document — its window could not be made"))
     return nullptr;
-  }
-  doc->showWindows();
   return doc;
 }
 
@@ -170,15 +178,7 @@ void vxmMakeUntitledDrawing(const std::string& svgText) {
   doc->set_svg_string(svgText);
   doc->markEdited();
   doc->closeBootDirtyWindow();
-  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
-  controller.addDocument(doc);
-  doc->makeWindowControllers();
-  if (!doc->windowController()) {
-    controller.removeDocument(doc.get());
-    ALog.generic_log("layered import: could not create document — its window could not be made", tlog_level::error);
-    return;
-  }
-  doc->showWindows();
+  open_route_show(doc, "layered import: could not create document — its window could not be made");
 }
 
 void vxmReportOpenRefusal(const std::string& path, const std::string& reason) {

@@ -18,6 +18,7 @@
 #include "app/values/colour/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/pages/page_dialog_models.h"
 #include "pdfui/pages/page_dialogs.h"
 #include "platform/tolvendi/logger.h"
@@ -54,18 +55,14 @@ QGroupBox* link_tool_group(const QString& title, QVBoxLayout** content) {
   auto* outer = new QVBoxLayout(box);
   outer->setContentsMargins(8, 10, 8, 6);
   outer->addWidget(inner);
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  auto* column = vxmBoxLayout<QVBoxLayout>(inner, {0, 0, 0, 0}, 10);
   *content = column;
   return box;
 }
 
 QWidget* link_tool_row(int spacing) {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
+  auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, spacing);
   return row;
 }
 
@@ -183,9 +180,7 @@ VXMPdfLinkView::VXMPdfLinkView(VXMPdfLinkModel& model, std::function<void()> onO
     : QWidget(parent), model_(model) {
   setObjectName("vxm.dialog.link");
   setFixedWidth(520);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
+  auto* column = vxmBoxLayout<QVBoxLayout>(this, {20, 20, 20, 20}, 12);
   column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   auto labelled = [](const QString& title, QWidget* control) {
     QWidget* row = link_tool_row(6);
@@ -238,9 +233,7 @@ VXMPdfLinkView::VXMPdfLinkView(VXMPdfLinkModel& model, std::function<void()> onO
   explanation_->setForegroundRole(QPalette::PlaceholderText);
   action->addWidget(explanation_);
   goto_ = new QWidget(this);
-  auto* gotoRows = new QVBoxLayout(goto_);
-  gotoRows->setContentsMargins(0, 0, 0, 0);
-  gotoRows->setSpacing(10);
+  auto* gotoRows = vxmBoxLayout<QVBoxLayout>(goto_, {0, 0, 0, 0}, 10);
   magnification_ = link_tool_picker("vxm.dialog.link.magnification", 150,
                                     {{"Fit View", "fitView"},
                                      {"Fit Page", "fitPage"},

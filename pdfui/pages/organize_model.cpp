@@ -38,19 +38,11 @@ VXMOrganizePagesVM::VXMOrganizePagesVM(std::weak_ptr<VXMPagesVM> pagesModel) : p
   }
 }
 
-int VXMOrganizePagesVM::addObserver(Observer observer) {
-  const int token = next_observer_++;
-  observers_.emplace(token, std::move(observer));
-  return token;
-}
+int VXMOrganizePagesVM::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void VXMOrganizePagesVM::removeObserver(int token) { observers_.erase(token); }
+void VXMOrganizePagesVM::removeObserver(int token) { observers_.remove(token); }
 
-void VXMOrganizePagesVM::notify() {
-  const std::map<int, Observer> copy = observers_;
-  for (const auto& [token, observer] : copy)
-    if (observers_.count(token) && observer) observer();
-}
+void VXMOrganizePagesVM::notify() { observers_.notify(); }
 
 int64_t VXMOrganizePagesVM::pageCount() const {
   std::shared_ptr<VXMPagesVM> p = pages.lock();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfui/common/observers.h"
+
 class VXMPagesVM;
 
 // A key-down as the grid reads it: the key's code (the numbering of
@@ -103,6 +105,5 @@ class VXMOrganizePagesVM : public std::enable_shared_from_this<VXMOrganizePagesV
   std::optional<int64_t> drop_gap_;
   int64_t columns_ = 1;
   int64_t rows_per_screen_ = 1;
-  std::map<int, Observer> observers_;
-  int next_observer_ = 1;
+  vxm::pdfui::VXMObservers observers_;
 };

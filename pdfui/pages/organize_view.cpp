@@ -14,6 +14,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/keep_clear.h"
 #include "canvas/view/skia_view.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/pages/pages_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
@@ -106,9 +107,7 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
   white.setColor(QPalette::WindowText, Qt::white);
   white.setColor(QPalette::ButtonText, Qt::white);
   setPalette(white);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 9, 14, 9);
-  row->setSpacing(10);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {14, 9, 14, 9}, 10);
   auto* title = new QLabel(tr("Organize Pages"), this);
   QFont bold = title->font();
   bold.setPixelSize(13);
@@ -120,9 +119,7 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
   QFont small = summary_->font();
   small.setPixelSize(11);
   summary_->setFont(small);
-  QPalette faded = summary_->palette();
-  faded.setColor(QPalette::WindowText, QColor(255, 255, 255, 191));
-  summary_->setPalette(faded);
+  vxmSetPaletteColor(summary_, QPalette::WindowText, QColor(255, 255, 255, 191));
   row->addWidget(summary_);
   row->addSpacing(12);
   row->addStretch(1);

@@ -18,6 +18,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/appkit_utils.h"
+#include "pdfui/common/view_parts.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ QGroupBox* page_dialogs_group(const QString& title, int spacing, int padding, QV
   auto* outer = new QVBoxLayout(box);
   outer->setContentsMargins(8, padding + 4, 8, padding);
   outer->addWidget(inner);
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
+  auto* column = vxmBoxLayout<QVBoxLayout>(inner, {0, 0, 0, 0}, spacing);
   column->setAlignment(align | Qt::AlignTop);
   *content = column;
   return box;
@@ -65,9 +64,7 @@ QLabel* page_dialogs_secondary(const QString& text, QWidget* parent = nullptr) {
 QWidget* page_dialogs_buttons(const QString& prefix, const QString& confirm, std::function<void()> onOK,
                               std::function<void()> onCancel, QPushButton** ok) {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 4, 0, 0);
-  layout->setSpacing(12);
+  auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 4, 0, 0}, 12);
   layout->addStretch(1);
   auto* cancel = new QPushButton(QObject::tr("Cancel"), row);
   cancel->setObjectName(prefix + "cancel");
@@ -103,9 +100,7 @@ QWidget* page_dialogs_all(const PageDialogsRange& r, std::function<void()> chang
 QWidget* page_dialogs_from_to(const PageDialogsRange& r, std::function<void()> changed,
                               std::vector<std::function<void()>>& reloads) {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, 8);
   auto* radio = new VXMPageRangeRadio(r.prefix + "range.range", QObject::tr("From:"), false, row);
   QObject::connect(radio, &QPushButton::clicked, row, [r, changed] {
     r.setAll(false);
@@ -164,9 +159,7 @@ std::optional<Params> page_dialogs_run(const QString& title, Model& model) {
 // The dialog's column: 12 apart, 20 in from every side, of a fixed width.
 QVBoxLayout* page_dialogs_frame(QWidget* view, int width) {
   view->setFixedWidth(width);
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
+  auto* column = vxmBoxLayout<QVBoxLayout>(view, {20, 20, 20, 20}, 12);
   column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   return column;
 }
@@ -278,14 +271,10 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   column->addWidget(page_dialogs_group(tr("Crop Margins"), 10, 6, &margins, Qt::AlignHCenter));
   auto marginField = [&](VXMCropMargin which, const QString& title, const char* key) {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, 6);
     layout->addWidget(new QLabel(title, row));
     auto* stepper = new QWidget(row);
-    auto* steps = new QVBoxLayout(stepper);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(0);
+    auto* steps = vxmBoxLayout<QVBoxLayout>(stepper, {0, 0, 0, 0}, 0);
     auto* field = new QLineEdit(row);
     field->setObjectName(prefix + key);
     field->setFixedWidth(68);
@@ -324,9 +313,7 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   };
   auto centred = [](QWidget* w) {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, 8);
     layout->addStretch(1);
     layout->addWidget(w);
     layout->addStretch(1);
@@ -334,9 +321,7 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   };
   margins->addWidget(centred(marginField(VXMCropMargin::top, tr("Top:"), "top")));
   auto* middle = new QWidget;
-  auto* middleRow = new QHBoxLayout(middle);
-  middleRow->setContentsMargins(0, 0, 0, 0);
-  middleRow->setSpacing(12);
+  auto* middleRow = vxmBoxLayout<QHBoxLayout>(middle, {0, 0, 0, 0}, 12);
   middleRow->addWidget(marginField(VXMCropMargin::left, tr("Left:"), "left"));
   middleRow->addStretch(1);
   auto* preview = new CropPagesPreview(model_);
@@ -350,9 +335,7 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   size_->setObjectName(prefix + "size");
   margins->addWidget(size_, 0, Qt::AlignLeft);
   auto* zeroRow = new QWidget;
-  auto* zeroLayout = new QHBoxLayout(zeroRow);
-  zeroLayout->setContentsMargins(0, 0, 0, 0);
-  zeroLayout->setSpacing(12);
+  auto* zeroLayout = vxmBoxLayout<QHBoxLayout>(zeroRow, {0, 0, 0, 0}, 12);
   zeroLayout->addWidget(new QLabel(tr("Set Values:"), zeroRow));
   auto* zero = new QPushButton(tr("Set To Zero"), zeroRow);
   zero->setObjectName(prefix + "setzero");
@@ -373,9 +356,7 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
   page_dialogs_add_range(range, prefix, model_, [](const auto& params) { return params.range; },
                          model_.info().pageCount, changed, reloads_);
   auto* parityRow = new QWidget;
-  auto* parityLayout = new QHBoxLayout(parityRow);
-  parityLayout->setContentsMargins(0, 0, 0, 0);
-  parityLayout->setSpacing(8);
+  auto* parityLayout = vxmBoxLayout<QHBoxLayout>(parityRow, {0, 0, 0, 0}, 8);
   parityLayout->addWidget(new QLabel(tr("Crop:"), parityRow));
   auto* parity = new QComboBox(parityRow);
   parity->setObjectName(prefix + "parity");
@@ -401,9 +382,8 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
 void VXMCropPagesView::refresh() {
   for (const auto& reload : reloads_) reload();
   size_->setText(QString::fromStdString(model_.sizeDescription()));
-  QPalette tint = size_->palette();
-  tint.setColor(QPalette::WindowText, model_.tooSmall() ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-  size_->setPalette(tint);
+  vxmSetPaletteColor(size_, QPalette::WindowText,
+                     model_.tooSmall() ? QColor(Qt::red) : palette().color(QPalette::WindowText));
   count_->setText(QString::fromStdString(model_.countText()));
   static_cast<CropPagesPreview*>(preview_)->sync();
   ok_->setEnabled(model_.canConfirm());
@@ -472,9 +452,7 @@ VXMInsertPagesView::VXMInsertPagesView(VXMInsertPagesModel& model, std::function
   QVBoxLayout* location = nullptr;
   column->addWidget(page_dialogs_group(tr("Location"), 8, 6, &location));
   auto* where = new QWidget;
-  auto* whereRow = new QHBoxLayout(where);
-  whereRow->setContentsMargins(0, 0, 0, 0);
-  whereRow->setSpacing(8);
+  auto* whereRow = vxmBoxLayout<QHBoxLayout>(where, {0, 0, 0, 0}, 8);
   auto* placement = new QComboBox(where);
   placement->setObjectName(prefix + "placement");
   placement->setFixedWidth(150);

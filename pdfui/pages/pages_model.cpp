@@ -204,20 +204,11 @@ VXMPagesVM::~VXMPagesVM() {
   if (pending_task_) pending_task_->cancel();
 }
 
-int VXMPagesVM::addObserver(Observer observer) {
-  const int token = next_observer_++;
-  observers_.emplace(token, std::move(observer));
-  return token;
-}
+int VXMPagesVM::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void VXMPagesVM::removeObserver(int token) { observers_.erase(token); }
+void VXMPagesVM::removeObserver(int token) { observers_.remove(token); }
 
-void VXMPagesVM::notify() {
-  // An observer may remove itself (or another) while it is told.
-  const std::map<int, Observer> copy = observers_;
-  for (const auto& [token, observer] : copy)
-    if (observers_.count(token) && observer) observer();
-}
+void VXMPagesVM::notify() { observers_.notify(); }
 
 // ---- Queries --------------------------------------------------------------------------------------
 

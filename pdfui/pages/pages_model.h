@@ -28,6 +28,7 @@
 #include "app/controller/page_tools.h"
 #include "engines/values/layout_snapshot.h"
 #include "gfx/geometry.h"
+#include "pdfui/common/observers.h"
 
 class VXMDocManager;
 class VXMEditorEngine;
@@ -221,8 +222,7 @@ class VXMPagesVM : public VXMPagesModelPort, public std::enable_shared_from_this
   std::weak_ptr<VXMPagesVM> weakSelf() { return weak_from_this(); }
 
   platform::UserDefaults& defaults_;
-  std::map<int, Observer> observers_;
-  int next_observer_ = 1;
+  vxm::pdfui::VXMObservers observers_;
 
   std::vector<VXMMasterItem> masters_;
   std::vector<VXMSpreadItem> spreads_;

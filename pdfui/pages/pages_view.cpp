@@ -38,6 +38,7 @@
 #include "engines/core/editor_engine.h"
 #include "gfx/image.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/common/view_parts.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 
@@ -53,14 +54,22 @@ constexpr double kPagesFollowGiveUp = 3.0;
 
 void pages_view_log(const std::string& text) { tolvendi::ALog.generic_log(text, tlog_level::debug); }
 
+// The view model's document when it is a PDF document; otherwise none, and
+// the menu's `command` is logged as ignored.
+std::shared_ptr<VXMDocManager> pages_view_pdf(const std::shared_ptr<VXMPagesVM>& vm, const std::string& command) {
+  std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
+  if (d && d->pdf_model) return d;
+  pages_view_log("Pages \u25B8 " + command + ": not a PDF document \u2014 ignored");
+  return nullptr;
+}
+
 // Insert Pages from File… of either menu, then the list read again.
 void pages_view_insert_from_file(const std::weak_ptr<VXMPagesVM>& weak) {
-  std::shared_ptr<VXMPagesVM> vm = weak.lock();
-  std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-  if (!d || !d->pdf_model)
-    return pages_view_log("Pages \u25B8 Insert Pages from File\u2026: not a PDF document \u2014 ignored");
-  d->x_layout_insert_pages_from_file();
-  vm->refresh();
+  const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+  if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Insert Pages from File\u2026")) {
+    d->x_layout_insert_pages_from_file();
+    vm->refresh();
+  }
 }
 
 QColor pages_view_accent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
@@ -113,9 +122,7 @@ std::string vxmPagesCountText(int64_t count) {
 
 VXMPagesEmptyState::VXMPagesEmptyState(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName("VXMPagesEmptyState");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(20, 20, 20, 20);
-  stack->setSpacing(6);
+  auto* stack = vxmBoxLayout<QVBoxLayout>(this, {20, 20, 20, 20}, 6);
   stack->addStretch(1);
   auto* symbol = new QLabel(this);
   symbol->setAlignment(Qt::AlignCenter);
@@ -532,9 +539,7 @@ class VXMPagesListCanvas : public QWidget {
 VXMPagesPaletteView::VXMPagesPaletteView(std::shared_ptr<VXMPagesVM> vm, bool fillsWidth, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)), fills_width_(fillsWidth) {
   setObjectName("VXMPagesPaletteView");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName("VXMPagesScroll");
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -557,9 +562,7 @@ VXMPagesPaletteView::VXMPagesPaletteView(std::shared_ptr<VXMPagesVM> vm, bool fi
     footer->setBackgroundRole(QPalette::Window);
     footer->setFixedHeight(22);
   }
-  auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(8, fills_width_ ? 0 : 5, 8, fills_width_ ? 0 : 5);
-  row->setSpacing(12);
+  auto* row = vxmBoxLayout<QHBoxLayout>(footer, {8, fills_width_ ? 0 : 5, 8, fills_width_ ? 0 : 5}, 12);
   footer_ = new QLabel(footer);
   footer_->setObjectName("VXMPagesCount");
   footer_->setFont(pages_view_font(11));
@@ -745,10 +748,8 @@ QMenu* VXMPagesPaletteView::makeContextMenu(int64_t index, QWidget* parent) {
       std::shared_ptr<VXMPagesVM> vm = weak.lock();
       if (!vm) return;
       vm->setSelectedPageIndexes(targets);
-      std::shared_ptr<VXMDocManager> d = vm->doc.lock();
-      if (!d || !d->pdf_model)
-        return pages_view_log("Pages \u25B8 Extract Pages\u2026: not a PDF document \u2014 ignored");
-      d->x_layout_extract_pages();
+      if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Extract Pages\u2026"))
+        d->x_layout_extract_pages();
     });
   }
   menu->addSeparator();
@@ -813,10 +814,8 @@ void VXMPagesPaletteView::buildOptions() {
   separator("pages.sep1");
   QAction* organize = make(tr("Organize Pages"), "pages.organize");
   connect(organize, &QAction::triggered, this, [weak] {
-    std::shared_ptr<VXMPagesVM> vm = weak.lock();
-    std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-    if (!d || !d->pdf_model) return pages_view_log("Pages \u25B8 Organize Pages: not a PDF document \u2014 ignored");
-    d->x_layout_organize_pages();
+    const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+    if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Organize Pages")) d->x_layout_organize_pages();
   });
   separator("pages.sep2");
   QAction* duplicate = make(tr("Duplicate Current Page"), "pages.duplicate");
@@ -835,10 +834,8 @@ void VXMPagesPaletteView::buildOptions() {
   connect(remove, &QAction::triggered, this, [this] { deleteSelectedPages(); });
   QAction* extract = make(tr("Extract Pages\u2026"), "pages.extract");
   connect(extract, &QAction::triggered, this, [weak] {
-    std::shared_ptr<VXMPagesVM> vm = weak.lock();
-    std::shared_ptr<VXMDocManager> d = vm ? vm->doc.lock() : nullptr;
-    if (!d || !d->pdf_model) return pages_view_log("Pages \u25B8 Extract Pages\u2026: not a PDF document \u2014 ignored");
-    d->x_layout_extract_pages();
+    const std::shared_ptr<VXMPagesVM> vm = weak.lock();
+    if (const std::shared_ptr<VXMDocManager> d = pages_view_pdf(vm, "Extract Pages\u2026")) d->x_layout_extract_pages();
   });
   refreshOptions();
 }
@@ -1005,9 +1002,7 @@ void VXMPagesPaletteView::scrollToRowOf(int64_t index) {
 VXMPagesPaletteRoot::VXMPagesPaletteRoot(bool fillsWidth, std::weak_ptr<VXMDocManager> fixedDocument, QWidget* parent)
     : QWidget(parent), fills_width_(fillsWidth), fixed_(!fixedDocument.expired()), fixed_doc_(std::move(fixedDocument)) {
   setObjectName("VXMPagesPaletteRoot");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   if (!fixed_)
     if (auto* manager = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&VXMPaletteManager::shared()))
       connect(manager, &vxm::palettes::PaletteWindowManager::activeDocChanged, this, &VXMPagesPaletteRoot::reevaluate);

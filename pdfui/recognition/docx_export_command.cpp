@@ -156,11 +156,8 @@ CommandAlert docxExportReport(const nlohmann::json& result) {
 
 void x_export_docx(VXMDocManager& doc) {
   const std::shared_ptr<VXMDocManager> keep = doc.shared_from_this();
-  const int64_t count = doc.pdf_model ? doc.pdf_model->pageCount() : 0;
-  if (count <= 0) {
-    tolvendi::ALog.generic_log("PDF CO-963: Export Word needs an open PDF document with pages", tlog_level::warning);
-    return;
-  }
+  const int64_t count = commandPageCount(doc, "PDF CO-963: Export Word needs an open PDF document with pages");
+  if (count <= 0) return;
   VXMDocxExportAccessory accessory(count, currentPageNumber(doc, count));
   CommandSavePanel panel;
   panel.proposedName = doc.documentFileURL() + ".docx";

@@ -94,11 +94,8 @@ CommandAlert recognitionReport(const nlohmann::json& result, int64_t n) {
 
 void x_layout_recognize_text(VXMDocManager& doc) {
   const std::shared_ptr<VXMDocManager> keep = doc.shared_from_this();
-  const int64_t count = doc.pdf_model ? doc.pdf_model->pageCount() : 0;
-  if (count <= 0) {
-    tolvendi::ALog.generic_log("PDF CO-960: Recognize Text needs an open PDF document", tlog_level::warning);
-    return;
-  }
+  const int64_t count = commandPageCount(doc, "PDF CO-960: Recognize Text needs an open PDF document");
+  if (count <= 0) return;
   const int64_t current = currentPageNumber(doc, count);
   const int choice = runCommandAlert(
       {CommandAlert::Style::informational, "Recognize Text (OCR)",

@@ -13,18 +13,14 @@
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/common/strict_fields.h"
 
 namespace {
 
 std::optional<VXMSepPlate> separations_decode_plate(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMSepPlate p;
-  p.index = r.integer("index");
-  p.name = r.text("name");
-  p.spot = r.boolean("spot");
-  p.rgb = r.array("rgb", vxm_strict_number);
-  if (!r.ok()) return std::nullopt;
-  return p;
+  return vxm::pdfui::readStrictRecord<VXMSepPlate>(item, [](vxm::pdfui::VXMStrictFields& f, VXMSepPlate& p) {
+    f("index", p.index)("name", p.name)("spot", p.spot)("rgb", p.rgb);
+  });
 }
 
 // The PDF engine shows page content as the separation preview needs it (the

@@ -18,6 +18,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -46,9 +47,7 @@ class VXMSpotRing : public QWidget {
 QLabel* separations_small_label(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(paletteFont(label, 10));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
-  label->setPalette(pal);
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -102,9 +101,7 @@ void VXMPlateSwatch::paintEvent(QPaintEvent*) {
 VXMSeparationsRow::VXMSeparationsRow(VXMSeparationsPaletteView& palette, QWidget* parent)
     : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.separations.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->setSpacing(6);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 4, 8, 4}, 6);
   eye_ = new QToolButton(this);
   eye_->setObjectName(QStringLiteral("vxm.separations.eye"));
   eye_->setFixedSize(18, 16);
@@ -173,9 +170,7 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   contents_->addWidget(unsupported_);
   contents_->addWidget(plates_);
 
-  auto* column = new QVBoxLayout(plates_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(plates_, {0, 0, 0, 0}, 0);
   preview_ = new QCheckBox(tr("Separation Preview"), plates_);
   preview_->setObjectName(QStringLiteral("vxm.separations.preview"));
   preview_->setContentsMargins(8, 6, 8, 6);
@@ -242,18 +237,11 @@ VXMSeparationsRow* VXMSeparationsPaletteView::rowView(int64_t plateIndex) const 
 }
 
 QAction* VXMSeparationsPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
+  return optionsMenuAction(menu_actions_, title);
 }
 
 void VXMSeparationsPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMSeparationsPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMSeparationsPaletteView::showModel() {
@@ -304,9 +292,7 @@ void VXMSeparationsPaletteView::rebuildMenu() {
     if (std::shared_ptr<VXMSeparationsVM> m = weak.lock()) m->reloadPlates();
   });
   menu_actions_ = {preview, single, divider, reload};
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------

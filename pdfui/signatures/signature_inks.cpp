@@ -5,6 +5,7 @@
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
+#include "pdfui/common/raw_names.h"
 
 namespace {
 
@@ -14,33 +15,22 @@ std::string inkBytesText(const std::vector<uint8_t>& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// The inks' stored names and their names for the user.
+using SigInk = VXMSignatureInk;
+constexpr vxm::pdfui::VXMNamedValue<SigInk> kInkRaws[] = {
+    {SigInk::original, "original"}, {SigInk::black, "black"}, {SigInk::blue, "blue"}, {SigInk::darkRed, "darkRed"}};
+constexpr vxm::pdfui::VXMNamedValue<SigInk> kInkLabels[] = {
+    {SigInk::original, "Original"}, {SigInk::black, "Black"}, {SigInk::blue, "Blue"}, {SigInk::darkRed, "Dark Red"}};
+
 }  // namespace
 
 std::optional<VXMSignatureInk> signatureInkFromRaw(std::string_view raw) {
-  for (VXMSignatureInk ink : kVXMSignatureInks)
-    if (signatureInkRaw(ink) == raw) return ink;
-  return std::nullopt;
+  return vxm::pdfui::valueOfName(kInkRaws, raw);
 }
 
-std::string signatureInkRaw(VXMSignatureInk ink) {
-  switch (ink) {
-    case VXMSignatureInk::original: return "original";
-    case VXMSignatureInk::black: return "black";
-    case VXMSignatureInk::blue: return "blue";
-    case VXMSignatureInk::darkRed: return "darkRed";
-  }
-  return "original";
-}
+std::string signatureInkRaw(VXMSignatureInk ink) { return vxm::pdfui::nameOfValue(kInkRaws, ink, "original"); }
 
-std::string signatureInkLabel(VXMSignatureInk ink) {
-  switch (ink) {
-    case VXMSignatureInk::original: return "Original";
-    case VXMSignatureInk::black: return "Black";
-    case VXMSignatureInk::blue: return "Blue";
-    case VXMSignatureInk::darkRed: return "Dark Red";
-  }
-  return "Original";
-}
+std::string signatureInkLabel(VXMSignatureInk ink) { return vxm::pdfui::nameOfValue(kInkLabels, ink, "Original"); }
 
 std::optional<VXMInkColor> signatureInkColor(VXMSignatureInk ink) {
   switch (ink) {

@@ -15,6 +15,7 @@
 #include "app/controller/placed_image_data.h"
 #include "models/pdf/pdf_model.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/raw_names.h"
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
 #include "platform/qt/user_defaults.h"
@@ -126,42 +127,26 @@ std::string storeImportDescription(VXMSignatureStore::ImportErrorKind kind, cons
   return {};
 }
 
+// The stored names of the kinds and the sources.
+using SigKind = VXMSignatureAssetKind;
+using SigSource = VXMSignatureSource;
+constexpr vxm::pdfui::VXMNamedValue<SigKind> kKindRaws[] = {
+    {SigKind::signature, "signature"}, {SigKind::initials, "initials"}, {SigKind::profile, "profile"}};
+constexpr vxm::pdfui::VXMNamedValue<SigSource> kSourceRaws[] = {
+    {SigSource::drawn, "drawn"},       {SigSource::typed, "typed"},     {SigSource::photo, "photo"},
+    {SigSource::imported, "imported"}, {SigSource::unknown, "unknown"}};
+
 }  // namespace
 
 // ---- kinds, sources, items ----
 
-std::optional<VXMSignatureAssetKind> signatureKindFromRaw(std::string_view raw) {
-  for (VXMSignatureAssetKind k : kVXMSignatureAssetKinds)
-    if (signatureKindRaw(k) == raw) return k;
-  return std::nullopt;
-}
+std::optional<SigKind> signatureKindFromRaw(std::string_view raw) { return vxm::pdfui::valueOfName(kKindRaws, raw); }
+std::string signatureKindRaw(SigKind kind) { return vxm::pdfui::nameOfValue(kKindRaws, kind, "signature"); }
 
-std::string signatureKindRaw(VXMSignatureAssetKind kind) {
-  switch (kind) {
-    case VXMSignatureAssetKind::signature: return "signature";
-    case VXMSignatureAssetKind::initials: return "initials";
-    case VXMSignatureAssetKind::profile: return "profile";
-  }
-  return "signature";
+std::optional<SigSource> signatureSourceFromRaw(std::string_view raw) {
+  return vxm::pdfui::valueOfName(kSourceRaws, raw);
 }
-
-std::optional<VXMSignatureSource> signatureSourceFromRaw(std::string_view raw) {
-  for (VXMSignatureSource s : {VXMSignatureSource::drawn, VXMSignatureSource::typed, VXMSignatureSource::photo,
-                               VXMSignatureSource::imported, VXMSignatureSource::unknown})
-    if (signatureSourceRaw(s) == raw) return s;
-  return std::nullopt;
-}
-
-std::string signatureSourceRaw(VXMSignatureSource source) {
-  switch (source) {
-    case VXMSignatureSource::drawn: return "drawn";
-    case VXMSignatureSource::typed: return "typed";
-    case VXMSignatureSource::photo: return "photo";
-    case VXMSignatureSource::imported: return "imported";
-    case VXMSignatureSource::unknown: return "unknown";
-  }
-  return "unknown";
-}
+std::string signatureSourceRaw(SigSource source) { return vxm::pdfui::nameOfValue(kSourceRaws, source, "unknown"); }
 
 VXMSignatureAssetKind VXMSignatureItem::kind() const {
   return kindRaw ? signatureKindFromRaw(*kindRaw).value_or(VXMSignatureAssetKind::signature)

@@ -33,6 +33,13 @@ std::optional<QFont> textFaceFont(const std::string& postScript, double size) {
   return font;
 }
 
+// A painter on a text canvas: smoothed shapes and text, in points.
+void textPainterSetUp(QPainter& painter, double scale) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.scale(scale, scale);
+}
+
 QImage textCanvas(double width, double height, double scale) {
   QImage image(std::max(1, int(std::ceil(scale * width))), std::max(1, int(std::ceil(scale * height))),
                QImage::Format_ARGB32_Premultiplied);
@@ -172,9 +179,7 @@ std::optional<std::string> renderTypedSignature(const std::string& text, const s
   QImage image = textCanvas(width, height, scale);
   {
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(scale, scale);
+    textPainterSetUp(painter, scale);
     painter.setFont(*font);
     painter.setPen(QColor::fromRgbF(float(ink.r), float(ink.g), float(ink.b)));
     painter.drawText(QPointF(fontSize, fontSize + metrics.ascent()), qtext);
@@ -218,9 +223,7 @@ std::optional<std::string> renderSignerProfile(const VXMSignerProfile& profile, 
   QImage image = textCanvas(width, height, scale);
   {
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(scale, scale);
+    textPainterSetUp(painter, scale);
     double top = 8;  // the name stands at the top, 8 points from the upper edge
     for (const Line& line : lines) {
       const QFontMetricsF m(line.font, &measure);

@@ -5,18 +5,19 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/menu_services.h"
+#include "pdfui/common/raw_names.h"
 #include "pdfui/signatures/signature_text.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
 
+constexpr vxm::pdfui::VXMNamedValue<VXMSignatureAssetKind> kPaletteKindWords[] = {
+    {VXMSignatureAssetKind::profile, "Signer Profile"},
+    {VXMSignatureAssetKind::initials, "Initials"},
+    {VXMSignatureAssetKind::signature, "Signature"}};
+
 std::string paletteKindWord(VXMSignatureAssetKind kind) {
-  switch (kind) {
-    case VXMSignatureAssetKind::profile: return "Signer Profile";
-    case VXMSignatureAssetKind::initials: return "Initials";
-    case VXMSignatureAssetKind::signature: return "Signature";
-  }
-  return "Signature";
+  return vxm::pdfui::nameOfValue(kPaletteKindWords, kind, "Signature");
 }
 
 std::string paletteLower(std::string s) {

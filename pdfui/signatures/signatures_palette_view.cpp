@@ -37,12 +37,30 @@
 #include "app/shell/appkit_utils.h"
 #include "models/pdf/pdf_annot_rules.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 #include "pdfui/imports/signature_placing.h"
 #include "pdfui/signatures/sign_walk.h"
 #include "pdfui/signatures/signature_create.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
+
+// Runs the library's open panel over `window` with field editing ended and
+// the palettes hidden while it is up; answers the files chosen.
+std::vector<std::string> signatures_open_panel(QWidget* window, const QString& title, QFileDialog::FileMode mode,
+                                               const QString& filter) {
+  endEditingInVisibleWindows();
+  QFileDialog panel(window, title);
+  panel.setOption(QFileDialog::DontUseNativeDialog);
+  panel.setFileMode(mode);
+  panel.setNameFilter(filter);
+  VXMPaletteManager::shared().beginOpenHide();
+  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
+  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
+                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
+                                              : nullptr);
+  return chosen;
+}
 
 QString paletteText(const std::string& s) { return QString::fromStdString(s); }
 
@@ -215,9 +233,7 @@ VXMSignaturesPaletteRoot::VXMSignaturesPaletteRoot(vxm::palettes::PaletteWindowM
   // (an item's options) be pressed together instead of making room or scrolling.
   setMinimumWidth(250);
   resize(250, 360);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(2, 2, 2, 2);
-  layout_->setSpacing(0);
+  layout_ = vxmBoxLayout<QVBoxLayout>(this, {2, 2, 2, 2}, 0);
   addMenu_ = new QMenu(this);
   optionsMenu_ = new QMenu(this);
   model_.onSelection = [this] { scheduleRebuild(); };
@@ -289,9 +305,7 @@ void VXMSignaturesPaletteRoot::rebuild() {
     content_->deleteLater();
   }
   content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(content_, {0, 0, 0, 0}, 0);
   const auto divider = [&] {
     auto* line = new QFrame(content_);
     line->setFrameShape(QFrame::HLine);
@@ -407,9 +421,7 @@ QWidget* VXMSignaturesPaletteRoot::buildList() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget(scroll);
-  auto* v = new QVBoxLayout(body);
-  v->setContentsMargins(8, 6, 8, 6);
-  v->setSpacing(6);
+  auto* v = vxmBoxLayout<QVBoxLayout>(body, {8, 6, 8, 6}, 6);
   for (VXMSignatureAssetKind kind : VXMSignaturesPaletteModel::sectionOrder()) {
     const std::vector<VXMSignatureItem> items = store.items(kind);
     if (kind == VXMSignatureAssetKind::signature && items.empty()) continue;
@@ -469,9 +481,7 @@ QWidget* VXMSignaturesPaletteRoot::buildList() {
 
 QWidget* VXMSignaturesPaletteRoot::buildInkSection(const VXMSignatureItem& item) {
   auto* box = new QWidget(content_);
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(3);
+  auto* v = vxmBoxLayout<QVBoxLayout>(box, {0, 0, 0, 0}, 3);
   const std::optional<std::string> refusal = VXMSignatureStore::shared().inkRefusal(item.id);
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
@@ -604,9 +614,7 @@ QWidget* VXMSignaturesPaletteRoot::buildWalkRow() {
   VXMSignWalk& walk = VXMSignWalk::shared();
   auto* row = new QWidget(content_);
   row->setObjectName(QStringLiteral("walkRow"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(8, 5, 8, 5);
-  h->setSpacing(6);
+  auto* h = vxmBoxLayout<QHBoxLayout>(row, {8, 5, 8, 5}, 6);
   if (walk.running()) {
     QLabel* where = paletteSmall(std::to_string(walk.index() + 1) + " of " + std::to_string(walk.stops().size()), row);
     QFont f = where->font();
@@ -670,33 +678,19 @@ QWidget* VXMSignaturesPaletteRoot::buildDateRow() {
 }
 
 void VXMSignaturesPaletteRoot::chooseSignatureFiles() {
-  endEditingInVisibleWindows();
-  QFileDialog panel(window(), QStringLiteral("Choose signature images \u2014 a PNG with transparency or a vector PDF "
-                                             "works best"));
-  panel.setOption(QFileDialog::DontUseNativeDialog);
-  panel.setFileMode(QFileDialog::ExistingFiles);
-  panel.setNameFilter(QStringLiteral("Signature images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.pdf *.heic "
-                                     "*.heif *.webp)"));
-  VXMPaletteManager::shared().beginOpenHide();
-  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
-  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
-                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
-                                              : nullptr);
+  const std::vector<std::string> chosen = signatures_open_panel(
+      window(),
+      QStringLiteral("Choose signature images \u2014 a PNG with transparency or a vector PDF works best"),
+      QFileDialog::ExistingFiles,
+      QStringLiteral("Signature images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.pdf *.heic *.heif *.webp)"));
   if (!chosen.empty()) model_.importURLs(chosen);
 }
 
 void VXMSignaturesPaletteRoot::chooseSignaturePhoto() {
-  endEditingInVisibleWindows();
-  QFileDialog panel(window(), QStringLiteral("Choose a photo of your signature on paper \u2014 the sheet becomes "
-                                             "transparent, the ink is kept"));
-  panel.setOption(QFileDialog::DontUseNativeDialog);
-  panel.setFileMode(QFileDialog::ExistingFile);
-  panel.setNameFilter(QStringLiteral("Photos (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif)"));
-  VXMPaletteManager::shared().beginOpenHide();
-  const std::vector<std::string> chosen = signatureOpenPanelRunner()(panel);
-  VXMPaletteManager::shared().endOpenHide(VXMPaletteManager::shared().active_doc()
-                                              ? vxm::pdfui::documentWindow(*VXMPaletteManager::shared().active_doc())
-                                              : nullptr);
+  const std::vector<std::string> chosen = signatures_open_panel(
+      window(),
+      QStringLiteral("Choose a photo of your signature on paper \u2014 the sheet becomes transparent, the ink is kept"),
+      QFileDialog::ExistingFile, QStringLiteral("Photos (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif)"));
   if (!chosen.empty()) model_.addPhoto(chosen.front());
 }
 

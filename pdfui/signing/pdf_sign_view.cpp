@@ -12,6 +12,7 @@
 
 #include "app/shell/appkit_utils.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -39,9 +40,7 @@ QLineEdit* sign_field(const char* name, const QString& placeholder, const std::s
 }
 
 void sign_red(QLabel* label) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(0xD0, 0x20, 0x20));
-  label->setPalette(palette);
+  vxmSetPaletteColor(label, QPalette::WindowText, QColor(0xD0, 0x20, 0x20));
   label->setForegroundRole(QPalette::WindowText);
 }
 
@@ -113,9 +112,7 @@ VXMPdfSignDialog::~VXMPdfSignDialog() { model.changed = nullptr; }
 
 QWidget* VXMPdfSignDialog::row(const QString& label, QWidget* field) {
   auto* line = new QWidget;
-  auto* layout = new QHBoxLayout(line);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  auto* layout = vxmBoxLayout<QHBoxLayout>(line, {0, 0, 0, 0}, 8);
   auto* name = new QLabel(label, line);
   name->setFixedWidth(84);
   name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -130,9 +127,7 @@ QWidget* VXMPdfSignDialog::row(const QString& label, QWidget* field) {
 
 QWidget* VXMPdfSignDialog::signingForm() {
   auto* form = new QWidget(this);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  auto* column = vxmBoxLayout<QVBoxLayout>(form, {0, 0, 0, 0}, 10);
   identity_ = new QComboBox;
   identity_->setObjectName(sign_id("identity"));
   connect(identity_, &QComboBox::activated, this,
@@ -155,9 +150,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
                         "nofields", form);
   column->addWidget(noFields_);
   fieldRows_ = new QWidget(form);
-  auto* fields = new QVBoxLayout(fieldRows_);
-  fields->setContentsMargins(0, 0, 0, 0);
-  fields->setSpacing(10);
+  auto* fields = vxmBoxLayout<QVBoxLayout>(fieldRows_, {0, 0, 0, 0}, 10);
   field_ = new QComboBox;
   field_->setObjectName(sign_id("field"));
   field_->addItem(QStringLiteral("Invisibly (sign the document only)"));
@@ -167,9 +160,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
           [this](int index) { model.edit([index](VXMPdfSignModel& m) { m.fieldIndex = index; }); });
   fields->addWidget(row(QStringLiteral("Show it"), field_));
   pictureRows_ = new QWidget(fieldRows_);
-  auto* pictures = new QVBoxLayout(pictureRows_);
-  pictures->setContentsMargins(0, 0, 0, 0);
-  pictures->setSpacing(10);
+  auto* pictures = vxmBoxLayout<QVBoxLayout>(pictureRows_, {0, 0, 0, 0}, 10);
   picture_ = new QComboBox;
   picture_->setObjectName(sign_id("picture"));
   picture_->addItem(QStringLiteral("No picture (name and date only)"));
@@ -180,9 +171,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
           [this](int index) { model.edit([index](VXMPdfSignModel& m) { m.inkIndex = index; }); });
   pictures->addWidget(row(QStringLiteral("Picture"), picture_));
   auto* switches = new QWidget;
-  auto* switchRow = new QHBoxLayout(switches);
-  switchRow->setContentsMargins(0, 0, 0, 0);
-  switchRow->setSpacing(12);
+  auto* switchRow = vxmBoxLayout<QHBoxLayout>(switches, {0, 0, 0, 0}, 12);
   name_ = new QCheckBox(QStringLiteral("Name"), switches);
   name_->setObjectName(sign_id("name"));
   date_ = new QCheckBox(QStringLiteral("Date"), switches);
@@ -210,9 +199,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
 
 QWidget* VXMPdfSignDialog::createForm() {
   auto* form = new QWidget(this);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  auto* column = vxmBoxLayout<QVBoxLayout>(form, {0, 0, 0, 0}, 10);
   noIds_ = sign_note(QStringLiteral("There is no digital ID in your keyring. Create one to sign with \u2014 it is "
                                     "stored in your keyring and never leaves this computer."),
                      "noids", form, false);

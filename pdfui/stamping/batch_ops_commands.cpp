@@ -104,11 +104,8 @@ void x_layout_watermark(VXMDocManager& doc) { batch_stamp(doc, VXMBatchKind::wat
 
 void x_layout_remove_watermarks(VXMDocManager& doc) {
   const std::shared_ptr<VXMDocManager> keep = doc.shared_from_this();
-  const int64_t count = doc.pdf_model ? doc.pdf_model->pageCount() : 0;
-  if (count <= 0) {
-    tolvendi::ALog.generic_log("PDF CO-966: Remove Watermarks needs an open PDF document", tlog_level::warning);
-    return;
-  }
+  const int64_t count = commandPageCount(doc, "PDF CO-966: Remove Watermarks needs an open PDF document");
+  if (count <= 0) return;
   reportBatchResult(doc, doc.pdf_model->removeWatermarksFrom(1, count, 0), "Remove Watermarks");
 }
 

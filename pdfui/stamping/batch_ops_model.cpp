@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pdfui/commands/command_text.h"
+#include "pdfui/common/raw_names.h"
 
 namespace vxm::pdfui {
 
@@ -151,15 +152,9 @@ std::string VXMBatchOpsModel::groupTitle() const {
 }
 
 std::string VXMBatchOpsModel::identifierPrefix() const {
-  switch (kind) {
-    case VXMBatchKind::bates:
-      return "vxm.dialog.bates";
-    case VXMBatchKind::headerFooter:
-      return "vxm.dialog.headerfooter";
-    case VXMBatchKind::watermark:
-      break;
-  }
-  return "vxm.dialog.watermark";
+  static constexpr VXMNamedValue<VXMBatchKind> kPrefixes[] = {{VXMBatchKind::bates, "vxm.dialog.bates"},
+                                                              {VXMBatchKind::headerFooter, "vxm.dialog.headerfooter"}};
+  return nameOfValue(kPrefixes, kind, "vxm.dialog.watermark");
 }
 
 }  // namespace vxm::pdfui

@@ -24,6 +24,7 @@
 #include "app/toolbox/color_picker_view.h"
 #include "app/values/colour/colour_values.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -297,9 +298,7 @@ QWidget* VXMBatchOpsView::kindGroup() {
 
 QWidget* VXMBatchOpsView::positionBlock() {
   auto* block = new QWidget(this);
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  auto* column = vxmBoxLayout<QVBoxLayout>(block, {0, 0, 0, 0}, 10);
   QHBoxLayout* row = batch_row(column);
   row->addWidget(new QLabel(QStringLiteral("Position:"), block));
   QComboBox* anchor = picker("anchor", 170);
@@ -317,9 +316,7 @@ QWidget* VXMBatchOpsView::positionBlock() {
 
 QWidget* VXMBatchOpsView::marginsRow() {
   auto* rowWidget = new QWidget(this);
-  auto* row = new QHBoxLayout(rowWidget);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  auto* row = vxmBoxLayout<QHBoxLayout>(rowWidget, {0, 0, 0, 0}, 8);
   const QString unit = QString::fromStdString(model.unitAbbreviation());
   const int digits = model.marginFractionDigits();
   row->addWidget(new QLabel(QStringLiteral("Margins \u2014 side:"), rowWidget));
@@ -435,9 +432,7 @@ QWidget* VXMBatchOpsView::rangeGroup() {
 QWidget* VXMBatchOpsView::noticeRow() {
   auto* rowWidget = new QWidget(this);
   rowWidget->setObjectName(id("permanence"));
-  auto* row = new QHBoxLayout(rowWidget);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  auto* row = vxmBoxLayout<QHBoxLayout>(rowWidget, {0, 0, 0, 0}, 6);
   row->setAlignment(Qt::AlignTop);
   noticeIcon_ = new QLabel(rowWidget);
   noticeIcon_->setObjectName(id("permanence.icon"));
@@ -452,9 +447,7 @@ QWidget* VXMBatchOpsView::noticeRow() {
 
 QWidget* VXMBatchOpsView::buttonRow() {
   auto* rowWidget = new QWidget(this);
-  auto* row = new QHBoxLayout(rowWidget);
-  row->setContentsMargins(0, 4, 0, 0);
-  row->setSpacing(12);
+  auto* row = vxmBoxLayout<QHBoxLayout>(rowWidget, {0, 4, 0, 0}, 12);
   row->addStretch();
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), rowWidget);
   cancel->setObjectName(id("cancel"));

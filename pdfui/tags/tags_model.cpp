@@ -13,28 +13,18 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/common/snapshot_read.h"
+#include "pdfui/common/strict_fields.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
 
 std::optional<VXMTagNodeDTO> tags_decode_node(const nlohmann::json& item) {
-  VXMStrictJSON r(item);
-  VXMTagNodeDTO n;
-  n.kind = r.text("kind");
-  n.id = r.optionalText("id");
-  n.type = r.optionalText("type");
-  n.mappedType = r.optionalText("mappedType");
-  n.title = r.optionalText("title");
-  n.alt = r.optionalText("alt");
-  n.actualText = r.optionalText("actualText");
-  n.lang = r.optionalText("lang");
-  n.expansion = r.optionalText("expansion");
-  n.object = r.optionalText("object");
-  n.page = r.optionalInteger("page");
-  n.mcid = r.optionalInteger("mcid");
-  n.kids = r.optionalArray("kids", tags_decode_node).value_or(std::vector<VXMTagNodeDTO>());
-  if (!r.ok()) return std::nullopt;
-  return n;
+  return vxm::pdfui::readStrictRecord<VXMTagNodeDTO>(item, [](vxm::pdfui::VXMStrictFields& f, VXMTagNodeDTO& n) {
+    f("kind", n.kind)("id", n.id)("type", n.type)("mappedType", n.mappedType)("title", n.title)("alt", n.alt);
+    f("actualText", n.actualText)("lang", n.lang)("expansion", n.expansion)("object", n.object)("page", n.page);
+    f("mcid", n.mcid);
+    n.kids = f.reader.optionalArray("kids", tags_decode_node).value_or(std::vector<VXMTagNodeDTO>());
+  });
 }
 
 void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + text); }
@@ -42,22 +32,14 @@ void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + tex
 }  // namespace
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json) {
-  const nlohmann::json o = nlohmann::json::parse(json, nullptr, false);
-  VXMStrictJSON r(o);
-  VXMTagTreeDTO t;
-  t.present = r.boolean("present");
-  t.hasMarked = r.boolean("hasMarked");
-  t.marked = r.boolean("marked");
-  t.hasDisplayDocTitle = r.boolean("hasDisplayDocTitle");
-  t.displayDocTitle = r.boolean("displayDocTitle");
-  t.truncated = r.boolean("truncated");
-  t.lang = r.text("lang");
-  t.count = r.integer("count");
-  t.leaves = r.integer("leaves");
-  t.notes = r.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-  t.roots = r.array("roots", tags_decode_node);
-  if (!r.ok()) return std::nullopt;
-  return t;
+  return vxm::pdfui::readStrictRecord<VXMTagTreeDTO>(
+      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMTagTreeDTO& t) {
+        f("present", t.present)("hasMarked", t.hasMarked)("marked", t.marked);
+        f("hasDisplayDocTitle", t.hasDisplayDocTitle)("displayDocTitle", t.displayDocTitle);
+        f("truncated", t.truncated)("lang", t.lang)("count", t.count)("leaves", t.leaves);
+        t.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
+        t.roots = f.reader.array("roots", tags_decode_node);
+      });
 }
 
 std::string VXMTagRow::label() const {
@@ -77,16 +59,12 @@ bool VXMTagsVM::canEdit() const {
 }
 
 void VXMTagsVM::refresh(bool force) {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  if (!vxm::pdfui::paletteRefreshAllowed(force, d, "Tags")) return;
-  if (!d || !d->pdf_model) {
-    supported = false;
-    return clear();
-  }
-  supported = true;
-  const RevisionPair now{d->pdf_model->contentRevision(), d->pdf_model->structTreeRevision()};
+  const std::shared_ptr<VXMPdfControllerCalls> model =
+      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Tags", supported, [this] { clear(); });
+  if (!model) return;
+  const RevisionPair now{model->contentRevision(), model->structTreeRevision()};
   if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, d->pdf_model, now, &VXMPdfControllerCalls::structTreeJSON);
+    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::structTreeJSON);
   publish();
 }
 

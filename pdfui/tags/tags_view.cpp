@@ -15,6 +15,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
+#include "pdfui/common/view_parts.h"
 
 namespace vxm::pdfui {
 
@@ -25,9 +26,7 @@ constexpr int kTagRowHeight = 20;
 constexpr int kTagsColumnWidth = 250;
 
 void tags_set_colour(QWidget* w, const QColor& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  w->setPalette(pal);
+  vxmSetPaletteColor(w, QPalette::WindowText, colour);
 }
 
 QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* parent) {
@@ -44,9 +43,7 @@ QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* p
 
 VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXMTreeRowBase(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.tags.row"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 0, 8, 0);
-  row->setSpacing(4);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 0, 8, 0}, 4);
   disclosure_ = new VXMTreeDisclosure(this);
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 10, this);
@@ -129,9 +126,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   contents_->addWidget(reading_);
   contents_->addWidget(tree_);
 
-  auto* column = new QVBoxLayout(tree_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmBoxLayout<QVBoxLayout>(tree_, {0, 0, 0, 0}, 0);
 
   // The document section: the tagged status, then the inspector row.
   auto* section = new QVBoxLayout;
@@ -277,19 +272,10 @@ VXMTagRowView* VXMTagsPaletteView::rowView(int64_t id) const {
   return nullptr;
 }
 
-QAction* VXMTagsPaletteView::menuAction(const QString& title) const {
-  for (QAction* a : menu_actions_)
-    if (!a->isSeparator() && a->text() == title) return a;
-  return nullptr;
-}
+QAction* VXMTagsPaletteView::menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
 
 void VXMTagsPaletteView::scheduleShow() {
-  if (show_pending_) return;
-  show_pending_ = true;
-  const QPointer<VXMTagsPaletteView> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->showModel();
-  });
+  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMTagsPaletteView::showModel() {
@@ -362,9 +348,7 @@ void VXMTagsPaletteView::rebuildMenu() {
   divider->setSeparator(true);
   menu_actions_.push_back(divider);
   item(tr("Reload Tags from Document"), vm.supported, [](VXMTagsVM& m) { m.refresh(true); });
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems(menu_actions_);
-  for (QAction* a : old) a->deleteLater();
+  publishOptionsMenu(this, menu_actions_, old);
 }
 
 // ---- registration ---------------------------------------------------------------------------
