@@ -56,13 +56,15 @@ std::vector<int32_t> layout_pages_int32(const std::vector<int64_t>& values, int6
 // under the command's name) without a PDF or with no page named.
 std::optional<std::vector<int32_t>> layout_pages_targets(bool isPdf, const std::vector<int64_t>& indexes,
                                                         const std::string& command, const std::string& verb) {
+  // `command` is the Layout menu's command without the menu ("Rotate Pages").
+  const std::string road = "Layout \u25B8 " + command;
   if (!isPdf) {
-    layout_pages_log(command + ": not a PDF document \u2014 ignored", tlog_level::debug);
+    layout_pages_log(road + ": not a PDF document \u2014 ignored", tlog_level::debug);
     return std::nullopt;
   }
   const std::set<int64_t> distinct(indexes.begin(), indexes.end());
   if (distinct.empty()) {
-    layout_pages_log(command + ": no page to " + verb + " \u2014 nothing done", tlog_level::warning);
+    layout_pages_log(road + ": no page to " + verb + " \u2014 nothing done", tlog_level::warning);
     return std::nullopt;
   }
   return layout_pages_int32(std::vector<int64_t>(distinct.begin(), distinct.end()));
@@ -233,7 +235,7 @@ void VXMDocManager::rotateCommandPages(int64_t degrees) { rotatePages(pagesForPa
 
 bool VXMDocManager::rotatePages(const std::vector<int64_t>& indexes, int64_t degrees) {
   const std::optional<std::vector<int32_t>> pages =
-      layout_pages_targets(pdf_model != nullptr, indexes, "Layout \u25B8 Rotate Pages", "rotate");
+      layout_pages_targets(pdf_model != nullptr, indexes, "Rotate Pages", "rotate");
   if (!pages) return false;
   const bool rotated = pdf_model->pageRotateAtIndexes(*pages, degrees);
   if (!rotated)
@@ -245,7 +247,7 @@ bool VXMDocManager::rotatePages(const std::vector<int64_t>& indexes, int64_t deg
 
 bool VXMDocManager::deletePages(const std::vector<int64_t>& indexes) {
   const std::optional<std::vector<int32_t>> pages =
-      layout_pages_targets(pdf_model != nullptr, indexes, "Layout \u25B8 Delete Pages", "delete");
+      layout_pages_targets(pdf_model != nullptr, indexes, "Delete Pages", "delete");
   if (!pages) return false;
   std::string refusal;
   const bool deleted = pdf_model->pageDeleteAtIndexes(*pages, &refusal);

@@ -562,7 +562,7 @@ void QuendrixDocumentSync::startWatchingFolder() {
   std::lock_guard lock(stateLock);
   if (!watchesFolder_ || watcher_) return;
   std::weak_ptr<QuendrixDocumentSync> weak = weak_from_this();
-  watcher_ = std::make_unique<QuendrixFolderWatcher>(documentsDirectory_, [weak] {
+  auto scanSoon = [weak] {
     auto self = weak.lock();
     // One scan waits at a time: changes made while it waits are in it.
     if (!self || self->watchedScanQueued_.exchange(true)) return;
@@ -570,11 +570,17 @@ void QuendrixDocumentSync::startWatchingFolder() {
       raw->watchedScanQueued_ = false;
       raw->scanLocalChanges();
     });
-  });
+  };
+  watcher_ = std::make_unique<QuendrixFolderWatcher>(documentsDirectory_, scanSoon);
   if (!watcher_->watching()) {
     logLine("the folder cannot be watched (inotify) \u2014 it is scanned at start and on request only");
     watcher_.reset();
+    return;
   }
+  // The watch begins after the start's own scan (and the engine's start, which
+  // can take a while): what came into the folder in between has sent no
+  // event, so one scan now finds it.
+  scanSoon();
 }
 
 bool QuendrixDocumentSync::isWatchingFolder() {
