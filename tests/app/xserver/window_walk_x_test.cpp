@@ -541,12 +541,24 @@ class WindowWalk : public ::testing::Test {
       // what no undo brings back (with no window manager the palettes can
       // show another window's document while a menu is open), and the next
       // item waits for a still screen before it reads its own baseline.
-      QImage last = walk_grab();
-      for (int i = 0, still = 0; i < 500 && still < 20 && screensDiffer(before.screen, last, before.masks); ++i) {
-        pump(30ms);
-        QImage now = walk_grab();
-        still = now == last ? still + 1 : 0;
-        last = std::move(now);
+      const auto settleScreen = [&] {
+        QImage last = walk_grab();
+        for (int i = 0, still = 0; i < 500 && still < 20 && screensDiffer(before.screen, last, before.masks); ++i) {
+          pump(30ms);
+          QImage now = walk_grab();
+          still = now == last ? still + 1 : 0;
+          last = std::move(now);
+        }
+      };
+      settleScreen();
+      // On a loaded machine the screen can show the item's effect before its
+      // step is made: Undo, pressed then, took nothing back and the step
+      // landed after it. Undo names a new step again: it is taken back now.
+      if (!undone()) {
+        focus(walked);
+        key("ctrl+z");
+        for (int i = 0; i < 800 && !undone(); ++i) pump(30ms);
+        settleScreen();
       }
     }
     // A switch is put back as it was, for the items after it: clicked again,
