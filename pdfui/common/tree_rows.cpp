@@ -207,6 +207,24 @@ QColor accentColour(const QWidget& w, double alpha) {
   return c;
 }
 
+VXMPaletteMessageState::VXMPaletteMessageState(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  icon_ = new QLabel(this);
+  icon_->setAlignment(Qt::AlignCenter);
+  text_ = new QLabel(this);
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setWordWrap(true);
+  vxmSetPaletteColor(text_, QPalette::WindowText, paletteSecondary(palette()));
+  column->addWidget(icon_);
+  column->addWidget(text_);
+  column->addStretch(1);
+}
+
+void VXMPaletteMessageState::setPicture(const QPixmap& picture) { icon_->setPixmap(picture); }
+void VXMPaletteMessageState::setMessage(const QString& message) { text_->setText(message); }
+QString VXMPaletteMessageState::message() const { return text_->text(); }
+
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("vxm.pdfui.empty"));

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QList>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 #include <cstddef>
@@ -155,5 +156,22 @@ QColor accentColour(const QWidget& w, double alpha = 1);
 // palette framework makes the palettes of one column equally wide, and a
 // content wider than its panel would be cut.
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent = nullptr);
+
+// The empty state of a palette whose message changes as it reads: a picture
+// above a centred, wrapped message in the secondary colour, between
+// stretches. Its maker gives the picture, the size and the message's font.
+class VXMPaletteMessageState : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMPaletteMessageState(QWidget* parent = nullptr);
+  void setPicture(const QPixmap& picture);
+  void setMessage(const QString& message);
+  QString message() const;
+  QLabel* messageLabel() const { return text_; }
+
+ private:
+  QLabel* icon_;
+  QLabel* text_;
+};
 
 }  // namespace vxm::pdfui
