@@ -389,16 +389,8 @@ void VXMBookmarksPaletteView::rebuildMenus() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerBookmarksPalette() {
-  palettes::PaletteWindowManager::registerBody("Bookmarks", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Bookmarks";
-    body.symbol = "bookmark";
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMBookmarksPaletteView(vxm::pdfui::bookmarksVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::bookmarksVM(doc).refresh(false); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMBookmarksPaletteView>({"Bookmarks", "bookmark"}, &bookmarksVM,
+                                              [](VXMBookmarksVM& vm) { vm.refresh(false); });
 }
 
 }  // namespace vxm::pdfui

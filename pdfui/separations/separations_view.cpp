@@ -298,16 +298,8 @@ void VXMSeparationsPaletteView::rebuildMenu() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerSeparationsPalette() {
-  palettes::PaletteWindowManager::registerBody("Separations", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Separations";
-    body.symbol = "printer";
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMSeparationsPaletteView(vxm::pdfui::separationsVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::separationsVM(doc).reloadPlates(); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMSeparationsPaletteView>({"Separations", "printer"}, &separationsVM,
+                                                [](VXMSeparationsVM& vm) { vm.reloadPlates(); });
 }
 
 }  // namespace vxm::pdfui

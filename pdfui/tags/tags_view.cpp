@@ -354,17 +354,7 @@ void VXMTagsPaletteView::rebuildMenu() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerTagsPalette() {
-  palettes::PaletteWindowManager::registerBody("Tags", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Tags";
-    body.symbol = "tag";
-    body.emptyHeight = 160;
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMTagsPaletteView(vxm::pdfui::tagsVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::tagsVM(doc).refresh(false); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMTagsPaletteView>({"Tags", "tag", 160}, &tagsVM, [](VXMTagsVM& vm) { vm.refresh(false); });
 }
 
 }  // namespace vxm::pdfui
