@@ -48,19 +48,8 @@ const VXMBookmarkRow* VXMBookmarksVM::row(int64_t id) const {
   return it == by_id_.end() ? nullptr : &rows[it->second];
 }
 
-bool VXMBookmarksVM::canEdit() const {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  return d && d->pdf_model;
-}
-
 void VXMBookmarksVM::refresh(bool force) {
-  const std::shared_ptr<VXMPdfControllerCalls> model =
-      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Bookmarks", supported, [this] { clear(); });
-  if (!model) return;
-  const RevisionPair now{model->contentRevision(), model->outlineRevision()};
-  if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::outlineTreeJSON);
-  publish();
+  refreshTree(force, "Bookmarks", &VXMPdfControllerCalls::outlineRevision, &VXMPdfControllerCalls::outlineTreeJSON);
 }
 
 void VXMBookmarksVM::clear() {
@@ -163,41 +152,6 @@ void VXMBookmarksVM::applyDecoded(std::optional<VXMBookmarkOutlineDTO> dto) {
 }
 
 // ---- the list ---------------------------------------------------------------------------------
-
-std::vector<const VXMBookmarkRow*> VXMBookmarksVM::visibleRows() const {
-  std::vector<const VXMBookmarkRow*> out;
-  // Depth-first without recursion: ids still to visit, last on top.
-  std::vector<int64_t> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    const int64_t id = stack.back();
-    stack.pop_back();
-    const VXMBookmarkRow* r = row(id);
-    if (!r) continue;
-    // Ids shared by two items could lead back up the tree: never more rows than there are.
-    if (out.size() == rows.size()) break;
-    out.push_back(r);
-    if (expanded.count(id)) stack.insert(stack.end(), r->children.rbegin(), r->children.rend());
-  }
-  return out;
-}
-
-void VXMBookmarksVM::toggleExpanded(int64_t id) {
-  if (!expanded.erase(id)) expanded.insert(id);
-  publish();
-}
-
-void VXMBookmarksVM::expandAll() {
-  std::set<int64_t> next;
-  for (const VXMBookmarkRow& r : rows)
-    if (!r.children.empty()) next.insert(r.id);
-  expanded = std::move(next);
-  publish();
-}
-
-void VXMBookmarksVM::collapseAll() {
-  expanded.clear();
-  publish();
-}
 
 std::optional<int64_t> VXMBookmarksVM::bookmarkForPage(int64_t page) const {
   if (page < 0 || by_page.empty()) return std::nullopt;

@@ -53,19 +53,8 @@ std::string VXMTagRow::label() const {
 
 // ---- reading --------------------------------------------------------------------------------
 
-bool VXMTagsVM::canEdit() const {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  return d && d->pdf_model;
-}
-
 void VXMTagsVM::refresh(bool force) {
-  const std::shared_ptr<VXMPdfControllerCalls> model =
-      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Tags", supported, [this] { clear(); });
-  if (!model) return;
-  const RevisionPair now{model->contentRevision(), model->structTreeRevision()};
-  if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::structTreeJSON);
-  publish();
+  refreshTree(force, "Tags", &VXMPdfControllerCalls::structTreeRevision, &VXMPdfControllerCalls::structTreeJSON);
 }
 
 void VXMTagsVM::clear() {
@@ -160,44 +149,6 @@ void VXMTagsVM::applyDecoded(std::optional<VXMTagTreeDTO> t) {
 }
 
 // ---- the list ---------------------------------------------------------------------------------
-
-std::vector<const VXMTagRow*> VXMTagsVM::visibleRows() const {
-  std::vector<const VXMTagRow*> out;
-  const int64_t n = int64_t(rows.size());
-  std::vector<int64_t> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    const int64_t id = stack.back();
-    stack.pop_back();
-    if (id < 0 || id >= n) continue;
-    const VXMTagRow& r = rows[size_t(id)];
-    out.push_back(&r);
-    if (expanded.count(id)) stack.insert(stack.end(), r.children.rbegin(), r.children.rend());
-  }
-  return out;
-}
-
-void VXMTagsVM::toggleExpanded(int64_t id) {
-  if (!expanded.erase(id)) expanded.insert(id);
-  publish();
-}
-
-void VXMTagsVM::expandAll() {
-  std::set<int64_t> next;
-  for (const VXMTagRow& r : rows)
-    if (!r.children.empty()) next.insert(next.end(), r.id);
-  expanded = std::move(next);
-  publish();
-}
-
-void VXMTagsVM::collapseAll() {
-  expanded.clear();
-  publish();
-}
-
-const VXMTagRow* VXMTagsVM::selectedRow() const {
-  if (!selected || *selected < 0 || *selected >= int64_t(rows.size())) return nullptr;
-  return &rows[size_t(*selected)];
-}
 
 void VXMTagsVM::select(const VXMTagRow& row) {
   const int64_t page = row.page;
