@@ -33,12 +33,7 @@ void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmark
 }  // namespace
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json) {
-  return vxm::pdfui::readStrictRecord<VXMBookmarkOutlineDTO>(
-      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMBookmarkOutlineDTO& o) {
-        f("present", o.present)("truncated", o.truncated)("count", o.count);
-        o.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-        o.roots = f.reader.array("roots", bookmarks_decode_item);
-      });
+  return vxm::pdfui::readTreeSnapshot<VXMBookmarkOutlineDTO>(json, bookmarks_decode_item);
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -53,16 +48,11 @@ void VXMBookmarksVM::refresh(bool force) {
 }
 
 void VXMBookmarksVM::clear() {
-  rows.clear();
-  roots.clear();
+  resetTree();
   by_page.clear();
   by_id_.clear();
-  expanded.clear();
-  selected.reset();
   renaming.reset();
   pending_rename.reset();
-  present = truncated = loading = false;
-  loaded_revision = kNeverRead;
   publish();
 }
 
@@ -100,26 +90,15 @@ int64_t VXMBookmarksVM::flatten(VXMBookmarkDTO& node, int64_t parent, int64_t de
 void VXMBookmarksVM::applyDecoded(std::optional<VXMBookmarkOutlineDTO> dto) {
   loading = false;
   if (!dto) {
-    rows.clear();
-    roots.clear();
+    clearTree();
     by_page.clear();
     by_id_.clear();
-    expanded.clear();
-    present = truncated = false;
     return publish();
   }
-  present = dto->present;
-  truncated = dto->truncated;
   for (const std::string& note : dto->notes) bookmarks_warn(note);
 
-  std::vector<VXMBookmarkRow> next;
-  next.reserve(size_t(std::max<int64_t>(0, dto->count)));
-  rows.swap(next);
   std::vector<int64_t> open;
-  std::vector<int64_t> newRoots;
-  newRoots.reserve(dto->roots.size());
-  for (VXMBookmarkDTO& root : dto->roots) newRoots.push_back(flatten(root, -1, 0, open));
-  roots = std::move(newRoots);
+  takeTree(*dto, dto->count, [this, &open](VXMBookmarkDTO& root) { return flatten(root, -1, 0, open); });
   by_id_.clear();
   by_id_.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) by_id_[rows[i].id] = i;

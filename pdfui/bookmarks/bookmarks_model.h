@@ -42,12 +42,7 @@ struct VXMBookmarkDTO {
   std::vector<VXMBookmarkDTO> kids;  // "kids" absent: none
 };
 
-struct VXMBookmarkOutlineDTO {
-  bool present = false, truncated = false;
-  int64_t count = 0;
-  std::vector<std::string> notes;
-  std::vector<VXMBookmarkDTO> roots;
-};
+using VXMBookmarkOutlineDTO = vxm::pdfui::VXMTreeSnapshot<VXMBookmarkDTO>;
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json);
 

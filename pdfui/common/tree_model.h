@@ -7,6 +7,7 @@
 // (`applyDecoded`) and empties itself (`clear`). Plain C++, main thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,17 @@
 #include "pdfui/common/snapshot_read.h"
 
 namespace vxm::pdfui {
+
+// What every tree snapshot holds: whether the document has the tree, whether
+// the PDF model cut it short, how many items it counted, the model's notes
+// on it and the top-level nodes.
+template <class Node>
+struct VXMTreeSnapshot {
+  bool present = false, truncated = false;
+  int64_t count = 0;
+  std::vector<std::string> notes;
+  std::vector<Node> roots;
+};
 
 template <class Model, class Row>
 class VXMTreeModel : public std::enable_shared_from_this<Model> {
@@ -84,6 +96,36 @@ class VXMTreeModel : public std::enable_shared_from_this<Model> {
 
  protected:
   void publish() { changes.announce(); }
+
+  // Empties the tree (its rows, top level and expansion) and its flags.
+  void clearTree() {
+    rows.clear();
+    roots.clear();
+    expanded.clear();
+    present = truncated = false;
+  }
+  // Empties the tree and forgets the selection and the last read.
+  void resetTree() {
+    clearTree();
+    selected.reset();
+    loading = false;
+    loaded_revision = kNeverRead;
+  }
+  // Takes a snapshot's tree: its flags, and the rows made anew (room made for
+  // `room`) by `flatten(node)` for each top-level node, which appends the rows
+  // of the node's subtree and answers the node's id.
+  template <class Node, class Flatten>
+  void takeTree(VXMTreeSnapshot<Node>& snapshot, int64_t room, Flatten flatten) {
+    present = snapshot.present;
+    truncated = snapshot.truncated;
+    std::vector<Row> next;
+    next.reserve(size_t(std::max<int64_t>(0, room)));
+    rows.swap(next);
+    std::vector<int64_t> top;
+    top.reserve(snapshot.roots.size());
+    for (Node& root : snapshot.roots) top.push_back(flatten(root));
+    roots = std::move(top);
+  }
 
   // The refresh of the palette `palette`: unforced, only for the palettes'
   // active document while it is on screen, and only when the model's content

@@ -32,13 +32,11 @@ void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + tex
 }  // namespace
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json) {
-  return vxm::pdfui::readStrictRecord<VXMTagTreeDTO>(
-      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMTagTreeDTO& t) {
-        f("present", t.present)("hasMarked", t.hasMarked)("marked", t.marked);
+  return vxm::pdfui::readTreeSnapshot<VXMTagTreeDTO>(
+      json, tags_decode_node, [](vxm::pdfui::VXMStrictFields& f, VXMTagTreeDTO& t) {
+        f("hasMarked", t.hasMarked)("marked", t.marked);
         f("hasDisplayDocTitle", t.hasDisplayDocTitle)("displayDocTitle", t.displayDocTitle);
-        f("truncated", t.truncated)("lang", t.lang)("count", t.count)("leaves", t.leaves);
-        t.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-        t.roots = f.reader.array("roots", tags_decode_node);
+        f("lang", t.lang)("leaves", t.leaves);
       });
 }
 
@@ -58,16 +56,12 @@ void VXMTagsVM::refresh(bool force) {
 }
 
 void VXMTagsVM::clear() {
-  rows.clear();
-  roots.clear();
-  expanded.clear();
-  selected.reset();
+  resetTree();
   selected_elem.clear();
-  present = marked = has_marked = display_doc_title = has_display_doc_title = truncated = loading = false;
+  marked = has_marked = display_doc_title = has_display_doc_title = false;
   lang.clear();
   element_count = leaf_count = 0;
   refusal.reset();
-  loaded_revision = kNeverRead;
   publish();
 }
 
@@ -98,31 +92,20 @@ int64_t VXMTagsVM::flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth) {
 void VXMTagsVM::applyDecoded(std::optional<VXMTagTreeDTO> t) {
   loading = false;
   if (!t) {
-    rows.clear();
-    roots.clear();
-    expanded.clear();
-    present = truncated = false;
+    clearTree();
     element_count = leaf_count = 0;
     return publish();
   }
-  present = t->present;
   marked = t->marked;
   has_marked = t->hasMarked;
   lang = t->lang;
   display_doc_title = t->displayDocTitle;
   has_display_doc_title = t->hasDisplayDocTitle;
-  truncated = t->truncated;
   element_count = t->count;
   leaf_count = t->leaves;
   for (const std::string& note : t->notes) tags_warn(note);
 
-  std::vector<VXMTagRow> previous;
-  previous.reserve(size_t(std::max<int64_t>(0, t->count + t->leaves)));
-  rows.swap(previous);
-  std::vector<int64_t> newRoots;
-  newRoots.reserve(t->roots.size());
-  for (VXMTagNodeDTO& root : t->roots) newRoots.push_back(flatten(root, -1, 0));
-  roots = std::move(newRoots);
+  takeTree(*t, t->count + t->leaves, [this](VXMTagNodeDTO& root) { return flatten(root, -1, 0); });
   ++revision;
 
   const int64_t n = int64_t(rows.size());

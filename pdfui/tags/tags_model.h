@@ -31,13 +31,10 @@ struct VXMTagNodeDTO {
   std::vector<VXMTagNodeDTO> kids;
 };
 
-struct VXMTagTreeDTO {
-  bool present = false, hasMarked = false, marked = false, hasDisplayDocTitle = false, displayDocTitle = false,
-       truncated = false;
+struct VXMTagTreeDTO : vxm::pdfui::VXMTreeSnapshot<VXMTagNodeDTO> {
+  bool hasMarked = false, marked = false, hasDisplayDocTitle = false, displayDocTitle = false;
   std::string lang;
-  int64_t count = 0, leaves = 0;
-  std::vector<std::string> notes;
-  std::vector<VXMTagNodeDTO> roots;
+  int64_t leaves = 0;
 };
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json);
