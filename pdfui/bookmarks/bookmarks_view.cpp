@@ -209,7 +209,7 @@ void VXMBookmarkRowView::mousePressEvent(QMouseEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.bookmarks.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("bookmark", QStringLiteral("Bookmarks are read from PDF documents."), 180, this);
@@ -279,19 +279,11 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   connect(new_, &QToolButton::clicked, this, [this] { vm_->addBookmark(); });
   connect(delete_, &QToolButton::clicked, this, [this] { vm_->deleteSelected(); });
 
-  const QPointer<VXMBookmarksPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   // Scrolling the document moves the highlighted row.
   if (std::shared_ptr<VXMDocManager> doc = vm_->doc.lock())
     pages_watch_ = connect(doc.get(), &VXMDocManager::pagesChanged, this, [this] { list_->rebind(); });
   showModel();
-}
-
-VXMBookmarksPaletteView::~VXMBookmarksPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMBookmarksPaletteView::content() const {
@@ -300,13 +292,7 @@ std::string VXMBookmarksPaletteView::content() const {
 }
 
 VXMBookmarkRowView* VXMBookmarksPaletteView::rowView(int64_t id) const {
-  for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i] == id) return static_cast<VXMBookmarkRowView*>(list_->rowWidget(i));
-  return nullptr;
-}
-
-QAction* VXMBookmarksPaletteView::menuAction(const QString& title) const {
-  return optionsMenuAction(menu_actions_, title);
+  return static_cast<VXMBookmarkRowView*>(list_->rowWidgetOf(visible_, id));
 }
 
 int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(vm_->doc).currentPageIndex(); }
@@ -314,10 +300,6 @@ int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(v
 void VXMBookmarksPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   rebuildMenus();
-}
-
-void VXMBookmarksPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMBookmarksPaletteView::showModel() {

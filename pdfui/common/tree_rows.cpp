@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,20 @@ void showOnceLater(QObject* owner, bool& pending, std::function<void()> show) {
   QTimer::singleShot(0, owner, std::move(show));
 }
 
+VXMPdfPaletteView::~VXMPdfPaletteView() {
+  if (changes_) changes_->unobserve(observer_);
+  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
+}
+
+void VXMPdfPaletteView::follow(std::shared_ptr<void> owner, VXMChangeObservers& changes) {
+  followed_ = std::move(owner);
+  changes_ = &changes;
+  const QPointer<VXMPdfPaletteView> self(this);
+  observer_ = changes.observe([self] {
+    if (self) showOnceLater(self, self->show_pending_, [view = self.data()] { view->showModel(); });
+  });
+}
+
 // ---- the lazy list ---------------------------------------------------------------------------
 
 VXMLazyRowList::VXMLazyRowList(int rowHeight, Make make, Bind bind, QWidget* parent)
@@ -56,6 +71,12 @@ void VXMLazyRowList::rebind() {
 QWidget* VXMLazyRowList::rowWidget(size_t index) const {
   const auto it = shown_.find(index);
   return it == shown_.end() ? nullptr : it->second;
+}
+
+QWidget* VXMLazyRowList::rowWidgetOf(const std::vector<int64_t>& shown, int64_t id) const {
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == id) return rowWidget(i);
+  return nullptr;
 }
 
 void VXMLazyRowList::scrollToRow(size_t index) {

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "pdfui/annotations/change_observers.h"
 #include "pdfui/annotations/palette_style.h"
 
 class QAction;
@@ -35,6 +37,35 @@ void publishOptionsMenu(QWidget* view, const QList<QAction*>& items, const QList
 // however often it is asked for before then (`pending` says it is asked for;
 // `show` clears it).
 void showOnceLater(QObject* owner, bool& pending, std::function<void()> show);
+
+// The palette view the bookmarks, tags and separations palettes share: it
+// follows its view model's changes (a change shows the model in a later
+// turn, once however many come before then) and keeps the options menu it
+// hands to the palette chrome round it, which it takes back when it goes.
+class VXMPdfPaletteView : public QWidget {
+  Q_OBJECT
+ public:
+  ~VXMPdfPaletteView() override;
+  // The options menu's items as they stand, and one by title.
+  const QList<QAction*>& menuActions() const { return menu_actions_; }
+  QAction* menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
+  // Shows the model as it stands now (also what a change schedules).
+  virtual void showModel() = 0;
+
+ protected:
+  using QWidget::QWidget;
+  // Follows `changes` while the view lives; `owner` (their view model) is
+  // kept till then.
+  void follow(std::shared_ptr<void> owner, VXMChangeObservers& changes);
+
+  bool show_pending_ = false;  // a show is scheduled
+  QList<QAction*> menu_actions_;
+
+ private:
+  std::shared_ptr<void> followed_;
+  VXMChangeObservers* changes_ = nullptr;
+  VXMChangeObservers::Token observer_ = 0;
+};
 
 // The leading inset of a tree row.
 inline int treeRowInset(int64_t depth) { return int(depth * 11 + 8); }
@@ -56,6 +87,9 @@ class VXMLazyRowList : public QAbstractScrollArea {
   void rebind();
   // The widget showing row `index`, or null when it is not on screen.
   QWidget* rowWidget(size_t index) const;
+  // The widget showing the row of `id`, where `shown` lists the rows' ids in
+  // order; null when it is not on screen.
+  QWidget* rowWidgetOf(const std::vector<int64_t>& shown, int64_t id) const;
   // The row widgets made so far (on screen and waiting for reuse).
   size_t madeRowWidgets() const { return shown_.size() + free_.size(); }
   // Scrolls as little as needed to bring the row on screen.

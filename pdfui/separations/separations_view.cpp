@@ -161,7 +161,7 @@ void VXMSeparationsRow::mousePressEvent(QMouseEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparationsVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.separations.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("printer", tr("Separations preview is available for PDF documents."), 180, this);
@@ -214,16 +214,8 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
     if (on != vm_->singleMode) vm_->setSingleMode(on);
   });
 
-  const QPointer<VXMSeparationsPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   showModel();
-}
-
-VXMSeparationsPaletteView::~VXMSeparationsPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMSeparationsPaletteView::content() const {
@@ -234,14 +226,6 @@ VXMSeparationsRow* VXMSeparationsPaletteView::rowView(int64_t plateIndex) const 
   for (size_t i = 0; i < vm_->plates.size(); ++i)
     if (vm_->plates[i].index == plateIndex) return static_cast<VXMSeparationsRow*>(list_->rowWidget(i));
   return nullptr;
-}
-
-QAction* VXMSeparationsPaletteView::menuAction(const QString& title) const {
-  return optionsMenuAction(menu_actions_, title);
-}
-
-void VXMSeparationsPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMSeparationsPaletteView::showModel() {

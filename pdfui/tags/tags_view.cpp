@@ -116,7 +116,7 @@ void VXMTagsAltField::keyPressEvent(QKeyEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.tags.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("tag", tr("Tags are read from PDF documents."), 160, this);
@@ -242,21 +242,13 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
     showModel();
   });
 
-  const QPointer<VXMTagsPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   // On screen the fields start from the model.
   fields_.seedDrafts(*vm_);
   seen_selected_ = vm_->selected;
   seen_revision_ = vm_->revision;
   seen_lang_ = vm_->lang;
   showModel();
-}
-
-VXMTagsPaletteView::~VXMTagsPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMTagsPaletteView::content() const {
@@ -267,16 +259,9 @@ std::string VXMTagsPaletteView::content() const {
 bool VXMTagsPaletteView::statusShowsRefusal() const { return vm_->refusal.has_value(); }
 
 VXMTagRowView* VXMTagsPaletteView::rowView(int64_t id) const {
-  for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i] == id) return static_cast<VXMTagRowView*>(list_->rowWidget(i));
-  return nullptr;
+  return static_cast<VXMTagRowView*>(list_->rowWidgetOf(visible_, id));
 }
 
-QAction* VXMTagsPaletteView::menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
-
-void VXMTagsPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
-}
 
 void VXMTagsPaletteView::showModel() {
   show_pending_ = false;
