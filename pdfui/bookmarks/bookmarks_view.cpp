@@ -62,13 +62,6 @@ QToolButton* bookmarks_symbol_button(const char* name, const char* symbol, QWidg
   return b;
 }
 
-QLabel* bookmarks_secondary_label(const QString& text, double points, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, points));
-  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
-  return label;
-}
-
 }  // namespace
 
 QString bookmarksText(const char* english) { return QCoreApplication::translate("VXMBookmarksPalette", english); }
@@ -261,7 +254,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   list_or_empty_->addWidget(no_bookmarks_);
   column->addWidget(listBox, 1);
   column->addWidget(vxm::palettes::paletteDivider(outline_));
-  auto* help = bookmarks_secondary_label(
+  auto* help = paletteSecondaryLabel(
       bookmarksText("Click a bookmark to go to its destination. New Bookmark stores the page and view you are "
                     "looking at."),
       9, outline_);

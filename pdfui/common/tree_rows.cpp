@@ -228,6 +228,13 @@ QColor accentColour(const QWidget& w, double alpha) {
   return c;
 }
 
+QLabel* paletteSecondaryLabel(const QString& text, double points, QWidget* parent, QFont::Weight weight) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(paletteFont(label, points, weight));
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
+  return label;
+}
+
 VXMPaletteMessageState::VXMPaletteMessageState(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->addStretch(1);

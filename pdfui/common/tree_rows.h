@@ -191,6 +191,10 @@ QColor accentColour(const QWidget& w, double alpha = 1);
 // content wider than its panel would be cut.
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent = nullptr);
 
+// A label of `text` in the secondary colour, at `points` and `weight`.
+QLabel* paletteSecondaryLabel(const QString& text, double points, QWidget* parent,
+                              QFont::Weight weight = QFont::Normal);
+
 // The empty state of a palette whose message changes as it reads: a picture
 // above a centred, wrapped message in the secondary colour, between
 // stretches. Its maker gives the picture, the size and the message's font.

@@ -44,13 +44,6 @@ class VXMSpotRing : public QWidget {
   }
 };
 
-QLabel* separations_small_label(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, 10));
-  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
-  return label;
-}
-
 // Draws a widget and what it holds at an opacity (1: as it is).
 void separations_fade(QWidget* w, double opacity) {
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
@@ -196,8 +189,8 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   singleRow->addWidget(single_);
   column->addLayout(singleRow);
   column->addWidget(vxm::palettes::paletteDivider(plates_));
-  auto* hint = separations_small_label(tr("Alt-click an eye to solo a plate. Coverage % under the cursor: deferred."),
-                                       plates_);
+  auto* hint = paletteSecondaryLabel(tr("Alt-click an eye to solo a plate. Coverage % under the cursor: deferred."),
+                                     10, plates_);
   hint->setWordWrap(true);
   hint->setContentsMargins(8, 4, 8, 4);
   column->addWidget(hint);

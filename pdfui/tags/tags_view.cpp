@@ -30,10 +30,8 @@ void tags_set_colour(QWidget* w, const QColor& colour) {
 }
 
 QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, points, semibold ? QFont::DemiBold : QFont::Normal));
+  QLabel* label = paletteSecondaryLabel(text, points, parent, semibold ? QFont::DemiBold : QFont::Normal);
   label->setTextFormat(Qt::PlainText);
-  tags_set_colour(label, paletteSecondary(parent->palette()));
   return label;
 }
 
