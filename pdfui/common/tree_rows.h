@@ -1,9 +1,11 @@
-// What the bookmarks, tags and separations palettes' lists share: a list
+// What the bookmarks, tags and separations palettes' lists share: their
+// palette view's frame (following the model, the options menu), a list
 // that makes widgets only for the rows on screen (reused as it scrolls), and
 // the one look of a tree row: a leading inset of depth × 11 + 8 points, a
 // 12 × 12 disclosure ("chevron.right" collapsed, "chevron.down" expanded,
 // help "Expand" / "Collapse") or a blank placeholder of that size, and the
 // selected row on the accent colour at 25 % (10 % for a highlighted one).
+// The PDF palettes' empty states and secondary labels are here too.
 // Main thread.
 #pragma once
 
