@@ -90,26 +90,13 @@ void VXMBookmarkRenameField::focusOutEvent(QFocusEvent* event) {
 // ---- a row ----------------------------------------------------------------------------------
 
 VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent)
-    : VXMTreeRowBase(parent), palette_(palette) {
-  setObjectName(QStringLiteral("vxm.bookmarks.row"));
-  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 3, 8, 3}, 4);
-  disclosure_ = new VXMTreeDisclosure(this);
-  row->addWidget(disclosure_);
-  icon_ = new VXMSymbolLabel(11, 9, this);
-  row->addWidget(icon_);
-  title_ = new VXMElidedLabel(this);
-  title_->setFont(paletteFont(title_, 11));
-  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title_, 1);
+    : VXMTreeItemRow(QStringLiteral("vxm.bookmarks.row"), 3, 9, parent), palette_(palette) {
   field_ = new VXMBookmarkRenameField(this);
   field_->setObjectName(QStringLiteral("vxm.bookmarks.rename"));
   field_->setFont(paletteFont(field_, 11));
   field_->hide();
-  row->addWidget(field_, 1);
+  line()->addWidget(field_, 1);
 
-  connect(disclosure_, &QToolButton::clicked, this, [this] {
-    if (id_ >= 0) palette_.vm().toggleExpanded(id_);
-  });
   connect(field_, &VXMBookmarkRenameField::submitted, this, &VXMBookmarkRowView::commit);
   connect(field_, &VXMBookmarkRenameField::cancelled, this, [this] { palette_.vm().cancelRename(); });
   connect(field_, &VXMBookmarkRenameField::focusLost, this, [this] {
@@ -122,7 +109,7 @@ void VXMBookmarkRowView::commit() {
   palette_.vm().commitRename(id_, field_->text().toStdString());
 }
 
-int VXMBookmarkRowView::leadingInset() const { return layout()->contentsMargins().left(); }
+void VXMBookmarkRowView::toggle() { palette_.vm().toggleExpanded(id_); }
 
 VXMBookmarkRenameField* VXMBookmarkRowView::renameField() const { return renaming_ ? field_ : nullptr; }
 
@@ -135,9 +122,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
     renaming_ = false;
     field_->hide();
   }
-  id_ = row.id;
-  layout()->setContentsMargins(treeRowInset(row.depth), 3, 8, 3);
-  disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
+  bindPlace(row.id, row.depth, !row.children.empty(), vm.expanded.count(row.id) > 0);
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
   title_->setFullText(QString::fromStdString(row.title));
@@ -191,9 +176,7 @@ void VXMBookmarkRowView::claimFocus(int budget) {
   });
 }
 
-void VXMBookmarkRowView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
-  event->accept();
+void VXMBookmarkRowView::pressed() {
   VXMBookmarksVM& vm = palette_.vm();
   if (vm.renaming == id_) return;
   if (const VXMBookmarkRow* r = vm.row(id_)) vm.select(*r);

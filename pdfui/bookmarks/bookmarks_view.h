@@ -44,23 +44,21 @@ class VXMBookmarkRenameField : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-class VXMBookmarkRowView : public VXMTreeRowBase {
+class VXMBookmarkRowView : public VXMTreeItemRow {
   Q_OBJECT
  public:
   explicit VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent = nullptr);
   void bind(const VXMBookmarkRow& row, bool highlighted);
   // A row the model no longer has (until the list catches up).
   void bindNothing();
-  int64_t rowId() const { return id_; }
-  int leadingInset() const;
-  VXMTreeDisclosure* disclosure() const { return disclosure_; }
-  VXMSymbolLabel* icon() const { return icon_; }
   VXMElidedLabel* titleLabel() const { return title_; }
   // The rename field while this row is being renamed, else null.
   VXMBookmarkRenameField* renameField() const;
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  void toggle() override;
+  // Selects the row, unless it is being renamed.
+  void pressed() override;
 
  private:
   // Makes the palette's window the key window and gives the field the focus
@@ -69,11 +67,7 @@ class VXMBookmarkRowView : public VXMTreeRowBase {
   void commit();
 
   VXMBookmarksPaletteView& palette_;
-  int64_t id_ = -1;
   bool renaming_ = false;
-  VXMTreeDisclosure* disclosure_;
-  VXMSymbolLabel* icon_;
-  VXMElidedLabel* title_;
   VXMBookmarkRenameField* field_;
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -220,6 +221,39 @@ void VXMElidedLabel::resizeEvent(QResizeEvent* event) {
 void VXMElidedLabel::elide() {
   const int room = contentsRect().width();
   setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
+}
+
+VXMTreeItemRow::VXMTreeItemRow(const QString& name, int vertical, int symbolSize, QWidget* parent)
+    : VXMTreeRowBase(parent), vertical_(vertical) {
+  setObjectName(name);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, vertical, 8, vertical}, 4);
+  disclosure_ = new VXMTreeDisclosure(this);
+  row->addWidget(disclosure_);
+  icon_ = new VXMSymbolLabel(11, symbolSize, this);
+  row->addWidget(icon_);
+  title_ = new VXMElidedLabel(this);
+  title_->setFont(paletteFont(title_, 11));
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(title_, 1);
+  connect(disclosure_, &QToolButton::clicked, this, [this] {
+    if (id_ >= 0) toggle();
+  });
+}
+
+int VXMTreeItemRow::leadingInset() const { return layout()->contentsMargins().left(); }
+
+QHBoxLayout* VXMTreeItemRow::line() const { return static_cast<QHBoxLayout*>(layout()); }
+
+void VXMTreeItemRow::bindPlace(int64_t id, int64_t depth, bool hasChildren, bool expanded) {
+  id_ = id;
+  layout()->setContentsMargins(treeRowInset(depth), vertical_, 8, vertical_);
+  disclosure_->setState(hasChildren, expanded);
+}
+
+void VXMTreeItemRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
+  event->accept();
+  pressed();
 }
 
 QColor accentColour(const QWidget& w, double alpha) {

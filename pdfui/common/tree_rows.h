@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
 #include <QPixmap>
@@ -181,6 +182,38 @@ class VXMElidedLabel : public QLabel {
   void elide();
   QString full_;
   Qt::TextElideMode mode_;
+};
+
+// A row of a tree list: the disclosure, a symbol and the title, one line
+// inset by the row's depth, showing the row `id_` (-1: none). A click on the
+// disclosure of a shown row runs `toggle`, a left press on it `pressed`.
+class VXMTreeItemRow : public VXMTreeRowBase {
+  Q_OBJECT
+ public:
+  int64_t rowId() const { return id_; }
+  int leadingInset() const;
+  VXMTreeDisclosure* disclosure() const { return disclosure_; }
+  VXMSymbolLabel* icon() const { return icon_; }
+
+ protected:
+  // Named `name`, `vertical` points above and below its line, the symbol
+  // `symbolSize` points in an 11-point column; what follows the title goes
+  // into line().
+  VXMTreeItemRow(const QString& name, int vertical, int symbolSize, QWidget* parent);
+  QHBoxLayout* line() const;
+  // Shows the row `id` at `depth`, its disclosure open or closed.
+  void bindPlace(int64_t id, int64_t depth, bool hasChildren, bool expanded);
+  void mousePressEvent(QMouseEvent* event) override;
+  virtual void toggle() = 0;
+  virtual void pressed() = 0;
+
+  int64_t id_ = -1;
+  VXMTreeDisclosure* disclosure_;
+  VXMSymbolLabel* icon_;
+  VXMElidedLabel* title_;
+
+ private:
+  int vertical_;
 };
 
 // The accent of a widget's palette (the fonts and the secondary colour are

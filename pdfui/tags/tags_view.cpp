@@ -39,45 +39,29 @@ QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* p
 
 // ---- a row ----------------------------------------------------------------------------------
 
-VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXMTreeRowBase(parent), palette_(palette) {
-  setObjectName(QStringLiteral("vxm.tags.row"));
-  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 0, 8, 0}, 4);
-  disclosure_ = new VXMTreeDisclosure(this);
-  row->addWidget(disclosure_);
-  icon_ = new VXMSymbolLabel(11, 10, this);
-  row->addWidget(icon_);
-  label_ = new VXMElidedLabel(this);
-  label_->setFont(paletteFont(label_, 11));
-  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(label_, 1);
+VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent)
+    : VXMTreeItemRow(QStringLiteral("vxm.tags.row"), 0, 10, parent), palette_(palette) {
   badge_ = new VXMSymbolLabel(10, 8, this);
-  row->addWidget(badge_);
-  connect(disclosure_, &QToolButton::clicked, this, [this] {
-    if (id_ >= 0) palette_.vm().toggleExpanded(id_);
-  });
+  line()->addWidget(badge_);
 }
 
-int VXMTagRowView::leadingInset() const { return layout()->contentsMargins().left(); }
+void VXMTagRowView::toggle() { palette_.vm().toggleExpanded(id_); }
 
 void VXMTagRowView::bind(const VXMTagRow& row) {
   const VXMTagsVM& vm = palette_.vm();
-  id_ = row.id;
-  layout()->setContentsMargins(treeRowInset(row.depth), 0, 8, 0);
-  disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
+  bindPlace(row.id, row.depth, !row.children.empty(), vm.expanded.count(row.id) > 0);
   const bool element = row.kind == "element";
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(vxmTagIconName(row), element ? accentColour(*this) : secondary);
-  label_->setFullText(QString::fromStdString(row.label()));
-  tags_set_colour(label_, element ? palette().color(QPalette::WindowText) : secondary);
+  title_->setFullText(QString::fromStdString(row.label()));
+  tags_set_colour(title_, element ? palette().color(QPalette::WindowText) : secondary);
   badge_->setSymbol(row.alt ? "text.bubble" : "", secondary);
   badge_->setVisible(row.alt.has_value());
   setToolTip(QString::fromStdString(vxmTagHelpText(row)));
   setMarks(vm.selected == row.id, false);
 }
 
-void VXMTagRowView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
-  event->accept();
+void VXMTagRowView::pressed() {
   VXMTagsVM& vm = palette_.vm();
   if (id_ < int64_t(vm.rows.size())) vm.select(vm.rows[size_t(id_)]);
 }

@@ -28,27 +28,21 @@ namespace vxm::pdfui {
 
 class VXMTagsPaletteView;
 
-class VXMTagRowView : public VXMTreeRowBase {
+class VXMTagRowView : public VXMTreeItemRow {
   Q_OBJECT
  public:
   explicit VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent = nullptr);
   void bind(const VXMTagRow& row);
-  int64_t rowId() const { return id_; }
-  int leadingInset() const;
-  VXMTreeDisclosure* disclosure() const { return disclosure_; }
-  VXMSymbolLabel* icon() const { return icon_; }
-  VXMElidedLabel* label() const { return label_; }
+  VXMElidedLabel* label() const { return title_; }
   VXMSymbolLabel* badge() const { return badge_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  void toggle() override;
+  // Selects the row.
+  void pressed() override;
 
  private:
   VXMTagsPaletteView& palette_;
-  int64_t id_ = -1;
-  VXMTreeDisclosure* disclosure_;
-  VXMSymbolLabel* icon_;
-  VXMElidedLabel* label_;
   VXMSymbolLabel* badge_;
 };
 
