@@ -27,6 +27,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/tree_rows.h"
 #include "pdfui/common/view_parts.h"
 #include "platform/qt/user_defaults.h"
 
@@ -192,28 +193,21 @@ void fillNoteColorMenu(QMenu* menu, VXMAnnotationsVM* vm) {
 
 // ---- Empty state --------------------------------------------------------------------------
 
-VXMAnnotationsEmptyState::VXMAnnotationsEmptyState(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("vxm.annotations.empty"));
-  auto* column = new QVBoxLayout(this);
-  column->addStretch(1);
-  icon_ = new QLabel(this);
-  icon_->setAlignment(Qt::AlignCenter);
-  const QColor secondary = paletteSecondary(palette());
-  icon_->setPixmap(QPixmap::fromImage(
-      vxm::icons::image("text.bubble", QSize(22, 22), devicePixelRatioF(), secondary, paletteIsDark(palette()))));
-  text_ = new QLabel(this);
-  text_->setAlignment(Qt::AlignCenter);
-  text_->setWordWrap(true);
-  text_->setFont(paletteFont(this, 11));
-  vxmSetPaletteColor(text_, QPalette::WindowText, secondary);
-  column->addWidget(icon_);
-  column->addWidget(text_);
-  column->addStretch(1);
-  setMinimumSize(250, 180);
+namespace {
+
+// The palette's empty state: the speech bubble above the message.
+VXMPaletteMessageState* annotations_empty_state(QWidget* parent) {
+  auto* state = new VXMPaletteMessageState(parent);
+  state->setObjectName(QStringLiteral("vxm.annotations.empty"));
+  const QPalette& colours = state->palette();
+  state->setPicture(QPixmap::fromImage(vxm::icons::image("text.bubble", QSize(22, 22), state->devicePixelRatioF(),
+                                                         paletteSecondary(colours), paletteIsDark(colours))));
+  state->messageLabel()->setFont(paletteFont(state, 11));
+  state->setMinimumSize(250, 180);
+  return state;
 }
 
-void VXMAnnotationsEmptyState::setMessage(const QString& message) { text_->setText(message); }
-QString VXMAnnotationsEmptyState::message() const { return text_->text(); }
+}  // namespace
 
 // ---- List ---------------------------------------------------------------------------------
 
@@ -526,7 +520,7 @@ QToolButton* annots_tool_button(QWidget* parent, const char* symbol, const char*
 VXMAnnotationsPaletteView::VXMAnnotationsPaletteView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("vxm.annotations.palette"));
   stack_ = vxmFillingStack(this);
-  empty_ = new VXMAnnotationsEmptyState(stack_);
+  empty_ = annotations_empty_state(stack_);
   stack_->addWidget(empty_);
 
   column_ = new QWidget(stack_);
@@ -569,7 +563,7 @@ VXMAnnotationsPaletteView::VXMAnnotationsPaletteView(QWidget* parent) : QWidget(
   column->addWidget(divider());
   body_ = new QStackedWidget(column_);
   list_ = new VXMAnnotationListView(body_);
-  none_ = new VXMAnnotationsEmptyState(body_);
+  none_ = annotations_empty_state(body_);
   none_->setMessage(QStringLiteral("This document has no annotations."));
   body_->addWidget(list_);
   body_->addWidget(none_);
@@ -691,7 +685,7 @@ VXMAnnotationsPaletteRoot::VXMAnnotationsPaletteRoot(vxm::palettes::PaletteWindo
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.annotations.root"));
   stack_ = vxmFillingStack(this);
-  empty_ = new VXMAnnotationsEmptyState(stack_);
+  empty_ = annotations_empty_state(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   palette_ = new VXMAnnotationsPaletteView(stack_);
   stack_->addWidget(empty_);

@@ -29,17 +29,7 @@ class PaletteWindowManager;
 
 namespace vxm::pdfui {
 
-class VXMAnnotationsEmptyState : public QWidget {
-  Q_OBJECT
- public:
-  explicit VXMAnnotationsEmptyState(QWidget* parent = nullptr);
-  void setMessage(const QString& message);
-  QString message() const;
-
- private:
-  QLabel* icon_;
-  QLabel* text_;
-};
+class VXMPaletteMessageState;
 
 // The list: one section a page with its pinned header, rows built as they
 // come into view.
@@ -117,12 +107,12 @@ class VXMAnnotationsPaletteView : public QWidget {
   VXMChangeObservers::Token token_ = 0;
   std::weak_ptr<VXMDocManager> doc_;
   QStackedWidget* stack_;
-  VXMAnnotationsEmptyState* empty_;
+  VXMPaletteMessageState* empty_;
   QWidget* column_;
   QToolButton *add_, *edit_, *color_, *delete_;
   QStackedWidget* body_;
   VXMAnnotationListView* list_;
-  VXMAnnotationsEmptyState* none_;
+  VXMPaletteMessageState* none_;
   QLabel* status_;
   QList<QAction*> options_;
   QAction *options_add_, *options_edit_, *options_color_, *options_delete_, *options_reload_;
@@ -143,7 +133,7 @@ class VXMAnnotationsPaletteRoot : public QWidget {
  private:
   vxm::palettes::PaletteWindowManager& manager_;
   QStackedWidget* stack_;
-  VXMAnnotationsEmptyState* empty_;
+  VXMPaletteMessageState* empty_;
   VXMAnnotationsPaletteView* palette_;
   int64_t generation_ = -1;
   bool options_installed_ = false;

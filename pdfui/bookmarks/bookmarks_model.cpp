@@ -33,12 +33,7 @@ void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmark
 }  // namespace
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json) {
-  return vxm::pdfui::readStrictRecord<VXMBookmarkOutlineDTO>(
-      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMBookmarkOutlineDTO& o) {
-        f("present", o.present)("truncated", o.truncated)("count", o.count);
-        o.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-        o.roots = f.reader.array("roots", bookmarks_decode_item);
-      });
+  return vxm::pdfui::readTreeSnapshot<VXMBookmarkOutlineDTO>(json, bookmarks_decode_item);
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -48,32 +43,16 @@ const VXMBookmarkRow* VXMBookmarksVM::row(int64_t id) const {
   return it == by_id_.end() ? nullptr : &rows[it->second];
 }
 
-bool VXMBookmarksVM::canEdit() const {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  return d && d->pdf_model;
-}
-
 void VXMBookmarksVM::refresh(bool force) {
-  const std::shared_ptr<VXMPdfControllerCalls> model =
-      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Bookmarks", supported, [this] { clear(); });
-  if (!model) return;
-  const RevisionPair now{model->contentRevision(), model->outlineRevision()};
-  if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::outlineTreeJSON);
-  publish();
+  refreshTree(force, "Bookmarks", &VXMPdfControllerCalls::outlineRevision, &VXMPdfControllerCalls::outlineTreeJSON);
 }
 
 void VXMBookmarksVM::clear() {
-  rows.clear();
-  roots.clear();
+  resetTree();
   by_page.clear();
   by_id_.clear();
-  expanded.clear();
-  selected.reset();
   renaming.reset();
   pending_rename.reset();
-  present = truncated = loading = false;
-  loaded_revision = kNeverRead;
   publish();
 }
 
@@ -111,26 +90,15 @@ int64_t VXMBookmarksVM::flatten(VXMBookmarkDTO& node, int64_t parent, int64_t de
 void VXMBookmarksVM::applyDecoded(std::optional<VXMBookmarkOutlineDTO> dto) {
   loading = false;
   if (!dto) {
-    rows.clear();
-    roots.clear();
+    clearTree();
     by_page.clear();
     by_id_.clear();
-    expanded.clear();
-    present = truncated = false;
     return publish();
   }
-  present = dto->present;
-  truncated = dto->truncated;
   for (const std::string& note : dto->notes) bookmarks_warn(note);
 
-  std::vector<VXMBookmarkRow> next;
-  next.reserve(size_t(std::max<int64_t>(0, dto->count)));
-  rows.swap(next);
   std::vector<int64_t> open;
-  std::vector<int64_t> newRoots;
-  newRoots.reserve(dto->roots.size());
-  for (VXMBookmarkDTO& root : dto->roots) newRoots.push_back(flatten(root, -1, 0, open));
-  roots = std::move(newRoots);
+  takeTree(*dto, dto->count, [this, &open](VXMBookmarkDTO& root) { return flatten(root, -1, 0, open); });
   by_id_.clear();
   by_id_.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) by_id_[rows[i].id] = i;
@@ -163,41 +131,6 @@ void VXMBookmarksVM::applyDecoded(std::optional<VXMBookmarkOutlineDTO> dto) {
 }
 
 // ---- the list ---------------------------------------------------------------------------------
-
-std::vector<const VXMBookmarkRow*> VXMBookmarksVM::visibleRows() const {
-  std::vector<const VXMBookmarkRow*> out;
-  // Depth-first without recursion: ids still to visit, last on top.
-  std::vector<int64_t> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    const int64_t id = stack.back();
-    stack.pop_back();
-    const VXMBookmarkRow* r = row(id);
-    if (!r) continue;
-    // Ids shared by two items could lead back up the tree: never more rows than there are.
-    if (out.size() == rows.size()) break;
-    out.push_back(r);
-    if (expanded.count(id)) stack.insert(stack.end(), r->children.rbegin(), r->children.rend());
-  }
-  return out;
-}
-
-void VXMBookmarksVM::toggleExpanded(int64_t id) {
-  if (!expanded.erase(id)) expanded.insert(id);
-  publish();
-}
-
-void VXMBookmarksVM::expandAll() {
-  std::set<int64_t> next;
-  for (const VXMBookmarkRow& r : rows)
-    if (!r.children.empty()) next.insert(r.id);
-  expanded = std::move(next);
-  publish();
-}
-
-void VXMBookmarksVM::collapseAll() {
-  expanded.clear();
-  publish();
-}
 
 std::optional<int64_t> VXMBookmarksVM::bookmarkForPage(int64_t page) const {
   if (page < 0 || by_page.empty()) return std::nullopt;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/controller/pdf_destination.h"
-#include "pdfui/annotations/change_observers.h"
+#include "pdfui/common/tree_model.h"
 
 class VXMDocManager;
 
@@ -42,12 +42,7 @@ struct VXMBookmarkDTO {
   std::vector<VXMBookmarkDTO> kids;  // "kids" absent: none
 };
 
-struct VXMBookmarkOutlineDTO {
-  bool present = false, truncated = false;
-  int64_t count = 0;
-  std::vector<std::string> notes;
-  std::vector<VXMBookmarkDTO> roots;
-};
+using VXMBookmarkOutlineDTO = vxm::pdfui::VXMTreeSnapshot<VXMBookmarkDTO>;
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json);
 
@@ -72,29 +67,17 @@ struct VXMBookmarkMovePlan {
   bool operator==(const VXMBookmarkMovePlan&) const = default;
 };
 
-class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
+// The tree's revision is the model's outline revision.
+class VXMBookmarksVM : public vxm::pdfui::VXMTreeModel<VXMBookmarksVM, VXMBookmarkRow> {
  public:
   struct PageRef {
     int64_t page = 0, id = 0, order = 0;
   };
-  using RevisionPair = std::pair<int64_t, int64_t>;  // content, outline
-  static constexpr RevisionPair kNeverRead{-1, -1};
 
   // ---- Published (views follow `changes`) --------------------------------------------------
-  std::vector<VXMBookmarkRow> rows;
-  std::vector<int64_t> roots;
-  std::set<int64_t> expanded;
-  std::optional<int64_t> selected;
   std::optional<int64_t> renaming;
-  bool loading = false;
-  bool present = false;
-  bool truncated = false;
-  bool supported = false;
-  vxm::pdfui::VXMChangeObservers changes;
 
   // ---- Stored state ----------------------------------------------------------------------
-  std::weak_ptr<VXMDocManager> doc;
-  RevisionPair loaded_revision = kNeverRead;
   std::optional<int64_t> pending_rename;
   std::vector<PageRef> by_page;
   std::set<int64_t> expanded_seen;
@@ -112,15 +95,9 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
   // Applies a decoded snapshot as a finished read does; none (a text that
   // did not decode) empties the outline and keeps the selection.
   void applyDecoded(std::optional<VXMBookmarkOutlineDTO> snapshot);
-  void applySnapshot(std::string_view json) { applyDecoded(decode(json)); }
   // Empties everything but the ids already seen.
   void clear();
 
-  // The rows the list shows: the roots, and the children of expanded rows.
-  std::vector<const VXMBookmarkRow*> visibleRows() const;
-  void toggleExpanded(int64_t id);
-  void expandAll();
-  void collapseAll();
   // The bookmark pointing at the nearest page at or before `page` (the last
   // in outline order among those on that page); none before the first.
   std::optional<int64_t> bookmarkForPage(int64_t page) const;
@@ -142,12 +119,8 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
   void move(VXMBookmarkMove kind);
   std::vector<int64_t> siblings(int64_t parent) const;
 
-  // Whether the controller is there with a PDF model (the edits' condition).
-  bool canEdit() const;
-
  private:
   int64_t flatten(VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::vector<int64_t>& open);
-  void publish() { changes.announce(); }
 
   std::unordered_map<int64_t, size_t> by_id_;  // id -> index in rows
 };

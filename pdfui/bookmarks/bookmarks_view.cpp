@@ -62,13 +62,6 @@ QToolButton* bookmarks_symbol_button(const char* name, const char* symbol, QWidg
   return b;
 }
 
-QLabel* bookmarks_secondary_label(const QString& text, double points, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, points));
-  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
-  return label;
-}
-
 }  // namespace
 
 QString bookmarksText(const char* english) { return QCoreApplication::translate("VXMBookmarksPalette", english); }
@@ -97,26 +90,13 @@ void VXMBookmarkRenameField::focusOutEvent(QFocusEvent* event) {
 // ---- a row ----------------------------------------------------------------------------------
 
 VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent)
-    : VXMTreeRowBase(parent), palette_(palette) {
-  setObjectName(QStringLiteral("vxm.bookmarks.row"));
-  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 3, 8, 3}, 4);
-  disclosure_ = new VXMTreeDisclosure(this);
-  row->addWidget(disclosure_);
-  icon_ = new VXMSymbolLabel(11, 9, this);
-  row->addWidget(icon_);
-  title_ = new VXMElidedLabel(this);
-  title_->setFont(paletteFont(title_, 11));
-  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title_, 1);
+    : VXMTreeItemRow(QStringLiteral("vxm.bookmarks.row"), 3, 9, parent), palette_(palette) {
   field_ = new VXMBookmarkRenameField(this);
   field_->setObjectName(QStringLiteral("vxm.bookmarks.rename"));
   field_->setFont(paletteFont(field_, 11));
   field_->hide();
-  row->addWidget(field_, 1);
+  line()->addWidget(field_, 1);
 
-  connect(disclosure_, &QToolButton::clicked, this, [this] {
-    if (id_ >= 0) palette_.vm().toggleExpanded(id_);
-  });
   connect(field_, &VXMBookmarkRenameField::submitted, this, &VXMBookmarkRowView::commit);
   connect(field_, &VXMBookmarkRenameField::cancelled, this, [this] { palette_.vm().cancelRename(); });
   connect(field_, &VXMBookmarkRenameField::focusLost, this, [this] {
@@ -129,7 +109,7 @@ void VXMBookmarkRowView::commit() {
   palette_.vm().commitRename(id_, field_->text().toStdString());
 }
 
-int VXMBookmarkRowView::leadingInset() const { return layout()->contentsMargins().left(); }
+void VXMBookmarkRowView::toggle() { palette_.vm().toggleExpanded(id_); }
 
 VXMBookmarkRenameField* VXMBookmarkRowView::renameField() const { return renaming_ ? field_ : nullptr; }
 
@@ -142,9 +122,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
     renaming_ = false;
     field_->hide();
   }
-  id_ = row.id;
-  layout()->setContentsMargins(treeRowInset(row.depth), 3, 8, 3);
-  disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
+  bindPlace(row.id, row.depth, !row.children.empty(), vm.expanded.count(row.id) > 0);
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
   title_->setFullText(QString::fromStdString(row.title));
@@ -198,9 +176,7 @@ void VXMBookmarkRowView::claimFocus(int budget) {
   });
 }
 
-void VXMBookmarkRowView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
-  event->accept();
+void VXMBookmarkRowView::pressed() {
   VXMBookmarksVM& vm = palette_.vm();
   if (vm.renaming == id_) return;
   if (const VXMBookmarkRow* r = vm.row(id_)) vm.select(*r);
@@ -209,7 +185,7 @@ void VXMBookmarkRowView::mousePressEvent(QMouseEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.bookmarks.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("bookmark", QStringLiteral("Bookmarks are read from PDF documents."), 180, this);
@@ -261,7 +237,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   list_or_empty_->addWidget(no_bookmarks_);
   column->addWidget(listBox, 1);
   column->addWidget(vxm::palettes::paletteDivider(outline_));
-  auto* help = bookmarks_secondary_label(
+  auto* help = paletteSecondaryLabel(
       bookmarksText("Click a bookmark to go to its destination. New Bookmark stores the page and view you are "
                     "looking at."),
       9, outline_);
@@ -279,19 +255,11 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   connect(new_, &QToolButton::clicked, this, [this] { vm_->addBookmark(); });
   connect(delete_, &QToolButton::clicked, this, [this] { vm_->deleteSelected(); });
 
-  const QPointer<VXMBookmarksPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   // Scrolling the document moves the highlighted row.
   if (std::shared_ptr<VXMDocManager> doc = vm_->doc.lock())
     pages_watch_ = connect(doc.get(), &VXMDocManager::pagesChanged, this, [this] { list_->rebind(); });
   showModel();
-}
-
-VXMBookmarksPaletteView::~VXMBookmarksPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMBookmarksPaletteView::content() const {
@@ -300,13 +268,7 @@ std::string VXMBookmarksPaletteView::content() const {
 }
 
 VXMBookmarkRowView* VXMBookmarksPaletteView::rowView(int64_t id) const {
-  for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i] == id) return static_cast<VXMBookmarkRowView*>(list_->rowWidget(i));
-  return nullptr;
-}
-
-QAction* VXMBookmarksPaletteView::menuAction(const QString& title) const {
-  return optionsMenuAction(menu_actions_, title);
+  return static_cast<VXMBookmarkRowView*>(list_->rowWidgetOf(visible_, id));
 }
 
 int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(vm_->doc).currentPageIndex(); }
@@ -314,10 +276,6 @@ int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(v
 void VXMBookmarksPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   rebuildMenus();
-}
-
-void VXMBookmarksPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMBookmarksPaletteView::showModel() {
@@ -389,16 +347,8 @@ void VXMBookmarksPaletteView::rebuildMenus() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerBookmarksPalette() {
-  palettes::PaletteWindowManager::registerBody("Bookmarks", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Bookmarks";
-    body.symbol = "bookmark";
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMBookmarksPaletteView(vxm::pdfui::bookmarksVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::bookmarksVM(doc).refresh(false); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMBookmarksPaletteView>({"Bookmarks", "bookmark"}, &bookmarksVM,
+                                              [](VXMBookmarksVM& vm) { vm.refresh(false); });
 }
 
 }  // namespace vxm::pdfui

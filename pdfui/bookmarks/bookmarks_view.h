@@ -44,23 +44,21 @@ class VXMBookmarkRenameField : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-class VXMBookmarkRowView : public VXMTreeRowBase {
+class VXMBookmarkRowView : public VXMTreeItemRow {
   Q_OBJECT
  public:
   explicit VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent = nullptr);
   void bind(const VXMBookmarkRow& row, bool highlighted);
   // A row the model no longer has (until the list catches up).
   void bindNothing();
-  int64_t rowId() const { return id_; }
-  int leadingInset() const;
-  VXMTreeDisclosure* disclosure() const { return disclosure_; }
-  VXMSymbolLabel* icon() const { return icon_; }
   VXMElidedLabel* titleLabel() const { return title_; }
   // The rename field while this row is being renamed, else null.
   VXMBookmarkRenameField* renameField() const;
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  void toggle() override;
+  // Selects the row, unless it is being renamed.
+  void pressed() override;
 
  private:
   // Makes the palette's window the key window and gives the field the focus
@@ -69,19 +67,14 @@ class VXMBookmarkRowView : public VXMTreeRowBase {
   void commit();
 
   VXMBookmarksPaletteView& palette_;
-  int64_t id_ = -1;
   bool renaming_ = false;
-  VXMTreeDisclosure* disclosure_;
-  VXMSymbolLabel* icon_;
-  VXMElidedLabel* title_;
   VXMBookmarkRenameField* field_;
 };
 
-class VXMBookmarksPaletteView : public QWidget {
+class VXMBookmarksPaletteView : public VXMPdfPaletteView {
   Q_OBJECT
  public:
   explicit VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM> vm, QWidget* parent = nullptr);
-  ~VXMBookmarksPaletteView() override;
 
   VXMBookmarksVM& vm() const { return *vm_; }
   // Which of the three contents shows: "unsupported", "reading" or "outline".
@@ -95,13 +88,9 @@ class VXMBookmarksPaletteView : public QWidget {
   VXMBookmarkRowView* rowView(int64_t id) const;
   // The ids of the rows the list shows, in order.
   const std::vector<int64_t>& shownRows() const { return visible_; }
-  // The palette menu's items as they stand, and one by title.
-  const QList<QAction*>& menuActions() const { return menu_actions_; }
-  QAction* menuAction(const QString& title) const;
   // The page whose bookmark the list highlights (the pages model's current page).
   int64_t currentPage() const;
-  // Shows the model as it stands now (also what a change schedules).
-  void showModel();
+  void showModel() override;
   // 250 points wide, ideally 300 high.
   QSize sizeHint() const override { return {250, 300}; }
 
@@ -109,12 +98,9 @@ class VXMBookmarksPaletteView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void scheduleShow();
   void rebuildMenus();
 
   std::shared_ptr<VXMBookmarksVM> vm_;
-  VXMChangeObservers::Token observer_ = 0;
-  bool show_pending_ = false;
   QMetaObject::Connection pages_watch_;
   std::vector<int64_t> visible_;
   QStackedLayout* contents_;
@@ -130,7 +116,6 @@ class VXMBookmarksPaletteView : public QWidget {
   QWidget* no_bookmarks_;
   VXMElidedLabel* summary_;
   QList<QAction*> edit_actions_;
-  QList<QAction*> menu_actions_;
 };
 
 // Makes the bookmarks palette view, in the shared PDF palette body

@@ -9,6 +9,13 @@
 
 namespace vxm::pdfui {
 
+void registerPdfPaletteBody(VXMPdfPaletteRoot::Body body) {
+  const std::string name = body.name;
+  palettes::PaletteWindowManager::registerBody(name, [body = std::move(body)](palettes::PaletteWindowManager& manager) {
+    return new VXMPdfPaletteRoot(manager, body);
+  });
+}
+
 VXMPdfPaletteRoot::VXMPdfPaletteRoot(palettes::PaletteWindowManager& manager, Body body, QWidget* parent)
     : QWidget(parent), manager_(manager), body_(std::move(body)) {
   setObjectName(QString::fromStdString("vxm.pdfui.root." + body_.name));

@@ -49,4 +49,19 @@ class VXMPdfPaletteRoot : public QWidget {
   std::weak_ptr<VXMDocManager> shown_doc_;
 };
 
+// Makes the root of `body` the body of the floating palette of its name.
+void registerPdfPaletteBody(VXMPdfPaletteRoot::Body body);
+
+// Registers a palette whose `View` shows one document's view model: the
+// model is `model(doc)` (the view is made with it), and the body's refresh
+// runs `refresh(model)`.
+template <class View, class VM, class Refresh>
+void registerPdfPalette(VXMPdfPaletteRoot::Body body, VM& (*model)(VXMDocManager& doc), Refresh refresh) {
+  body.makeView = [model](VXMDocManager& doc, QWidget* parent) -> QWidget* {
+    return new View(model(doc).shared_from_this(), parent);
+  };
+  body.refresh = [model, refresh](VXMDocManager& doc) { refresh(model(doc)); };
+  registerPdfPaletteBody(std::move(body));
+}
+
 }  // namespace vxm::pdfui

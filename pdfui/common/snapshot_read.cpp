@@ -12,6 +12,13 @@ bool paletteRefreshAllowed(bool force, const std::shared_ptr<VXMDocManager>& doc
   return palettes.active_doc() == doc && palettes.isPaletteVisible(palette);
 }
 
+bool hasPdfModel(const std::shared_ptr<VXMDocManager>& doc) { return doc && doc->pdf_model; }
+
+std::pair<int64_t, int64_t> snapshotRevisions(const VXMPdfControllerCalls& model,
+                                              int64_t (VXMPdfControllerCalls::*revision)() const) {
+  return {model.contentRevision(), (model.*revision)()};
+}
+
 std::shared_ptr<VXMPdfControllerCalls> paletteRefreshModel(bool force, const std::shared_ptr<VXMDocManager>& doc,
                                                            const std::string& palette, bool& supported,
                                                            const std::function<void()>& clear) {

@@ -7,6 +7,7 @@
 // waits for that read (the revision pair it started with).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ bool paletteRefreshAllowed(bool force, const std::shared_ptr<VXMDocManager>& doc
 std::shared_ptr<VXMPdfControllerCalls> paletteRefreshModel(bool force, const std::shared_ptr<VXMDocManager>& doc,
                                                            const std::string& palette, bool& supported,
                                                            const std::function<void()>& clear);
+
+// Whether the controller is there with a PDF model.
+bool hasPdfModel(const std::shared_ptr<VXMDocManager>& doc);
+// The model's content revision and its `revision` of one snapshot's matter.
+std::pair<int64_t, int64_t> snapshotRevisions(const VXMPdfControllerCalls& model,
+                                              int64_t (VXMPdfControllerCalls::*revision)() const);
 
 // Runs `read` with the model off the main thread, then `apply` with its
 // answer in a later main-queue turn. The model goes back to the main thread

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,27 @@ std::optional<Record> readStrictRecord(const nlohmann::json& item, Fill fill) {
   fill(fields, record);
   if (!r.ok()) return std::nullopt;
   return record;
+}
+
+// A tree snapshot (VXMTreeSnapshot and what `Snapshot` adds to it) read
+// strictly from the text `json`: "present", "truncated" and "count", what
+// `more(fields, snapshot)` reads, the optional "notes" and the "roots", each
+// read by `node`; none when it does not read.
+struct VXMNoMoreFields {
+  template <class Snapshot>
+  void operator()(VXMStrictFields&, Snapshot&) const {}
+};
+template <class Snapshot, class Node, class More = VXMNoMoreFields>
+std::optional<Snapshot> readTreeSnapshot(std::string_view json, std::optional<Node> (*node)(const nlohmann::json&),
+                                         More more = {}) {
+  return readStrictRecord<Snapshot>(nlohmann::json::parse(json, nullptr, false),
+                                    [node, &more](VXMStrictFields& f, Snapshot& s) {
+                                      f("present", s.present)("truncated", s.truncated)("count", s.count);
+                                      more(f, s);
+                                      s.notes = f.reader.optionalArray("notes", vxm_strict_text)
+                                                    .value_or(std::vector<std::string>());
+                                      s.roots = f.reader.array("roots", node);
+                                    });
 }
 
 }  // namespace vxm::pdfui

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +34,20 @@ void showOnceLater(QObject* owner, bool& pending, std::function<void()> show) {
   QTimer::singleShot(0, owner, std::move(show));
 }
 
+VXMPdfPaletteView::~VXMPdfPaletteView() {
+  if (changes_) changes_->unobserve(observer_);
+  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
+}
+
+void VXMPdfPaletteView::follow(std::shared_ptr<void> owner, VXMChangeObservers& changes) {
+  followed_ = std::move(owner);
+  changes_ = &changes;
+  const QPointer<VXMPdfPaletteView> self(this);
+  observer_ = changes.observe([self] {
+    if (self) showOnceLater(self, self->show_pending_, [view = self.data()] { view->showModel(); });
+  });
+}
+
 // ---- the lazy list ---------------------------------------------------------------------------
 
 VXMLazyRowList::VXMLazyRowList(int rowHeight, Make make, Bind bind, QWidget* parent)
@@ -56,6 +72,12 @@ void VXMLazyRowList::rebind() {
 QWidget* VXMLazyRowList::rowWidget(size_t index) const {
   const auto it = shown_.find(index);
   return it == shown_.end() ? nullptr : it->second;
+}
+
+QWidget* VXMLazyRowList::rowWidgetOf(const std::vector<int64_t>& shown, int64_t id) const {
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == id) return rowWidget(i);
+  return nullptr;
 }
 
 void VXMLazyRowList::scrollToRow(size_t index) {
@@ -201,11 +223,69 @@ void VXMElidedLabel::elide() {
   setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
 }
 
+VXMTreeItemRow::VXMTreeItemRow(const QString& name, int vertical, int symbolSize, QWidget* parent)
+    : VXMTreeRowBase(parent), vertical_(vertical) {
+  setObjectName(name);
+  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, vertical, 8, vertical}, 4);
+  disclosure_ = new VXMTreeDisclosure(this);
+  row->addWidget(disclosure_);
+  icon_ = new VXMSymbolLabel(11, symbolSize, this);
+  row->addWidget(icon_);
+  title_ = new VXMElidedLabel(this);
+  title_->setFont(paletteFont(title_, 11));
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(title_, 1);
+  connect(disclosure_, &QToolButton::clicked, this, [this] {
+    if (id_ >= 0) toggle();
+  });
+}
+
+int VXMTreeItemRow::leadingInset() const { return layout()->contentsMargins().left(); }
+
+QHBoxLayout* VXMTreeItemRow::line() const { return static_cast<QHBoxLayout*>(layout()); }
+
+void VXMTreeItemRow::bindPlace(int64_t id, int64_t depth, bool hasChildren, bool expanded) {
+  id_ = id;
+  layout()->setContentsMargins(treeRowInset(depth), vertical_, 8, vertical_);
+  disclosure_->setState(hasChildren, expanded);
+}
+
+void VXMTreeItemRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
+  event->accept();
+  pressed();
+}
+
 QColor accentColour(const QWidget& w, double alpha) {
   QColor c = w.palette().color(QPalette::Highlight);
   c.setAlphaF(float(alpha));
   return c;
 }
+
+QLabel* paletteSecondaryLabel(const QString& text, double points, QWidget* parent, QFont::Weight weight) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(paletteFont(label, points, weight));
+  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
+  return label;
+}
+
+VXMPaletteMessageState::VXMPaletteMessageState(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  icon_ = new QLabel(this);
+  icon_->setAlignment(Qt::AlignCenter);
+  text_ = new QLabel(this);
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setWordWrap(true);
+  vxmSetPaletteColor(text_, QPalette::WindowText, paletteSecondary(palette()));
+  column->addWidget(icon_);
+  column->addWidget(text_);
+  column->addStretch(1);
+}
+
+void VXMPaletteMessageState::setPicture(const QPixmap& picture) { icon_->setPixmap(picture); }
+void VXMPaletteMessageState::setMessage(const QString& message) { text_->setText(message); }
+QString VXMPaletteMessageState::message() const { return text_->text(); }
 
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent) {
   auto* box = new QWidget(parent);

@@ -1,23 +1,29 @@
-// What the bookmarks, tags and separations palettes' lists share: a list
+// What the bookmarks, tags and separations palettes' lists share: their
+// palette view's frame (following the model, the options menu), a list
 // that makes widgets only for the rows on screen (reused as it scrolls), and
 // the one look of a tree row: a leading inset of depth × 11 + 8 points, a
 // 12 × 12 disclosure ("chevron.right" collapsed, "chevron.down" expanded,
 // help "Expand" / "Collapse") or a blank placeholder of that size, and the
 // selected row on the accent colour at 25 % (10 % for a highlighted one).
+// The PDF palettes' empty states and secondary labels are here too.
 // Main thread.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "pdfui/annotations/change_observers.h"
 #include "pdfui/annotations/palette_style.h"
 
 class QAction;
@@ -34,6 +40,35 @@ void publishOptionsMenu(QWidget* view, const QList<QAction*>& items, const QList
 // however often it is asked for before then (`pending` says it is asked for;
 // `show` clears it).
 void showOnceLater(QObject* owner, bool& pending, std::function<void()> show);
+
+// The palette view the bookmarks, tags and separations palettes share: it
+// follows its view model's changes (a change shows the model in a later
+// turn, once however many come before then) and keeps the options menu it
+// hands to the palette chrome round it, which it takes back when it goes.
+class VXMPdfPaletteView : public QWidget {
+  Q_OBJECT
+ public:
+  ~VXMPdfPaletteView() override;
+  // The options menu's items as they stand, and one by title.
+  const QList<QAction*>& menuActions() const { return menu_actions_; }
+  QAction* menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
+  // Shows the model as it stands now (also what a change schedules).
+  virtual void showModel() = 0;
+
+ protected:
+  using QWidget::QWidget;
+  // Follows `changes` while the view lives; `owner` (their view model) is
+  // kept till then.
+  void follow(std::shared_ptr<void> owner, VXMChangeObservers& changes);
+
+  bool show_pending_ = false;  // a show is scheduled
+  QList<QAction*> menu_actions_;
+
+ private:
+  std::shared_ptr<void> followed_;
+  VXMChangeObservers* changes_ = nullptr;
+  VXMChangeObservers::Token observer_ = 0;
+};
 
 // The leading inset of a tree row.
 inline int treeRowInset(int64_t depth) { return int(depth * 11 + 8); }
@@ -55,6 +90,9 @@ class VXMLazyRowList : public QAbstractScrollArea {
   void rebind();
   // The widget showing row `index`, or null when it is not on screen.
   QWidget* rowWidget(size_t index) const;
+  // The widget showing the row of `id`, where `shown` lists the rows' ids in
+  // order; null when it is not on screen.
+  QWidget* rowWidgetOf(const std::vector<int64_t>& shown, int64_t id) const;
   // The row widgets made so far (on screen and waiting for reuse).
   size_t madeRowWidgets() const { return shown_.size() + free_.size(); }
   // Scrolls as little as needed to bring the row on screen.
@@ -146,6 +184,38 @@ class VXMElidedLabel : public QLabel {
   Qt::TextElideMode mode_;
 };
 
+// A row of a tree list: the disclosure, a symbol and the title, one line
+// inset by the row's depth, showing the row `id_` (-1: none). A click on the
+// disclosure of a shown row runs `toggle`, a left press on it `pressed`.
+class VXMTreeItemRow : public VXMTreeRowBase {
+  Q_OBJECT
+ public:
+  int64_t rowId() const { return id_; }
+  int leadingInset() const;
+  VXMTreeDisclosure* disclosure() const { return disclosure_; }
+  VXMSymbolLabel* icon() const { return icon_; }
+
+ protected:
+  // Named `name`, `vertical` points above and below its line, the symbol
+  // `symbolSize` points in an 11-point column; what follows the title goes
+  // into line().
+  VXMTreeItemRow(const QString& name, int vertical, int symbolSize, QWidget* parent);
+  QHBoxLayout* line() const;
+  // Shows the row `id` at `depth`, its disclosure open or closed.
+  void bindPlace(int64_t id, int64_t depth, bool hasChildren, bool expanded);
+  void mousePressEvent(QMouseEvent* event) override;
+  virtual void toggle() = 0;
+  virtual void pressed() = 0;
+
+  int64_t id_ = -1;
+  VXMTreeDisclosure* disclosure_;
+  VXMSymbolLabel* icon_;
+  VXMElidedLabel* title_;
+
+ private:
+  int vertical_;
+};
+
 // The accent of a widget's palette (the fonts and the secondary colour are
 // the annotation palettes' palette_style.h).
 QColor accentColour(const QWidget& w, double alpha = 1);
@@ -155,5 +225,26 @@ QColor accentColour(const QWidget& w, double alpha = 1);
 // palette framework makes the palettes of one column equally wide, and a
 // content wider than its panel would be cut.
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent = nullptr);
+
+// A label of `text` in the secondary colour, at `points` and `weight`.
+QLabel* paletteSecondaryLabel(const QString& text, double points, QWidget* parent,
+                              QFont::Weight weight = QFont::Normal);
+
+// The empty state of a palette whose message changes as it reads: a picture
+// above a centred, wrapped message in the secondary colour, between
+// stretches. Its maker gives the picture, the size and the message's font.
+class VXMPaletteMessageState : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMPaletteMessageState(QWidget* parent = nullptr);
+  void setPicture(const QPixmap& picture);
+  void setMessage(const QString& message);
+  QString message() const;
+  QLabel* messageLabel() const { return text_; }
+
+ private:
+  QLabel* icon_;
+  QLabel* text_;
+};
 
 }  // namespace vxm::pdfui

@@ -17,6 +17,7 @@
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/palette_style.h"
+#include "pdfui/common/tree_rows.h"
 #include "pdfui/common/view_parts.h"
 #include "pdfui/docinfo/permissions_sheet.h"
 
@@ -77,29 +78,20 @@ QString docinfo_note_text(const VXMDocumentInfoVM& vm) {
   return docinfo_q(vm.partial_scan().empty() ? kSpaces : vm.partial_scan() + " " + kSpaces);
 }
 
+// The palette's empty state: the magnifier over a page above the message, in
+// a box 320 points wide.
+VXMPaletteMessageState* docinfo_empty_state(QWidget* parent) {
+  auto* state = new VXMPaletteMessageState(parent);
+  state->setFixedWidth(320);
+  state->setMinimumHeight(180);
+  state->setPicture(
+      vxm::icons::icon("doc.text.magnifyingglass", paletteSecondary(state->palette())).pixmap(QSize(28, 28)));
+  return state;
+}
+
 }  // namespace
 
 // ---- small views ---------------------------------------------------------------------------------
-
-VXMDocumentInfoEmptyState::VXMDocumentInfoEmptyState(QWidget* parent) : QWidget(parent) {
-  setFixedWidth(320);
-  setMinimumHeight(180);
-  auto* column = new QVBoxLayout(this);
-  column->addStretch(1);
-  icon_ = new QLabel(this);
-  icon_->setAlignment(Qt::AlignCenter);
-  icon_->setPixmap(vxm::icons::icon("doc.text.magnifyingglass", paletteSecondary(palette())).pixmap(QSize(28, 28)));
-  text_ = new QLabel(this);
-  text_->setAlignment(Qt::AlignCenter);
-  text_->setWordWrap(true);
-  docinfo_secondary(text_);
-  column->addWidget(icon_);
-  column->addWidget(text_);
-  column->addStretch(1);
-}
-
-void VXMDocumentInfoEmptyState::setMessage(const QString& message) { text_->setText(message); }
-QString VXMDocumentInfoEmptyState::message() const { return text_->text(); }
 
 VXMDocInfoRowView::VXMDocInfoRowView(const VXMDocInfoRow& row, QWidget* parent) : QWidget(parent), row_(row) {
   auto* line = vxmBoxLayout<QHBoxLayout>(this, {0, 0, 0, 0}, 6);
@@ -179,7 +171,7 @@ VXMDocumentInfoPaletteView::VXMDocumentInfoPaletteView(std::shared_ptr<VXMDocume
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.docinfo.palette"));
   stack_ = vxmFillingStack(this);
-  empty_ = new VXMDocumentInfoEmptyState(stack_);
+  empty_ = docinfo_empty_state(stack_);
   stack_->addWidget(empty_);
 
   content_ = new QWidget(stack_);
@@ -371,7 +363,7 @@ VXMDocumentInfoPaletteRoot::VXMDocumentInfoPaletteRoot(vxm::palettes::PaletteWin
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.docinfo.root"));
   stack_ = vxmFillingStack(this);
-  empty_ = new VXMDocumentInfoEmptyState(stack_);
+  empty_ = docinfo_empty_state(stack_);
   empty_->setMessage(QStringLiteral("No open document."));
   stack_->addWidget(empty_);
   copy_ = new QAction(QStringLiteral("Copy Document Info"), this);

@@ -29,18 +29,7 @@ class PaletteWindowManager;
 
 namespace vxm::pdfui {
 
-// The symbol above a centred message, in a box 320 points wide.
-class VXMDocumentInfoEmptyState : public QWidget {
-  Q_OBJECT
- public:
-  explicit VXMDocumentInfoEmptyState(QWidget* parent = nullptr);
-  void setMessage(const QString& message);
-  QString message() const;
-
- private:
-  QLabel* icon_;
-  QLabel* text_;
-};
+class VXMPaletteMessageState;
 
 // One label and value on a shared first baseline; the value selectable,
 // "—" when empty; the tooltip is the help, else the value.
@@ -119,7 +108,7 @@ class VXMDocumentInfoPaletteView : public QWidget {
   const std::shared_ptr<VXMDocumentInfoVM> vm_;
   VXMChangeObservers::Token token_ = 0;
   QStackedWidget* stack_;
-  VXMDocumentInfoEmptyState* empty_;
+  VXMPaletteMessageState* empty_;
   QWidget* content_;
   QScrollArea* scroll_;
   QWidget* sections_ = nullptr;
@@ -151,7 +140,7 @@ class VXMDocumentInfoPaletteRoot : public QWidget {
 
   vxm::palettes::PaletteWindowManager& manager_;
   QStackedWidget* stack_;
-  VXMDocumentInfoEmptyState* empty_;
+  VXMPaletteMessageState* empty_;
   VXMDocumentInfoPaletteView* palette_ = nullptr;
   std::shared_ptr<VXMDocumentInfoVM> bound_;
   VXMChangeObservers::Token token_ = 0;

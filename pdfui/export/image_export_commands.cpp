@@ -369,9 +369,11 @@ void image_export_png_or_tiff(VXMDocManager& doc, bool tiff) {
 
 // ---- the accessories ------------------------------------------------------------------------------
 
-VXMResolutionAccessory::VXMResolutionAccessory() {
-  view = image_export_view("vxm.export.resolution", 300, 44);
-  dpi = image_export_resolution_row(view, 12, 88, 44);
+VXMResolutionAccessory::VXMResolutionAccessory() : VXMResolutionAccessory("vxm.export.resolution", 300, 44, 12, 88) {}
+
+VXMResolutionAccessory::VXMResolutionAccessory(const char* name, int width, int height, int rowY, int labelWidth) {
+  view = image_export_view(name, width, height);
+  dpi = image_export_resolution_row(view, rowY, labelWidth, height);
 }
 
 VXMResolutionAccessory::~VXMResolutionAccessory() {
@@ -382,9 +384,7 @@ int VXMResolutionAccessory::resolution() const {
   return vxm_export::resolutionAt(vxm_export::kImageExportResolutions, dpi->currentIndex());
 }
 
-VXMTiffExportAccessory::VXMTiffExportAccessory() {
-  view = image_export_view("vxm.export.tiff", 360, 76);
-  dpi = image_export_resolution_row(view, 44, 100, 76);
+VXMTiffExportAccessory::VXMTiffExportAccessory() : VXMResolutionAccessory("vxm.export.tiff", 360, 76, 44, 100) {
   image_export_label("Layers:", view, 12, 10, 100, 20, 76);
   layers = new QComboBox(view);
   layers->setObjectName(QStringLiteral("vxm.export.layers"));
@@ -392,14 +392,6 @@ VXMTiffExportAccessory::VXMTiffExportAccessory() {
                     QStringLiteral("One layer per object")});
   layers->setCurrentIndex(2);
   image_export_place(layers, 116, 6, 230, 26, 76);
-}
-
-VXMTiffExportAccessory::~VXMTiffExportAccessory() {
-  if (view && !view->parent()) delete view;
-}
-
-int VXMTiffExportAccessory::resolution() const {
-  return vxm_export::resolutionAt(vxm_export::kImageExportResolutions, dpi->currentIndex());
 }
 
 LayerExportMode VXMTiffExportAccessory::layerMode() const {

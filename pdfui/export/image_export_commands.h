@@ -24,7 +24,8 @@ class VXMDocManager;
 namespace vxm::pdfui {
 
 // The resolution pop-up of the PNG and TIFF panels (300 x 44): "Resolution:"
-// and one item per export resolution, 150 DPI selected.
+// and one item per export resolution, 150 DPI selected. It owns its view
+// until the panel takes it.
 class VXMResolutionAccessory {
  public:
   VXMResolutionAccessory();
@@ -34,21 +35,20 @@ class VXMResolutionAccessory {
   QWidget* view = nullptr;
   QComboBox* dpi = nullptr;
   int resolution() const;
+
+ protected:
+  // A view named `name`, `width` x `height`, with the resolution row at `rowY`
+  // (its label `labelWidth` wide).
+  VXMResolutionAccessory(const char* name, int width, int height, int rowY, int labelWidth);
 };
 
 // The artwork TIFF panel's accessory (360 x 76): the resolution pop-up and
 // "Layers:" with "Flatten", "One layer per layer", "One layer per object"
 // (the last selected).
-class VXMTiffExportAccessory {
+class VXMTiffExportAccessory : public VXMResolutionAccessory {
  public:
   VXMTiffExportAccessory();
-  ~VXMTiffExportAccessory();
-  VXMTiffExportAccessory(const VXMTiffExportAccessory&) = delete;
-  VXMTiffExportAccessory& operator=(const VXMTiffExportAccessory&) = delete;
-  QWidget* view = nullptr;
-  QComboBox* dpi = nullptr;
   QComboBox* layers = nullptr;
-  int resolution() const;
   // Index 1 one layer per layer, 2 one layer per object, anything else flat.
   LayerExportMode layerMode() const;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unordered_set>
 
 namespace vxm::pdfui {
@@ -61,23 +62,15 @@ std::vector<std::pair<std::string, std::string>> VXMPdfPrintOptions::summaryItem
   }
   if (parity != VXMPdfPrintParity::all) pages += parity == VXMPdfPrintParity::odd ? ", odd only" : ", even only";
   if (reverse_order) pages += ", reversed";
+  // The fixed scalings by their value; a custom one is its percentage.
+  static const char* const kScaleSummaries[] = {"Fit to printable area", "Actual size", "Fit to paper"};
   std::string scale;
-  switch (scaling) {
-    case VXMPdfPrintScaling::fitPrintable:
-      scale = "Fit to printable area";
-      break;
-    case VXMPdfPrintScaling::actualSize:
-      scale = "Actual size";
-      break;
-    case VXMPdfPrintScaling::fitPaper:
-      scale = "Fit to paper";
-      break;
-    case VXMPdfPrintScaling::custom: {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.0f%%", scale_percent);
-      scale = text;
-      break;
-    }
+  if (scaling == VXMPdfPrintScaling::custom) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", scale_percent);
+    scale = text;
+  } else if (size_t(scaling) < std::size(kScaleSummaries)) {
+    scale = kScaleSummaries[size_t(scaling)];
   }
   std::vector<std::pair<std::string, std::string>> items{
       {"Pages", pages}, {"Scale", scale}, {"Annotations", print_annotations ? "Printed" : "Not printed"}};

@@ -94,50 +94,48 @@ Attributes localAttributes(const Attributes& qualified) {
   return out;
 }
 
-std::optional<double> parseNumber(const std::string* text) {
-  if (!text || text->empty()) return std::nullopt;
-  const char* b = text->data();
-  const char* e = b + text->size();
-  if (*b == '+') ++b;
-  if (b == e || *b == '+') return std::nullopt;
-  double v = 0;
-  const auto r = std::from_chars(b, e, v, std::chars_format::general);
-  // "nan" and "inf" read as doubles but are no numbers of a document.
-  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+namespace {
 
-std::optional<int64_t> parseInteger(const std::string* text) {
+// The whole text read as a T by from_chars (with its `format`), after at most
+// one leading "+"; none for no text, an empty one or anything left over.
+template <class T, class... Format>
+std::optional<T> docx_parse(const std::string* text, Format... format) {
   if (!text || text->empty()) return std::nullopt;
   const char* b = text->data();
   const char* e = b + text->size();
   if (*b == '+') ++b;
   if (b == e || *b == '+') return std::nullopt;
-  int64_t v = 0;
-  const auto r = std::from_chars(b, e, v);
+  T v = 0;
+  const auto r = std::from_chars(b, e, v, format...);
   if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
   return v;
 }
 
+// Each of the optional `fields` the upper record sets replaces the record's own.
+template <class Record, class... Fields>
+void docx_overlay(Record& record, const Record& upper, Fields Record::*... fields) {
+  ((upper.*fields ? void(record.*fields = upper.*fields) : void()), ...);
+}
+
+}  // namespace
+
+std::optional<double> parseNumber(const std::string* text) {
+  const std::optional<double> v = docx_parse<double>(text, std::chars_format::general);
+  // "nan" and "inf" read as doubles but are no numbers of a document.
+  if (v && !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> parseInteger(const std::string* text) { return docx_parse<int64_t>(text); }
+
 void RunProps::overlay(const RunProps& u) {
-  if (u.bold) bold = u.bold;
-  if (u.italic) italic = u.italic;
-  if (u.underline) underline = u.underline;
-  if (u.strike) strike = u.strike;
-  if (u.size) size = u.size;
-  if (u.color) color = u.color;
-  if (u.font) font = u.font;
+  docx_overlay(*this, u, &RunProps::bold, &RunProps::italic, &RunProps::underline, &RunProps::strike, &RunProps::size,
+               &RunProps::color, &RunProps::font);
 }
 
 void ParaProps::overlay(const ParaProps& u) {
-  if (u.alignment) alignment = u.alignment;
-  if (u.before) before = u.before;
-  if (u.after) after = u.after;
-  if (u.left) left = u.left;
-  if (u.hanging) hanging = u.hanging;
-  if (u.firstLine) firstLine = u.firstLine;
-  if (u.numId) numId = u.numId;
-  if (u.ilvl) ilvl = u.ilvl;
+  docx_overlay(*this, u, &ParaProps::alignment, &ParaProps::before, &ParaProps::after, &ParaProps::left,
+               &ParaProps::hanging, &ParaProps::firstLine, &ParaProps::numId, &ParaProps::ilvl);
   pageBreakBefore = pageBreakBefore || u.pageBreakBefore;
   runProps.overlay(u.runProps);
 }
@@ -268,29 +266,29 @@ void StyleSheet::startElement(std::string_view name, const Attributes& a) {
     inRPr = true;
   } else if (name == "pPr") {
     inPPr = true;
-  } else if (inRPr) {
+  } else if (inRPr || inPPr) {
     if (current && currentIsTable && !inDocDefaults) tableStylesWithText.insert(*current);
+    // A run or paragraph property of the document defaults, else of the current style.
+    UnreadFormatting* unread = nullptr;
+    RunProps* run = nullptr;
+    ParaProps* para = nullptr;
     if (inDocDefaults) {
-      defaultUnread.note(name, a);
-      applyRunProperty(name, a, defaultRun);
+      unread = &defaultUnread;
+      run = &defaultRun;
+      para = &defaultPara;
     } else if (current) {
       auto it = styles.find(*current);
-      if (it != styles.end()) {
-        it->second.unread.note(name, a);
-        applyRunProperty(name, a, it->second.run);
-      }
+      if (it == styles.end()) return;
+      unread = &it->second.unread;
+      run = &it->second.run;
+      para = &it->second.para;
     }
-  } else if (inPPr) {
-    if (current && currentIsTable && !inDocDefaults) tableStylesWithText.insert(*current);
-    if (inDocDefaults) {
-      defaultUnread.note(name, a);
-      applyParagraphProperty(name, a, defaultPara);
-    } else if (current) {
-      auto it = styles.find(*current);
-      if (it != styles.end()) {
-        it->second.unread.note(name, a);
-        applyParagraphProperty(name, a, it->second.para);
-      }
+    if (!unread) return;
+    unread->note(name, a);
+    if (inRPr) {
+      applyRunProperty(name, a, *run);
+    } else {
+      applyParagraphProperty(name, a, *para);
     }
   }
 }

@@ -126,7 +126,8 @@ VXMCropPagesModel::Preview VXMCropPagesModel::preview() const {
 
 // ---- Insert Pages ------------------------------------------------------------------------------
 
-VXMInsertPagesModel::VXMInsertPagesModel(const VXMInsertPagesInfo& info) : info_(info) {
+VXMInsertPagesModel::VXMInsertPagesModel(const VXMInsertPagesInfo& info)
+    : VXMPageSelectionModel(info, info.sourcePageCount) {
   params_.pages.all = true;
   params_.pages.from = 1;
   params_.pages.to = std::max<int64_t>(info.sourcePageCount, 1);
@@ -157,7 +158,8 @@ std::string VXMInsertPagesModel::placementSummary() const {
 
 // ---- Extract Pages ----------------------------------------------------------------------------
 
-VXMExtractPagesModel::VXMExtractPagesModel(const VXMExtractPagesInfo& info) : info_(info) {
+VXMExtractPagesModel::VXMExtractPagesModel(const VXMExtractPagesInfo& info)
+    : VXMPageSelectionModel(info, info.pageCount) {
   params_.pages.all = false;
   if (!info.preselected.empty()) {
     const auto [lo, hi] = std::minmax_element(info.preselected.begin(), info.preselected.end());

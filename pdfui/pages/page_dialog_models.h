@@ -73,18 +73,36 @@ class VXMCropPagesModel {
   VXMSetupUnits units_;
 };
 
-// ---- Insert Pages ------------------------------------------------------------------------------
-
-class VXMInsertPagesModel {
+// What the Insert and Extract Pages models share: the facts they start from,
+// the choices they edit, and among those the pages chosen, whose From and To
+// are clamped to the `rangePages` pages the choice runs over.
+template <class Info, class Params>
+class VXMPageSelectionModel {
  public:
-  // The whole source after the current page.
-  explicit VXMInsertPagesModel(const VXMInsertPagesInfo& info);
-  const VXMInsertPagesInfo& info() const { return info_; }
-  const VXMInsertPagesParams& params() const { return params_; }
+  const Info& info() const { return info_; }
+  const Params& params() const { return params_; }
 
   void setAll(bool all) { params_.pages.all = all; }
-  void setFrom(int64_t v) { params_.pages.from = vxmClampPageNumber(v, info_.sourcePageCount); }
-  void setTo(int64_t v) { params_.pages.to = vxmClampPageNumber(v, info_.sourcePageCount); }
+  void setFrom(int64_t v) { params_.pages.from = vxmClampPageNumber(v, range_pages_); }
+  void setTo(int64_t v) { params_.pages.to = vxmClampPageNumber(v, range_pages_); }
+
+ protected:
+  VXMPageSelectionModel(const Info& info, int64_t rangePages) : info_(info), range_pages_(rangePages) {}
+
+  Info info_;
+  Params params_;
+
+ private:
+  int64_t range_pages_;
+};
+
+// ---- Insert Pages ------------------------------------------------------------------------------
+
+class VXMInsertPagesModel : public VXMPageSelectionModel<VXMInsertPagesInfo, VXMInsertPagesParams> {
+ public:
+  // The whole source after the current page; the pages chosen are the source's.
+  explicit VXMInsertPagesModel(const VXMInsertPagesInfo& info);
+
   void setPlacement(VXMInsertPlacement p) { params_.placement = p; }
   void setAnchorPage(int64_t v) { params_.anchorPage = vxmClampPageNumber(v, info_.destPageCount); }
 
@@ -95,30 +113,16 @@ class VXMInsertPagesModel {
   // or "This range names no page."
   std::string placementSummary() const;
   bool canConfirm() const { return !params_.pages.pageNumbers(info_.sourcePageCount).empty(); }
-
- private:
-  VXMInsertPagesInfo info_;
-  VXMInsertPagesParams params_;
 };
 
 // ---- Extract Pages ----------------------------------------------------------------------------
 
-class VXMExtractPagesModel {
+class VXMExtractPagesModel : public VXMPageSelectionModel<VXMExtractPagesInfo, VXMExtractPagesParams> {
  public:
   // The range over the sidebar's selection, else the current page.
   explicit VXMExtractPagesModel(const VXMExtractPagesInfo& info);
-  const VXMExtractPagesInfo& info() const { return info_; }
-  const VXMExtractPagesParams& params() const { return params_; }
-
-  void setAll(bool all) { params_.pages.all = all; }
-  void setFrom(int64_t v) { params_.pages.from = vxmClampPageNumber(v, info_.pageCount); }
-  void setTo(int64_t v) { params_.pages.to = vxmClampPageNumber(v, info_.pageCount); }
 
   int64_t selectedPageCount() const { return int64_t(params_.pages.pageNumbers(info_.pageCount).size()); }
   std::string countText() const;
   bool canConfirm() const { return selectedPageCount() > 0; }
-
- private:
-  VXMExtractPagesInfo info_;
-  VXMExtractPagesParams params_;
 };

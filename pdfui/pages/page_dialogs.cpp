@@ -260,7 +260,7 @@ void VXMPageRangeRadio::setOn(bool on) {
 
 VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void()> onOK,
                                    std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : VXMPageDialogView(model, parent) {
   setObjectName("vxm.dialog.croppages");
   QVBoxLayout* column = page_dialogs_frame(this, 520);
   const QString prefix = QStringLiteral("vxm.dialog.croppages.");
@@ -380,7 +380,7 @@ VXMCropPagesView::VXMCropPagesView(VXMCropPagesModel& model, std::function<void(
 }
 
 void VXMCropPagesView::refresh() {
-  for (const auto& reload : reloads_) reload();
+  reloadFields();
   size_->setText(QString::fromStdString(model_.sizeDescription()));
   vxmSetPaletteColor(size_, QPalette::WindowText,
                      model_.tooSmall() ? QColor(Qt::red) : palette().color(QPalette::WindowText));
@@ -424,7 +424,7 @@ std::optional<VXMCropPagesParams> runCropPagesDialog(const VXMCropPagesInfo& inf
 
 VXMInsertPagesView::VXMInsertPagesView(VXMInsertPagesModel& model, std::function<void()> onOK,
                                        std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : VXMPageDialogView(model, parent) {
   setObjectName("vxm.dialog.insertpages");
   QVBoxLayout* column = page_dialogs_frame(this, 470);
   const QString prefix = QStringLiteral("vxm.dialog.insertpages.");
@@ -489,7 +489,7 @@ VXMInsertPagesView::VXMInsertPagesView(VXMInsertPagesModel& model, std::function
 }
 
 void VXMInsertPagesView::refresh() {
-  for (const auto& reload : reloads_) reload();
+  reloadFields();
   summary_->setText(QString::fromStdString(model_.placementSummary()));
   ok_->setEnabled(model_.canConfirm());
 }
@@ -503,7 +503,7 @@ std::optional<VXMInsertPagesParams> runInsertPagesDialog(const VXMInsertPagesInf
 
 VXMExtractPagesView::VXMExtractPagesView(VXMExtractPagesModel& model, std::function<void()> onOK,
                                          std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : VXMPageDialogView(model, parent) {
   setObjectName("vxm.dialog.extractpages");
   QVBoxLayout* column = page_dialogs_frame(this, 430);
   const QString prefix = QStringLiteral("vxm.dialog.extractpages.");
@@ -524,7 +524,7 @@ VXMExtractPagesView::VXMExtractPagesView(VXMExtractPagesModel& model, std::funct
 }
 
 void VXMExtractPagesView::refresh() {
-  for (const auto& reload : reloads_) reload();
+  reloadFields();
   count_->setText(QString::fromStdString(model_.countText()));
   ok_->setEnabled(model_.canConfirm());
 }

@@ -72,51 +72,57 @@ class VXMPageRangeRadio : public QPushButton {
   bool on_ = false;
 };
 
-// The dialogs' views, over their models (each refreshes what it shows after every edit).
-class VXMCropPagesView : public QWidget {
+// The dialogs' views, over their models (each refreshes what it shows after
+// every edit): the model a view shows and feeds, its confirming button, and
+// the reloads that bring each field back to the model.
+template <class Model>
+class VXMPageDialogView : public QWidget {
+ public:
+  Model& model() const { return model_; }
+
+ protected:
+  VXMPageDialogView(Model& model, QWidget* parent) : QWidget(parent), model_(model) {}
+  void reloadFields() {
+    for (const auto& reload : reloads_) reload();
+  }
+
+  Model& model_;
+  QPushButton* ok_ = nullptr;
+  std::vector<std::function<void()>> reloads_;
+};
+
+class VXMCropPagesView : public VXMPageDialogView<VXMCropPagesModel> {
   Q_OBJECT
  public:
   VXMCropPagesView(VXMCropPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
                    QWidget* parent = nullptr);
-  VXMCropPagesModel& model() const { return model_; }
   void refresh();
   QPushButton* okButton() const { return ok_; }
 
  private:
-  VXMCropPagesModel& model_;
-  QPushButton* ok_ = nullptr;
   QLabel* size_ = nullptr;
   QLabel* count_ = nullptr;
   QWidget* preview_ = nullptr;
-  std::vector<std::function<void()>> reloads_;
 };
 
-class VXMInsertPagesView : public QWidget {
+class VXMInsertPagesView : public VXMPageDialogView<VXMInsertPagesModel> {
   Q_OBJECT
  public:
   VXMInsertPagesView(VXMInsertPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
                      QWidget* parent = nullptr);
-  VXMInsertPagesModel& model() const { return model_; }
   void refresh();
 
  private:
-  VXMInsertPagesModel& model_;
-  QPushButton* ok_ = nullptr;
   QLabel* summary_ = nullptr;
-  std::vector<std::function<void()>> reloads_;
 };
 
-class VXMExtractPagesView : public QWidget {
+class VXMExtractPagesView : public VXMPageDialogView<VXMExtractPagesModel> {
   Q_OBJECT
  public:
   VXMExtractPagesView(VXMExtractPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
                       QWidget* parent = nullptr);
-  VXMExtractPagesModel& model() const { return model_; }
   void refresh();
 
  private:
-  VXMExtractPagesModel& model_;
-  QPushButton* ok_ = nullptr;
   QLabel* count_ = nullptr;
-  std::vector<std::function<void()>> reloads_;
 };

@@ -691,6 +691,20 @@ void VXMPagesVM::cancelPendingThumbnails() {
   pending_pages_.clear();
 }
 
+namespace {
+
+// Runs `body` with the active engine in a later main-queue turn, while the
+// model lives and has one.
+void pages_model_with_engine_later(const std::weak_ptr<VXMPagesVM>& weak, std::function<void(VXMEditorEngine&)> body) {
+  platform::MainQueue::shared().post([weak, body = std::move(body)] {
+    const std::shared_ptr<VXMPagesVM> self = weak.lock();
+    const std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
+    if (engine) body(*engine);
+  });
+}
+
+}  // namespace
+
 // ---- Commands -------------------------------------------------------------------------------------
 
 void VXMPagesVM::runPageCommand(const std::string& label, PageOperation operation) {
@@ -701,11 +715,8 @@ void VXMPagesVM::runPageCommand(const std::string& label, PageOperation operatio
     return;
   }
   const std::weak_ptr<VXMPagesVM> weak = weakSelf();
-  platform::MainQueue::shared().post([weak, label, operation = std::move(operation)] {
-    std::shared_ptr<VXMPagesVM> self = weak.lock();
-    std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
-    if (!engine) return;
-    operation(*engine, [weak, label](bool handled) {
+  pages_model_with_engine_later(weak, [weak, label, operation = std::move(operation)](VXMEditorEngine& engine) {
+    operation(engine, [weak, label](bool handled) {
       if (!handled)
         pages_model_log("Pages \u25B8 " + label + ": the engine did not handle the command", tlog_level::warning);
       if (std::shared_ptr<VXMPagesVM> s = weak.lock()) s->refresh();
@@ -760,24 +771,21 @@ void pages_model_duplicate_step(const std::weak_ptr<VXMPagesVM>& weak, std::shar
 void VXMPagesVM::goToPage(int64_t index) {
   if (doc.expired() || !supportsPageLayout()) return;
   const std::weak_ptr<VXMPagesVM> weak = weakSelf();
-  platform::MainQueue::shared().post([weak, index] {
-    std::shared_ptr<VXMPagesVM> self = weak.lock();
-    std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
-    if (!engine) return;
-    engine->js_goto_page_a(index, pages_model_handled([weak, index](bool handled) {
-                             std::shared_ptr<VXMPagesVM> s = weak.lock();
-                             if (!s) return;
-                             if (handled) {
-                               const bool changed = s->current_page_index_ != index || s->editing_master_id_;
-                               s->current_page_index_ = index;
-                               s->editing_master_id_.reset();
-                               if (changed) s->notify();
-                             } else {
-                               pages_model_log("Pages: the engine did not handle goto page " + std::to_string(index),
-                                               tlog_level::warning);
-                             }
-                             s->refresh();
-                           }));
+  pages_model_with_engine_later(weak, [weak, index](VXMEditorEngine& engine) {
+    engine.js_goto_page_a(index, pages_model_handled([weak, index](bool handled) {
+                            std::shared_ptr<VXMPagesVM> s = weak.lock();
+                            if (!s) return;
+                            if (handled) {
+                              const bool changed = s->current_page_index_ != index || s->editing_master_id_;
+                              s->current_page_index_ = index;
+                              s->editing_master_id_.reset();
+                              if (changed) s->notify();
+                            } else {
+                              pages_model_log("Pages: the engine did not handle goto page " + std::to_string(index),
+                                              tlog_level::warning);
+                            }
+                            s->refresh();
+                          }));
   });
 }
 
@@ -803,11 +811,8 @@ void VXMPagesVM::movePages(std::vector<int64_t> indexes, int64_t gap) {
     return;
   }
   const std::weak_ptr<VXMPagesVM> weak = weakSelf();
-  platform::MainQueue::shared().post([weak, indexes, gap, plan] {
-    std::shared_ptr<VXMPagesVM> self = weak.lock();
-    std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
-    if (!engine) return;
-    engine->js_pages_move_a(indexes, gap, pages_model_handled([weak, plan](bool handled) {
+  pages_model_with_engine_later(weak, [weak, indexes, gap, plan](VXMEditorEngine& engine) {
+    engine.js_pages_move_a(indexes, gap, pages_model_handled([weak, plan](bool handled) {
       if (handled) {
         if (std::shared_ptr<VXMPagesVM> s = weak.lock()) s->refresh();
         return;
@@ -832,11 +837,8 @@ void VXMPagesVM::duplicatePages(std::vector<int64_t> indexes) {
     return;
   }
   const std::weak_ptr<VXMPagesVM> weak = weakSelf();
-  platform::MainQueue::shared().post([weak, indexes] {
-    std::shared_ptr<VXMPagesVM> self = weak.lock();
-    std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
-    if (!engine) return;
-    engine->js_pages_duplicate_a(indexes, pages_model_handled([weak, indexes](bool handled) {
+  pages_model_with_engine_later(weak, [weak, indexes](VXMEditorEngine& engine) {
+    engine.js_pages_duplicate_a(indexes, pages_model_handled([weak, indexes](bool handled) {
       if (handled) {
         if (std::shared_ptr<VXMPagesVM> s = weak.lock()) s->refresh();
         return;

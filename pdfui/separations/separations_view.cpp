@@ -44,13 +44,6 @@ class VXMSpotRing : public QWidget {
   }
 };
 
-QLabel* separations_small_label(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, 10));
-  vxmSetPaletteColor(label, QPalette::WindowText, paletteSecondary(parent->palette()));
-  return label;
-}
-
 // Draws a widget and what it holds at an opacity (1: as it is).
 void separations_fade(QWidget* w, double opacity) {
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
@@ -161,7 +154,7 @@ void VXMSeparationsRow::mousePressEvent(QMouseEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparationsVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.separations.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("printer", tr("Separations preview is available for PDF documents."), 180, this);
@@ -196,8 +189,8 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   singleRow->addWidget(single_);
   column->addLayout(singleRow);
   column->addWidget(vxm::palettes::paletteDivider(plates_));
-  auto* hint = separations_small_label(tr("Alt-click an eye to solo a plate. Coverage % under the cursor: deferred."),
-                                       plates_);
+  auto* hint = paletteSecondaryLabel(tr("Alt-click an eye to solo a plate. Coverage % under the cursor: deferred."),
+                                     10, plates_);
   hint->setWordWrap(true);
   hint->setContentsMargins(8, 4, 8, 4);
   column->addWidget(hint);
@@ -214,16 +207,8 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
     if (on != vm_->singleMode) vm_->setSingleMode(on);
   });
 
-  const QPointer<VXMSeparationsPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   showModel();
-}
-
-VXMSeparationsPaletteView::~VXMSeparationsPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMSeparationsPaletteView::content() const {
@@ -234,14 +219,6 @@ VXMSeparationsRow* VXMSeparationsPaletteView::rowView(int64_t plateIndex) const 
   for (size_t i = 0; i < vm_->plates.size(); ++i)
     if (vm_->plates[i].index == plateIndex) return static_cast<VXMSeparationsRow*>(list_->rowWidget(i));
   return nullptr;
-}
-
-QAction* VXMSeparationsPaletteView::menuAction(const QString& title) const {
-  return optionsMenuAction(menu_actions_, title);
-}
-
-void VXMSeparationsPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
 }
 
 void VXMSeparationsPaletteView::showModel() {
@@ -298,16 +275,8 @@ void VXMSeparationsPaletteView::rebuildMenu() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerSeparationsPalette() {
-  palettes::PaletteWindowManager::registerBody("Separations", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Separations";
-    body.symbol = "printer";
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMSeparationsPaletteView(vxm::pdfui::separationsVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::separationsVM(doc).reloadPlates(); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMSeparationsPaletteView>({"Separations", "printer"}, &separationsVM,
+                                                [](VXMSeparationsVM& vm) { vm.reloadPlates(); });
 }
 
 }  // namespace vxm::pdfui

@@ -68,11 +68,10 @@ class VXMSeparationsRow : public VXMTreeRowBase {
   QWidget* spot_;
 };
 
-class VXMSeparationsPaletteView : public QWidget {
+class VXMSeparationsPaletteView : public VXMPdfPaletteView {
   Q_OBJECT
  public:
   explicit VXMSeparationsPaletteView(std::shared_ptr<VXMSeparationsVM> vm, QWidget* parent = nullptr);
-  ~VXMSeparationsPaletteView() override;
 
   VXMSeparationsVM& vm() const { return *vm_; }
   // "unsupported" or "plates".
@@ -82,19 +81,14 @@ class VXMSeparationsPaletteView : public QWidget {
   VXMLazyRowList* list() const { return list_; }
   VXMElidedLabel* statusLine() const { return status_; }
   VXMSeparationsRow* rowView(int64_t plateIndex) const;
-  const QList<QAction*>& menuActions() const { return menu_actions_; }
-  QAction* menuAction(const QString& title) const;
-  void showModel();
+  void showModel() override;
   // 250 points wide, ideally 300 high.
   QSize sizeHint() const override { return {250, 300}; }
 
  private:
-  void scheduleShow();
   void rebuildMenu();
 
   std::shared_ptr<VXMSeparationsVM> vm_;
-  VXMChangeObservers::Token observer_ = 0;
-  bool show_pending_ = false;
   QStackedLayout* contents_;
   QWidget* unsupported_;
   QWidget* plates_;
@@ -102,7 +96,6 @@ class VXMSeparationsPaletteView : public QWidget {
   VXMLazyRowList* list_;
   QCheckBox* single_;
   VXMElidedLabel* status_;
-  QList<QAction*> menu_actions_;
 };
 
 // Makes the separations palette view, in the shared PDF palette body

@@ -61,6 +61,13 @@ QIcon batch_colour_swatch(double r, double g, double b) {
   return QIcon(pixmap);
 }
 
+// The first `count` names, each the choice of its index.
+std::vector<std::pair<QString, int>> batch_named_choices(const char* const* names, int count) {
+  std::vector<std::pair<QString, int>> choices;
+  for (int i = 0; i < count; ++i) choices.emplace_back(QString::fromUtf8(names[i]), i);
+  return choices;
+}
+
 }  // namespace
 
 // ---- number fields ----------------------------------------------------------------------------
@@ -180,6 +187,18 @@ QComboBox* VXMBatchOpsView::picker(const char* suffix, int width) {
   return box;
 }
 
+QComboBox* VXMBatchOpsView::choicePicker(const char* suffix, int width,
+                                         const std::vector<std::pair<QString, int>>& choices,
+                                         int64_t& (*field)(VXMBatchParams& params)) {
+  QComboBox* box = picker(suffix, width);
+  for (const auto& [title, value] : choices) box->addItem(title, value);
+  box->setCurrentIndex(box->findData(int(field(model.params))));
+  connect(box, &QComboBox::activated, this, [this, box, field](int) {
+    model.edit([&](VXMBatchParams& p) { field(p) = box->currentData().toInt(); });
+  });
+  return box;
+}
+
 void VXMBatchOpsView::commitFields() {
   for (VXMBatchNumberField* field : numbers_) field->commit();
 }
@@ -202,13 +221,10 @@ QWidget* VXMBatchOpsView::kindGroup() {
       start->write = [this](double v) { model.edit([&](VXMBatchParams& p) { p.start = int64_t(std::llround(v)); }); };
       numbers->addWidget(start);
       numbers->addWidget(new QLabel(QStringLiteral("Digits:"), box));
-      QComboBox* digits = picker("digits", 70);
-      for (int d = 3; d <= 12; ++d) digits->addItem(QString::number(d), d);
-      digits->setCurrentIndex(digits->findData(int(model.params.digits)));
-      connect(digits, &QComboBox::activated, this, [this, digits](int) {
-        model.edit([&](VXMBatchParams& p) { p.digits = digits->currentData().toInt(); });
-      });
-      numbers->addWidget(digits);
+      std::vector<std::pair<QString, int>> digitCounts;
+      for (int d = 3; d <= 12; ++d) digitCounts.emplace_back(QString::number(d), d);
+      numbers->addWidget(
+          choicePicker("digits", 70, digitCounts, [](VXMBatchParams& p) -> int64_t& { return p.digits; }));
       numbers->addStretch();
       preview_ = batch_secondary(QString(), box);
       preview_->setObjectName(id("preview"));
@@ -279,15 +295,11 @@ QWidget* VXMBatchOpsView::kindGroup() {
       turn->addStretch();
       QHBoxLayout* place = batch_row(content);
       place->addWidget(new QLabel(QStringLiteral("Place as:"), box));
-      QComboBox* medium = picker("medium", 300);
-      medium->addItem(QStringLiteral("Annotation (removable, over the page)"), 2);
-      medium->addItem(QStringLiteral("Page content, over the page"), 0);
-      medium->addItem(QStringLiteral("Page content, behind the page"), 1);
-      medium->setCurrentIndex(medium->findData(int(model.params.medium)));
-      connect(medium, &QComboBox::activated, this, [this, medium](int) {
-        model.edit([&](VXMBatchParams& p) { p.medium = medium->currentData().toInt(); });
-      });
-      place->addWidget(medium);
+      place->addWidget(choicePicker("medium", 300,
+                                    {{QStringLiteral("Annotation (removable, over the page)"), 2},
+                                     {QStringLiteral("Page content, over the page"), 0},
+                                     {QStringLiteral("Page content, behind the page"), 1}},
+                                    [](VXMBatchParams& p) -> int64_t& { return p.medium; }));
       place->addStretch();
       content->addWidget(positionBlock());
       break;
@@ -301,14 +313,9 @@ QWidget* VXMBatchOpsView::positionBlock() {
   auto* column = vxmBoxLayout<QVBoxLayout>(block, {0, 0, 0, 0}, 10);
   QHBoxLayout* row = batch_row(column);
   row->addWidget(new QLabel(QStringLiteral("Position:"), block));
-  QComboBox* anchor = picker("anchor", 170);
   const int anchors = model.kind == VXMBatchKind::watermark ? 7 : 6;
-  for (int i = 0; i < anchors; ++i) anchor->addItem(QString::fromUtf8(kVXMBatchAnchorNames[i]), i);
-  anchor->setCurrentIndex(anchor->findData(int(model.params.anchor)));
-  connect(anchor, &QComboBox::activated, this, [this, anchor](int) {
-    model.edit([&](VXMBatchParams& p) { p.anchor = anchor->currentData().toInt(); });
-  });
-  row->addWidget(anchor);
+  row->addWidget(choicePicker("anchor", 170, batch_named_choices(kVXMBatchAnchorNames, anchors),
+                              [](VXMBatchParams& p) -> int64_t& { return p.anchor; }));
   row->addStretch();
   column->addWidget(marginsRow());
   return block;
@@ -342,13 +349,8 @@ QWidget* VXMBatchOpsView::appearanceGroup() {
   QGroupBox* box = batch_group(QStringLiteral("Appearance"), this, &content);
   QHBoxLayout* row = batch_row(content);
   row->addWidget(new QLabel(QStringLiteral("Font:"), box));
-  QComboBox* font = picker("font", 150);
-  for (int i = 0; i < 8; ++i) font->addItem(QString::fromUtf8(kVXMBatchFontNames[i]), i);
-  font->setCurrentIndex(int(model.params.appearance.font));
-  connect(font, &QComboBox::activated, this, [this, font](int) {
-    model.edit([&](VXMBatchParams& p) { p.appearance.font = font->currentData().toInt(); });
-  });
-  row->addWidget(font);
+  row->addWidget(choicePicker("font", 150, batch_named_choices(kVXMBatchFontNames, 8),
+                              [](VXMBatchParams& p) -> int64_t& { return p.appearance.font; }));
   row->addWidget(new QLabel(QStringLiteral("Size:"), box));
   VXMBatchNumberField* size = bind(VXMBatchNumberField::decimal(1, 720, 2, box), "size", 58);
   size->read = [this] { return model.params.appearance.sizePt; };
@@ -415,13 +417,8 @@ QWidget* VXMBatchOpsView::rangeGroup() {
           [this] { model.edit([](VXMBatchParams& p) { p.range.all = false; }); });
   QHBoxLayout* parityRow = batch_row(content);
   parityRow->addWidget(new QLabel(QStringLiteral("Apply to:"), box));
-  QComboBox* parity = picker("parity", 190);
-  for (int i = 0; i < 3; ++i) parity->addItem(QString::fromUtf8(kVXMBatchParityNames[i]), i);
-  parity->setCurrentIndex(int(model.params.range.parity));
-  connect(parity, &QComboBox::activated, this, [this, parity](int) {
-    model.edit([&](VXMBatchParams& p) { p.range.parity = parity->currentData().toInt(); });
-  });
-  parityRow->addWidget(parity);
+  parityRow->addWidget(choicePicker("parity", 190, batch_named_choices(kVXMBatchParityNames, 3),
+                                    [](VXMBatchParams& p) -> int64_t& { return p.range.parity; }));
   count_ = batch_secondary(QString(), box);
   count_->setObjectName(id("count"));
   parityRow->addWidget(count_);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "pdfui/stamping/batch_ops_model.h"
 
@@ -99,6 +101,10 @@ class VXMBatchOpsView : public QWidget {
   QLineEdit* textField(const char* suffix, int width, std::string VXMBatchParams::*field);
   VXMBatchNumberField* bind(VXMBatchNumberField* field, const char* suffix, int width);
   QComboBox* picker(const char* suffix, int width);
+  // A pop-up of (title, value) choices showing the value `field` names in the
+  // parameters; choosing writes its value there as one edit.
+  QComboBox* choicePicker(const char* suffix, int width, const std::vector<std::pair<QString, int>>& choices,
+                          int64_t& (*field)(VXMBatchParams& params));
 
   std::vector<VXMBatchNumberField*> numbers_;
   QLabel* preview_ = nullptr;

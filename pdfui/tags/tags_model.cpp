@@ -32,13 +32,11 @@ void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + tex
 }  // namespace
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json) {
-  return vxm::pdfui::readStrictRecord<VXMTagTreeDTO>(
-      nlohmann::json::parse(json, nullptr, false), [](vxm::pdfui::VXMStrictFields& f, VXMTagTreeDTO& t) {
-        f("present", t.present)("hasMarked", t.hasMarked)("marked", t.marked);
+  return vxm::pdfui::readTreeSnapshot<VXMTagTreeDTO>(
+      json, tags_decode_node, [](vxm::pdfui::VXMStrictFields& f, VXMTagTreeDTO& t) {
+        f("hasMarked", t.hasMarked)("marked", t.marked);
         f("hasDisplayDocTitle", t.hasDisplayDocTitle)("displayDocTitle", t.displayDocTitle);
-        f("truncated", t.truncated)("lang", t.lang)("count", t.count)("leaves", t.leaves);
-        t.notes = f.reader.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
-        t.roots = f.reader.array("roots", tags_decode_node);
+        f("lang", t.lang)("leaves", t.leaves);
       });
 }
 
@@ -53,32 +51,17 @@ std::string VXMTagRow::label() const {
 
 // ---- reading --------------------------------------------------------------------------------
 
-bool VXMTagsVM::canEdit() const {
-  const std::shared_ptr<VXMDocManager> d = doc.lock();
-  return d && d->pdf_model;
-}
-
 void VXMTagsVM::refresh(bool force) {
-  const std::shared_ptr<VXMPdfControllerCalls> model =
-      vxm::pdfui::paletteRefreshModel(force, doc.lock(), "Tags", supported, [this] { clear(); });
-  if (!model) return;
-  const RevisionPair now{model->contentRevision(), model->structTreeRevision()};
-  if (force || now != loaded_revision)
-    vxm::pdfui::readSnapshotFor(*this, model, now, &VXMPdfControllerCalls::structTreeJSON);
-  publish();
+  refreshTree(force, "Tags", &VXMPdfControllerCalls::structTreeRevision, &VXMPdfControllerCalls::structTreeJSON);
 }
 
 void VXMTagsVM::clear() {
-  rows.clear();
-  roots.clear();
-  expanded.clear();
-  selected.reset();
+  resetTree();
   selected_elem.clear();
-  present = marked = has_marked = display_doc_title = has_display_doc_title = truncated = loading = false;
+  marked = has_marked = display_doc_title = has_display_doc_title = false;
   lang.clear();
   element_count = leaf_count = 0;
   refusal.reset();
-  loaded_revision = kNeverRead;
   publish();
 }
 
@@ -109,31 +92,20 @@ int64_t VXMTagsVM::flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth) {
 void VXMTagsVM::applyDecoded(std::optional<VXMTagTreeDTO> t) {
   loading = false;
   if (!t) {
-    rows.clear();
-    roots.clear();
-    expanded.clear();
-    present = truncated = false;
+    clearTree();
     element_count = leaf_count = 0;
     return publish();
   }
-  present = t->present;
   marked = t->marked;
   has_marked = t->hasMarked;
   lang = t->lang;
   display_doc_title = t->displayDocTitle;
   has_display_doc_title = t->hasDisplayDocTitle;
-  truncated = t->truncated;
   element_count = t->count;
   leaf_count = t->leaves;
   for (const std::string& note : t->notes) tags_warn(note);
 
-  std::vector<VXMTagRow> previous;
-  previous.reserve(size_t(std::max<int64_t>(0, t->count + t->leaves)));
-  rows.swap(previous);
-  std::vector<int64_t> newRoots;
-  newRoots.reserve(t->roots.size());
-  for (VXMTagNodeDTO& root : t->roots) newRoots.push_back(flatten(root, -1, 0));
-  roots = std::move(newRoots);
+  takeTree(*t, t->count + t->leaves, [this](VXMTagNodeDTO& root) { return flatten(root, -1, 0); });
   ++revision;
 
   const int64_t n = int64_t(rows.size());
@@ -160,44 +132,6 @@ void VXMTagsVM::applyDecoded(std::optional<VXMTagTreeDTO> t) {
 }
 
 // ---- the list ---------------------------------------------------------------------------------
-
-std::vector<const VXMTagRow*> VXMTagsVM::visibleRows() const {
-  std::vector<const VXMTagRow*> out;
-  const int64_t n = int64_t(rows.size());
-  std::vector<int64_t> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    const int64_t id = stack.back();
-    stack.pop_back();
-    if (id < 0 || id >= n) continue;
-    const VXMTagRow& r = rows[size_t(id)];
-    out.push_back(&r);
-    if (expanded.count(id)) stack.insert(stack.end(), r.children.rbegin(), r.children.rend());
-  }
-  return out;
-}
-
-void VXMTagsVM::toggleExpanded(int64_t id) {
-  if (!expanded.erase(id)) expanded.insert(id);
-  publish();
-}
-
-void VXMTagsVM::expandAll() {
-  std::set<int64_t> next;
-  for (const VXMTagRow& r : rows)
-    if (!r.children.empty()) next.insert(next.end(), r.id);
-  expanded = std::move(next);
-  publish();
-}
-
-void VXMTagsVM::collapseAll() {
-  expanded.clear();
-  publish();
-}
-
-const VXMTagRow* VXMTagsVM::selectedRow() const {
-  if (!selected || *selected < 0 || *selected >= int64_t(rows.size())) return nullptr;
-  return &rows[size_t(*selected)];
-}
 
 void VXMTagsVM::select(const VXMTagRow& row) {
   const int64_t page = row.page;

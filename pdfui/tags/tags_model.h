@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdfui/annotations/change_observers.h"
+#include "pdfui/common/tree_model.h"
 
 class VXMDocManager;
 
@@ -31,13 +31,10 @@ struct VXMTagNodeDTO {
   std::vector<VXMTagNodeDTO> kids;
 };
 
-struct VXMTagTreeDTO {
-  bool present = false, hasMarked = false, marked = false, hasDisplayDocTitle = false, displayDocTitle = false,
-       truncated = false;
+struct VXMTagTreeDTO : vxm::pdfui::VXMTreeSnapshot<VXMTagNodeDTO> {
+  bool hasMarked = false, marked = false, hasDisplayDocTitle = false, displayDocTitle = false;
   std::string lang;
-  int64_t count = 0, leaves = 0;
-  std::vector<std::string> notes;
-  std::vector<VXMTagNodeDTO> roots;
+  int64_t leaves = 0;
 };
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json);
@@ -61,34 +58,21 @@ struct VXMTagRow {
   std::string label() const;
 };
 
-class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
+// The tree's revision is the model's structure revision.
+class VXMTagsVM : public vxm::pdfui::VXMTreeModel<VXMTagsVM, VXMTagRow> {
  public:
-  using RevisionPair = std::pair<int64_t, int64_t>;  // content, structure
-  static constexpr RevisionPair kNeverRead{-1, -1};
-
   // ---- Published (views follow `changes`) --------------------------------------------------
-  std::vector<VXMTagRow> rows;
-  std::vector<int64_t> roots;
-  std::set<int64_t> expanded;
-  std::optional<int64_t> selected;
-  bool loading = false;
-  bool present = false;
   bool marked = false;
   bool has_marked = false;
   std::string lang;
   bool display_doc_title = false;
   bool has_display_doc_title = false;
-  bool truncated = false;
   int64_t element_count = 0;
   int64_t leaf_count = 0;
-  bool supported = false;
   std::optional<std::string> refusal;
   int64_t revision = 0;  // raised by every applied snapshot
-  vxm::pdfui::VXMChangeObservers changes;
 
   // ---- Stored state ----------------------------------------------------------------------
-  std::weak_ptr<VXMDocManager> doc;
-  RevisionPair loaded_revision = kNeverRead;
   std::string selected_elem;
   bool seeded = false;
 
@@ -100,14 +84,13 @@ class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
   // Applies a decoded snapshot as a finished read does; none (a text that
   // did not decode) empties the tree.
   void applyDecoded(std::optional<VXMTagTreeDTO> snapshot);
-  void applySnapshot(std::string_view json) { applyDecoded(decode(json)); }
   void clear();
 
-  std::vector<const VXMTagRow*> visibleRows() const;
-  void toggleExpanded(int64_t id);
-  void expandAll();
-  void collapseAll();
-  const VXMTagRow* selectedRow() const;
+  // The row of an id (its index), or null.
+  const VXMTagRow* row(int64_t id) const {
+    return id >= 0 && id < int64_t(rows.size()) ? &rows[size_t(id)] : nullptr;
+  }
+  const VXMTagRow* selectedRow() const { return selected ? row(*selected) : nullptr; }
   // Selects the row, clears the refusal and shows its page.
   void select(const VXMTagRow& row);
   // The three edits; a refusal sets `refusal` (the model's reason).
@@ -115,13 +98,9 @@ class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
   void setDocumentLanguage(const std::string& text);
   void setDisplayDocTitle(bool show);
 
-  // Whether the controller is there with a PDF model.
-  bool canEdit() const;
-
  private:
   int64_t flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth);
   void refused(const std::shared_ptr<VXMDocManager>& d);
-  void publish() { changes.announce(); }
 };
 
 // The palette's edit fields: the alternate-text field with the text last

@@ -30,10 +30,8 @@ void tags_set_colour(QWidget* w, const QColor& colour) {
 }
 
 QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(label, points, semibold ? QFont::DemiBold : QFont::Normal));
+  QLabel* label = paletteSecondaryLabel(text, points, parent, semibold ? QFont::DemiBold : QFont::Normal);
   label->setTextFormat(Qt::PlainText);
-  tags_set_colour(label, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -41,45 +39,29 @@ QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* p
 
 // ---- a row ----------------------------------------------------------------------------------
 
-VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXMTreeRowBase(parent), palette_(palette) {
-  setObjectName(QStringLiteral("vxm.tags.row"));
-  auto* row = vxmBoxLayout<QHBoxLayout>(this, {8, 0, 8, 0}, 4);
-  disclosure_ = new VXMTreeDisclosure(this);
-  row->addWidget(disclosure_);
-  icon_ = new VXMSymbolLabel(11, 10, this);
-  row->addWidget(icon_);
-  label_ = new VXMElidedLabel(this);
-  label_->setFont(paletteFont(label_, 11));
-  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(label_, 1);
+VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent)
+    : VXMTreeItemRow(QStringLiteral("vxm.tags.row"), 0, 10, parent), palette_(palette) {
   badge_ = new VXMSymbolLabel(10, 8, this);
-  row->addWidget(badge_);
-  connect(disclosure_, &QToolButton::clicked, this, [this] {
-    if (id_ >= 0) palette_.vm().toggleExpanded(id_);
-  });
+  line()->addWidget(badge_);
 }
 
-int VXMTagRowView::leadingInset() const { return layout()->contentsMargins().left(); }
+void VXMTagRowView::toggle() { palette_.vm().toggleExpanded(id_); }
 
 void VXMTagRowView::bind(const VXMTagRow& row) {
   const VXMTagsVM& vm = palette_.vm();
-  id_ = row.id;
-  layout()->setContentsMargins(treeRowInset(row.depth), 0, 8, 0);
-  disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
+  bindPlace(row.id, row.depth, !row.children.empty(), vm.expanded.count(row.id) > 0);
   const bool element = row.kind == "element";
   const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(vxmTagIconName(row), element ? accentColour(*this) : secondary);
-  label_->setFullText(QString::fromStdString(row.label()));
-  tags_set_colour(label_, element ? palette().color(QPalette::WindowText) : secondary);
+  title_->setFullText(QString::fromStdString(row.label()));
+  tags_set_colour(title_, element ? palette().color(QPalette::WindowText) : secondary);
   badge_->setSymbol(row.alt ? "text.bubble" : "", secondary);
   badge_->setVisible(row.alt.has_value());
   setToolTip(QString::fromStdString(vxmTagHelpText(row)));
   setMarks(vm.selected == row.id, false);
 }
 
-void VXMTagRowView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || id_ < 0) return QWidget::mousePressEvent(event);
-  event->accept();
+void VXMTagRowView::pressed() {
   VXMTagsVM& vm = palette_.vm();
   if (id_ < int64_t(vm.rows.size())) vm.select(vm.rows[size_t(id_)]);
 }
@@ -116,7 +98,7 @@ void VXMTagsAltField::keyPressEvent(QKeyEvent* event) {
 // ---- the palette view -----------------------------------------------------------------------
 
 VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
+    : VXMPdfPaletteView(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.tags.view"));
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("tag", tr("Tags are read from PDF documents."), 160, this);
@@ -242,21 +224,13 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
     showModel();
   });
 
-  const QPointer<VXMTagsPaletteView> self(this);
-  observer_ = vm_->changes.observe([self] {
-    if (self) self->scheduleShow();
-  });
+  follow(vm_, vm_->changes);
   // On screen the fields start from the model.
   fields_.seedDrafts(*vm_);
   seen_selected_ = vm_->selected;
   seen_revision_ = vm_->revision;
   seen_lang_ = vm_->lang;
   showModel();
-}
-
-VXMTagsPaletteView::~VXMTagsPaletteView() {
-  vm_->changes.unobserve(observer_);
-  if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems({});
 }
 
 std::string VXMTagsPaletteView::content() const {
@@ -267,16 +241,9 @@ std::string VXMTagsPaletteView::content() const {
 bool VXMTagsPaletteView::statusShowsRefusal() const { return vm_->refusal.has_value(); }
 
 VXMTagRowView* VXMTagsPaletteView::rowView(int64_t id) const {
-  for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i] == id) return static_cast<VXMTagRowView*>(list_->rowWidget(i));
-  return nullptr;
+  return static_cast<VXMTagRowView*>(list_->rowWidgetOf(visible_, id));
 }
 
-QAction* VXMTagsPaletteView::menuAction(const QString& title) const { return optionsMenuAction(menu_actions_, title); }
-
-void VXMTagsPaletteView::scheduleShow() {
-  showOnceLater(this, show_pending_, [this] { showModel(); });
-}
 
 void VXMTagsPaletteView::showModel() {
   show_pending_ = false;
@@ -354,17 +321,7 @@ void VXMTagsPaletteView::rebuildMenu() {
 // ---- registration ---------------------------------------------------------------------------
 
 void registerTagsPalette() {
-  palettes::PaletteWindowManager::registerBody("Tags", [](palettes::PaletteWindowManager& manager) -> QWidget* {
-    VXMPdfPaletteRoot::Body body;
-    body.name = "Tags";
-    body.symbol = "tag";
-    body.emptyHeight = 160;
-    body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMTagsPaletteView(vxm::pdfui::tagsVM(doc).shared_from_this(), parent);
-    };
-    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::tagsVM(doc).refresh(false); };
-    return new VXMPdfPaletteRoot(manager, std::move(body));
-  });
+  registerPdfPalette<VXMTagsPaletteView>({"Tags", "tag", 160}, &tagsVM, [](VXMTagsVM& vm) { vm.refresh(false); });
 }
 
 }  // namespace vxm::pdfui

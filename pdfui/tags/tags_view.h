@@ -28,27 +28,21 @@ namespace vxm::pdfui {
 
 class VXMTagsPaletteView;
 
-class VXMTagRowView : public VXMTreeRowBase {
+class VXMTagRowView : public VXMTreeItemRow {
   Q_OBJECT
  public:
   explicit VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent = nullptr);
   void bind(const VXMTagRow& row);
-  int64_t rowId() const { return id_; }
-  int leadingInset() const;
-  VXMTreeDisclosure* disclosure() const { return disclosure_; }
-  VXMSymbolLabel* icon() const { return icon_; }
-  VXMElidedLabel* label() const { return label_; }
+  VXMElidedLabel* label() const { return title_; }
   VXMSymbolLabel* badge() const { return badge_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  void toggle() override;
+  // Selects the row.
+  void pressed() override;
 
  private:
   VXMTagsPaletteView& palette_;
-  int64_t id_ = -1;
-  VXMTreeDisclosure* disclosure_;
-  VXMSymbolLabel* icon_;
-  VXMElidedLabel* label_;
   VXMSymbolLabel* badge_;
 };
 
@@ -69,11 +63,10 @@ class VXMTagsAltField : public QPlainTextEdit {
   void fitLines();
 };
 
-class VXMTagsPaletteView : public QWidget {
+class VXMTagsPaletteView : public VXMPdfPaletteView {
   Q_OBJECT
  public:
   explicit VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* parent = nullptr);
-  ~VXMTagsPaletteView() override;
 
   VXMTagsVM& vm() const { return *vm_; }
   const VXMTagsEditFields& fields() const { return fields_; }
@@ -92,20 +85,15 @@ class VXMTagsPaletteView : public QWidget {
   VXMTagRowView* rowView(int64_t id) const;
   // The ids of the rows the list shows, in order.
   const std::vector<int64_t>& shownRows() const { return visible_; }
-  const QList<QAction*>& menuActions() const { return menu_actions_; }
-  QAction* menuAction(const QString& title) const;
-  void showModel();
+  void showModel() override;
   // 250 points wide, ideally 380 high.
   QSize sizeHint() const override { return {250, 380}; }
 
  private:
-  void scheduleShow();
   void rebuildMenu();
   void showFields();
 
   std::shared_ptr<VXMTagsVM> vm_;
-  VXMChangeObservers::Token observer_ = 0;
-  bool show_pending_ = false;
   bool syncing_ = false;
   VXMTagsEditFields fields_;
   // What the fields were last seeded or followed from.
@@ -128,7 +116,6 @@ class VXMTagsPaletteView : public QWidget {
   QPushButton* apply_;
   QLabel* alt_help_;
   VXMElidedLabel* status_;
-  QList<QAction*> menu_actions_;
 };
 
 // Makes the tags palette view, in the shared PDF palette body

@@ -3,6 +3,8 @@
 // numbers the rules give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,35 @@ std::string numberingPart(const std::string& body) {
 TEST(DocxStyles, LocalAttributesKeepTheLastPiece) {
   const Attributes got = localAttributes({{"w:val", "1"}, {"plain", "2"}, {"::", "3"}, {"a:b:", "4"}});
   EXPECT_EQ(got, (Attributes{{"val", "1"}, {"plain", "2"}, {"::", "3"}, {"b", "4"}}));
+}
+
+TEST(DocxStyles, NumbersAreTheWholeTextAfterAtMostOnePlus) {
+  struct Case {
+    const char* text;
+    std::optional<double> number;
+    std::optional<int64_t> integer;
+  };
+  const Case cases[] = {
+      {"12", 12, 12},
+      {"+12", 12, 12},
+      {"-7", -7, -7},
+      {"-3.5", -3.5, std::nullopt},
+      {"1e2", 100, std::nullopt},
+      {"++1", std::nullopt, std::nullopt},
+      {"+", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"1x", std::nullopt, std::nullopt},
+      {" 1", std::nullopt, std::nullopt},
+      {"nan", std::nullopt, std::nullopt},
+      {"inf", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(parseNumber(&text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(parseInteger(&text), c.integer) << '"' << c.text << '"';
+  }
+  EXPECT_FALSE(parseNumber(nullptr));
+  EXPECT_FALSE(parseInteger(nullptr));
 }
 
 TEST(DocxStyles, RunPropertyElements) {
