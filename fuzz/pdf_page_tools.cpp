@@ -1,5 +1,7 @@
 // The page tools over any document, as a user turns them one after another:
-// a redaction in the middle of the first page, a watermark, a header and
+// a redaction in the middle of the first page (whose walks of the page's
+// text enter a few hundred forms, a page drawing more being refused), a
+// watermark, a header and
 // footer and Bates numbers on the first two pages (one of the three an input
 // in a campaign), a crop of the second page, a blank page added at the end
 // and moved to the front. Each tool either refuses with
@@ -38,6 +40,11 @@ namespace {
 using vxmfuzz::live_rows;
 
 constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
+// The forms the redaction's walks of the page's text enter: a page drawing
+// more is refused (which the input checks as any refusal), so that a
+// fan-out of nested forms costs this many, not the hundred thousand a user's
+// redaction walks.
+constexpr int64_t kToolsMaxTextForms = 256;
 constexpr size_t kToolsMaxPages = 8;
 // The page drawn: the second, the first page as opened (the first is the
 // blank page added and moved to the front).
@@ -139,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pdfm::Box& box = first.media_box;
     const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
     const double rw = std::fabs(box.x1 - box.x0) / 4, rh = std::fabs(box.y1 - box.y0) / 4;
-    const pdfm::RedactReport r = pdfm::redact_rect(doc, rows[0], {cx - rw, cy - rh, cx + rw, cy + rh}, 0, 0, 0);
+    const pdfm::RedactReport r = pdfm::redact_rect(doc, rows[0], {cx - rw, cy - rh, cx + rw, cy + rh}, 0, 0, 0,
+                                                      kToolsMaxTextForms);
     check_step(doc, r.ok, r.error, "pdf: redact: ", steps, rows);
   }
   // The three stamping tools: in a campaign an input turns the one its size

@@ -240,6 +240,17 @@ std::string format_count_reason(const char* format, long a, long b, long c)
     return buf;
 }
 
+// Why a walk of the page's text that stopped short cannot back a redaction:
+// glyphs past where it stopped would stay in the file unseen.
+std::string walk_cut_short_reason(const pdft::ExtractStats& stats)
+{
+    if (stats.forms_over_bound)
+        return "the page draws more forms than the text walk enters (" + std::to_string(stats.forms_over_bound) +
+               " left unread); a redaction that cannot see every glyph is refused whole";
+    return "the page's text runs past the text walk's budget of operators and glyphs; a redaction that cannot see "
+           "every glyph is refused whole";
+}
+
 // The name of a dictionary entry, or "" when it is not a name.
 std::string name_of(QPDFObjectHandle d, const char* key)
 {
@@ -343,12 +354,14 @@ bool redaction_page_eligible(Doc& doc, int32_t row, std::string* reason)
     return true;
 }
 
-RedactReport redact_rect(Doc& doc, int32_t row, const RedactBox& box, double r, double g, double b)
+RedactReport redact_rect(Doc& doc, int32_t row, const RedactBox& box, double r, double g, double b,
+                         int64_t max_text_forms)
 {
-    return redact(doc, row, std::vector<RedactBox>{box}, r, g, b);
+    return redact(doc, row, std::vector<RedactBox>{box}, r, g, b, max_text_forms);
 }
 
-RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, double fr, double fg, double fb)
+RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, double fr, double fg, double fb,
+                    int64_t max_text_forms)
 {
     // 1. Eligibility, boxes, colour.
     std::string why;
@@ -434,13 +447,15 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
             const pdfc::Matrix inv{m[3] / det + 0.0, -m[1] / det + 0.0, -m[2] / det + 0.0, m[0] / det + 0.0,
                                    (m[2] * m[5] - m[3] * m[4]) / det + 0.0, (m[1] * m[4] - m[0] * m[5]) / det + 0.0};
             // 6. Text that cannot be located.
-            pdft::PageText text = pdft::extract_page_runs(doc, row, nullptr);
+            pdft::PageText text = pdft::extract_page_runs(doc, row, nullptr, false, max_text_forms);
             if (text.stats.type3_shows || text.stats.vertical_shows || text.stats.fonts_undecodable)
                 return redact_refusal(format_count_reason(
                     "the page draws text this model cannot locate (%ld Type3 show(s), %ld vertical show(s), %ld "
                     "undecodable font(s)); a redaction that cannot see every glyph is refused whole",
                     long(text.stats.type3_shows), long(text.stats.vertical_shows),
                     long(text.stats.fonts_undecodable)));
+            if (text.stats.forms_over_bound || text.stats.budget_spent)
+                return redact_refusal(walk_cut_short_reason(text.stats));
 
             // 7. Glyphs.
             GlyphCover cover(boxes);
@@ -828,7 +843,13 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
             }
 
             // 15. Nothing may remain under the boxes.
-            const pdft::PageText after = pdft::extract_page_runs(doc, row, nullptr);
+            const pdft::PageText after = pdft::extract_page_runs(doc, row, nullptr, false, max_text_forms);
+            if (after.stats.forms_over_bound || after.stats.budget_spent) {
+                history.undo(doc);
+                history.drop_redo();
+                pdfw::restore_redo_tail(history, std::move(tail));
+                return redact_refusal("verification failed: " + walk_cut_short_reason(after.stats));
+            }
             int32_t left = 0;
             for (const pdft::TextObject& group : after.objects)
                 for (const pdft::Run& run : group.runs) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/text/page_runs.h"
+
 namespace pdfm {
 
 class Doc;
@@ -57,9 +59,13 @@ bool redaction_page_eligible(Doc& doc, int32_t row, std::string* reason = nullpt
 // Redacts the boxes on page row `row` and paints them in the DeviceRGB fill
 // (components in 0..1) as one step labelled "Redact". The caller holds the
 // document lock. On failure nothing has changed (no step remains, the user's
-// redo steps included).
-RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& boxes, double r, double g, double b);
-RedactReport redact_rect(Doc& doc, int32_t row, const RedactBox& box, double r, double g, double b);
+// redo steps included). The walks of the page's text enter at most
+// `max_text_forms` forms; a page drawing more (or past the walk's other
+// budgets) is refused, as glyphs left unread would stay in the file.
+RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& boxes, double r, double g, double b,
+                    int64_t max_text_forms = pdft::kMaxTextForms);
+RedactReport redact_rect(Doc& doc, int32_t row, const RedactBox& box, double r, double g, double b,
+                         int64_t max_text_forms = pdft::kMaxTextForms);
 
 // "N box(es): N glyph(s) removed (...) ..." for a successful report (the
 // kept counts added when not 0); the error text for a failed one.

@@ -95,6 +95,7 @@ struct Context {
     // Forms being walked, outermost first.
     std::vector<QPDFObjGen> path;
     uint64_t ops_left = pdfi::detail::kMaxOpsPerRender;
+    int64_t max_forms = kMaxTextForms;
     int64_t runs = 0;
     // Walking an annotation's appearance.
     bool in_annotation = false;
@@ -129,6 +130,9 @@ private:
 };
 
 struct OutOfOps {};
+
+// The text walk enters by default as many forms as a render draws.
+static_assert(kMaxTextForms == static_cast<int64_t>(pdfi::detail::kMaxFormsPerRender));
 
 std::string key_for_bt(const Context& ctx, int32_t index)
 {
@@ -598,10 +602,13 @@ void Walker::draw_form_object(QPDFObjectHandle xo)
         // A form already being walked is not entered again.
         if (cacheable && std::find(ctx_.path.begin(), ctx_.path.end(), og) != ctx_.path.end())
             return;
-        // No more forms than a render of the page draws: forms that each
-        // draw several others multiply the walk a level.
-        if (ctx_.out->stats.forms_recursed >= static_cast<int64_t>(pdfi::detail::kMaxFormsPerRender))
+        // No more forms than the caller's bound (by default as many as a
+        // render of the page draws): forms that each draw several others
+        // multiply the walk a level.
+        if (ctx_.out->stats.forms_recursed >= ctx_.max_forms) {
+            ++ctx_.out->stats.forms_over_bound;
             return;
+        }
         ++ctx_.out->stats.forms_recursed;
         std::shared_ptr<pdfc::ContentList> content;
         if (cacheable) {
@@ -764,7 +771,8 @@ void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
 
 }  // namespace
 
-PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation, bool annotations)
+PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation, bool annotations,
+                           int64_t max_forms)
 {
     PageText out;
     if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()))
@@ -778,6 +786,7 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
         Context ctx;
         ctx.out = &out;
         ctx.doc = &doc;
+        ctx.max_forms = max_forms;
         ctx.detached = !parsed;
         if (!parsed)
             segmentation = nullptr;
@@ -795,6 +804,7 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
             walk_annotations(ctx, doc, row);
     } catch (const OutOfOps&) {
         // What was found within the budget stays.
+        out.stats.budget_spent = 1;
     } catch (const std::exception&) {
         // What was recorded before the fault stays.
     }
@@ -868,6 +878,8 @@ std::string stats_summary(const ExtractStats& st)
         {"font_cache_hits", st.font_cache_hits},
         {"forms_parsed", st.forms_parsed},
         {"form_cache_hits", st.form_cache_hits},
+        {"forms_over_bound", st.forms_over_bound},
+        {"budget_spent", st.budget_spent},
     };
     std::string s;
     for (const auto& [name, value] : items) {

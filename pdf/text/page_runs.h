@@ -30,6 +30,10 @@ inline constexpr size_t kMaxTextStateDepth = 1024;
 // with what it has (forms drawn many times over could otherwise fill memory
 // well within the operator budget).
 inline constexpr int64_t kMaxPageTextGlyphs = int64_t(1) << 20;
+// Forms one extraction enters by default: as many as a render of the page
+// draws. The forms past it are left unread and counted, so that a caller
+// that must see every glyph can refuse.
+inline constexpr int64_t kMaxTextForms = 100'000;
 
 struct RunGlyph {
     // The byte (simple fonts) or the big-endian two-byte code (Type 0).
@@ -100,6 +104,11 @@ struct ExtractStats {
     int64_t font_cache_hits = 0;
     int64_t forms_parsed = 0;
     int64_t form_cache_hits = 0;
+    // Forms not entered because the walk had entered its bound of forms
+    // (max_forms of extract_page_runs).
+    int64_t forms_over_bound = 0;
+    // 1 when the walk stopped at its budget of operators, runs or glyphs.
+    int64_t budget_spent = 0;
 };
 
 struct PageText {
@@ -113,15 +122,16 @@ struct PageText {
 // parser refuses gives the text of the operators before the point where it
 // cannot be read on, without keys or operator indices (op and bt_op -1, as
 // nothing there can be edited). A form already on the walk's path is not entered again,
-// and one extraction walks at most the renderer's operator budget and
-// records at most kMaxPageTextGlyphs glyphs and as many runs, then returns
-// what it has. With `annotations`, the text objects the normal appearances
+// one extraction enters at most `max_forms` forms (counting
+// those past it in forms_over_bound), and walks at most the renderer's
+// operator budget and records at most kMaxPageTextGlyphs glyphs and as many
+// runs, then returns what it has (budget_spent 1). With `annotations`, the text objects the normal appearances
 // of the page's annotations draw (as the page is drawn: the session's
 // fields as filled and annotations added, hidden and no-view ones, closed
 // popups and those optional content hides left out) follow the content's,
 // in the page's list order. Never throws.
 PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation,
-                           bool annotations = false);
+                           bool annotations = false, int64_t max_forms = kMaxTextForms);
 
 // The run's glyph texts joined.
 std::string run_text(const Run& run);

@@ -438,6 +438,68 @@ TEST(Redact, RefusalsChangeNothing)
     EXPECT_EQ(pdfm::redact_rect(*doc, -1, {0, 0, 1, 1}, 0, 0, 0).error, "pdf: redact: no such page");
 }
 
+// A page whose text walk stops short (at the bound of forms, as a caller may
+// lower it or at the product's own bound, or at the walk's budget of glyphs)
+// is refused whole, the page as it was: glyphs left unread would stay in the
+// file. Within the bound the same page redacts.
+TEST(Redact, TextWalkCutShortIsRefused)
+{
+    const std::string form = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font "
+                                                 "<< /F1 3 0 R >> >>",
+                                                 "BT /F1 12 Tf 5 5 Td (F) Tj ET");
+    const std::string three = edittest::one_page("q /Fm1 Do Q q 1 0 0 1 60 0 cm /Fm1 Do Q q 1 0 0 1 120 0 cm /Fm1 Do Q\n"
+                                                 "BT /F1 12 Tf 310 310 Td (Gone) Tj ET\n",
+                                                 "/XObject << /Fm1 4 0 R >>", {form});
+    // `depth` levels of forms, each drawing the next ten times, below a page
+    // that also shows "Gone" in the box; the last level draws `leaf`.
+    auto fan = [](int depth, const std::string& leaf) {
+        std::vector<std::string> levels;
+        for (int level = 0; level < depth; ++level) {
+            std::string body;
+            for (int k = 0; k < 10; ++k)
+                body += "/N Do ";
+            levels.push_back(level == depth - 1
+                                 ? pdftest::stream_obj("/Subtype /Form /Resources << /Font << /F1 3 0 R >> >>", leaf)
+                                 : pdftest::stream_obj("/Subtype /Form /Resources << /XObject << /N " +
+                                                           std::to_string(5 + level) + " 0 R >> >>",
+                                                       body));
+        }
+        return edittest::one_page("/N Do\nBT /F1 12 Tf 310 310 Td (Gone) Tj ET\n", "/XObject << /N 4 0 R >>", levels);
+    };
+    // 111,111 forms; 1,111 forms, the last thousand each showing 1,100 glyphs.
+    const std::string many_forms = fan(6, "0 0 m");
+    const std::string many_glyphs = fan(4, "BT /F1 1 Tf 5 5 Td (" + std::string(1100, 'x') + ") Tj ET");
+    const std::string over_bound = "the page draws more forms than the text walk enters (";
+    const struct {
+        const char* name;
+        const std::string& pdf;
+        int64_t max_text_forms;
+        std::string error;  // how the refusal begins; empty: redacted
+    } cases[] = {
+        {"within the bound", three, 3, ""},
+        {"past a lowered bound", three, 2, over_bound + "1 left unread)"},
+        {"fan-out past the product's bound", many_forms, pdft::kMaxTextForms, over_bound},
+        {"text past the walk's budget of glyphs", many_glyphs, pdft::kMaxTextForms,
+         "the page's text runs past the text walk's budget of operators and glyphs"},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(c.pdf);
+        const edittest::Snapshot before = edittest::Snapshot::of(*doc);
+        const RedactReport r = pdfm::redact_rect(*doc, 0, {300, 300, 400, 400}, 0, 0, 0, c.max_text_forms);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.ok) << c.name << ": " << r.error;
+            EXPECT_EQ(r.glyphs, 4) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << c.name;
+        const std::string tail = "; a redaction that cannot see every glyph is refused whole";
+        EXPECT_EQ(r.error.rfind("pdf: redact: " + c.error, 0), 0u) << c.name << ": " << r.error;
+        EXPECT_TRUE(r.error.size() > tail.size() && r.error.ends_with(tail)) << c.name << ": " << r.error;
+        EXPECT_TRUE(edittest::Snapshot::of(*doc) == before) << c.name;
+        EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 0) << c.name;
+    }
+}
+
 // Type 3 glyphs cannot be located: a redaction over them is refused whole,
 // the page as it was.
 TEST(Redact, Type3TextIsRefused)
