@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_warm.h"
 #include "fuzz/pdf_shown.h"
 #include "models/pdf/pdf_model.h"
 #include "pdf/core/doc.h"
@@ -187,6 +188,7 @@ void quiet_model_text_log() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxmfuzz::warm_process_caches();
   quiet_model_text_log();
   const std::string input(reinterpret_cast<const char*>(data), size);
   {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_warm.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
 #include "fuzz/pdf_shown.h"
@@ -177,6 +178,7 @@ void check_order_saved(const pdfm::SaveResult& saved, const Shown& shown, int32_
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxmfuzz::warm_process_caches();
   pdfm::Doc doc;
   doc.limits.max_decoded_stream = kOrderMaxDecodedStream;
   if (!pdfm::Doc::open(doc, vxmfuzz::bytes(data, size), "").ok) return 0;

@@ -30,6 +30,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_warm.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
 #include "fuzz/pdf_shown.h"
@@ -366,6 +367,7 @@ void edit_content(pdfm::Doc& doc, int32_t row) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxmfuzz::warm_process_caches();
   const std::string input = vxmfuzz::bytes(data, size);
   std::unique_ptr<pdfm::Doc> held;
   std::string password;
