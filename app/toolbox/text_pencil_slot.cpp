@@ -31,6 +31,7 @@
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/variable_font_badge.h"
 #include "app/window/panel_view_models.h"
+#include "app/window/widget_parts.h"
 #include "platform/qt/user_defaults.h"
 
 namespace vxm::toolbox {
@@ -38,14 +39,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* caption(const QString& text, QWidget* parent, int points = 10) {
-  auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSize(points);
-  label->setFont(f);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
+QLabel* caption(const QString& text, QWidget* parent) { return vxmQuietLabel(text, 10, parent); }
 
 // A numeric field over a double: typed numbers and arithmetic change the value,
 // other text leaves it.
