@@ -611,18 +611,11 @@ void VXMBrushesStore::storeDefs(const std::string& defs, const std::string& id) 
   changed();
 }
 
-int VXMBrushesStore::observe(std::function<void()> f) {
-  observers_[next_token_] = std::move(f);
-  return next_token_++;
-}
+int VXMBrushesStore::observe(std::function<void()> f) { return observers_.add(std::move(f)); }
 
-void VXMBrushesStore::unobserve(int token) { observers_.erase(token); }
+void VXMBrushesStore::unobserve(int token) { observers_.remove(token); }
 
-void VXMBrushesStore::changed() {
-  const std::map<int, std::function<void()>> now = observers_;
-  for (const auto& [token, f] : now)
-    if (observers_.count(token) && f) f();
-}
+void VXMBrushesStore::changed() { observers_.notify(); }
 
 std::shared_ptr<VXMEditorEngine> VXMBrushesStore::engine() const { return host_.engine ? host_.engine() : nullptr; }
 

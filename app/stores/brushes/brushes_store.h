@@ -21,6 +21,7 @@
 
 #include "app/stores/brushes/brush_alerts.h"
 #include "app/stores/brushes/svg_thumbnail.h"
+#include "app/stores/observer_list.h"
 #include "engines/values/asset_defs.h"
 
 class VXMEditorEngine;
@@ -148,8 +149,7 @@ class VXMBrushesStore {
   std::optional<std::string> active_id_;
   std::map<std::string, VXMThumbRef> thumb_cache_;
   std::map<std::string, std::string> defs_cache_;
-  std::map<int, std::function<void()>> observers_;
-  int next_token_ = 1;
+  VXMObserverList observers_;
   std::string unreadable_copy_;
   bool protect_users_ = false;   // unreadable stored brushes that could not be copied aside
   bool protect_tweaks_ = false;  // the same for the preset tweaks

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/stores/brushes/svg_thumbnail.h"
+#include "app/stores/observer_list.h"
 #include "app/stores/symbols/shape_library.h"
 #include "engines/values/asset_defs.h"
 
@@ -128,8 +129,7 @@ class VXMSymbolsStore {
   std::string filter_;
   std::map<std::string, VXMThumbRef> lib_thumb_cache_;
   std::map<std::string, VXMThumbRef> thumb_cache_;
-  std::map<int, std::function<void()>> observers_;
-  int next_token_ = 1;
+  VXMObserverList observers_;
   int64_t reloads_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
