@@ -32,6 +32,29 @@ const char* swatchesSide(SVGPanelEnumColorType target) {
 
 void swatchesPost(std::function<void()> task) { platform::MainQueue::shared().post(std::move(task)); }
 
+// Engine calls one after another, each once the one before has answered:
+// `call(engine, i, next)` for each i below `count`; then, or as soon as the
+// engine has gone, `done`. Nothing more once `alive` has expired.
+void swatchesInTurn(std::weak_ptr<bool> alive, std::weak_ptr<VXMEditorEngine> weak, size_t count,
+                    std::function<void(VXMEditorEngine& engine, size_t i, VXMDone next)> call,
+                    std::function<void()> done) {
+  auto step = std::make_shared<std::function<void(size_t)>>();
+  *step = [alive, weak, count, call, done, step](size_t i) {
+    std::shared_ptr<VXMEditorEngine> e = weak.lock();
+    if (alive.expired()) return;
+    if (!e || i >= count) {
+      done();
+      *step = nullptr;  // ends the cycle through the capture
+      return;
+    }
+    std::weak_ptr<std::function<void(size_t)>> again = step;
+    call(*e, i, [again, i](VXMResult<void>) {
+      if (auto s = again.lock(); s && *s) (*s)(i + 1);
+    });
+  };
+  (*step)(0);
+}
+
 // The four CMYK percentages derived from a hex.
 VXMSwatchesVM::CMYK swatchesCMYKOfHex(const std::string& hex) {
   const VXMColorValue rgb = rgbFromHex(hex);
@@ -534,21 +557,12 @@ void VXMSwatchesVM::updateSwatch(const std::string& id, const std::string& name,
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
   swatchesPost([this, alive, weak, calls] {
-    auto step = std::make_shared<std::function<void(size_t)>>();
-    *step = [this, alive, weak, calls, step](size_t i) {
-      std::shared_ptr<VXMEditorEngine> e = weak.lock();
-      if (alive.expired()) return;
-      if (!e || i >= calls.size()) {
-        startUsageRefresh();
-        *step = nullptr;  // ends the cycle through the capture
-        return;
-      }
-      std::weak_ptr<std::function<void(size_t)>> again = step;
-      e->js_swatch_update_a(calls[i].first, calls[i].second, true, [again, i](VXMResult<void>) {
-        if (auto s = again.lock(); s && *s) (*s)(i + 1);
-      });
-    };
-    (*step)(0);
+    swatchesInTurn(
+        alive, weak, calls.size(),
+        [calls](VXMEditorEngine& e, size_t i, VXMDone next) {
+          e.js_swatch_update_a(calls[i].first, calls[i].second, true, std::move(next));
+        },
+        [this] { startUsageRefresh(); });
   });
 }
 
@@ -624,21 +638,10 @@ void VXMSwatchesVM::deleteSwatches(const std::set<std::string>& ids) {
   std::weak_ptr<bool> alive = alive_;
   const std::vector<std::string> list(ids.begin(), ids.end());
   swatchesPost([this, alive, weak, list] {
-    auto step = std::make_shared<std::function<void(size_t)>>();
-    *step = [this, alive, weak, list, step](size_t i) {
-      std::shared_ptr<VXMEditorEngine> e = weak.lock();
-      if (alive.expired()) return;
-      if (!e || i >= list.size()) {
-        startUsageRefresh();
-        *step = nullptr;
-        return;
-      }
-      std::weak_ptr<std::function<void(size_t)>> again = step;
-      e->js_swatch_delete_refs_a(list[i], [again, i](VXMResult<void>) {
-        if (auto s = again.lock(); s && *s) (*s)(i + 1);
-      });
-    };
-    (*step)(0);
+    swatchesInTurn(
+        alive, weak, list.size(),
+        [list](VXMEditorEngine& e, size_t i, VXMDone next) { e.js_swatch_delete_refs_a(list[i], std::move(next)); },
+        [this] { startUsageRefresh(); });
   });
 }
 
