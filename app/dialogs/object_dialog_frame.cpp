@@ -18,28 +18,17 @@
 #include "app/fields/numeric_field_editing.h"
 
 VXMIntegerField::VXMIntegerField(int* value, int low, int high, QWidget* parent)
-    : QLineEdit(parent), value_(value), low_(low), high_(high) {
+    : VXMLocaleEditField(parent), value_(value), low_(low), high_(high) {
   setAlignment(Qt::AlignRight);
   VXMNumericFieldEditing::markNumeric(this);
   valueChanged();
-  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
-  connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
 }
 
-bool VXMIntegerField::commitPending() {
-  if (!edited_) return false;
-  edited_ = false;
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+bool VXMIntegerField::take(const QLocale& locale, const QString& text) {
   bool ok = false;
-  const int v = locale.toInt(text().trimmed(), &ok);
-  if (!ok || v < low_ || v > high_) {
-    valueChanged();
-    return false;
-  }
+  const int v = locale.toInt(text, &ok);
+  if (!ok || v < low_ || v > high_) return false;
   *value_ = v;
-  valueChanged();
-  if (onCommit) onCommit();
   return true;
 }
 
