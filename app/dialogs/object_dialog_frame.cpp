@@ -16,6 +16,7 @@
 
 #include "app/dialogs/number_fields.h"
 #include "app/fields/numeric_field_editing.h"
+#include "app/window/widget_parts.h"
 
 VXMIntegerField::VXMIntegerField(int* value, int low, int high, QWidget* parent)
     : VXMLocaleEditField(parent), value_(value), low_(low), high_(high) {
@@ -40,9 +41,7 @@ void VXMIntegerField::valueChanged() {
 
 VXMStepper::VXMStepper(int* value, int low, int high, QWidget* parent)
     : QWidget(parent), value_(value), low_(low), high_(high) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(this);
   for (auto [arrow, by, name] : {std::tuple{Qt::UpArrow, 1, "up"}, std::tuple{Qt::DownArrow, -1, "down"}}) {
     auto* b = new QToolButton(this);
     b->setArrowType(arrow);

@@ -17,6 +17,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_placement.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/window/widget_parts.h"
 
 namespace vxm::palettes {
 
@@ -130,9 +131,7 @@ VXMPaletteChromeView::VXMPaletteChromeView(const QString& name, QWidget* body, P
                                            QWidget* parent)
     : QWidget(parent), name_(name), body_(body), manager_(manager) {
   setObjectName(QStringLiteral("vxm.palette.chrome"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(this);
 
   auto* strip = new QHBoxLayout;
   strip->setContentsMargins(4, 0, 4, 0);

@@ -88,9 +88,7 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSize(10);
 
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmFlushColumn(this);
 
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 5, 8, 5);
@@ -132,9 +130,7 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   stack->addWidget(table_, 2);
 
   tape_box_ = new QWidget(this);
-  auto* tapeStack = new QVBoxLayout(tape_box_);
-  tapeStack->setContentsMargins(0, 0, 0, 0);
-  tapeStack->setSpacing(0);
+  auto* tapeStack = vxmFlushColumn(tape_box_);
   tapeStack->addWidget(vxmDividerLine(Qt::Horizontal, tape_box_));
   tape_ = new QListView(tape_box_);
   tape_model_ = new VXMPerfTapeModel(*vm_, tape_);

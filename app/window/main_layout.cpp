@@ -184,9 +184,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
       tab_(std::make_unique<VXMActionBarTabState>(platform::UserDefaults::standard())),
       active_(std::make_unique<VXMWindowActiveState>()) {
   setObjectName("SVGMainSUI");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmFlushColumn(this);
   action_bar_ = new VXMPdfActionBarSUI(tool, bottom, *tab_, *active_, sidebar_, this);
   stack->addWidget(action_bar_);
   stack->addWidget(vxmDividerLine(Qt::Horizontal, this));
@@ -214,9 +212,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   split_->setStretchFactor(1, 1);
   stack->addWidget(split_, 1);
 
-  auto* column = new QVBoxLayout(editor_column_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(editor_column_);
   auto* canvasRow = new QHBoxLayout;
   canvasRow->setSpacing(0);
   // The canvas, with the feedback button floating 14 in from its lower-left corner.

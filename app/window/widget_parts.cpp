@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 QFrame* vxmDividerLine(Qt::Orientation along, QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -18,4 +19,11 @@ QLabel* vxmQuietLabel(const QString& text, int points, QWidget* parent) {
   label->setFont(font);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
+}
+
+QVBoxLayout* vxmFlushColumn(QWidget* owner) {
+  auto* column = new QVBoxLayout(owner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
 }
