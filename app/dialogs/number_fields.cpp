@@ -1,5 +1,8 @@
 #include "app/dialogs/number_fields.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,16 @@ void setupNumberField(QLineEdit* field, int width) {
 }
 
 }  // namespace
+
+void vxmAddFieldRowWithUnit(QFormLayout* form, const QString& label, QWidget* field, const QString& unit,
+                            QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(field);
+  auto* sign = new QLabel(unit, parent);
+  sign->setFixedWidth(24);
+  row->addWidget(sign);
+  form->addRow(label, row);
+}
 
 VXMUnitTextField::VXMUnitTextField(double* value, QString u, int fractionDigits, QWidget* parent)
     : QLineEdit(parent), unit(std::move(u)), value_(value), fractionDigits_(fractionDigits) {

@@ -19,9 +19,16 @@
 #include <QLocale>
 #include <functional>
 
+class QFormLayout;
+
 // A number in the user's locale (QLocale()): no group separators, at most
 // `maxFraction` fraction digits, trailing zeros dropped; never "-0".
 QString vxmLocaleNumberText(double value, int maxFraction);
+
+// A form's row of a field followed by its unit's sign (24 wide), the sign
+// made over `parent`.
+void vxmAddFieldRowWithUnit(QFormLayout* form, const QString& label, QWidget* field, const QString& unit,
+                            QWidget* parent);
 
 class VXMUnitTextField : public QLineEdit {
   Q_OBJECT
