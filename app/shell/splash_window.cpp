@@ -82,7 +82,7 @@ VXMSplashWindow::AccountCard& VXMSplashWindow::accountCard() {
 VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(kTitle);
   setObjectName("VXMSplashWindow");
-  auto* layout = vxmFlushColumn(this);
+  vxmFlushColumn(this);
   lastWindowWatch_.setInterval(250);
   connect(&lastWindowWatch_, &QTimer::timeout, this, [this] { checkLastWindow(); });
 }
