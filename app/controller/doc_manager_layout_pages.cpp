@@ -43,6 +43,16 @@ constexpr std::uint64_t kLayoutPagesMaxSourceBytes = std::uint64_t(4) << 30;
 
 void layout_pages_log(const std::string& text, tlog_level level) { tolvendi::ALog.generic_log(text, level); }
 
+// The page numbers a page dialog's choice names in a document of `count`
+// pages; none (the command, named by its menu road, warns that nothing was
+// done) when it names no page.
+std::vector<int64_t> layout_pages_chosen(const VXMMergePageSelection& pages, int64_t count, const std::string& road) {
+  std::vector<int64_t> numbers = pages.pageNumbers(count);
+  if (numbers.empty())
+    layout_pages_log("Layout \u25B8 " + road + ": the range names no page \u2014 nothing done", tlog_level::warning);
+  return numbers;
+}
+
 std::string layout_pages_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::vector<int32_t> layout_pages_int32(const std::vector<int64_t>& values, int64_t offset = 0) {
@@ -327,12 +337,8 @@ void VXMDocManager::insertPages(const std::string& path) {
   if (!vxmPageTools().runInsertPagesDialog) return;
   const std::optional<VXMInsertPagesParams> params = vxmPageTools().runInsertPagesDialog(info);
   if (!params || !pdf_model) return;
-  const std::vector<int64_t> numbers = params->pages.pageNumbers(sourcePages);
-  if (numbers.empty()) {
-    layout_pages_log("Layout \u25B8 Insert Pages from File\u2026: the range names no page \u2014 nothing done",
-                     tlog_level::warning);
-    return;
-  }
+  const std::vector<int64_t> numbers = layout_pages_chosen(params->pages, sourcePages, "Insert Pages from File\u2026");
+  if (numbers.empty()) return;
   const int64_t index = vxmInsertionIndex(params->placement, params->anchorPage, destPages);
   VXMPdfInsertReport report;
   VXMPdfModelError error;
@@ -416,12 +422,8 @@ void VXMDocManager::extractPages() {
   if (!vxmPageTools().runExtractPagesDialog) return;
   const std::optional<VXMExtractPagesParams> params = vxmPageTools().runExtractPagesDialog(info);
   if (!params || !pdf_model) return;
-  const std::vector<int64_t> numbers = params->pages.pageNumbers(count);
-  if (numbers.empty()) {
-    layout_pages_log("Layout \u25B8 Extract Pages\u2026: the range names no page \u2014 nothing done",
-                     tlog_level::warning);
-    return;
-  }
+  const std::vector<int64_t> numbers = layout_pages_chosen(params->pages, count, "Extract Pages\u2026");
+  if (numbers.empty()) return;
   VXMPdfModelError error;
   const std::optional<std::string> bytes = pdf_model->extractPagesAtIndexes(layout_pages_int32(numbers, -1), &error);
   if (!bytes) {

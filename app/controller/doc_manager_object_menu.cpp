@@ -14,6 +14,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/menu_services.h"
+#include "app/controller/variant_numbers.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
@@ -234,10 +235,7 @@ void VXMDocManager::bindInfoPanelDelegate() {
 }
 
 void VXMDocManager::x_set_font_size_menu(const QVariant& size) {
-  const int type = size.typeId();
-  if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt &&
-      type != QMetaType::ULongLong)
-    return;
+  if (!vxmVariantIsWholeNumber(size)) return;
   const int64_t points = size.toLongLong();
   bindInfoPanelDelegate();
   // The drawing engine's panel sets the size; the PDF engine has no such panel action yet.

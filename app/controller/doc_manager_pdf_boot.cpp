@@ -21,6 +21,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "app/controller/pdf_text_box_commit.h"
+#include "app/controller/sheet_alerts.h"
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
@@ -73,12 +74,6 @@ std::string pdf_boot_message(const VXMPdfModelError& e) {
 }
 
 // The window a document alert is a sheet on; null when it is not shown.
-QWidget* pdf_boot_sheet_window(const std::shared_ptr<VXMDocViewController>& vc) {
-  QWidget* view = vc ? vc->view() : nullptr;
-  QWidget* window = view ? view->window() : nullptr;
-  return window && window->isVisible() ? window : nullptr;
-}
-
 // The signing report of a signed document: its count, whether a signature
 // covers the document and its SigFlags; nothing for an unsigned one.
 void pdf_boot_log_signatures(const std::string& json) {
@@ -469,23 +464,16 @@ void VXMDocManager::presentOpenFailure(const std::string& message, const std::st
     doc->updateChangeCount(VXMChangeKind::cleared);
     doc->closeDocument();
   };
-  QWidget* window = pdf_boot_sheet_window(current_vc);
+  QWidget* window = vxmSheetWindow(current_vc);
   auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title),
                               QMessageBox::Ok, window);
   box->setInformativeText(QString::fromStdString(message));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  if (window) {
-    box->setWindowModality(Qt::WindowModal);
-    QObject::connect(box, &QMessageBox::finished, box, [completion](int) { completion(); });
-    box->open();
-  } else {
-    box->exec();
-    completion();
-  }
+  vxmShowSheetAlert(box, window, completion);
 }
 
 void VXMDocManager::presentDamagedAlert() {
-  QWidget* window = pdf_boot_sheet_window(current_vc);
+  QWidget* window = vxmSheetWindow(current_vc);
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("This document is damaged"),
                               QStringLiteral("This document is damaged"), QMessageBox::Ok, window);
   box->setInformativeText(QStringLiteral(
@@ -493,12 +481,7 @@ void VXMDocManager::presentDamagedAlert() {
       "the pages before relying on them, and use File \u25b8 Export PDF\u2026 to write a repaired copy \u2014 the "
       "original file stays untouched."));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  if (window) {
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
-  } else {
-    box->exec();
-  }
+  vxmShowSheetAlert(box, window);
 }
 
 // ---- Resync ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
+#include "app/controller/sheet_alerts.h"
 #include "app/shell/pdf_save_options.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/tolvendi/logger.h"
@@ -29,9 +30,7 @@ void VXMDocManager::confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info
   tolvendi::ALog.log_warn("CO-959: warning the user BEFORE a tier-3 write of a signed document \u2014 " +
                           std::to_string(info.count) + " signature(s), op=" + std::to_string(int(operation)) +
                           ", target=" + std::filesystem::path(path).filename().string());
-  QWidget* view = current_vc ? current_vc->view() : nullptr;
-  QWidget* window = view ? view->window() : nullptr;
-  if (window && !window->isVisible()) window = nullptr;
+  QWidget* window = vxmSheetWindow(current_vc);
   auto* box = new QMessageBox(window);
   box->setIcon(QMessageBox::Warning);
   box->setText(QString::fromStdString(texts.title));
@@ -47,12 +46,5 @@ void VXMDocManager::confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info
     *answered = true;
     if (completion) completion(box->clickedButton() == proceed);
   };
-  if (window) {
-    box->setWindowModality(Qt::WindowModal);
-    QObject::connect(box, &QMessageBox::finished, box, [finish](int) { finish(); });
-    box->open();
-  } else {
-    box->exec();
-    finish();
-  }
+  vxmShowSheetAlert(box, window, finish);
 }

@@ -24,6 +24,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/pdf_page_picker.h"
 #include "app/controller/placed_image_data.h"
+#include "app/controller/variant_numbers.h"
 #include "app/dialogs/image_trace_view.h"
 #include "app/paste/color_mode_vote.h"
 #include "app/paste/page_raster.h"
@@ -312,10 +313,6 @@ std::optional<gfx::Rect> rectValue(const QVariant& v) {
   return std::nullopt;
 }
 
-bool isInteger(const QVariant& v) {
-  const int t = v.typeId();
-  return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
-}
 }  // namespace
 
 void VXMDocManager::x_sign_all_spots() { vxm_menu_services::signWalk().start(shared_from_this()); }
@@ -323,7 +320,7 @@ void VXMDocManager::x_sign_all_spots() { vxm_menu_services::signWalk().start(sha
 void VXMDocManager::armSignSpot(const QVariantMap& spot) {
   const std::optional<gfx::Rect> pageRect = rectValue(spot.value("pageRect"));
   const QVariant pageValue = spot.value("page");
-  if (!pageRect || !isInteger(pageValue) || pageValue.toLongLong() < 0) return;
+  if (!pageRect || !vxmVariantIsWholeNumber(pageValue) || pageValue.toLongLong() < 0) return;
   const int64_t page = pageValue.toLongLong();
   std::optional<gfx::Rect> dateRect;
   if (spot.value("hasDate").toBool()) dateRect = rectValue(spot.value("datePageRect"));

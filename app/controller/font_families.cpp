@@ -120,6 +120,18 @@ std::optional<double> font_families_number(const nlohmann::json& v) {
   return std::nullopt;
 }
 
+// A trait of the family of that name (trimmed), read from its faces once
+// and kept in `cache`; false for a blank name.
+template <class Read>
+bool font_families_trait(const std::string& family, FontFamiliesCache<bool>& cache, Read read) {
+  const std::string name = tolvendi::trim(family);
+  if (name.empty()) return false;
+  if (auto cached = cache.find(name)) return *cached;
+  const bool trait = read(name, gfx::FontManager::Default().familyMembers(name));
+  cache.store(name, trait);
+  return trait;
+}
+
 }  // namespace
 
 std::vector<std::string> vxmSortedFontFamilies() {
@@ -192,30 +204,21 @@ std::map<std::string, SVGFontAxis> fontAxesForFamily(const std::string& family) 
 
 bool isVariableFontFamily(const std::string& family) {
   const std::string name = tolvendi::trim(family);
-  if (name.empty()) return false;
-  if (auto axes = font_families_axes_cache().find(name)) return !axes->empty();
-  if (auto cached = font_families_variable_cache().find(name)) return *cached;
-  const bool variable = font_families_variable(name, gfx::FontManager::Default().familyMembers(name));
-  font_families_variable_cache().store(name, variable);
-  return variable;
+  // Axes already read answer at once.
+  if (!name.empty())
+    if (auto axes = font_families_axes_cache().find(name)) return !axes->empty();
+  return font_families_trait(name, font_families_variable_cache(), font_families_variable);
 }
 
 bool familyHasMultipleFaces(const std::string& family) {
-  const std::string name = tolvendi::trim(family);
-  if (name.empty()) return false;
-  if (auto cached = font_families_faces_cache().find(name)) return *cached;
-  const bool several = gfx::FontManager::Default().familyMembers(name).size() > 1;
-  font_families_faces_cache().store(name, several);
-  return several;
+  return font_families_trait(family, font_families_faces_cache(),
+                             [](const std::string&, const std::vector<gfx::FontFaceInfo>& members) {
+                               return members.size() > 1;
+                             });
 }
 
 bool familyHasColorGlyphs(const std::string& family) {
-  const std::string name = tolvendi::trim(family);
-  if (name.empty()) return false;
-  if (auto cached = font_families_colour_cache().find(name)) return *cached;
-  const bool colour = font_families_colour(name, gfx::FontManager::Default().familyMembers(name));
-  font_families_colour_cache().store(name, colour);
-  return colour;
+  return font_families_trait(family, font_families_colour_cache(), font_families_colour);
 }
 
 void prewarmFontFamilies(std::vector<std::string> families, std::function<void()> completion) {

@@ -11,6 +11,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
+#include "app/stores/unreadable_copy.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/files.h"
@@ -105,13 +106,8 @@ void VXMHatchStore::load() {
     return;
   }
   // Unreadable: kept aside before a save replaces it; the blank definition shows.
-  std::optional<std::filesystem::path> kept;
-  if (!d.path().empty()) {
-    std::error_code ec;
-    const std::string stamp = platform::format_local_time(platform::Clock::now(), "%Y%m%d-%H%M%S");
-    kept = platform::write_fresh_file(std::filesystem::path(d.path()).parent_path(),
-                                      std::string(kHatchDefinitionKey) + ".unreadable-" + stamp, ".json", *stored, ec);
-  }
+  std::error_code ec;
+  const std::optional<std::filesystem::path> kept = vxmKeepUnreadableCopy(d, kHatchDefinitionKey, *stored, ec);
   if (kept)
     kept_ = kept->string();
   else

@@ -6,6 +6,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/pdf_destination.h"
+#include "app/controller/variant_numbers.h"
 #include "canvas/core/pdf_annot_rules.h"
 #include "platform/tolvendi/logger.h"
 
@@ -16,38 +17,16 @@ std::function<bool(const QUrl&)>& vxmPdfLinkOpener() {
 
 namespace {
 
-bool linkFollowIsNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::optional<double> linkFollowNumber(const QVariantMap& link, const char* key) {
   const QVariant v = link.value(key);
-  if (!linkFollowIsNumber(v)) return std::nullopt;
+  if (!vxmVariantIsNumber(v)) return std::nullopt;
   return v.toDouble();
 }
 
 // The destination page of a go-to link: a whole number of 0 or more.
 std::optional<int64_t> linkFollowPage(const QVariantMap& link) {
   const QVariant v = link.value("destPage");
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-      break;
-    default:
-      return std::nullopt;
-  }
+  if (!vxmVariantIsWholeNumber(v)) return std::nullopt;
   const int64_t page = v.toLongLong();
   if (page < 0) return std::nullopt;
   return page;

@@ -132,26 +132,17 @@ void VXMPDFThumbCell::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void VXMPDFThumbCell::keyPressEvent(QKeyEvent* event) {
-  int dx = 0, dy = 0;
-  switch (event->key()) {
-    case Qt::Key_Up:
-      dy = -1;
-      break;
-    case Qt::Key_Down:
-      dy = 1;
-      break;
-    case Qt::Key_Left:
-      dx = -1;
-      break;
-    case Qt::Key_Right:
-      dx = 1;
-      break;
-    default:
-      // Return and Escape reach the alert's buttons.
-      return QWidget::keyPressEvent(event);
-  }
-  if (onArrow) onArrow(dx, dy);
-  event->accept();
+  // Each arrow key's column and row step.
+  static constexpr struct {
+    int key, dx, dy;
+  } kArrows[] = {{Qt::Key_Up, 0, -1}, {Qt::Key_Down, 0, 1}, {Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0}};
+  for (const auto& arrow : kArrows)
+    if (event->key() == arrow.key) {
+      if (onArrow) onArrow(arrow.dx, arrow.dy);
+      return event->accept();
+    }
+  // Return and Escape reach the alert's buttons.
+  QWidget::keyPressEvent(event);
 }
 
 // ---- The picker ------------------------------------------------------------------------------------

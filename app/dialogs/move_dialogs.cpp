@@ -73,12 +73,7 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent, VXMSetupUn
     auto* edit = new VXMUnitTextField(value, unit, 3, this);
     edit->setObjectName(QString::fromLatin1(name));
     edit->onCommit = std::move(committed);
-    auto* row = new QHBoxLayout;
-    row->addWidget(edit);
-    auto* sign = new QLabel(unit, this);
-    sign->setFixedWidth(24);
-    row->addWidget(sign);
-    form->addRow(label, row);
+    vxmAddFieldRowWithUnit(form, label, edit, unit, this);
   };
   addField(tr("Horizontal:"), "horizontal", &model.horizontal, unitName, polar);
   addField(tr("Vertical:"), "vertical", &model.vertical, unitName, polar);

@@ -1,5 +1,8 @@
 #include "app/dialogs/number_fields.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,16 @@ void setupNumberField(QLineEdit* field, int width) {
 }
 
 }  // namespace
+
+void vxmAddFieldRowWithUnit(QFormLayout* form, const QString& label, QWidget* field, const QString& unit,
+                            QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(field);
+  auto* sign = new QLabel(unit, parent);
+  sign->setFixedWidth(24);
+  row->addWidget(sign);
+  form->addRow(label, row);
+}
 
 VXMUnitTextField::VXMUnitTextField(double* value, QString u, int fractionDigits, QWidget* parent)
     : QLineEdit(parent), unit(std::move(u)), value_(value), fractionDigits_(fractionDigits) {
@@ -93,28 +106,33 @@ VXMTransformNumField::VXMTransformNumField(double* value, QWidget* parent) : QLi
   });
 }
 
-VXMLocaleNumberField::VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent)
-    : QLineEdit(parent), value_(value), low_(low), high_(high), maxFraction_(maxFraction) {
-  setupNumberField(this, 52);
-  setText(vxmLocaleNumberText(*value_, maxFraction_));
+VXMLocaleEditField::VXMLocaleEditField(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
   connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
 }
 
-bool VXMLocaleNumberField::commitPending() {
+bool VXMLocaleEditField::commitPending() {
   if (!edited_) return false;
   edited_ = false;
   QLocale locale;
   locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-  bool ok = false;
-  const double v = locale.toDouble(text().trimmed(), &ok);
-  if (!ok || !std::isfinite(v)) {
-    valueChanged();
-    return false;
-  }
-  *value_ = std::clamp(v * scale_, low_, high_);
+  const bool taken = take(locale, text().trimmed());
   valueChanged();
-  if (onCommit) onCommit();
+  if (taken && onCommit) onCommit();
+  return taken;
+}
+
+VXMLocaleNumberField::VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent)
+    : VXMLocaleEditField(parent), value_(value), low_(low), high_(high), maxFraction_(maxFraction) {
+  setupNumberField(this, 52);
+  setText(vxmLocaleNumberText(*value_, maxFraction_));
+}
+
+bool VXMLocaleNumberField::take(const QLocale& locale, const QString& text) {
+  bool ok = false;
+  const double v = locale.toDouble(text, &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  *value_ = std::clamp(v * scale_, low_, high_);
   return true;
 }
 

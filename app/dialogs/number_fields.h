@@ -16,11 +16,19 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QLocale>
 #include <functional>
+
+class QFormLayout;
 
 // A number in the user's locale (QLocale()): no group separators, at most
 // `maxFraction` fraction digits, trailing zeros dropped; never "-0".
 QString vxmLocaleNumberText(double value, int maxFraction);
+
+// A form's row of a field followed by its unit's sign (24 wide), the sign
+// made over `parent`.
+void vxmAddFieldRowWithUnit(QFormLayout* form, const QString& label, QWidget* field, const QString& unit,
+                            QWidget* parent);
 
 class VXMUnitTextField : public QLineEdit {
   Q_OBJECT
@@ -66,27 +74,49 @@ class VXMTransformNumField : public QLineEdit {
   double* value_;
 };
 
-class VXMLocaleNumberField : public QLineEdit {
+// A number in the user's locale (no group separators) bound to a value the
+// dialog owns. The text is read once the user has changed it, on Return and
+// on leaving the field: a value it gives is taken and the field told;
+// either way the field shows the bound value again.
+class VXMLocaleEditField : public QLineEdit {
   Q_OBJECT
 
  public:
-  VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent = nullptr);
   // Told after a commit that took a value.
   std::function<void()> onCommit;
   // Reads the text when the user has changed it; true when a value was taken.
   bool commitPending();
-  // The bound value changed from outside (a slider): shown again.
-  void valueChanged();
+  // The bound value changed from outside (a slider, a stepper): shown again.
+  virtual void valueChanged() = 0;
+
+ protected:
+  explicit VXMLocaleEditField(QWidget* parent);
+  // Takes the value of `text` read in `locale`; false when it gives none
+  // that the field accepts (the bound value then stays).
+  virtual bool take(const QLocale& locale, const QString& text) = 0;
+
+ private:
+  bool edited_ = false;
+};
+
+class VXMLocaleNumberField : public VXMLocaleEditField {
+  Q_OBJECT
+
+ public:
+  VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent = nullptr);
+  void valueChanged() override;
   // The bound value is held in a unit `pointsPerShown` times the shown one
   // (a length in points shown in millimetres): it is shown divided by the
   // factor and a typed value is stored multiplied by it. The range applies
   // to the stored value. 1 unless set.
   void setScale(double pointsPerShown);
 
+ protected:
+  bool take(const QLocale& locale, const QString& text) override;
+
  private:
   double* value_;
   double low_, high_;
   int maxFraction_;
   double scale_ = 1;
-  bool edited_ = false;
 };

@@ -16,30 +16,20 @@
 
 #include "app/dialogs/number_fields.h"
 #include "app/fields/numeric_field_editing.h"
+#include "app/window/widget_parts.h"
 
 VXMIntegerField::VXMIntegerField(int* value, int low, int high, QWidget* parent)
-    : QLineEdit(parent), value_(value), low_(low), high_(high) {
+    : VXMLocaleEditField(parent), value_(value), low_(low), high_(high) {
   setAlignment(Qt::AlignRight);
   VXMNumericFieldEditing::markNumeric(this);
   valueChanged();
-  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
-  connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
 }
 
-bool VXMIntegerField::commitPending() {
-  if (!edited_) return false;
-  edited_ = false;
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+bool VXMIntegerField::take(const QLocale& locale, const QString& text) {
   bool ok = false;
-  const int v = locale.toInt(text().trimmed(), &ok);
-  if (!ok || v < low_ || v > high_) {
-    valueChanged();
-    return false;
-  }
+  const int v = locale.toInt(text, &ok);
+  if (!ok || v < low_ || v > high_) return false;
   *value_ = v;
-  valueChanged();
-  if (onCommit) onCommit();
   return true;
 }
 
@@ -51,9 +41,7 @@ void VXMIntegerField::valueChanged() {
 
 VXMStepper::VXMStepper(int* value, int low, int high, QWidget* parent)
     : QWidget(parent), value_(value), low_(low), high_(high) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(this);
   for (auto [arrow, by, name] : {std::tuple{Qt::UpArrow, 1, "up"}, std::tuple{Qt::DownArrow, -1, "down"}}) {
     auto* b = new QToolButton(this);
     b->setArrowType(arrow);

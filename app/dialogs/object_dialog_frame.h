@@ -16,32 +16,30 @@
 #include <functional>
 #include <vector>
 
+#include "app/dialogs/number_fields.h"
+
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class VXMLocaleNumberField;
 
 // A whole number in the user's locale bound to an int the dialog owns. With a
 // range, text outside it is refused like text that is no number: the value
 // stays and is shown again. Commits on Return and on leaving the field.
-class VXMIntegerField : public QLineEdit {
+class VXMIntegerField : public VXMLocaleEditField {
   Q_OBJECT
 
  public:
   VXMIntegerField(int* value, int low, int high, QWidget* parent = nullptr);
-  // Told after a commit that took a value.
-  std::function<void()> onCommit;
-  // Reads the text when the user has changed it; true when a value was taken.
-  bool commitPending();
-  // The bound value changed from outside (a stepper): shown again.
-  void valueChanged();
+  void valueChanged() override;
+
+ protected:
+  bool take(const QLocale& locale, const QString& text) override;
 
  private:
   int* value_;
   int low_, high_;
-  bool edited_ = false;
 };
 
 // Arrow buttons that step an int by one within [low, high]; a value outside

@@ -1,4 +1,5 @@
 #include "app/dialogs/screen_fit.h"
+#include "app/window/widget_parts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,9 +93,7 @@ bool scrollPlacedContent(QWidget* dialog) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(page);
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(dialog);
   column->addWidget(scroll, 1);
   if (!row.empty()) {
     auto* strip = new QWidget(dialog);

@@ -97,12 +97,7 @@ VXMShapeDialogView::VXMShapeDialogView(std::string k, VXMSetupUnits units, QWidg
       if (v && std::isfinite(*v * f)) *value = *v;
       edit->setText(lengthText(*value));
     });
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->addWidget(edit);
-    auto* unitLabel = new QLabel(unit, this);
-    unitLabel->setFixedWidth(24);
-    fieldRow->addWidget(unitLabel);
-    form->addRow(label, fieldRow);
+    vxmAddFieldRowWithUnit(form, label, edit, unit, this);
   };
   // A count: typed freely, or stepped from 3 to 100 by its stepper.
   auto addCount = [&](const QString& label, const char* name, int64_t* value) {

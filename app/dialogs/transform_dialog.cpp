@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/controller/variant_numbers.h"
 #include "app/dialogs/number_fields.h"
 #include "app/fields/numeric_field_editing.h"
 #include "platform/qt/user_defaults.h"
@@ -21,20 +22,6 @@ namespace {
 
 constexpr const char* kScaleStrokesKey = "vxm_scale_strokes";
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 VXMTransformParams VXMTransformParams::fromDictionary(const QVariantMap& d) {
@@ -42,9 +29,9 @@ VXMTransformParams VXMTransformParams::fromDictionary(const QVariantMap& d) {
   const QVariant kind = d.value("kind"), sx = d.value("sx"), sy = d.value("sy"), angle = d.value("angle"),
                  axis = d.value("axis");
   if (kind.typeId() == QMetaType::QString) p.kind = kind.toString().toStdString();
-  if (isNumber(sx)) p.sx = sx.toDouble();
-  p.sy = isNumber(sy) ? sy.toDouble() : p.sx;
-  if (isNumber(angle)) p.angle = angle.toDouble();
+  if (vxmVariantIsNumber(sx)) p.sx = sx.toDouble();
+  p.sy = vxmVariantIsNumber(sy) ? sy.toDouble() : p.sx;
+  if (vxmVariantIsNumber(angle)) p.angle = angle.toDouble();
   if (axis.typeId() == QMetaType::QString) p.axis = axis.toString().toStdString();
   return p;
 }

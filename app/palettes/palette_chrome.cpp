@@ -17,29 +17,44 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_placement.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/window/widget_parts.h"
 
 namespace vxm::palettes {
+
+// --- handles -------------------------------------------------------------------
+
+PaletteWindowHandle::PaletteWindowHandle(PaletteWindowManager& manager, QWidget* parent)
+    : QWidget(parent), manager_(manager) {}
+
+void PaletteWindowHandle::mousePressEvent(QMouseEvent* event) {
+  start_position_ = window()->pos();
+  start_geometry_ = window()->geometry();
+  press_ = event->globalPosition();
+}
+
+void PaletteWindowHandle::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) dragTo(event->globalPosition());
+}
+
+void PaletteWindowHandle::mouseReleaseEvent(QMouseEvent*) {
+  if (placeChanged()) manager_.markUserPlaced(window());
+  released();
+}
 
 // --- dragging ------------------------------------------------------------------
 
 PaletteDragArea::PaletteDragArea(PaletteWindowManager& manager, bool ridge, QWidget* parent)
-    : QWidget(parent), manager_(manager), ridge_(ridge) {
+    : PaletteWindowHandle(manager, parent), ridge_(ridge) {
   setObjectName(QStringLiteral("vxm.palette.drag"));
 }
 
-void PaletteDragArea::mousePressEvent(QMouseEvent* event) {
-  grab_offset_ = event->globalPosition() - QPointF(window()->pos());
-  pressed_at_ = window()->pos();
+void PaletteDragArea::dragTo(QPointF global) {
+  window()->move((global - (pressPoint() - QPointF(startPosition()))).toPoint());
 }
 
-void PaletteDragArea::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) window()->move((event->globalPosition() - grab_offset_).toPoint());
-}
+bool PaletteDragArea::placeChanged() const { return window()->pos() != startPosition(); }
 
-void PaletteDragArea::mouseReleaseEvent(QMouseEvent*) {
-  if (window()->pos() != pressed_at_) manager_.markUserPlaced(window());
-  manager_.clampDraggedWindow(window());
-}
+void PaletteDragArea::released() { manager_.clampDraggedWindow(window()); }
 
 void PaletteDragArea::paintEvent(QPaintEvent*) {
   if (!ridge_) return;
@@ -60,7 +75,7 @@ void PaletteDragArea::paintEvent(QPaintEvent*) {
 // --- resizing ------------------------------------------------------------------
 
 PaletteResizeGrip::PaletteResizeGrip(PaletteWindowManager& manager, GripConfig config, QWidget* parent)
-    : QWidget(parent), manager_(manager), config_(config) {
+    : PaletteWindowHandle(manager, parent), config_(config) {
   setObjectName(QStringLiteral("vxm.palette.grip"));
   setFixedSize(15, 15);
   if (config_.horizontal && config_.vertical)
@@ -71,21 +86,13 @@ PaletteResizeGrip::PaletteResizeGrip(PaletteWindowManager& manager, GripConfig c
     setCursor(Qt::SizeHorCursor);
 }
 
-void PaletteResizeGrip::mousePressEvent(QMouseEvent* event) {
-  start_ = window()->geometry();
-  press_ = event->globalPosition();
-}
-
-void PaletteResizeGrip::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
-  GripDrag drag{config_, start_, press_, double(window()->minimumWidth())};
-  const QRectF next = gripResize(drag, event->globalPosition(), manager_.visibleFrameOf(start_));
+void PaletteResizeGrip::dragTo(QPointF global) {
+  GripDrag drag{config_, startGeometry(), pressPoint(), double(window()->minimumWidth())};
+  const QRectF next = gripResize(drag, global, manager_.visibleFrameOf(startGeometry()));
   if (next != QRectF(window()->geometry())) window()->setGeometry(next.toRect());
 }
 
-void PaletteResizeGrip::mouseReleaseEvent(QMouseEvent*) {
-  if (QRectF(window()->geometry()) != start_) manager_.markUserPlaced(window());
-}
+bool PaletteResizeGrip::placeChanged() const { return QRectF(window()->geometry()) != startGeometry(); }
 
 void PaletteResizeGrip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -124,9 +131,7 @@ VXMPaletteChromeView::VXMPaletteChromeView(const QString& name, QWidget* body, P
                                            QWidget* parent)
     : QWidget(parent), name_(name), body_(body), manager_(manager) {
   setObjectName(QStringLiteral("vxm.palette.chrome"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(this);
 
   auto* strip = new QHBoxLayout;
   strip->setContentsMargins(4, 0, 4, 0);

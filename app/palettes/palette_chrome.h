@@ -21,44 +21,68 @@ namespace vxm::palettes {
 
 class PaletteWindowManager;
 
+// A part of the chrome that the left button drags to move or resize its
+// window. The press notes the window's place and the pointer's; on release,
+// a window whose place changed counts as placed by the user.
+class PaletteWindowHandle : public QWidget {
+  Q_OBJECT
+ public:
+  PaletteWindowHandle(PaletteWindowManager& manager, QWidget* parent);
+
+ protected:
+  // The window's place on the screen (with its frame, and its geometry) and
+  // the pointer's at the press.
+  QPoint startPosition() const { return start_position_; }
+  QRectF startGeometry() const { return start_geometry_; }
+  QPointF pressPoint() const { return press_; }
+  // The pointer, the left button held, reached `global`.
+  virtual void dragTo(QPointF global) = 0;
+  virtual bool placeChanged() const = 0;
+  // After the release has counted the place.
+  virtual void released() {}
+
+  PaletteWindowManager& manager_;
+
+ private:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+  QPoint start_position_;
+  QRectF start_geometry_;
+  QPointF press_;
+};
+
 // Moves its window with the mouse; on release the window is pulled back on
-// its screen (16 points of overhang allowed, the top never above) and, when
-// it moved, its place counts as the user's.
-class PaletteDragArea : public QWidget {
+// its screen (16 points of overhang allowed, the top never above).
+class PaletteDragArea : public PaletteWindowHandle {
   Q_OBJECT
  public:
   PaletteDragArea(PaletteWindowManager& manager, bool ridge, QWidget* parent = nullptr);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragTo(QPointF global) override;
+  bool placeChanged() const override;
+  void released() override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  PaletteWindowManager& manager_;
   bool ridge_;
-  QPointF grab_offset_;
-  QPoint pressed_at_;
 };
 
 // The bottom-trailing resize grip.
-class PaletteResizeGrip : public QWidget {
+class PaletteResizeGrip : public PaletteWindowHandle {
   Q_OBJECT
  public:
   PaletteResizeGrip(PaletteWindowManager& manager, GripConfig config, QWidget* parent = nullptr);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragTo(QPointF global) override;
+  bool placeChanged() const override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  PaletteWindowManager& manager_;
   GripConfig config_;
-  QRectF start_;
-  QPointF press_;
 };
 
 class VXMPaletteChromeView : public QWidget {

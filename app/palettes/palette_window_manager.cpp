@@ -794,40 +794,34 @@ bool confirmReset(QWidget* anchor, const QString& text, const QString& informati
   return box.clickedButton() == reset;
 }
 
-}  // namespace
-
-void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
-  if (self_managed_.count(name)) return;  // its store owns its panel and keys
-  if (auto it = panels_.find(name); it != panels_.end()) {
+// A reset's first step for one palette: its panel closes and goes, and its
+// stored frame, visibility and user placement are forgotten.
+void forgetPanel(std::map<std::string, QPointer<VXMPalettePanel>>& panels, platform::UserDefaults& defaults,
+                 const std::string& name) {
+  if (auto it = panels.find(name); it != panels.end()) {
     if (VXMPalettePanel* p = it->second.data()) {
       p->orderOut();
       p->close();
       p->deleteLater();
     }
-    panels_.erase(it);
+    panels.erase(it);
   }
-  defaults_.remove(paletteFrameKey(name));
-  defaults_.remove(paletteVisibleKey(name));
-  defaults_.remove(paletteMovedKey(name));
+  defaults.remove(paletteFrameKey(name));
+  defaults.remove(paletteVisibleKey(name));
+  defaults.remove(paletteMovedKey(name));
+}
+
+}  // namespace
+
+void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
+  if (self_managed_.count(name)) return;  // its store owns its panel and keys
+  forgetPanel(panels_, defaults_, name);
   hiding_.forgetInTabSnapshot(name);
   setPaletteVisible(name, anchor, QRect());
 }
 
 void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
-  for (const auto& traits : allPalettes()) {
-    const std::string name(traits.name);
-    if (auto it = panels_.find(name); it != panels_.end()) {
-      if (VXMPalettePanel* p = it->second.data()) {
-        p->orderOut();
-        p->close();
-        p->deleteLater();
-      }
-      panels_.erase(it);
-    }
-    defaults_.remove(paletteFrameKey(name));
-    defaults_.remove(paletteVisibleKey(name));
-    defaults_.remove(paletteMovedKey(name));
-  }
+  for (const auto& traits : allPalettes()) forgetPanel(panels_, defaults_, std::string(traits.name));
   defaults_.remove("vxm_palette_width_user_set");
   hiding_.clearTabSnapshot();
   for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());

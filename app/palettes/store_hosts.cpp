@@ -14,6 +14,7 @@
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/brushes/brushes_store.h"
+#include "app/stores/store_host.h"
 #include "app/stores/symbols/symbols_store.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
@@ -60,6 +61,21 @@ bool store_hosts_confirm_delete(const std::string& message, const std::string& i
   return box.clickedButton() == remove;
 }
 
+// What every store's host answers, from the active document of `m`; the
+// store's panel is the palette `panel`.
+void fillStoreHost(VXMStoreHost& host, const QPointer<PaletteWindowManager>& m, const char* panel) {
+  host.engine = [m] { return store_hosts_engine(m); };
+  host.hasSelection = [m] { return store_hosts_selection(m); };
+  host.alert = store_hosts_alert;
+  host.showPanel = [m, panel] {
+    if (m) m->ownedPanel(panel)->showPanel();
+  };
+  host.hidePanel = [m, panel] {
+    if (m) m->ownedPanel(panel)->hidePanel();
+  };
+  host.panelVisible = [m, panel] { return m && m->ownedPanel(panel)->isVisible(); };
+}
+
 }  // namespace
 
 void showStoreInfoAlert(const char* message, const char* informative) { store_hosts_alert(message, informative); }
@@ -68,9 +84,8 @@ void installStoreHosts(PaletteWindowManager& manager, ::VXMBrushesStore& brushes
   g_store_hosts_manager = &manager;
   QPointer<PaletteWindowManager> m(&manager);
   VXMBrushesHost b;
-  b.engine = [m] { return store_hosts_engine(m); };
+  fillStoreHost(b, m, "Brushes");
   b.hasDocument = [m] { return m && m->active_doc() != nullptr; };
-  b.hasSelection = [m] { return store_hosts_selection(m); };
   b.documentDefs = [m](const std::string& markup) -> std::optional<std::string> {
     std::shared_ptr<VXMDocManager> doc = m ? m->active_doc() : nullptr;
     if (!doc || doc->current_pdf_engine) return std::nullopt;
@@ -80,19 +95,10 @@ void installStoreHosts(PaletteWindowManager& manager, ::VXMBrushesStore& brushes
     if (!model->hasMaster()) return std::string();
     return model->masterDefsMarkupForMarkup(markup).value_or("");
   };
-  b.alert = store_hosts_alert;
-  b.showPanel = [m] {
-    if (m) m->ownedPanel("Brushes")->showPanel();
-  };
-  b.hidePanel = [m] {
-    if (m) m->ownedPanel("Brushes")->hidePanel();
-  };
-  b.panelVisible = [m] { return m && m->ownedPanel("Brushes")->isVisible(); };
   brushes.setHost(std::move(b));
 
   VXMSymbolsHost s;
-  s.engine = [m] { return store_hosts_engine(m); };
-  s.hasSelection = [m] { return store_hosts_selection(m); };
+  fillStoreHost(s, m, "Symbols");
   s.newSymbolEnabled = [m] {
     std::shared_ptr<VXMDocManager> doc = m ? m->active_doc() : nullptr;
     if (!doc) return false;
@@ -100,15 +106,7 @@ void installStoreHosts(PaletteWindowManager& manager, ::VXMBrushesStore& brushes
     const std::shared_ptr<const SVGSelectedPanel>& panel = doc->svg_info_panel_sui_vm.svg_panel();
     return panel && panel->has_selection;
   };
-  s.alert = store_hosts_alert;
   s.confirmDelete = store_hosts_confirm_delete;
-  s.showPanel = [m] {
-    if (m) m->ownedPanel("Symbols")->showPanel();
-  };
-  s.hidePanel = [m] {
-    if (m) m->ownedPanel("Symbols")->hidePanel();
-  };
-  s.panelVisible = [m] { return m && m->ownedPanel("Symbols")->isVisible(); };
   symbols.setHost(std::move(s));
 }
 

@@ -19,25 +19,9 @@
 
 #include "app/palettes/palette_window_manager.h"
 #include "app/icons/icon_lookup.h"
+#include "app/window/widget_parts.h"
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
-}
-
-QLabel* dimLabel(const QString& text, int size, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSize(size);
-  label->setFont(font);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
 
 QToolButton* symbolButton(const QIcon& icon, const char* help, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -104,9 +88,7 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSize(10);
 
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmFlushColumn(this);
 
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 5, 8, 5);
@@ -123,19 +105,19 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   bar->addStretch(1);
   auto* floorGroup = new QHBoxLayout;
   floorGroup->setSpacing(2);
-  floorGroup->addWidget(dimLabel("floor", 9, this));
+  floorGroup->addWidget(vxmQuietLabel("floor", 9, this));
   floor_ = new QLineEdit(this);
   floor_->setFixedWidth(40);
   floor_->setToolTip("Events shorter than this (ms) are aggregated but not listed");
   floorGroup->addWidget(floor_);
-  floorGroup->addWidget(dimLabel("ms", 9, this));
+  floorGroup->addWidget(vxmQuietLabel("ms", 9, this));
   bar->addLayout(floorGroup);
   copy_ = symbolButton(vxm::icons::icon("doc.on.doc"), "Copy the report to the clipboard", this);
   clear_ = symbolButton(vxm::icons::icon("trash"), "Clear", this);
   bar->addWidget(copy_);
   bar->addWidget(clear_);
   stack->addLayout(bar);
-  stack->addWidget(divider(this));
+  stack->addWidget(vxmDividerLine(Qt::Horizontal, this));
 
   table_ = new QTableWidget(0, 6, this);
   table_->setHorizontalHeaderLabels({"operation", "n", "total", "avg", "max", "last"});
@@ -148,10 +130,8 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   stack->addWidget(table_, 2);
 
   tape_box_ = new QWidget(this);
-  auto* tapeStack = new QVBoxLayout(tape_box_);
-  tapeStack->setContentsMargins(0, 0, 0, 0);
-  tapeStack->setSpacing(0);
-  tapeStack->addWidget(divider(tape_box_));
+  auto* tapeStack = vxmFlushColumn(tape_box_);
+  tapeStack->addWidget(vxmDividerLine(Qt::Horizontal, tape_box_));
   tape_ = new QListView(tape_box_);
   tape_model_ = new VXMPerfTapeModel(*vm_, tape_);
   tape_->setModel(tape_model_);
@@ -160,8 +140,8 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   tape_->setMinimumHeight(100);
   tapeStack->addWidget(tape_);
   stack->addWidget(tape_box_, 1);
-  stack->addWidget(divider(this));
-  auto* footer = dimLabel(
+  stack->addWidget(vxmDividerLine(Qt::Horizontal, this));
+  auto* footer = vxmQuietLabel(
       QString::fromUtf8("Only instrumented operations appear: a missing name means \"not measured\", not \"fast\". "
                         "\u25CF main thread \u00B7 red \u2265 100 ms \u00B7 orange \u2265 16 ms."),
       9, this);

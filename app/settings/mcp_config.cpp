@@ -1,6 +1,7 @@
 #include "app/settings/mcp_config.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -45,6 +46,15 @@ std::string escape(std::string_view text, bool toml) {
   return out;
 }
 
+// A client's JSON configuration of the one "vxm" server under the client's
+// list key; each member is one `"key": value` line.
+std::string jsonServerEntry(const char* list, std::initializer_list<std::string> members) {
+  std::string out = std::string("{\n  \"") + list + "\": {\n    \"vxm\": {\n";
+  const std::string* last = members.end() - 1;
+  for (const std::string& member : members) out += "      " + member + (&member == last ? "\n" : ",\n");
+  return out + "    }\n  }\n}";
+}
+
 }  // namespace
 
 std::string vxmJSONStringBody(std::string_view text) { return escape(text, false); }
@@ -57,6 +67,7 @@ uint16_t vxmMCPEffectivePort(int64_t configured) {
 std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t port, std::string_view command) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
   const std::string json_command = "\"" + vxmJSONStringBody(command) + "\"";
+  const std::string stdio_args = "\"args\": [\"--mcp-stdio\"]";
   if (transport == Transport::http) {
     switch (client) {
       case Client::codex:
@@ -66,43 +77,15 @@ std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t p
       case Client::vscode:
         break;
     }
-    return "{\n"
-           "  \"servers\": {\n"
-           "    \"vxm\": {\n"
-           "      \"type\": \"http\",\n"
-           "      \"url\": \"" +
-           url +
-           "\"\n"
-           "    }\n"
-           "  }\n"
-           "}";
+    return jsonServerEntry("servers", {"\"type\": \"http\"", "\"url\": \"" + url + "\""});
   }
   switch (client) {
     case Client::codex:
       return "[mcp_servers.vxm]\ncommand = \"" + vxmTOMLStringBody(command) + "\"\nargs = [\"--mcp-stdio\"]";
     case Client::claude:
-      return "{\n"
-             "  \"mcpServers\": {\n"
-             "    \"vxm\": {\n"
-             "      \"command\": " +
-             json_command +
-             ",\n"
-             "      \"args\": [\"--mcp-stdio\"]\n"
-             "    }\n"
-             "  }\n"
-             "}";
+      return jsonServerEntry("mcpServers", {"\"command\": " + json_command, stdio_args});
     case Client::vscode:
       break;
   }
-  return "{\n"
-         "  \"servers\": {\n"
-         "    \"vxm\": {\n"
-         "      \"type\": \"stdio\",\n"
-         "      \"command\": " +
-         json_command +
-         ",\n"
-         "      \"args\": [\"--mcp-stdio\"]\n"
-         "    }\n"
-         "  }\n"
-         "}";
+  return jsonServerEntry("servers", {"\"type\": \"stdio\"", "\"command\": " + json_command, stdio_args});
 }

@@ -15,6 +15,7 @@
 
 #include "app/settings/settings_pane_util.h"
 #include "app/shell/standins.h"
+#include "app/window/widget_parts.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
@@ -84,12 +85,8 @@ VXMMCPServerWindow::VXMMCPServerWindow(platform::UserDefaults* defaults, QWidget
   auto* clientRow = new QHBoxLayout;
   clients_ = segments(clientRow, this, {"Codex", "Claude", "VS Code"});
   stack->addLayout(clientRow);
-  hint_ = new QLabel(this);
+  hint_ = vxmQuietLabel(QString(), 11, this);
   hint_->setWordWrap(true);
-  QFont small = hint_->font();
-  small.setPointSize(11);
-  hint_->setFont(small);
-  hint_->setForegroundRole(QPalette::PlaceholderText);
   stack->addWidget(hint_);
   stack->addWidget(sectionLabel("Configuration", this));
   config_view_ = vxmSettingsSnippetView(this, 180, 12);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/stores/unreadable_copy.h"
 #include "platform/core/files.h"
 #include "platform/core/local_time.h"
 #include "platform/qt/user_defaults.h"
@@ -40,14 +41,7 @@ void KDPrefUIObj::load_pref() {
     // replaces them.
     std::string line = std::string("load_pref ") + e.what();
     std::error_code ec;
-    std::optional<std::filesystem::path> kept;
-    if (!defaults_.path().empty()) {
-      const std::string stamp = platform::format_local_time(platform::Clock::now(), "%Y%m%d-%H%M%S");
-      kept = platform::write_fresh_file(std::filesystem::path(defaults_.path()).parent_path(),
-                                        "settings.unreadable-" + stamp, ".json", *stored, ec);
-    } else {
-      ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    }
+    const std::optional<std::filesystem::path> kept = vxmKeepUnreadableCopy(defaults_, "settings", *stored, ec);
     if (kept) {
       line += "; the stored value was kept in " + kept->string();
     } else {

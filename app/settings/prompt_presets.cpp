@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/stores/unreadable_copy.h"
 #include "platform/core/files.h"
 #include "platform/core/local_time.h"
 #include "platform/qt/user_defaults.h"
@@ -43,12 +44,7 @@ VXMPromptPresetStore::VXMPromptPresetStore(platform::UserDefaults& defaults, QOb
   } catch (const std::exception&) {
     user_.clear();
     std::error_code ec;
-    std::optional<std::filesystem::path> kept;
-    if (!defaults_.path().empty()) {
-      const std::string stamp = platform::format_local_time(platform::Clock::now(), "%Y%m%d-%H%M%S");
-      kept = platform::write_fresh_file(std::filesystem::path(defaults_.path()).parent_path(),
-                                        std::string(kPresetsKey) + ".unreadable-" + stamp, ".json", *stored, ec);
-    }
+    const std::optional<std::filesystem::path> kept = vxmKeepUnreadableCopy(defaults_, kPresetsKey, *stored, ec);
     if (kept)
       kept_ = kept->string();
     else

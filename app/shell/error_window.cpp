@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "app/window/window_frame.h"
+#include "app/window/widget_parts.h"
 #include "platform/core/main_queue.h"
 
 namespace {
@@ -37,9 +38,7 @@ VXMErrorWindow::VXMErrorWindow()
   setObjectName("VXMErrorWindow");
   setWindowTitle("Errors");
   setAttribute(Qt::WA_ShowWithoutActivating);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = vxmFlushColumn(this);
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(8, 6, 8, 6);
   buttons->setSpacing(8);

@@ -83,6 +83,18 @@ bool route_takes(const std::function<bool(const std::string&)>& route, const std
   return route && route(path);
 }
 
+// A file already open (a drawing opened bound to its file, say, chosen
+// again from Open Recent) shows its window instead of being opened again;
+// true when it was open.
+bool new_document_show_open(const VXMNewDocumentController& controller, const std::string& path, bool display,
+                            const VXMNewDocumentController::OpenCompletion& completion) {
+  std::shared_ptr<Document> open = controller.documentForURL(path);
+  if (!open) return false;
+  if (display) open->showWindows();
+  if (completion) completion(open, true, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool vxmIsRasterImportKind(const std::string& ext) {
@@ -181,13 +193,8 @@ bool VXMNewDocumentController::documentWindowShown() const {
 
 void VXMNewDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
                                                              OpenCompletion completion) {
-  // A file already open (a drawing opened bound to its file, say, chosen
-  // again from Open Recent) shows its window instead of a second import.
-  if (std::shared_ptr<Document> open = documentForURL(path)) {
-    if (display) open->showWindows();
-    if (completion) completion(open, true, nullptr);
-    return;
-  }
+  // An open file is not imported a second time.
+  if (new_document_show_open(*this, path, display, completion)) return;
   if (isImportCandidate(path) && (route_takes(officeImportRoute(), path) || route_takes(imageImportRoute(), path))) {
     if (completion) completion(nullptr, false, nullptr);
     return;
@@ -197,11 +204,7 @@ void VXMNewDocumentController::openDocumentWithContentsOfURL(const std::string& 
 
 void VXMNewDocumentController::openDocumentBoundToFile(const std::string& path, bool display,
                                                        OpenCompletion completion) {
-  if (std::shared_ptr<Document> open = documentForURL(path)) {
-    if (display) open->showWindows();
-    if (completion) completion(open, true, nullptr);
-    return;
-  }
+  if (new_document_show_open(*this, path, display, completion)) return;
   const std::string type = vxmTypeForPath(path);
   std::shared_ptr<Document> doc = Document::create();
   if (std::optional<VXMReadError> error = doc->readFromURL(canonical(path), type)) {

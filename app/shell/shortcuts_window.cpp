@@ -22,6 +22,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_item.h"
+#include "app/window/widget_parts.h"
 
 namespace {
 
@@ -143,9 +144,7 @@ VXMShortcutsWindow::VXMShortcutsWindow() : QWidget(nullptr, Qt::Window) {
   setWindowTitle("Keyboard Shortcuts");
   setObjectName("VXMShortcutsWindow");
   setFixedSize(460, 560);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = vxmFlushColumn(this);
 
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 8, 8);

@@ -25,6 +25,7 @@
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/splash_recent_tiles.h"
+#include "app/window/widget_parts.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 
@@ -81,9 +82,7 @@ VXMSplashWindow::AccountCard& VXMSplashWindow::accountCard() {
 VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(kTitle);
   setObjectName("VXMSplashWindow");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  vxmFlushColumn(this);
   lastWindowWatch_.setInterval(250);
   connect(&lastWindowWatch_, &QTimer::timeout, this, [this] { checkLastWindow(); });
 }

@@ -31,29 +31,20 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
+QString brushCellTip(vxm_tool tool) {
+  return qs(vxm_tool_display_name(tool)) + (tool == vxm_tool::tool_spray
+                                                ? VXMBrushSizeToolSlot::tr(" — double-click to show the Brushes palette")
+                                                : VXMBrushSizeToolSlot::tr(" — double-click to set size"));
+}
+
 }  // namespace
 
 VXMBrushSizeToolSlot::VXMBrushSizeToolSlot(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager,
                                            int cell, QWidget* parent)
-    : QToolButton(parent), tool_(tool), tool_vm_(&tool_vm), manager_(manager) {
-  const QString name = qs(vxm_tool_display_name(tool));
-  setUpToolCell(this, cell, QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)), name,
-                name + (tool == vxm_tool::tool_spray ? tr(" — double-click to show the Brushes palette")
-                                                     : tr(" — double-click to set size")));
-  connect(this, &QToolButton::clicked, this, &VXMBrushSizeToolSlot::activate);
-  followCellTool(this, tool_vm, tool_);
-}
+    : VXMPopoverToolCell(tool, tool_vm, manager, cell, QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)),
+                         qs(vxm_tool_display_name(tool)), brushCellTip(tool), parent) {}
 
-VXMBrushSizeToolSlot::~VXMBrushSizeToolSlot() { delete popover_.data(); }
-
-void VXMBrushSizeToolSlot::activate() {
-  setChecked(chooseCellTool(tool_vm_, manager_, tool_));
-}
-
-void VXMBrushSizeToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  QToolButton::mouseDoubleClickEvent(event);
-  if (event->button() != Qt::LeftButton) return;
-  // The spray's double-click brings the Brushes palette; the eraser's opens the size popover.
+void VXMBrushSizeToolSlot::doubleClicked() {
   if (tool_ == vxm_tool::tool_eraser)
     openSizePopover();
   else
@@ -145,12 +136,7 @@ void VXMBrushSizeToolSlot::commit() {
   if (std::shared_ptr<VXMEditorEngine> engine = doc ? doc->activeEngine() : nullptr)
     engine->js_set_eraser_params_a(size, {});
   if (popover_) popover_->close();
-  activate();
-}
-
-void VXMBrushSizeToolSlot::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintToolCell(p, rect(), palette(), tool_, isChecked());
+  chooseTool();
 }
 
 }  // namespace vxm::toolbox

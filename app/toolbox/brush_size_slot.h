@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
-#include <QToolButton>
 
+#include "app/toolbox/tool_slots.h"
 #include "engines/core/tool.h"
 
 class SVGToolVM;
@@ -20,15 +20,13 @@ class PaletteWindowManager;
 
 namespace vxm::toolbox {
 
-class VXMBrushSizeToolSlot : public QToolButton {
+class VXMBrushSizeToolSlot : public VXMPopoverToolCell {
   Q_OBJECT
  public:
   VXMBrushSizeToolSlot(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                        QWidget* parent = nullptr);
-  ~VXMBrushSizeToolSlot() override;
 
-  // The size popover while open (a Qt::Popup), its field and slider.
-  QWidget* popover() const { return popover_; }
+  // The size popover's field and slider while it is open.
   QLineEdit* sizeField() const { return field_; }
   QSlider* sizeSlider() const { return slider_; }
   double draft() const { return draft_; }
@@ -39,18 +37,13 @@ class VXMBrushSizeToolSlot : public QToolButton {
   void commit();
 
  protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  // The spray's brings the Brushes palette; the eraser's opens the size popover.
+  void doubleClicked() override;
 
  private:
-  void activate();
   void setDraft(double value);
 
-  vxm_tool tool_;
-  QPointer<SVGToolVM> tool_vm_;
-  palettes::PaletteWindowManager& manager_;
   double draft_ = 10;
-  QPointer<QWidget> popover_;
   QPointer<QLineEdit> field_;
   QPointer<QSlider> slider_;
 };

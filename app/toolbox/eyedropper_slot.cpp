@@ -35,19 +35,8 @@ constexpr std::array<Choice, 4> kChoices = {{
 
 VXMEyedropperToolSlot::VXMEyedropperToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
-    : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setUpToolCell(this, cell, QStringLiteral("vxm.tool.eyedropper"), tr("Eyedropper"),
-                QStringLiteral("Eyedropper — double-click for options"));
-  connect(this, &QToolButton::clicked, this, &VXMEyedropperToolSlot::click);
-  followCellTool(this, tool_vm, vxm_tool::tool_eyedropper);
-}
-
-VXMEyedropperToolSlot::~VXMEyedropperToolSlot() { delete popover_.data(); }
-
-void VXMEyedropperToolSlot::click() {
-  setChecked(chooseCellTool(tool_vm_, manager_, vxm_tool::tool_eyedropper));
-  pushOptions();
-}
+    : VXMPopoverToolCell(vxm_tool::tool_eyedropper, tool_vm, manager, cell, QStringLiteral("vxm.tool.eyedropper"),
+                         tr("Eyedropper"), QStringLiteral("Eyedropper — double-click for options"), parent) {}
 
 void VXMEyedropperToolSlot::pushOptions() {
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
@@ -56,11 +45,6 @@ void VXMEyedropperToolSlot::pushOptions() {
   std::array<bool, 4> picks{};
   for (size_t i = 0; i < kChoices.size(); ++i) picks[i] = manager_.defaults().boolean(kChoices[i].key).value_or(true);
   engine->js_set_eyedropper_options_a(picks[0], picks[1], picks[2], picks[3], {});
-}
-
-void VXMEyedropperToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  QToolButton::mouseDoubleClickEvent(event);
-  if (event->button() == Qt::LeftButton) openOptions();
 }
 
 void VXMEyedropperToolSlot::openOptions() {
@@ -107,11 +91,6 @@ void VXMEyedropperToolSlot::openOptions() {
   column->addLayout(row);
   popover_ = popup;
   showOnTrailingEdge(this, popup);
-}
-
-void VXMEyedropperToolSlot::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintToolCell(p, rect(), palette(), vxm_tool::tool_eyedropper, isChecked());
 }
 
 }  // namespace vxm::toolbox

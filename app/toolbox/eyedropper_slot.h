@@ -5,8 +5,7 @@
 // stored and handed over (all four) as soon as it is clicked.
 #pragma once
 
-#include <QPointer>
-#include <QToolButton>
+#include "app/toolbox/tool_slots.h"
 
 class SVGToolVM;
 
@@ -16,29 +15,19 @@ class PaletteWindowManager;
 
 namespace vxm::toolbox {
 
-class VXMEyedropperToolSlot : public QToolButton {
+class VXMEyedropperToolSlot : public VXMPopoverToolCell {
   Q_OBJECT
  public:
   VXMEyedropperToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                         QWidget* parent = nullptr);
-  ~VXMEyedropperToolSlot() override;
 
-  // The options popover while open (a Qt::Popup).
-  QWidget* popover() const { return popover_; }
   void openOptions();
   // Sends the four stored choices to the active document's engine.
   void pushOptions();
 
  protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  void click();
-
-  QPointer<SVGToolVM> tool_vm_;
-  palettes::PaletteWindowManager& manager_;
-  QPointer<QWidget> popover_;
+  void toolChosen() override { pushOptions(); }
+  void doubleClicked() override { openOptions(); }
 };
 
 }  // namespace vxm::toolbox

@@ -30,9 +30,17 @@ QColor fillStrokeFaint(double alpha) { return QColor::fromRgbF(0, 0, 0, float(al
 class FillStrokeGlyphButton : public QAbstractButton {
  public:
   using Paint = std::function<void(QPainter&, const QRectF&, const QPalette&)>;
-  FillStrokeGlyphButton(int side, Paint paint, QWidget* parent) : QAbstractButton(parent), paint_(std::move(paint)) {
+  // A square of `side` points drawn by `paint`, named `name` (its object
+  // name), with its tool tip and accessible name; a click runs `onClick`.
+  FillStrokeGlyphButton(int side, Paint paint, QWidget* parent, const char* name, const QString& tip,
+                        const QString& label, std::function<void()> onClick)
+      : QAbstractButton(parent), paint_(std::move(paint)) {
     setFixedSize(side, side);
     setFocusPolicy(Qt::NoFocus);
+    setObjectName(QString::fromLatin1(name));
+    setToolTip(tip);
+    setAccessibleName(label);
+    connect(this, &QAbstractButton::clicked, this, std::move(onClick));
   }
 
  protected:
@@ -201,12 +209,9 @@ VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState& text_
       [](QPainter& p, const QRectF& r, const QPalette&) {
         vxm::icons::icon("arrow.triangle.2.circlepath").paint(&p, r.toRect(), Qt::AlignCenter);
       },
-      area);
+      area, "vxm.swatch.proxy.swap", tr("Swap Fill and Stroke (Shift+X)"), tr("Swap Fill and Stroke"),
+      [&model] { model.swapFillAndStroke(); });
   swap->move(48 - 14, 0);
-  swap->setObjectName(QStringLiteral("vxm.swatch.proxy.swap"));
-  swap->setToolTip(tr("Swap Fill and Stroke (Shift+X)"));
-  swap->setAccessibleName(tr("Swap Fill and Stroke"));
-  connect(swap, &QAbstractButton::clicked, this, [&model] { model.swapFillAndStroke(); });
   swap_ = swap;
   auto* reset = new FillStrokeGlyphButton(
       14,
@@ -223,12 +228,9 @@ VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState& text_
         p.setPen(QPen(fillStrokeFaint(0.6), 0.6));
         p.drawEllipse(front);
       },
-      area);
+      area, "vxm.swatch.proxy.default", tr("Default fill and stroke (white/black)"), tr("Default Fill and Stroke"),
+      [&model] { model.applyDefaultPaint(); });
   reset->move(0, 48 - 14);
-  reset->setObjectName(QStringLiteral("vxm.swatch.proxy.default"));
-  reset->setToolTip(tr("Default fill and stroke (white/black)"));
-  reset->setAccessibleName(tr("Default Fill and Stroke"));
-  connect(reset, &QAbstractButton::clicked, this, [&model] { model.applyDefaultPaint(); });
   default_ = reset;
   column->addWidget(area, 0, Qt::AlignHCenter);
 
@@ -243,11 +245,7 @@ VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState& text_
         p.setPen(QPen(fillStrokeFaint(0.4), 0.5));
         p.drawPath(box);
       },
-      this);
-  none->setObjectName(QStringLiteral("vxm.paint.none"));
-  none->setToolTip(tr("None"));
-  none->setAccessibleName(tr("None"));
-  connect(none, &QAbstractButton::clicked, this, [&model] { model.applyPaintToActiveTarget("none"); });
+      this, "vxm.paint.none", tr("None"), tr("None"), [&model] { model.applyPaintToActiveTarget("none"); });
   none_ = none;
   auto* black = new FillStrokeGlyphButton(
       14,
@@ -257,11 +255,7 @@ VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState& text_
         p.setPen(QPen(fillStrokeFaint(0.4), 0.5));
         p.drawPath(box);
       },
-      this);
-  black->setObjectName(QStringLiteral("vxm.paint.black"));
-  black->setToolTip(tr("Black"));
-  black->setAccessibleName(tr("Black"));
-  connect(black, &QAbstractButton::clicked, this, [&model] { model.applyPaintToActiveTarget("#000000"); });
+      this, "vxm.paint.black", tr("Black"), tr("Black"), [&model] { model.applyPaintToActiveTarget("#000000"); });
   black_ = black;
   paints->addStretch(1);
   paints->addWidget(none_);
@@ -315,11 +309,7 @@ VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState& text_
           p.setBrush(Qt::NoBrush);
           p.drawPath(box);
         },
-        targetRow);
-    b->setObjectName(QString::fromLatin1(f.identifier));
-    b->setToolTip(tr(f.help));
-    b->setAccessibleName(tr(f.label));
-    connect(b, &QAbstractButton::clicked, this, [&model, key] { model.setPaintFamily(key); });
+        targetRow, f.identifier, tr(f.help), tr(f.label), [&model, key] { model.setPaintFamily(key); });
     targets->addWidget(b);
     (key == "text" ? text_ : object_) = b;
   }

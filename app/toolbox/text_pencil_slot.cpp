@@ -31,6 +31,7 @@
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/variable_font_badge.h"
 #include "app/window/panel_view_models.h"
+#include "app/window/widget_parts.h"
 #include "platform/qt/user_defaults.h"
 
 namespace vxm::toolbox {
@@ -38,14 +39,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* caption(const QString& text, QWidget* parent, int points = 10) {
-  auto* label = new QLabel(text, parent);
-  QFont f = label->font();
-  f.setPointSize(points);
-  label->setFont(f);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
+QLabel* caption(const QString& text, QWidget* parent) { return vxmQuietLabel(text, 10, parent); }
 
 // A numeric field over a double: typed numbers and arithmetic change the value,
 // other text leaves it.
@@ -86,23 +80,9 @@ QHBoxLayout* switchedRow(QVBoxLayout* column, QWidget* page, const QString& labe
 
 VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                                              QWidget* parent)
-    : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
-  setUpToolCell(this, cell, QStringLiteral("vxm.tool.textpencil"), tr("Text Pencil"),
-                tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
-  connect(this, &QToolButton::clicked, this, &VXMTextPencilToolSlot::selectTextPencil);
-  followCellTool(this, tool_vm, vxm_tool::tool_text_pencil);
-}
-
-VXMTextPencilToolSlot::~VXMTextPencilToolSlot() { delete popover_.data(); }
-
-void VXMTextPencilToolSlot::selectTextPencil() {
-  setChecked(chooseCellTool(tool_vm_, manager_, vxm_tool::tool_text_pencil));
-}
-
-void VXMTextPencilToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  QToolButton::mouseDoubleClickEvent(event);
-  if (event->button() == Qt::LeftButton) openOptions();
-}
+    : VXMPopoverToolCell(vxm_tool::tool_text_pencil, tool_vm, manager, cell, QStringLiteral("vxm.tool.textpencil"),
+                         tr("Text Pencil"),
+                         tr("Text Pencil — draw and the text follows the stroke (double-click for options)"), parent) {}
 
 void VXMTextPencilToolSlot::loadDrafts() {
   // load() already gives the defaults for sizes and speeds not above 0, a start
@@ -302,7 +282,7 @@ void VXMTextPencilToolSlot::commit(bool reset_cursor) {
   draft_start_ = double(stored.start);
   if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->applyTextPencilSettings(reset_cursor);
   if (popover_) popover_->close();
-  selectTextPencil();
+  chooseTool();
 }
 
 void VXMTextPencilToolSlot::paintEvent(QPaintEvent*) {

@@ -7,10 +7,8 @@
 // colours are picked with an embedded colour dialog in place of the options.
 #pragma once
 
-#include <QPointer>
-#include <QToolButton>
-
 #include "app/settings/text_pencil_prefs.h"
+#include "app/toolbox/tool_slots.h"
 
 class QPushButton;
 class QStackedWidget;
@@ -22,15 +20,12 @@ class PaletteWindowManager;
 
 namespace vxm::toolbox {
 
-class VXMTextPencilToolSlot : public QToolButton {
+class VXMTextPencilToolSlot : public VXMPopoverToolCell {
   Q_OBJECT
  public:
   VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                         QWidget* parent = nullptr);
-  ~VXMTextPencilToolSlot() override;
 
-  QWidget* popover() const { return popover_; }
-  void selectTextPencil();
   // Fills the working copy from the stored preferences and opens the options.
   void openOptions();
   // OK (false) and Reset (true).
@@ -38,7 +33,7 @@ class VXMTextPencilToolSlot : public QToolButton {
   const VXMTextPencilPrefs& drafts() const { return drafts_; }
 
  protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void doubleClicked() override { openOptions(); }
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -49,11 +44,8 @@ class VXMTextPencilToolSlot : public QToolButton {
   // A colour well's swatch and accessibility from its dialog value.
   void showSwatch(QPushButton* swatch, bool fast);
 
-  QPointer<SVGToolVM> tool_vm_;
-  palettes::PaletteWindowManager& manager_;
   VXMTextPencilPrefs drafts_;
   double draft_start_ = 0;
-  QPointer<QWidget> popover_;
   QStackedWidget* stack_ = nullptr;
 };
 

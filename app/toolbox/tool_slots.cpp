@@ -151,6 +151,32 @@ bool chooseCellTool(SVGToolVM* tool_vm, palettes::PaletteWindowManager& manager,
   return tool_vm && tool_vm->currentTool() == tool;
 }
 
+VXMPopoverToolCell::VXMPopoverToolCell(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager,
+                                       int cell, const QString& id, const QString& name, const QString& tip,
+                                       QWidget* parent)
+    : QToolButton(parent), tool_(tool), tool_vm_(&tool_vm), manager_(manager) {
+  setUpToolCell(this, cell, id, name, tip);
+  connect(this, &QToolButton::clicked, this, [this] {
+    chooseTool();
+    toolChosen();
+  });
+  followCellTool(this, tool_vm, tool_);
+}
+
+VXMPopoverToolCell::~VXMPopoverToolCell() { delete popover_.data(); }
+
+void VXMPopoverToolCell::chooseTool() { setChecked(chooseCellTool(tool_vm_, manager_, tool_)); }
+
+void VXMPopoverToolCell::mouseDoubleClickEvent(QMouseEvent* event) {
+  QToolButton::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) doubleClicked();
+}
+
+void VXMPopoverToolCell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintToolCell(p, rect(), palette(), tool_, isChecked());
+}
+
 void showOnTrailingEdge(QWidget* cell, QWidget* popup) {
   popup->adjustSize();
   popup->move(cell->mapToGlobal(QPoint(cell->width(), (cell->height() - popup->height()) / 2)));

@@ -54,6 +54,35 @@ void showOnTrailingEdge(QWidget* cell, QWidget* popup);
 // its title in 11 points, demi-bold.
 QVBoxLayout* popoverColumn(QWidget* page, const QString& title);
 
+// A cell of one tool with a popover of its own (its options or its size):
+// a click makes the tool current (see chooseCellTool) and then runs
+// toolChosen(); a left double-click runs doubleClicked(). The open popover goes
+// with the cell. The face is the tool's (paintToolCell) unless a cell draws
+// its own.
+class VXMPopoverToolCell : public QToolButton {
+  Q_OBJECT
+ public:
+  ~VXMPopoverToolCell() override;
+
+  // The popover while open (a Qt::Popup), or null.
+  QWidget* popover() const { return popover_; }
+
+ protected:
+  VXMPopoverToolCell(vxm_tool tool, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
+                     const QString& id, const QString& name, const QString& tip, QWidget* parent);
+  // Makes the tool current; the cell is checked when it is.
+  void chooseTool();
+  virtual void toolChosen() {}
+  virtual void doubleClicked() = 0;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+  const vxm_tool tool_;
+  QPointer<SVGToolVM> tool_vm_;
+  palettes::PaletteWindowManager& manager_;
+  QPointer<QWidget> popover_;
+};
+
 class VXMToolSlot : public QToolButton {
   Q_OBJECT
  public:

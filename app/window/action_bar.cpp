@@ -25,6 +25,7 @@
 #include "platform/qt/user_defaults.h"
 #include "app/icons/icon_lookup.h"
 #include "app/window/symbol_icons.h"
+#include "app/window/widget_parts.h"
 
 namespace {
 
@@ -94,9 +95,7 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   // Palettes never open over the band (nor over the menu bar above it).
   vxm::palettes::markKeepClear(this);
   sendAction = [](std::string_view action) { VXMResponderChain::sendAction(action, nullptr); };
-  auto* rows = new QVBoxLayout(this);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
+  auto* rows = vxmFlushColumn(this);
   auto* upper_row = new QWidget(this);
   upper_row->setFixedHeight(44);
   rows->addWidget(upper_row);

@@ -147,12 +147,9 @@ std::vector<std::string> VXMFontBadgeVM::popoverRows() const {
 }
 
 VXMStatusFontBadge::VXMStatusFontBadge(std::shared_ptr<VXMFontBadgeVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
-  setObjectName("VXMStatusFontBadge");
-  button_ = vxmStatusBadgeButton(this);
+    : VXMStatusBadge("VXMStatusFontBadge", "VXMFontBadgePopover", parent), vm_(std::move(vm)) {
   button_->setIcon(vxm::icons::icon("exclamationmark.triangle.fill", QColor(0xF0, 0x8C, 0x00)));
   button_->setToolTip("Some fonts are not embedded in this document and are shown with system substitutes.");
-  connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
   connect(vm_.get(), &VXMFontBadgeVM::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -164,12 +161,7 @@ void VXMStatusFontBadge::refresh() {
   if (shown) button_->setText(QString::fromStdString(vm_->label()));
 }
 
-void VXMStatusFontBadge::togglePopover() {
-  if (popover_) {
-    popover_->close();
-    return;
-  }
-  QFrame* pop = vxmStatusBadgePopover(this, "VXMFontBadgePopover");
+void VXMStatusFontBadge::fillPopover(QFrame* pop) {
   pop->setMinimumWidth(240);
   auto* col = new QVBoxLayout(pop);
   col->setContentsMargins(12, 12, 12, 12);
@@ -208,7 +200,4 @@ void VXMStatusFontBadge::togglePopover() {
     ++r;
   }
   col->addLayout(grid);
-  popover_ = pop;
-  connect(pop, &QObject::destroyed, this, [this] { popover_ = nullptr; });
-  vxmShowStatusBadgePopover(pop, button_);
 }

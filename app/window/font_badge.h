@@ -16,6 +16,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/window/pdf_badges.h"
+
 class QLabel;
 class QToolButton;
 
@@ -59,18 +61,16 @@ class VXMFontBadgeVM : public QObject {
 // "VXMMissingFontTelemetry" when it holds a Boolean, else false.
 bool vxmMissingFontReportEnabled(const platform::UserDefaults& defaults);
 
-class VXMStatusFontBadge : public QWidget {
+class VXMStatusFontBadge : public VXMStatusBadge {
   Q_OBJECT
 
  public:
   VXMStatusFontBadge(std::shared_ptr<VXMFontBadgeVM> vm, QWidget* parent = nullptr);
-  QToolButton* button() const { return button_; }
-  QWidget* popover() const { return popover_; }
-  void togglePopover();
+
+ protected:
+  void fillPopover(QFrame* popover) override;
 
  private:
   void refresh();
   std::shared_ptr<VXMFontBadgeVM> vm_;
-  QToolButton* button_ = nullptr;
-  QWidget* popover_ = nullptr;
 };

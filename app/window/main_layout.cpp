@@ -32,19 +32,12 @@
 #include "app/window/document_pages.h"
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
+#include "app/window/widget_parts.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
 
 constexpr const char* kFeedbackPalette = "Feedback";
-
-QFrame* divider(Qt::Orientation along, QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(along == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
-}
 
 bool acceptable(const QMimeData* data) {
   return data && (data->hasUrls() || data->hasImage());
@@ -191,12 +184,10 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
       tab_(std::make_unique<VXMActionBarTabState>(platform::UserDefaults::standard())),
       active_(std::make_unique<VXMWindowActiveState>()) {
   setObjectName("SVGMainSUI");
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
+  auto* stack = vxmFlushColumn(this);
   action_bar_ = new VXMPdfActionBarSUI(tool, bottom, *tab_, *active_, sidebar_, this);
   stack->addWidget(action_bar_);
-  stack->addWidget(divider(Qt::Horizontal, this));
+  stack->addWidget(vxmDividerLine(Qt::Horizontal, this));
 
   split_ = new QSplitter(Qt::Horizontal, this);
   split_->setChildrenCollapsible(false);
@@ -221,9 +212,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   split_->setStretchFactor(1, 1);
   stack->addWidget(split_, 1);
 
-  auto* column = new QVBoxLayout(editor_column_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = vxmFlushColumn(editor_column_);
   auto* canvasRow = new QHBoxLayout;
   canvasRow->setSpacing(0);
   // The canvas, with the feedback button floating 14 in from its lower-left corner.
@@ -239,12 +228,12 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   corner->addWidget(feedback_, 0, Qt::AlignLeft | Qt::AlignBottom);
   overlay->addLayout(corner, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
   canvasRow->addWidget(canvasArea, 1);
-  canvasRow->addWidget(divider(Qt::Vertical, editor_column_));
+  canvasRow->addWidget(vxmDividerLine(Qt::Vertical, editor_column_));
   vertical_ = new VXMScrollbarSUI(bottom, true, {}, editor_column_);
   vertical_->setFixedWidth(16);
   canvasRow->addWidget(vertical_);
   column->addLayout(canvasRow, 1);
-  column->addWidget(divider(Qt::Horizontal, editor_column_));
+  column->addWidget(vxmDividerLine(Qt::Horizontal, editor_column_));
 
   auto* statusRow = new QHBoxLayout;
   statusRow->setSpacing(0);
@@ -264,7 +253,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
     status_bar_->addBadge(new VXMStatusFontBadge(badges.fonts, status_bar_));
     status_bar_->addBadge(new VXMStatusSignatureBadge(badges.signatures, status_bar_));
   }
-  statusRow->addWidget(divider(Qt::Vertical, editor_column_));
+  statusRow->addWidget(vxmDividerLine(Qt::Vertical, editor_column_));
   auto* cornerBox = new QWidget(editor_column_);
   cornerBox->setFixedWidth(16);
   cornerBox->setAutoFillBackground(true);

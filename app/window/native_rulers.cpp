@@ -121,18 +121,11 @@ QRect to_qrect(const gfx::Rect& r) {
 }
 }  // namespace
 
-VXMNativeRulersContainerView::VXMNativeRulersContainerView(QWidget* parent) : QWidget(parent) {
+VXMNativeRulersContainerView::VXMNativeRulersContainerView(QWidget* parent) : VXMRulerFrameView(parent) {
   setObjectName("VXMNativeRulersContainerView");
-  hRuler_ = new VXMSkiaRulerView(this);
-  vRuler_ = new VXMSkiaRulerView(this);
-  corner_ = new VXMSkiaRulerView(this);
-  // Beside the overlay, so that its mask (the two strips) never clips the line.
-  ghost_ = new VXMSkiaGhostView(parent ? parent : this);
-  hRuler_->setHorizontal(true);
-  vRuler_->setHorizontal(false);
-  corner_->setCornerOnly(true);
-  for (QWidget* w : {static_cast<QWidget*>(hRuler_), static_cast<QWidget*>(vRuler_), static_cast<QWidget*>(corner_)})
-    w->hide();
+  // The ghost beside the overlay, so that its mask (the two strips) never clips the line.
+  makeRulers(parent ? parent : this);
+  showRulers(false);
   drag_.showGuide = [this](const std::string& kind, gfx::Point at, gfx::Rect span) {
     ghost_->setGeometry(parentWidget() && ghost_->parentWidget() == parentWidget() ? geometry() : rect());
     ghost_->raise();
@@ -158,14 +151,12 @@ void VXMNativeRulersContainerView::applyGeometry(const std::optional<VXMRulerGeo
     hRuler_->setGeometry(to_qrect(g->hRulerFrame()));
     vRuler_->setGeometry(to_qrect(g->vRulerFrame()));
     corner_->setGeometry(to_qrect(g->cornerFrame()));
-    for (QWidget* w : {static_cast<QWidget*>(hRuler_), static_cast<QWidget*>(vRuler_), static_cast<QWidget*>(corner_)})
-      w->show();
+    showRulers(true);
     hRuler_->updateWithBase(g->hBase(), g->zoom);
     vRuler_->updateWithBase(g->vBase(), g->zoom);
   } else {
     current_.reset();
-    for (QWidget* w : {static_cast<QWidget*>(hRuler_), static_cast<QWidget*>(vRuler_), static_cast<QWidget*>(corner_)})
-      w->hide();
+    showRulers(false);
     ghost_->hideGuide();
   }
   updateMask();

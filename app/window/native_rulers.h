@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/window/ruler_frame.h"
 #include "gfx/geometry.h"
 
 class VXMSkiaRulerView;
@@ -89,7 +90,7 @@ class VXMNativeRulersDrag {
   bool draggedOut_ = false, cancelled_ = false;
 };
 
-class VXMNativeRulersContainerView : public QWidget {
+class VXMNativeRulersContainerView : public VXMRulerFrameView {
   Q_OBJECT
 
  public:
@@ -102,11 +103,6 @@ class VXMNativeRulersContainerView : public QWidget {
   void applyGeometry(const std::optional<VXMRulerGeom>& geom);
   const std::optional<VXMRulerGeom>& currentGeom() const { return current_; }
 
-  VXMSkiaRulerView* hRuler() const { return hRuler_; }
-  VXMSkiaRulerView* vRuler() const { return vRuler_; }
-  VXMSkiaRulerView* corner() const { return corner_; }
-  VXMSkiaGhostView* ghost() const { return ghost_; }
-
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,10 +112,6 @@ class VXMNativeRulersContainerView : public QWidget {
 
  private:
   void updateMask();
-  VXMSkiaRulerView* hRuler_;
-  VXMSkiaRulerView* vRuler_;
-  VXMSkiaRulerView* corner_;
-  VXMSkiaGhostView* ghost_;
   std::optional<VXMRulerGeom> current_;
   VXMNativeRulersDrag drag_;
   bool escMonitor_ = false;

@@ -9,6 +9,7 @@
 
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/setup_units.h"
+#include "app/window/widget_parts.h"
 #include "app/icons/icon_lookup.h"
 
 namespace {
@@ -25,23 +26,6 @@ QToolButton* pageButton(const QIcon& icon, const char* tip, QWidget* parent) {
   return button;
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
-}
-
-QLabel* secondary(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  QFont font = label->font();
-  font.setPointSize(11);
-  label->setFont(font);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
-
 }  // namespace
 
 VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* parent)
@@ -50,7 +34,7 @@ VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* paren
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 0, 6, 0);
   row->setSpacing(2);
-  row->addWidget(divider(this));
+  row->addWidget(vxmDividerLine(Qt::Vertical, this));
   first_ = pageButton(vxm::icons::icon("chevron.left.to.line"), "First Page", this);
   previous_ = pageButton(vxm::icons::icon("chevron.left"), "Previous Page", this);
   field_ = new QLineEdit(this);
@@ -60,11 +44,11 @@ VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* paren
   QFont font = field_->font();
   font.setPointSize(11);
   field_->setFont(font);
-  count_ = secondary(this);
+  count_ = vxmQuietLabel(QString(), 11, this);
   next_ = pageButton(vxm::icons::icon("chevron.right"), "Next Page", this);
   last_ = pageButton(vxm::icons::icon("chevron.right.to.line"), "Last Page", this);
-  size_divider_ = divider(this);
-  size_ = secondary(this);
+  size_divider_ = vxmDividerLine(Qt::Vertical, this);
+  size_ = vxmQuietLabel(QString(), 11, this);
   size_->setToolTip("Page Size");
   for (QWidget* w : {static_cast<QWidget*>(first_), static_cast<QWidget*>(previous_), static_cast<QWidget*>(field_),
                      static_cast<QWidget*>(count_), static_cast<QWidget*>(next_), static_cast<QWidget*>(last_),

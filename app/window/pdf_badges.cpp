@@ -35,37 +35,42 @@ VXMPdfBadgeModels vxmPdfBadgeModels(VXMDocManager& controller) {
   return *std::static_pointer_cast<VXMPdfBadgeModels>(slot);
 }
 
-QToolButton* vxmStatusBadgeButton(QWidget* badge) {
-  auto* row = new QHBoxLayout(badge);
+VXMStatusBadge::VXMStatusBadge(const char* objectName, const char* popoverName, QWidget* parent)
+    : QWidget(parent), popover_name_(popoverName) {
+  setObjectName(objectName);
+  auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 6, 0);
   row->setSpacing(2);
-  auto* line = new QFrame(badge);
+  auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   line->setFrameShadow(QFrame::Plain);
   row->addWidget(line);
   row->addSpacing(6);
-  auto* button = new QToolButton(badge);
-  button->setAutoRaise(true);
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setIconSize(QSize(11, 11));
-  QFont f = button->font();
+  button_ = new QToolButton(this);
+  button_->setAutoRaise(true);
+  button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button_->setIconSize(QSize(11, 11));
+  QFont f = button_->font();
   f.setPointSizeF(11);
-  button->setFont(f);
-  row->addWidget(button);
-  return button;
+  button_->setFont(f);
+  row->addWidget(button_);
+  connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
 }
 
-QFrame* vxmStatusBadgePopover(QWidget* badge, const char* objectName) {
-  auto* pop = new QFrame(badge, Qt::Popup);
+void VXMStatusBadge::togglePopover() {
+  if (popover_) {
+    popover_->close();
+    return;
+  }
+  auto* pop = new QFrame(this, Qt::Popup);
   pop->setAttribute(Qt::WA_DeleteOnClose);
-  pop->setObjectName(objectName);
+  pop->setObjectName(popover_name_);
   pop->setFrameShape(QFrame::StyledPanel);
-  return pop;
-}
-
-void vxmShowStatusBadgePopover(QFrame* popover, QToolButton* button) {
-  popover->adjustSize();
-  const QPoint anchor = button->mapToGlobal(QPoint(0, 0));
-  popover->move(anchor.x(), anchor.y() - popover->height() - 4);
-  popover->show();
+  popover_ = pop;
+  connect(pop, &QObject::destroyed, this, [this] { popover_ = nullptr; });
+  fillPopover(pop);
+  pop->adjustSize();
+  const QPoint anchor = button_->mapToGlobal(QPoint(0, 0));
+  pop->move(anchor.x(), anchor.y() - pop->height() - 4);
+  pop->show();
 }

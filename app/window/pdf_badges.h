@@ -2,11 +2,11 @@
 // attached_models), fed from pdf_badges at every PDF boot.
 #pragma once
 
+#include <QWidget>
 #include <memory>
 
 class QFrame;
 class QToolButton;
-class QWidget;
 class VXMDocManager;
 class VXMFontBadgeVM;
 class VXMSignatureBadgeVM;
@@ -19,11 +19,28 @@ struct VXMPdfBadgeModels {
 // Made on first use; a boot that already ran feeds them at once.
 VXMPdfBadgeModels vxmPdfBadgeModels(VXMDocManager& controller);
 
-// The parts both badges of the status row are made of: a divider, then an
-// auto-raised 11-point button with its text beside the icon (added to the
-// badge's own row layout, which this makes).
-QToolButton* vxmStatusBadgeButton(QWidget* badge);
-// A badge's popover, a panel of its own deleted when it closes; and its
-// showing above the button, since the status row is the window's bottom edge.
-QFrame* vxmStatusBadgePopover(QWidget* badge, const char* objectName);
-void vxmShowStatusBadgePopover(QFrame* popover, QToolButton* button);
+// A badge of the status row: a divider, then an auto-raised 11-point button
+// with its text beside the icon. A click opens the badge's popover (a panel
+// of its own, deleted when it closes) above the button, since the status row
+// is the window's bottom edge; a second click closes it. The popover is
+// filled anew at each opening.
+class VXMStatusBadge : public QWidget {
+  Q_OBJECT
+
+ public:
+  QToolButton* button() const { return button_; }
+  // The popover while it is open, else null.
+  QWidget* popover() const { return popover_; }
+  void togglePopover();
+
+ protected:
+  VXMStatusBadge(const char* objectName, const char* popoverName, QWidget* parent);
+  // Lays out the content of the popover being opened.
+  virtual void fillPopover(QFrame* popover) = 0;
+
+  QToolButton* button_ = nullptr;
+  QWidget* popover_ = nullptr;
+
+ private:
+  const char* popover_name_;
+};

@@ -37,19 +37,13 @@ gfx::Point point_of(const QMouseEvent* e) { return {e->position().x(), e->positi
 }  // namespace
 
 VXMGPURulerContainerView::VXMGPURulerContainerView(VXMSkiaView* canvas, QWidget* parent)
-    : QWidget(parent), canvas_(canvas) {
+    : VXMRulerFrameView(parent), canvas_(canvas) {
   setObjectName("VXMGPURulerContainerView");
   topBackdrop_ = new VXMRulerBackdropView(this);
   leftBackdrop_ = new VXMRulerBackdropView(this);
   canvas_->setParent(this);
-  hRuler_ = new VXMSkiaRulerView(this);
-  vRuler_ = new VXMSkiaRulerView(this);
-  corner_ = new VXMSkiaRulerView(this);
-  ghost_ = new VXMSkiaGhostView(this);
+  makeRulers(this);
   resize(900, 640);
-  hRuler_->setHorizontal(true);
-  vRuler_->setHorizontal(false);
-  corner_->setCornerOnly(true);
   // Back to front: canvas, backdrops, rulers, corner, ghost.
   canvas_->lower();
   ghost_->raise();
@@ -103,9 +97,9 @@ void VXMGPURulerContainerView::layoutRulers() {
 
 void VXMGPURulerContainerView::refreshRulers() {
   const bool visible = model_.rulersVisible;
-  for (QWidget* w : {static_cast<QWidget*>(hRuler_), static_cast<QWidget*>(vRuler_), static_cast<QWidget*>(corner_),
-                     topBackdrop_, leftBackdrop_})
-    w->setVisible(visible);
+  showRulers(visible);
+  topBackdrop_->setVisible(visible);
+  leftBackdrop_->setVisible(visible);
   if (!visible) return;
   double zoom = 0, ox = 0, oy = 0;
   const bool answered = canvas_->rulerZoom(&zoom, &ox, &oy);

@@ -14,12 +14,13 @@
 #include <string>
 
 #include "app/window/ruler_container_model.h"
+#include "app/window/ruler_frame.h"
 
 class VXMSkiaView;
 class VXMSkiaRulerView;
 class VXMSkiaGhostView;
 
-class VXMGPURulerContainerView : public QWidget {
+class VXMGPURulerContainerView : public VXMRulerFrameView {
   Q_OBJECT
 
  public:
@@ -28,10 +29,6 @@ class VXMGPURulerContainerView : public QWidget {
   ~VXMGPURulerContainerView() override;
 
   VXMSkiaView* skiaView() const { return canvas_; }
-  VXMSkiaRulerView* hRuler() const { return hRuler_; }
-  VXMSkiaRulerView* vRuler() const { return vRuler_; }
-  VXMSkiaRulerView* corner() const { return corner_; }
-  VXMSkiaGhostView* ghost() const { return ghost_; }
   QWidget* topBackdrop() const { return topBackdrop_; }
   QWidget* leftBackdrop() const { return leftBackdrop_; }
 
@@ -67,10 +64,6 @@ class VXMGPURulerContainerView : public QWidget {
   void updateCursor(gfx::Point p);
 
   VXMSkiaView* canvas_;
-  VXMSkiaRulerView* hRuler_;
-  VXMSkiaRulerView* vRuler_;
-  VXMSkiaRulerView* corner_;
-  VXMSkiaGhostView* ghost_;
   QWidget* topBackdrop_;
   QWidget* leftBackdrop_;
   VXMRulerContainerModel model_;

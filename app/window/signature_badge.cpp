@@ -165,10 +165,7 @@ std::vector<std::string> VXMSignatureBadgeVM::popoverLines() const {
 }
 
 VXMStatusSignatureBadge::VXMStatusSignatureBadge(std::shared_ptr<VXMSignatureBadgeVM> vm, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)) {
-  setObjectName("VXMStatusSignatureBadge");
-  button_ = vxmStatusBadgeButton(this);
-  connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
+    : VXMStatusBadge("VXMStatusSignatureBadge", "VXMSignatureBadgePopover", parent), vm_(std::move(vm)) {
   connect(vm_.get(), &VXMSignatureBadgeVM::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -194,12 +191,7 @@ void VXMStatusSignatureBadge::refresh() {
   }
 }
 
-void VXMStatusSignatureBadge::togglePopover() {
-  if (popover_) {
-    popover_->close();
-    return;
-  }
-  QFrame* pop = vxmStatusBadgePopover(this, "VXMSignatureBadgePopover");
+void VXMStatusSignatureBadge::fillPopover(QFrame* pop) {
   auto* col = new QVBoxLayout(pop);
   col->setContentsMargins(12, 12, 12, 12);
   popoverBody_ = new QLabel(pop);
@@ -208,11 +200,6 @@ void VXMStatusSignatureBadge::togglePopover() {
   popoverBody_->setMinimumWidth(260);
   popoverBody_->setMaximumWidth(320);
   col->addWidget(popoverBody_);
-  popover_ = pop;
-  connect(pop, &QObject::destroyed, this, [this] {
-    popover_ = nullptr;
-    popoverBody_ = nullptr;
-  });
+  connect(pop, &QObject::destroyed, this, [this] { popoverBody_ = nullptr; });
   refresh();
-  vxmShowStatusBadgePopover(pop, button_);
 }

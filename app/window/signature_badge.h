@@ -20,6 +20,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/controller/pdf_signature_warning.h"
+#include "app/window/pdf_badges.h"
 
 class QLabel;
 class QToolButton;
@@ -65,20 +66,17 @@ class VXMSignatureBadgeVM : public QObject, public std::enable_shared_from_this<
 
 // The badge: a divider and a plain button (symbol and label in the tint);
 // hidden while there is nothing to show; a click opens the popover above it.
-class VXMStatusSignatureBadge : public QWidget {
+class VXMStatusSignatureBadge : public VXMStatusBadge {
   Q_OBJECT
 
  public:
   VXMStatusSignatureBadge(std::shared_ptr<VXMSignatureBadgeVM> vm, QWidget* parent = nullptr);
-  QToolButton* button() const { return button_; }
-  // The popover while it is open, else null.
-  QWidget* popover() const { return popover_; }
-  void togglePopover();
+
+ protected:
+  void fillPopover(QFrame* popover) override;
 
  private:
   void refresh();
   std::shared_ptr<VXMSignatureBadgeVM> vm_;
-  QToolButton* button_ = nullptr;
-  QWidget* popover_ = nullptr;
   QLabel* popoverBody_ = nullptr;
 };

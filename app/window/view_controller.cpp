@@ -11,6 +11,7 @@
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "app/window/widget_parts.h"
 #include "engines/native/skia_engine.h"
 #include "platform/tolvendi/logger.h"
 
@@ -72,9 +73,7 @@ void ViewController::setUpEditor() {
   // controller's camera report (one update per main-queue turn).
 
   QWidget* root = VXMBaseVC::view();
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = vxmFlushColumn(root);
   main_layout_ = new SVGMainSUI(container, ctl->svg_info_panel_sui_vm, ctl->svg_bottom_panel_sui_vm,
                                 ctl->svg_tool_sui_vm, VXMPagesSidebarState::shared(), root);
   layout->addWidget(main_layout_);

@@ -110,22 +110,11 @@ const VXMLinkItem* VXMLinksVM::item(const std::string& id) const {
   return nullptr;
 }
 
-int VXMLinksVM::observe(std::function<void()> onChange) {
-  observers_[++next_observer_] = std::move(onChange);
-  return next_observer_;
-}
+int VXMLinksVM::observe(std::function<void()> onChange) { return observers_.add(std::move(onChange)); }
 
-void VXMLinksVM::unobserve(int token) { observers_.erase(token); }
+void VXMLinksVM::unobserve(int token) { observers_.remove(token); }
 
-void VXMLinksVM::publish() {
-  const std::shared_ptr<bool> alive = alive_;
-  // An observer may remove itself (or others) while it runs.
-  const std::map<int, std::function<void()>> observers = observers_;
-  for (const auto& [token, fn] : observers) {
-    if (!*alive) return;
-    if (observers_.count(token) && fn) fn();
-  }
-}
+void VXMLinksVM::publish() { observers_.notify(); }
 
 // ---- the list -----------------------------------------------------------------------
 

@@ -20,6 +20,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/stores/observer_list.h"
+
 class VXMEditorEngine;
 
 namespace platform {
@@ -154,6 +156,5 @@ class VXMLinksVM {
   platform::UserDefaults* defaults_ = nullptr;
   std::string document_folder_;
   int64_t list_requests_ = 0;
-  std::map<int, std::function<void()>> observers_;
-  int next_observer_ = 0;
+  VXMObserverList observers_;
 };

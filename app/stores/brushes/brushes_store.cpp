@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/stores/unreadable_copy.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/web_engine.h"
 #include "platform/core/files.h"
@@ -166,12 +167,7 @@ void VXMBrushesStore::load() {
   }
   auto copyAside = [this](const char* key, const std::string& bytes) {
     std::error_code ec;
-    std::optional<std::filesystem::path> kept;
-    if (!defaults_.path().empty()) {
-      const std::string stamp = platform::format_local_time(platform::Clock::now(), "%Y%m%d-%H%M%S");
-      kept = platform::write_fresh_file(std::filesystem::path(defaults_.path()).parent_path(),
-                                        std::string(key) + ".unreadable-" + stamp, ".json", bytes, ec);
-    }
+    const std::optional<std::filesystem::path> kept = vxmKeepUnreadableCopy(defaults_, key, bytes, ec);
     if (kept) {
       unreadable_copy_ = kept->string();
       brushes_store_warn(std::string("brushes: the stored ") + key + " could not be read; kept at " + unreadable_copy_);
@@ -611,18 +607,11 @@ void VXMBrushesStore::storeDefs(const std::string& defs, const std::string& id) 
   changed();
 }
 
-int VXMBrushesStore::observe(std::function<void()> f) {
-  observers_[next_token_] = std::move(f);
-  return next_token_++;
-}
+int VXMBrushesStore::observe(std::function<void()> f) { return observers_.add(std::move(f)); }
 
-void VXMBrushesStore::unobserve(int token) { observers_.erase(token); }
+void VXMBrushesStore::unobserve(int token) { observers_.remove(token); }
 
-void VXMBrushesStore::changed() {
-  const std::map<int, std::function<void()>> now = observers_;
-  for (const auto& [token, f] : now)
-    if (observers_.count(token) && f) f();
-}
+void VXMBrushesStore::changed() { observers_.notify(); }
 
 std::shared_ptr<VXMEditorEngine> VXMBrushesStore::engine() const { return host_.engine ? host_.engine() : nullptr; }
 

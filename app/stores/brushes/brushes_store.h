@@ -21,6 +21,8 @@
 
 #include "app/stores/brushes/brush_alerts.h"
 #include "app/stores/brushes/svg_thumbnail.h"
+#include "app/stores/observer_list.h"
+#include "app/stores/store_host.h"
 #include "engines/values/asset_defs.h"
 
 class VXMEditorEngine;
@@ -29,25 +31,15 @@ namespace platform {
 class UserDefaults;
 }
 
-// What the store asks of the application around it.
-struct VXMBrushesHost {
-  // The active document's engine (its PDF engine, else its drawing engine);
-  // null without an active document or engine.
-  std::function<std::shared_ptr<VXMEditorEngine>()> engine;
+// What the brushes store asks of the application around it besides what
+// every store asks; its panel is the Brushes palette.
+struct VXMBrushesHost : VXMStoreHost {
   // Whether a document is active.
   std::function<bool()> hasDocument;
-  // Whether the active document has a selection (false without one).
-  std::function<bool()> hasSelection;
   // The definitions the markup refers to in the active drawing; none when
   // there is no active drawing (a PDF document, no document), empty when the
   // drawing has none of them.
   std::function<std::optional<std::string>(const std::string& markup)> documentDefs;
-  // The beep and an information alert with one "OK".
-  VXMInfoAlertPresenter alert;
-  // The Brushes panel.
-  std::function<void()> showPanel;
-  std::function<void()> hidePanel;
-  std::function<bool()> panelVisible;
 };
 
 class VXMBrushesStore {
@@ -148,8 +140,7 @@ class VXMBrushesStore {
   std::optional<std::string> active_id_;
   std::map<std::string, VXMThumbRef> thumb_cache_;
   std::map<std::string, std::string> defs_cache_;
-  std::map<int, std::function<void()>> observers_;
-  int next_token_ = 1;
+  VXMObserverList observers_;
   std::string unreadable_copy_;
   bool protect_users_ = false;   // unreadable stored brushes that could not be copied aside
   bool protect_tweaks_ = false;  // the same for the preset tweaks

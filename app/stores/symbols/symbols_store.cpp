@@ -333,17 +333,10 @@ bool VXMSymbolsStore::validateAction(const std::string& action) const {
   return engine() && host_.newSymbolEnabled && host_.newSymbolEnabled();
 }
 
-int VXMSymbolsStore::observe(std::function<void()> f) {
-  observers_[next_token_] = std::move(f);
-  return next_token_++;
-}
+int VXMSymbolsStore::observe(std::function<void()> f) { return observers_.add(std::move(f)); }
 
-void VXMSymbolsStore::unobserve(int token) { observers_.erase(token); }
+void VXMSymbolsStore::unobserve(int token) { observers_.remove(token); }
 
-void VXMSymbolsStore::changed() {
-  const std::map<int, std::function<void()>> now = observers_;
-  for (const auto& [token, f] : now)
-    if (observers_.count(token) && f) f();
-}
+void VXMSymbolsStore::changed() { observers_.notify(); }
 
 std::shared_ptr<VXMEditorEngine> VXMSymbolsStore::engine() const { return host_.engine ? host_.engine() : nullptr; }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/stores/brushes/svg_thumbnail.h"
+#include "app/stores/observer_list.h"
+#include "app/stores/store_host.h"
 #include "app/stores/symbols/shape_library.h"
 #include "engines/values/asset_defs.h"
 
@@ -27,21 +29,14 @@ class UserDefaults;
 
 enum class VXMSymbolsTab { library, document };
 
-struct VXMSymbolsHost {
-  // The active document's engine (PDF engine, else drawing engine), or null.
-  std::function<std::shared_ptr<VXMEditorEngine>()> engine;
-  // VXMDocManager.hasSelection of the active document (false without one).
-  std::function<bool()> hasSelection;
+// What the symbols store asks of the application around it besides what
+// every store asks; its panel is the Symbols palette.
+struct VXMSymbolsHost : VXMStoreHost {
   // Whether New Symbol can run: the PDF scene's selection count above 0, or
   // the drawing's selection summary reports a selection.
   std::function<bool()> newSymbolEnabled;
-  // The beep-less information alert with one "OK".
-  std::function<void(const std::string& message, const std::string& informative)> alert;
   // A warning alert with "Delete" and "Cancel" (Return cancels): true for Delete.
   std::function<bool(const std::string& message, const std::string& informative)> confirmDelete;
-  std::function<void()> showPanel;
-  std::function<void()> hidePanel;
-  std::function<bool()> panelVisible;
 };
 
 class VXMSymbolsStore {
@@ -128,8 +123,7 @@ class VXMSymbolsStore {
   std::string filter_;
   std::map<std::string, VXMThumbRef> lib_thumb_cache_;
   std::map<std::string, VXMThumbRef> thumb_cache_;
-  std::map<int, std::function<void()>> observers_;
-  int next_token_ = 1;
+  VXMObserverList observers_;
   int64_t reloads_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -32,6 +32,40 @@ const char* swatchesSide(SVGPanelEnumColorType target) {
 
 void swatchesPost(std::function<void()> task) { platform::MainQueue::shared().post(std::move(task)); }
 
+// `task` in a later main-queue turn, on the engine while both it and the
+// model (`alive`) still live.
+void swatchesLater(std::weak_ptr<VXMEditorEngine> weak, std::weak_ptr<bool> alive,
+                   std::function<void(VXMEditorEngine& engine)> task) {
+  swatchesPost([weak, alive, task = std::move(task)] {
+    std::shared_ptr<VXMEditorEngine> e = weak.lock();
+    if (alive.expired() || !e) return;
+    task(*e);
+  });
+}
+
+// Engine calls one after another, each once the one before has answered:
+// `call(engine, i, next)` for each i below `count`; then, or as soon as the
+// engine has gone, `done`. Nothing more once `alive` has expired.
+void swatchesInTurn(std::weak_ptr<bool> alive, std::weak_ptr<VXMEditorEngine> weak, size_t count,
+                    std::function<void(VXMEditorEngine& engine, size_t i, VXMDone next)> call,
+                    std::function<void()> done) {
+  auto step = std::make_shared<std::function<void(size_t)>>();
+  *step = [alive, weak, count, call, done, step](size_t i) {
+    std::shared_ptr<VXMEditorEngine> e = weak.lock();
+    if (alive.expired()) return;
+    if (!e || i >= count) {
+      done();
+      *step = nullptr;  // ends the cycle through the capture
+      return;
+    }
+    std::weak_ptr<std::function<void(size_t)>> again = step;
+    call(*e, i, [again, i](VXMResult<void>) {
+      if (auto s = again.lock(); s && *s) (*s)(i + 1);
+    });
+  };
+  (*step)(0);
+}
+
 // The four CMYK percentages derived from a hex.
 VXMSwatchesVM::CMYK swatchesCMYKOfHex(const std::string& hex) {
   const VXMColorValue rgb = rgbFromHex(hex);
@@ -534,21 +568,12 @@ void VXMSwatchesVM::updateSwatch(const std::string& id, const std::string& name,
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
   swatchesPost([this, alive, weak, calls] {
-    auto step = std::make_shared<std::function<void(size_t)>>();
-    *step = [this, alive, weak, calls, step](size_t i) {
-      std::shared_ptr<VXMEditorEngine> e = weak.lock();
-      if (alive.expired()) return;
-      if (!e || i >= calls.size()) {
-        startUsageRefresh();
-        *step = nullptr;  // ends the cycle through the capture
-        return;
-      }
-      std::weak_ptr<std::function<void(size_t)>> again = step;
-      e->js_swatch_update_a(calls[i].first, calls[i].second, true, [again, i](VXMResult<void>) {
-        if (auto s = again.lock(); s && *s) (*s)(i + 1);
-      });
-    };
-    (*step)(0);
+    swatchesInTurn(
+        alive, weak, calls.size(),
+        [calls](VXMEditorEngine& e, size_t i, VXMDone next) {
+          e.js_swatch_update_a(calls[i].first, calls[i].second, true, std::move(next));
+        },
+        [this] { startUsageRefresh(); });
   });
 }
 
@@ -565,10 +590,8 @@ void VXMSwatchesVM::setTintPercent(const std::string& id, double percent) {
   if (!engine) return;
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
-  swatchesPost([this, alive, weak, id, hex] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_swatch_update_a(id, hex, true, [this, alive](VXMResult<void>) {
+  swatchesLater(weak, alive, [this, alive, id, hex](VXMEditorEngine& e) {
+    e.js_swatch_update_a(id, hex, true, [this, alive](VXMResult<void>) {
       if (!alive.expired()) startUsageRefresh();
     });
   });
@@ -624,21 +647,10 @@ void VXMSwatchesVM::deleteSwatches(const std::set<std::string>& ids) {
   std::weak_ptr<bool> alive = alive_;
   const std::vector<std::string> list(ids.begin(), ids.end());
   swatchesPost([this, alive, weak, list] {
-    auto step = std::make_shared<std::function<void(size_t)>>();
-    *step = [this, alive, weak, list, step](size_t i) {
-      std::shared_ptr<VXMEditorEngine> e = weak.lock();
-      if (alive.expired()) return;
-      if (!e || i >= list.size()) {
-        startUsageRefresh();
-        *step = nullptr;
-        return;
-      }
-      std::weak_ptr<std::function<void(size_t)>> again = step;
-      e->js_swatch_delete_refs_a(list[i], [again, i](VXMResult<void>) {
-        if (auto s = again.lock(); s && *s) (*s)(i + 1);
-      });
-    };
-    (*step)(0);
+    swatchesInTurn(
+        alive, weak, list.size(),
+        [list](VXMEditorEngine& e, size_t i, VXMDone next) { e.js_swatch_delete_refs_a(list[i], std::move(next)); },
+        [this] { startUsageRefresh(); });
   });
 }
 
@@ -675,10 +687,8 @@ void VXMSwatchesVM::apply(const VXMSwatch& given, SVGPanelEnumColorType target, 
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
   const std::string side = swatchesSide(target), id = swatch.id;
-  swatchesPost([this, alive, weak, side, id, hex] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_swatch_apply_a(side, id, hex, [this, alive](VXMResult<void>) {
+  swatchesLater(weak, alive, [this, alive, side, id, hex](VXMEditorEngine& e) {
+    e.js_swatch_apply_a(side, id, hex, [this, alive](VXMResult<void>) {
       if (!alive.expired()) startUsageRefresh();
     });
   });
@@ -697,10 +707,8 @@ void VXMSwatchesVM::apply(const VXMSwatch& given, double tint) {
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
   const std::string id = swatch.id;
-  swatchesPost([this, alive, weak, id, hex] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_text_attrs_a([this, alive, weak, id, hex](VXMResult<bool> hasText) {
+  swatchesLater(weak, alive, [this, alive, weak, id, hex](VXMEditorEngine& e) {
+    e.js_text_attrs_a([this, alive, weak, id, hex](VXMResult<bool> hasText) {
       std::shared_ptr<VXMEditorEngine> e2 = weak.lock();
       if (alive.expired() || !e2 || !hasText.ok() || !hasText.value()) return;
       e2->js_set_paint_family_a("text", [this, alive, weak, id, hex](VXMResult<void>) {
@@ -762,10 +770,8 @@ void VXMSwatchesVM::applyToPdf(const VXMSwatch& given, SVGPanelEnumColorType tar
   if (!request) return;
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
-  swatchesPost([this, alive, weak, request, target] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_set_pdf_text_color_a(*request, [this, alive, target](VXMResult<bool> changed) {
+  swatchesLater(weak, alive, [this, alive, request, target](VXMEditorEngine& e) {
+    e.js_set_pdf_text_color_a(*request, [this, alive, target](VXMResult<bool> changed) {
       if (alive.expired()) return;
       startUsageRefresh();
       if (changed.ok() && changed.value()) return;
@@ -781,10 +787,8 @@ void VXMSwatchesVM::applyGradient(const std::optional<VXMGradientPayload>& gradi
   std::weak_ptr<bool> alive = alive_;
   const std::string side = swatchesSide(target);
   const VXMGradientPayload payload = *gradient;
-  swatchesPost([this, alive, weak, side, payload] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_swatch_set_gradient_a(payload, side, [this, alive](VXMResult<void>) {
+  swatchesLater(weak, alive, [this, alive, side, payload](VXMEditorEngine& e) {
+    e.js_swatch_set_gradient_a(payload, side, [this, alive](VXMResult<void>) {
       if (!alive.expired()) startUsageRefresh();
     });
   });
@@ -840,10 +844,8 @@ void VXMSwatchesVM::addUnusedColors() {
   tombs.clear();
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
-  swatchesPost([this, alive, weak] {
-    std::shared_ptr<VXMEditorEngine> e = weak.lock();
-    if (alive.expired() || !e) return;
-    e->js_swatch_set_tombs_a("[]", [this, alive, weak](VXMResult<void>) {
+  swatchesLater(weak, alive, [this, alive, weak](VXMEditorEngine& e) {
+    e.js_swatch_set_tombs_a("[]", [this, alive, weak](VXMResult<void>) {
       std::shared_ptr<VXMEditorEngine> e2 = weak.lock();
       if (alive.expired() || !e2) return;
       e2->js_swatch_autocreate_a([this, alive](VXMResult<int64_t>) {
