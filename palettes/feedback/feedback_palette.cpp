@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +30,7 @@
 #include "palettes/feedback/composer_text_view.h"
 #include "palettes/feedback/feedback_window.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/drop_target.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_widgets.h"
 
@@ -42,6 +41,10 @@ namespace {
 QString fbq(const std::string& s) { return QString::fromStdString(s); }
 
 QColor fbAccent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
+
+bool fbAcceptsDrop(const QMimeData& data) {
+  return data.hasFormat("public.svg-image") || data.hasFormat("image/svg+xml") || data.hasUrls() || data.hasImage();
+}
 
 QString fbRgba(QColor c, double alpha) {
   c.setAlphaF(alpha);
@@ -199,7 +202,15 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
                                                platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), vm_(vm), queue_(queue), defaults_(defaults) {
   setObjectName("VXMFeedbackPaletteRoot");
-  setAcceptDrops(true);
+  // A picture or file dropped anywhere on the palette is attached; the outline shows it would be.
+  new vxm::palettes::VXMDropTarget(
+      this, [](const QMimeData& data, QPoint) { return fbAcceptsDrop(data); },
+      [this](std::optional<QPoint> at) {
+        if (drop_targeted_ == at.has_value()) return;
+        drop_targeted_ = at.has_value();
+        update();
+      },
+      [this](const QMimeData& data, QPoint) { return vm_.handleDrop(data); });
   setMinimumSize(280, 360);
   resize(310, 440);
   auto* root = vxm::palettes::paletteColumn({10, 10, 10, 10}, 8, this);
@@ -575,40 +586,6 @@ void VXMFeedbackPaletteRoot::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(fbAccent(this), 2));
   p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-}
-
-namespace {
-
-bool fbAcceptsDrop(const QMimeData* data) {
-  return data && (data->hasFormat("public.svg-image") || data->hasFormat("image/svg+xml") || data->hasUrls() ||
-                  data->hasImage());
-}
-
-}  // namespace
-
-void VXMFeedbackPaletteRoot::dragEnterEvent(QDragEnterEvent* event) {
-  if (!fbAcceptsDrop(event->mimeData())) return event->ignore();
-  drop_targeted_ = true;
-  update();
-  event->acceptProposedAction();
-}
-
-void VXMFeedbackPaletteRoot::dragMoveEvent(QDragMoveEvent* event) {
-  if (!fbAcceptsDrop(event->mimeData())) return event->ignore();
-  event->acceptProposedAction();
-}
-
-void VXMFeedbackPaletteRoot::dragLeaveEvent(QDragLeaveEvent* event) {
-  drop_targeted_ = false;
-  update();
-  QWidget::dragLeaveEvent(event);
-}
-
-void VXMFeedbackPaletteRoot::dropEvent(QDropEvent* event) {
-  drop_targeted_ = false;
-  update();
-  if (!event->mimeData() || !vm_.handleDrop(*event->mimeData())) return event->ignore();
-  event->acceptProposedAction();
 }
 
 void registerFeedbackPalette() {
