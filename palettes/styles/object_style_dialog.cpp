@@ -37,28 +37,15 @@ const char* objStyleDialogSymbol(const std::optional<bool>& value) {
 }  // namespace
 
 VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel& model, QWidget* parent)
-    : QDialog(parent), model_(model) {
+    : VXMStyleDialogFrame(parent), model_(model) {
   setObjectName("vxmObjectStyleOptions");
   setWindowTitle(model_.isNew ? tr("New Object Style") : tr("Object Style Options"));
-  // Titled only: OK and Cancel are the only ways out.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowModality(Qt::ApplicationModal);
   auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
-  name_ = new QLineEdit(objStyleDialogQ(model_.params.name));
-  name_->setFixedWidth(300);
-  name_->setAccessibleName(tr("Style Name"));
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  addNameRow(body, model_.params.name, [this](const QString& t) {
     model_.params.name = t.toStdString();
     refreshFooter();
     if (model_.section == VXMObjStyleSection::general) rebuildSoon();
   });
-  header->addWidget(name_);
-  header->addStretch(1);
-  body->addLayout(header);
 
   auto* main = new QHBoxLayout;
   main->setSpacing(14);
@@ -134,11 +121,6 @@ QToolButton* VXMObjectStyleOptionsDialog::sectionSwitch(VXMObjStyleSection s) co
   return it == section_switches_.end() ? nullptr : it->second;
 }
 
-QLineEdit* VXMObjectStyleOptionsDialog::numberField(const std::string& key) const {
-  auto it = number_fields_.find(key);
-  return it == number_fields_.end() ? nullptr : it->second;
-}
-
 QComboBox* VXMObjectStyleOptionsDialog::picker(const std::string& key) const {
   auto it = pickers_.find(key);
   return it == pickers_.end() ? nullptr : it->second;
@@ -192,10 +174,6 @@ bool VXMObjectStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void VXMObjectStyleOptionsDialog::rebuildSoon() {
-  rebuild_soon_.request();
 }
 
 void VXMObjectStyleOptionsDialog::rebuildPane() {

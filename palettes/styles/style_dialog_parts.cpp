@@ -159,4 +159,28 @@ QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, cons
   return footer;
 }
 
+VXMStyleDialogFrame::VXMStyleDialogFrame(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowModality(Qt::ApplicationModal);
+}
+
+QLineEdit* VXMStyleDialogFrame::numberField(const std::string& key) const {
+  auto it = number_fields_.find(key);
+  return it == number_fields_.end() ? nullptr : it->second;
+}
+
+void VXMStyleDialogFrame::addNameRow(QVBoxLayout* body, const std::string& name,
+                                     std::function<void(const QString&)> edited) {
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
+  name_ = new QLineEdit(QString::fromStdString(name));
+  name_->setFixedWidth(300);
+  name_->setAccessibleName(tr("Style Name"));
+  connect(name_, &QLineEdit::textEdited, this, std::move(edited));
+  header->addWidget(name_);
+  header->addStretch(1);
+  body->addLayout(header);
+}
+
 }  // namespace vxm::palettes

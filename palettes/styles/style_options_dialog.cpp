@@ -57,25 +57,13 @@ QString VXMStyleTriStateToggle::helpText(const QString& label, std::optional<boo
 }
 
 VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const QString& title, QWidget* parent)
-    : QDialog(parent), model_(model), para_(dynamic_cast<VXMParaStyleOptionsModel*>(&model)) {
+    : VXMStyleDialogFrame(parent), model_(model), para_(dynamic_cast<VXMParaStyleOptionsModel*>(&model)) {
   setWindowTitle(title);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowModality(Qt::ApplicationModal);
   auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
-  name_ = new QLineEdit(styleDialogQ(model_.styleName()));
-  name_->setFixedWidth(300);
-  name_->setAccessibleName(tr("Style Name"));
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  addNameRow(body, model_.styleName(), [this](const QString& t) {
     model_.styleName() = t.toStdString();
     refreshFooter();
   });
-  header->addWidget(name_);
-  header->addStretch(1);
-  body->addLayout(header);
 
   auto* main = new QHBoxLayout;
   main->setSpacing(14);
@@ -120,11 +108,6 @@ VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const 
 }
 
 VXMStyleOptionsDialog::~VXMStyleOptionsDialog() = default;
-
-QLineEdit* VXMStyleOptionsDialog::numberField(const std::string& key) const {
-  auto it = number_fields_.find(key);
-  return it == number_fields_.end() ? nullptr : it->second;
-}
 
 void VXMStyleOptionsDialog::refreshFooter() { ok_->setEnabled(model_.hasName()); }
 
@@ -190,7 +173,7 @@ QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const
   combo->setCurrentIndex(selected);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, store, rebuild](int index) {
     store(combo->itemData(index).toString().toStdString());
-    if (rebuild) rebuild_soon_.request();
+    if (rebuild) rebuildSoon();
   });
   h->addWidget(combo);
   h->addStretch(1);
