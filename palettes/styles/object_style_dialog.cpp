@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,19 +160,13 @@ bool VXMObjectStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  // Return in a number field commits every field text and stays in the dialog.
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->property("vxmKey").isValid()) {
-        model_.text[field->property("vxmKey").toString().toStdString()] = field->text().toStdString();
-        model_.commitNumericFields();
-        for (auto& [k, f] : number_fields_) f->setText(objStyleDialogQ(model_.text[k]));
-        return true;
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return VXMStyleDialogFrame::eventFilter(watched, event);
+}
+
+void VXMObjectStyleOptionsDialog::commitFields(const std::string& key, const std::string& text) {
+  model_.text[key] = text;
+  model_.commitNumericFields();
+  for (auto& [k, f] : number_fields_) f->setText(objStyleDialogQ(model_.text[k]));
 }
 
 void VXMObjectStyleOptionsDialog::rebuildPane() {

@@ -45,6 +45,7 @@ class VXMObjectStyleOptionsDialog : public VXMStyleDialogFrame {
 
  private:
   void rebuildPane() override;
+  void commitFields(const std::string& key, const std::string& text) override;
   void refreshSections();
   void refreshFooter();
   void buildGeneral(QVBoxLayout* column);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -167,6 +168,19 @@ VXMStyleDialogFrame::VXMStyleDialogFrame(QWidget* parent) : QDialog(parent) {
 QLineEdit* VXMStyleDialogFrame::numberField(const std::string& key) const {
   auto it = number_fields_.find(key);
   return it == number_fields_.end() ? nullptr : it->second;
+}
+
+bool VXMStyleDialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->property("vxmKey").isValid()) {
+        commitFields(field->property("vxmKey").toString().toStdString(), field->text().toStdString());
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void VXMStyleDialogFrame::addNameRow(QVBoxLayout* body, const std::string& name,

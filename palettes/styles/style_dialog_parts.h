@@ -86,6 +86,10 @@ class VXMStyleDialogFrame : public QDialog {
   // Adds to `body` the Style Name row showing `name`; each edit goes to `edited`.
   void addNameRow(QVBoxLayout* body, const std::string& name, std::function<void(const QString&)> edited);
   virtual void rebuildPane() = 0;
+  // Return in a number field commits every field text through
+  // commitFields (the field's text key and its text); the dialog stays open.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  virtual void commitFields(const std::string& key, const std::string& text) = 0;
   void rebuildSoon() { rebuild_soon_.request(); }
 
   QLineEdit* name_ = nullptr;

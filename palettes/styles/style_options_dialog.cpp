@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,21 +110,11 @@ VXMStyleOptionsDialog::~VXMStyleOptionsDialog() = default;
 
 void VXMStyleOptionsDialog::refreshFooter() { ok_->setEnabled(model_.hasName()); }
 
-bool VXMStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
-  // Return in a number field commits every field text and stays in the dialog.
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (auto* field = qobject_cast<QLineEdit*>(watched)) {
-        model_.setFieldText(field->property("vxmKey").toString().toStdString(), field->text().toStdString());
-        model_.commitTexts();
-        for (auto& [k, f] : number_fields_) f->setText(styleDialogQ(model_.fieldText(k)));
-        if (model_.section == VXMStyleSection::general || model_.section == VXMStyleSection::basic) rebuildPane();
-        return true;
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+void VXMStyleOptionsDialog::commitFields(const std::string& key, const std::string& text) {
+  model_.setFieldText(key, text);
+  model_.commitTexts();
+  for (auto& [k, f] : number_fields_) f->setText(styleDialogQ(model_.fieldText(k)));
+  if (model_.section == VXMStyleSection::general || model_.section == VXMStyleSection::basic) rebuildPane();
 }
 
 void VXMStyleOptionsDialog::rebuildPane() {

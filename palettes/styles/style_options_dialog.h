@@ -48,11 +48,9 @@ class VXMStyleOptionsDialog : public VXMStyleDialogFrame {
   VXMStyleOptionsModel& model() { return model_; }
   QListWidget* sectionList() const { return sections_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void rebuildPane() override;
+  void commitFields(const std::string& key, const std::string& text) override;
   void refreshFooter();
   void openNewColour();
   void buildGeneral(QVBoxLayout* column);
