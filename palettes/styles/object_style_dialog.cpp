@@ -169,33 +169,23 @@ void VXMObjectStyleOptionsDialog::commitFields(const std::string& key, const std
   for (auto& [k, f] : number_fields_) f->setText(objStyleDialogQ(model_.text[k]));
 }
 
-void VXMObjectStyleOptionsDialog::rebuildPane() {
-  number_fields_.clear();
+bool VXMObjectStyleOptionsDialog::generalShown() const { return model_.section == VXMObjStyleSection::general; }
+
+void VXMObjectStyleOptionsDialog::buildPane(QVBoxLayout* column) {
   pickers_.clear();
   fill_list_ = nullptr;
-  QVBoxLayout* column =
-      styleDialogFreshPane(pane_, pane_host_, model_.section == VXMObjStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMObjStyleSection::general: buildGeneral(column); break;
     case VXMObjStyleSection::fill: buildFill(column); break;
     case VXMObjStyleSection::stroke: buildStroke(column); break;
     case VXMObjStyleSection::corners: buildCorners(column); break;
   }
-  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMObjectStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                                 int labelWidth, int fieldWidth, const QString& help) {
-  auto* row = new QWidget;
-  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
-  QLineEdit* field = styleDialogNumberField(label, key, objStyleDialogQ(model_.text[key]), fieldWidth, this,
-                                            [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
-  number_fields_[key] = field;
-  h->addWidget(field);
-  h->addWidget(styleDialogUnit(unit));
-  h->addStretch(1);
-  if (!help.isEmpty()) row->setToolTip(help);
-  return row;
+  return numberFieldRow(label, key, unit, labelWidth, fieldWidth, help, objStyleDialogQ(model_.text[key]),
+                        [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
 }
 
 QWidget* VXMObjectStyleOptionsDialog::pickerRow(const QString& label, int labelWidth, int width,

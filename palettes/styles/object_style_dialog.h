@@ -44,7 +44,8 @@ class VXMObjectStyleOptionsDialog : public VXMStyleDialogFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void rebuildPane() override;
+  void buildPane(QVBoxLayout* column) override;
+  bool generalShown() const override;
   void commitFields(const std::string& key, const std::string& text) override;
   void refreshSections();
   void refreshFooter();

@@ -170,6 +170,27 @@ QLineEdit* VXMStyleDialogFrame::numberField(const std::string& key) const {
   return it == number_fields_.end() ? nullptr : it->second;
 }
 
+void VXMStyleDialogFrame::rebuildPane() {
+  number_fields_.clear();
+  QVBoxLayout* column = styleDialogFreshPane(pane_, pane_host_, generalShown() ? 10 : 8);
+  buildPane(column);
+  styleDialogShowPane(column, pane_, pane_host_);
+}
+
+QWidget* VXMStyleDialogFrame::numberFieldRow(const QString& label, const std::string& key, const QString& unit,
+                                             int labelWidth, int fieldWidth, const QString& help, const QString& text,
+                                             std::function<void(const QString&)> edited) {
+  auto* row = new QWidget;
+  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
+  QLineEdit* field = styleDialogNumberField(label, key, text, fieldWidth, this, std::move(edited));
+  number_fields_[key] = field;
+  h->addWidget(field);
+  h->addWidget(styleDialogUnit(unit));
+  h->addStretch(1);
+  if (!help.isEmpty()) row->setToolTip(help);
+  return row;
+}
+
 bool VXMStyleDialogFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -85,7 +85,18 @@ class VXMStyleDialogFrame : public QDialog {
   explicit VXMStyleDialogFrame(QWidget* parent);
   // Adds to `body` the Style Name row showing `name`; each edit goes to `edited`.
   void addNameRow(QVBoxLayout* body, const std::string& name, std::function<void(const QString&)> edited);
-  virtual void rebuildPane() = 0;
+  // Builds the current section's pane afresh (its number fields with it).
+  void rebuildPane();
+  // The current section's rows into the pane's column.
+  virtual void buildPane(QVBoxLayout* column) = 0;
+  // The General section is shown (its pane's rows stand wider apart).
+  virtual bool generalShown() const = 0;
+  // A row of `label` (labelWidth wide), a number field (fieldWidth wide)
+  // showing `text` and kept under `key` for numberField(), then `unit`; each
+  // edit goes to `edited`; `help` is the row's tooltip when given.
+  QWidget* numberFieldRow(const QString& label, const std::string& key, const QString& unit, int labelWidth,
+                          int fieldWidth, const QString& help, const QString& text,
+                          std::function<void(const QString&)> edited);
   // Return in a number field commits every field text through
   // commitFields (the field's text key and its text); the dialog stays open.
   bool eventFilter(QObject* watched, QEvent* event) override;

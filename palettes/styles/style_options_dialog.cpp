@@ -117,11 +117,11 @@ void VXMStyleOptionsDialog::commitFields(const std::string& key, const std::stri
   if (model_.section == VXMStyleSection::general || model_.section == VXMStyleSection::basic) rebuildPane();
 }
 
-void VXMStyleOptionsDialog::rebuildPane() {
+bool VXMStyleOptionsDialog::generalShown() const { return model_.section == VXMStyleSection::general; }
+
+void VXMStyleOptionsDialog::buildPane(QVBoxLayout* column) {
   for (int i = 0; i < sections_->count(); ++i)
     if (sections_->item(i)->data(Qt::UserRole).toInt() == int(model_.section)) sections_->setCurrentRow(i);
-  number_fields_.clear();
-  QVBoxLayout* column = styleDialogFreshPane(pane_, pane_host_, model_.section == VXMStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMStyleSection::general: buildGeneral(column); break;
     case VXMStyleSection::basic: buildBasic(column); break;
@@ -129,21 +129,12 @@ void VXMStyleOptionsDialog::rebuildPane() {
     case VXMStyleSection::indents: buildIndents(column); break;
     case VXMStyleSection::colour: buildColour(column); break;
   }
-  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                           const QString& help) {
-  auto* row = new QWidget;
-  QHBoxLayout* h = styleDialogRow(row, label, 104);
-  QLineEdit* field = styleDialogNumberField(label, key, styleDialogQ(model_.fieldText(key)), 70, this,
-                                            [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
-  number_fields_[key] = field;
-  h->addWidget(field);
-  h->addWidget(styleDialogUnit(unit));
-  h->addStretch(1);
-  if (!help.isEmpty()) row->setToolTip(help);
-  return row;
+  return numberFieldRow(label, key, unit, 104, 70, help, styleDialogQ(model_.fieldText(key)),
+                        [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
 }
 
 QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const std::vector<VXMStyleOption>& options,

@@ -49,7 +49,8 @@ class VXMStyleOptionsDialog : public VXMStyleDialogFrame {
   QListWidget* sectionList() const { return sections_; }
 
  private:
-  void rebuildPane() override;
+  void buildPane(QVBoxLayout* column) override;
+  bool generalShown() const override;
   void commitFields(const std::string& key, const std::string& text) override;
   void refreshFooter();
   void openNewColour();
