@@ -71,6 +71,13 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) c->setFixedWidth(width);
 }
 
+QPixmap paletteClearPixmap(QSize pixels, qreal ratio) {
+  QPixmap pixmap(pixels);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
 void paletteFontPoints(QWidget* widget, qreal points) {
   QFont font = widget->font();
   font.setPointSizeF(points);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,10 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
 // Sets `widget`'s text in its own font at `points` points.
 void paletteFontPoints(QWidget* widget, qreal points);
+
+// A clear picture of `pixels` device pixels drawn at the device pixel
+// `ratio`: the canvas of a swatch or chip painted for the screen.
+QPixmap paletteClearPixmap(QSize pixels, qreal ratio);
 
 // Sets `widget`'s text in its own font at `points` points, in the placeholder
 // colour: a caption, count or status line that stays in the background.

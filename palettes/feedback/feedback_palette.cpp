@@ -99,9 +99,7 @@ std::string fbHistoryKey(const std::vector<VXMFeedbackEntry>& history) {
 // archive's zipper, a preview, else a page.
 QPixmap fbChipPicture(const VXMChatAttachment& a, const QWidget* w) {
   const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(36, 36) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
+  QPixmap pixmap = vxm::palettes::paletteClearPixmap(QSize(36, 36) * ratio, ratio);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;

@@ -51,9 +51,7 @@ QFrame* styleDialogDivider(bool vertical) {
 }
 
 QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
+  QPixmap pm = paletteClearPixmap(QSize(size, size) * 2, 2);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF r(0.25, 0.25, size - 0.5, size - 0.5);

@@ -24,21 +24,30 @@ std::string styleRowsJoin(const std::vector<std::string>& parts, std::string_vie
   return out;
 }
 
-// The members a character and a paragraph row share.
+// What every style row has: its id ("self", needed), its name (the id when
+// none is given), whether it is the None style, its parent, its fill, and the
+// attributes it declares itself.
 template <class Row>
-bool styleRowsReadCommon(const nlohmann::json& o, Row& row) {
+bool styleRowsReadIdentity(const nlohmann::json& o, Row& row) {
   std::optional<std::string> self = jsonText(o, "self");
   if (!self || self->empty()) return false;
   row.id = *self;
   row.name = jsonText(o, "name").value_or(*self);
   row.isNone = jsonFlag(o, "none").value_or(false);
   row.basedOn = jsonText(o, "basedOn").value_or("");
-  row.font = jsonText(o, "font");
-  row.fontStyle = jsonText(o, "fontStyle");
-  row.size = jsonNumber(o, "size");
   row.fillHex = jsonText(o, "fillHex");
   row.fillRef = jsonText(o, "fillRef");
   if (auto it = o.find("own"); it != o.end() && it->is_object()) row.own = stringMembers(*it);
+  return true;
+}
+
+// The members a character and a paragraph row share.
+template <class Row>
+bool styleRowsReadCommon(const nlohmann::json& o, Row& row) {
+  if (!styleRowsReadIdentity(o, row)) return false;
+  row.font = jsonText(o, "font");
+  row.fontStyle = jsonText(o, "fontStyle");
+  row.size = jsonNumber(o, "size");
   if (auto it = o.find("unwritable"); it != o.end() && it->is_array()) {
     std::vector<std::string> names;
     bool allText = true;
@@ -153,24 +162,16 @@ std::string VXMParagraphStyleRow::summary() const {
 }
 
 std::optional<VXMObjectStyleRow> VXMObjectStyleRow::fromJSON(const nlohmann::json& o) {
-  std::optional<std::string> self = jsonText(o, "self");
-  if (!self || self->empty()) return std::nullopt;
   VXMObjectStyleRow row;
-  row.id = *self;
-  row.name = jsonText(o, "name").value_or(*self);
-  row.isNone = jsonFlag(o, "none").value_or(false);
+  if (!styleRowsReadIdentity(o, row)) return std::nullopt;
   row.isBasicGraphics = jsonFlag(o, "basicGraphics").value_or(false);
   row.isBasicText = jsonFlag(o, "basicText").value_or(false);
   row.isBasicGrid = jsonFlag(o, "basicGrid").value_or(false);
-  row.basedOn = jsonText(o, "basedOn").value_or("");
-  row.fillHex = jsonText(o, "fillHex");
-  row.fillRef = jsonText(o, "fillRef");
   row.strokeHex = jsonText(o, "strokeHex");
   row.strokeRef = jsonText(o, "strokeRef");
   row.strokeWeight = jsonNumber(o, "strokeWeight");
   row.cornerRadius = jsonNumber(o, "cornerRadius");
   row.cornerOption = jsonText(o, "cornerOption");
-  if (auto it = o.find("own"); it != o.end() && it->is_object()) row.own = stringMembers(*it);
   if (auto it = o.find("unpainted"); it != o.end() && it->is_array() &&
       std::all_of(it->begin(), it->end(), [](const nlohmann::json& e) { return e.is_string(); }))
     for (const auto& e : *it) row.unpainted.push_back(e.get<std::string>());

@@ -148,10 +148,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   // first lookup reads its index: after the launch's first frame, the row
   // laid out around a blank of the glass's size until then.
   const qreal ratio = qApp->devicePixelRatio();
-  QPixmap blank(QSize(10, 10) * ratio);
-  blank.setDevicePixelRatio(ratio);
-  blank.fill(Qt::transparent);
-  glass->setPixmap(blank);
+  glass->setPixmap(paletteClearPixmap(QSize(10, 10) * ratio, ratio));
   VXMAppDelegate::afterLaunchFrame([glass = QPointer<QLabel>(glass)] {
     if (glass) glass->setPixmap(vxm::icons::icon("magnifyingglass").pixmap(10, 10));
   });

@@ -414,9 +414,7 @@ void VXMCharacterPaletteView::showModel() {
     color_text_->setText(colour ? character_view_qs(*colour).toUpper() : QString());
     // The swatch: the colour (or a faint ground without one) in a thin frame.
     const int ratio = int(std::ceil(devicePixelRatioF()));
-    QPixmap swatch(38 * ratio, 18 * ratio);
-    swatch.setDevicePixelRatio(ratio);
-    swatch.fill(Qt::transparent);
+    QPixmap swatch = paletteClearPixmap(QSize(38, 18) * ratio, ratio);
     {
       QPainter p(&swatch);
       p.setRenderHint(QPainter::Antialiasing);
