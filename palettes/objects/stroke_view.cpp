@@ -45,6 +45,18 @@ std::string strokeViewUnits() { return vxm::KDPrefUIObj::shared().settings().uni
 
 }  // namespace
 
+VXMStepperComboField* VXMStrokeSettingsView::modelField(double VXMStrokePaletteModel::*value,
+                                                        void (VXMStrokePaletteModel::*commit)(double), int width,
+                                                        QWidget* parent) {
+  return new VXMStepperComboField({}, {[this, value] { return (*model_).*value; },
+                                       [this, value](double v) { (*model_).*value = v; },
+                                       [this, commit](double v) {
+                                         ((*model_).*commit)(v);
+                                         showState();
+                                       }},
+                                  width, nullptr, parent);
+}
+
 VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {
   setObjectName(QStringLiteral("vxm.stroke"));
   model_ = std::make_unique<VXMStrokePaletteModel>(VXMStrokePaletteModel::Port{
@@ -81,12 +93,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   auto* weightRow = new QHBoxLayout;
   weightRow->setSpacing(4);
   weightRow->addWidget(strokeViewLabel(tr("Weight:"), 10, this));
-  weight_ = new VXMStepperComboField({}, {[this] { return model_->weight; }, [this](double v) { model_->weight = v; },
-                                          [this](double v) {
-                                            model_->commitWeight(v);
-                                            showState();
-                                          }},
-                                     42, nullptr, this);
+  weight_ = modelField(&VXMStrokePaletteModel::weight, &VXMStrokePaletteModel::commitWeight, 42, this);
   weight_->setObjectName(QStringLiteral("vxm.stroke.weight"));
   weightRow->addWidget(weight_);
   weightRow->addStretch(1);
@@ -102,13 +109,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   miterRow->addWidget(miter_label_);
   miter_box_ = new QWidget(this);
   auto* miterInner = paletteRow({0, 0, 0, 0}, 4, miter_box_);
-  miter_ = new VXMStepperComboField({}, {[this] { return model_->miterLimit; },
-                                         [this](double v) { model_->miterLimit = v; },
-                                         [this](double v) {
-                                           model_->commitMiterLimit(v);
-                                           showState();
-                                         }},
-                                    34, nullptr, miter_box_);
+  miter_ = modelField(&VXMStrokePaletteModel::miterLimit, &VXMStrokePaletteModel::commitMiterLimit, 34, miter_box_);
   miter_->setObjectName(QStringLiteral("vxm.stroke.miterlimit"));
   miterInner->addWidget(miter_);
   auto* times = strokeViewLabel(QStringLiteral("x"), 10, miter_box_);
@@ -200,13 +201,8 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   auto* scaleLabel = strokeViewLabel(tr("Scale"), 12, marker_row_);
   scaleLabel->setFixedWidth(std::max(56, scaleLabel->fontMetrics().horizontalAdvance(scaleLabel->text()) + 6));
   scaleRow->addWidget(scaleLabel);
-  marker_scale_ = new VXMStepperComboField({}, {[this] { return model_->markerScale; },
-                                                [this](double v) { model_->markerScale = v; },
-                                                [this](double v) {
-                                                  model_->commitMarkerScale(v);
-                                                  showState();
-                                                }},
-                                           52, nullptr, marker_row_);
+  marker_scale_ =
+      modelField(&VXMStrokePaletteModel::markerScale, &VXMStrokePaletteModel::commitMarkerScale, 52, marker_row_);
   marker_scale_->setObjectName(QStringLiteral("vxm.stroke.markerscale"));
   scaleRow->addWidget(marker_scale_);
   auto* percent = strokeViewLabel(QStringLiteral("%"), 10, marker_row_);
