@@ -286,8 +286,6 @@ void VXMLayersListView::layoutVisible() {
   const int bottom = top + viewport()->height();
   const int width = viewport()->width();
   const VXMLayersRowMetrics metrics = palette_.metrics();
-  std::map<std::string, VXMLayerRowView*> layers;
-  std::map<std::string, VXMObjectRowView*> objects;
   // The first row on screen, then every row until the bottom.
   size_t first = size_t(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
   if (first > 0) --first;
@@ -296,48 +294,21 @@ void VXMLayersListView::layoutVisible() {
     const QRect place(0, tops_[i] - top, width, rowHeight(row));
     if (row.kind == VXMLayersListRow::Kind::layer) {
       const VXMLayer& layer = vm->layers()[row.layer];
-      VXMLayerRowView* view = nullptr;
-      if (auto it = layer_views_.find(layer.name); it != layer_views_.end()) {
-        view = it->second;
-        layer_views_.erase(it);
-      } else if (!free_layer_views_.empty()) {
-        view = free_layer_views_.back();
-        free_layer_views_.pop_back();
-      } else {
-        view = new VXMLayerRowView(palette_, viewport());
-      }
+      VXMLayerRowView* view =
+          layer_views_.take(layer.name, [this] { return new VXMLayerRowView(palette_, viewport()); });
       view->bind(&layer, metrics);
       view->setGeometry(place);
       view->show();
-      layers[layer.name] = view;
     } else if (row.kind == VXMLayersListRow::Kind::object) {
-      VXMObjectRowView* view = nullptr;
-      if (auto it = object_views_.find(row.object->id); it != object_views_.end()) {
-        view = it->second;
-        object_views_.erase(it);
-      } else if (!free_object_views_.empty()) {
-        view = free_object_views_.back();
-        free_object_views_.pop_back();
-      } else {
-        view = new VXMObjectRowView(palette_, viewport());
-      }
+      VXMObjectRowView* view =
+          object_views_.take(row.object->id, [this] { return new VXMObjectRowView(palette_, viewport()); });
       view->bind(row.object, &vm->layers()[row.layer], row.depth, metrics);
       view->setGeometry(place);
       view->show();
-      objects[row.object->id] = view;
     }
   }
-  for (auto& [name, view] : layer_views_) {
-    view->hide();
-    free_layer_views_.push_back(view);
-  }
-  for (auto& [id, view] : object_views_) {
-    view->hide();
-    view->bind(nullptr, nullptr, 0, metrics);
-    free_object_views_.push_back(view);
-  }
-  layer_views_ = std::move(layers);
-  object_views_ = std::move(objects);
+  layer_views_.settle([](VXMLayerRowView*) {});
+  object_views_.settle([&](VXMObjectRowView* view) { view->bind(nullptr, nullptr, 0, metrics); });
 }
 
 bool VXMLayersListView::scrollToId(const std::string& scrollId) {
@@ -351,15 +322,9 @@ bool VXMLayersListView::scrollToId(const std::string& scrollId) {
   return false;
 }
 
-VXMLayerRowView* VXMLayersListView::layerRowView(const std::string& name) const {
-  auto it = layer_views_.find(name);
-  return it == layer_views_.end() ? nullptr : it->second;
-}
+VXMLayerRowView* VXMLayersListView::layerRowView(const std::string& name) const { return layer_views_.find(name); }
 
-VXMObjectRowView* VXMLayersListView::objectRowView(const std::string& id) const {
-  auto it = object_views_.find(id);
-  return it == object_views_.end() ? nullptr : it->second;
-}
+VXMObjectRowView* VXMLayersListView::objectRowView(const std::string& id) const { return object_views_.find(id); }
 
 int VXMLayersListView::rowWidgetCount() const { return int(layer_views_.size() + object_views_.size()); }
 
