@@ -292,20 +292,25 @@ void VXMGradientPaletteModel::saveCurrentAsPreset() {
 
 // ---- the stop rows ------------------------------------------------------------------------------------------
 
-void VXMGradientPaletteModel::setSelectedStopOffset(double percent) {
-  const std::optional<size_t> i = vm_.selectedIndex();
+namespace {
+
+// Sets one fraction of the selected stop, if one is, from a percentage.
+void gradientPaletteSetStopFraction(VXMGradientVM& vm, double VXMGradientStop::*fraction, double percent) {
+  const std::optional<size_t> i = vm.selectedIndex();
   if (!i) return;
-  std::vector<VXMGradientStop> stops = vm_.stops();
-  stops[*i].offset = percent / 100;
-  vm_.setStops(std::move(stops));
+  std::vector<VXMGradientStop> stops = vm.stops();
+  stops[*i].*fraction = percent / 100;
+  vm.setStops(std::move(stops));
+}
+
+}  // namespace
+
+void VXMGradientPaletteModel::setSelectedStopOffset(double percent) {
+  gradientPaletteSetStopFraction(vm_, &VXMGradientStop::offset, percent);
 }
 
 void VXMGradientPaletteModel::setSelectedStopOpacity(double percent) {
-  const std::optional<size_t> i = vm_.selectedIndex();
-  if (!i) return;
-  std::vector<VXMGradientStop> stops = vm_.stops();
-  stops[*i].opacity = percent / 100;
-  vm_.setStops(std::move(stops));
+  gradientPaletteSetStopFraction(vm_, &VXMGradientStop::opacity, percent);
 }
 
 void VXMGradientPaletteModel::pickStopColor() {
