@@ -71,6 +71,12 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) c->setFixedWidth(width);
 }
 
+QMetaObject::Connection paletteFollowSelection(SVGInfoPanelVM& vm, QObject* context, std::function<void()> changed) {
+  return QObject::connect(&vm, &SVGInfoPanelVM::changed, context, [changed = std::move(changed)](const QString& property) {
+    if (property == QLatin1String("svg_panel")) changed();
+  });
+}
+
 QPixmap paletteClearPixmap(QSize pixels, qreal ratio) {
   QPixmap pixmap(pixels);
   pixmap.setDevicePixelRatio(ratio);

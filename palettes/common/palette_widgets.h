@@ -62,6 +62,10 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 // Sets `widget`'s text in its own font at `points` points.
 void paletteFontPoints(QWidget* widget, qreal points);
 
+// Runs `changed` in `context` each time the selection's record in the
+// panel model ("svg_panel") changes; answers the connection.
+QMetaObject::Connection paletteFollowSelection(SVGInfoPanelVM& vm, QObject* context, std::function<void()> changed);
+
 // A clear picture of `pixels` device pixels drawn at the device pixel
 // `ratio`: the canvas of a swatch or chip painted for the screen.
 QPixmap paletteClearPixmap(QSize pixels, qreal ratio);

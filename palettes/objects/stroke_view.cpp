@@ -228,9 +228,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
     model_->setMarkerEnd(end_->itemData(i).toString().toStdString());
     showState();
   });
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) sync();
-  });
+  paletteFollowSelection(vm, this, [this] { sync(); });
   // A new display unit: the weight's step, presets, snapping and unit.
   connect(&vxm::KDPrefUIObj::shared(), &vxm::KDPrefUIObj::settingsChanged, this, [this] { showState(); });
   model_->appear(vm.svg_panel().get());

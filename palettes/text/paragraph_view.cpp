@@ -79,9 +79,7 @@ VXMParagraphPaletteView::VXMParagraphPaletteView(SVGInfoPanelVM& vm, QWidget* pa
   buttons->addStretch(1);
   column->addWidget(row_);
 
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) scheduleRead();
-  });
+  paletteFollowSelection(vm, this, [this] { scheduleRead(); });
   std::weak_ptr<VXMParagraphPaletteView*> weak = self_;
   text_state_token_ = VXMTextEditState::shared().subscribe([weak](VXMTextEditState::Property property) {
     platform::MainQueue::shared().post([weak, property] {
