@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -197,47 +199,58 @@ std::string VXMObjectStyleRow::summary() const {
   return styleRowsJoin(parts, " \u00B7 ");
 }
 
-std::string cornerOptionLabel(const std::string& value) {
-  if (value == "RoundedCorner") return "Rounded";
-  if (value == "InverseRoundedCorner") return "Inverse rounded";
-  if (value == "InsetCorner") return "Inset";
-  if (value == "BevelCorner") return "Bevel";
-  if (value == "FancyCorner") return "Fancy";
-  return "No corner option";
+namespace {
+
+// The label a table gives a stored value, or `otherwise`.
+struct StyleRowsLabel {
+  std::string_view value;
+  const char* label;
+};
+std::string styleRowsLabel(std::span<const StyleRowsLabel> labels, const std::string& value, const char* otherwise) {
+  for (const StyleRowsLabel& l : labels)
+    if (l.value == value) return l.label;
+  return otherwise;
 }
 
-std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text) {
-  std::vector<VXMObjectStyleRow> rows;
+// The rows of a list of style objects, each object the engine lists read as Row.
+template <class Row>
+std::vector<Row> styleRowsParse(std::string_view text) {
+  std::vector<Row> rows;
   forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMObjectStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
+    if (auto r = Row::fromJSON(o)) rows.push_back(std::move(*r));
   });
   return rows;
 }
+
+}  // namespace
+
+std::string cornerOptionLabel(const std::string& value) {
+  static constexpr StyleRowsLabel kLabels[] = {{"RoundedCorner", "Rounded"},
+                                               {"InverseRoundedCorner", "Inverse rounded"},
+                                               {"InsetCorner", "Inset"},
+                                               {"BevelCorner", "Bevel"},
+                                               {"FancyCorner", "Fancy"}};
+  return styleRowsLabel(kLabels, value, "No corner option");
+}
+
+std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text) { return styleRowsParse<VXMObjectStyleRow>(text); }
 
 std::vector<VXMCharacterStyleRow> parseCharacterStyleRowsJSON(std::string_view text) {
-  std::vector<VXMCharacterStyleRow> rows;
-  forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMCharacterStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
-  });
-  return rows;
+  return styleRowsParse<VXMCharacterStyleRow>(text);
 }
 
 std::vector<VXMParagraphStyleRow> parseParagraphStyleRowsJSON(std::string_view text) {
-  std::vector<VXMParagraphStyleRow> rows;
-  forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMParagraphStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
-  });
-  return rows;
+  return styleRowsParse<VXMParagraphStyleRow>(text);
 }
 
 std::string paragraphAlignmentLabel(const std::string& code) {
-  if (code == "c") return "Centre";
-  if (code == "r") return "Right";
-  if (code == "jl") return "Justified";
-  if (code == "jc") return "Justified, centre last";
-  if (code == "jr") return "Justified, right last";
-  if (code == "ja") return "Force justified";
-  return "Left";
+  static constexpr StyleRowsLabel kLabels[] = {{"c", "Centre"},
+                                               {"r", "Right"},
+                                               {"jl", "Justified"},
+                                               {"jc", "Justified, centre last"},
+                                               {"jr", "Justified, right last"},
+                                               {"ja", "Force justified"}};
+  return styleRowsLabel(kLabels, code, "Left");
 }
 
 std::string characterStyleRowHelp(const VXMCharacterStyleRow& row, const VXMStyleCaretFacts& facts) {
