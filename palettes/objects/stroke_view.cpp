@@ -258,18 +258,8 @@ void VXMStrokeSettingsView::applyConfigs() {
   weight.isWholeUnit = displayUnitIsPoints(units);
   weight.isMixed = model_->weightMixed;
   weight_->setConfig(weight);
-  VXMStepperFieldConfig miter;
-  miter.step = 1;
-  miter.minValue = 1;
-  miter.maxValue = 100;
-  miter.isMixed = model_->miterMixed;
-  miter_->setConfig(miter);
-  VXMStepperFieldConfig scale;
-  scale.step = 10;
-  scale.minValue = 10;
-  scale.maxValue = 1000;
-  scale.isMixed = model_->markerScaleMixed;
-  marker_scale_->setConfig(scale);
+  miter_->setConfig(VXMStepperFieldConfig::plain(1, 1, 100, model_->miterMixed));
+  marker_scale_->setConfig(VXMStepperFieldConfig::plain(10, 10, 1000, model_->markerScaleMixed));
 }
 
 void VXMStrokeSettingsView::showState() {
