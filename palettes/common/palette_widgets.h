@@ -21,6 +21,8 @@ class QPainter;
 class SVGInfoPanelVM;
 
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vxm::palettes {
@@ -61,6 +63,10 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
 // Sets `widget`'s text in its own font at `points` points.
 void paletteFontPoints(QWidget* widget, qreal points);
+
+// Ends a dialog's button row: a stretch, then "Cancel" and "OK" (the
+// default button), made as children of `parent` and handed back.
+void paletteCancelOK(QHBoxLayout* row, QWidget* parent, QPushButton*& cancel, QPushButton*& ok);
 
 // Runs `changed` in `context` each time the selection's record in the
 // panel model ("svg_panel") changes; answers the connection.
