@@ -32,8 +32,8 @@
 #include "palettes/text/font_family_list_view.h"
 #include "palettes/text/font_family_picker.h"
 #include "palettes/text/font_recents.h"
+#include "palettes/text/text_editing_follow.h"
 #include "palettes/text/text_engine_lookup.h"
-#include "platform/core/main_queue.h"
 #include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
@@ -299,16 +299,10 @@ VXMCharacterPaletteView::VXMCharacterPaletteView(std::shared_ptr<VXMDocManager> 
     if (property == QLatin1String("svg_panel")) scheduleRead();
     if (property == QLatin1String("svg_font_collection")) showModel();
   });
+  text_state_token_ = textPaletteFollowEditing(
+      self_, [](VXMCharacterPaletteView& view) { view.scheduleRead(); },
+      [](VXMCharacterPaletteView& view) { view.showModel(); });
   std::weak_ptr<VXMCharacterPaletteView*> weak = self_;
-  text_state_token_ = VXMTextEditState::shared().subscribe([weak](VXMTextEditState::Property property) {
-    // Announced before the value is stored: acted on in the next turn.
-    platform::MainQueue::shared().post([weak, property] {
-      std::shared_ptr<VXMCharacterPaletteView*> self = weak.lock();
-      if (!self) return;
-      if (property == VXMTextEditState::Property::text_sel_tick) (*self)->scheduleRead();
-      if (property == VXMTextEditState::Property::is_text_editing) (*self)->showModel();
-    });
-  });
   recents_token_ = VXMFontRecents::shared().subscribe([weak] {
     if (std::shared_ptr<VXMCharacterPaletteView*> self = weak.lock()) (*self)->showModel();
   });
