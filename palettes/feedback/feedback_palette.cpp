@@ -42,6 +42,17 @@ QString fbq(const std::string& s) { return QString::fromStdString(s); }
 
 QColor fbAccent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
 
+// Whether the ids of `items` differ from those `key` was given last; `key`
+// takes the new ones (a list's rows are made again only when it changed).
+template <class Items>
+bool fbIdsChanged(const Items& items, std::string& key) {
+  std::string ids;
+  for (const auto& item : items) ids += item.id + ";";
+  if (ids == key) return false;
+  key = std::move(ids);
+  return true;
+}
+
 bool fbAcceptsDrop(const QMimeData& data) {
   return data.hasFormat("public.svg-image") || data.hasFormat("image/svg+xml") || data.hasUrls() || data.hasImage();
 }
@@ -468,10 +479,7 @@ void VXMFeedbackPaletteRoot::rebuildConversation() {
 }
 
 void VXMFeedbackPaletteRoot::rebuildVideos() {
-  std::string key;
-  for (const auto& job : vm_.videoJobs()) key += job.id + ";";
-  if (key != videos_key_) {
-    videos_key_ = key;
+  if (fbIdsChanged(vm_.videoJobs(), videos_key_)) {
     fbClear(videos_layout_);
     for (const auto& job : vm_.videoJobs()) {
       auto* row = new QWidget(videos_);
@@ -508,10 +516,7 @@ void VXMFeedbackPaletteRoot::rebuildVideos() {
 }
 
 void VXMFeedbackPaletteRoot::rebuildStrip() {
-  std::string key;
-  for (const auto& a : vm_.pending()) key += a.id + ";";
-  if (key != strip_key_) {
-    strip_key_ = key;
+  if (fbIdsChanged(vm_.pending(), strip_key_)) {
     fbClear(strip_layout_);
     counter_ = nullptr;
     for (std::size_t i = 0; i < vm_.pending().size(); ++i) {
