@@ -38,14 +38,11 @@ VXMObjectRowView::VXMObjectRowView(VXMLayersPaletteView& palette, QWidget* paren
   indent_->setFixedWidth(0);
   indent_->setAttribute(Qt::WA_TransparentForMouseEvents);
   items->addWidget(indent_);
-  disclosure_ = new VXMSymbolButton("vxm.layers.object.disclosure", 12, 16, 8, content_);
-  disclosure_->setSymbol("chevron.right");
-  items->addWidget(disclosure_);
-  thumb_ = new VXMLayerThumbView(22, 17, content_);
-  items->addWidget(thumb_);
   QFont small = font();
   small.setPointSizeF(11);
-  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.object.target", small);
+  const VXMRowTail tail = addRowTail(content_, items, "object", QSize(22, 17), small);
+  disclosure_ = tail.disclosure;
+  thumb_ = tail.thumb;
   label_ = tail.label;
   label_->setForegroundRole(QPalette::PlaceholderText);  // the secondary colour
   marks_ = tail.marks;

@@ -114,8 +114,14 @@ void VXMColorMarks::paintEvent(QPaintEvent*) {
 
 // ---- rows ---------------------------------------------------------------------------------------------
 
-VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font) {
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* kind, QSize thumb, const QFont& font) {
+  const std::string prefix = std::string("vxm.layers.") + kind;
   VXMRowTail tail;
+  tail.disclosure = new VXMSymbolButton((prefix + ".disclosure").c_str(), 12, 16, 8, content);
+  tail.disclosure->setSymbol("chevron.right");
+  items->addWidget(tail.disclosure);
+  tail.thumb = new VXMLayerThumbView(thumb.width(), thumb.height(), content);
+  items->addWidget(tail.thumb);
   tail.label = new QLabel(content);
   tail.label->setFont(font);
   tail.label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -124,7 +130,7 @@ VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetNa
   tail.marks = new VXMColorMarks(content);
   items->addWidget(tail.marks);
   tail.target = new VXMTargetCircleView(content);
-  tail.target->setObjectName(QString::fromUtf8(targetName));
+  tail.target->setObjectName(QString::fromStdString(prefix + ".target"));
   items->addWidget(tail.target);
   tail.fade = new QGraphicsOpacityEffect(content);
   tail.fade->setEnabled(false);
@@ -146,15 +152,12 @@ VXMLayerRowView::VXMLayerRowView(VXMLayersPaletteView& palette, QWidget* parent)
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(16);
   items->addWidget(divider);
-  disclosure_ = new VXMSymbolButton("vxm.layers.layer.disclosure", 12, 16, 8, content_);
-  disclosure_->setSymbol("chevron.right");
-  items->addWidget(disclosure_);
-  thumb_ = new VXMLayerThumbView(26, 20, content_);
-  items->addWidget(thumb_);
   QFont bold = font();
   bold.setPointSizeF(12);
   bold.setBold(true);
-  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.layer.target", bold);
+  const VXMRowTail tail = addRowTail(content_, items, "layer", QSize(26, 20), bold);
+  disclosure_ = tail.disclosure;
+  thumb_ = tail.thumb;
   label_ = tail.label;
   marks_ = tail.marks;
   target_ = tail.target;

@@ -81,16 +81,20 @@ class VXMColorMarks : public QWidget {
   bool selected_ = false;
 };
 
-// What every row's content ends with: the name (taking the room left), a gap
-// of at least 4 points, the colour marks and the target circle; and the fade
-// of a hidden row's content.
+// What every row's content ends with: the disclosure ("chevron.right" until
+// bound) and the thumbnail (`thumb` points), the name (taking the room left)
+// in `font`, a gap of at least 4 points, the colour marks and the target
+// circle; and the fade of a hidden row's content. The disclosure and the
+// target are named "vxm.layers.<kind>.disclosure" and "vxm.layers.<kind>.target".
 struct VXMRowTail {
+  VXMSymbolButton* disclosure;
+  VXMLayerThumbView* thumb;
   QLabel* label;
   VXMColorMarks* marks;
   VXMTargetCircleView* target;
   QGraphicsOpacityEffect* fade;
 };
-VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font);
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* kind, QSize thumb, const QFont& font);
 
 // One layer row.
 class VXMLayerRowView : public QWidget {
