@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "engines/core/info_panel_protocol.h"
@@ -42,6 +43,15 @@ void paletteRepaintOnChange(QWidget& control, State& state, const Value& value) 
   if (state == value) return;
   state = value;
   control.update();
+}
+// The same for several parts of the state at once (std::tie of the members,
+// a tuple of their new values); answers whether anything was new.
+template <class... State, class... Value>
+bool paletteRepaintOnChange(QWidget& control, std::tuple<State&...> state, std::tuple<Value...> value) {
+  if (state == value) return false;
+  state = std::move(value);
+  control.update();
+  return true;
 }
 
 // Paints the face of a 30-point palette cell button: antialiased, half opaque

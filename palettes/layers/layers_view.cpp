@@ -92,11 +92,8 @@ VXMColorMarks::VXMColorMarks(QWidget* parent) : QWidget(parent) {
 }
 
 void VXMColorMarks::setMarks(const QColor& color, bool selected) {
-  if (color == color_ && selected == selected_) return;
-  color_ = color;
-  selected_ = selected;
-  setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-  update();
+  if (vxm::palettes::paletteRepaintOnChange(*this, std::tie(color_, selected_), std::tuple(color, selected)))
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
 
 void VXMColorMarks::paintEvent(QPaintEvent*) {

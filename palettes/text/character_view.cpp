@@ -83,10 +83,7 @@ VXMStyleToggleButton::VXMStyleToggleButton(const char* symbol, QWidget* parent) 
 }
 
 void VXMStyleToggleButton::setState(bool on, bool mixed) {
-  if (on == on_ && mixed == mixed_) return;
-  on_ = on;
-  mixed_ = mixed;
-  update();
+  paletteRepaintOnChange(*this, std::tie(on_, mixed_), std::tuple(on, mixed));
 }
 
 void VXMStyleToggleButton::paintEvent(QPaintEvent*) {

@@ -45,10 +45,7 @@ VXMPatternPresetCell::VXMPatternPresetCell(VXMPatternPreset preset, QWidget* par
 }
 
 void VXMPatternPresetCell::show(const QColor& color, bool selected) {
-  if (color == color_ && selected == selected_) return;
-  color_ = color;
-  selected_ = selected;
-  update();
+  paletteRepaintOnChange(*this, std::tie(color_, selected_), std::tuple(color, selected));
 }
 
 void VXMPatternPresetCell::paintEvent(QPaintEvent*) {
