@@ -88,6 +88,14 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
     }
     return box;
   };
+  // A row's far end: its caption, then the toggles.
+  auto endWithToggles = [&](QHBoxLayout* row, const QString& caption, const std::string& table,
+                            const std::vector<VXMStrokeOption>& options, std::vector<VXMStrokeIconToggle*>& out) {
+    row->addStretch(1);
+    row->addSpacing(4);
+    row->addWidget(strokeViewLabel(caption, 10, this));
+    row->addWidget(toggles(table, options, out, this));
+  };
 
   // 1. Weight and cap.
   auto* weightRow = new QHBoxLayout;
@@ -96,10 +104,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   weight_ = modelField(&VXMStrokePaletteModel::weight, &VXMStrokePaletteModel::commitWeight, 42, this);
   weight_->setObjectName(QStringLiteral("vxm.stroke.weight"));
   weightRow->addWidget(weight_);
-  weightRow->addStretch(1);
-  weightRow->addSpacing(4);
-  weightRow->addWidget(strokeViewLabel(tr("Cap:"), 10, this));
-  weightRow->addWidget(toggles("cap", VXMStrokePaletteModel::capOptions(), caps_, this));
+  endWithToggles(weightRow, tr("Cap:"), "cap", VXMStrokePaletteModel::capOptions(), caps_);
   column->addLayout(weightRow);
 
   // 2. Miter limit and join.
@@ -116,10 +121,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   times->setForegroundRole(QPalette::PlaceholderText);
   miterInner->addWidget(times);
   miterRow->addWidget(miter_box_);
-  miterRow->addStretch(1);
-  miterRow->addSpacing(4);
-  miterRow->addWidget(strokeViewLabel(tr("Join:"), 10, this));
-  miterRow->addWidget(toggles("join", VXMStrokePaletteModel::joinOptions(), joins_, this));
+  endWithToggles(miterRow, tr("Join:"), "join", VXMStrokePaletteModel::joinOptions(), joins_);
   column->addLayout(miterRow);
 
   // 3. Alignment.

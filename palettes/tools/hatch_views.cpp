@@ -54,6 +54,14 @@ QLabel* hatch_views_text(const QString& text, double points, QWidget* parent, QP
   return label;
 }
 
+// The wrapped 9.5-point note at a panel's foot, `width` wide.
+QLabel* hatch_views_note(int width, QWidget* parent) {
+  QLabel* note = hatch_views_text(QString(), 9.5, parent, QPalette::PlaceholderText);
+  note->setWordWrap(true);
+  note->setFixedWidth(width);
+  return note;
+}
+
 std::string hatch_views_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 }  // namespace
@@ -124,9 +132,7 @@ VXMHatchFillControls::VXMHatchFillControls(VXMHatchStore& store, QWidget* parent
   connect(remove_, &QPushButton::clicked, this, [this] { store_.removeFromSelection(); });
   buttons->addWidget(remove_);
   column->addLayout(buttons);
-  help_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
-  help_->setWordWrap(true);
-  help_->setFixedWidth(280 - 16);
+  help_ = hatch_views_note(280 - 16, this);
   column->addWidget(help_);
 
   connect(&store_, &VXMHatchStore::changed, this, [this] { showStore(); });
@@ -355,9 +361,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   connect(remove_, &QPushButton::clicked, this, [this] { store_.removeFromSelection(); });
   removeRow->addWidget(remove_);
   column->addLayout(removeRow);
-  footnote_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
-  footnote_->setWordWrap(true);
-  footnote_->setFixedWidth(236 - 20);
+  footnote_ = hatch_views_note(236 - 20, this);
   column->addWidget(footnote_);
   column->addStretch(1);
 
