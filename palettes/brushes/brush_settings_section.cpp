@@ -49,7 +49,10 @@ const std::map<std::string, BrushSettingsSlider>& brush_settings_sliders() {
   return sliders;
 }
 
-QLabel* brush_settings_label(const QString& text, QWidget* parent) {
+
+}  // namespace
+
+QLabel* brushCaption(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   QFont f = label->font();
   f.setPixelSize(10);
@@ -58,8 +61,6 @@ QLabel* brush_settings_label(const QString& text, QWidget* parent) {
   label->setFixedWidth(44);
   return label;
 }
-
-}  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& brushSpreadOptions() {
   static const std::vector<std::pair<std::string, std::string>> o = {
@@ -105,7 +106,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
                      const std::string& value, std::function<void(VXMBrushDef&, const std::string&)> set) {
     auto* row = new QWidget(this);
     auto* h = paletteRow({0, 0, 0, 0}, 6, row);
-    h->addWidget(brush_settings_label(label, row));
+    h->addWidget(brushCaption(label, row));
     auto* menu = new QComboBox(row);
     menu->setObjectName(QStringLiteral("vxm.brushes.menu.") + label);
     for (const auto& [v, text] : options) menu->addItem(QString::fromStdString(text), QString::fromStdString(v));
@@ -161,7 +162,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
 
   auto* seedRow = new QWidget(this);
   auto* sh = paletteRow({0, 0, 0, 0}, 6, seedRow);
-  sh->addWidget(brush_settings_label(QStringLiteral("Seed"), seedRow));
+  sh->addWidget(brushCaption(QStringLiteral("Seed"), seedRow));
   auto* seed = new QLabel(QString::asprintf("%lld", static_cast<long long>(brush.seed)), seedRow);
   seed->setObjectName(QStringLiteral("vxm.brushes.seed"));
   QFont seedFont = seed->font();

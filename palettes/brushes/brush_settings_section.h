@@ -12,10 +12,14 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class VXMBrushesStore;
 struct VXMBrushDef;
 
 namespace vxm::palettes {
+
+// A caption of the brush settings and slider rows: 10-pixel text, 44 wide.
+QLabel* brushCaption(const QString& text, QWidget* parent);
 
 class VXMBrushSliderRow;
 

@@ -130,13 +130,7 @@ void VXMBrushCell::contextMenuEvent(QContextMenuEvent* event) {
 VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double high, QWidget* parent)
     : QWidget(parent), low_(low), high_(high) {
   auto* h = paletteRow({0, 0, 0, 0}, 6, this);
-  auto* name = new QLabel(label, this);
-  QFont f = name->font();
-  f.setPixelSize(10);
-  name->setFont(f);
-  name->setObjectName(QStringLiteral("vxm.brushes.caption"));
-  name->setFixedWidth(44);
-  h->addWidget(name);
+  h->addWidget(brushCaption(label, this));
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setRange(0, kBrushesSliderSteps);
   slider_->setFocusPolicy(Qt::NoFocus);

@@ -180,15 +180,10 @@ VXMColorPickerView::VXMColorPickerView(std::unique_ptr<VXMColorPickerModel> mode
 
   column->addWidget(colourPickerViewDivider(0, this));
   auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(tr("Cancel"), this);
+  paletteCancelOK(buttons, this, cancel_, ok_);
   cancel_->setObjectName(QStringLiteral("vxm.colorpicker.cancel"));
   cancel_->setAutoDefault(false);
-  ok_ = new QPushButton(tr("OK"), this);
   ok_->setObjectName(QStringLiteral("vxm.colorpicker.ok"));
-  ok_->setDefault(true);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(ok_);
   column->addLayout(buttons);
 
   QPointer<VXMColorPickerView> self(this);

@@ -220,8 +220,16 @@ QRect pickerControlsKnobRect(const QWidget& w, const VXMAxisSpec& spec) {
 
 }  // namespace
 
+void VXMAxisControl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pickAt(event->position());
+}
+
+void VXMAxisControl::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) pickAt(event->position());
+}
+
 VXMModelField::VXMModelField(VXMAxisSpec spec, std::function<void(double, double)> onPick, QWidget* parent)
-    : QWidget(parent), spec_(spec), on_pick_(std::move(onPick)) {
+    : VXMAxisControl(std::move(spec), parent), on_pick_(std::move(onPick)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -263,18 +271,10 @@ void VXMModelField::paintEvent(QPaintEvent*) {
   if (overOutline) pickerControlsOutline(p, *this);
 }
 
-void VXMModelField::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pickAt(event->position());
-}
-
-void VXMModelField::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) pickAt(event->position());
-}
-
 // ---- strip ------------------------------------------------------------------------------------------------
 
 VXMModelSlider::VXMModelSlider(VXMAxisSpec spec, std::function<void(double)> onPick, QWidget* parent)
-    : QWidget(parent), spec_(spec), on_pick_(std::move(onPick)) {}
+    : VXMAxisControl(std::move(spec), parent), on_pick_(std::move(onPick)) {}
 
 void VXMModelSlider::setSpec(const VXMAxisSpec& spec) {
   const bool sameImage = stripImageKey(spec) == stripImageKey(spec_);
@@ -306,14 +306,6 @@ void VXMModelSlider::paintEvent(QPaintEvent*) {
   p.drawPolygon(left, 3);
   p.drawPolygon(right, 3);
   pickerControlsOutline(p, *this);
-}
-
-void VXMModelSlider::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pickAt(event->position());
-}
-
-void VXMModelSlider::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) pickAt(event->position());
 }
 
 // ---- axis radio ----------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/values/colour/colour_values.h"
 
@@ -68,44 +69,51 @@ struct VXMPickerScaledPicture {
   QImage plain, framed;
 };
 
-class VXMModelField : public QWidget {
+// The field and the strip: a picture of the colour model the axis spec
+// describes, picked at the left button's press and at every move of its drag.
+class VXMAxisControl : public QWidget {
+  Q_OBJECT
+ public:
+  const VXMAxisSpec& spec() const { return spec_; }
+  // The pick at a point of the widget (the press and the drag handler).
+  virtual void pickAt(QPointF p) = 0;
+
+ protected:
+  VXMAxisControl(VXMAxisSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {}
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+  VXMAxisSpec spec_;
+  // The model's image scaled to the widget once per image and size.
+  VXMPickerScaledPicture picture_;
+};
+
+class VXMModelField : public VXMAxisControl {
   Q_OBJECT
  public:
   explicit VXMModelField(VXMAxisSpec spec, std::function<void(double x, double y)> onPick, QWidget* parent = nullptr);
   void setSpec(const VXMAxisSpec& spec);
-  const VXMAxisSpec& spec() const { return spec_; }
-  // The pick at a point of the widget (the press and the drag handler).
-  void pickAt(QPointF p);
+  void pickAt(QPointF p) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  VXMAxisSpec spec_;
   std::function<void(double, double)> on_pick_;
-  // The field image scaled to the widget once per image and size.
-  VXMPickerScaledPicture picture_;
 };
 
-class VXMModelSlider : public QWidget {
+class VXMModelSlider : public VXMAxisControl {
   Q_OBJECT
  public:
   explicit VXMModelSlider(VXMAxisSpec spec, std::function<void(double value)> onPick, QWidget* parent = nullptr);
   void setSpec(const VXMAxisSpec& spec);
-  const VXMAxisSpec& spec() const { return spec_; }
-  void pickAt(QPointF p);
+  void pickAt(QPointF p) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  VXMAxisSpec spec_;
   std::function<void(double)> on_pick_;
-  VXMPickerScaledPicture picture_;
 };
 
 // The small round button that chooses the picker's axis: a 12-point circle

@@ -67,26 +67,59 @@ std::string pickerShownNumber(double v) {
   return std::string(out) == "-0" ? "0" : out;
 }
 
-// ---- hex field ------------------------------------------------------------------------------------
+// ---- both fields --------------------------------------------------------------------------------
 
-VXMPickerHexField::VXMPickerHexField(std::string value, VXMPickerRegister reg,
-                                     std::function<void(const std::string&)> commit, QWidget* parent)
-    : QLineEdit(parent), value_(std::move(value)), register_(std::move(reg)), commit_(std::move(commit)) {
-  pickerFieldStyle(*this, 62, Qt::AlignLeading);
-  show(value_);
+VXMPickerField::VXMPickerField(VXMPickerRegister reg, int width, Qt::Alignment align, QWidget* parent)
+    : QLineEdit(parent), register_(std::move(reg)) {
+  pickerFieldStyle(*this, width, align);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { state_.typed(t.toStdString()); });
   connect(this, &QLineEdit::returnPressed, this, [this] { commitText(); });
 }
 
-void VXMPickerHexField::show(const std::string& s) {
+void VXMPickerField::show(const std::string& s) {
   state_.set(s);
   pickerFieldShow(*this, s);
 }
 
+void VXMPickerField::showValueUnlessEdited() {
+  if (hasFocus() && state_.edited) return;
+  show(shownValue());
+}
+
+void VXMPickerField::flushIfEdited() {
+  if (state_.edited) commitText();
+}
+
+void VXMPickerField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  show(shownValue());
+  if (register_) {
+    QPointer<VXMPickerField> self(this);
+    register_([self] {
+      if (self) self->flushIfEdited();
+    });
+  }
+  VXMNumericFieldEditing::scheduleSelectAll(this);
+}
+
+void VXMPickerField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (state_.edited) commitText();
+}
+
+// ---- hex field ------------------------------------------------------------------------------------
+
+VXMPickerHexField::VXMPickerHexField(std::string value, VXMPickerRegister reg,
+                                     std::function<void(const std::string&)> commit, QWidget* parent)
+    : VXMPickerField(std::move(reg), 62, Qt::AlignLeading, parent),
+      value_(std::move(value)),
+      commit_(std::move(commit)) {
+  show(value_);
+}
+
 void VXMPickerHexField::setValue(std::string value) {
   value_ = std::move(value);
-  if (hasFocus() && state_.edited) return;
-  show(value_);
+  showValueUnlessEdited();
 }
 
 void VXMPickerHexField::commitText() {
@@ -98,47 +131,23 @@ void VXMPickerHexField::commitText() {
   }
 }
 
-void VXMPickerHexField::flushIfEdited() {
-  if (state_.edited) commitText();
-}
-
-void VXMPickerHexField::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  show(value_);
-  if (register_) {
-    QPointer<VXMPickerHexField> self(this);
-    register_([self] {
-      if (self) self->flushIfEdited();
-    });
-  }
-  VXMNumericFieldEditing::scheduleSelectAll(this);
-}
-
-void VXMPickerHexField::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  if (state_.edited) commitText();
-}
-
 // ---- number field -----------------------------------------------------------------------------------
 
 VXMPickerNumField::VXMPickerNumField(double value, double lower, double upper, VXMPickerRegister reg,
                                      std::function<void(double)> live, std::function<void(double)> commit,
                                      QWidget* parent)
-    : QLineEdit(parent),
+    : VXMPickerField(std::move(reg), 46, Qt::AlignTrailing, parent),
       value_(value),
       lower_(lower),
       upper_(upper),
-      register_(std::move(reg)),
       live_(std::move(live)),
       commit_(std::move(commit)) {
-  pickerFieldStyle(*this, 46, Qt::AlignTrailing);
   show(pickerShownNumber(value_));
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-    state_.typed(t.toStdString());
+  // After the shared handler has taken the typing in.
+  connect(this, &QLineEdit::textEdited, this, [this] {
     if (!state_.edited || !live_) return;
     if (std::optional<double> v = parsePickerNumber(state_.text)) live_(clamped(*v));
   });
-  connect(this, &QLineEdit::returnPressed, this, [this] { commitText(); });
 }
 
 double VXMPickerNumField::clamped(double v) const {
@@ -147,15 +156,11 @@ double VXMPickerNumField::clamped(double v) const {
   return c;
 }
 
-void VXMPickerNumField::show(const std::string& s) {
-  state_.set(s);
-  pickerFieldShow(*this, s);
-}
+std::string VXMPickerNumField::shownValue() const { return pickerShownNumber(value_); }
 
 void VXMPickerNumField::setValue(double value) {
   value_ = value;
-  if (hasFocus() && state_.edited) return;
-  show(pickerShownNumber(value_));
+  showValueUnlessEdited();
 }
 
 void VXMPickerNumField::commitText() {
@@ -166,27 +171,6 @@ void VXMPickerNumField::commitText() {
   } else {
     show(pickerShownNumber(value_));
   }
-}
-
-void VXMPickerNumField::flushIfEdited() {
-  if (state_.edited) commitText();
-}
-
-void VXMPickerNumField::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  show(pickerShownNumber(value_));
-  if (register_) {
-    QPointer<VXMPickerNumField> self(this);
-    register_([self] {
-      if (self) self->flushIfEdited();
-    });
-  }
-  VXMNumericFieldEditing::scheduleSelectAll(this);
-}
-
-void VXMPickerNumField::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  if (state_.edited) commitText();
 }
 
 }  // namespace vxm::palettes

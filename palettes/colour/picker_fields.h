@@ -54,7 +54,37 @@ std::string pickerShownNumber(double v);
 // Hands the owner a field's flush closure each time the field gains focus.
 using VXMPickerRegister = std::function<void(std::function<void()> flush)>;
 
-class VXMPickerHexField : public QLineEdit {
+// What both fields share: the typing kept apart from the owner's value, the
+// commit on Return and when the field loses the keyboard, and the flush
+// closure handed to the owner each time the field gains it.
+class VXMPickerField : public QLineEdit {
+  Q_OBJECT
+ public:
+  const VXMPickerFieldState& state() const { return state_; }
+  // Commits typed text (as Return does); nothing when clean.
+  void flushIfEdited();
+
+ protected:
+  // Styled `width` points wide, its text aligned by `align`.
+  VXMPickerField(VXMPickerRegister reg, int width, Qt::Alignment align, QWidget* parent);
+  // The owner's value as the field shows it.
+  virtual std::string shownValue() const = 0;
+  // Reads what was typed: hands it to the owner, or shows the owner's value again.
+  virtual void commitText() = 0;
+  // Puts s in the field: clean again.
+  void show(const std::string& s);
+  // Shows the owner's value unless the field is focused and edited.
+  void showValueUnlessEdited();
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+  VXMPickerFieldState state_;
+
+ private:
+  VXMPickerRegister register_;
+};
+
+class VXMPickerHexField : public VXMPickerField {
   Q_OBJECT
  public:
   // value: the owner's colour text (six digits without "#" in the picker).
@@ -64,25 +94,16 @@ class VXMPickerHexField : public QLineEdit {
   // A new value from the owner: shown unless the field is focused and edited.
   void setValue(std::string value);
   const std::string& value() const { return value_; }
-  const VXMPickerFieldState& state() const { return state_; }
-  // Commits typed text (as Return does); nothing when clean.
-  void flushIfEdited();
-
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void commitText();
-  void show(const std::string& s);
+  std::string shownValue() const override { return value_; }
+  void commitText() override;
 
   std::string value_;
-  VXMPickerRegister register_;
   std::function<void(const std::string&)> commit_;
-  VXMPickerFieldState state_;
 };
 
-class VXMPickerNumField : public QLineEdit {
+class VXMPickerNumField : public VXMPickerField {
   Q_OBJECT
  public:
   VXMPickerNumField(double value, double lower, double upper, VXMPickerRegister reg,
@@ -90,25 +111,17 @@ class VXMPickerNumField : public QLineEdit {
 
   void setValue(double value);
   double value() const { return value_; }
-  const VXMPickerFieldState& state() const { return state_; }
-  void flushIfEdited();
   // The number clamped to the field's range.
   double clamped(double v) const;
 
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-
  private:
-  void commitText();
-  void show(const std::string& s);
+  std::string shownValue() const override;
+  void commitText() override;
 
   double value_;
   double lower_, upper_;
-  VXMPickerRegister register_;
   std::function<void(double)> live_;
   std::function<void(double)> commit_;
-  VXMPickerFieldState state_;
 };
 
 }  // namespace vxm::palettes

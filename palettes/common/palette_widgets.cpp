@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,28 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points) {
     if (c) width = std::max(width, c->fontMetrics().horizontalAdvance(c->text()) + 2);
   for (QLabel* c : captions)
     if (c) c->setFixedWidth(width);
+}
+
+void paletteCancelOK(QHBoxLayout* row, QWidget* parent, QPushButton*& cancel, QPushButton*& ok) {
+  row->addStretch(1);
+  cancel = new QPushButton(QObject::tr("Cancel"), parent);
+  ok = new QPushButton(QObject::tr("OK"), parent);
+  ok->setDefault(true);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+}
+
+QMetaObject::Connection paletteFollowSelection(SVGInfoPanelVM& vm, QObject* context, std::function<void()> changed) {
+  return QObject::connect(&vm, &SVGInfoPanelVM::changed, context, [changed = std::move(changed)](const QString& property) {
+    if (property == QLatin1String("svg_panel")) changed();
+  });
+}
+
+QPixmap paletteClearPixmap(QSize pixels, qreal ratio) {
+  QPixmap pixmap(pixels);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
 }
 
 void paletteFontPoints(QWidget* widget, qreal points) {

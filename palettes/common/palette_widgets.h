@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "engines/core/info_panel_protocol.h"
@@ -20,6 +22,8 @@ class QPainter;
 class SVGInfoPanelVM;
 
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vxm::palettes {
@@ -39,6 +43,15 @@ void paletteRepaintOnChange(QWidget& control, State& state, const Value& value) 
   if (state == value) return;
   state = value;
   control.update();
+}
+// The same for several parts of the state at once (std::tie of the members,
+// a tuple of their new values); answers whether anything was new.
+template <class... State, class... Value>
+bool paletteRepaintOnChange(QWidget& control, std::tuple<State&...> state, std::tuple<Value...> value) {
+  if (state == value) return false;
+  state = std::move(value);
+  control.update();
+  return true;
 }
 
 // Paints the face of a 30-point palette cell button: antialiased, half opaque
@@ -60,6 +73,18 @@ void paletteFitCaptions(const std::vector<QLabel*>& captions, int points);
 
 // Sets `widget`'s text in its own font at `points` points.
 void paletteFontPoints(QWidget* widget, qreal points);
+
+// Ends a dialog's button row: a stretch, then "Cancel" and "OK" (the
+// default button), made as children of `parent` and handed back.
+void paletteCancelOK(QHBoxLayout* row, QWidget* parent, QPushButton*& cancel, QPushButton*& ok);
+
+// Runs `changed` in `context` each time the selection's record in the
+// panel model ("svg_panel") changes; answers the connection.
+QMetaObject::Connection paletteFollowSelection(SVGInfoPanelVM& vm, QObject* context, std::function<void()> changed);
+
+// A clear picture of `pixels` device pixels drawn at the device pixel
+// `ratio`: the canvas of a swatch or chip painted for the screen.
+QPixmap paletteClearPixmap(QSize pixels, qreal ratio);
 
 // Sets `widget`'s text in its own font at `points` points, in the placeholder
 // colour: a caption, count or status line that stays in the background.

@@ -146,22 +146,19 @@ bool VXMComposerTextView::eventFilter(QObject* watched, QEvent* event) {
   return QTextEdit::eventFilter(watched, event);
 }
 
+bool VXMComposerTextView::acceptFileDrag(QDragMoveEvent* event) {
+  if (!event->mimeData() || acceptedFileURLs(*event->mimeData()).empty()) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
 void VXMComposerTextView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData() && !acceptedFileURLs(*event->mimeData()).empty()) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return;
-  }
-  QTextEdit::dragEnterEvent(event);
+  if (!acceptFileDrag(event)) QTextEdit::dragEnterEvent(event);
 }
 
 void VXMComposerTextView::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData() && !acceptedFileURLs(*event->mimeData()).empty()) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return;
-  }
-  QTextEdit::dragMoveEvent(event);
+  if (!acceptFileDrag(event)) QTextEdit::dragMoveEvent(event);
 }
 
 void VXMComposerTextView::dropEvent(QDropEvent* event) {

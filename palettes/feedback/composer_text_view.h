@@ -54,6 +54,9 @@ class VXMComposerTextView : public QTextEdit {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A drag of files the composer attaches: taken as a copy, true; else false.
+  bool acceptFileDrag(QDragMoveEvent* event);
+
   QPointer<QWidget> watched_window_;
   bool pasting_ = false;
 };

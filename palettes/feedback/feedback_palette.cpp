@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +30,7 @@
 #include "palettes/feedback/composer_text_view.h"
 #include "palettes/feedback/feedback_window.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/drop_target.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_widgets.h"
 
@@ -42,6 +41,21 @@ namespace {
 QString fbq(const std::string& s) { return QString::fromStdString(s); }
 
 QColor fbAccent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
+
+// Whether the ids of `items` differ from those `key` was given last; `key`
+// takes the new ones (a list's rows are made again only when it changed).
+template <class Items>
+bool fbIdsChanged(const Items& items, std::string& key) {
+  std::string ids;
+  for (const auto& item : items) ids += item.id + ";";
+  if (ids == key) return false;
+  key = std::move(ids);
+  return true;
+}
+
+bool fbAcceptsDrop(const QMimeData& data) {
+  return data.hasFormat("public.svg-image") || data.hasFormat("image/svg+xml") || data.hasUrls() || data.hasImage();
+}
 
 QString fbRgba(QColor c, double alpha) {
   c.setAlphaF(alpha);
@@ -96,9 +110,7 @@ std::string fbHistoryKey(const std::vector<VXMFeedbackEntry>& history) {
 // archive's zipper, a preview, else a page.
 QPixmap fbChipPicture(const VXMChatAttachment& a, const QWidget* w) {
   const qreal ratio = w->devicePixelRatioF();
-  QPixmap pixmap(QSize(36, 36) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
+  QPixmap pixmap = vxm::palettes::paletteClearPixmap(QSize(36, 36) * ratio, ratio);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
@@ -199,7 +211,15 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
                                                platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), vm_(vm), queue_(queue), defaults_(defaults) {
   setObjectName("VXMFeedbackPaletteRoot");
-  setAcceptDrops(true);
+  // A picture or file dropped anywhere on the palette is attached; the outline shows it would be.
+  new vxm::palettes::VXMDropTarget(
+      this, [](const QMimeData& data, QPoint) { return fbAcceptsDrop(data); },
+      [this](std::optional<QPoint> at) {
+        if (drop_targeted_ == at.has_value()) return;
+        drop_targeted_ = at.has_value();
+        update();
+      },
+      [this](const QMimeData& data, QPoint) { return vm_.handleDrop(data); });
   setMinimumSize(280, 360);
   resize(310, 440);
   auto* root = vxm::palettes::paletteColumn({10, 10, 10, 10}, 8, this);
@@ -459,10 +479,7 @@ void VXMFeedbackPaletteRoot::rebuildConversation() {
 }
 
 void VXMFeedbackPaletteRoot::rebuildVideos() {
-  std::string key;
-  for (const auto& job : vm_.videoJobs()) key += job.id + ";";
-  if (key != videos_key_) {
-    videos_key_ = key;
+  if (fbIdsChanged(vm_.videoJobs(), videos_key_)) {
     fbClear(videos_layout_);
     for (const auto& job : vm_.videoJobs()) {
       auto* row = new QWidget(videos_);
@@ -499,10 +516,7 @@ void VXMFeedbackPaletteRoot::rebuildVideos() {
 }
 
 void VXMFeedbackPaletteRoot::rebuildStrip() {
-  std::string key;
-  for (const auto& a : vm_.pending()) key += a.id + ";";
-  if (key != strip_key_) {
-    strip_key_ = key;
+  if (fbIdsChanged(vm_.pending(), strip_key_)) {
     fbClear(strip_layout_);
     counter_ = nullptr;
     for (std::size_t i = 0; i < vm_.pending().size(); ++i) {
@@ -575,40 +589,6 @@ void VXMFeedbackPaletteRoot::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(fbAccent(this), 2));
   p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-}
-
-namespace {
-
-bool fbAcceptsDrop(const QMimeData* data) {
-  return data && (data->hasFormat("public.svg-image") || data->hasFormat("image/svg+xml") || data->hasUrls() ||
-                  data->hasImage());
-}
-
-}  // namespace
-
-void VXMFeedbackPaletteRoot::dragEnterEvent(QDragEnterEvent* event) {
-  if (!fbAcceptsDrop(event->mimeData())) return event->ignore();
-  drop_targeted_ = true;
-  update();
-  event->acceptProposedAction();
-}
-
-void VXMFeedbackPaletteRoot::dragMoveEvent(QDragMoveEvent* event) {
-  if (!fbAcceptsDrop(event->mimeData())) return event->ignore();
-  event->acceptProposedAction();
-}
-
-void VXMFeedbackPaletteRoot::dragLeaveEvent(QDragLeaveEvent* event) {
-  drop_targeted_ = false;
-  update();
-  QWidget::dragLeaveEvent(event);
-}
-
-void VXMFeedbackPaletteRoot::dropEvent(QDropEvent* event) {
-  drop_targeted_ = false;
-  update();
-  if (!event->mimeData() || !vm_.handleDrop(*event->mimeData())) return event->ignore();
-  event->acceptProposedAction();
 }
 
 void registerFeedbackPalette() {

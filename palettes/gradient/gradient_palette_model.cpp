@@ -226,37 +226,38 @@ void VXMGradientPaletteModel::autoLoad(const std::shared_ptr<const SVGSelectedPa
     gradientPaletteLater(self_, [target](VXMGradientPaletteModel& m) { m.fetchSelectionGradient(target); });
 }
 
-void VXMGradientPaletteModel::fetchSelectionGradient(const std::string& target) {
+template <class Start, class Take>
+void VXMGradientPaletteModel::readSelection(Start start, Take take) {
   std::shared_ptr<VXMEditorEngine> engine = ports_.engine ? ports_.engine() : nullptr;
   if (!engine) return;
-  // An answer loads only while no newer read has started since.
   const int64_t generation = ++read_generation_;
   GradientPaletteWeak weak = self_;
-  engine->js_get_gradient_fill_a(target, [weak, generation](VXMResult<VXMOptJSON> r) {
+  start(*engine, [weak, generation, take](VXMResult<VXMOptJSON> r) {
     std::shared_ptr<VXMGradientPaletteModel*> self = weak.lock();
     if (!self || !r.ok() || !r.value() || !r.value()->is_object()) return;
     VXMGradientPaletteModel& m = **self;
-    if (generation != m.read_generation_ || m.vm_.stopDragActive || m.drag_active_ || m.picking_stop_ ||
-        m.vm_.kind() == "mesh")
-      return;
-    m.raiseSyncing();
-    m.vm_.load(*r.value());
+    if (generation != m.read_generation_) return;
+    take(m, *r.value());
   });
 }
 
+void VXMGradientPaletteModel::fetchSelectionGradient(const std::string& target) {
+  readSelection([&target](VXMEditorEngine& engine, auto answer) { engine.js_get_gradient_fill_a(target, answer); },
+                [](VXMGradientPaletteModel& m, const nlohmann::json& fill) {
+                  // Not while a stop is dragged or picked, nor over a mesh.
+                  if (m.vm_.stopDragActive || m.drag_active_ || m.picking_stop_ || m.vm_.kind() == "mesh") return;
+                  m.raiseSyncing();
+                  m.vm_.load(fill);
+                });
+}
+
 void VXMGradientPaletteModel::fetchSelectionMesh(const std::string& target) {
-  std::shared_ptr<VXMEditorEngine> engine = ports_.engine ? ports_.engine() : nullptr;
-  if (!engine) return;
-  const int64_t generation = ++read_generation_;
-  GradientPaletteWeak weak = self_;
-  engine->js_get_mesh_gradient_a(target, [weak, generation](VXMResult<VXMOptJSON> r) {
-    std::shared_ptr<VXMGradientPaletteModel*> self = weak.lock();
-    if (!self || !r.ok() || !r.value() || !r.value()->is_object()) return;
-    VXMGradientPaletteModel& m = **self;
-    if (generation != m.read_generation_ || m.vm_.kind() != "mesh") return;
-    m.raiseSyncing();
-    m.vm_.loadMesh(*r.value());
-  });
+  readSelection([&target](VXMEditorEngine& engine, auto answer) { engine.js_get_mesh_gradient_a(target, answer); },
+                [](VXMGradientPaletteModel& m, const nlohmann::json& mesh) {
+                  if (m.vm_.kind() != "mesh") return;
+                  m.raiseSyncing();
+                  m.vm_.loadMesh(mesh);
+                });
 }
 
 void VXMGradientPaletteModel::selectFirstStopIfNone() {
@@ -291,20 +292,25 @@ void VXMGradientPaletteModel::saveCurrentAsPreset() {
 
 // ---- the stop rows ------------------------------------------------------------------------------------------
 
-void VXMGradientPaletteModel::setSelectedStopOffset(double percent) {
-  const std::optional<size_t> i = vm_.selectedIndex();
+namespace {
+
+// Sets one fraction of the selected stop, if one is, from a percentage.
+void gradientPaletteSetStopFraction(VXMGradientVM& vm, double VXMGradientStop::*fraction, double percent) {
+  const std::optional<size_t> i = vm.selectedIndex();
   if (!i) return;
-  std::vector<VXMGradientStop> stops = vm_.stops();
-  stops[*i].offset = percent / 100;
-  vm_.setStops(std::move(stops));
+  std::vector<VXMGradientStop> stops = vm.stops();
+  stops[*i].*fraction = percent / 100;
+  vm.setStops(std::move(stops));
+}
+
+}  // namespace
+
+void VXMGradientPaletteModel::setSelectedStopOffset(double percent) {
+  gradientPaletteSetStopFraction(vm_, &VXMGradientStop::offset, percent);
 }
 
 void VXMGradientPaletteModel::setSelectedStopOpacity(double percent) {
-  const std::optional<size_t> i = vm_.selectedIndex();
-  if (!i) return;
-  std::vector<VXMGradientStop> stops = vm_.stops();
-  stops[*i].opacity = percent / 100;
-  vm_.setStops(std::move(stops));
+  gradientPaletteSetStopFraction(vm_, &VXMGradientStop::opacity, percent);
 }
 
 void VXMGradientPaletteModel::pickStopColor() {

@@ -130,6 +130,11 @@ class VXMGradientPaletteModel {
   void runDeferredApply(bool cancelled);
   void fetchSelectionGradient(const std::string& target);
   void fetchSelectionMesh(const std::string& target);
+  // Starts a read of the selection's fill: `start` asks the engine and hands
+  // it the answer's handler; an object answer goes to `take` while no newer
+  // read has started since.
+  template <class Start, class Take>
+  void readSelection(Start start, Take take);
   void raiseSyncing();
   void onModelChange(int field);
 

@@ -300,9 +300,7 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
   vm_observer_ = vm_.observe([this](VXMGradientVM::Field f) { refreshField(int(f)); });
   presets_observer_ = presets_.observe([this] { refreshPresets(); });
   if (info_)
-    connect(info_, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-      if (property == QLatin1String("svg_panel")) model_->autoLoad(info_->svg_panel());
-    });
+    paletteFollowSelection(*info_, this, [this] { model_->autoLoad(info_->svg_panel()); });
   refreshPresets();
   refresh();
   // The selection as it stands: the view starts listening with it.

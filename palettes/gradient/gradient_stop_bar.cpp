@@ -11,6 +11,7 @@
 
 #include "app/values/colour/colour_values.h"
 #include "palettes/gradient/gradient_model.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -46,10 +47,7 @@ VXMGradientBarView::VXMGradientBarView(QWidget* parent) : QWidget(parent) {
 }
 
 void VXMGradientBarView::setStops(const std::vector<Stop>& stops, const std::optional<std::string>& selected) {
-  if (stops == stops_ && selected == selected_) return;
-  stops_ = stops;
-  selected_ = selected;
-  QWidget::update();
+  paletteRepaintOnChange(*this, std::tie(stops_, selected_), std::tuple(stops, selected));
 }
 
 double VXMGradientBarView::stripWidth() const {

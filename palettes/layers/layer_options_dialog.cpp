@@ -22,6 +22,7 @@
 #include "app/toolbox/paint_colors.h"
 #include "platform/core/main_queue.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::layers {
 
@@ -30,9 +31,7 @@ namespace {
 // The pop-up's face swatch: colorFromHex of the text (clear for none) in a
 // 13-point rounded square outlined in black at 22 %.
 QIcon layer_options_face_swatch(const std::string& hex, qreal dpr) {
-  QPixmap image(int(13 * dpr), int(13 * dpr));
-  image.setDevicePixelRatio(dpr);
-  image.fill(Qt::transparent);
+  QPixmap image = vxm::palettes::paletteClearPixmap(QSize(int(13 * dpr), int(13 * dpr)), dpr);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath square;

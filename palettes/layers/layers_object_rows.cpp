@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,13 +16,17 @@
 #include "palettes/layers/layers_thumbnails.h"
 #include "palettes/layers/layers_view.h"
 #include "platform/core/main_queue.h"
+#include "palettes/common/drop_target.h"
 #include "palettes/common/palette_layouts.h"
 
 namespace vxm::layers {
 
 VXMObjectRowView::VXMObjectRowView(VXMLayersPaletteView& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.layers.object"));
-  setAcceptDrops(true);
+  new vxm::palettes::VXMDropTarget(
+      this, [](const QMimeData& data, QPoint) { return data.hasText(); },
+      [this](std::optional<QPoint> at) { setTargeting(at.has_value()); },
+      [this](const QMimeData& data, QPoint) { return takeDrop(data); });
   auto* row = vxm::palettes::paletteRow({6, 2, 6, 2}, 5, this);
   eye_ = new VXMSymbolButton("vxm.layers.object.eye", 16, 16, 10, this);
   row->addWidget(eye_);
@@ -35,14 +38,11 @@ VXMObjectRowView::VXMObjectRowView(VXMLayersPaletteView& palette, QWidget* paren
   indent_->setFixedWidth(0);
   indent_->setAttribute(Qt::WA_TransparentForMouseEvents);
   items->addWidget(indent_);
-  disclosure_ = new VXMSymbolButton("vxm.layers.object.disclosure", 12, 16, 8, content_);
-  disclosure_->setSymbol("chevron.right");
-  items->addWidget(disclosure_);
-  thumb_ = new VXMLayerThumbView(22, 17, content_);
-  items->addWidget(thumb_);
   QFont small = font();
   small.setPointSizeF(11);
-  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.object.target", small);
+  const VXMRowTail tail = addRowTail(content_, items, "object", QSize(22, 17), small);
+  disclosure_ = tail.disclosure;
+  thumb_ = tail.thumb;
   label_ = tail.label;
   label_->setForegroundRole(QPalette::PlaceholderText);  // the secondary colour
   marks_ = tail.marks;
@@ -141,33 +141,20 @@ void VXMObjectRowView::setTargeting(bool on) {
   update();
 }
 
-void VXMObjectRowView::dragEnterEvent(QDragEnterEvent* event) {
-  if (!event->mimeData()->hasText()) return event->ignore();
-  event->acceptProposedAction();
-  setTargeting(true);
-}
-
-void VXMObjectRowView::dragMoveEvent(QDragMoveEvent* event) {
-  if (!event->mimeData()->hasText()) return event->ignore();
-  event->acceptProposedAction();
-}
-
-void VXMObjectRowView::dragLeaveEvent(QDragLeaveEvent*) { setTargeting(false); }
-
-void VXMObjectRowView::dropEvent(QDropEvent* event) {
+bool VXMObjectRowView::takeDrop(const QMimeData& data) {
   VXMLayersVM* vm = palette_.vm();
-  if (!vm) return event->ignore();
+  if (!vm) return false;
   const std::string onto = id_;
   vm->drag_object_id.reset();
   vm->setDropTargetId(std::nullopt);
-  if (!event->mimeData()->hasText() || onto.empty()) return event->ignore();
-  event->acceptProposedAction();
+  if (!data.hasText() || onto.empty()) return false;
   // Whatever text arrives goes to the model, which checks that it is a sibling.
-  const std::string dragged = event->mimeData()->text().toStdString();
+  const std::string dragged = data.text().toStdString();
   QPointer<VXMLayersVM> model(vm);
   platform::MainQueue::shared().post([model, dragged, onto] {
     if (model) model->drop(dragged, onto);
   });
+  return true;
 }
 
 void VXMObjectRowView::paintEvent(QPaintEvent*) {

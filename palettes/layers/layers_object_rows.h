@@ -13,6 +13,7 @@
 #include "palettes/layers/layers_palette_model.h"
 
 class QLabel;
+class QMimeData;
 class QGraphicsOpacityEffect;
 
 namespace vxm::layers {
@@ -48,14 +49,12 @@ class VXMObjectRowView : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void setTargeting(bool on);
+  // A drop of text onto the row, handed to the model; false when refused.
+  bool takeDrop(const QMimeData& data);
 
   VXMLayersPaletteView& palette_;
   const VXMLayerObject* object_ = nullptr;

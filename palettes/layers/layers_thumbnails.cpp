@@ -19,6 +19,7 @@
 #include "scene/core/scene.h"
 #include "scene/render/renderer.h"
 #include "palettes/layers/layers_palette_model.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::layers {
 
@@ -116,11 +117,8 @@ VXMLayerThumbView::VXMLayerThumbView(int width, int height, QWidget* parent) : Q
 }
 
 void VXMLayerThumbView::setThumbnail(std::shared_ptr<const VXMThumbDefs> defs, std::string svg, std::string baseDir) {
-  if (svg == svg_ && defs == defs_ && baseDir == base_dir_) return;
-  defs_ = std::move(defs);
-  svg_ = std::move(svg);
-  base_dir_ = std::move(baseDir);
-  update();
+  vxm::palettes::paletteRepaintOnChange(*this, std::tie(defs_, svg_, base_dir_),
+                                        std::tuple(std::move(defs), std::move(svg), std::move(baseDir)));
 }
 
 void VXMLayerThumbView::setThumbSize(int width, int height) {
@@ -154,11 +152,8 @@ VXMTargetCircleView::VXMTargetCircleView(QWidget* parent) : QAbstractButton(pare
 }
 
 void VXMTargetCircleView::setTargeted(bool targeted, std::optional<QColor> color) {
-  if (targeted == targeted_ && color == color_) return;
-  targeted_ = targeted;
-  color_ = color;
-  setAccessibleDescription(targeted ? QStringLiteral("targeted") : QString());
-  update();
+  if (vxm::palettes::paletteRepaintOnChange(*this, std::tie(targeted_, color_), std::tuple(targeted, color)))
+    setAccessibleDescription(targeted ? QStringLiteral("targeted") : QString());
 }
 
 void VXMTargetCircleView::paintEvent(QPaintEvent*) {

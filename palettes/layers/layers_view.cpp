@@ -92,11 +92,8 @@ VXMColorMarks::VXMColorMarks(QWidget* parent) : QWidget(parent) {
 }
 
 void VXMColorMarks::setMarks(const QColor& color, bool selected) {
-  if (color == color_ && selected == selected_) return;
-  color_ = color;
-  selected_ = selected;
-  setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-  update();
+  if (vxm::palettes::paletteRepaintOnChange(*this, std::tie(color_, selected_), std::tuple(color, selected)))
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
 
 void VXMColorMarks::paintEvent(QPaintEvent*) {
@@ -114,8 +111,14 @@ void VXMColorMarks::paintEvent(QPaintEvent*) {
 
 // ---- rows ---------------------------------------------------------------------------------------------
 
-VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font) {
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* kind, QSize thumb, const QFont& font) {
+  const std::string prefix = std::string("vxm.layers.") + kind;
   VXMRowTail tail;
+  tail.disclosure = new VXMSymbolButton((prefix + ".disclosure").c_str(), 12, 16, 8, content);
+  tail.disclosure->setSymbol("chevron.right");
+  items->addWidget(tail.disclosure);
+  tail.thumb = new VXMLayerThumbView(thumb.width(), thumb.height(), content);
+  items->addWidget(tail.thumb);
   tail.label = new QLabel(content);
   tail.label->setFont(font);
   tail.label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -124,7 +127,7 @@ VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetNa
   tail.marks = new VXMColorMarks(content);
   items->addWidget(tail.marks);
   tail.target = new VXMTargetCircleView(content);
-  tail.target->setObjectName(QString::fromUtf8(targetName));
+  tail.target->setObjectName(QString::fromStdString(prefix + ".target"));
   items->addWidget(tail.target);
   tail.fade = new QGraphicsOpacityEffect(content);
   tail.fade->setEnabled(false);
@@ -146,15 +149,12 @@ VXMLayerRowView::VXMLayerRowView(VXMLayersPaletteView& palette, QWidget* parent)
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(16);
   items->addWidget(divider);
-  disclosure_ = new VXMSymbolButton("vxm.layers.layer.disclosure", 12, 16, 8, content_);
-  disclosure_->setSymbol("chevron.right");
-  items->addWidget(disclosure_);
-  thumb_ = new VXMLayerThumbView(26, 20, content_);
-  items->addWidget(thumb_);
   QFont bold = font();
   bold.setPointSizeF(12);
   bold.setBold(true);
-  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.layer.target", bold);
+  const VXMRowTail tail = addRowTail(content_, items, "layer", QSize(26, 20), bold);
+  disclosure_ = tail.disclosure;
+  thumb_ = tail.thumb;
   label_ = tail.label;
   marks_ = tail.marks;
   target_ = tail.target;
@@ -286,8 +286,6 @@ void VXMLayersListView::layoutVisible() {
   const int bottom = top + viewport()->height();
   const int width = viewport()->width();
   const VXMLayersRowMetrics metrics = palette_.metrics();
-  std::map<std::string, VXMLayerRowView*> layers;
-  std::map<std::string, VXMObjectRowView*> objects;
   // The first row on screen, then every row until the bottom.
   size_t first = size_t(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
   if (first > 0) --first;
@@ -296,48 +294,21 @@ void VXMLayersListView::layoutVisible() {
     const QRect place(0, tops_[i] - top, width, rowHeight(row));
     if (row.kind == VXMLayersListRow::Kind::layer) {
       const VXMLayer& layer = vm->layers()[row.layer];
-      VXMLayerRowView* view = nullptr;
-      if (auto it = layer_views_.find(layer.name); it != layer_views_.end()) {
-        view = it->second;
-        layer_views_.erase(it);
-      } else if (!free_layer_views_.empty()) {
-        view = free_layer_views_.back();
-        free_layer_views_.pop_back();
-      } else {
-        view = new VXMLayerRowView(palette_, viewport());
-      }
+      VXMLayerRowView* view =
+          layer_views_.take(layer.name, [this] { return new VXMLayerRowView(palette_, viewport()); });
       view->bind(&layer, metrics);
       view->setGeometry(place);
       view->show();
-      layers[layer.name] = view;
     } else if (row.kind == VXMLayersListRow::Kind::object) {
-      VXMObjectRowView* view = nullptr;
-      if (auto it = object_views_.find(row.object->id); it != object_views_.end()) {
-        view = it->second;
-        object_views_.erase(it);
-      } else if (!free_object_views_.empty()) {
-        view = free_object_views_.back();
-        free_object_views_.pop_back();
-      } else {
-        view = new VXMObjectRowView(palette_, viewport());
-      }
+      VXMObjectRowView* view =
+          object_views_.take(row.object->id, [this] { return new VXMObjectRowView(palette_, viewport()); });
       view->bind(row.object, &vm->layers()[row.layer], row.depth, metrics);
       view->setGeometry(place);
       view->show();
-      objects[row.object->id] = view;
     }
   }
-  for (auto& [name, view] : layer_views_) {
-    view->hide();
-    free_layer_views_.push_back(view);
-  }
-  for (auto& [id, view] : object_views_) {
-    view->hide();
-    view->bind(nullptr, nullptr, 0, metrics);
-    free_object_views_.push_back(view);
-  }
-  layer_views_ = std::move(layers);
-  object_views_ = std::move(objects);
+  layer_views_.settle([](VXMLayerRowView*) {});
+  object_views_.settle([&](VXMObjectRowView* view) { view->bind(nullptr, nullptr, 0, metrics); });
 }
 
 bool VXMLayersListView::scrollToId(const std::string& scrollId) {
@@ -351,15 +322,9 @@ bool VXMLayersListView::scrollToId(const std::string& scrollId) {
   return false;
 }
 
-VXMLayerRowView* VXMLayersListView::layerRowView(const std::string& name) const {
-  auto it = layer_views_.find(name);
-  return it == layer_views_.end() ? nullptr : it->second;
-}
+VXMLayerRowView* VXMLayersListView::layerRowView(const std::string& name) const { return layer_views_.find(name); }
 
-VXMObjectRowView* VXMLayersListView::objectRowView(const std::string& id) const {
-  auto it = object_views_.find(id);
-  return it == object_views_.end() ? nullptr : it->second;
-}
+VXMObjectRowView* VXMLayersListView::objectRowView(const std::string& id) const { return object_views_.find(id); }
 
 int VXMLayersListView::rowWidgetCount() const { return int(layer_views_.size() + object_views_.size()); }
 

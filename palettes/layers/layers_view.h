@@ -81,16 +81,20 @@ class VXMColorMarks : public QWidget {
   bool selected_ = false;
 };
 
-// What every row's content ends with: the name (taking the room left), a gap
-// of at least 4 points, the colour marks and the target circle; and the fade
-// of a hidden row's content.
+// What every row's content ends with: the disclosure ("chevron.right" until
+// bound) and the thumbnail (`thumb` points), the name (taking the room left)
+// in `font`, a gap of at least 4 points, the colour marks and the target
+// circle; and the fade of a hidden row's content. The disclosure and the
+// target are named "vxm.layers.<kind>.disclosure" and "vxm.layers.<kind>.target".
 struct VXMRowTail {
+  VXMSymbolButton* disclosure;
+  VXMLayerThumbView* thumb;
   QLabel* label;
   VXMColorMarks* marks;
   VXMTargetCircleView* target;
   QGraphicsOpacityEffect* fade;
 };
-VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font);
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* kind, QSize thumb, const QFont& font);
 
 // One layer row.
 class VXMLayerRowView : public QWidget {
@@ -127,6 +131,50 @@ class VXMLayerRowView : public QWidget {
   QGraphicsOpacityEffect* fade_;
 };
 
+// The widgets of one kind of row in a list that makes widgets only for the
+// rows on screen: at each layout a row takes the widget it had (by its key),
+// else a spare one, else a new one; then the widgets no row took are hidden
+// and kept as spares.
+template <class View>
+class VXMRowViewPool {
+ public:
+  template <class Make>
+  View* take(const std::string& key, Make make) {
+    View* view = nullptr;
+    if (auto it = shown_.find(key); it != shown_.end()) {
+      view = it->second;
+      shown_.erase(it);
+    } else if (!spare_.empty()) {
+      view = spare_.back();
+      spare_.pop_back();
+    } else {
+      view = make();
+    }
+    taken_[key] = view;
+    return view;
+  }
+  // Ends a layout: each widget no row took is hidden, handed to `release`, and kept.
+  template <class Release>
+  void settle(Release release) {
+    for (auto& [key, view] : shown_) {
+      view->hide();
+      release(view);
+      spare_.push_back(view);
+    }
+    shown_ = std::move(taken_);
+    taken_.clear();
+  }
+  View* find(const std::string& key) const {
+    auto it = shown_.find(key);
+    return it == shown_.end() ? nullptr : it->second;
+  }
+  size_t size() const { return shown_.size(); }
+
+ private:
+  std::map<std::string, View*> shown_, taken_;
+  std::vector<View*> spare_;
+};
+
 // The list of layer rows and opened object trees, drawing only what is on screen.
 class VXMLayersListView : public QAbstractScrollArea {
   Q_OBJECT
@@ -157,10 +205,8 @@ class VXMLayersListView : public QAbstractScrollArea {
   std::vector<VXMLayersListRow> rows_;
   std::vector<int> tops_;
   int total_ = 0;
-  std::map<std::string, VXMLayerRowView*> layer_views_;
-  std::map<std::string, VXMObjectRowView*> object_views_;
-  std::vector<VXMLayerRowView*> free_layer_views_;
-  std::vector<VXMObjectRowView*> free_object_views_;
+  VXMRowViewPool<VXMLayerRowView> layer_views_;
+  VXMRowViewPool<VXMObjectRowView> object_views_;
 };
 
 // The palette over one layers model.

@@ -114,9 +114,7 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
     model_->setAlignToPage(on);
     refresh();
   });
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) scheduleRefresh();
-  });
+  paletteFollowSelection(vm, this, [this] { scheduleRefresh(); });
   refresh();
 }
 

@@ -12,13 +12,19 @@
 #include "palettes/objects/transparency_view.h"
 
 namespace vxm::palettes {
+namespace {
 
-void registerColorsPalette() {
-  registerDocumentPalette("Colors", QStringLiteral("vxm.colors.root"),
-                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                            return new VXMColorsPaletteView(vm);
-                          });
+// A palette whose view is made over the active document's panel model alone.
+template <class View>
+void registerPanelPalette(const std::string& name, const QString& rootName) {
+  registerDocumentPalette(name, rootName, [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+    return new View(vm);
+  });
 }
+
+}  // namespace
+
+void registerColorsPalette() { registerPanelPalette<VXMColorsPaletteView>("Colors", QStringLiteral("vxm.colors.root")); }
 
 void registerAlignPalette() {
   registerDocumentPalette("Align", QStringLiteral("vxm.align.root"),
@@ -36,18 +42,10 @@ void registerInfoPalette() {
 }
 
 void registerTransparencyPalette() {
-  registerDocumentPalette("Transparency", QStringLiteral("vxm.transparency.root"),
-                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                            return new VXMTransparencyView(vm);
-                          });
+  registerPanelPalette<VXMTransparencyView>("Transparency", QStringLiteral("vxm.transparency.root"));
 }
 
-void registerStrokePalette() {
-  registerDocumentPalette("Stroke", QStringLiteral("vxm.stroke.root"),
-                          [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
-                            return new VXMStrokeSettingsView(vm);
-                          });
-}
+void registerStrokePalette() { registerPanelPalette<VXMStrokeSettingsView>("Stroke", QStringLiteral("vxm.stroke.root")); }
 
 void registerDebugPalette() {
   PaletteWindowManager::registerBody("Debug", [](PaletteWindowManager&) -> QWidget* { return makeDebugPalette(); });

@@ -35,6 +35,17 @@ struct VXMStepperFieldConfig {
   bool isLength = false, isFineLength = false, isWholeUnit = false;
   bool isMixed = false;
   std::string mixedText = "\u2014";
+
+  // A plain number field: its arrow step, its range and whether the
+  // selection mixes values.
+  static VXMStepperFieldConfig plain(double step, double minValue, double maxValue, bool isMixed) {
+    VXMStepperFieldConfig config;
+    config.step = step;
+    config.minValue = minValue;
+    config.maxValue = maxValue;
+    config.isMixed = isMixed;
+    return config;
+  }
 };
 
 class VXMStepperFieldModel {

@@ -45,6 +45,18 @@ std::string strokeViewUnits() { return vxm::KDPrefUIObj::shared().settings().uni
 
 }  // namespace
 
+VXMStepperComboField* VXMStrokeSettingsView::modelField(double VXMStrokePaletteModel::*value,
+                                                        void (VXMStrokePaletteModel::*commit)(double), int width,
+                                                        QWidget* parent) {
+  return new VXMStepperComboField({}, {[this, value] { return (*model_).*value; },
+                                       [this, value](double v) { (*model_).*value = v; },
+                                       [this, commit](double v) {
+                                         ((*model_).*commit)(v);
+                                         showState();
+                                       }},
+                                  width, nullptr, parent);
+}
+
 VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {
   setObjectName(QStringLiteral("vxm.stroke"));
   model_ = std::make_unique<VXMStrokePaletteModel>(VXMStrokePaletteModel::Port{
@@ -76,23 +88,23 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
     }
     return box;
   };
+  // A row's far end: its caption, then the toggles.
+  auto endWithToggles = [&](QHBoxLayout* row, const QString& caption, const std::string& table,
+                            const std::vector<VXMStrokeOption>& options, std::vector<VXMStrokeIconToggle*>& out) {
+    row->addStretch(1);
+    row->addSpacing(4);
+    row->addWidget(strokeViewLabel(caption, 10, this));
+    row->addWidget(toggles(table, options, out, this));
+  };
 
   // 1. Weight and cap.
   auto* weightRow = new QHBoxLayout;
   weightRow->setSpacing(4);
   weightRow->addWidget(strokeViewLabel(tr("Weight:"), 10, this));
-  weight_ = new VXMStepperComboField({}, {[this] { return model_->weight; }, [this](double v) { model_->weight = v; },
-                                          [this](double v) {
-                                            model_->commitWeight(v);
-                                            showState();
-                                          }},
-                                     42, nullptr, this);
+  weight_ = modelField(&VXMStrokePaletteModel::weight, &VXMStrokePaletteModel::commitWeight, 42, this);
   weight_->setObjectName(QStringLiteral("vxm.stroke.weight"));
   weightRow->addWidget(weight_);
-  weightRow->addStretch(1);
-  weightRow->addSpacing(4);
-  weightRow->addWidget(strokeViewLabel(tr("Cap:"), 10, this));
-  weightRow->addWidget(toggles("cap", VXMStrokePaletteModel::capOptions(), caps_, this));
+  endWithToggles(weightRow, tr("Cap:"), "cap", VXMStrokePaletteModel::capOptions(), caps_);
   column->addLayout(weightRow);
 
   // 2. Miter limit and join.
@@ -102,23 +114,14 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   miterRow->addWidget(miter_label_);
   miter_box_ = new QWidget(this);
   auto* miterInner = paletteRow({0, 0, 0, 0}, 4, miter_box_);
-  miter_ = new VXMStepperComboField({}, {[this] { return model_->miterLimit; },
-                                         [this](double v) { model_->miterLimit = v; },
-                                         [this](double v) {
-                                           model_->commitMiterLimit(v);
-                                           showState();
-                                         }},
-                                    34, nullptr, miter_box_);
+  miter_ = modelField(&VXMStrokePaletteModel::miterLimit, &VXMStrokePaletteModel::commitMiterLimit, 34, miter_box_);
   miter_->setObjectName(QStringLiteral("vxm.stroke.miterlimit"));
   miterInner->addWidget(miter_);
   auto* times = strokeViewLabel(QStringLiteral("x"), 10, miter_box_);
   times->setForegroundRole(QPalette::PlaceholderText);
   miterInner->addWidget(times);
   miterRow->addWidget(miter_box_);
-  miterRow->addStretch(1);
-  miterRow->addSpacing(4);
-  miterRow->addWidget(strokeViewLabel(tr("Join:"), 10, this));
-  miterRow->addWidget(toggles("join", VXMStrokePaletteModel::joinOptions(), joins_, this));
+  endWithToggles(miterRow, tr("Join:"), "join", VXMStrokePaletteModel::joinOptions(), joins_);
   column->addLayout(miterRow);
 
   // 3. Alignment.
@@ -200,13 +203,8 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   auto* scaleLabel = strokeViewLabel(tr("Scale"), 12, marker_row_);
   scaleLabel->setFixedWidth(std::max(56, scaleLabel->fontMetrics().horizontalAdvance(scaleLabel->text()) + 6));
   scaleRow->addWidget(scaleLabel);
-  marker_scale_ = new VXMStepperComboField({}, {[this] { return model_->markerScale; },
-                                                [this](double v) { model_->markerScale = v; },
-                                                [this](double v) {
-                                                  model_->commitMarkerScale(v);
-                                                  showState();
-                                                }},
-                                           52, nullptr, marker_row_);
+  marker_scale_ =
+      modelField(&VXMStrokePaletteModel::markerScale, &VXMStrokePaletteModel::commitMarkerScale, 52, marker_row_);
   marker_scale_->setObjectName(QStringLiteral("vxm.stroke.markerscale"));
   scaleRow->addWidget(marker_scale_);
   auto* percent = strokeViewLabel(QStringLiteral("%"), 10, marker_row_);
@@ -232,9 +230,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
     model_->setMarkerEnd(end_->itemData(i).toString().toStdString());
     showState();
   });
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) sync();
-  });
+  paletteFollowSelection(vm, this, [this] { sync(); });
   // A new display unit: the weight's step, presets, snapping and unit.
   connect(&vxm::KDPrefUIObj::shared(), &vxm::KDPrefUIObj::settingsChanged, this, [this] { showState(); });
   model_->appear(vm.svg_panel().get());
@@ -264,18 +260,8 @@ void VXMStrokeSettingsView::applyConfigs() {
   weight.isWholeUnit = displayUnitIsPoints(units);
   weight.isMixed = model_->weightMixed;
   weight_->setConfig(weight);
-  VXMStepperFieldConfig miter;
-  miter.step = 1;
-  miter.minValue = 1;
-  miter.maxValue = 100;
-  miter.isMixed = model_->miterMixed;
-  miter_->setConfig(miter);
-  VXMStepperFieldConfig scale;
-  scale.step = 10;
-  scale.minValue = 10;
-  scale.maxValue = 1000;
-  scale.isMixed = model_->markerScaleMixed;
-  marker_scale_->setConfig(scale);
+  miter_->setConfig(VXMStepperFieldConfig::plain(1, 1, 100, model_->miterMixed));
+  marker_scale_->setConfig(VXMStepperFieldConfig::plain(10, 10, 1000, model_->markerScaleMixed));
 }
 
 void VXMStrokeSettingsView::showState() {

@@ -52,6 +52,10 @@ class VXMStrokeSettingsView : public QWidget {
   void sync();
   void showState();
   void applyConfigs();
+  // A stepper field `width` points wide over one of the model's numbers:
+  // typing writes `value`, a commit goes to `commit`, then the palette redraws.
+  VXMStepperComboField* modelField(double VXMStrokePaletteModel::*value, void (VXMStrokePaletteModel::*commit)(double),
+                                   int width, QWidget* parent);
 
   QPointer<SVGInfoPanelVM> vm_;
   std::unique_ptr<VXMStrokePaletteModel> model_;

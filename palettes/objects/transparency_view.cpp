@@ -13,6 +13,7 @@
 #include "app/fields/number_box.h"
 #include "app/window/panel_view_models.h"
 #include "palettes/common/palette_layouts.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -99,9 +100,7 @@ VXMTransparencyView::VXMTransparencyView(SVGInfoPanelVM& vm, QWidget* parent) : 
     model_->setKnockout(on);
     showState();
   });
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) sync();
-  });
+  paletteFollowSelection(vm, this, [this] { sync(); });
   sync();
 }
 

@@ -13,6 +13,7 @@
 #include "palettes/gradient/gradient_stop_bar.h"
 #include "palettes/patterns/user_pattern_store.h"
 #include "palettes/tools/pattern_swatch.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 
@@ -63,10 +64,7 @@ void VXMPatternFillsGrid::setSelected(const std::string& type) {
 }
 
 void VXMPatternFillsGrid::setColors(const QColor& color, const QColor& paper) {
-  if (color == color_ && paper == paper_) return;
-  color_ = color;
-  paper_ = paper;
-  update();
+  paletteRepaintOnChange(*this, std::tie(color_, paper_), std::tuple(color, paper));
 }
 
 QRect VXMPatternFillsGrid::cellRect(const std::string& id) const {

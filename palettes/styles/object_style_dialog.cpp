@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,28 +36,15 @@ const char* objStyleDialogSymbol(const std::optional<bool>& value) {
 }  // namespace
 
 VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel& model, QWidget* parent)
-    : QDialog(parent), model_(model) {
+    : VXMStyleDialogFrame(parent), model_(model) {
   setObjectName("vxmObjectStyleOptions");
   setWindowTitle(model_.isNew ? tr("New Object Style") : tr("Object Style Options"));
-  // Titled only: OK and Cancel are the only ways out.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowModality(Qt::ApplicationModal);
   auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
-  name_ = new QLineEdit(objStyleDialogQ(model_.params.name));
-  name_->setFixedWidth(300);
-  name_->setAccessibleName(tr("Style Name"));
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  addNameRow(body, model_.params.name, [this](const QString& t) {
     model_.params.name = t.toStdString();
     refreshFooter();
     if (model_.section == VXMObjStyleSection::general) rebuildSoon();
   });
-  header->addWidget(name_);
-  header->addStretch(1);
-  body->addLayout(header);
 
   auto* main = new QHBoxLayout;
   main->setSpacing(14);
@@ -134,11 +120,6 @@ QToolButton* VXMObjectStyleOptionsDialog::sectionSwitch(VXMObjStyleSection s) co
   return it == section_switches_.end() ? nullptr : it->second;
 }
 
-QLineEdit* VXMObjectStyleOptionsDialog::numberField(const std::string& key) const {
-  auto it = number_fields_.find(key);
-  return it == number_fields_.end() ? nullptr : it->second;
-}
-
 QComboBox* VXMObjectStyleOptionsDialog::picker(const std::string& key) const {
   auto it = pickers_.find(key);
   return it == pickers_.end() ? nullptr : it->second;
@@ -179,52 +160,32 @@ bool VXMObjectStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  // Return in a number field commits every field text and stays in the dialog.
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->property("vxmKey").isValid()) {
-        model_.text[field->property("vxmKey").toString().toStdString()] = field->text().toStdString();
-        model_.commitNumericFields();
-        for (auto& [k, f] : number_fields_) f->setText(objStyleDialogQ(model_.text[k]));
-        return true;
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return VXMStyleDialogFrame::eventFilter(watched, event);
 }
 
-void VXMObjectStyleOptionsDialog::rebuildSoon() {
-  rebuild_soon_.request();
+void VXMObjectStyleOptionsDialog::commitFields(const std::string& key, const std::string& text) {
+  model_.text[key] = text;
+  model_.commitNumericFields();
+  for (auto& [k, f] : number_fields_) f->setText(objStyleDialogQ(model_.text[k]));
 }
 
-void VXMObjectStyleOptionsDialog::rebuildPane() {
-  number_fields_.clear();
+bool VXMObjectStyleOptionsDialog::generalShown() const { return model_.section == VXMObjStyleSection::general; }
+
+void VXMObjectStyleOptionsDialog::buildPane(QVBoxLayout* column) {
   pickers_.clear();
   fill_list_ = nullptr;
-  QVBoxLayout* column =
-      styleDialogFreshPane(pane_, pane_host_, model_.section == VXMObjStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMObjStyleSection::general: buildGeneral(column); break;
     case VXMObjStyleSection::fill: buildFill(column); break;
     case VXMObjStyleSection::stroke: buildStroke(column); break;
     case VXMObjStyleSection::corners: buildCorners(column); break;
   }
-  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMObjectStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                                 int labelWidth, int fieldWidth, const QString& help) {
-  auto* row = new QWidget;
-  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
-  QLineEdit* field = styleDialogNumberField(label, key, objStyleDialogQ(model_.text[key]), fieldWidth, this,
-                                            [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
-  number_fields_[key] = field;
-  h->addWidget(field);
-  h->addWidget(styleDialogUnit(unit));
-  h->addStretch(1);
-  if (!help.isEmpty()) row->setToolTip(help);
-  return row;
+  return numberFieldRow(label, key, unit, labelWidth, fieldWidth, help, objStyleDialogQ(model_.text[key]),
+                        [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
 }
 
 QWidget* VXMObjectStyleOptionsDialog::pickerRow(const QString& label, int labelWidth, int width,

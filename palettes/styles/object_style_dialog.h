@@ -7,45 +7,31 @@
 // committed on Return, a section switch and OK. Main thread.
 #pragma once
 
-#include <QDialog>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "palettes/styles/object_style_options.h"
-#include "palettes/common/queued_once.h"
+#include "palettes/styles/style_dialog_parts.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vxm::palettes {
 
-class VXMObjectStyleOptionsDialog : public QDialog {
+class VXMObjectStyleOptionsDialog : public VXMStyleDialogFrame {
   Q_OBJECT
  public:
   VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel& model, QWidget* parent = nullptr);
   ~VXMObjectStyleOptionsDialog() override;
 
   VXMObjStyleOptionsModel& model() { return model_; }
-  QLineEdit* nameField() const { return name_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QCheckBox* applySwitch() const { return apply_; }
   // A section row's title (a click shows the section) and its category switch (none for General).
   QLabel* sectionTitle(VXMObjStyleSection s) const;
   QToolButton* sectionSwitch(VXMObjStyleSection s) const;
-  // The pane of the current section (rebuilt from the model).
-  QWidget* pane() const { return pane_; }
-  // A number field of the pane by its text key, or null.
-  QLineEdit* numberField(const std::string& key) const;
   // A picker of the pane by the parameter it edits ("basedOn", "strokeRef",
   // "strokeAlignment", "endCap", "endJoin", "cornerOption", "tlCornerOption", ...), or null.
   QComboBox* picker(const std::string& key) const;
@@ -58,8 +44,9 @@ class VXMObjectStyleOptionsDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void rebuildPane();
-  void rebuildSoon();
+  void buildPane(QVBoxLayout* column) override;
+  bool generalShown() const override;
+  void commitFields(const std::string& key, const std::string& text) override;
   void refreshSections();
   void refreshFooter();
   void buildGeneral(QVBoxLayout* column);
@@ -74,19 +61,11 @@ class VXMObjectStyleOptionsDialog : public QDialog {
   QWidget* triStateRow(const QString& label, std::optional<bool>* value);
 
   VXMObjStyleOptionsModel& model_;
-  QLineEdit* name_ = nullptr;
   std::map<VXMObjStyleSection, QWidget*> section_rows_;
   std::map<VXMObjStyleSection, QLabel*> section_titles_;
   std::map<VXMObjStyleSection, QToolButton*> section_switches_;
-  QWidget* pane_host_ = nullptr;
-  QWidget* pane_ = nullptr;
-  QCheckBox* apply_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  std::map<std::string, QLineEdit*> number_fields_;
   std::map<std::string, QComboBox*> pickers_;
   QListWidget* fill_list_ = nullptr;
-  VXMQueuedOnce rebuild_soon_{this, [this] { rebuildPane(); }};
 };
 
 // Runs the dialog application-modally (the name field focused with its text

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,11 +20,9 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
-#include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/window/panel_view_models.h"
 #include "engines/panel/selected_panel.h"
-#include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/styles/object_style_dialog.h"
 #include "palettes/common/palette_layouts.h"
@@ -142,7 +141,7 @@ class ObjectStylesDelegate : public QStyledItemDelegate {
 }  // namespace
 
 VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
-    : QWidget(parent), model_(std::make_shared<VXMObjectStylesModel>()) {
+    : VXMStyleListPalette(parent), model_(std::make_shared<VXMObjectStylesModel>()) {
   setObjectName("VXMObjectStylesPaletteView");
   setFixedWidth(260);
   setMinimumHeight(200);
@@ -153,14 +152,8 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
   auto* rows = new ObjectStylesRows(*model_, this);
   rows_ = rows;
-  list_ = new QListView;
-  list_->setObjectName("vxmObjectStyleList");
-  list_->setModel(rows_);
+  makeList("vxmObjectStyleList", rows_);
   list_->setItemDelegate(new ObjectStylesDelegate(*model_, list_));
-  list_->setUniformItemSizes(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
     pending_click_ = index.row();
@@ -176,13 +169,6 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
     scheduleRefresh();
     if (!row.isNone) openStyleOptions(row);
   });
-  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-    const QModelIndex index = list_->indexAt(at);
-    if (!index.isValid()) return;
-    std::unique_ptr<QMenu> menu(rowMenu(index.row()));
-    menu->exec(list_->viewport()->mapToGlobal(at));
-  });
-  click_timer_.setSingleShot(true);
   connect(&click_timer_, &QTimer::timeout, this, [this] {
     if (!pending_click_ || size_t(*pending_click_) >= model_->styles.size()) return;
     const VXMObjectStyleRow row = model_->styles[size_t(*pending_click_)];
@@ -221,17 +207,10 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
        "build's validator does not cover all of the places an object style can be referenced from."},
   };
   for (const Button& spec : specs) {
-    auto* b = new QToolButton;
-    b->setObjectName(spec.symbol);
-    b->setAutoRaise(true);
-    b->setFixedSize(20, 20);
-    b->setIcon(vxm::icons::icon(spec.symbol));
+    QToolButton* b = addBarButton(bar, spec.symbol);
     b->setToolTip(spec.tip);
-    b->setEnabled(false);
     if (std::string_view(spec.symbol) == "plus.square")
       connect(b, &QToolButton::clicked, this, [this] { openStyleOptions(std::nullopt); });
-    bar->addWidget(b);
-    buttons_.push_back(b);
   }
   column->addLayout(bar);
   new_action_ = new QAction(tr("New Object Style\u2026"), this);
@@ -240,20 +219,6 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   reload_action_ = new QAction(tr("Reload Styles from Document"), this);
   connect(reload_action_, &QAction::triggered, this, [this] { loadStyles(); });
   refresh();
-}
-
-QToolButton* VXMObjectStylesPaletteView::button(const char* symbol) const {
-  for (QToolButton* b : buttons_)
-    if (b->objectName() == symbol) return b;
-  return nullptr;
-}
-
-void VXMObjectStylesPaletteView::setEngineLookup(EngineLookup lookup) { engine_of_ = std::move(lookup); }
-
-std::shared_ptr<VXMEditorEngine> VXMObjectStylesPaletteView::engine() const {
-  auto doc = doc_.lock();
-  if (engine_of_) return engine_of_(doc);
-  return doc ? vxmTextEngineOf(doc) : nullptr;
 }
 
 void VXMObjectStylesPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc) {
@@ -271,17 +236,7 @@ void VXMObjectStylesPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc)
   loadStyles();
 }
 
-void VXMObjectStylesPaletteView::loadStyles() { model_->loadStyles(doc_.lock() || engine_of_ ? engine() : nullptr); }
-
-void VXMObjectStylesPaletteView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (VXMPaletteChromeView* chrome = VXMPaletteChromeView::of(this))
-    chrome->setOptionsItems({new_action_, reload_action_});
-}
-
-void VXMObjectStylesPaletteView::scheduleRefresh() {
-  refresh_soon_.request();
-}
+void VXMObjectStylesPaletteView::loadStyles() { model_->loadStyles(doc_.lock() || hasEngineLookup() ? engine() : nullptr); }
 
 void VXMObjectStylesPaletteView::refresh() {
   if (rows_dirty_) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -50,9 +51,7 @@ QFrame* styleDialogDivider(bool vertical) {
 }
 
 QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
+  QPixmap pm = paletteClearPixmap(QSize(size, size) * 2, 2);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF r(0.25, 0.25, size - 0.5, size - 0.5);
@@ -157,6 +156,64 @@ QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, cons
   footer->addWidget(cancel);
   footer->addWidget(ok);
   return footer;
+}
+
+VXMStyleDialogFrame::VXMStyleDialogFrame(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowModality(Qt::ApplicationModal);
+}
+
+QLineEdit* VXMStyleDialogFrame::numberField(const std::string& key) const {
+  auto it = number_fields_.find(key);
+  return it == number_fields_.end() ? nullptr : it->second;
+}
+
+void VXMStyleDialogFrame::rebuildPane() {
+  number_fields_.clear();
+  QVBoxLayout* column = styleDialogFreshPane(pane_, pane_host_, generalShown() ? 10 : 8);
+  buildPane(column);
+  styleDialogShowPane(column, pane_, pane_host_);
+}
+
+QWidget* VXMStyleDialogFrame::numberFieldRow(const QString& label, const std::string& key, const QString& unit,
+                                             int labelWidth, int fieldWidth, const QString& help, const QString& text,
+                                             std::function<void(const QString&)> edited) {
+  auto* row = new QWidget;
+  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
+  QLineEdit* field = styleDialogNumberField(label, key, text, fieldWidth, this, std::move(edited));
+  number_fields_[key] = field;
+  h->addWidget(field);
+  h->addWidget(styleDialogUnit(unit));
+  h->addStretch(1);
+  if (!help.isEmpty()) row->setToolTip(help);
+  return row;
+}
+
+bool VXMStyleDialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->property("vxmKey").isValid()) {
+        commitFields(field->property("vxmKey").toString().toStdString(), field->text().toStdString());
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void VXMStyleDialogFrame::addNameRow(QVBoxLayout* body, const std::string& name,
+                                     std::function<void(const QString&)> edited) {
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
+  name_ = new QLineEdit(QString::fromStdString(name));
+  name_->setFixedWidth(300);
+  name_->setAccessibleName(tr("Style Name"));
+  connect(name_, &QLineEdit::textEdited, this, std::move(edited));
+  header->addWidget(name_);
+  header->addStretch(1);
+  body->addLayout(header);
 }
 
 }  // namespace vxm::palettes

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,25 +56,13 @@ QString VXMStyleTriStateToggle::helpText(const QString& label, std::optional<boo
 }
 
 VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const QString& title, QWidget* parent)
-    : QDialog(parent), model_(model), para_(dynamic_cast<VXMParaStyleOptionsModel*>(&model)) {
+    : VXMStyleDialogFrame(parent), model_(model), para_(dynamic_cast<VXMParaStyleOptionsModel*>(&model)) {
   setWindowTitle(title);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowModality(Qt::ApplicationModal);
   auto* body = paletteColumn({16, 16, 16, 16}, 12, this);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(styleDialogLabel(tr("Style Name:"), 110));
-  name_ = new QLineEdit(styleDialogQ(model_.styleName()));
-  name_->setFixedWidth(300);
-  name_->setAccessibleName(tr("Style Name"));
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  addNameRow(body, model_.styleName(), [this](const QString& t) {
     model_.styleName() = t.toStdString();
     refreshFooter();
   });
-  header->addWidget(name_);
-  header->addStretch(1);
-  body->addLayout(header);
 
   auto* main = new QHBoxLayout;
   main->setSpacing(14);
@@ -121,35 +108,20 @@ VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const 
 
 VXMStyleOptionsDialog::~VXMStyleOptionsDialog() = default;
 
-QLineEdit* VXMStyleOptionsDialog::numberField(const std::string& key) const {
-  auto it = number_fields_.find(key);
-  return it == number_fields_.end() ? nullptr : it->second;
-}
-
 void VXMStyleOptionsDialog::refreshFooter() { ok_->setEnabled(model_.hasName()); }
 
-bool VXMStyleOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
-  // Return in a number field commits every field text and stays in the dialog.
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (auto* field = qobject_cast<QLineEdit*>(watched)) {
-        model_.setFieldText(field->property("vxmKey").toString().toStdString(), field->text().toStdString());
-        model_.commitTexts();
-        for (auto& [k, f] : number_fields_) f->setText(styleDialogQ(model_.fieldText(k)));
-        if (model_.section == VXMStyleSection::general || model_.section == VXMStyleSection::basic) rebuildPane();
-        return true;
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+void VXMStyleOptionsDialog::commitFields(const std::string& key, const std::string& text) {
+  model_.setFieldText(key, text);
+  model_.commitTexts();
+  for (auto& [k, f] : number_fields_) f->setText(styleDialogQ(model_.fieldText(k)));
+  if (model_.section == VXMStyleSection::general || model_.section == VXMStyleSection::basic) rebuildPane();
 }
 
-void VXMStyleOptionsDialog::rebuildPane() {
+bool VXMStyleOptionsDialog::generalShown() const { return model_.section == VXMStyleSection::general; }
+
+void VXMStyleOptionsDialog::buildPane(QVBoxLayout* column) {
   for (int i = 0; i < sections_->count(); ++i)
     if (sections_->item(i)->data(Qt::UserRole).toInt() == int(model_.section)) sections_->setCurrentRow(i);
-  number_fields_.clear();
-  QVBoxLayout* column = styleDialogFreshPane(pane_, pane_host_, model_.section == VXMStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMStyleSection::general: buildGeneral(column); break;
     case VXMStyleSection::basic: buildBasic(column); break;
@@ -157,21 +129,12 @@ void VXMStyleOptionsDialog::rebuildPane() {
     case VXMStyleSection::indents: buildIndents(column); break;
     case VXMStyleSection::colour: buildColour(column); break;
   }
-  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                           const QString& help) {
-  auto* row = new QWidget;
-  QHBoxLayout* h = styleDialogRow(row, label, 104);
-  QLineEdit* field = styleDialogNumberField(label, key, styleDialogQ(model_.fieldText(key)), 70, this,
-                                            [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
-  number_fields_[key] = field;
-  h->addWidget(field);
-  h->addWidget(styleDialogUnit(unit));
-  h->addStretch(1);
-  if (!help.isEmpty()) row->setToolTip(help);
-  return row;
+  return numberFieldRow(label, key, unit, 104, 70, help, styleDialogQ(model_.fieldText(key)),
+                        [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
 }
 
 QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const std::vector<VXMStyleOption>& options,
@@ -190,7 +153,7 @@ QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const
   combo->setCurrentIndex(selected);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, store, rebuild](int index) {
     store(combo->itemData(index).toString().toStdString());
-    if (rebuild) rebuild_soon_.request();
+    if (rebuild) rebuildSoon();
   });
   h->addWidget(combo);
   h->addStretch(1);

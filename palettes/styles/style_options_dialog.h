@@ -9,21 +9,16 @@
 // OK. Main thread.
 #pragma once
 
-#include <QDialog>
 #include <QToolButton>
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "palettes/styles/style_dialog_parts.h"
 #include "palettes/styles/style_options_model.h"
-#include "palettes/common/queued_once.h"
 
-class QCheckBox;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
-class QVBoxLayout;
 
 namespace vxm::palettes {
 
@@ -43,7 +38,7 @@ class VXMStyleTriStateToggle : public QToolButton {
   std::optional<bool>* value_;
 };
 
-class VXMStyleOptionsDialog : public QDialog {
+class VXMStyleOptionsDialog : public VXMStyleDialogFrame {
   Q_OBJECT
  public:
   // The title is the window's ("New Character Style", "Paragraph Style Options", ...).
@@ -51,21 +46,12 @@ class VXMStyleOptionsDialog : public QDialog {
   ~VXMStyleOptionsDialog() override;
 
   VXMStyleOptionsModel& model() { return model_; }
-  QLineEdit* nameField() const { return name_; }
   QListWidget* sectionList() const { return sections_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QCheckBox* applySwitch() const { return apply_; }
-  // The pane of the current section (rebuilt from the model).
-  QWidget* pane() const { return pane_; }
-  // A number field of the pane by its text key, or null.
-  QLineEdit* numberField(const std::string& key) const;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void rebuildPane();
+  void buildPane(QVBoxLayout* column) override;
+  bool generalShown() const override;
+  void commitFields(const std::string& key, const std::string& text) override;
   void refreshFooter();
   void openNewColour();
   void buildGeneral(QVBoxLayout* column);
@@ -81,15 +67,7 @@ class VXMStyleOptionsDialog : public QDialog {
 
   VXMStyleOptionsModel& model_;
   VXMParaStyleOptionsModel* para_ = nullptr;
-  QLineEdit* name_ = nullptr;
   QListWidget* sections_ = nullptr;
-  QWidget* pane_host_ = nullptr;
-  QWidget* pane_ = nullptr;
-  QCheckBox* apply_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  std::map<std::string, QLineEdit*> number_fields_;
-  VXMQueuedOnce rebuild_soon_{this, [this] { rebuildPane(); }};
 };
 
 // What the dialog hands back on OK, or nothing on Cancel.

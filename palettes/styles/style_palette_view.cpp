@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -18,13 +19,11 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
-#include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/text_edit_state.h"
 #include "palettes/styles/style_options_dialog.h"
-#include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/styles/style_list_parts.h"
@@ -179,7 +178,7 @@ void VXMStyleRowsModel::repaintAll() {
 
 // ---- the palette ------------------------------------------------------------------------------------
 
-VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) : VXMStyleListPalette(parent), kind_(kind) {
   const bool para = kind_ == VXMStyleKind::paragraph;
   setObjectName(para ? "VXMParagraphStylesPaletteView" : "VXMCharacterStylesPaletteView");
   setFixedWidth(para ? 260 : 250);
@@ -205,23 +204,11 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
         return chars_ ? chars_->look(chars_->styles[size_t(row)], f) : paras_->look(paras_->styles[size_t(row)], f);
       },
       this);
-  list_ = new QListView;
-  list_->setObjectName("vxmStyleList");
-  list_->setModel(rows_);
+  makeList("vxmStyleList", rows_);
   list_->setItemDelegate(new StylePaletteRowDelegate(rows_, list_));
-  list_->setUniformItemSizes(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setMouseTracking(true);
   connect(list_, &QListView::clicked, this, &VXMStylesPaletteView::rowClicked);
   connect(list_, &QListView::doubleClicked, this, &VXMStylesPaletteView::rowDoubleClicked);
-  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-    const QModelIndex index = list_->indexAt(at);
-    if (!index.isValid()) return;
-    std::unique_ptr<QMenu> menu(rowMenu(index.row()));
-    menu->exec(list_->viewport()->mapToGlobal(at));
-  });
   empty_ = new QLabel;
   empty_->setObjectName("vxmStyleListEmpty");
   empty_->setAlignment(Qt::AlignCenter);
@@ -236,16 +223,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   std::vector<const char*> symbols = para ? std::vector<const char*>{"square.and.arrow.down", "text.badge.plus",
                                                                       "folder", "paragraphsign", "plus.square", "trash"}
                                           : std::vector<const char*>{"folder", "plus.square", "trash"};
-  for (const char* symbol : symbols) {
-    auto* b = new QToolButton;
-    b->setObjectName(symbol);
-    b->setAutoRaise(true);
-    b->setFixedSize(20, 20);
-    b->setIcon(vxm::icons::icon(symbol));
-    b->setEnabled(false);
-    bar->addWidget(b);
-    buttons_.push_back(b);
-  }
+  for (const char* symbol : symbols) addBarButton(bar, symbol);
   column->addLayout(bar);
 
   if (QToolButton* b = button("folder")) b->setToolTip(kStylePaletteGroupTip);
@@ -276,7 +254,6 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   reload_action_ = new QAction(tr("Reload Styles from Document"), this);
   connect(reload_action_, &QAction::triggered, this, [this] { reloadStyles(); });
 
-  click_timer_.setSingleShot(true);
   connect(&click_timer_, &QTimer::timeout, this, [this] {
     if (!pending_click_) return;
     const int row = *pending_click_;
@@ -300,21 +277,7 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
 
 VXMStylesPaletteView::~VXMStylesPaletteView() { VXMTextEditState::shared().unsubscribe(text_token_); }
 
-QToolButton* VXMStylesPaletteView::button(const char* symbol) const {
-  for (QToolButton* b : buttons_)
-    if (b->objectName() == symbol) return b;
-  return nullptr;
-}
-
 std::string VXMStylesPaletteView::loadKey() const { return chars_ ? chars_->loadKey() : paras_->loadKey(); }
-
-std::shared_ptr<VXMEditorEngine> VXMStylesPaletteView::engine() const {
-  auto doc = doc_.lock();
-  if (engine_of_) return engine_of_(doc);
-  return doc ? vxmTextEngineOf(doc) : nullptr;
-}
-
-void VXMStylesPaletteView::setEngineLookup(EngineLookup lookup) { engine_of_ = std::move(lookup); }
 
 VXMStyleCaretFacts VXMStylesPaletteView::facts() const {
   const VXMTextEditState& s = VXMTextEditState::shared();
@@ -357,15 +320,6 @@ void VXMStylesPaletteView::reloadStyles() {
     chars_->reload(engine());
   else
     paras_->reload(engine());
-}
-
-void VXMStylesPaletteView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (VXMPaletteChromeView* chrome = VXMPaletteChromeView::of(this)) chrome->setOptionsItems({new_action_, reload_action_});
-}
-
-void VXMStylesPaletteView::scheduleRefresh() {
-  refresh_soon_.request();
 }
 
 void VXMStylesPaletteView::refresh() {

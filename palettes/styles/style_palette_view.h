@@ -9,9 +9,7 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -20,11 +18,8 @@
 #include <string>
 
 #include "palettes/styles/style_palette_model.h"
-#include "palettes/common/queued_once.h"
+#include "palettes/styles/style_list_parts.h"
 
-class QAction;
-class QLabel;
-class QToolButton;
 class QStackedLayout;
 class VXMDocManager;
 
@@ -50,7 +45,7 @@ class VXMStyleRowsModel : public QAbstractListModel {
   LookAt look_;
 };
 
-class VXMStylesPaletteView : public QWidget {
+class VXMStylesPaletteView : public VXMStyleListPalette {
   Q_OBJECT
  public:
   VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent = nullptr);
@@ -66,33 +61,15 @@ class VXMStylesPaletteView : public QWidget {
   // Clear Overrides: the caret's paragraph back to its applied style.
   void clearOverrides();
 
-  QListView* list() const { return list_; }
-  QLabel* emptyText() const { return empty_; }
-  QLabel* hint() const { return hint_; }
-  QLabel* count() const { return count_; }
-  // The bottom bar's buttons by symbol name, or null.
-  QToolButton* button(const char* symbol) const;
-  QAction* newStyleAction() const { return new_action_; }
-  QAction* reloadAction() const { return reload_action_; }
-  // The row's context menu (the caller owns it).
-  QMenu* rowMenu(int row);
+  QMenu* rowMenu(int row) override;
   VXMCharacterStylesModel* characterModel() const { return chars_.get(); }
   VXMParagraphStylesModel* paragraphModel() const { return paras_.get(); }
   std::string loadKey() const;
-  // Where the palette finds a document's engine (the text palettes' lookup
-  // unless set: the PDF engine, else the drawing engine).
-  using EngineLookup = std::function<std::shared_ptr<VXMEditorEngine>(const std::shared_ptr<VXMDocManager>&)>;
-  void setEngineLookup(EngineLookup lookup);
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void refresh();
-  void scheduleRefresh();
+  void refresh() override;
   void rowClicked(const QModelIndex& index);
   void rowDoubleClicked(const QModelIndex& index);
-  std::shared_ptr<VXMEditorEngine> engine() const;
   VXMStyleCaretFacts facts() const;
   template <class Model>
   void runEditor(Model& model, std::optional<int> row, std::optional<typename Model::Params> again);
@@ -100,22 +77,9 @@ class VXMStylesPaletteView : public QWidget {
   VXMStyleKind kind_;
   std::shared_ptr<VXMCharacterStylesModel> chars_;
   std::shared_ptr<VXMParagraphStylesModel> paras_;
-  std::weak_ptr<VXMDocManager> doc_;
-  EngineLookup engine_of_;
   std::unique_ptr<VXMStyleCanvas> canvas_;
   VXMStyleRowsModel* rows_ = nullptr;
-  QListView* list_ = nullptr;
-  QLabel* empty_ = nullptr;
-  QLabel* hint_ = nullptr;
-  QLabel* count_ = nullptr;
-  std::vector<QToolButton*> buttons_;
-  QAction* new_action_ = nullptr;
-  QAction* reload_action_ = nullptr;
-  QTimer click_timer_;
-  std::optional<int> pending_click_;
   bool pending_applicable_ = false;
-  VXMQueuedOnce refresh_soon_{this, [this] { refresh(); }};
-  bool rows_dirty_ = true;
   int text_token_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,21 +26,30 @@ std::string styleRowsJoin(const std::vector<std::string>& parts, std::string_vie
   return out;
 }
 
-// The members a character and a paragraph row share.
+// What every style row has: its id ("self", needed), its name (the id when
+// none is given), whether it is the None style, its parent, its fill, and the
+// attributes it declares itself.
 template <class Row>
-bool styleRowsReadCommon(const nlohmann::json& o, Row& row) {
+bool styleRowsReadIdentity(const nlohmann::json& o, Row& row) {
   std::optional<std::string> self = jsonText(o, "self");
   if (!self || self->empty()) return false;
   row.id = *self;
   row.name = jsonText(o, "name").value_or(*self);
   row.isNone = jsonFlag(o, "none").value_or(false);
   row.basedOn = jsonText(o, "basedOn").value_or("");
-  row.font = jsonText(o, "font");
-  row.fontStyle = jsonText(o, "fontStyle");
-  row.size = jsonNumber(o, "size");
   row.fillHex = jsonText(o, "fillHex");
   row.fillRef = jsonText(o, "fillRef");
   if (auto it = o.find("own"); it != o.end() && it->is_object()) row.own = stringMembers(*it);
+  return true;
+}
+
+// The members a character and a paragraph row share.
+template <class Row>
+bool styleRowsReadCommon(const nlohmann::json& o, Row& row) {
+  if (!styleRowsReadIdentity(o, row)) return false;
+  row.font = jsonText(o, "font");
+  row.fontStyle = jsonText(o, "fontStyle");
+  row.size = jsonNumber(o, "size");
   if (auto it = o.find("unwritable"); it != o.end() && it->is_array()) {
     std::vector<std::string> names;
     bool allText = true;
@@ -153,24 +164,16 @@ std::string VXMParagraphStyleRow::summary() const {
 }
 
 std::optional<VXMObjectStyleRow> VXMObjectStyleRow::fromJSON(const nlohmann::json& o) {
-  std::optional<std::string> self = jsonText(o, "self");
-  if (!self || self->empty()) return std::nullopt;
   VXMObjectStyleRow row;
-  row.id = *self;
-  row.name = jsonText(o, "name").value_or(*self);
-  row.isNone = jsonFlag(o, "none").value_or(false);
+  if (!styleRowsReadIdentity(o, row)) return std::nullopt;
   row.isBasicGraphics = jsonFlag(o, "basicGraphics").value_or(false);
   row.isBasicText = jsonFlag(o, "basicText").value_or(false);
   row.isBasicGrid = jsonFlag(o, "basicGrid").value_or(false);
-  row.basedOn = jsonText(o, "basedOn").value_or("");
-  row.fillHex = jsonText(o, "fillHex");
-  row.fillRef = jsonText(o, "fillRef");
   row.strokeHex = jsonText(o, "strokeHex");
   row.strokeRef = jsonText(o, "strokeRef");
   row.strokeWeight = jsonNumber(o, "strokeWeight");
   row.cornerRadius = jsonNumber(o, "cornerRadius");
   row.cornerOption = jsonText(o, "cornerOption");
-  if (auto it = o.find("own"); it != o.end() && it->is_object()) row.own = stringMembers(*it);
   if (auto it = o.find("unpainted"); it != o.end() && it->is_array() &&
       std::all_of(it->begin(), it->end(), [](const nlohmann::json& e) { return e.is_string(); }))
     for (const auto& e : *it) row.unpainted.push_back(e.get<std::string>());
@@ -196,47 +199,58 @@ std::string VXMObjectStyleRow::summary() const {
   return styleRowsJoin(parts, " \u00B7 ");
 }
 
-std::string cornerOptionLabel(const std::string& value) {
-  if (value == "RoundedCorner") return "Rounded";
-  if (value == "InverseRoundedCorner") return "Inverse rounded";
-  if (value == "InsetCorner") return "Inset";
-  if (value == "BevelCorner") return "Bevel";
-  if (value == "FancyCorner") return "Fancy";
-  return "No corner option";
+namespace {
+
+// The label a table gives a stored value, or `otherwise`.
+struct StyleRowsLabel {
+  std::string_view value;
+  const char* label;
+};
+std::string styleRowsLabel(std::span<const StyleRowsLabel> labels, const std::string& value, const char* otherwise) {
+  for (const StyleRowsLabel& l : labels)
+    if (l.value == value) return l.label;
+  return otherwise;
 }
 
-std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text) {
-  std::vector<VXMObjectStyleRow> rows;
+// The rows of a list of style objects, each object the engine lists read as Row.
+template <class Row>
+std::vector<Row> styleRowsParse(std::string_view text) {
+  std::vector<Row> rows;
   forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMObjectStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
+    if (auto r = Row::fromJSON(o)) rows.push_back(std::move(*r));
   });
   return rows;
 }
+
+}  // namespace
+
+std::string cornerOptionLabel(const std::string& value) {
+  static constexpr StyleRowsLabel kLabels[] = {{"RoundedCorner", "Rounded"},
+                                               {"InverseRoundedCorner", "Inverse rounded"},
+                                               {"InsetCorner", "Inset"},
+                                               {"BevelCorner", "Bevel"},
+                                               {"FancyCorner", "Fancy"}};
+  return styleRowsLabel(kLabels, value, "No corner option");
+}
+
+std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text) { return styleRowsParse<VXMObjectStyleRow>(text); }
 
 std::vector<VXMCharacterStyleRow> parseCharacterStyleRowsJSON(std::string_view text) {
-  std::vector<VXMCharacterStyleRow> rows;
-  forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMCharacterStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
-  });
-  return rows;
+  return styleRowsParse<VXMCharacterStyleRow>(text);
 }
 
 std::vector<VXMParagraphStyleRow> parseParagraphStyleRowsJSON(std::string_view text) {
-  std::vector<VXMParagraphStyleRow> rows;
-  forEachListObject(text, [&](const nlohmann::json& o) {
-    if (auto r = VXMParagraphStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
-  });
-  return rows;
+  return styleRowsParse<VXMParagraphStyleRow>(text);
 }
 
 std::string paragraphAlignmentLabel(const std::string& code) {
-  if (code == "c") return "Centre";
-  if (code == "r") return "Right";
-  if (code == "jl") return "Justified";
-  if (code == "jc") return "Justified, centre last";
-  if (code == "jr") return "Justified, right last";
-  if (code == "ja") return "Force justified";
-  return "Left";
+  static constexpr StyleRowsLabel kLabels[] = {{"c", "Centre"},
+                                               {"r", "Right"},
+                                               {"jl", "Justified"},
+                                               {"jc", "Justified, centre last"},
+                                               {"jr", "Justified, right last"},
+                                               {"ja", "Force justified"}};
+  return styleRowsLabel(kLabels, code, "Left");
 }
 
 std::string characterStyleRowHelp(const VXMCharacterStyleRow& row, const VXMStyleCaretFacts& facts) {

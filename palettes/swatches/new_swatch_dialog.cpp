@@ -143,12 +143,7 @@ VXMNewSwatchDialog::VXMNewSwatchDialog(VXMSwatchesVM& vm, VXMSpotLibraryStore& s
   button_row_ = new QWidget(this);
   auto* buttons = new QHBoxLayout(button_row_);
   buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->addStretch();
-  cancel_ = new QPushButton("Cancel", button_row_);
-  ok_ = new QPushButton("OK", button_row_);
-  ok_->setDefault(true);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(ok_);
+  paletteCancelOK(buttons, button_row_, cancel_, ok_);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (on_cancel_) on_cancel_();
   });

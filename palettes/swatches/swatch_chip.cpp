@@ -123,9 +123,7 @@ void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& lo
     if (!QPixmapCache::find(key, &chip)) {
       // One pixel of margin for the outline's antialiasing.
       const int side = int(std::ceil((look.size + 2) * ratio));
-      chip = QPixmap(side, side);
-      chip.setDevicePixelRatio(ratio);
-      chip.fill(Qt::transparent);
+      chip = paletteClearPixmap(QSize(side, side), ratio);
       QPainter cp(&chip);
       cp.translate(1, 1);
       swatchChipDraw(cp, look, palette);

@@ -196,13 +196,8 @@ VXMTintOptionsView::VXMTintOptionsView(VXMSwatch swatch, std::optional<VXMSwatch
   tintRow->addWidget(percent_label_);
   tintRow->addWidget(chip_);
   auto* buttons = row();
-  buttons->addStretch();
-  cancel_ = new QPushButton("Cancel", this);
-  ok_ = new QPushButton("OK", this);
-  ok_->setDefault(true);
+  paletteCancelOK(buttons, this, cancel_, ok_);
   ok_->setAutoDefault(true);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(ok_);
   connect(cancel_, &QPushButton::clicked, this, [onCancel] {
     if (onCancel) onCancel();
   });

@@ -40,6 +40,7 @@
 #include "palettes/swatches/swatch_dialogs.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "palettes/common/drop_target.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/common/enum_names.h"
@@ -147,10 +148,7 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   // first lookup reads its index: after the launch's first frame, the row
   // laid out around a blank of the glass's size until then.
   const qreal ratio = qApp->devicePixelRatio();
-  QPixmap blank(QSize(10, 10) * ratio);
-  blank.setDevicePixelRatio(ratio);
-  blank.fill(Qt::transparent);
-  glass->setPixmap(blank);
+  glass->setPixmap(paletteClearPixmap(QSize(10, 10) * ratio, ratio));
   VXMAppDelegate::afterLaunchFrame([glass = QPointer<QLabel>(glass)] {
     if (glass) glass->setPixmap(vxm::icons::icon("magnifyingglass").pixmap(10, 10));
   });
@@ -818,7 +816,11 @@ void VXMSwatchesPaletteView::addAllUnusedColors() { vm_.addUnusedColors(); }
 VXMSwatchCollection::VXMSwatchCollection(VXMSwatchesPaletteView& palette, QWidget* parent)
     : QWidget(parent), palette_(palette) {
   setObjectName("vxm.swatches.collection");
-  setAcceptDrops(true);
+  // A swatch's id dragged as text moves that swatch onto the one it is dropped on.
+  new VXMDropTarget(
+      this, [](const QMimeData& data, QPoint) { return data.hasText(); },
+      [this](std::optional<QPoint> at) { markDropAt(at); },
+      [this](const QMimeData& data, QPoint at) { return takeDrop(data, at); });
   setMouseTracking(false);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -1017,29 +1019,15 @@ void VXMSwatchCollection::mouseDoubleClickEvent(QMouseEvent* event) {
   if (i >= 0) palette_.handleSwatchDoubleClick(shown_[size_t(i)]);
 }
 
-void VXMSwatchCollection::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasText()) event->acceptProposedAction();
-}
-
-void VXMSwatchCollection::dragMoveEvent(QDragMoveEvent* event) {
-  if (!event->mimeData()->hasText()) return event->ignore();
-  const int i = indexAt(event->position().toPoint());
+void VXMSwatchCollection::markDropAt(std::optional<QPoint> at) {
+  const int i = at ? indexAt(*at) : -1;
   palette_.setDropTarget(i >= 0 ? std::optional<std::string>(shown_[size_t(i)].id) : std::nullopt);
-  event->acceptProposedAction();
 }
 
-void VXMSwatchCollection::dragLeaveEvent(QDragLeaveEvent*) { palette_.setDropTarget(std::nullopt); }
-
-void VXMSwatchCollection::dropEvent(QDropEvent* event) {
-  const int i = indexAt(event->position().toPoint());
-  if (i < 0 || !event->mimeData()->hasText()) {
-    palette_.setDropTarget(std::nullopt);
-    return event->ignore();
-  }
-  if (palette_.performSwatchDrop(event->mimeData()->text().toStdString(), shown_[size_t(i)]))
-    event->acceptProposedAction();
-  else
-    event->ignore();
+bool VXMSwatchCollection::takeDrop(const QMimeData& data, QPoint at) {
+  const int i = indexAt(at);
+  if (i < 0 || !data.hasText()) return false;
+  return palette_.performSwatchDrop(data.text().toStdString(), shown_[size_t(i)]);
 }
 
 // ---- registration ------------------------------------------------------------------------------

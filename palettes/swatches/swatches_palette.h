@@ -26,6 +26,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QScrollArea;
 class QToolButton;
 class SVGInfoPanelVM;
@@ -199,15 +200,14 @@ class VXMSwatchCollection : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   int columns(int width) const;
   double cellSize() const;
+  // The swatch under a drag shown as the drop's target (none off the swatches).
+  void markDropAt(std::optional<QPoint> at);
+  bool takeDrop(const QMimeData& data, QPoint at);
   VXMSwatchesPaletteView& palette_;
   std::vector<VXMSwatch> shown_;
   QPoint press_at_;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/stores/symbols/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
+#include "palettes/common/drop_target.h"
 #include "palettes/common/palette_layouts.h"
 #include "palettes/common/palette_widgets.h"
 
@@ -237,7 +237,18 @@ void VXMSymbolGrid::contextMenuEvent(QContextMenuEvent* event) {
 VXMSymbolsPaletteView::VXMSymbolsPaletteView(VXMSymbolsStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("vxm.symbols.root"));
   setMinimumSize(210, 300);
-  setAcceptDrops(true);
+  // A drag over the document grid outlines it; whatever is dropped there, the selection becomes the new symbol.
+  new VXMDropTarget(
+      this, [this](const QMimeData&, QPoint at) { return overDocumentGrid(at); },
+      [this](std::optional<QPoint> at) {
+        if (document_grid_->drop_targeted == at.has_value()) return;
+        document_grid_->drop_targeted = at.has_value();
+        document_grid_->update();
+      },
+      [this](const QMimeData&, QPoint) {
+        store_.newSymbolFromSelection();
+        return true;
+      });
   openOptions = [this](const VXMSymbolDef& symbol) { presentSymbolOptions(symbol, store_); };
   auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
 
@@ -485,34 +496,6 @@ bool VXMSymbolsPaletteView::overDocumentGrid(const QPoint& p) const {
   return QRect(area->mapTo(this, QPoint(0, 0)), area->size()).contains(p);
 }
 
-void VXMSymbolsPaletteView::dragEnterEvent(QDragEnterEvent* event) {
-  if (!overDocumentGrid(event->position().toPoint())) return event->ignore();
-  event->acceptProposedAction();
-  document_grid_->drop_targeted = true;
-  document_grid_->update();
-}
-
-void VXMSymbolsPaletteView::dragMoveEvent(QDragMoveEvent* event) {
-  const bool over = overDocumentGrid(event->position().toPoint());
-  over ? event->acceptProposedAction() : event->ignore();
-  if (document_grid_->drop_targeted != over) {
-    document_grid_->drop_targeted = over;
-    document_grid_->update();
-  }
-}
-
-void VXMSymbolsPaletteView::dragLeaveEvent(QDragLeaveEvent*) {
-  document_grid_->drop_targeted = false;
-  document_grid_->update();
-}
-
-void VXMSymbolsPaletteView::dropEvent(QDropEvent* event) {
-  document_grid_->drop_targeted = false;
-  document_grid_->update();
-  // Whatever was dropped, the selection becomes the new symbol.
-  event->acceptProposedAction();
-  store_.newSymbolFromSelection();
-}
 
 void registerSymbolsPalette() {
   PaletteWindowManager::registerBody("Symbols", [](PaletteWindowManager& manager) -> QWidget* {

@@ -308,111 +308,65 @@ bool VXMCharacterPaletteModel::stepMixedSize(double amount) {
 
 // ---- style toggles -----------------------------------------------------------------------------
 
-bool VXMCharacterPaletteModel::toggleOn(Toggle t) const {
+namespace {
+
+// Where a style toggle lives in the attributes: its flag (none for the caps
+// toggles, which set `caps` instead), the flag saying the selection mixes
+// it, the flag it turns off when it goes on, and the key the text engine
+// takes it under (none for bold and italic, which go to the canvas as a face).
+struct CharacterToggleFields {
+  bool VXMTextAttrs::*on;
+  bool VXMTextAttrs::*mixed;
+  bool VXMTextAttrs::*other = nullptr;
+  const char* key = nullptr;
+  const char* caps = nullptr;
+};
+
+CharacterToggleFields characterToggleFields(VXMCharacterPaletteModel::Toggle t) {
+  using Toggle = VXMCharacterPaletteModel::Toggle;
+  using A = VXMTextAttrs;
   switch (t) {
-    case Toggle::bold:
-      return attrs_.bold;
-    case Toggle::italic:
-      return attrs_.italic;
-    case Toggle::underline:
-      return attrs_.underline;
-    case Toggle::strike:
-      return attrs_.strike;
-    case Toggle::superscript:
-      return attrs_.superscript;
-    case Toggle::subscript:
-      return attrs_.subscript_;
-    case Toggle::allCaps:
-      return attrs_.caps == "all";
-    case Toggle::smallCaps:
-      return attrs_.caps == "small";
+    case Toggle::bold: return {&A::bold, &A::boldMixed};
+    case Toggle::italic: return {&A::italic, &A::italicMixed};
+    case Toggle::underline: return {&A::underline, &A::underlineMixed, nullptr, "underline"};
+    case Toggle::strike: return {&A::strike, &A::strikeMixed, nullptr, "strike"};
+    case Toggle::superscript: return {&A::superscript, &A::scriptMixed, &A::subscript_, "super"};
+    case Toggle::subscript: return {&A::subscript_, &A::scriptMixed, &A::superscript, "sub"};
+    case Toggle::allCaps: return {nullptr, &A::capsMixed, nullptr, "caps", "all"};
+    case Toggle::smallCaps: return {nullptr, &A::capsMixed, nullptr, "caps", "small"};
   }
-  return false;
+  return {&A::bold, &A::boldMixed};
 }
 
-bool VXMCharacterPaletteModel::toggleMixed(Toggle t) const {
-  switch (t) {
-    case Toggle::bold:
-      return attrs_.boldMixed;
-    case Toggle::italic:
-      return attrs_.italicMixed;
-    case Toggle::underline:
-      return attrs_.underlineMixed;
-    case Toggle::strike:
-      return attrs_.strikeMixed;
-    case Toggle::superscript:
-    case Toggle::subscript:
-      return attrs_.scriptMixed;
-    case Toggle::allCaps:
-    case Toggle::smallCaps:
-      return attrs_.capsMixed;
-  }
-  return false;
+}  // namespace
+
+bool VXMCharacterPaletteModel::toggleOn(Toggle t) const {
+  const CharacterToggleFields f = characterToggleFields(t);
+  return f.on ? attrs_.*f.on : attrs_.caps == f.caps;
 }
+
+bool VXMCharacterPaletteModel::toggleMixed(Toggle t) const { return attrs_.*characterToggleFields(t).mixed; }
 
 void VXMCharacterPaletteModel::press(Toggle t) {
   VXMTextAttrs& a = attrs_;
   const VXMTextAttrSync sync(port_.engine);
-  auto send = [&](const char* key, nlohmann::json value) { sync.applyCharacter(nlohmann::json{{key, std::move(value)}}); };
-  switch (t) {
-    case Toggle::bold: {
-      const bool on = a.boldMixed ? true : !a.bold;
-      a.bold = on;
-      a.boldMixed = false;
-      if (auto d = delegate()) d->svg_set_font_bold_italic(on, a.italic && !a.italicMixed);
-      break;
-    }
-    case Toggle::italic: {
-      const bool on = a.italicMixed ? true : !a.italic;
-      a.italic = on;
-      a.italicMixed = false;
-      if (auto d = delegate()) d->svg_set_font_bold_italic(a.bold && !a.boldMixed, on);
-      break;
-    }
-    case Toggle::underline: {
-      const bool on = a.underlineMixed ? true : !a.underline;
-      a.underline = on;
-      a.underlineMixed = false;
-      send("underline", on ? 1 : 0);
-      break;
-    }
-    case Toggle::strike: {
-      const bool on = a.strikeMixed ? true : !a.strike;
-      a.strike = on;
-      a.strikeMixed = false;
-      send("strike", on ? 1 : 0);
-      break;
-    }
-    case Toggle::superscript: {
-      const bool on = a.scriptMixed ? true : !a.superscript;
-      a.superscript = on;
-      if (on) a.subscript_ = false;
-      a.scriptMixed = false;
-      send("super", on ? 1 : 0);
-      break;
-    }
-    case Toggle::subscript: {
-      const bool on = a.scriptMixed ? true : !a.subscript_;
-      a.subscript_ = on;
-      if (on) a.superscript = false;
-      a.scriptMixed = false;
-      send("sub", on ? 1 : 0);
-      break;
-    }
-    case Toggle::allCaps: {
-      const std::string caps = a.capsMixed ? "all" : a.caps == "all" ? "none" : "all";
-      a.caps = caps;
-      a.capsMixed = false;
-      send("caps", caps);
-      break;
-    }
-    case Toggle::smallCaps: {
-      const std::string caps = a.capsMixed ? "small" : a.caps == "small" ? "none" : "small";
-      a.caps = caps;
-      a.capsMixed = false;
-      send("caps", caps);
-      break;
-    }
+  const CharacterToggleFields f = characterToggleFields(t);
+  if (f.caps) {
+    // A mixed selection takes the toggle's caps; else they go on, or back to none.
+    const std::string caps = a.*f.mixed ? f.caps : a.caps == f.caps ? "none" : f.caps;
+    a.caps = caps;
+    a.*f.mixed = false;
+    sync.applyCharacter(nlohmann::json{{f.key, caps}});
+  } else {
+    // A mixed selection turns the toggle on; else it flips.
+    const bool on = a.*f.mixed ? true : !(a.*f.on);
+    a.*f.on = on;
+    if (on && f.other) a.*f.other = false;
+    a.*f.mixed = false;
+    if (f.key)
+      sync.applyCharacter(nlohmann::json{{f.key, on ? 1 : 0}});
+    else if (auto d = delegate())
+      d->svg_set_font_bold_italic(a.bold && !a.boldMixed, a.italic && !a.italicMixed);
   }
   changed();
 }

@@ -32,8 +32,8 @@
 #include "palettes/text/font_family_list_view.h"
 #include "palettes/text/font_family_picker.h"
 #include "palettes/text/font_recents.h"
+#include "palettes/text/text_editing_follow.h"
 #include "palettes/text/text_engine_lookup.h"
-#include "platform/core/main_queue.h"
 #include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
@@ -83,10 +83,7 @@ VXMStyleToggleButton::VXMStyleToggleButton(const char* symbol, QWidget* parent) 
 }
 
 void VXMStyleToggleButton::setState(bool on, bool mixed) {
-  if (on == on_ && mixed == mixed_) return;
-  on_ = on;
-  mixed_ = mixed;
-  update();
+  paletteRepaintOnChange(*this, std::tie(on_, mixed_), std::tuple(on, mixed));
 }
 
 void VXMStyleToggleButton::paintEvent(QPaintEvent*) {
@@ -299,16 +296,10 @@ VXMCharacterPaletteView::VXMCharacterPaletteView(std::shared_ptr<VXMDocManager> 
     if (property == QLatin1String("svg_panel")) scheduleRead();
     if (property == QLatin1String("svg_font_collection")) showModel();
   });
+  text_state_token_ = textPaletteFollowEditing(
+      self_, [](VXMCharacterPaletteView& view) { view.scheduleRead(); },
+      [](VXMCharacterPaletteView& view) { view.showModel(); });
   std::weak_ptr<VXMCharacterPaletteView*> weak = self_;
-  text_state_token_ = VXMTextEditState::shared().subscribe([weak](VXMTextEditState::Property property) {
-    // Announced before the value is stored: acted on in the next turn.
-    platform::MainQueue::shared().post([weak, property] {
-      std::shared_ptr<VXMCharacterPaletteView*> self = weak.lock();
-      if (!self) return;
-      if (property == VXMTextEditState::Property::text_sel_tick) (*self)->scheduleRead();
-      if (property == VXMTextEditState::Property::is_text_editing) (*self)->showModel();
-    });
-  });
   recents_token_ = VXMFontRecents::shared().subscribe([weak] {
     if (std::shared_ptr<VXMCharacterPaletteView*> self = weak.lock()) (*self)->showModel();
   });
@@ -414,9 +405,7 @@ void VXMCharacterPaletteView::showModel() {
     color_text_->setText(colour ? character_view_qs(*colour).toUpper() : QString());
     // The swatch: the colour (or a faint ground without one) in a thin frame.
     const int ratio = int(std::ceil(devicePixelRatioF()));
-    QPixmap swatch(38 * ratio, 18 * ratio);
-    swatch.setDevicePixelRatio(ratio);
-    swatch.fill(Qt::transparent);
+    QPixmap swatch = paletteClearPixmap(QSize(38, 18) * ratio, ratio);
     {
       QPainter p(&swatch);
       p.setRenderHint(QPainter::Antialiasing);

@@ -12,8 +12,8 @@
 #include "app/window/panel_view_models.h"
 #include "engines/core/text_edit_state.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/text/text_editing_follow.h"
 #include "palettes/text/text_engine_lookup.h"
-#include "platform/core/main_queue.h"
 #include "palettes/common/palette_layouts.h"
 
 namespace vxm::palettes {
@@ -79,18 +79,10 @@ VXMParagraphPaletteView::VXMParagraphPaletteView(SVGInfoPanelVM& vm, QWidget* pa
   buttons->addStretch(1);
   column->addWidget(row_);
 
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) scheduleRead();
-  });
-  std::weak_ptr<VXMParagraphPaletteView*> weak = self_;
-  text_state_token_ = VXMTextEditState::shared().subscribe([weak](VXMTextEditState::Property property) {
-    platform::MainQueue::shared().post([weak, property] {
-      std::shared_ptr<VXMParagraphPaletteView*> self = weak.lock();
-      if (!self) return;
-      if (property == VXMTextEditState::Property::text_sel_tick) (*self)->scheduleRead();
-      if (property == VXMTextEditState::Property::is_text_editing) (*self)->showModel();
-    });
-  });
+  paletteFollowSelection(vm, this, [this] { scheduleRead(); });
+  text_state_token_ = textPaletteFollowEditing(
+      self_, [](VXMParagraphPaletteView& view) { view.scheduleRead(); },
+      [](VXMParagraphPaletteView& view) { view.showModel(); });
   showModel();
 }
 

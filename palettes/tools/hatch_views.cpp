@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -33,6 +32,7 @@
 #include "palettes/tools/hatch_presets.h"
 #include "palettes/tools/pattern_swatch.h"
 #include "palettes/tools/pattern_view.h"
+#include "palettes/tools/tile_panel_parts.h"
 #include "platform/qt/user_defaults.h"
 #include "scene/geometry/numfmt.h"
 #include "palettes/common/palette_layouts.h"
@@ -52,6 +52,14 @@ QLabel* hatch_views_text(const QString& text, double points, QWidget* parent, QP
   paletteFontPoints(label, points);
   label->setForegroundRole(role);
   return label;
+}
+
+// The wrapped 9.5-point note at a panel's foot, `width` wide.
+QLabel* hatch_views_note(int width, QWidget* parent) {
+  QLabel* note = hatch_views_text(QString(), 9.5, parent, QPalette::PlaceholderText);
+  note->setWordWrap(true);
+  note->setFixedWidth(width);
+  return note;
 }
 
 std::string hatch_views_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
@@ -124,9 +132,7 @@ VXMHatchFillControls::VXMHatchFillControls(VXMHatchStore& store, QWidget* parent
   connect(remove_, &QPushButton::clicked, this, [this] { store_.removeFromSelection(); });
   buttons->addWidget(remove_);
   column->addLayout(buttons);
-  help_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
-  help_->setWordWrap(true);
-  help_->setFixedWidth(280 - 16);
+  help_ = hatch_views_note(280 - 16, this);
   column->addWidget(help_);
 
   connect(&store_, &VXMHatchStore::changed, this, [this] { showStore(); });
@@ -288,47 +294,26 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   setFixedWidth(236);
   auto* column = paletteColumn({10, 10, 10, 10}, 8, this);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFixedHeight(244);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  auto* list = new QWidget(scroll);
-  auto* listColumn = paletteColumn({0, 0, 0, 0}, 6, list);
-  fills_ = new VXMPatternFillsGrid(list);
+  VXMTileList tiles(this);
+  fills_ = new VXMPatternFillsGrid(tiles.list);
   fills_->onPick = [this](const VXMPatternFills::Preset& p) { applyPatternFill(p.id, true); };
-  listColumn->addWidget(fills_);
-  QLabel* classic = hatch_views_text(tr("Classic"), 10, list, QPalette::PlaceholderText);
-  QFont semibold = classic->font();
-  semibold.setWeight(QFont::DemiBold);
-  classic->setFont(semibold);
-  listColumn->addWidget(classic);
-  auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(kPatternGap);
-  grid->setVerticalSpacing(kPatternGap);
+  tiles.column->addWidget(fills_);
+  QGridLayout* grid = tiles.classicGrid();
   int i = 0;
   for (const VXMHatchPreset& p : VXMHatchPresets::all()) {
-    auto* cell = new VXMPatternPresetCell({p.type, p.label}, list);
+    auto* cell = new VXMPatternPresetCell({p.type, p.label}, tiles.list);
     cell->setObjectName(QStringLiteral("vxm.hatch.classic.") + QString::fromStdString(p.type));
     connect(cell, &QAbstractButton::clicked, this, [this, type = p.type] { applyClassicPreset(type, true); });
     classic_.push_back(cell);
     grid->addWidget(cell, i / 4, i % 4, Qt::AlignLeft);
     ++i;
   }
-  listColumn->addLayout(grid);
-  listColumn->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll);
+  tiles.finish(column);
 
-  auto* sizeRow = new QHBoxLayout;
-  sizeRow->setSpacing(6);
   color_well_ = new VXMPatternColorWell(this);
   color_well_->setObjectName(QStringLiteral("vxm.hatch.color"));
   color_well_->setToolTip(tr("Hatch color"));
   connect(color_well_, &QAbstractButton::clicked, this, [this] { editColor(false); });
-  sizeRow->addWidget(color_well_);
-  sizeRow->addWidget(hatch_views_text(tr("Size"), 11, this, QPalette::PlaceholderText));
   size_ = new QLineEdit(this);
   size_->setObjectName(QStringLiteral("vxm.hatch.size"));
   size_->setFixedWidth(48);
@@ -341,9 +326,6 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
     }
     showStore();
   });
-  sizeRow->addWidget(size_);
-  sizeRow->addWidget(hatch_views_text(QStringLiteral("px"), 11, this, QPalette::PlaceholderText));
-  sizeRow->addStretch(1);
   apply_ = new QPushButton(tr("Apply"), this);
   apply_->setObjectName(QStringLiteral("vxm.hatch.apply"));
   apply_->setToolTip(tr("Fill the selected shapes with the current motif"));
@@ -351,37 +333,21 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
     ensureHatchFillOn();
     store_.applyToSelection();
   });
-  sizeRow->addWidget(apply_);
-  column->addLayout(sizeRow);
+  column->addLayout(tileSizeRow(this, color_well_, size_, apply_));
 
-  auto* backgroundRow = new QHBoxLayout;
-  backgroundRow->setSpacing(6);
   use_background_ = new QCheckBox(this);
   use_background_->setObjectName(QStringLiteral("vxm.hatch.usebackground"));
-  use_background_->setAccessibleName(tr("Background"));
   connect(use_background_, &QCheckBox::toggled, this, [this](bool on) {
     platform::UserDefaults::standard().set_boolean(kHatchUseBackgroundKey, on);
     rebuildFromPreset(store_.selection_is_hatch);
     showStore();
   });
-  backgroundRow->addWidget(use_background_);
-  backgroundRow->addWidget(hatch_views_text(tr("Background"), 11, this));
   background_well_ = new VXMPatternColorWell(this);
   background_well_->setObjectName(QStringLiteral("vxm.hatch.background"));
-  background_well_->setGraphicsEffect(new QGraphicsOpacityEffect(background_well_));
   connect(background_well_, &QAbstractButton::clicked, this, [this] { editColor(true); });
-  backgroundRow->addWidget(background_well_);
-  backgroundRow->addStretch(1);
-  column->addLayout(backgroundRow);
+  column->addLayout(tileBackgroundRow(this, use_background_, background_well_));
 
-  auto* previewBox = new QWidget(this);
-  previewBox->setFixedHeight(44);
-  auto* previewLayout = new QGridLayout(previewBox);
-  previewLayout->setContentsMargins(0, 0, 0, 0);
-  previewLayout->addWidget(new VXMAlphaChecker(previewBox), 0, 0);
-  preview_ = new VXMPatternSwatch(previewBox);
-  previewLayout->addWidget(preview_, 0, 0);
-  column->addWidget(previewBox);
+  preview_ = tilePreview(this, column);
   column->addWidget(paletteDivider(this));
 
   auto* removeRow = new QHBoxLayout;
@@ -395,9 +361,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   connect(remove_, &QPushButton::clicked, this, [this] { store_.removeFromSelection(); });
   removeRow->addWidget(remove_);
   column->addLayout(removeRow);
-  footnote_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
-  footnote_->setWordWrap(true);
-  footnote_->setFixedWidth(236 - 20);
+  footnote_ = hatch_views_note(236 - 20, this);
   column->addWidget(footnote_);
   column->addStretch(1);
 

@@ -93,9 +93,7 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
   for (QWidget* w : {static_cast<QWidget*>(status_)}) w->setFixedWidth(width - 16);
   setFixedWidth(width);
 
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_panel")) scheduleQuery();
-  });
+  paletteFollowSelection(vm, this, [this] { scheduleQuery(); });
   showModel();
   queryIfKeyChanged();
 }

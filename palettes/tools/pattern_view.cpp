@@ -1,4 +1,5 @@
 #include "palettes/tools/pattern_view.h"
+#include "palettes/tools/tile_panel_parts.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -32,13 +33,6 @@ namespace {
 
 constexpr const char* kPatternTransformTilesKey = "vxm_transform_pattern_tiles";
 
-QLabel* pattern_view_caption(const QString& text, QWidget* parent, bool secondary = true) {
-  auto* label = new QLabel(text, parent);
-  paletteFontPoints(label, 11);
-  if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
-
 }  // namespace
 
 VXMPatternPresetCell::VXMPatternPresetCell(VXMPatternPreset preset, QWidget* parent)
@@ -51,10 +45,7 @@ VXMPatternPresetCell::VXMPatternPresetCell(VXMPatternPreset preset, QWidget* par
 }
 
 void VXMPatternPresetCell::show(const QColor& color, bool selected) {
-  if (color == color_ && selected == selected_) return;
-  color_ = color;
-  selected_ = selected;
-  update();
+  paletteRepaintOnChange(*this, std::tie(color_, selected_), std::tuple(color, selected));
 }
 
 void VXMPatternPresetCell::paintEvent(QPaintEvent*) {
@@ -101,45 +92,29 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   });
   column->addWidget(segments_);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("vxm.pattern.list"));
-  scroll->setFixedHeight(244);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  auto* list = new QWidget(scroll);
-  list->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* listColumn = paletteColumn({0, 0, 0, 0}, 6, list);
-  user_ = new VXMUserPatternsGrid(VXMUserPatternStore::shared(), list);
+  VXMTileList tiles(this);
+  tiles.scroll->setObjectName(QStringLiteral("vxm.pattern.list"));
+  tiles.list->setAutoFillBackground(false);
+  tiles.scroll->viewport()->setAutoFillBackground(false);
+  user_ = new VXMUserPatternsGrid(VXMUserPatternStore::shared(), tiles.list);
   std::weak_ptr<VXMPatternPaletteModel> weakModel = model_;
   user_->onApply = [weakModel](const VXMUserPattern& pattern, const std::string& target) {
     const std::shared_ptr<VXMPatternPaletteModel> m = weakModel.lock();
     if (!m) return;
     if (const std::optional<nlohmann::json> params = userPatternApplyParams(pattern, target)) m->sendPattern(*params);
   };
-  listColumn->addWidget(user_);
-  fills_ = new VXMPatternFillsGrid(list);
+  tiles.column->addWidget(user_);
+  fills_ = new VXMPatternFillsGrid(tiles.list);
   fills_->onPick = [this](const VXMPatternFills::Preset& preset) {
     model_->vm.tile = "pf:" + preset.id;
     model_->applyCurrent();
     showModel();
   };
-  listColumn->addWidget(fills_);
-  auto* classic = new QLabel(tr("Classic"), list);
-  QFont heading = classic->font();
-  heading.setPointSizeF(10);
-  heading.setWeight(QFont::DemiBold);
-  classic->setFont(heading);
-  classic->setForegroundRole(QPalette::PlaceholderText);
-  listColumn->addWidget(classic);
-  auto* classicGrid = new QGridLayout;
-  classicGrid->setHorizontalSpacing(kPatternGap);
-  classicGrid->setVerticalSpacing(kPatternGap);
+  tiles.column->addWidget(fills_);
+  QGridLayout* classicGrid = tiles.classicGrid();
   int i = 0;
   for (const VXMPatternPreset& preset : VXMPatternPreset::classic()) {
-    auto* cell = new VXMPatternPresetCell(preset, list);
+    auto* cell = new VXMPatternPresetCell(preset, tiles.list);
     connect(cell, &QAbstractButton::clicked, this, [this, cell] {
       model_->vm.tile = cell->preset().type;
       model_->applyCurrent();
@@ -149,19 +124,12 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
     classicGrid->addWidget(cell, i / 4, i % 4, Qt::AlignLeft);
     ++i;
   }
-  listColumn->addLayout(classicGrid);
-  listColumn->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll);
+  tiles.finish(column);
 
-  auto* sizeRow = new QHBoxLayout;
-  sizeRow->setSpacing(6);
   color_well_ = new VXMPatternColorWell(this);
   color_well_->setObjectName(QStringLiteral("vxm.pattern.color"));
   color_well_->setToolTip(tr("Pattern color"));
   connect(color_well_, &QAbstractButton::clicked, this, [this] { editPatternColor(); });
-  sizeRow->addWidget(color_well_);
-  sizeRow->addWidget(pattern_view_caption(tr("Size"), this));
   size_ = new VXMPickerNumField(model_->vm.size, 1, 400, [](std::function<void()>) {}, nullptr, [this](double v) {
     model_->vm.size = v;
     model_->applyCurrent();
@@ -169,36 +137,24 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   }, this);
   size_->setObjectName(QStringLiteral("vxm.pattern.size"));
   size_->setFixedWidth(44);
-  sizeRow->addWidget(size_);
-  sizeRow->addWidget(pattern_view_caption(QStringLiteral("px"), this));
-  sizeRow->addStretch(1);
   auto* apply = new QPushButton(tr("Apply"), this);
   apply->setObjectName(QStringLiteral("vxm.pattern.apply"));
   apply->setToolTip(tr("Re-apply the selected preset with the current parameters"));
   connect(apply, &QPushButton::clicked, this, [this] { model_->applyCurrent(); });
-  sizeRow->addWidget(apply);
-  column->addLayout(sizeRow);
+  column->addLayout(tileSizeRow(this, color_well_, size_, apply));
 
-  auto* backgroundRow = new QHBoxLayout;
-  backgroundRow->setSpacing(6);
   use_background_ = new QCheckBox(this);
   use_background_->setObjectName(QStringLiteral("vxm.pattern.usebackground"));
-  use_background_->setAccessibleName(tr("Background"));
   connect(use_background_, &QCheckBox::toggled, this, [this](bool on) {
     model_->vm.useBackground = on;
     model_->applyCurrent();
     showModel();
   });
-  backgroundRow->addWidget(use_background_);
-  backgroundRow->addWidget(pattern_view_caption(tr("Background"), this, false));
   background_well_ = new VXMPatternColorWell(this);
   background_well_->setObjectName(QStringLiteral("vxm.pattern.background"));
   background_well_->setToolTip(tr("Background color"));
-  background_well_->setGraphicsEffect(new QGraphicsOpacityEffect(background_well_));
   connect(background_well_, &QAbstractButton::clicked, this, [this] { editBackgroundColor(); });
-  backgroundRow->addWidget(background_well_);
-  backgroundRow->addStretch(1);
-  column->addLayout(backgroundRow);
+  column->addLayout(tileBackgroundRow(this, use_background_, background_well_));
 
   scale_ = new QCheckBox(tr("Scale pattern with object"), this);
   scale_->setObjectName(QStringLiteral("vxm.pattern.scale"));
@@ -212,16 +168,8 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   });
   column->addWidget(scale_);
 
-  auto* previewBox = new QWidget(this);
-  previewBox->setFixedHeight(44);
-  auto* checker = new VXMAlphaChecker(previewBox);
-  preview_ = new VXMPatternSwatch(previewBox);
+  preview_ = tilePreview(this, column);
   preview_->setObjectName(QStringLiteral("vxm.pattern.preview"));
-  auto* previewLayout = new QGridLayout(previewBox);
-  previewLayout->setContentsMargins(0, 0, 0, 0);
-  previewLayout->addWidget(checker, 0, 0);
-  previewLayout->addWidget(preview_, 0, 0);
-  column->addWidget(previewBox);
 
   column->addWidget(paletteDivider(this));
   auto* imageHeading = new QLabel(tr("Image Pattern"), this);
@@ -245,7 +193,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
 
   tile_row_ = new QWidget(this);
   auto* tileRow = paletteRow({0, 0, 0, 0}, 6, tile_row_);
-  tileRow->addWidget(pattern_view_caption(tr("Tile"), tile_row_));
+  tileRow->addWidget(tilePanelCaption(tr("Tile"), tile_row_));
   tile_w_ = new VXMPickerNumField(model_->vm.imageTileW, 1, 2000, [](std::function<void()>) {}, nullptr,
                                   [this](double v) {
                                     model_->vm.imageTileW = v;
@@ -256,7 +204,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   tile_w_->setObjectName(QStringLiteral("vxm.pattern.tilewidth"));
   tile_w_->setFixedWidth(44);
   tileRow->addWidget(tile_w_);
-  tileRow->addWidget(pattern_view_caption(QStringLiteral("px"), tile_row_));
+  tileRow->addWidget(tilePanelCaption(QStringLiteral("px"), tile_row_));
   tile_h_ = new QLabel(tile_row_);
   paletteQuietText(tile_h_, 10);
   tileRow->addWidget(tile_h_);

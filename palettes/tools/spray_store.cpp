@@ -121,38 +121,37 @@ void VXMSprayStore::setSize(double v) {
   changed();
 }
 
-#define VXM_SPRAY_NUMBER_SETTER(Name, field, key)  \
-  void VXMSprayStore::Name(double v) {               \
-    s_.field = v;                                    \
-    defaults_.set_real(spray_store_key(key), v);     \
-    changed();                                       \
-  }
-VXM_SPRAY_NUMBER_SETTER(setDensity, density, "density")
-VXM_SPRAY_NUMBER_SETTER(setDotSize, dot_size, "dotSize")
-VXM_SPRAY_NUMBER_SETTER(setDotVariance, dot_variance, "dotVar")
-VXM_SPRAY_NUMBER_SETTER(setOpacity, opacity, "opacity")
-VXM_SPRAY_NUMBER_SETTER(setOpacityVar, opacity_var, "opacityVar")
-VXM_SPRAY_NUMBER_SETTER(setEdgeFade, edge_fade, "edgeFade")
-VXM_SPRAY_NUMBER_SETTER(setSpread, spread, "spread")
-#undef VXM_SPRAY_NUMBER_SETTER
+namespace {
 
-#define VXM_SPRAY_TEXT_SETTER(Name, field, key)           \
-  void VXMSprayStore::Name(const std::string& v) {          \
-    s_.field = v;                                           \
-    defaults_.set_string(spray_store_key(key), v);          \
-    changed();                                              \
-  }
-VXM_SPRAY_TEXT_SETTER(setShape, shape, "shape")
-VXM_SPRAY_TEXT_SETTER(setOrigin, origin, "origin")
-VXM_SPRAY_TEXT_SETTER(setDirection, direction, "direction")
-VXM_SPRAY_TEXT_SETTER(setRotate, rotate, "rotate")
-#undef VXM_SPRAY_TEXT_SETTER
+void spray_store_write(platform::UserDefaults& defaults, const std::string& key, double v) { defaults.set_real(key, v); }
+void spray_store_write(platform::UserDefaults& defaults, const std::string& key, const std::string& v) {
+  defaults.set_string(key, v);
+}
+void spray_store_write(platform::UserDefaults& defaults, const std::string& key, int64_t v) {
+  defaults.set_integer(key, v);
+}
 
-void VXMSprayStore::setSeed(int64_t v) {
-  s_.seed = v;
-  defaults_.set_integer(spray_store_key("seed"), v);
+}  // namespace
+
+template <class T>
+void VXMSprayStore::keep(T VXMSpraySettings::*field, const char* key, const T& value) {
+  s_.*field = value;
+  spray_store_write(defaults_, spray_store_key(key), value);
   changed();
 }
+
+void VXMSprayStore::setDensity(double v) { keep(&VXMSpraySettings::density, "density", v); }
+void VXMSprayStore::setDotSize(double v) { keep(&VXMSpraySettings::dot_size, "dotSize", v); }
+void VXMSprayStore::setDotVariance(double v) { keep(&VXMSpraySettings::dot_variance, "dotVar", v); }
+void VXMSprayStore::setOpacity(double v) { keep(&VXMSpraySettings::opacity, "opacity", v); }
+void VXMSprayStore::setOpacityVar(double v) { keep(&VXMSpraySettings::opacity_var, "opacityVar", v); }
+void VXMSprayStore::setEdgeFade(double v) { keep(&VXMSpraySettings::edge_fade, "edgeFade", v); }
+void VXMSprayStore::setSpread(double v) { keep(&VXMSpraySettings::spread, "spread", v); }
+void VXMSprayStore::setShape(const std::string& v) { keep(&VXMSpraySettings::shape, "shape", v); }
+void VXMSprayStore::setOrigin(const std::string& v) { keep(&VXMSpraySettings::origin, "origin", v); }
+void VXMSprayStore::setDirection(const std::string& v) { keep(&VXMSpraySettings::direction, "direction", v); }
+void VXMSprayStore::setRotate(const std::string& v) { keep(&VXMSpraySettings::rotate, "rotate", v); }
+void VXMSprayStore::setSeed(int64_t v) { keep(&VXMSpraySettings::seed, "seed", v); }
 
 nlohmann::json VXMSprayStore::strokeParams(double width) const {
   const auto unit = [](double v) { return v >= 0 ? std::min(v, 1.0) : 0.0; };

@@ -103,6 +103,9 @@ class VXMSprayStore {
 
  private:
   void changed();
+  // Sets a setting, stores it under its key and tells the listeners.
+  template <class T>
+  void keep(T VXMSpraySettings::*field, const char* key, const T& value);
 
   platform::UserDefaults& defaults_;
   WidthSink sink_;
