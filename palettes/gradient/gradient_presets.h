@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/stores/observer_list.h"
 #include "engines/values/gradient_payload.h"
-#include "palettes/common/observer_list.h"
 
 namespace platform {
 class UserDefaults;

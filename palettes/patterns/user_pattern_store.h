@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palettes/common/observer_list.h"
+#include "app/stores/observer_list.h"
 
 namespace platform {
 class UserDefaults;
@@ -84,5 +84,5 @@ class VXMUserPatternStore {
   std::vector<VXMUserPattern> patterns_;
   std::map<std::string, Png> thumb_cache_;
   std::optional<std::string> unreadable_;  // the stored bytes that did not decode, until kept aside
-  vxm::palettes::VXMObserverList listeners_;
+  ::VXMObserverList listeners_;
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "palettes/common/observer_list.h"
+#include "app/stores/observer_list.h"
 
 namespace platform {
 class UserDefaults;

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palettes/common/observer_list.h"
+#include "app/stores/observer_list.h"
 
 namespace platform {
 class UserDefaults;

@@ -1,6 +1,6 @@
 // The palettes' shared helpers where their contract is more than a call: the
-// observer list while observers come and go, the stored names' fallback, and
-// the queued task's coalescing.
+// observer list the palette stores keep (the core's) while observers come and
+// go, the stored names' fallback, and the queued task's coalescing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/stores/observer_list.h"
 #include "palettes/common/enum_names.h"
-#include "palettes/common/observer_list.h"
 #include "palettes/common/queued_once.h"
 
 namespace {
 
 using vxm::palettes::VXMEnumNames;
-using vxm::palettes::VXMObserverList;
 using vxm::palettes::VXMQueuedOnce;
 
 TEST(PaletteObserverList, NotifiesInOrderAndPassesOverOneRemovedMeanwhile) {
