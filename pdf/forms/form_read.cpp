@@ -235,6 +235,24 @@ std::optional<int32_t> int_of(QPDFObjectHandle h)
     return clamp_int32(h.getIntValue());
 }
 
+// A node of the page tree, which is never a widget (a field that is also a
+// node of the page tree lists the pages as its kids): a page or an inner
+// node by its /Type, or a node with /Kids that is no annotation. An inner
+// node's /Type may be only what the reading of a damaged tree lent it, and a
+// save that writes the tree anew leaves the node behind as the file stored
+// it, without one; its /Kids tell it either way.
+bool page_tree_node(QPDFObjectHandle d)
+{
+    QPDFObjectHandle type = dict_key(d, "/Type");
+    if (type.isName() && (type.getName() == "/Page" || type.getName() == "/Pages"))
+        return true;
+    if (dict_key(d, "/Kids").isNull())
+        return false;
+    QPDFObjectHandle subtype = dict_key(d, "/Subtype");
+    const bool annotation = (subtype.isName() && subtype.getName() == "/Widget") || !dict_key(d, "/Rect").isNull();
+    return !annotation;
+}
+
 void read_terminal(ReadContext& cx, Form& form, const pdfd::detail::FieldNode& node)
 {
     Field f;
@@ -259,10 +277,7 @@ void read_terminal(ReadContext& cx, Form& form, const pdfd::detail::FieldNode& n
             QPDFObjectHandle live = cx.live(kid);
             if (!live.isDictionary())
                 continue;
-            // A page (a field that is also a node of the page tree lists
-            // the pages as its kids) is never a widget.
-            QPDFObjectHandle type = dict_key(live, "/Type");
-            if (type.isName() && (type.getName() == "/Page" || type.getName() == "/Pages"))
+            if (page_tree_node(live))
                 continue;
             Widget w;
             read_widget(cx, kid, false, w);

@@ -605,10 +605,10 @@ void Interp::draw_annotations()
                 if (stored_hidden(pr, entry))
                     continue;
                 if (const int32_t m = minted_entry_row(doc, entry); m >= 0) {
-                    QPDFObjectHandle a =
-                        load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], session_scratch());
+                    const pdfm::MintedObject& minted = doc.minted[static_cast<size_t>(m)];
+                    QPDFObjectHandle a = load_session_annotation(doc, minted, session_scratch());
                     if (!a.isNull())
-                        draw_annotation(a, parent, QPDFObjectHandle::newNull());
+                        draw_annotation(a, parent, QPDFObjectHandle::newNull(), QPDFObjGen(minted.number, 0));
                     continue;
                 }
                 QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
@@ -630,7 +630,7 @@ void Interp::draw_annotations()
             QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
             if (annotation_subtype(a) == "/Popup")
                 popup_parent = session_popup_parent(doc, row, m, session_scratch());
-            draw_annotation(a, parent, popup_parent);
+            draw_annotation(a, parent, popup_parent, QPDFObjGen(m.number, 0));
         } catch (const std::exception&) {
             stats.malformed_ops++;
         }
@@ -1008,7 +1008,10 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
                 scratch = std::make_unique<QPDF>();
                 scratch->setSuppressWarnings(true);
                 scratch->emptyPDF();
-                annot = detail::load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], *scratch);
+                const pdfm::MintedObject& minted = doc.minted[static_cast<size_t>(m)];
+                annot = detail::load_session_annotation(doc, minted, *scratch);
+                if (stored_ref)
+                    *stored_ref = QPDFObjGen(minted.number, 0);
                 return !annot.isNull();
             }
             if (detail::annotation_subtype(entry) == "/Popup")
@@ -1038,6 +1041,8 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
         annot = detail::load_session_annotation(doc, m, *scratch);
         if (annot.isNull())
             return false;
+        if (stored_ref)
+            *stored_ref = QPDFObjGen(m.number, 0);
         if (detail::annotation_subtype(annot) == "/Popup")
             popup_parent = detail::session_popup_parent(doc, row, m, *scratch);
         return true;

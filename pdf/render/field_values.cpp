@@ -28,6 +28,24 @@ QPDFObjectHandle acroform_key(pdfm::Doc& doc, const char* key)
     return acroform.isDictionary() ? acroform.getKey(key) : QPDFObjectHandle::newNull();
 }
 
+// The widget `stored` names, as this session has it: the file's object with
+// its override, or an object minted this session (a widget a page's copy
+// split from its field, say), whose references name the file's objects and
+// the other minted ones as a save writes them. Null when it names neither.
+QPDFObjectHandle session_widget(pdfm::Doc& doc, QPDFObjGen stored)
+{
+    if (!doc.minted.empty() && stored.getObj() > doc.highest_source_object()) {
+        const int32_t m = doc.minted_index_of(stored.getObj());
+        if (m < 0 || static_cast<size_t>(m) >= doc.minted.size() || stored.getGen() != 0)
+            return QPDFObjectHandle::newNull();
+        const pdfm::MintedObject& minted = doc.minted[static_cast<size_t>(m)];
+        if (!minted.live || minted.is_stream)
+            return QPDFObjectHandle::newNull();
+        return QPDFObjectHandle::parse(&doc.scratch(), minted.text, "pdfi::field-widget");
+    }
+    return pdfform::effective_dict(doc.overrides, doc.qpdf->getObject(stored));
+}
+
 }  // namespace
 
 bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen stored, const double* rect,
@@ -42,7 +60,7 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
         // every node as the session has it.
         QPDFObjectHandle node;
         if (stored.isIndirect())
-            node = pdfform::effective_dict(doc.overrides, doc.qpdf->getObject(stored));
+            node = session_widget(doc, stored);
         else if (widget.getOwningQPDF() == doc.qpdf.get())
             node = pdfform::effective_dict(doc.overrides, widget);
         else

@@ -30,9 +30,11 @@ struct FieldValueAppearance {
 // own appearance (`has_appearance`: it has a normal appearance stream), and
 // the appearance to draw; false for buttons, signatures, password fields and
 // fields whose /DA font cannot be used. `stored` is the widget's object in
-// the file: its field is read as this session sees it (each node's
-// override, references reaching the file's objects), whatever copy `widget`
-// is; without it only a widget of the document's own reading is read.
+// the file, or the number of the object minted for it this session (a
+// session annotation): its field is read as this session sees it (each
+// node's override, references reaching the file's and the minted objects),
+// whatever copy `widget` is; without it only a widget of the document's own
+// reading is read.
 // `rect` is the widget's normalised x0 y0 x1 y1. Never throws.
 bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen stored, const double* rect,
                             bool has_appearance, FieldValueAppearance& out);

@@ -425,7 +425,8 @@ public:
 
     // Annotations (annots.cpp).
     void draw_annotations();
-    // `stored`: the annotation's object in the file, when it is one.
+    // `stored`: the annotation's object in the file, or the object minted
+    // for it this session.
     void draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent,
                          QPDFObjGen stored = QPDFObjGen());
     void draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo& info, QPDFObjectHandle popup_parent);

@@ -166,6 +166,12 @@ TEST(FormRead, PagesInAFieldsKidsAreNoWidgets)
          {"<< /FT /Tx /T (a) /Kids [3 0 R 6 0 R] >>",
           "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 10 10] /P 3 0 R >>"},
          1},
+        // As a save that writes the page tree anew leaves behind an inner
+        // node whose /Type only the reading of the tree lent it.
+        {"an inner node of a page tree without its /Type", "[5 0 R]",
+         {"<< /FT /Tx /T (a) /Kids [6 0 R 7 0 R] >>", "<< /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 10 10] /P 3 0 R >>"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "pdf/forms/button_fill.h"
 #include "pdf/forms/list_fill.h"
 #include "pdf/forms/text_fill.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/render/render_test_util.h"
 #include "pdf/save/save.h"
@@ -328,6 +329,46 @@ TEST(FormSave, AFontListedAsAPageKidShowsTheFilledTextBeforeTheSave)
     auto back = open_doc(saved.bytes);
     EXPECT_EQ(back->rows.size(), doc->rows.size());
     EXPECT_EQ(vxm_pdftext::text_of_pages(*back, {0}, {}, nullptr), shown);
+}
+
+// A field lists an inner node of the page tree among its kids, a node that
+// states no /Type (the reading of the tree lends it one). Its pages name the
+// root as their /Parent, so every save writes the tree anew without that
+// node, which the saved file keeps as stored: the form of a turned page
+// reads back with the widgets it had.
+TEST(FormSave, AnInnerPageTreeNodeAmongAFieldsKidsStaysNoWidgetAfterTheTreeIsWrittenAnew)
+{
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]";
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 2 >>",
+        page + " /Annots [7 0 R] >>",
+        "<< /Fields [6 0 R] /DA (/Helv 12 Tf 0 g) >>",
+        "<< /Kids [3 0 R 8 0 R] /Parent 2 0 R /Count 2 >>",
+        "<< /FT /Tx /T (a) /Kids [5 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [50 700 300 730] /P 3 0 R >>",
+        page + " >>",
+    });
+    auto doc = open_doc(file);
+    ASSERT_EQ(doc->rows.size(), 2u);
+    const pdfm::PageOpResult turned = pdfm::page_rotate(*doc, {0}, 90);
+    ASSERT_TRUE(turned.ok) << turned.error;
+    auto widget_pages = [](pdfm::Doc& d) {
+        std::vector<int32_t> pages;
+        for (const pdfform::Field& f : pdfform::read(d).fields)
+            for (const pdfform::Widget& w : f.widgets)
+                pages.push_back(w.page);
+        return pages;
+    };
+    const std::vector<int32_t> shown = widget_pages(*doc);
+    EXPECT_EQ(shown, std::vector<int32_t>{1});
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        auto back = open_doc(saved.bytes);
+        EXPECT_EQ(widget_pages(*back), shown);
+    }
 }
 
 }  // namespace

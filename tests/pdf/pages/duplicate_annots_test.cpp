@@ -445,6 +445,50 @@ TEST(DuplicateAnnotations, TheEditorDrawsTheOriginalAndTheCopyAsThePageDrewWhenO
     EXPECT_EQ(editor_pixels(doc, 1), as_opened);
 }
 
+TEST(DuplicateAnnotations, FieldsWithoutAppearancesDrawTheirValuesOnBothPagesBeforeTheSaveAsAfter) {
+    // Each field is its own widget and has no appearance stream: the editor
+    // draws it from its value. The copy splits it into a field and two
+    // widgets of the session, which draw that value as the saved file's do.
+    const struct Case {
+        const char* name;
+        std::string field;
+    } cases[] = {
+        {"text field", "/FT /Tx /V (Value shown)"},
+        {"combo box", "/FT /Ch /Ff 131072 /Opt [(One) (Two shown)] /V (Two shown)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = [&](bool with_field) {
+            return pdftest::raw_pdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300]" +
+                    std::string(with_field ? " /Annots [4 0 R]" : "") + " >>",
+                "<< /Type /Annot /Subtype /Widget /T (f) " + c.field +
+                    " /DA (/Helv 24 Tf 0 g) /Rect [20 100 280 140] >>",
+            });
+        };
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file(true), "").ok);
+        Doc bare;
+        ASSERT_TRUE(Doc::open(bare, file(false), "").ok);
+        const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+        ASSERT_NE(as_opened, editor_pixels(bare, 0));
+        ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+        EXPECT_EQ(editor_pixels(doc, 0), as_opened);
+        EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+        for (const int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            EXPECT_EQ(editor_pixels(back, 0), as_opened);
+            EXPECT_EQ(editor_pixels(back, 1), as_opened);
+        }
+    }
+}
+
 TEST(DuplicateAnnotations, CopiedAppearancesDrawWithTheirOwnFonts) {
     // Two stamps whose appearances show the same text in two faces: the
     // copies of the two fonts are two objects, never one taken for the other.
