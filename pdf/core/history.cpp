@@ -126,6 +126,21 @@ void replace_ops(Doc& doc, PageRow& row, int32_t row_index, int32_t first,
     row.content = std::move(list);
 }
 
+// A page whose content is back as opened is saved with its streams as stored,
+// so it draws as they read: the list is read again from them, which brings
+// back the ranges of a damaged stream that the edit's list dropped (written
+// anew, those operators are whole content and draw). A page written anew
+// keeps the list it has.
+void reread_stored_content(Doc& doc, PageRow& row, int32_t row_index)
+{
+    if (row.added_in_session || row.obj_num <= 0 || !row.content)
+        return;
+    std::shared_ptr<pdfc::ContentList> edited = std::move(row.content);
+    std::string err;
+    if (!parse_page(doc, row_index, &err) || row.content->ops.size() != edited->ops.size())
+        row.content = std::move(edited);
+}
+
 void set_boxes(PageRow& row, const Box& media, bool crop, const Box& crop_box, bool in_use)
 {
     row.media_box = media;
@@ -240,6 +255,8 @@ void run(Doc& doc, const Change& c, bool forward)
             replace_ops(doc, row, c.content_page, c.content_first, c.content_added,
                         c.content_removed, "content_replace");
             row.content_edited = c.content_edited_before;
+            if (!row.content_edited)
+                reread_stored_content(doc, row, c.content_page);
         }
         break;
     }

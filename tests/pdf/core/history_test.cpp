@@ -636,3 +636,56 @@ TEST_F(HistoryFixture, FontResourceChangesReleaseTheFontCacheOnly)
     // Stored streams never change, so their parsed forms stay cached.
     EXPECT_NE(d.render_cache, nullptr);
 }
+
+// A page whose stream is damaged skips that stream's operators from the first
+// one it does not know; while the page is edited its list is written anew and
+// every operator draws, and once every edit is undone the page is saved with
+// its streams as stored again, so the skipped ranges must hold again.
+TEST(HistoryDamagedContent, UndoingEveryEditBringsBackTheSkippedRanges)
+{
+    // Hex data broken off by a character no hex digit is: what precedes
+    // decodes ("0 0 m\nXX 9 9 l S\n"), the stream is reported damaged.
+    const std::string damaged_hex = "302030206d0a585820392039206c20530a j>";
+    Doc d;
+    open_ok(d, pdftest::raw_pdf({
+                   "<< /Type /Catalog /Pages 2 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R] >>",
+                   pdftest::stream_obj("/Filter /ASCIIHexDecode", damaged_hex),
+                   pdftest::stream_obj("", "1 1 m 5 5 l S"),
+               }));
+    std::string err;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+    const auto opened = d.rows[0].content;
+    ASSERT_EQ(opened->damaged.size(), 1u) << pdfc::join_spans(*opened);
+    const pdfc::DamagedRange skipped = opened->damaged[0];
+    ASSERT_LT(skipped.end, static_cast<int32_t>(opened->ops.size()));
+
+    // Two edits after the damaged range, undone one after the other.
+    for (int edits : {1, 2}) {
+        SCOPED_TRACE(edits);
+        for (int i = 0; i < edits; ++i) {
+            pdfc::ContentList added = pdfc::parse_bytes(std::string_view("0 0 1 RG\n").data(), 9);
+            Change c = make(pdfm::content_replace);
+            c.content_page = 0;
+            c.content_first = static_cast<int32_t>(d.rows[0].content->ops.size());
+            c.content_added = added.ops;
+            c.content_edited_before = d.rows[0].content_edited;
+            Doc::history(d).commit(d, Step{"Edit", {c}});
+            EXPECT_TRUE(d.rows[0].content->damaged.empty());
+        }
+        for (int i = 0; i < edits; ++i) {
+            ASSERT_TRUE(Doc::history(d).undo(d));
+            EXPECT_EQ(d.rows[0].content_edited, i + 1 < edits);
+        }
+        ASSERT_EQ(d.rows[0].content->damaged.size(), 1u);
+        EXPECT_EQ(d.rows[0].content->damaged[0].first, skipped.first);
+        EXPECT_EQ(d.rows[0].content->damaged[0].end, skipped.end);
+        EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), pdfc::join_spans(*opened));
+        // Redone, the page is edited again and its list is whole content.
+        ASSERT_TRUE(Doc::history(d).redo(d));
+        EXPECT_TRUE(d.rows[0].content->damaged.empty());
+        ASSERT_TRUE(Doc::history(d).undo(d));
+        EXPECT_EQ(d.rows[0].content->damaged.size(), 1u);
+    }
+}
