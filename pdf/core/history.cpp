@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 
 namespace pdfm {
@@ -129,15 +131,18 @@ void replace_ops(Doc& doc, PageRow& row, int32_t row_index, int32_t first,
 // A page whose content is back as opened is saved with its streams as stored,
 // so it draws as they read: the list is read again from them, which brings
 // back the ranges of a damaged stream that the edit's list dropped (written
-// anew, those operators are whole content and draw). A page written anew
-// keeps the list it has.
+// anew, those operators are whole content and draw). The list read is taken
+// only when it holds the same operators (a step whose changes of one page
+// all say "not edited before" is still partly applied until its first change
+// is undone). A page written anew keeps the list it has.
 void reread_stored_content(Doc& doc, PageRow& row, int32_t row_index)
 {
     if (row.added_in_session || row.obj_num <= 0 || !row.content)
         return;
     std::shared_ptr<pdfc::ContentList> edited = std::move(row.content);
     std::string err;
-    if (!parse_page(doc, row_index, &err) || row.content->ops.size() != edited->ops.size())
+    if (!parse_page(doc, row_index, &err) || row.content->ops.size() != edited->ops.size() ||
+        pdfc::join_spans(*row.content) != pdfc::join_spans(*edited))
         row.content = std::move(edited);
 }
 
