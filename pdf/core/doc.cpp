@@ -1101,9 +1101,11 @@ bool parse_page(Doc& doc, int32_t row_index, std::string* error)
         }
 
         // Damaged ranges: from the first unrecognised operator of a damaged
-        // stream to that stream's last operator.
+        // stream to that stream's last operator. A page made in this session
+        // (a copy, an import) is saved from its operators in a stream of its
+        // own, where they are whole content: it skips none.
         std::vector<pdfc::DamagedRange> damaged;
-        if (!list.ops.empty()) {
+        if (!list.ops.empty() && !row.added_in_session && row.obj_num > 0) {
             auto keyword_at = [&](const pdfc::Op& op) {
                 std::string_view span = op.span();
                 size_t k = op.keyword.empty() ? std::string_view::npos : span.rfind(op.keyword);

@@ -107,7 +107,12 @@ PageRow duplicate_row(const Doc& doc, int32_t src) {
     dup.added_in_session = true;
     dup.source_row = src;
     dup.import_ref = -1;
-    if (from.content) dup.content = std::make_shared<pdfc::ContentList>(*from.content);
+    // The copy is saved from its operators (no range of a damaged stream is
+    // skipped there), so it skips none either.
+    if (from.content) {
+        dup.content = std::make_shared<pdfc::ContentList>(*from.content);
+        dup.content->damaged.clear();
+    }
     dup.last_used = 0;
     dup.pinned = false;
     dup.session_annots.clear();

@@ -3,9 +3,12 @@
 
 #include "pdf/pages/page_ops.h"
 
+#include "pdf/content/pdfc.h"
 #include "pdf/import/make_pdf.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,67 @@ TEST(PageOpsSaved, DuplicateOfAPageWithInheritedAttributes) {
         QPDFPageObjectHelper last(pages[2]);
         EXPECT_EQ(last.getAttribute("/Rotate", false).getIntValue(), 90);
         EXPECT_TRUE(last.getAttribute("/Resources", false).getKey("/Font").isDictionary());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The operators a page draws: every one outside the ranges of a damaged
+// stream that it skips.
+std::string drawn_ops(const pdfc::ContentList& list) {
+    std::string out;
+    size_t from = 0;
+    for (const pdfc::DamagedRange& r : list.damaged) {
+        pdfc::append_spans(list.ops, from, static_cast<size_t>(r.first), out);
+        from = static_cast<size_t>(r.end);
+    }
+    pdfc::append_spans(list.ops, from, list.ops.size(), out);
+    return out;
+}
+
+// A copy of a page whose stream is damaged is saved from its operators in a
+// stream of its own, which reads whole: the copy draws in the session what
+// its saved file draws, whether its content was read before or after the
+// copy was made.
+TEST(PageOpsSaved, CopyOfADamagedPageDrawsAsItsSavedCopy) {
+    // Hex data broken off by a character no hex digit is: "0 0 m\nXX 9 9 l S\n"
+    // decodes and the stream is reported damaged.
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R] >>",
+        pdftest::stream_obj("/Filter /ASCIIHexDecode", "302030206d0a585820392039206c20530a j>"),
+        pdftest::stream_obj("", "1 1 m 5 5 l S"),
+    });
+    for (const bool read_before : {true, false}) {
+        for (const int32_t mode : {0, 2}) {
+            SCOPED_TRACE(::testing::Message() << "read before copying " << read_before << ", mode " << mode);
+            Doc doc;
+            ASSERT_TRUE(Doc::open(doc, file, "").ok);
+            std::string err;
+            if (read_before) {
+                ASSERT_TRUE(pdfm::parse_page(doc, 0, err)) << err;
+                ASSERT_EQ(doc.rows[0].content->damaged.size(), 1u);
+            }
+            ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+            const int32_t copy = doc.page_order[1];
+            ASSERT_TRUE(pdfm::parse_page(doc, copy, err)) << err;
+            const std::string session = drawn_ops(*doc.rows[static_cast<size_t>(copy)].content);
+            EXPECT_NE(session.find("9 9 l"), std::string::npos) << session;
+
+            pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            ASSERT_EQ(back.page_order.size(), 2u);
+            ASSERT_TRUE(pdfm::parse_page(back, back.page_order[1], err)) << err;
+            EXPECT_EQ(drawn_ops(*back.rows[static_cast<size_t>(back.page_order[1])].content), session);
+            // The page as opened still skips its damaged range, as stored.
+            ASSERT_TRUE(pdfm::parse_page(back, back.page_order[0], err)) << err;
+            EXPECT_EQ(back.rows[static_cast<size_t>(back.page_order[0])].content->damaged.size(), 1u);
+        }
     }
 }
 
