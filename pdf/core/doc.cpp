@@ -177,9 +177,14 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
             if (!f.node.isDictionary())
                 continue;
             const bool listed = f.lister.isDictionary();
-            if (listed && f.lister.isIndirect()) {
+            if (listed) {
+                // A /Parent that names another object than the node listing
+                // this one (any object at all, when that node is written in
+                // its parent and has no number) leads readers that inherit
+                // by /Parent elsewhere: a save writes the pages flat.
                 QPDFObjectHandle parent = f.node.getKey("/Parent");
-                if (!parent.isNull() && (!parent.isIndirect() || parent.getObjGen() != f.lister.getObjGen()))
+                if (!parent.isNull() && (!f.lister.isIndirect() || !parent.isIndirect() ||
+                                         parent.getObjGen() != f.lister.getObjGen()))
                     w.parents_astray = true;
             }
             QPDFObjectHandle kids = f.node.getKey("/Kids");

@@ -233,6 +233,9 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
         bool rebuilt;
         std::vector<int> pages;
         std::vector<int32_t> rotations;
+        // The catalog holds the root node itself (a copy of object 2, which
+        // the pages' /Parent entries name): no /Parent can name that node.
+        bool root_in_catalog = false;
     };
     const std::vector<Case> cases = {
         {"a page whose /Parent names the page before it, with resources of no form", "3 0 R 5 0 R",
@@ -244,12 +247,15 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
         {"a node that is a form field, listing a font", "3 0 R 5 0 R",
          {"<< /FT /Tx /T (name) /Kids [6 0 R] >>", font}, true, {3}, {90}},
         {"a /Pages node without /Kids", "3 0 R 5 0 R", {"<< /Type /Pages /Parent 2 0 R >>"}, true, {3}, {90}},
+        {"a root written in the catalog, its second page's /Parent naming the first", "3 0 R 5 0 R",
+         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>"}, false, {3, 5}, {90, 90}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string root = "<< /Type /Pages /Kids [" + c.kids + "] /Count 2 /MediaBox [0 0 200 300] >>";
         std::vector<std::string> objects = {
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [" + c.kids + "] /Count 2 /MediaBox [0 0 200 300] >>",
+            "<< /Type /Catalog /Pages " + (c.root_in_catalog ? root : std::string("2 0 R")) + " >>",
+            root,
             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate 90 /Resources << /Font << /F1 " + font +
                 " >> >> >>",
             pdftest::stream_obj("", "0 0 m 10 10 l S"),
