@@ -691,6 +691,16 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             }
         }
         doc.pages_written_flat_ = walk.damaged || walk.parents_astray;
+        // qpdf lists other pages than the walk found (a root that is a page
+        // itself, whose /Parent qpdf follows up to a node it takes for the
+        // root): the walk saw neither that tree nor its /Parent entries, so a
+        // save writes the pages flat, each with what it shows.
+        if (!walk.damaged && !doc.pages_written_flat_) {
+            bool same = pages.size() == walk.pages.size();
+            for (size_t i = 0; same && i < pages.size(); ++i)
+                same = pages[i].getObjGen() == walk.pages[i].page.getObjGen();
+            doc.pages_written_flat_ = !same;
+        }
         if (walk.damaged) {
             if (walk.pages.empty())
                 return refuse("the page tree cannot be read: " + walk.why);

@@ -218,10 +218,11 @@ TEST(DocOpen, CyclicPageTreeIsRebuilt)
 // A tree whose /Kids list a dictionary of another kind (a font, an empty
 // /Pages node) is rebuilt from the pages it lists, and nothing else is taken
 // for a page (nor retyped as one). A tree whose /Parent entries name other
-// objects than the nodes listing them opens as it is, each page inheriting
-// along its /Parent entries. Either way, the first page turned and saved,
-// the file reads back with the pages as the editor showed them, as a sound
-// tree.
+// objects than the nodes listing them (or a catalog naming a page, which qpdf
+// follows up its /Parent entries to the root) opens as it is, each page
+// inheriting along its /Parent entries. Either way, the first page turned
+// and saved, the file reads back with the pages as the editor showed them,
+// as a sound tree.
 TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
 {
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
@@ -233,9 +234,13 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
         bool rebuilt;
         std::vector<int> pages;
         std::vector<int32_t> rotations;
-        // The catalog holds the root node itself (a copy of object 2, which
-        // the pages' /Parent entries name): no /Parent can name that node.
-        bool root_in_catalog = false;
+        // What the catalog's /Pages holds when not object 2: "root", a copy
+        // of object 2 written in the catalog (no /Parent can name it), or a
+        // reference to a page (which qpdf follows up its /Parent entries).
+        std::string catalog_pages = "2 0 R";
+        // qpdf warns of the tree as it reads it (the file counts as repaired)
+        // though the editor rebuilds nothing.
+        bool qpdf_warns = false;
     };
     const std::vector<Case> cases = {
         {"a page whose /Parent names the page before it, with resources of no form", "3 0 R 5 0 R",
@@ -248,13 +253,15 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
          {"<< /FT /Tx /T (name) /Kids [6 0 R] >>", font}, true, {3}, {90}},
         {"a /Pages node without /Kids", "3 0 R 5 0 R", {"<< /Type /Pages /Parent 2 0 R >>"}, true, {3}, {90}},
         {"a root written in the catalog, its second page's /Parent naming the first", "3 0 R 5 0 R",
-         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>"}, false, {3, 5}, {90, 90}, true},
+         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>"}, false, {3, 5}, {90, 90}, "root"},
+        {"a catalog naming the second page, whose /Parent names the first", "3 0 R 5 0 R",
+         {"<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>"}, false, {3, 5}, {90, 90}, "5 0 R", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string root = "<< /Type /Pages /Kids [" + c.kids + "] /Count 2 /MediaBox [0 0 200 300] >>";
         std::vector<std::string> objects = {
-            "<< /Type /Catalog /Pages " + (c.root_in_catalog ? root : std::string("2 0 R")) + " >>",
+            "<< /Type /Catalog /Pages " + (c.catalog_pages == "root" ? root : c.catalog_pages) + " >>",
             root,
             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate 90 /Resources << /Font << /F1 " + font +
                 " >> >> >>",
@@ -269,7 +276,7 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
         };
         pdfm::Doc d;
         open_ok(d, pdftest::raw_pdf(objects));
-        EXPECT_EQ(d.repaired(), c.rebuilt);
+        EXPECT_EQ(d.repaired(), c.rebuilt || c.qpdf_warns);
         EXPECT_EQ(any_note_contains(d, "the page tree was damaged"), c.rebuilt);
         std::vector<int> rows;
         std::vector<int32_t> rotations;
