@@ -4,15 +4,7 @@
 // neither.
 #pragma once
 
-#include <QMetaType>
-#include <QVariant>
+class QVariant;
 
-inline bool vxmVariantIsWholeNumber(const QVariant& v) {
-  const int t = v.typeId();
-  return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
-}
-
-inline bool vxmVariantIsNumber(const QVariant& v) {
-  const int t = v.typeId();
-  return t == QMetaType::Double || t == QMetaType::Float || vxmVariantIsWholeNumber(v);
-}
+bool vxmVariantIsWholeNumber(const QVariant& v);
+bool vxmVariantIsNumber(const QVariant& v);
