@@ -65,12 +65,13 @@ build_targets() {
   cmake --build "$build_dir" -j "$jobs" --target $names
 }
 
-# A campaign records 4 frames of each allocation's stack, not 30: the
+# A campaign records 2 frames of each allocation's stack, not 30: the
 # unwinding and the stack store took up to a tenth of the whole-document
-# targets' time. What ASan and LSan find is the same (the suppressions match within
-# 4 frames); a finding is replayed with whole stacks for its report.
+# targets' time (4 frames cost them 8-11% of their inputs a second against 2).
+# What ASan and LSan find is the same (the suppressions match within 2
+# frames); a finding is replayed with whole stacks for its report.
 full_asan_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-$full_asan_options:malloc_context_size=4}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$full_asan_options:malloc_context_size=2}
 # Stack traces name functions when a symbolizer is installed.
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
@@ -103,21 +104,31 @@ keep_finding() {
 }
 
 # One row of the campaign's summary (fuzz-logs/summary.tsv): the runs, the
-# runs a second a worker, and the faults by kind, read from the log as
+# runs a second a worker over the whole campaign and after its start (once
+# the inputs it started from have all been run once: its pace from then on),
+# and the faults by kind, read from the log as
 # libFuzzer writes it alone ("Done N runs", stat:: lines) and in fork mode
 # (its last "#N: ... oom/timeout/crash: a/b/c" line, counting every worker).
 summarise() {
   local name=$1 log=$2 status=$3 seconds=$4 artifact=$5
-  local runs workers=${FUZZ_FORK:-1} oom=0 timeout=0 crash=0 leak=0 line kind result=ok took=
+  local runs workers=${FUZZ_FORK:-1} oom=0 timeout=0 crash=0 leak=0 line kind result=ok took= started=
   [ "$workers" -gt 1 ] || workers=1
   if [ "$workers" -gt 1 ]; then
     line=$(grep -E '^#[0-9]+: cov: .* oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1)
     runs=$(printf '%s' "$line" | sed -nE 's/^#([0-9]+):.*/\1/p')
     read -r oom timeout crash < <(printf '%s' "$line" | sed -nE 's#.* oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p')
     took=$(grep -E '^INFO: exiting: [0-9]+ time: [0-9]+s' "$log" | tail -1 | sed -nE 's/.* time: ([0-9]+)s.*/\1/p')
+    # Runs and seconds at the first job's report, and at the last.
+    started=$(grep -E '^#[0-9]+: cov: .* time: [0-9]+s' "$log" | sed -nE 's/^#([0-9]+):.* time: ([0-9]+)s.*/\1 \2/p' |
+      awk 'NR == 1 { r0 = $1; t0 = $2 } { r = $1; t = $2 } END { if (t > t0) print r - r0, t - t0 }')
   else
     runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log" | tail -1)
     took=$(sed -nE 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/p' "$log" | tail -1)
+    # The INITED line gives the runs and the pace of the start, so its length.
+    if [ -n "${took:-}" ] && [ -n "${runs:-}" ]; then
+      started=$(sed -nE 's/^#([0-9]+)[[:space:]]+INITED .* exec\/s: ([0-9]+).*/\1 \2/p' "$log" | tail -1 |
+        awk -v r="$runs" -v t="$took" '$2 > 0 && t > $1 / $2 { print r - $1, t - $1 / $2 }')
+    fi
   fi
   # A run that stopped at a fault took less than its time.
   [ -n "${took:-}" ] && [ "$took" -gt 0 ] && seconds=$took
@@ -133,11 +144,12 @@ summarise() {
   fi
   [ $((crash + leak + timeout + oom)) = 0 ] || result=fault
   [ "$status" = 0 ] || [ "$result" = fault ] || result="stopped ($status)"
-  local rate
+  local rate pace=-
   rate=$(awk -v r="$runs" -v s="$seconds" -v w="$workers" 'BEGIN { printf "%.1f", (s > 0 ? r / s / w : 0) }')
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$runs" "$rate" "$crash" "$leak" "$timeout" "$oom" "$result" \
+  [ -n "$started" ] && pace=$(printf '%s' "$started" | awk -v w="$workers" '{ printf "%.1f", $1 / $2 / w }')
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$runs" "$rate" "$pace" "$crash" "$leak" "$timeout" "$oom" "$result" \
     >>"$build_dir/fuzz-logs/summary.tsv"
-  echo "fuzz: $name: $runs runs ($rate a second a worker, $workers worker(s)); crashes $crash, leaks $leak," \
+  echo "fuzz: $name: $runs runs ($rate a second a worker, $pace after the start, $workers worker(s)); crashes $crash, leaks $leak," \
     "time-outs $timeout, out of memory $oom: $result"
 }
 
@@ -218,7 +230,7 @@ case "$mode" in
     build_targets "$target"
     failed=0
     mkdir -p "$build_dir/fuzz-logs"
-    printf 'target\truns\truns/s/worker\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
+    printf 'target\truns\truns/s/worker\tafter start\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
     mapfile -t chosen < <(targets "$target")
     # FUZZ_AT_ONCE targets fuzzed side by side (each with FUZZ_FORK workers);
     # each runs as long, so the oldest is waited for first.

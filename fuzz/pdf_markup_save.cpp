@@ -20,6 +20,7 @@
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
 #include "fuzz/pdf_shown.h"
+#include "fuzz/pdf_warm.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/edit.h"
 #include "pdf/annot/markups.h"
@@ -204,6 +205,7 @@ void fill_fields(pdfm::Doc& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxmfuzz::warm_process_caches();
   pdfm::Doc doc;
   doc.limits.max_decoded_stream = kMarkupMaxDecodedStream;
   if (!pdfm::Doc::open(doc, vxmfuzz::bytes(data, size), "").ok) return 0;

@@ -25,6 +25,7 @@
 #include "fuzz/check.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
+#include "fuzz/pdf_warm.h"
 #include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
@@ -126,6 +127,7 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& sh
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxmfuzz::warm_process_caches();
   pdfm::Doc doc;
   doc.limits.max_decoded_stream = kToolsMaxDecodedStream;
   if (!pdfm::Doc::open(doc, vxmfuzz::bytes(data, size), "").ok) return 0;

@@ -254,11 +254,6 @@ gfx::TypefaceRef match_system_typeface(const std::string& name, QPDFObjectHandle
         clean.erase(0, 1);
     clean = normalize_font_name(clean);
     const pdff::FaceClass face = pdff::classify_font_face(clean, descriptor);
-    // A font of the file (it has a descriptor) always gets a substitute; a
-    // bare family name only matches itself or what it is installed as.
-    const std::vector<std::string> families = descriptor.isDictionary()
-                                                  ? pdff::substitute_family_candidates(clean, descriptor)
-                                                  : pdff::named_family_candidates(clean);
 
     // Matching costs fontconfig lookups: remember answers per name and class.
     static std::mutex* mutex = new std::mutex();
@@ -270,6 +265,11 @@ gfx::TypefaceRef match_system_typeface(const std::string& name, QPDFObjectHandle
     if (it != memo->end())
         return it->second;
 
+    // A font of the file (it has a descriptor) always gets a substitute; a
+    // bare family name only matches itself or what it is installed as.
+    const std::vector<std::string> families = descriptor.isDictionary()
+                                                  ? pdff::substitute_family_candidates(clean, descriptor)
+                                                  : pdff::named_family_candidates(clean);
     const gfx::FontManager& fm = gfx::FontManager::Default();
     gfx::TypefaceRef tf = clean.empty() ? nullptr : fm.matchName(clean);
     gfx::FontStyle style;
