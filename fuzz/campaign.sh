@@ -185,6 +185,12 @@ run_campaign() {
     -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
   rm -f "$mark"
   summarise "$name" "$log" "$status" "$seconds" "$artifact"
+  # A child of libFuzzer's start (the pass over the corpus it starts from)
+  # may write a finding that libFuzzer goes on past; it counts as a fault
+  # here, and is named so that it can be replayed.
+  if [ $status = 0 ] && [ -n "$artifact" ]; then
+    echo "fuzz: $name went on past a finding it wrote, ${artifact#"$root"/}; replay it with: ${exe#"$root"/} ${artifact#"$root"/}"
+  fi
   if [ $status != 0 ]; then
     if [ -n "$artifact" ]; then
       keep_finding "$name" "$exe" "$seeds" "$artifact"
