@@ -113,12 +113,12 @@ struct OutboxScan {
       if (i == digits) return false;
     }
     if (i - from > 24) return false;  // beyond what a report holds: the parser decides
-    if (ctx == Context::id) {
-      double value = 0;
-      const auto r = std::from_chars(text.data() + from, text.data() + i, value);
-      if (r.ec != std::errc() || !std::isfinite(value)) return false;
-      id = value;
-    }
+    // A number past a double's range the full parser refuses; one that
+    // reads only as a subnormal or zero it takes: both are left to it.
+    double value = 0;
+    const auto r = std::from_chars(text.data() + from, text.data() + i, value);
+    if (r.ec != std::errc() || !std::isfinite(value)) return false;
+    if (ctx == Context::id) id = value;
     return true;
   }
   bool literal(std::string_view word) {

@@ -133,6 +133,7 @@ TEST(OutboxRequest, AnyLayoutOfTheFileGivesThePayloadAndItsId) {
       {R"({"id":"6","payload":{"message":"text id"}})", 0},
       {R"({"id":7,"id":8,"payload":{"message":"\ud83d\ude00","deep":[[[[{"a":[{}]}]]]]}})", 8},
       {R"({"payload":{"images":[{"mime":"video\/mp4","dataB64":"AAAA"}]},"id":9})", 9},
+      {R"({"tiny":1e-400,"payload":{"n":-2e-330},"id":10})", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -148,7 +149,10 @@ TEST(OutboxRequest, AnyLayoutOfTheFileGivesThePayloadAndItsId) {
   }
   for (const char* broken : {R"({"id":1,"payload":{"message":"m"})", R"({"id":1,"payload":{"message":"m"}} x)",
                              "{\"id\":1,\"payload\":{\"message\":\"\xff\"}}", R"({"id":01,"payload":{}})",
-                             R"({"id":1,"payload":{"message":"tab	inside"}})"})
+                             R"({"id":1,"payload":{"message":"tab	inside"}})",
+                             // A number past a double's range, which the full parser refuses, anywhere.
+                             R"({"":1e407,"payload":{}})", R"({"payload":{"n":[-2E+309]},"id":1})",
+                             R"({"id":1e999,"payload":{}})"})
     EXPECT_FALSE(outboxRequestBody(uploadTestFile("broken.json", broken))) << broken;
 }
 
