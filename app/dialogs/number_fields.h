@@ -16,10 +16,10 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QLocale>
 #include <functional>
 
 class QFormLayout;
+class QLocale;
 
 // A number in the user's locale (QLocale()): no group separators, at most
 // `maxFraction` fraction digits, trailing zeros dropped; never "-0".

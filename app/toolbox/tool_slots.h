@@ -8,13 +8,15 @@
 #pragma once
 
 #include <QPointer>
-#include <string_view>
 #include <QTimer>
-#include <QPainter>
 #include <QToolButton>
+#include <string_view>
 
 #include "app/toolbox/tool_slot_rules.h"
 
+class QPainter;
+class QPalette;
+class QRect;
 class QVBoxLayout;
 class SVGToolVM;
 
