@@ -14,7 +14,9 @@
 # seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
 # default 8192), FUZZ_DEBUG_INFO (the build's debug information at its first
 # configure: lines, the default, for stack traces with file and line; full
-# made the instrumented objects several times larger), JOBS (build jobs).
+# made the instrumented objects several times larger), JOBS (build jobs),
+# FUZZ_PREBUILT=1 (fuzz the programs the build folder's target list names as
+# they are: no configure, no build).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -153,6 +155,23 @@ summarise() {
     "time-outs $timeout, out of memory $oom: $result"
 }
 
+# Ends a process and everything it started (libFuzzer's workers run under
+# shells of its own): held first, so that it starts nothing new meanwhile.
+kill_tree() {
+  local child
+  kill -STOP "$1" 2>/dev/null || return 0
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill -TERM "$1" 2>/dev/null || true
+  kill -CONT "$1" 2>/dev/null || true
+}
+
+# The first finding written into a folder after the mark, or nothing.
+first_finding() {
+  local findings=$1 mark=$2
+  find "$findings" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | head -1 | cut -d' ' -f2-
+}
+
 run_campaign() {
   local name=$1 exe=$2 seeds=$3 max_len=$4 dict=$5 corpus=$6 seconds=$7
   local work=$build_dir/fuzz-corpus/$name findings=$build_dir/fuzz-findings/$name
@@ -175,28 +194,34 @@ run_campaign() {
   local missing=()
   for d in $corpus; do [ -d "$d" ] || missing+=("$d"); done
   [ ${#missing[@]} = 0 ] || echo "fuzz: $name starts without ${missing[*]} (not found); from its seed set and the rest"
-  local status=0 mark
+  local status=0 mark pid started=$SECONDS artifact=
   mark=$(mktemp)
   "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-25}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-3072}" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
-  local artifact
-  artifact=$(find "$findings" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-    -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
+    "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 &
+  pid=$!
+  # In fork mode libFuzzer first runs the inputs it starts from through a
+  # pass that writes the input of a crash, a time-out or running out of
+  # memory and goes on without it: the campaign stops at the first finding
+  # written, whoever wrote it.
+  while kill -0 "$pid" 2>/dev/null; do
+    artifact=$(first_finding "$findings" "$mark")
+    if [ -n "$artifact" ]; then
+      kill_tree "$pid"
+      break
+    fi
+    sleep 2
+  done
+  wait "$pid" || status=$?
+  [ -n "$artifact" ] || artifact=$(first_finding "$findings" "$mark")
   rm -f "$mark"
-  summarise "$name" "$log" "$status" "$seconds" "$artifact"
-  # A child of libFuzzer's start (the pass over the corpus it starts from)
-  # may write a finding that libFuzzer goes on past; it counts as a fault
-  # here, and is named so that it can be replayed.
-  if [ $status = 0 ] && [ -n "$artifact" ]; then
-    echo "fuzz: $name went on past a finding it wrote, ${artifact#"$root"/}; replay it with: ${exe#"$root"/} ${artifact#"$root"/}"
+  summarise "$name" "$log" "$status" "$((SECONDS - started))" "$artifact"
+  if [ -n "$artifact" ]; then
+    keep_finding "$name" "$exe" "$seeds" "$artifact"
+    return 1
   fi
   if [ $status != 0 ]; then
-    if [ -n "$artifact" ]; then
-      keep_finding "$name" "$exe" "$seeds" "$artifact"
-    else
-      echo "fuzz: $name stopped with status $status; see ${log#"$root"/}"
-    fi
+    echo "fuzz: $name stopped with status $status; see ${log#"$root"/}"
     return 1
   fi
 }
@@ -232,8 +257,10 @@ case "$mode" in
     target=${1:-}
     seconds=${2:-60}
     if [[ "$target" =~ ^[0-9]+$ ]] && [ -z "${2:-}" ]; then seconds=$target; target=; fi
-    configure
-    build_targets "$target"
+    if [ "${FUZZ_PREBUILT:-0}" != 1 ]; then
+      configure
+      build_targets "$target"
+    fi
     failed=0
     mkdir -p "$build_dir/fuzz-logs"
     printf 'target\truns\truns/s/worker\tafter start\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
