@@ -379,6 +379,53 @@ std::optional<std::string> aiSVGMarkupSpan(std::string_view text) {
   return std::string(text.substr(open, close + 6 - open));
 }
 
+VXMAIReplyPlan aiPlanReply(std::string_view reply, bool pdf) {
+  using Kind = VXMAIReplyPlan::Kind;
+  VXMAIReplyPlan plan;
+  const auto fail = [&](VXMAIError error) {
+    plan.kind = Kind::fail;
+    plan.error = std::move(error);
+    return plan;
+  };
+  if (const std::optional<VXMAIAction> action = aiParseAction(reply)) {
+    if (action->action != "insert" && action->action != "replace") {
+      plan.line = action->message.value_or("Done.");
+      return plan;
+    }
+    if (!action->svg || tolvendi::trim(*action->svg).empty()) return fail(VXMAIError::badResponse());
+    if (pdf) {
+      plan.line = action->message.value_or(kVXMAIPDFAdvisesOnly);
+      return plan;
+    }
+    plan.svg = aiWrapSVGFragment(*action->svg);
+    if (action->action == "insert") {
+      plan.kind = Kind::insert;
+      plan.line = action->message.value_or("Inserted.");
+    } else {
+      plan.kind = Kind::replace;
+      plan.size = aiSVGDocumentSize(plan.svg).value_or(plan.size);
+      plan.line = action->message.value_or("Document updated.");
+    }
+    return plan;
+  }
+  if (std::optional<std::string> markup = aiSVGMarkupSpan(reply)) {
+    if (pdf) {
+      plan.line = kVXMAIPDFAdvisesOnly;
+      return plan;
+    }
+    plan.kind = Kind::insert;
+    plan.svg = std::move(*markup);
+    plan.line = "Inserted the generated artwork.";
+    return plan;
+  }
+  const std::string trimmed = tolvendi::trim(reply);
+  if (trimmed.rfind('{', 0) == 0 || trimmed.rfind("```", 0) == 0)
+    return fail(VXMAIError::api(
+        "Incomplete reply: the model hit its output limit and the JSON is truncated. Try a simpler request or a "
+        "smaller document."));
+  return fail(VXMAIError::api("Unrecognized model reply: " + vxmAICharPrefix(reply, 200)));
+}
+
 // ---- Agent tool steps -------------------------------------------------------------------------------------------
 
 std::string aiTurnStatus(int turn) { return "turn " + std::to_string(turn) + "/" + std::to_string(kVXMAIAgentTurnLimit); }
