@@ -16,6 +16,7 @@
 // - The backend's configuration and a provider's error answer: what is read
 //   is what the JSON holds.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/check.h"
+#include "platform/tolvendi/text.h"
 #include "services/ai/ai_console.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ai_text.h"
@@ -132,8 +134,11 @@ void model_lists(const std::string& text) {
     FUZZ_CHECK(!(VXMAIPrefs::isNewerVersion(va, vb) && VXMAIPrefs::isNewerVersion(vb, va)));
     FUZZ_CHECK(!VXMAIPrefs::isNewerVersion(va, va));
   }
+  // The built-in service's model: "auto", or the id as written, trimmed and in lower case.
+  std::string lowered = tolvendi::trim(a);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string model = aiNormalizedServerModel(a);
-  FUZZ_CHECK(model == "auto" || model == a);
+  FUZZ_CHECK_MSG(model == "auto" || model == lowered, model);
 }
 
 void service_answers(const std::string& text) {

@@ -3,12 +3,13 @@
 // private, empty Scripts folder.
 // - A reply reads as fields that are texts, or as nothing.
 // - A draft exists only when the reply's source passed the check: it is
-//   never markup, always holds code, and its name is a valid script name (or
+//   never an SVG or XML document, always holds code, and its name is a valid script name (or
 //   "AI Script").
 // - Saving the draft writes one ".jsx" file directly inside the folder, of
 //   the draft's name, holding the draft's source; nothing else appears.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const std::optional<VXMAIScriptReply> read = decodeAIScriptReply(reply)) {
     if (read->source) {
       const VXMAIScriptCheck check = validateAIScriptSource(*read->source);
-      if (check.accepted) FUZZ_CHECK(!check.text.empty() && check.text.front() != '<');
+      if (check.accepted) {
+        std::string head = check.text.substr(0, 5);
+        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        FUZZ_CHECK_MSG(!check.text.empty() && head.rfind("<svg", 0) != 0 && head.rfind("<?xml", 0) != 0, check.text);
+      }
     }
   }
 
