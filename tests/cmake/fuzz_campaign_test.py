@@ -61,7 +61,7 @@ class CampaignTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def campaign(self, name, seeds, corpus, fork):
+    def campaign(self, name, seeds, corpus, fork, seconds=600, start_max="-"):
         """Runs one campaign of the program: (exit status, summary row, seed folder, output)."""
         root = os.path.join(self.folder, name)
         build = os.path.join(root, "build")
@@ -73,15 +73,17 @@ class CampaignTest(unittest.TestCase):
                     f.write(data)
         os.makedirs(os.path.join(build, "fuzz"))
         with open(os.path.join(build, "fuzz", "fuzz-targets.tsv"), "w") as f:
-            f.write(f"toy\t{self.exe}\t{seed_dir}\t64\t-\t{corpus_dir}\n")
+            f.write(f"toy\t{self.exe}\t{seed_dir}\t64\t-\t{start_max}\t{corpus_dir}\n")
         env = dict(os.environ, FUZZ_PREBUILT="1", FUZZ_BUILD_DIR=build, FUZZ_FORK=str(fork), FUZZ_TIMEOUT="2",
                    FUZZ_RSS_MB="512", ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
         # A generous bound: a campaign that went on would run its whole 600 s.
-        run = subprocess.run(["bash", os.path.join(SOURCE, "fuzz", "campaign.sh"), "run", "toy", "600"], env=env,
+        run = subprocess.run(["bash", os.path.join(SOURCE, "fuzz", "campaign.sh"), "run", "toy", str(seconds)], env=env,
                              capture_output=True, text=True, timeout=900)
         with open(os.path.join(build, "fuzz-logs", "summary.tsv")) as f:
             rows = [line.rstrip("\n").split("\t") for line in f][1:]
-        return run.returncode, rows[0], seed_dir, run.stdout + run.stderr
+        with open(os.path.join(build, "fuzz-logs", "toy.log"), errors="replace") as f:
+            log = f.read()
+        return run.returncode, rows[0], seed_dir, run.stdout + run.stderr + log
 
     def expect_kept(self, seed_dir, kind, data, output):
         kept = f"{kind}-{hashlib.sha1(data).hexdigest()[:12]}"
@@ -110,6 +112,17 @@ class CampaignTest(unittest.TestCase):
         self.assertEqual(status, 1, output)
         self.assertEqual((row[6], row[8]), ("1", "fault"), row)
         self.expect_kept(seeds, "timeout", b"vxm-time", output)
+
+    def test_a_bounded_start_runs_the_seed_set_and_a_sample_and_keeps_what_it_finds(self):
+        corpus = [b"c%d" % i for i in range(10)]
+        status, row, seeds, output = self.campaign("bounded", [b"s1", b"s2"], corpus, 1, seconds=3, start_max=5)
+        self.assertEqual((status, row[8]), (0, "ok"), output)
+        self.assertIn("fuzz: toy starts from 5 of its 12 inputs", output)
+        self.assertIn("seed corpus: files: 5 ", output)
+        build = os.path.join(self.folder, "bounded", "build")
+        self.assertFalse(os.path.exists(os.path.join(build, "fuzz-start", "toy")), "the sample is gone")
+        self.assertFalse(os.path.exists(os.path.join(build, "fuzz-fresh", "toy")), "what it found was kept")
+        self.assertTrue(os.path.isdir(os.path.join(build, "fuzz-corpus", "toy")))
 
 
 if __name__ == "__main__":
