@@ -7,12 +7,9 @@
 //   "AI Script").
 // - Saving the draft writes one ".jsx" file directly inside the folder, of
 //   the draft's name, holding the draft's source; nothing else appears.
-#include <unistd.h>
-
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,20 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path& script_reply_folder() {
-  static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "vxm-fuzz-script-reply-XXXXXX").string();
-    fs::path made = ::mkdtemp(tmpl.data());
-    static const fs::path* const removed = new fs::path(made);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(*removed, ec);
-    });
-    return made;
-  }();
-  return folder;
-}
 
 std::vector<fs::path> script_reply_files(const fs::path& root) {
   std::vector<fs::path> files;
@@ -67,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const fs::path folder = script_reply_folder() / "Scripts";
+  const fs::path folder = vxmfuzz::private_folder("vxm-fuzz-script-reply") / "Scripts";
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
