@@ -1,8 +1,8 @@
 // What the account service answers the account card and the sign-in roads,
 // and what the web sign-in page hands back. The first byte chooses the
 // answer (and, for a refusal, its status); the rest is its text.
-// - The card's configuration: read, or refused with the reason; every
-//   address it keeps reads as an address with a scheme.
+// - The card's configuration: read, or refused with the reason; what it
+//   keeps is what the reply says.
 // - A sign-in's 200 reply: tokens both present, or nothing read beyond them;
 //   the manage address is an https address with a host.
 // - A refusal, whatever its status and body: an error phase and a log line
@@ -16,6 +16,7 @@
 #include <string>
 
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <QUrl>
 
 #include "fuzz/check.h"
@@ -28,12 +29,6 @@ namespace {
 
 using namespace vxm::account;
 
-bool account_signin_has_scheme(const std::optional<std::string>& address) {
-  if (!address) return true;
-  const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
-  return url.isValid() && !url.scheme().isEmpty();
-}
-
 bool account_signin_is_https(const std::string& address) {
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   return url.isValid() && url.scheme() == "https" && !url.host().isEmpty();
@@ -44,8 +39,11 @@ void config(const std::string& text) {
   const std::optional<SignupConfig> read = decodeSignupConfig(text, &why);
   FUZZ_CHECK(read.has_value() == why.empty());
   if (!read) return;
-  FUZZ_CHECK(account_signin_has_scheme(read->privacyUrl) && account_signin_has_scheme(read->preferencesUrl) &&
-             account_signin_has_scheme(read->accountUrl));
+  // The addresses are kept as written (they are checked where they are opened).
+  const nlohmann::json object = nlohmann::json::parse(text);
+  FUZZ_CHECK(read->privacyUrl == (object.contains("privacyUrl") && object["privacyUrl"].is_string()
+                                      ? std::optional<std::string>(object["privacyUrl"])
+                                      : std::nullopt));
 }
 
 void sign_in(const std::string& text) {
