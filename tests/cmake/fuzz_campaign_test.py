@@ -72,9 +72,11 @@ class CampaignTest(unittest.TestCase):
                 with open(os.path.join(folder, f"input{i}"), "wb") as f:
                     f.write(data)
         os.makedirs(os.path.join(build, "fuzz"))
+        os.makedirs(os.path.join(root, "tmp"))
         with open(os.path.join(build, "fuzz", "fuzz-targets.tsv"), "w") as f:
             f.write(f"toy\t{self.exe}\t{seed_dir}\t64\t-\t{start_max}\t{corpus_dir}\n")
         env = dict(os.environ, FUZZ_PREBUILT="1", FUZZ_BUILD_DIR=build, FUZZ_FORK=str(fork), FUZZ_TIMEOUT="2",
+                   TMPDIR=os.path.join(root, "tmp"),
                    FUZZ_RSS_MB="512", ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
         # A generous bound: a campaign that went on would run its whole 600 s.
         run = subprocess.run(["bash", os.path.join(SOURCE, "fuzz", "campaign.sh"), "run", "toy", str(seconds)], env=env,
