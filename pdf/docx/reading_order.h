@@ -14,7 +14,7 @@
 // direction than most of the page follows in the table's own order.
 
 #include <cstdint>
-#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,10 @@ std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& 
 // between lines, line ends hyphenated inside a word joined ("adip-" and
 // "iscing" give "adipiscing": a hyphen after a letter, the next line
 // beginning with a lower-case letter). Line feeds and carriage returns read
-// as spaces. piece(i) receives, for each glyph index i, the text it adds.
-void reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table, const ReadingParagraph& paragraph,
-                              const std::function<void(uint64_t glyph, const std::string& text)>& piece);
+// as spaces. One entry for each glyph, in order: its index and the text it
+// adds (the space in front of it included; a hyphen joined away is gone
+// from the text of the glyph that drew it).
+std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table,
+                                                                      const ReadingParagraph& paragraph);
 
 }  // namespace pdfdocx
