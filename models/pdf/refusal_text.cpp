@@ -39,11 +39,12 @@ std::string vxmRefusalForUser(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool dropped = false;
+  bool at_start = false;  // what was dropped began the text
   size_t i = 0;
   // At the start: an operation name alone ("verify-failed: ...").
   if (const size_t n = refusal_operation_length(text, false); n > 0 && n < text.size()) {
     i = n;
-    dropped = true;
+    dropped = at_start = true;
   }
   while (i < text.size()) {
     // "pdf: " at the start or after a space (a refusal quoted inside a
@@ -54,6 +55,7 @@ std::string vxmRefusalForUser(std::string_view text) {
       while (text.compare(j, 5, "pdf: ") == 0) j += 5;
       if (const size_t n = refusal_operation_length(text.substr(j), true); n > 0 && j + n < text.size()) j += n;
       if (j < text.size()) {
+        at_start = at_start || out.empty();
         i = j;
         dropped = true;
         continue;
@@ -62,6 +64,8 @@ std::string vxmRefusalForUser(std::string_view text) {
     out += text[i++];
   }
   if (!dropped || out.empty()) return std::string(text);
+  // A refusal quoted inside a sentence keeps the sentence's own case and end.
+  if (!at_start) return out;
   out[0] = char(std::toupper(static_cast<unsigned char>(out[0])));
   const auto ends_with = [&](std::string_view tail) {
     return out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;

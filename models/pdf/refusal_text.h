@@ -14,8 +14,9 @@
 // sentence quotes a refusal) and the operation name after it (a word with "_"
 // or "-" in it, such as "page_delete" or "verify-failed", or up to three
 // lower-case words such as "fill field", with its ": "), and without such a
-// joined word at its very start; when anything was dropped, the first letter
-// in upper case and a full stop at the end when it ends without one. Any
+// joined word at its very start; when what was dropped began the text, the
+// first letter in upper case and a full stop at the end when it ends without
+// one (a refusal quoted inside a sentence leaves the sentence as it is). Any
 // other text (a sentence written for the user, "the page tree cannot be
 // read: ...") comes back as it was.
 std::string vxmRefusalForUser(std::string_view text);
