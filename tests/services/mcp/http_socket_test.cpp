@@ -255,10 +255,27 @@ TEST_F(Served, OversizedInputIsRefused) {
     EXPECT_TRUE(c.closed());
   }
   {
-    // A head that never ends: closed without a reply.
+    // A head past its limit, here one header of 17 MiB: 431 once the limit
+    // is passed, and the rest of what the client sends is taken in and
+    // dropped, so that it reads the reply instead of a reset.
     Client c(port);
-    c.send("POST /mcp HTTP/1.1\r\nX: " + std::string(VXMMCPHTTPServer::kMaxBuffered + 1, 'a'));
-    EXPECT_TRUE(c.closedSilently());
+    std::thread sender([&] { c.send("POST /mcp HTTP/1.1\r\nX: " + std::string(17u << 20, 'a') + "\r\n\r\n"); });
+    const auto r = c.read(2);
+    sender.join();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "431");
+    EXPECT_TRUE(c.closed());
+  }
+  {
+    // Two Host headers: either could be taken for the one that counts.
+    Client c(port);
+    c.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nHost: evil.example\r\n" +
+           "Mcp-Session-Id: " + g_session + "\r\nContent-Length: " + std::to_string(kPing.size()) + "\r\n\r\n" +
+           kPing);
+    const auto r = c.read(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "400");
+    EXPECT_EQ(r[0].body, "Bad request: the request has more than one Host header.\n");
   }
   EXPECT_TRUE(pingAnswered());
 }
@@ -337,10 +354,16 @@ TEST(McpHttpIdle, IdleConnectionsAreClosed) {
   // Two seconds idle closes; the busy client's calls come a second apart (a
   // loaded machine has a second to spare), four of them past the limit.
   http.setIdleTimeout(std::chrono::milliseconds(2000));
+  http.setRateWindow(std::chrono::milliseconds(1000));
   const std::uint16_t port = startWithSession(http);
+  // A request that stops coming is refused (it arrives slower than the
+  // least rate), then the connection closes.
   Client stalled(port);
   stalled.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
-  EXPECT_TRUE(stalled.closedSilently());
+  const auto timedOut = stalled.read(2);
+  ASSERT_EQ(timedOut.size(), 1u);
+  EXPECT_EQ(timedOut[0].path.substr(0, 4), "408");
+  EXPECT_TRUE(stalled.closed());
   Client silent(port);  // never sends a byte
   EXPECT_TRUE(silent.closedSilently());
   Client busy(port);  // requests keep a connection open past the limit
