@@ -274,8 +274,12 @@ json VXMMCPServer::toolsCall(const json& id, const json& params) {
   json arguments = json::object();
   if (auto it = params.find("arguments"); it != params.end() && it->is_object()) arguments = *it;
   Cancellation& cancellation = activeClient().cancellation;
-  if (!id.is_null() && cancellation.cancelledBeforeStart(id))
+  if (!id.is_null() && cancellation.cancelledBeforeStart(id)) {
+    cancellation.started(id);
+    cancellation.cancel(id);
+    cancellation.finished();  // a stopped request: stdio leaves it unanswered
     return toolTextResult(id, "The call was cancelled before it started; nothing was done.", true);
+  }
   cancellation.started(id);
   struct Finished {
     Cancellation& c;

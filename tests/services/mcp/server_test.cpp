@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace mcp {
@@ -23,14 +24,21 @@ struct Harness {
     server.setLineWriter([this](std::string_view l) { lines.emplace_back(l); });
     server.setServerVersion("0.1");
     server.addToolGroup(
-        [this](const std::string& name, const json& args, VXMMCPServer&) -> std::optional<std::string> {
+        [this](const std::string& name, const json& args, VXMMCPServer& s) -> std::optional<std::string> {
           if (name == "echo") return args.value("text", std::string("none"));
           if (name == "refuse") throw ToolError("No PDF is open. Call open_pdf first.");
           if (name == "boom") throw std::runtime_error("disk on fire");
           if (name == "count") return std::to_string(++calls);
+          // Works until its client asks it to stop (a minute at most).
+          if (name == "spin") {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!s.cancelRequested() && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw ToolError("stopped");
+          }
           return std::nullopt;
         },
-        {"echo", "refuse", "boom", "count"});
+        {"echo", "refuse", "boom", "count", "spin"});
     server.setCatalogue([] {
       return json::array({json{{"name", "echo"}}, json{{"name", "later"}}, json{{"name", "count"}}});
     });
@@ -201,6 +209,55 @@ TEST(McpDispatch, ToolsListTextIsTheWrittenReply) {
     EXPECT_EQ(server.handleMessageText(m), compactJson(*server.handleMessage(m))) << message;
   }
   EXPECT_EQ(server.handleMessageText(json::parse(R"({"method":"tools/list"})")), std::nullopt);
+}
+
+// What the stdio loop writes for `input` (written at once, then closed).
+std::string servedOverStdio(Harness& h, const std::string& input) {
+  int in[2], out[2];
+  EXPECT_EQ(::pipe(in), 0);
+  EXPECT_EQ(::pipe(out), 0);
+  std::thread writer([&] {
+    std::string_view rest = input;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(in[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(in[1]);
+  });
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  });
+  h.server.serveStdio(in[0], out[1]);
+  ::close(out[1]);
+  writer.join();
+  reader.join();
+  ::close(in[0]);
+  ::close(out[0]);
+  return got;
+}
+
+// A call the client cancels stops where it looks (between its steps), and
+// is not answered: the client gave up on it. The lines after it are.
+TEST(McpStdio, ACancelledCallStopsAndIsNotAnswered) {
+  Harness h;
+  const std::string got = servedOverStdio(
+      h, R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"spin"}})" "\n"
+         R"({"jsonrpc":"2.0","id":6,"method":"ping"})" "\n"
+         R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5,"reason":"enough"}})" "\n"
+         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"count"}})" "\n");
+  EXPECT_EQ(got, "{\"id\":6,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                 "{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"1\",\"type\":\"text\"}],"
+                 "\"isError\":false}}\n");
+  // A request cancelled before it ran is not run (nor answered).
+  EXPECT_EQ(servedOverStdio(
+                h, R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":8}})" "\n"
+                   R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"count"}})" "\n"
+                   R"({"jsonrpc":"2.0","id":9,"method":"ping"})" "\n"),
+            "{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(h.calls, 1);
 }
 
 // The stdio loop over a pipe: blank lines, a last line without a line
