@@ -27,9 +27,14 @@
 #include <thread>
 #include <vector>
 
+#include "services/mcp_bench.h"
 #include "temp_folder.h"
 
 namespace {
+
+using mcpbench::Child;
+using mcpbench::freePort;
+using mcpbench::writeAll;
 
 const std::string kSdkPeer = VXM_SOURCE_DIR "/tests/mcp_client/sdk_peer.mjs";
 const std::string kSdkDir = VXM_SOURCE_DIR "/tests/mcp_client/node_modules/@modelcontextprotocol/sdk";
@@ -68,79 +73,18 @@ std::string textPdf(int pages) {
   return out;
 }
 
-const std::string& fixturePath() {
+BenchTempFolder& fixtureFolder() {
   static BenchTempFolder folder("vxm-mcp-bench");
+  return folder;
+}
+
+const std::string& fixturePath() {
   static const std::string path = [] {
-    std::string p = folder.path() + "/text100.pdf";
+    std::string p = fixtureFolder().path() + "/text100.pdf";
     std::ofstream(p, std::ios::binary) << textPdf(100);
     return p;
   }();
   return path;
-}
-
-// A child process with its standard input and output (and error) on pipes.
-struct Child {
-  pid_t pid = -1;
-  int in = -1, out = -1, err = -1;
-
-  static std::unique_ptr<Child> spawn(const std::vector<std::string>& argv) {
-    int i[2], o[2], e[2];
-    if (::pipe(i) || ::pipe(o) || ::pipe(e)) return nullptr;
-    auto c = std::make_unique<Child>();
-    c->pid = ::fork();
-    if (c->pid == 0) {
-      ::dup2(i[0], 0), ::dup2(o[1], 1), ::dup2(e[1], 2);
-      for (int fd : {i[0], i[1], o[0], o[1], e[0], e[1]}) ::close(fd);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      ::execvp(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(i[0]), ::close(o[1]), ::close(e[1]);
-    c->in = i[1], c->out = o[0], c->err = e[0];
-    return c;
-  }
-  ~Child() {
-    for (int fd : {in, out, err})
-      if (fd >= 0) ::close(fd);
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  // Reads standard error until it holds `marker`; false at its end.
-  bool waitForError(const std::string& marker) {
-    std::string seen;
-    char buf[512];
-    while (seen.find(marker) == std::string::npos) {
-      const ssize_t n = ::read(err, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen.append(buf, std::size_t(n));
-    }
-    return true;
-  }
-  long residentKiB() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-      if (key == "VmRSS:") return (status >> value) ? value : 0;
-      status.ignore(256, '\n');
-    }
-    return 0;
-  }
-};
-
-bool writeAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
 }
 
 // One JSON-RPC exchange at a time, over a line stream or keep-alive HTTP.
@@ -176,7 +120,7 @@ class StdioPeer : public Peer {
 
 class HttpPeer : public Peer {
  public:
-  explicit HttpPeer(std::uint16_t port) {
+  explicit HttpPeer(std::uint16_t port) : port_(port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -193,7 +137,8 @@ class HttpPeer : public Peer {
   const std::string& session() const { return session_; }
 
   std::string call(const std::string& message, bool = false) override {
-    std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+    std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                          "\r\nContent-Type: application/json\r\n"
                            "Accept: application/json, text/event-stream\r\nContent-Length: " +
                            std::to_string(message.size()) + "\r\n";
     if (!session_.empty()) request += "Mcp-Session-Id: " + session_ + "\r\n";
@@ -228,21 +173,10 @@ class HttpPeer : public Peer {
     buffer_.append(buf, std::size_t(n));
     return true;
   }
+  std::uint16_t port_ = 0;
   int fd_ = -1;
   std::string buffer_, session_;
 };
-
-std::uint16_t freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 bool sdkAvailable() {
   std::error_code ec;
@@ -285,7 +219,7 @@ Session startSession(Server server, bool http) {
   if (server == Server::vxm) argv = {VXM_BINARY, http ? "--mcp-http" : "--mcp-stdio"};
   else argv = {"node", kSdkPeer, http ? "--http" : "--stdio"};
   if (http) argv.push_back(std::to_string(port));
-  s.child = Child::spawn(argv);
+  s.child = Child::spawn(argv, mcpbench::allowingFolder(fixtureFolder().path()));
   if (!s.child) return {};
   if (http) {
     if (!s.child->waitForError("127.0.0.1:" + std::to_string(port) + "/mcp")) return {};
@@ -357,7 +291,15 @@ void BM_HttpLoad(benchmark::State& state) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c)
       clients.emplace_back([&, c] {
+        // A session of its own, with the fixture open in it.
         HttpPeer peer(s.port);
+        if (peer.call(kInitialize).empty() ||
+            peer.call(R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"open_pdf","arguments":{"path":")" +
+                      fixturePath() + "\"}}}")
+                    .find("\"isError\":false") == std::string::npos) {
+          ++failed;
+          return;
+        }
         for (int i = 0; i < kCalls && std::chrono::steady_clock::now() < deadline; ++i) {
           if (i == kWarmUp) ++warm;
           const auto t = std::chrono::steady_clock::now();

@@ -18,6 +18,8 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -39,38 +41,58 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-// The uid owning the TCP socket whose local end is `local` and remote end
-// `remote` (IPv4), from /proc/net/tcp; nothing when no such socket is listed.
-std::optional<uid_t> socketOwner(const sockaddr_in& local, const sockaddr_in& remote) {
-  std::ifstream table("/proc/net/tcp");
-  if (!table) return std::nullopt;
-  char want[64];
-  std::snprintf(want, sizeof want, "%08X:%04X %08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port),
-                remote.sin_addr.s_addr, ntohs(remote.sin_port));
-  std::string line;
-  std::getline(table, line);  // the column titles
-  while (std::getline(table, line)) {
-    // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt   uid ..."
-    const std::size_t colon = line.find(": ");
-    if (colon == std::string::npos || line.compare(colon + 2, std::strlen(want), want) != 0) continue;
-    char st[8], queues[40], timer[40];
-    unsigned long retransmits = 0, uid = 0;
-    if (std::sscanf(line.c_str() + colon + 2 + std::strlen(want), " %7s %39s %39s %lx %lu", st, queues, timer,
-                    &retransmits, &uid) == 5) {
-      return static_cast<uid_t>(uid);
+// The owners of the system's IPv4 TCP sockets, by their two ends, read from
+// /proc/net/tcp once for a batch of connections to check (and read again
+// once for a socket the first reading did not list yet).
+class SocketOwners {
+ public:
+  // The uid owning the socket whose local end is `local` and remote end
+  // `remote`; nothing when no such socket is listed.
+  std::optional<uid_t> owner(const sockaddr_in& local, const sockaddr_in& remote) {
+    const std::string key = ends(local, remote);
+    for (int reading = 0; reading < 2; ++reading) {
+      if (!loaded_ || reading == 1) load();
+      if (const auto it = owners_.find(key); it != owners_.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::string ends(const sockaddr_in& local, const sockaddr_in& remote) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%08X:%04X %08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port),
+                  remote.sin_addr.s_addr, ntohs(remote.sin_port));
+    return text;
+  }
+  void load() {
+    loaded_ = true;
+    owners_.clear();
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column titles
+    while (std::getline(table, line)) {
+      // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt   uid ..."
+      const std::size_t colon = line.find(": ");
+      if (colon == std::string::npos || line.size() < colon + 2 + 27) continue;
+      char st[8], queues[40], timer[40];
+      unsigned long retransmits = 0, uid = 0;
+      if (std::sscanf(line.c_str() + colon + 2 + 27, " %7s %39s %39s %lx %lu", st, queues, timer, &retransmits,
+                      &uid) == 5)
+        owners_[line.substr(colon + 2, 27)] = static_cast<uid_t>(uid);
     }
   }
-  return std::nullopt;
-}
+  bool loaded_ = false;
+  std::unordered_map<std::string, uid_t> owners_;
+};
 
 // True when the connection's peer socket belongs to the account `uid`.
-bool peerIsUser(int fd, uid_t uid) {
+bool peerIsUser(int fd, uid_t uid, SocketOwners& owners) {
   sockaddr_in mine{}, peer{};
   socklen_t n1 = sizeof mine, n2 = sizeof peer;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n1) != 0) return false;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n2) != 0) return false;
   // The client's socket: its local end is our peer, its remote end is us.
-  const auto owner = socketOwner(peer, mine);
+  const auto owner = owners.owner(peer, mine);
   return owner && *owner == uid;
 }
 
@@ -334,30 +356,33 @@ struct VXMMCPHTTPServer::Loop {
   // Whether the connection has a complete request waiting to be answered.
   static bool hasWork(const Connection& c) { return c.takesRequests() && !c.in.empty() && c.in.size() >= c.needed; }
 
+  // The memory the connections' buffers take (what they hold, as grown).
   std::size_t inputHeld() const {
     std::size_t n = 0;
-    for (const auto& c : conns) n += c.in.size();
+    for (const auto& c : conns) n += c.in.capacity();
     return n;
   }
   std::size_t outputHeld() const {
     std::size_t n = 0;
-    for (const auto& c : conns) n += c.unsent();
+    for (const auto& c : conns) n += c.out.capacity();
     return n;
   }
 
   void run() {
     while (!quit) {
       std::vector<pollfd> fds;
+      std::vector<std::uint64_t> ids;  // of the connections polled, in order
       fds.push_back({wakeRead, POLLIN, 0});
       if (listenFd >= 0) fds.push_back({listenFd, POLLIN, 0});
       const std::size_t first = fds.size();
       bool pending = false;
-      const bool roomForInput = inputHeld() < kMaxInputBuffered;
+      // Input past the read-ahead is taken only while the buffers of all
+      // connections together have room; the room is spent as it is read.
+      const std::size_t held = inputHeld();
+      inputRoom = held < kMaxInputBuffered ? kMaxInputBuffered - held : 0;
       for (auto& c : conns) {
-        // Input is read ahead a little whatever happens; beyond that only
-        // for a request that is being taken, while there is room.
-        const bool wantIn = c.draining || (c.reading && (c.in.size() < kReadAhead || (c.takesRequests() && roomForInput)));
-        fds.push_back({c.fd, static_cast<short>((wantIn ? POLLIN : 0) | (c.unsent() ? POLLOUT : 0)), 0});
+        fds.push_back({c.fd, static_cast<short>((wantsInput(c) ? POLLIN : 0) | (c.unsent() ? POLLOUT : 0)), 0});
+        ids.push_back(c.id);
         pending = pending || hasWork(c);
       }
       ::poll(fds.data(), fds.size(), pending ? 0 : conns.empty() ? 1000 : 100);
@@ -372,32 +397,43 @@ struct VXMMCPHTTPServer::Loop {
       // A command may have replaced the listener or the connections: act
       // only on what the poll saw and is still there.
       if (first == 2 && listenFd >= 0 && fds[1].fd == listenFd && (fds[1].revents & POLLIN)) acceptAll();
-      std::vector<int> gone;
-      const auto isGone = [&](int fd) { return std::find(gone.begin(), gone.end(), fd) != gone.end(); };
+      std::unordered_map<std::uint64_t, std::size_t> at;
+      for (std::size_t i = 0; i < conns.size(); ++i) at.emplace(conns[i].id, i);
+      std::unordered_set<int> gone;
       for (std::size_t i = first; i < fds.size(); ++i) {
-        auto it = std::find_if(conns.begin(), conns.end(), [&](auto& c) { return c.fd == fds[i].fd; });
-        if (it == conns.end() || !fds[i].revents) continue;
-        if (!service(*it, fds[i].revents)) gone.push_back(it->fd);
+        const auto it = at.find(ids[i - first]);
+        if (it == at.end() || !fds[i].revents) continue;
+        Connection& c = conns[it->second];
+        if (!service(c, fds[i].revents)) gone.insert(c.fd);
       }
       // One request a connection a turn, so a client that pipelines many
       // holds up nobody for longer than one call.
+      std::size_t output = outputHeld();
       for (std::size_t i = 0; i < conns.size(); ++i) {
         Connection& c = conns[i];
-        if (!hasWork(c) || isGone(c.fd)) continue;
-        if (outputHeld() >= kMaxOutputBuffered) makeRoomForOutput(gone);
-        if (!isGone(c.fd) && !answerOne(c)) gone.push_back(c.fd);
+        if (!hasWork(c) || gone.contains(c.fd)) continue;
+        if (output >= kMaxOutputBuffered) {
+          makeRoomForOutput(gone);
+          output = 0;
+          for (const auto& other : conns)
+            if (!gone.contains(other.fd)) output += other.out.capacity();
+          if (gone.contains(c.fd)) continue;
+        }
+        const std::size_t before = c.out.capacity();
+        if (!answerOne(c)) gone.insert(c.fd);
+        output += c.out.capacity() - std::min(before, c.out.capacity());
       }
       const auto now = Clock::now();
       for (auto& c : conns) {
-        if (isGone(c.fd)) continue;
+        if (gone.contains(c.fd)) continue;
         if (c.held && now >= c.heldUntil) {
           resumeHeld(c, /*timedOut=*/true);
         } else if (c.draining) {
-          if (now - c.lastActive > kDrainTime || c.drained > kDrainBytes) gone.push_back(c.fd);
+          if (now - c.lastActive > kDrainTime || c.drained > kDrainBytes) gone.insert(c.fd);
         } else if (c.unsent() && now - c.lastWrite > owner.idleTimeout_) {
-          gone.push_back(c.fd);  // its replies go unread
+          gone.insert(c.fd);  // its replies go unread
         } else if (c.idle() && now - c.lastActive > owner.idleTimeout_) {
-          gone.push_back(c.fd);
+          gone.insert(c.fd);
         } else if (!c.in.empty() && c.takesRequests() && (c.needed == 0 || c.in.size() < c.needed) &&
                    now - c.windowStart >= owner.rateWindow_) {
           // A request on its way in: it must keep coming at the least rate.
@@ -413,9 +449,18 @@ struct VXMMCPHTTPServer::Loop {
         }
       }
       for (auto& c : conns)
-        if (c.unsent() && !isGone(c.fd) && !flush(c)) gone.push_back(c.fd);
-      for (int fd : gone) closeConnection(fd);
+        if (c.unsent() && !gone.contains(c.fd) && !flush(c)) gone.insert(c.fd);
+      if (!gone.empty()) {
+        for (int fd : gone) ::close(fd);
+        std::erase_if(conns, [&](const Connection& c) { return gone.contains(c.fd); });
+      }
     }
+  }
+
+  // Whether the connection's input is read now: a little always; beyond
+  // that only for a request being taken, while there is room.
+  bool wantsInput(const Connection& c) const {
+    return c.draining || (c.reading && (c.in.size() < kReadAhead || (c.takesRequests() && inputRoom > 0)));
   }
 
   void runCommands() {
@@ -459,24 +504,25 @@ struct VXMMCPHTTPServer::Loop {
 
   // Replies unread past the bound in all: the connection whose replies went
   // unread longest closes.
-  void makeRoomForOutput(std::vector<int>& gone) {
+  void makeRoomForOutput(std::unordered_set<int>& gone) {
     auto victim = conns.end();
     for (auto it = conns.begin(); it != conns.end(); ++it)
-      if (it->unsent() && std::find(gone.begin(), gone.end(), it->fd) == gone.end() &&
-          (victim == conns.end() || it->lastWrite < victim->lastWrite))
+      if (it->unsent() && !gone.contains(it->fd) && (victim == conns.end() || it->lastWrite < victim->lastWrite))
         victim = it;
-    if (victim != conns.end()) gone.push_back(victim->fd);
+    if (victim != conns.end()) gone.insert(victim->fd);
   }
 
   void acceptAll() {
+    SocketOwners owners;  // read once for the connections waiting now
     for (;;) {
       const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       const uid_t served = owner.servedUser_.value_or(::geteuid());
-      if (!peerIsUser(fd, served) || (conns.size() >= owner.connectionLimit() && !makeRoom())) {
+      if (!peerIsUser(fd, served, owners) || (conns.size() >= owner.connectionLimit() && !makeRoom())) {
         ::close(fd);
         continue;
       }
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
       sockaddr_in local{};
       socklen_t n = sizeof local;
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n);
@@ -516,9 +562,11 @@ struct VXMMCPHTTPServer::Loop {
   // Reads and writes; false when the connection is to be closed.
   bool service(Connection& c, short revents) {
     if (revents & (POLLERR | POLLNVAL)) return false;
-    if ((c.reading || c.draining) && (revents & (POLLIN | POLLHUP))) {
+    // The room may have been spent on connections served before this one.
+    if ((c.reading || c.draining) && (revents & (POLLIN | POLLHUP)) && wantsInput(c)) {
       char chunk[65536];
       const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+      if (n > 0 && !c.draining) inputRoom -= std::min(inputRoom, static_cast<std::size_t>(n));
       if (n > 0) {
         c.lastActive = Clock::now();
         if (c.draining) {
@@ -670,6 +718,7 @@ struct VXMMCPHTTPServer::Loop {
   bool quit = false;  // serving thread only
   int listenFd = -1;  // serving thread only
   std::uint64_t nextConnection = 1;
+  std::size_t inputRoom = 0;  // serving thread only, this turn's
   std::vector<Connection> conns;
 };
 
@@ -716,6 +765,9 @@ void VXMMCPHTTPServer::start(std::uint16_t port) {
   if (fd < 0) throw StartError("Could not create the listener on " + where + ": " + std::strerror(errno));
   const int yes = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Inherited by every accepted connection (set before listen, so that the
+  // window it offers is known from the start).
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketReceiveBuffer, sizeof kSocketReceiveBuffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

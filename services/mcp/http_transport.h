@@ -128,7 +128,8 @@ class VXMMCPHTTPServer {
   //   kRateWindow is refused (408). A request's bytes beyond kReadAhead are
   //   read only while all connections together hold under kMaxInputBuffered;
   //   replies waiting unread are held to kMaxOutputBuffered in all, the
-  //   connection whose replies went unread longest closed to make room.
+  //   connection whose replies went unread longest closed to make room; the
+  //   socket buffers the system keeps for a connection are bounded as well.
   // - A session lives until it ends (DELETE) or, once the table is full and
   //   it has not been used for kSessionIdle, makes room for a new one; a
   //   session used within that bound is never dropped: an initialize finding
@@ -140,12 +141,16 @@ class VXMMCPHTTPServer {
   static constexpr std::size_t kMaxSessions = 1024;
   static constexpr std::chrono::seconds kIdleTimeout{10};
   static constexpr std::chrono::minutes kSessionIdle{15};
-  static constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
-  static constexpr std::size_t kReadAhead = 64 * 1024;
+  static constexpr std::size_t kMaxUnsentBytes = 64 * 1024;
+  static constexpr std::size_t kReadAhead = 16 * 1024;
   static constexpr std::size_t kMinRequestRate = 1024;  // bytes a second
   static constexpr std::chrono::seconds kRateWindow{5};
-  static constexpr std::size_t kMaxInputBuffered = std::size_t(192) << 20;
-  static constexpr std::size_t kMaxOutputBuffered = std::size_t(192) << 20;
+  static constexpr std::size_t kMaxInputBuffered = std::size_t(128) << 20;
+  static constexpr std::size_t kMaxOutputBuffered = std::size_t(128) << 20;
+  // What the system itself holds for a connection, its socket buffers,
+  // is bounded too (they would otherwise grow to tens of megabytes each).
+  static constexpr int kSocketReceiveBuffer = 256 * 1024;
+  static constexpr int kSocketSendBuffer = 512 * 1024;
   // The most worker threads the dispatch runs on (sessions beyond them wait
   // for one to come free).
   static constexpr std::size_t kMaxWorkers = 16;

@@ -183,6 +183,11 @@ std::string signAllSpots(const json& args, VXMMCPServer& server) {
   }
   std::int64_t placed = 0;
   for (const VXMPdfSignatureSpot& spot : spots) {
+    // A client that gave up stops the placing between two spots; those
+    // placed stay, each its own step (as after a refusal).
+    if (server.cancelRequested())
+      throw ToolError("sign_all_spots was cancelled after " + std::to_string(placed) +
+                      " signing spot(s); each placed stays as its own undoable step.");
     const Picture& picture = spot.initials && initials ? *initials : signature;
     const auto at = fitSignaturePicture({spot.pageRect.x, spot.pageRect.y, spot.pageRect.width, spot.pageRect.height},
                                         picture);
