@@ -1,7 +1,8 @@
 // The MCP server: JSON-RPC 2.0 dispatch shared by the stdio and HTTP
 // transports, the stdio loop, and the router that asks the tool groups in
-// turn. The server works on a PDF model of its own, never on documents open
-// in windows.
+// turn. Each client works on documents it opened itself (ClientContext),
+// never on documents open in windows; every reply is held to the limits of
+// replies.cpp.
 #pragma once
 
 #include <atomic>
