@@ -17,7 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -42,35 +41,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kConnections = 1000;
 constexpr auto kAttack = std::chrono::seconds(25);
 
-std::string onePagePdf(int pages) {
-  std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (int i = 0; i < pages; ++i) {
-    const std::string content = "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(i) + " of the benchmark.) Tj ET";
-    kids += std::to_string(objs.size() + 1) + " 0 R ";
-    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents " + std::to_string(objs.size() + 2) + " 0 R >>");
-    objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t off : offsets) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
 int connectTo(std::uint16_t port, int receiveBuffer = 0, int sendBuffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (receiveBuffer) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -92,63 +62,7 @@ std::string post(std::uint16_t port, const std::string& session, const std::stri
          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A client that reads its replies: one keep-alive connection at a time (a
-// new one when the server closed an idle one), its calls timed.
-class Client {
- public:
-  explicit Client(std::uint16_t port) : port_(port) {}
-  ~Client() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // The reply's body, "" on failure.
-  std::string call(const std::string& body) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (fd_ < 0) fd_ = connectTo(port_);
-      if (fd_ >= 0 && mcpbench::writeAll(fd_, post(port_, session_, body))) {
-        std::string reply = readReply();
-        if (!reply.empty()) return reply;
-      }
-      ::close(fd_);
-      fd_ = -1;
-      buffer_.clear();
-    }
-    return {};
-  }
-  const std::string& session() const { return session_; }
-
- private:
-  std::string readReply() {
-    std::size_t end;
-    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos)
-      if (!fill()) return {};
-    std::string head = buffer_.substr(0, end);
-    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::size_t length = 0;
-    if (const auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
-      length = std::stoul(head.substr(at + 17));
-    if (const auto at = head.find("\r\nmcp-session-id:"); at != std::string::npos) {
-      const std::size_t from = head.find_first_not_of(' ', at + 17), to = head.find("\r\n", from);
-      session_ = buffer_.substr(from, to == std::string::npos ? std::string::npos : to - from);
-    }
-    while (buffer_.size() < end + 4 + length)
-      if (!fill()) return {};
-    std::string body = buffer_.substr(end + 4, length);
-    buffer_.erase(0, end + 4 + length);
-    return body.empty() ? std::string("-") : body;
-  }
-  bool fill() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1) return false;
-    char chunk[65536];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
-    buffer_.append(chunk, std::size_t(n));
-    return true;
-  }
-  std::uint16_t port_;
-  int fd_ = -1;
-  std::string buffer_, session_;
-};
+using Client = mcpbench::HttpExchange;
 
 // Whether the server closed the connection (a refusal's bytes read and
 // dropped on the way).
@@ -172,7 +86,7 @@ void BM_HostileConnections(benchmark::State& state) {
   if (files.rlim_cur < rlim_t(kConnections + 64)) return state.SkipWithError("too few open files for the attack");
   static BenchTempFolder folder("vxm-mcp-connections");
   const std::string pdf = folder.path() + "/text100.pdf";
-  std::ofstream(pdf, std::ios::binary) << onePagePdf(100);
+  std::ofstream(pdf, std::ios::binary) << mcpbench::textPdf(100);
   const std::uint16_t port = mcpbench::freePort();
   auto server = mcpbench::Child::spawn({VXM_BINARY, "--mcp-http", std::to_string(port)},
                                        mcpbench::allowingFolder(folder.path()));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pdf/core/qpdf.h"
+#include "platform/core/files.h"
 #include "services/mcp/server.h"
 
 namespace mcp {
@@ -39,18 +40,6 @@ std::string tempName() {
   std::snprintf(text, sizeof text, ".vxm-write-%d-%u-%08llx.tmp", static_cast<int>(::getpid()), counter.fetch_add(1),
                 static_cast<unsigned long long>(rng() & 0xffffffffULL));
   return text;
-}
-
-std::error_code writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return lastError();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 // The first and last bytes of an open regular file (up to 64 KiB each).
@@ -209,7 +198,7 @@ std::error_code OutputFolder::write(std::string_view name, std::initializer_list
       ::fchmod(fd, old.st_mode & 07777) != 0)
     ec = lastError();
   for (std::string_view piece : pieces)
-    if (!ec) ec = writeAll(fd, piece);
+    if (!ec) ec = platform::write_all(fd, piece);
   if (!ec && ::fdatasync(fd) != 0) ec = lastError();
   if (::close(fd) != 0 && !ec) ec = lastError();
   if (!ec && checked && entry(name) != *checked) ec = std::make_error_code(std::errc::file_exists);

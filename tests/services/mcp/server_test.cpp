@@ -264,9 +264,6 @@ TEST(McpStdio, ACancelledCallStopsAndIsNotAnswered) {
 // feed, an oversized line skipped to its line feed.
 TEST(McpStdio, LoopAnswersLineByLine) {
   Harness h;
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
   std::string input = "\n   \r\n";
   input += R"({"id":1,"method":"ping"})" "\r\n";
   input += std::string(kMaxMessageBytes + 10, 'x') + "\n";
@@ -276,26 +273,7 @@ TEST(McpStdio, LoopAnswersLineByLine) {
                                std::string(kMaxMessageBytes, 'y') + R"("}},"id":9})";
   input += longLine + "\n";
   input += R"(  {"id":2,"method":"ping"}  )";
-  std::thread writer([&] {
-    std::string_view rest = input;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(in[1], rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(in[1]);
-  });
-  std::string got;
-  std::thread reader([&] {
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  });
-  h.server.serveStdio(in[0], out[1]);
-  ::close(out[1]);
-  writer.join();
-  reader.join();
-  ::close(in[0]);
-  ::close(out[0]);
+  const std::string got = servedOverStdio(h, input);
   EXPECT_EQ(got,
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
             "{\"error\":{\"code\":-32700,\"data\":\"the line is 16777226 bytes, over the limit of 16777216 "
