@@ -214,7 +214,8 @@ class Cancellation {
 // asks before it hands the call over), its open document and the folders of
 // the documents it opened, and the requests it asked to stop. A client's
 // messages are answered one at a time, so only the thread answering it
-// reads or changes these (the transports see to it).
+// reads or changes these (the transports see to it); the cancellation alone,
+// with a lock of its own, is set from the transport's thread too.
 struct ClientContext {
   ClientRoots roots;
   std::function<void(ClientRoots&)> askRoots;
