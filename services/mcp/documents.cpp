@@ -109,12 +109,12 @@ std::string VXMMCPServer::openDocument(const std::string& path, const fs::path& 
     std::lock_guard lock(documentsLock_);
     // Room for one more: the document kept longest for a next client goes
     // first (its changes dropped, and the log says so).
-    while (documents_.size() >= kMaxDocuments) {
+    while (documents_.size() >= maxDocuments_) {
       auto oldest = documents_.end();
       for (auto it = documents_.begin(); it != documents_.end(); ++it)
         if (it->clients == 0 && (oldest == documents_.end() || it->released < oldest->released)) oldest = it;
       if (oldest == documents_.end())
-        throw ToolError("The server holds " + std::to_string(kMaxDocuments) +
+        throw ToolError("The server holds " + std::to_string(maxDocuments_) +
                         " documents open for its clients already; end a session (or open the same file another "
                         "client has open) first. Nothing was opened.");
       if (logLine)

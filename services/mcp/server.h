@@ -307,9 +307,13 @@ class VXMMCPServer {
   void endClient(ClientContext& client);
   // The documents held open, by clients or kept for the next one.
   std::size_t openDocumentCount() const;
-  // The most documents held at once (kept ones included); an open_pdf past
-  // it first releases the oldest kept one.
-  static constexpr std::size_t kMaxDocuments = 64;
+  // The most documents held at once (kept ones included): one for each
+  // session the HTTP transport keeps. An open_pdf past it first releases the
+  // document kept longest for a next client, and is refused when every
+  // document is some client's.
+  static constexpr std::size_t kMaxDocuments = 1024;
+  // A smaller bound, for tests.
+  void setMaxDocuments(std::size_t limit) { maxDocuments_ = limit; }
   // A line for the application's log (a document's unsaved changes dropped);
   // without it nothing is logged.
   std::function<void(const std::string&)> logLine;
@@ -423,6 +427,7 @@ class VXMMCPServer {
   };
   mutable std::mutex documentsLock_;
   std::vector<HeldDocument> documents_;
+  std::size_t maxDocuments_ = kMaxDocuments;
   void releaseLocked(const std::shared_ptr<OpenDocument>& document);
   std::atomic<std::uint64_t> nextRequest_{1};
   // One line of the stdio client's input. A line over the length limit is

@@ -2,10 +2,13 @@
 // its own roots and the folders of its documents; two clients that open the
 // same file share it; a client that goes away leaves its unsaved changes for
 // the next one that opens the file.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -123,6 +126,67 @@ TEST_F(Sessions, AClientThatGoesAwayLeavesItsChangesForTheNext) {
   server.endClient(b);
   EXPECT_EQ(server.openDocumentCount(), 0u);  // saved: nothing to keep
   EXPECT_NE(pdftest::read_file(path()), original);
+}
+
+// The documents held are bounded: the one kept longest for a next client
+// makes room (the log says what went with it); when every document is some
+// client's, an open_pdf is refused.
+TEST_F(Sessions, TheDocumentsHeldAreBounded) {
+  server.setMaxDocuments(2);
+  std::vector<std::string> logged;
+  server.logLine = [&](const std::string& line) { logged.push_back(line); };
+  ClientContext c;
+  for (ClientContext* client : {&a, &b, &c}) rooted(*client, dir);
+  okAs(a, "open_pdf", {{"path", path()}});
+  okAs(a, "add_note", {{"page", 0}, {"text", "kept a while"}});
+  server.endClient(a);  // kept for a next client
+  okAs(b, "open_pdf", {{"path", (w / "b.pdf").string()}});
+  okAs(c, "open_pdf", {{"path", (w2 / "a.pdf").string()}});
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "MCP: " + path() +
+                           " was released with unsaved changes (the last: \"Add Note\") that a client whose session "
+                           "ended left unsaved, to make room for another document.");
+  ClientContext d;
+  rooted(d, dir);
+  EXPECT_EQ(refusedAs(d, "open_pdf", {{"path", path()}}),
+            "The server holds 2 documents open for its clients already; end a session (or open the same file another "
+            "client has open) first. Nothing was opened.");
+  // The same file another client has open is no new document.
+  okAs(d, "open_pdf", {{"path", (w / "b.pdf").string()}});
+  EXPECT_EQ(server.openDocumentCount(), 2u);
+}
+
+// The stdio session ends with its input. Nothing is saved without save, so
+// its unsaved changes go; the log says which.
+TEST_F(Sessions, TheEndOfStdioInputLogsWhatWasLeftUnsaved) {
+  std::vector<std::string> logged;
+  server.logLine = [&](const std::string& line) { logged.push_back(line); };
+  rooted(server.stdioClient(), dir);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string input =
+      json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+           {"params", {{"name", "open_pdf"}, {"arguments", {{"path", path()}}}}}}.dump() + "\n" +
+      json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+           {"params", {{"name", "add_note"}, {"arguments", {{"page", 0}, {"text", "unsaved"}}}}}}.dump() + "\n";
+  ASSERT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  ::close(in[1]);
+  std::thread drain([&] {
+    char buf[4096];
+    while (::read(out[0], buf, sizeof buf) > 0) {
+    }
+  });
+  server.serveStdio(in[0], out[1]);
+  ::close(out[1]);
+  drain.join();
+  ::close(in[0]);
+  ::close(out[0]);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "MCP: the stdio client's input ended with unsaved changes in " + path() +
+                           " (the last: \"Add Note\"); they were not saved, since the server writes a document only "
+                           "when its client calls save.");
+  EXPECT_EQ(pdftest::read_file(path()), original);
 }
 
 // Opening another file lets the document before go, and says when its
