@@ -4,7 +4,7 @@
 // can be found (the id scanner, fed the line in two pieces, finds the same
 // id, and for a line that parses finds its own id); tool errors stay tool
 // results; a reply carries no text of the request of kEchoCutBytes or more
-// back whole.
+// back whole, but its id, exactly.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK_MSG(input.contains("id"), "a notification is never answered");
     FUZZ_CHECK(reply["id"] == (mcp::isValidRequestId(input["id"]) ? input["id"] : json(nullptr)));
-    std::vector<std::string> texts;
-    longTexts(input, texts);
+    std::vector<std::string> texts;  // the id, which comes back as it is, aside
+    for (const auto& [key, member] : input.items())
+      if (key != "id") longTexts(member, texts);
     for (const std::string& t : texts) FUZZ_CHECK_MSG(line.find(t) == std::string::npos, "a long text came back whole");
   }
   return 0;

@@ -107,8 +107,14 @@ void cutStrings(json& value, const std::vector<std::string>& forms) {
 }  // namespace
 
 void cutEchoes(json& reply, const json& request) {
+  // The id goes back exactly as it came: it is neither looked for nor cut.
   std::vector<const std::string*> texts;
-  collectLong(request, texts);
+  if (request.is_object()) {
+    for (const auto& [key, member] : request.items())
+      if (key != "id") collectLong(member, texts);
+  } else {
+    collectLong(request, texts);
+  }
   if (texts.empty()) return;
   std::sort(texts.begin(), texts.end(), [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
   if (texts.size() > kMostTextsLookedFor) texts.resize(kMostTextsLookedFor);
@@ -118,7 +124,9 @@ void cutEchoes(json& reply, const json& request) {
     // A reply whose text is JSON (a tool's JSON answer) carries it escaped.
     if (std::string escaped = escapedForm(*text); escaped != *text) forms.push_back(std::move(escaped));
   }
-  cutStrings(reply, forms);
+  if (!reply.is_object()) return cutStrings(reply, forms);
+  for (auto& [key, member] : reply.items())
+    if (key != "id") cutStrings(member, forms);
 }
 
 bool isValidRequestId(const json& id) { return id.is_string() || id.is_number() || id.is_null(); }

@@ -68,7 +68,8 @@ inline constexpr std::size_t kMaxReplyBytes = 4u * 1024 * 1024;
 // keeps its first kEchoShownBytes and says how long it was.
 inline constexpr std::size_t kEchoCutBytes = 512;
 inline constexpr std::size_t kEchoShownBytes = 96;
-// The reply's texts with every repeat of a long text of `request` cut.
+// The reply's texts with every repeat of a long text of `request` cut; the
+// id is left as it is.
 void cutEchoes(nlohmann::json& reply, const nlohmann::json& request);
 
 // The "id" member of a JSON-RPC request found without parsing the whole

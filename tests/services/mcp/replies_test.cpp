@@ -81,6 +81,18 @@ TEST(McpReplies, ALongArgumentComesBackCutWithItsLength) {
   }
 }
 
+// The id is the client's key to its answer: however long, it comes back
+// exactly as sent.
+TEST(McpReplies, ALongIdComesBackWhole) {
+  VXMMCPServer server;
+  const std::string id(4000, 'i');
+  const json reply = json::parse(
+      server.handleMessageText({{"jsonrpc", "2.0"}, {"id", id}, {"method", "nope/" + id}}).value_or("{}"));
+  EXPECT_EQ(reply["id"], id);
+  EXPECT_EQ(reply["error"]["message"], "Method not found: nope/" + std::string(kEchoShownBytes - 5, 'i') +
+                                           "… (4005 characters)");
+}
+
 TEST(McpReplies, ErrorsCutWhatTheyRepeatToo) {
   VXMMCPServer server;
   const std::string method(1u << 20, 'm');
