@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(lines.size() <= 1);
   const json input = mcp::parseMessageJson(text);
-  if (input.is_object() && input.contains("id") && (input["id"].is_string() || input["id"].is_number()))
+  if (input.is_object() && input.contains("id") && (input["id"].is_string() || input["id"].is_number()) &&
+      input["id"].dump().size() <= mcp::kMaxRecoveredIdBytes)
     FUZZ_CHECK_MSG(found && *found == input["id"], "the scanner finds a parsed request's id");
   if (!input.is_object()) FUZZ_CHECK_MSG(lines.size() == 1, "a line that is no object is answered");
   if (lines.empty()) return 0;

@@ -135,9 +135,6 @@ bool isValidRequestId(const json& id) { return id.is_string() || id.is_number() 
 
 namespace {
 
-// The longest id value kept (a longer one is no id a client waits on).
-constexpr std::size_t kMaxIdBytes = 1024;
-
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -225,14 +222,14 @@ void RequestIdScanner::feed(std::string_view piece) {
             break;
           }
           if (keyIsId_) {
-            if (value_.size() < kMaxIdBytes) value_ += c;
+            if (value_.size() < kMaxRecoveredIdBytes) value_ += c;
             else valueTooLong_ = true;
           }
         } else if (isJsonSpace(c) || c == ',' || c == '}') {
           endValue();
           if (c == ',') state_ = State::beforeKey;
           else if (c == '}') state_ = State::done;
-        } else if (value_.size() < kMaxIdBytes) {
+        } else if (value_.size() < kMaxRecoveredIdBytes) {
           value_ += c;
         } else {
           valueTooLong_ = true;

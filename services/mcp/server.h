@@ -75,8 +75,9 @@ void cutEchoes(nlohmann::json& reply, const nlohmann::json& request);
 // The "id" member of a JSON-RPC request found without parsing the whole
 // text, for a text that does not parse or is too long to: fed the text in
 // pieces, it follows the top-level object and keeps the last "id" member
-// that is a string or a number. Nothing for a text that is not an object,
-// or whose id is of another kind.
+// that is a string or a number, as written in at most kMaxRecoveredIdBytes.
+// Nothing for a text that is not an object, or whose id is of another kind.
+inline constexpr std::size_t kMaxRecoveredIdBytes = 64 * 1024;
 class RequestIdScanner {
  public:
   void feed(std::string_view piece);

@@ -885,7 +885,13 @@ def http_bounds(root):
         # small bound; others are served meanwhile.
         deaf = socket.create_connection(("127.0.0.1", port))
         listing = raw_post(a.session, {"jsonrpc": "2.0", "id": 5, "method": "tools/list"}, port)
-        sender = threading.Thread(target=lambda: deaf.sendall(listing * 3000) if True else None, daemon=True)
+        def pipeline():
+            try:
+                deaf.sendall(listing * 3000)
+            except OSError:
+                pass  # closed by the server before it was all sent
+
+        sender = threading.Thread(target=pipeline, daemon=True)
         sender.start()
         assert not b.call("page_text", {"page": 0})[0]
         assert closed_by_peer(deaf), "the deaf client was not closed"
@@ -895,12 +901,20 @@ def http_bounds(root):
         assert status_of(head) == 408, head
         # A header of 17 MiB: 431, read by the client rather than a reset.
         with socket.create_connection(("127.0.0.1", port)) as s:
-            big = threading.Thread(target=lambda: s.sendall(f"POST /mcp HTTP/1.1\r\n{mine}\r\nX: ".encode() +
-                                                            b"a" * (17 << 20) + b"\r\n\r\n"), daemon=True)
+            resets = []
+
+            def send_big():
+                try:
+                    s.sendall(f"POST /mcp HTTP/1.1\r\n{mine}\r\nX: ".encode() + b"a" * (17 << 20) + b"\r\n\r\n")
+                except OSError as e:
+                    resets.append(e)
+
+            big = threading.Thread(target=send_big, daemon=True)
             big.start()
             head, _ = read_reply(s, 60)
             assert status_of(head) == 431, head
             big.join(60)
+            assert not resets, resets  # all of it was taken in, none refused with a reset
         # Two Hosts, bad ids, a lone surrogate.
         head, body = raw_exchange(port, f"POST /mcp HTTP/1.1\r\n{mine}\r\nHost: evil.example\r\n"
                                         f"Mcp-Session-Id: {a.session}\r\nContent-Length: 2\r\n\r\n{{}}".encode())

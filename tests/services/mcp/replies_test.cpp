@@ -145,6 +145,8 @@ TEST(McpReplies, TheIdOfARequestIsFoundWithoutParsingIt) {
       {R"({"id":3,"params":"\ud800 cut off here)", 3},
       {R"([{"id":1}])", nullptr},
       {R"({"nothing":1})", nullptr},
+      {R"({"id":")" + std::string(2000, 'L') + R"(","x":)", std::string(2000, 'L')},
+      {R"({"id":")" + std::string(kMaxRecoveredIdBytes + 1, 'L') + R"(","x":)", nullptr},  // no id a client sends
   };
   for (const auto& [text, id] : cases) {
     for (std::size_t cut = 0; cut <= text.size(); cut += std::max<std::size_t>(1, text.size() / 7)) {
