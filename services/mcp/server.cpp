@@ -355,7 +355,7 @@ struct VXMMCPServer::StdioInput {
     if (n <= 0) {
       ended = true;
       if (overLimit) ready.push_back({{}, true, overLimit->id(), overLength});
-      else if (!pending.empty()) ready.push_back({std::move(pending)});
+      else if (!pending.empty()) ready.push_back({std::move(pending), false, std::nullopt, 0});
       overLimit.reset();
       pending.clear();
       return;
@@ -384,7 +384,7 @@ struct VXMMCPServer::StdioInput {
         ready.push_back({{}, true, overLimit->id(), overLength});
         overLimit.reset();
       } else {
-        ready.push_back({std::move(pending)});
+        ready.push_back({std::move(pending), false, std::nullopt, 0});
         pending.clear();
       }
       data.remove_prefix(lf + 1);
