@@ -245,7 +245,9 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         w.setPasswordIsHexKey(true);
         password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
     }
-    w.processMemoryFile("pdfm::save source", doc.source().data(), doc.source().size(), password.c_str());
+    // The bytes the document read (a rebuilt cross-reference stream behind a
+    // damaged file's), so that both find the same objects.
+    w.processMemoryFile("pdfm::save source", doc.reading().data(), doc.reading().size(), password.c_str());
     // Read as the document read the bytes, so that both find the same objects.
     if (doc.read_in_table_order()) read_objects_in_table_order(w);
 
