@@ -71,6 +71,36 @@ private:
     bool changed_ = false;
 };
 
+// Gives the document's trailer, while the writer copies its encryption
+// parameters (which take the first string of its /ID), the /ID of the
+// writer's reading when the document's has no string first; puts the
+// file's own value back afterwards.
+class IdForCopy {
+public:
+    IdForCopy(QPDF& doc, QPDF& w) : trailer_(doc.getTrailer()) {
+        if (id_keeps_first(trailer_.getKey("/ID")) || !id_keeps_first(w.getTrailer().getKey("/ID"))) return;
+        had_ = trailer_.hasKey("/ID");
+        if (had_) old_ = trailer_.getKey("/ID");
+        trailer_.replaceKey("/ID", w.getTrailer().getKey("/ID").shallowCopy());
+        changed_ = true;
+    }
+    ~IdForCopy() {
+        if (!changed_) return;
+        if (had_)
+            trailer_.replaceKey("/ID", old_);
+        else
+            trailer_.removeKey("/ID");
+    }
+    IdForCopy(const IdForCopy&) = delete;
+    IdForCopy& operator=(const IdForCopy&) = delete;
+
+private:
+    QPDFObjectHandle trailer_;
+    QPDFObjectHandle old_;
+    bool had_ = false;
+    bool changed_ = false;
+};
+
 // A direct object parsed in another document, made anew in `w` with its
 // references naming w's objects of the same numbers: what parsing its text
 // in `w` gives. Uninitialized for what only the text can make.
@@ -287,10 +317,10 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
 
     if (options.recompressImages) recompress_images(w, options, report);
 
-    // The writer fills in /Size only where the trailer already has the key;
-    // a repaired file's trailer may lack it.
-    QPDFObjectHandle trailer = w.getTrailer();
-    if (!trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+    if (std::string why = settle_trailer(w, doc); !why.empty()) {
+        result.error = why;
+        return result;
+    }
 
     keep_hash_in_names(w);
     QPDFWriter writer(w);
@@ -319,6 +349,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         // key; the document's own reading knows the password the older
         // handlers derive their keys from.
         KeyLengthForCopy length(*doc.qpdf);
+        IdForCopy id(*doc.qpdf, w);
         writer.copyEncryptionParameters(*doc.qpdf);
     }
     if (sec.present) {

@@ -116,6 +116,48 @@ TEST(DamagedOpen, FilesAPeerDrawsOpenWithWhatTheDamageLeft)
     }
 }
 
+// The trailer's /ID holds a control byte: the file opens (repaired: qpdf
+// warns of the value), and a note taken on it saves as a revision appended to
+// the file, whose trailer leaves the unreadable /ID out.
+TEST(DamagedOpen, AnIdHoldingAControlByteSavesAppended)
+{
+    const std::string bytes = damaged_fixture("id-control-byte.pdf");
+    pdfm::Doc doc;
+    coretest::open_ok(doc, bytes);
+    EXPECT_TRUE(doc.repaired());
+    EXPECT_FALSE(doc.structure_repaired());
+    const int32_t m = pdfm::Doc::mint_object(doc, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] "
+                                                  "/Contents (a note) >>",
+                                             "", false);
+    pdfm::Step step;
+    step.label = "Add Note";
+    pdfm::Change show;
+    show.kind = pdfm::show_minted;
+    show.minted_index = m;
+    pdfm::Change attach;
+    attach.kind = pdfm::page_annotation;
+    attach.annot_page = 0;
+    attach.annot_minted = m;
+    step.changes = {show, attach};
+    pdfm::Doc::history(doc).commit(doc, std::move(step));
+
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 2);
+    EXPECT_EQ(saved.bytes.compare(0, bytes.size(), bytes), 0);
+    const std::string revision = saved.bytes.substr(bytes.size());
+    EXPECT_EQ(revision.find("/ID"), std::string::npos) << revision;
+    pdfm::Doc back;
+    coretest::open_ok(back, saved.bytes);
+    ASSERT_EQ(back.rows.size(), 2u);
+    QPDFObjectHandle annots = back.rows[0].page.getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    EXPECT_EQ(annots.getArrayNItems(), 1);
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_NE(pdftest::qpdf_check(saved.bytes), 2) << "qpdf finds errors in the saved file";
+    }
+}
+
 // An encrypted file cut short in or before its trailer: the encryption
 // dictionary is found among the objects, and the file opens, decrypted,
 // where the key can be made: AES-256 makes it from the password alone, the
