@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -176,9 +177,15 @@ bool holds_content_streams(QPDFObjectHandle dict)
 std::vector<FoundPage> pages_in_file(QPDF& q)
 {
     std::vector<FoundPage> found;
-    for (QPDFObjectHandle o : q.getAllObjects()) {
+    const std::vector<QPDFObjectHandle> objects = q.getAllObjects();
+    // A number that two objects of the file carry (under two generations)
+    // names neither for certain: a page under it is left out.
+    std::map<int, int> carriers;
+    for (const QPDFObjectHandle& o : objects)
+        ++carriers[o.getObjectID()];
+    for (QPDFObjectHandle o : objects) {
         try {
-            if (!o.isDictionaryOfType("/Page") || o.hasKey("/Kids"))
+            if (carriers[o.getObjectID()] > 1 || !o.isDictionaryOfType("/Page") || o.hasKey("/Kids"))
                 continue;
             FoundPage f;
             f.page = o;

@@ -97,37 +97,57 @@ size_t stream_data_start(const std::string& s, size_t at)
     return p;
 }
 
-// A direct "/Length n" in a dictionary's text (not "/Length n g R").
-bool direct_length(const std::string& dict, long long& length)
+// Reads an unsigned integer of at most `max_digits` digits at `i`, after
+// white space, and moves `i` past it.
+bool read_integer(std::string_view s, size_t& i, long long& v, size_t max_digits)
 {
-    const size_t at = dict.find("/Length");
-    if (at == std::string::npos)
-        return false;
-    size_t i = at + 7;
-    if (i < dict.size() && is_pdf_regular(dict[i]) && !digit(dict[i]))
-        return false; // "/LengthX"
-    while (i < dict.size() && is_pdf_white(dict[i]))
+    while (i < s.size() && is_pdf_white(s[i]))
         ++i;
-    const size_t first = i;
-    length = 0;
-    while (i < dict.size() && digit(dict[i]) && i - first < 15)
-        length = length * 10 + (dict[i++] - '0');
-    if (i == first)
-        return false;
-    // A reference: "n g R".
+    const size_t from = i;
+    v = 0;
+    while (i < s.size() && digit(s[i]) && i - from < max_digits)
+        v = v * 10 + (s[i++] - '0');
+    return i > from && (i >= s.size() || !digit(s[i]));
+}
+
+// Reads "n g R" at `i`, after white space, and moves `i` past it.
+bool read_reference(std::string_view s, size_t& i, long long& number, long long& generation)
+{
     size_t j = i;
-    while (j < dict.size() && is_pdf_white(dict[j]))
+    if (!read_integer(s, j, number, 10) || !read_integer(s, j, generation, 5))
+        return false;
+    while (j < s.size() && is_pdf_white(s[j]))
         ++j;
-    const size_t gen = j;
-    while (j < dict.size() && digit(dict[j]))
-        ++j;
-    if (j > gen) {
-        while (j < dict.size() && is_pdf_white(dict[j]))
-            ++j;
-        if (j < dict.size() && dict[j] == 'R')
-            return false;
-    }
+    if (j >= s.size() || s[j] != 'R' || (j + 1 < s.size() && is_pdf_regular(s[j + 1])))
+        return false;
+    i = j + 1;
     return true;
+}
+
+// Where the value of the first entry `key` of a dictionary's text begins
+// (behind the name, which is not the start of a longer one), or npos.
+size_t value_of_key(std::string_view text, std::string_view key)
+{
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+        const size_t behind = at + key.size();
+        if (behind >= text.size() || !is_pdf_regular(text[behind]))
+            return behind;
+    }
+    return std::string_view::npos;
+}
+
+// A direct "/Length n" in a dictionary's text (not "/Length n g R").
+bool direct_length(std::string_view dict, long long& length)
+{
+    const size_t at = value_of_key(dict, "/Length");
+    if (at == std::string_view::npos)
+        return false;
+    size_t i = at;
+    long long number = 0, generation = 0;
+    if (read_reference(dict, i, number, generation))
+        return false;
+    i = at;
+    return read_integer(dict, i, length, 15);
 }
 
 // One object definition found by the text search.
@@ -235,7 +255,7 @@ Scan scan(const std::string& s, long long max_number)
         const size_t data = stream_data_start(s, stream);
         long long length = 0;
         size_t end = std::string::npos;
-        if (direct_length(s.substr(body, std::min(stream - body, kDictWindow)), length) && length >= 0 &&
+        if (direct_length(std::string_view(s).substr(body, std::min(stream - body, kDictWindow)), length) &&
             static_cast<unsigned long long>(length) <= s.size() - data) {
             size_t after = data + static_cast<size_t>(length);
             while (after < s.size() && is_pdf_white(s[after]))
@@ -283,36 +303,16 @@ bool has_type(QPDFObjectHandle dict, const char* type)
     return t.isName() && t.getName() == type;
 }
 
-// The reference that follows `key` in a dictionary's text, as "n g R",
-// when it names an object found; "" otherwise.
+// The reference that is the value of `key` in a dictionary's text, as
+// "n g R", when it names an object found; "" otherwise.
 std::string reference_in(const std::string& text, const char* key, const std::set<long long>& known)
 {
-    const size_t len = std::char_traits<char>::length(key);
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + len)) {
-        size_t i = at + len;
-        if (i < text.size() && is_pdf_regular(text[i]))
-            continue; // a longer name
-        auto integer = [&](long long& v) {
-            while (i < text.size() && is_pdf_white(text[i]))
-                ++i;
-            const size_t from = i;
-            v = 0;
-            while (i < text.size() && digit(text[i]) && i - from < 10)
-                v = v * 10 + (text[i++] - '0');
-            return i > from && (i >= text.size() || !digit(text[i]));
-        };
-        long long number = 0, generation = 0;
-        if (!integer(number) || !integer(generation))
-            return "";
-        while (i < text.size() && is_pdf_white(text[i]))
-            ++i;
-        if (i >= text.size() || text[i] != 'R' || (i + 1 < text.size() && is_pdf_regular(text[i + 1])))
-            return "";
-        if (!known.count(number) || generation > 65535)
-            return "";
-        return std::to_string(number) + " " + std::to_string(generation) + " R";
-    }
-    return "";
+    size_t i = value_of_key(text, key);
+    long long number = 0, generation = 0;
+    if (i == std::string_view::npos || !read_reference(text, i, number, generation) || !known.count(number) ||
+        generation > 65535)
+        return "";
+    return std::to_string(number) + " " + std::to_string(generation) + " R";
 }
 
 void put_be(std::string& out, unsigned long long v, int width)
@@ -586,18 +586,9 @@ FoundObjects find_objects(const std::string& bytes, const std::string& password,
                 // The header: pairs of object number and offset.
                 std::vector<std::pair<long long, long long>> items;
                 size_t i = 0;
-                auto integer = [&](long long& v) {
-                    while (i < data.size() && is_pdf_white(data[i]))
-                        ++i;
-                    const size_t from = i;
-                    v = 0;
-                    while (i < data.size() && digit(data[i]) && i - from < 15)
-                        v = v * 10 + (data[i++] - '0');
-                    return i > from;
-                };
                 for (long long k = 0; k < count.getIntValue() && k <= kMaxIndex; ++k) {
                     long long number = 0, offset = 0;
-                    if (!integer(number) || !integer(offset))
+                    if (!read_integer(data, i, number, 10) || !read_integer(data, i, offset, 15))
                         break;
                     items.emplace_back(number, offset);
                 }

@@ -116,6 +116,34 @@ TEST(DamagedOpen, FilesAPeerDrawsOpenWithWhatTheDamageLeft)
     }
 }
 
+// A catalog naming no page tree that can be read: the page objects the file
+// holds are its pages, except one whose number another object carries
+// (under another generation), which names neither for certain (written
+// again, the two would take one number: found by fuzzing).
+TEST(DamagedOpen, PagesFoundOutsideTheTreeAreThoseOfNumbersNoOtherObjectCarries)
+{
+    const std::string head = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const std::string page = " obj\n<< /Type /Page /MediaBox [0 0 200 200] >>\nendobj\n";
+    const std::string tail = "trailer\n<< /Root 1 0 R /Size 5 >>\n";
+    pdfm::Doc doc;
+    coretest::open_ok(doc, head + "3 0" + page + "4 0" + page + tail);
+    ASSERT_EQ(doc.live_page_count(), 2);
+    EXPECT_EQ(doc.rows[0].obj_num, 3);
+    EXPECT_TRUE(damaged_note(doc, "2 page(s) found in the file"));
+    ASSERT_TRUE(pdfm::page_rotate(doc, {0, 1}, 90).ok);
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    pdfm::Doc back;
+    coretest::open_ok(back, saved.bytes);
+    ASSERT_EQ(back.live_page_count(), 2);
+    EXPECT_EQ(back.rows[0].rotation, 90);
+    EXPECT_EQ(back.rows[1].rotation, 90);
+
+    const pdfm::OpenResult shared = pdfm::Doc::open(doc, head + "1 5" + page + tail, "");
+    EXPECT_FALSE(shared.ok);
+    EXPECT_EQ(shared.message, "the file has no pages");
+}
+
 // The trailer's /ID holds a control byte: the file opens (repaired: qpdf
 // warns of the value), and a note taken on it saves as a revision appended to
 // the file, whose trailer leaves the unreadable /ID out.

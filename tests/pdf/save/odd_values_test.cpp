@@ -14,6 +14,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
 namespace {
