@@ -637,12 +637,15 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
     // qpdf reads the bytes in place: they live in doc.source() from here on.
     doc.source_ = bytes;
     doc.reading_ = doc.source_;
-    const OpenResult first = read_file(doc, password, may_defer);
-    if (first.ok || first.message == "encrypted-needs-password")
+    bool rebuilt_first = false;
+    const OpenResult first = read_file(doc, password, may_defer, &rebuilt_first);
+    if (first.ok || (first.message == "encrypted-needs-password" && !rebuilt_first))
         return first;
     // qpdf's own repair gave no document (no trailer, no catalog, no pages
-    // it could find): the objects the bytes hold, under a catalog found
-    // among them, may. A rebuilt reading is never deferred.
+    // it could find; or a trailer without the /ID or encryption dictionary
+    // the password is checked with, such as the last trailer of a file
+    // written for reading page by page): the objects the bytes hold, under
+    // a catalog found among them, may. A rebuilt reading is never deferred.
     const FoundObjects found = find_objects(*bytes, password, doc.limits);
     const size_t tried = std::min<size_t>(found.catalogs.size(), kMaxCatalogsTried);
     for (size_t i = 0; i < tried; ++i) {
@@ -653,7 +656,10 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             doc.repaired_ = true;
             doc.structure_repaired_ = true;
             doc.open_notes_.insert(doc.open_notes_.begin(),
-                                   "the file did not open as its cross-reference data describes it (" + first.message +
+                                   "the file did not open as its cross-reference data describes it (" +
+                                       (first.message == "encrypted-needs-password"
+                                            ? std::string("the password could not be checked against it")
+                                            : first.message) +
                                        "); it was rebuilt from the " + std::to_string(found.entries.size()) +
                                        " object(s) found in the file");
             return {true, "recovered"};
@@ -663,7 +669,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
     return first;
 }
 
-OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer)
+OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer, bool* rebuilt_first)
 {
     auto q = std::make_unique<QPDF>();
     q->setSuppressWarnings(true);
@@ -676,8 +682,12 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer)
     try {
         q->processMemoryFile("document", doc.reading().data(), doc.reading().size(), password.c_str());
     } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password)
+        if (e.getErrorCode() == qpdf_e_password) {
+            if (rebuilt_first)
+                for (const QPDFExc& w : q->getWarnings())
+                    *rebuilt_first = *rebuilt_first || structural_warning(w.what());
             return refuse("encrypted-needs-password");
+        }
         return refuse(std::string("the file does not open: ") + e.what());
     } catch (const std::exception& e) {
         return refuse(std::string("the file does not open: ") + e.what());

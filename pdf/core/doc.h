@@ -354,8 +354,11 @@ private:
     struct DeferredOpen;
     static OpenResult open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                                  const std::string& password, bool may_defer);
-    // open_bytes over doc.reading_ (source_ already set).
-    static OpenResult read_file(Doc& doc, const std::string& password, bool may_defer);
+    // open_bytes over doc.reading_ (source_ already set). `rebuilt_first`,
+    // when given, tells whether qpdf rebuilt the cross-reference data before
+    // it refused the password.
+    static OpenResult read_file(Doc& doc, const std::string& password, bool may_defer,
+                                bool* rebuilt_first = nullptr);
     // Finishes a deferred open (const: it completes answers already promised).
     void settle() const
     {

@@ -213,12 +213,15 @@ private:
 Scan scan(const std::string& s, long long max_number)
 {
     Scan out;
-    NextWord endobj_at(s, "endobj"), stream_at(s, "stream"), trailer_at(s, "trailer");
+    // "trailer" is also taken right behind garbage (a damaged table's end):
+    // only what follows it must not run on.
+    NextWord endobj_at(s, "endobj"), stream_at(s, "stream"), trailer_at(s, "trailer", true);
     NextWord endstream_at(s, "endstream", true);
     size_t from = 0;
     auto note_trailers = [&](size_t a, size_t b) {
         for (size_t t = trailer_at.at_or_after(a); t != std::string::npos && t < b; t = trailer_at.at_or_after(t + 7))
-            out.trailers.push_back(t);
+            if (t + 7 >= s.size() || !is_pdf_regular(s[t + 7]))
+                out.trailers.push_back(t);
     };
     size_t obj = from;
     while (from < s.size()) {

@@ -201,7 +201,7 @@ TEST(DamagedOpen, AnEncryptedFileCutInItsTrailerOpensWhereItsKeyCanBeMade)
         bool id_kept;
         bool opens;
     };
-    for (const Case& c : std::vector<Case>{{6, true, true}, {6, false, true}, {4, true, true}, {4, false, false}}) {
+    for (const Case& c : std::vector<Case>{{6, true, true}, {6, false, true}, {3, true, true}, {4, false, false}}) {
         SCOPED_TRACE("revision " + std::to_string(c.revision) + (c.id_kept ? ", /ID kept" : ", trailer lost"));
         pdftest::Options o = coretest::pages(2);
         o.encrypted = true;
@@ -228,6 +228,35 @@ TEST(DamagedOpen, AnEncryptedFileCutInItsTrailerOpensWhereItsKeyCanBeMade)
             EXPECT_NE(pdftest::pdftotext(saved.bytes).find("Page 1"), std::string::npos);
         }
     }
+}
+
+// An encrypted file whose table ends in garbage, glued to its trailer, and
+// whose last trailer holds no /ID (as the last trailer of a file written for
+// reading page by page): qpdf's rebuilt table finds only that trailer and
+// checks the password against no /ID, refusing it; the objects found, with
+// the values of every trailer (the glued one too), open it.
+TEST(DamagedOpen, AnEncryptedFileWhoseLastTrailerLacksItsIdOpens)
+{
+    pdftest::Options o = coretest::pages(2);
+    o.encrypted = true;
+    o.encryption.owner = "owner";
+    o.encryption.revision = 4;
+    std::string bytes = pdftest::make_pdf(o);
+    const size_t trailer = bytes.rfind("trailer");
+    ASSERT_NE(trailer, std::string::npos);
+    bytes.replace(trailer - 12, 12, "\xea\x60\xa1\x16\x1d\x9d\x42\x36\x14\x4b\x8e\xf4");
+    const size_t at = bytes.find("/Encrypt ", trailer);
+    ASSERT_NE(at, std::string::npos);
+    const std::string encrypt = bytes.substr(at, bytes.find(" R", at) + 2 - at);
+    bytes += "trailer\n<< /Size 3 " + encrypt + " >>\nstartxref\n0\n%%EOF\n";
+    pdfm::Doc doc;
+    coretest::open_ok(doc, bytes);
+    EXPECT_TRUE(doc.repaired());
+    EXPECT_TRUE(damaged_note(doc, "the password could not be checked against it"));
+    ASSERT_EQ(doc.rows.size(), 2u);
+    EXPECT_NE(damaged_page_text(doc, 1).find("(Page 1) Tj"), std::string::npos);
+    // A wrong password is still refused.
+    EXPECT_EQ(pdfm::Doc::open(doc, bytes, "wrong").message, "encrypted-needs-password");
 }
 
 } // namespace
