@@ -420,15 +420,18 @@ int32_t bounded_object_number(long long hi)
     return static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
 }
 
-} // namespace
-
-bool structural_warning(const std::string& warning)
+// A warning of qpdf's that says more than that a value is odd: the file's
+// structure is broken (the cross-reference data had to be rebuilt, or does
+// not find an object where it says), or an object could not be read at all.
+bool beyond_values_warning(const std::string& warning)
 {
-    return warning.find("file is damaged") != std::string::npos ||
-           warning.find("reconstruct cross-reference") != std::string::npos;
+    for (const char* about : {"file is damaged", "reconstruct cross-reference", "invalid xref entry",
+                              "supposed object stream", "giving up on reading object",
+                              "excessively deeply nested", "parse error while reading object"})
+        if (warning.find(about) != std::string::npos)
+            return true;
+    return false;
 }
-
-namespace {
 
 // qpdf names the encryption dictionary as the place of warnings about it.
 bool mentions_encryption(const std::string& s)
@@ -582,7 +585,7 @@ void Doc::close()
     encrypted_at_open = false;
     owner_password_matched = false;
     repaired_ = false;
-    structure_repaired_ = false;
+    repaired_beyond_values_ = false;
     damaged_encryption = false;
     open_warnings_.clear();
     open_notes_.clear();
@@ -654,7 +657,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         doc.reading_ = std::make_shared<const std::string>(rebuilt_reading(*bytes, found, found.catalogs[i]));
         if (read_file(doc, password, false).ok) {
             doc.repaired_ = true;
-            doc.structure_repaired_ = true;
+            doc.repaired_beyond_values_ = true;
             doc.open_notes_.insert(doc.open_notes_.begin(),
                                    "the file did not open as its cross-reference data describes it (" +
                                        (first.message == "encrypted-needs-password"
@@ -685,7 +688,7 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
         if (e.getErrorCode() == qpdf_e_password) {
             if (rebuilt_first)
                 for (const QPDFExc& w : q->getWarnings())
-                    *rebuilt_first = *rebuilt_first || structural_warning(w.what());
+                    *rebuilt_first = *rebuilt_first || beyond_values_warning(w.what());
             return refuse("encrypted-needs-password");
         }
         return refuse(std::string("the file does not open: ") + e.what());
@@ -880,9 +883,9 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
         if (dropped)
             doc.open_notes_.push_back(std::to_string(dropped) + " more warning(s) were not kept");
         doc.repaired_ = rebuilt || !doc.open_warnings_.empty();
-        doc.structure_repaired_ = rebuilt || doc.read_in_table_order_ || doc.xref_rebuilt() ||
+        doc.repaired_beyond_values_ = rebuilt || doc.read_in_table_order_ || doc.xref_rebuilt() ||
                                   std::any_of(doc.open_warnings_.begin(), doc.open_warnings_.end(),
-                                              [](const std::string& w) { return structural_warning(w); });
+                                              [](const std::string& w) { return beyond_values_warning(w); });
         if (doc.encrypted_at_open) {
             for (const std::string& w : doc.open_warnings_)
                 if (mentions_encryption(w))
@@ -921,12 +924,12 @@ void Doc::settle_now() const
     if (open_bytes(whole, source_, "", false).ok) {
         highest_source_object_ = whole.highest_source_object_;
         repaired_ = whole.repaired_;
-        structure_repaired_ = whole.structure_repaired_;
+        repaired_beyond_values_ = whole.repaired_beyond_values_;
         open_warnings_ = std::move(whole.open_warnings_);
         open_notes_ = std::move(whole.open_notes_);
     } else {
         repaired_ = true;
-        structure_repaired_ = true;
+        repaired_beyond_values_ = true;
     }
 }
 

@@ -127,16 +127,19 @@ public:
         settle();
         return repaired_;
     }
-    // The file's structure needed repair to read: the cross-reference data
-    // was rebuilt (by qpdf or by the open; see xref_rebuilt), the objects
-    // had to be read in the table's order, or the page tree was rebuilt. A
-    // file that is repaired() for no more than odd values in its objects or
-    // trailer is not: its cross-reference data finds every object where it
-    // stands. Asking it finishes a deferred open.
-    bool structure_repaired() const
+    // The open repaired more than odd values: the file's structure (the
+    // cross-reference data was rebuilt, by qpdf or by the open, see
+    // xref_rebuilt; it does not find an object where it says; the objects
+    // had to be read in the table's order; the page tree was rebuilt), or an
+    // object qpdf could not read at all (it holds it as null). A file that
+    // is repaired() for no more than odd but readable values in its objects
+    // or trailer is not: its cross-reference data finds every object where
+    // it stands, and a revision appended to it leaves those values where
+    // they were. Asking it finishes a deferred open.
+    bool repaired_beyond_values() const
     {
         settle();
-        return structure_repaired_;
+        return repaired_beyond_values_;
     }
     // The file's encryption dictionary is damaged: the document is
     // read-only (any assembly but the verbatim tier refuses). An encrypted
@@ -371,7 +374,7 @@ private:
     // in settle().
     mutable int32_t highest_source_object_ = 0;
     mutable bool repaired_ = false;
-    mutable bool structure_repaired_ = false;
+    mutable bool repaired_beyond_values_ = false;
     mutable std::vector<std::string> open_warnings_;
     mutable std::vector<std::string> open_notes_;
     mutable std::unique_ptr<DeferredOpen> deferred_;
@@ -419,10 +422,6 @@ private:
 // partial page would be written back over the real content by a later
 // edit), or the tokeniser's message.
 bool parse_page(Doc& doc, int32_t row, std::string* error = nullptr);
-// A warning of qpdf's that says the file's structure (not just one object)
-// is broken: the cross-reference data had to be rebuilt.
-bool structural_warning(const std::string& warning);
-
 // Reads every object of `q` in its cross-reference table's order (see
 // Doc::read_in_table_order).
 void read_objects_in_table_order(QPDF& q);

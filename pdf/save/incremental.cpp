@@ -100,7 +100,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     const std::string& src = doc.source();
     // A file repaired for odd values alone keeps a cross-reference table
     // that finds its objects: a revision appended to it is read as written.
-    if (doc.structure_repaired()) {
+    if (doc.repaired_beyond_values()) {
         result.error =
             "the file needed repair to open; an appended revision would build on the damaged "
             "original";

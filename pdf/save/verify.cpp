@@ -473,7 +473,11 @@ private:
 
 // A reader's warning that says the file's structure (not just one object)
 // is broken: the cross-reference data had to be rebuilt.
-bool structural(const QPDFExc& warning) { return structural_warning(warning.what()); }
+bool structural(const QPDFExc& warning) {
+    std::string what = warning.what();
+    return what.find("file is damaged") != std::string::npos ||
+           what.find("reconstruct cross-reference") != std::string::npos;
+}
 
 namespace {
 

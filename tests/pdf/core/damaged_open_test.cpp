@@ -153,7 +153,7 @@ TEST(DamagedOpen, AnIdHoldingAControlByteSavesAppended)
     pdfm::Doc doc;
     coretest::open_ok(doc, bytes);
     EXPECT_TRUE(doc.repaired());
-    EXPECT_FALSE(doc.structure_repaired());
+    EXPECT_FALSE(doc.repaired_beyond_values());
     const int32_t m = pdfm::Doc::mint_object(doc, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] "
                                                   "/Contents (a note) >>",
                                              "", false);
