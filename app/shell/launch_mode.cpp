@@ -66,7 +66,7 @@ std::string vxmUsageText() {
          "  VXM_VERBOSE=1      As --verbose.\n"
          "  VXM_PERF_STDOUT=1  Echo the performance trace on the terminal.\n"
          "\n"
-         "The log of each launch is kept in $XDG_STATE_HOME/vxm/logs (~/.local/state/vxm/logs): latest.log.\n"
+         "Each windowed launch keeps its whole log in $XDG_STATE_HOME/vxm/logs (~/.local/state/vxm/logs/latest.log).\n"
          "Exit status: 0 on success, 1 when the MCP listener cannot start, 2 for a wrong command line.\n";
 }
 

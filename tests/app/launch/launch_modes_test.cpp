@@ -111,15 +111,19 @@ TEST(LaunchModes, HelpAndVersionAnswerWithoutADisplay) {
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
 }
 
+std::string launch_modes_bad_port(const std::string& port) {
+  return "vxm: --mcp-http takes a port from 1 to 65535, not '" + port + "' (vxm --help lists the options)\n";
+}
+
 TEST(LaunchModes, AWrongCommandLineExits2WithOneLine) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } const cases[] = {
-      {{"--mcp-http", "abc"}, "vxm: --mcp-http takes a port from 1 to 65535, not 'abc' (vxm --help lists the options)\n"},
-      {{"--mcp-http", "0"}, "vxm: --mcp-http takes a port from 1 to 65535, not '0' (vxm --help lists the options)\n"},
-      {{"--mcp-http", "70000"}, "vxm: --mcp-http takes a port from 1 to 65535, not '70000' (vxm --help lists the options)\n"},
-      {{"--mcp-http=-1"}, "vxm: --mcp-http takes a port from 1 to 65535, not '-1' (vxm --help lists the options)\n"},
+      {{"--mcp-http", "abc"}, launch_modes_bad_port("abc")},
+      {{"--mcp-http", "0"}, launch_modes_bad_port("0")},
+      {{"--mcp-http", "70000"}, launch_modes_bad_port("70000")},
+      {{"--mcp-http=-1"}, launch_modes_bad_port("-1")},
       {{"--no-such-option", "a.pdf"}, "vxm: Unknown option 'no-such-option' (vxm --help lists the options)\n"},
       {{"--mcp-stdio=yes"}, "vxm: Unexpected value after '--mcp-stdio' (vxm --help lists the options)\n"},
   };

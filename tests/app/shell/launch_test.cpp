@@ -34,7 +34,10 @@ TEST(LaunchMode, ModesAndThePortRule) {
       {{"--mcp-http", "9001", "--mcp-http", "9002"}, VXMLaunchMode::http, 9001, {}},
       // Qt's own options and their values are no files.
       {{"-platform", "offscreen", "-style=fusion", "-reverse", "a.svg"}, VXMLaunchMode::gui, std::nullopt, {"a.svg"}},
-      {{"a.svg", "--", "-odd.svg", "--mcp-stdio"}, VXMLaunchMode::gui, std::nullopt, {"a.svg", "-odd.svg", "--mcp-stdio"}},
+      {{"a.svg", "--", "-odd.svg", "--mcp-stdio"},
+       VXMLaunchMode::gui,
+       std::nullopt,
+       {"a.svg", "-odd.svg", "--mcp-stdio"}},
       {{"file:///tmp/b.pdf", "--verbose"}, VXMLaunchMode::gui, std::nullopt, {"file:///tmp/b.pdf"}},
   };
   for (const Case& c : cases) {
