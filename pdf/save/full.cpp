@@ -154,7 +154,7 @@ void install(QPDF& w, const Plan& plan) {
         }
         QPDFObjectHandle s = w.newStream();
         QPDFObjGen made = s.getObjGen();
-        if (o.encoded)
+        if (o.encoded && !o.data.empty())
             s.replaceStreamData(o.data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
         else
             s.replaceStreamData(o.data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -167,6 +167,31 @@ void install(QPDF& w, const Plan& plan) {
             w.swapObjects(made, o.og);
             w.replaceObject(made, QPDFObjectHandle::newNull());
         }
+    }
+}
+
+// An empty stream is written empty and unfiltered: the writer would
+// otherwise compress it into no bytes at all under /FlateDecode, which
+// readers take for a damaged stream (a stored empty stream that names a
+// filter loses it: no filter makes anything of nothing). Streams whose
+// /Length says they hold nothing, and the streams the save made empty.
+void keep_empty_streams_plain(QPDF& w) {
+    for (QPDFObjectHandle o : w.getAllObjects()) {
+        if (!o.isStream()) continue;
+        QPDFObjectHandle dict = o.getDict();
+        QPDFObjectHandle length = dict.getKey("/Length");
+        bool empty = length.isInteger() && length.getIntValue() == 0;
+        if (!empty && !length.isInteger()) {
+            // A stream the save made has no /Length until it is written.
+            try {
+                empty = o.getRawStreamData()->getSize() == 0;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!empty) continue;
+        dict.removeKey("/Filter");
+        dict.removeKey("/DecodeParms");
+        o.setFilterOnWrite(false);
     }
 }
 
@@ -283,6 +308,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
+    keep_empty_streams_plain(w);
 
     if (options.recompressImages) recompress_images(w, options, report);
 

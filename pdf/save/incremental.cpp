@@ -157,7 +157,16 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
                 if (o.kind == PlannedObject::StoredStream) {
                     std::shared_ptr<Buffer> raw = doc.qpdf->getObject(o.og).getRawStreamData();
                     data.assign(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
-                } else if (o.encoded || o.data.empty()) {
+                } else if (o.data.empty()) {
+                    // Nothing, under no filter (readers take empty filtered
+                    // data for damage).
+                    if (o.encoded && plan.minted) {
+                        DictText d = DictText::from(parse_text(*plan.minted->scratch, dict, "pdfm::empty", false));
+                        d.erase("/Filter");
+                        d.erase("/DecodeParms");
+                        dict = d.str();
+                    }
+                } else if (o.encoded) {
                     data = o.data;
                 } else {
                     data = deflate_bytes(o.data);
