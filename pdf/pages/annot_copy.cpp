@@ -96,6 +96,20 @@ std::string AnnotationCopier::text_of(QPDFObjGen og) {
     return object_text(doc_.qpdf->getObject(og));
 }
 
+bool AnnotationCopier::signature_widget(QPDFObjectHandle dict) {
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Widget")) return false;
+    // /FT is inherited from the field the widget belongs to.
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < 32 && dict.isDictionary(); ++level) {
+        QPDFObjectHandle type = dict.getKey("/FT");
+        if (type.isName()) return type.getName() == "/Sig";
+        QPDFObjectHandle parent = dict.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second) return false;
+        dict = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    return false;
+}
+
 int32_t AnnotationCopier::mint() {
     int32_t row = Doc::mint_object(doc_, "", "", false);
     new_texts_[row];
@@ -214,6 +228,14 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
         QPDFObjectHandle dict = scratch_->parse(text_of(popup.getObjGen()));
         if (dict.isDictionary()) sources.push_back(Source{popup.getObjGen(), dict, false, false});
     }
+
+    // A signature field's widget stays with its page alone: a signature is
+    // made over the file as signed, so a copy would be neither that
+    // signature nor a field of its own (readers take a signature field with
+    // two widgets for an unsigned one).
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [&](const Source& s) { return signature_widget(s.dict); }),
+                  sources.end());
 
     // Every copy's number first, so that copies can name each other.
     std::map<QPDFObjGen, int32_t> number_of;

@@ -7,8 +7,10 @@
 // one more kid, so that the field stays one field shown on both pages: a
 // widget that is its own field (a merged field and widget) is first split
 // into the field and a widget kid that takes its place on the original
-// page. Saving writes each listed annotation's /P as the page that lists
-// it.
+// page. A signature field's widget is not copied (a signature covers the
+// file as signed; readers take a signature field with two widgets for an
+// unsigned one). Saving writes each listed annotation's /P as the page that
+// lists it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,8 @@ private:
 
     // The object's text as the step leaves it so far.
     std::string text_of(QPDFObjGen og);
+    // The annotation is the widget of a signature field.
+    bool signature_widget(QPDFObjectHandle dict);
     // A new minted row (its text is set in new_texts_).
     int32_t mint();
     void set_text(QPDFObjGen og, std::string text);

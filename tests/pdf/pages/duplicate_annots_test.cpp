@@ -591,3 +591,42 @@ TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveA
         EXPECT_EQ(shown(back), before);
     }
 }
+
+// A signature field keeps its one widget on its own page when the page is
+// copied (signed or not): readers take a signature field of two widgets for
+// an unsigned one, and a copy of a signature would sign nothing.
+TEST(DuplicateAnnotations, ASignatureWidgetStaysOnItsPageAlone) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signed) /V 5 0 R /Rect [10 10 100 40] /P 3 0 R /F 132 >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] "
+        "/Contents <3082> >>",
+        "<< /FT /Sig /T (Empty) /Kids [7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 50 100 80] /P 3 0 R /F 4 >>",
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    const std::map<std::string, std::vector<int>> shown = shown_widget_pages(doc);
+    EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{{"Signed", {1}}, {"Empty", {1}}}));
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+        EXPECT_EQ(shown_widget_pages(back), shown);
+        auto q = std::make_unique<QPDF>();
+        q->setSuppressWarnings(true);
+        q->processMemoryFile("saved", r.bytes.data(), r.bytes.size());
+        std::vector<QPDFObjectHandle> pages = q->getAllPages();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_FALSE(pages[1].getKey("/Annots").isArray() && pages[1].getKey("/Annots").getArrayNItems() > 0);
+        // The signed field is still its own widget, holding its signature.
+        QPDFObjectHandle signed_field = q->getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+        EXPECT_FALSE(signed_field.hasKey("/Kids"));
+        EXPECT_TRUE(signed_field.getKey("/V").isDictionary());
+    }
+}
