@@ -486,10 +486,14 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",
   // "allowForms"}; "{}" without a document. Passwords never appear.
   std::string securityInfoJSON();
-  // {"encrypt", "userPassword", "ownerPassword", "allow...": optional}: one
-  // step "Encrypt Document", "Change Permissions" or "Remove Encryption",
-  // written by the next (full) save. A refusal logs "PDF CO-763: security
-  // set refused — <reason>".
+  // {"encrypt", "userPassword", "ownerPassword", "allow...",
+  // "currentOwnerPassword": optional}: one step "Encrypt Document", "Change
+  // Permissions" or "Remove Encryption", written by the next (full) save.
+  // The security of a file encrypted when opened changes only for its owner
+  // (pdfm::set_security): opened with the owner password, or the request
+  // naming it ("currentOwnerPassword", or an "ownerPassword" that is the
+  // file's own). A refusal logs "PDF CO-763: security set refused —
+  // <reason>" and keeps the reason for lastSecurityError.
   bool applySecurityJSON(const std::string& request);
   // The reason of the last refused security change while the last change
   // was refused, as a sentence (as lastStructTreeError words it); none when
