@@ -10,6 +10,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/filters.h"
 #include "pdf/core/unparse.h"
+#include "pdf/save/empty_streams.h"
 #include "pdf/save/string_guard.h"
 #include "pdf/save/tiers.h"
 
@@ -167,31 +168,6 @@ void install(QPDF& w, const Plan& plan) {
             w.swapObjects(made, o.og);
             w.replaceObject(made, QPDFObjectHandle::newNull());
         }
-    }
-}
-
-// An empty stream is written empty and unfiltered: the writer would
-// otherwise compress it into no bytes at all under /FlateDecode, which
-// readers take for a damaged stream (a stored empty stream that names a
-// filter loses it: no filter makes anything of nothing). Streams whose
-// /Length says they hold nothing, and the streams the save made empty.
-void keep_empty_streams_plain(QPDF& w) {
-    for (QPDFObjectHandle o : w.getAllObjects()) {
-        if (!o.isStream()) continue;
-        QPDFObjectHandle dict = o.getDict();
-        QPDFObjectHandle length = dict.getKey("/Length");
-        bool empty = length.isInteger() && length.getIntValue() == 0;
-        if (!empty && !length.isInteger()) {
-            // A stream the save made has no /Length until it is written.
-            try {
-                empty = o.getRawStreamData()->getSize() == 0;
-            } catch (const std::exception&) {
-            }
-        }
-        if (!empty) continue;
-        dict.removeKey("/Filter");
-        dict.removeKey("/DecodeParms");
-        o.setFilterOnWrite(false);
     }
 }
 
