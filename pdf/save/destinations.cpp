@@ -17,13 +17,13 @@ inline namespace destination_helpers {
 
 // Bounds of the walks: name-tree and field-tree levels, entries of one
 // tree, bookmarks, hops from a name to its destination.
-constexpr int kMaxTreeLevels = 64;
-constexpr size_t kMaxTreeEntries = 200000;
-constexpr size_t kMaxItems = 200000;
-constexpr int kMaxHops = 4;
+constexpr int kDestTreeLevels = 64;
+constexpr size_t kDestTreeEntries = 200000;
+constexpr size_t kDestItems = 200000;
+constexpr int kDestHops = 4;
 
 // What becomes of a destination.
-struct Verdict {
+struct DestVerdict {
     enum Kind { keep, remove } kind = keep;
 };
 
@@ -31,9 +31,9 @@ struct Verdict {
 // as text is read from that text (parsed in the plan's scratch document,
 // whose references are only looked at, never resolved), any other from the
 // file (the plan holds every override).
-class Written {
+class WrittenObjects {
 public:
-    Written(const Doc& doc, Plan& plan) : doc_(doc), plan_(plan), scratch_(*plan.minted->scratch) {}
+    WrittenObjects(const Doc& doc, Plan& plan) : doc_(doc), plan_(plan), scratch_(*plan.minted->scratch) {}
 
     QPDFObjectHandle read(QPDFObjectHandle h) {
         for (int hop = 0; hop < 2 && h.isIndirect(); ++hop) h = object(h.getObjGen());
@@ -72,10 +72,10 @@ private:
     std::map<QPDFObjGen, std::pair<std::string, QPDFObjectHandle>> parsed_;
 };
 
-bool name_is(QPDFObjectHandle h, const char* name) { return h.isName() && h.getName() == name; }
+bool dest_name_is(QPDFObjectHandle h, const char* name) { return h.isName() && h.getName() == name; }
 
 // The key a name or a string looks a named destination up by.
-std::string name_key(QPDFObjectHandle h) {
+std::string dest_name_key(QPDFObjectHandle h) {
     if (h.isName()) return h.getName().substr(1);
     return h.getStringValue();
 }
@@ -83,12 +83,12 @@ std::string name_key(QPDFObjectHandle h) {
 class DestinationStep {
 public:
     DestinationStep(const Doc& doc, Plan& plan, std::set<QPDFObjGen> removed)
-        : doc_(doc), plan_(plan), written_(doc, plan), removed_(std::move(removed)) {}
+        : plan_(plan), written_(doc, plan), removed_(std::move(removed)) {}
 
     std::map<std::string, std::string> run(QPDFObjectHandle catalog, QPDFObjGen outlines);
 
 private:
-    Verdict judge(QPDFObjectHandle dest, int hops = 0);
+    DestVerdict judge(QPDFObjectHandle dest, int hops = 0);
     // Each part of the file, its destinations fixed (the catalog's own
     // entries into catalog_changes_).
     void fix_dests_dictionary(QPDFObjectHandle catalog);
@@ -105,9 +105,8 @@ private:
     // a holder: the holder's entry text is answered for the latter.
     std::string write_dictionary(QPDFObjectHandle original, const std::string& text);
 
-    const Doc& doc_;
     Plan& plan_;
-    Written written_;
+    WrittenObjects written_;
     const std::set<QPDFObjGen> removed_;
     std::map<std::string, std::string> catalog_changes_;
 
@@ -119,19 +118,19 @@ private:
     std::set<QPDFObjGen> listed_;
 };
 
-Verdict DestinationStep::judge(QPDFObjectHandle dest, int hops) {
-    Verdict v;
-    if (hops > kMaxHops) return v;
+DestVerdict DestinationStep::judge(QPDFObjectHandle dest, int hops) {
+    DestVerdict v;
+    if (hops > kDestHops) return v;
     dest = written_.read(dest);
     if (dest.isName() || dest.isString()) {
-        auto it = name_removed_.find(name_key(dest));
-        if (it != name_removed_.end() && it->second) v.kind = Verdict::remove;
+        auto it = name_removed_.find(dest_name_key(dest));
+        if (it != name_removed_.end() && it->second) v.kind = DestVerdict::remove;
         return v;
     }
     if (dest.isDictionary()) return judge(dest.getKey("/D"), hops + 1);
     if (!dest.isArray() || dest.getArrayNItems() < 1) return v;
     QPDFObjectHandle page = dest.getArrayItem(0);
-    if (page.isIndirect() && removed_.count(page.getObjGen())) v.kind = Verdict::remove;
+    if (page.isIndirect() && removed_.count(page.getObjGen())) v.kind = DestVerdict::remove;
     return v;
 }
 
@@ -150,7 +149,7 @@ void DestinationStep::fix_dests_dictionary(QPDFObjectHandle catalog) {
     DictText d = DictText::from(dests);
     bool changed = false;
     for (const std::string& key : dests.getKeys()) {
-        const bool removed = judge(dests.getKey(key)).kind == Verdict::remove;
+        const bool removed = judge(dests.getKey(key)).kind == DestVerdict::remove;
         name_removed_.emplace(key.substr(1), removed);
         if (!removed) continue;
         d.erase(key);
@@ -172,7 +171,7 @@ void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
     // Each node whose /Names changes is written again (only the root can
     // be a direct node: it is then written through its holders).
     std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
-        if (depth > kMaxTreeLevels || entries > kMaxTreeEntries) return;
+        if (depth > kDestTreeLevels || entries > kDestTreeEntries) return;
         if (held.isIndirect() && !seen.insert(held.getObjGen()).second) return;
         QPDFObjectHandle node = written_.read(held);
         if (!node.isDictionary()) return;
@@ -187,7 +186,7 @@ void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
         for (int i = 0; i + 1 < list.getArrayNItems(); i += 2) {
             ++entries;
             QPDFObjectHandle key = list.getArrayItem(i), value = list.getArrayItem(i + 1);
-            const bool removed = judge(value).kind == Verdict::remove;
+            const bool removed = judge(value).kind == DestVerdict::remove;
             if (key.isString()) name_removed_.emplace(key.getStringValue(), removed);
             if (removed) {
                 changed = true;
@@ -228,13 +227,13 @@ bool DestinationStep::fix_item(QPDFObjectHandle item, DictText& d) {
     if (!item.isDictionary()) return false;
     QPDFObjectHandle dest = item.getKey("/Dest");
     if (dest.isIndirect() || !dest.isNull()) {
-        if (judge(dest).kind != Verdict::remove) return false;
+        if (judge(dest).kind != DestVerdict::remove) return false;
         d.erase("/Dest");
         return true;
     }
     QPDFObjectHandle action = written_.read(item.getKey("/A"));
-    if (!action.isDictionary() || !name_is(action.getKey("/S"), "/GoTo")) return false;
-    if (judge(action.getKey("/D")).kind != Verdict::remove) return false;
+    if (!action.isDictionary() || !dest_name_is(action.getKey("/S"), "/GoTo")) return false;
+    if (judge(action.getKey("/D")).kind != DestVerdict::remove) return false;
     d.erase("/A");
     return true;
 }
@@ -246,7 +245,7 @@ void DestinationStep::fix_outline(QPDFObjectHandle catalog, QPDFObjGen outlines)
     std::set<QPDFObjGen> seen;
     std::vector<QPDFObjectHandle> todo{root.getKey("/First")};
     size_t items = 0;
-    while (!todo.empty() && items < kMaxItems) {
+    while (!todo.empty() && items < kDestItems) {
         QPDFObjectHandle held = todo.back();
         todo.pop_back();
         if (!held.isIndirect() || !seen.insert(held.getObjGen()).second) continue;
@@ -300,12 +299,12 @@ void DestinationStep::fix_pages() {
 
 void DestinationStep::fix_open_action(QPDFObjectHandle catalog) {
     QPDFObjectHandle action = written_.read(catalog.getKey("/OpenAction"));
-    Verdict v;
+    DestVerdict v;
     if (action.isArray() || action.isName() || action.isString())
         v = judge(action);
-    else if (action.isDictionary() && name_is(action.getKey("/S"), "/GoTo"))
+    else if (action.isDictionary() && dest_name_is(action.getKey("/S"), "/GoTo"))
         v = judge(action.getKey("/D"));
-    if (v.kind == Verdict::remove) catalog_changes_["/OpenAction"] = "";
+    if (v.kind == DestVerdict::remove) catalog_changes_["/OpenAction"] = "";
 }
 
 void DestinationStep::fix_form(QPDFObjectHandle catalog) {
@@ -316,7 +315,7 @@ void DestinationStep::fix_form(QPDFObjectHandle catalog) {
     std::set<QPDFObjGen> seen;
     size_t nodes = 0;
     std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
-        if (!held.isIndirect() || depth > kMaxTreeLevels || ++nodes > kMaxTreeEntries) return;
+        if (!held.isIndirect() || depth > kDestTreeLevels || ++nodes > kDestTreeEntries) return;
         if (!seen.insert(held.getObjGen()).second) return;
         QPDFObjectHandle node = written_.object(held.getObjGen());
         if (!node.isDictionary()) return;

@@ -12,27 +12,27 @@ namespace pdfm::detail {
 namespace {
 
 // The bytes of a string such a reader reads before it checks where it is.
-constexpr size_t kCheckEvery = 128;
+constexpr size_t kGuardCheckEvery = 128;
 
-bool is_white(char c) {
+bool guard_is_white(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-bool is_delimiter(char c) {
+bool guard_is_delimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
            c == '/' || c == '%';
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool guard_is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
+bool guard_is_octal(char c) { return c >= '0' && c <= '7'; }
 
 // The keyword at `at` stands alone (a delimiter or white space, or the
 // range's end, on each side).
-bool keyword_at(std::string_view text, size_t at, size_t to, std::string_view word) {
+bool guard_keyword_at(std::string_view text, size_t at, size_t to, std::string_view word) {
     if (text.compare(at, word.size(), word) != 0 || at + word.size() > to) return false;
     const size_t after = at + word.size();
-    return after == to || is_white(text[after]) || is_delimiter(text[after]);
+    return after == to || guard_is_white(text[after]) || guard_is_delimiter(text[after]);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ std::vector<size_t> string_checks(std::string_view text, size_t from, size_t to)
             size_t bytes = 0, depth = 1;
             ++i;
             auto one_byte = [&] {
-                if (++bytes % kCheckEvery == 0) checks.push_back(i);
+                if (++bytes % kGuardCheckEvery == 0) checks.push_back(i);
             };
             while (i < to && depth > 0) {
                 const char s = text[i];
@@ -63,8 +63,8 @@ std::vector<size_t> string_checks(std::string_view text, size_t from, size_t to)
                     ++i;
                     if (i >= to) break;
                     const char e = text[i];
-                    if (is_octal(e)) {
-                        for (int k = 0; k < 3 && i < to && is_octal(text[i]); ++k) ++i;
+                    if (guard_is_octal(e)) {
+                        for (int k = 0; k < 3 && i < to && guard_is_octal(text[i]); ++k) ++i;
                         one_byte();
                         continue;
                     }
@@ -102,7 +102,7 @@ std::vector<size_t> string_checks(std::string_view text, size_t from, size_t to)
             size_t digits = 0;
             ++i;
             while (i < to && text[i] != '>') {
-                if (is_hex(text[i]) && ++digits % (2 * kCheckEvery) == 0) checks.push_back(i + 1);
+                if (guard_is_hex(text[i]) && ++digits % (2 * kGuardCheckEvery) == 0) checks.push_back(i + 1);
                 ++i;
             }
             if (i < to) ++i;
@@ -112,12 +112,12 @@ std::vector<size_t> string_checks(std::string_view text, size_t from, size_t to)
         if (c == '/') {
             // A name (its bytes are no keyword).
             ++i;
-            while (i < to && !is_white(text[i]) && !is_delimiter(text[i])) ++i;
+            while (i < to && !guard_is_white(text[i]) && !guard_is_delimiter(text[i])) ++i;
             token_start = true;
             continue;
         }
-        if (token_start && (keyword_at(text, i, to, "stream") || keyword_at(text, i, to, "endobj"))) break;
-        token_start = is_white(c) || is_delimiter(c);
+        if (token_start && (guard_keyword_at(text, i, to, "stream") || guard_keyword_at(text, i, to, "endobj"))) break;
+        token_start = guard_is_white(c) || guard_is_delimiter(c);
         ++i;
     }
     return checks;
