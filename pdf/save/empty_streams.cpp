@@ -6,7 +6,15 @@
 
 namespace pdfm::detail {
 
-void keep_empty_streams_plain(QPDF& w) {
+namespace {
+
+// The longest filtered data looked at for decoding to nothing (what
+// decodes to nothing is a few bytes under any filter).
+constexpr long long kSmallStream = 1024;
+
+}  // namespace
+
+void keep_empty_streams_plain(QPDF& w, bool decoded) {
     for (QPDFObjectHandle o : w.getAllObjects()) {
         if (!o.isStream()) continue;
         QPDFObjectHandle dict = o.getDict();
@@ -16,6 +24,18 @@ void keep_empty_streams_plain(QPDF& w) {
             // A stream the save made has no /Length until it is written.
             try {
                 empty = o.getRawStreamData()->getSize() == 0;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!empty && decoded && !dict.getKey("/Filter").isNull() && length.isInteger() &&
+            length.getIntValue() <= kSmallStream) {
+            // Filtered data that decodes to nothing: the writer would decode
+            // it and compress the nothing.
+            try {
+                if (o.getStreamData(qpdf_dl_generalized)->getSize() == 0) {
+                    o.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+                    empty = true;
+                }
             } catch (const std::exception&) {
             }
         }

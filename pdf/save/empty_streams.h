@@ -9,7 +9,9 @@ namespace pdfm::detail {
 // would otherwise compress it into no bytes at all under /FlateDecode,
 // which readers take for a damaged stream (a stored empty stream that names
 // a filter loses it: no filter makes anything of nothing). Empty are the
-// streams whose /Length says so, and those made in memory with no data.
-void keep_empty_streams_plain(QPDF& q);
+// streams whose /Length says so, those made in memory with no data and,
+// when the writer decodes streams (`decoded`), the short filtered ones that
+// decode to nothing.
+void keep_empty_streams_plain(QPDF& q, bool decoded = false);
 
 }  // namespace pdfm::detail

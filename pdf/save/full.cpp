@@ -284,7 +284,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
-    keep_empty_streams_plain(w);
+    keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 
     if (options.recompressImages) recompress_images(w, options, report);
 

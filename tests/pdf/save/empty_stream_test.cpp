@@ -29,14 +29,18 @@ std::vector<std::string> empty_stream_filtered(const std::string& bytes) {
 
 TEST(PdfSaveEmptyStreams, NoneIsWrittenUnderAFilter) {
     // A stored stream that is empty already, one that names a filter over no
-    // data, and the empty content of a page added in the session.
+    // data, one whose compressed data holds nothing (which a writer that
+    // decodes streams would compress again into no bytes), and the empty
+    // content of a page added in the session.
+    const std::string deflated_nothing("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
     const std::string source = pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R 7 0 R] >>",
         pdftest::stream_obj("", ""),
         pdftest::stream_obj("/Filter /FlateDecode", ""),
         pdftest::stream_obj("", "0 0 m 100 100 l S"),
+        pdftest::stream_obj("/Filter /FlateDecode", deflated_nothing),
     });
     pdfm::Doc doc;
     ASSERT_TRUE(pdfm::Doc::open(doc, source, "").ok);
