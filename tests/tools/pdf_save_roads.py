@@ -68,11 +68,14 @@ def run(args, password_args=()):
 
 def masked(line, path):
     line = line.replace(path, "FILE").strip()
+    line = re.sub(r"0x[0-9a-fA-F]+", "#", line)
     return re.sub(r"\d+", "#", line)
 
 
 def messages(text, path, keep):
-    return {masked(l, path) for l in text.splitlines() if l.strip() and keep(l)}
+    # (mutool's "... repeated N times..." counts a message already there.)
+    return {masked(l, path) for l in text.splitlines()
+            if l.strip() and keep(l) and "repeated" not in l and "operation succeeded with warnings" not in l}
 
 
 def warning_line(line):
@@ -86,25 +89,29 @@ def read_qpdf(path, password):
     return rc in (0, 3), msgs
 
 
-def read_mutool(path, password):
+def read_mutool(path, password, pages):
     pw = ["-p", password] if password else []
     ok = True
     msgs = set()
+    spans = ",".join(f"{a}-{b}" for a, b in pages)
     for args in (["show"] + pw + [path, "trailer"], ["show"] + pw + [path, "outline"],
-                 ["draw", "-q"] + pw + ["-r", "24", "-o", "/dev/null", path, "1-3"]):
+                 ["draw", "-q"] + pw + ["-r", "24", "-o", "/dev/null", path, spans]):
         rc, out = run(["mutool"] + args)
         ok = ok and rc == 0
         msgs |= messages(out, path, lambda l: l.startswith(("warning", "error")))
     return ok, msgs
 
 
-def read_poppler(path, password, scratch):
+def read_poppler(path, password, scratch, pages):
     pw = ["-upw", password] if password else []
     ok = True
     msgs = set()
     prefix = os.path.join(scratch, "pp")
-    for args in (["pdfinfo"] + pw + [path], ["pdftotext"] + pw + ["-l", "3", path, os.devnull],
-                 ["pdftoppm"] + pw + ["-r", "20", "-l", "2", path, prefix]):
+    runs = [["pdfinfo"] + pw + [path]]
+    for a, b in pages:
+        span = ["-f", str(a), "-l", str(b)]
+        runs += [["pdftotext"] + pw + span + [path, os.devnull], ["pdftoppm"] + pw + ["-r", "20"] + span + [path, prefix]]
+    for args in runs:
         rc, out = run(args)
         ok = ok and rc == 0
         msgs |= messages(out, path, lambda l: re.match(r"(Syntax |Internal |Command Line )?(Error|Warning)", l))
@@ -114,12 +121,25 @@ def read_poppler(path, password, scratch):
     return ok, msgs
 
 
-def read_gs(path, password):
-    args = ["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", "-dLastPage=3"]
-    if password:
-        args.append(f"-sPDFPassword={password}")
-    rc, out = run(args + [path])
-    return rc == 0, messages(out, path, warning_line)
+def read_gs(path, password, pages):
+    ok = True
+    msgs = set()
+    for a, b in pages:
+        args = ["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", f"-dFirstPage={a}", f"-dLastPage={b}"]
+        if password:
+            args.append(f"-sPDFPassword={password}")
+        rc, out = run(args + [path])
+        ok = ok and rc == 0
+        msgs |= messages(out, path, warning_line)
+    return ok, msgs
+
+
+def page_count(path, password):
+    rc, out = run(["qpdf", "--show-npages"] + ([f"--password={password}"] if password else []) + [path])
+    try:
+        return int(out.split()[0])
+    except (ValueError, IndexError):
+        return 0
 
 
 def read_pdfjs(node, script, paths, password):
@@ -184,7 +204,8 @@ def take_file(task, args, avail):
             cmd += ["--roads", ",".join(roads)]
         rc, out = run(cmd + [path, out_dir])
         if rc != 0:
-            return [(name, "(open)", "failed", {"engine": (False, {out.strip()[:300]})})]
+            # A file the engine does not open has no save road to read.
+            return [(name, "(open)", "refused: " + out.strip()[:200], {})]
         saves = []
         for line in out.splitlines():
             parts = line.split("\t")
@@ -196,20 +217,27 @@ def take_file(task, args, avail):
             else:
                 rows.append((name, road, status + ": " + parts[2][:200], {}))
         files = [path] + [os.path.join(out_dir, r + ".pdf") for r in saves]
+        # The pages drawn: the first three of a save, and of the source its
+        # first four and its last, which hold every page a road puts among
+        # a save's first three (a deletion, a move of the last page to the
+        # front, an insertion, an extraction).
+        count = page_count(path, password) if have("qpdf") else 0
+        source_pages = [(1, 4)] + ([(count, count)] if count > 4 else [])
         reading = {}
         for f in files:
             # The encrypted road's save opens without a password (it sets
             # none); every other save is read with the source's.
             pw = "" if f.endswith("/encrypt.pdf") else password
+            pages = source_pages if f == path else [(1, 3)]
             reading[f] = {}
             if "qpdf" in avail:
                 reading[f]["qpdf"] = read_qpdf(f, pw)
             if "mutool" in avail:
-                reading[f]["mutool"] = read_mutool(f, pw)
+                reading[f]["mutool"] = read_mutool(f, pw, pages)
             if "poppler" in avail:
-                reading[f]["poppler"] = read_poppler(f, pw, scratch)
+                reading[f]["poppler"] = read_poppler(f, pw, scratch, pages)
             if "gs" in avail:
-                reading[f]["gs"] = read_gs(f, pw)
+                reading[f]["gs"] = read_gs(f, pw, pages)
         if "pdf.js" in avail:
             script = os.path.abspath(args.pdfjs)
             plain = [f for f in files if not f.endswith("/encrypt.pdf")]
