@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
 #include "pdf/edit/edit_test_util.h"
@@ -298,6 +299,41 @@ TEST(PageMarks, AMarkThePageCannotHoldIsRefused)
             EXPECT_NE(text.find("000001"), std::string::npos) << text;
             EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A page whose content ends in a comment without a line end: a mark put
+// after it starts on a line of its own, so that the comment does not take
+// its first operator (poppler: "Restoring state when no valid states to
+// pop", and the mark drawn in the page's state).
+TEST(PageMarks, AMarkAfterAContentEndingInACommentKeepsItsOperators)
+{
+    pdftest::Options o;
+    o.pages = 1;
+    o.content = "BT /F1 12 Tf 72 720 Td (Hi) Tj ET                    %";
+    pdfm::Doc doc;
+    ASSERT_TRUE(pdfm::Doc::open(doc, pdftest::make_pdf(o), "").ok);
+    pdfm::BatesSpec bates;
+    pdfm::BatchResult r = pdfm::apply_bates(doc, {}, bates);
+    ASSERT_TRUE(r.ok) << r.error;
+    const pdfm::PageRow& row = doc.rows[static_cast<size_t>(doc.page_order[0])];
+    const std::string content = pdfc::join_spans(*row.content);
+    EXPECT_NE(content.find("ET                    %\n"), std::string::npos) << content;
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    if (pdftest::have_tool("pdftoppm")) {
+        pdftest::TempFile f(saved.bytes);
+        const pdftest::ToolRun drawn = pdftest::run_capture({"pdftoppm", "-r", "10", f.path(), f.path() + "-pic"});
+        EXPECT_EQ(drawn.err, "");
+        std::remove((f.path() + "-pic-1.ppm").c_str());
+    }
+    const std::string text = pdftest::pdftotext(saved.bytes);
+    if (text != "<pdftotext failed>") {
+        EXPECT_NE(text.find("000001"), std::string::npos) << text;
     }
 }
 
