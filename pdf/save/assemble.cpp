@@ -149,6 +149,7 @@ int32_t planned_tier(const Doc& doc, int32_t mode, const SaveOptions& options) {
     if (doc.source().empty() || !doc.qpdf || mode < 0 || mode > 2) return 0;
     const bool untouched = Doc::at_original_state(doc);
     if (untouched && (mode != 2 || plain_options(options)) && !doc.redacted) return 1;
+    if (doc.damaged_encryption) return 0;  // refused before writing
     if (mode == 2 || doc.redacted || doc.repaired() || !incremental_refusal(doc).empty()) return 3;
     return 2;
 }
