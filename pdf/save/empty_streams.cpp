@@ -27,7 +27,9 @@ void keep_empty_streams_plain(QPDF& w, bool decoded) {
             } catch (const std::exception&) {
             }
         }
-        if (!empty && decoded && !dict.getKey("/Filter").isNull() && length.isInteger() &&
+        // (A stream held as stored, a damaged one, is not decoded here:
+        // decoding some damaged chains under AES crashes qpdf.)
+        if (!empty && decoded && o.getFilterOnWrite() && !dict.getKey("/Filter").isNull() && length.isInteger() &&
             length.getIntValue() <= kSmallStream) {
             // Filtered data that decodes to nothing: the writer would decode
             // it and compress the nothing.
