@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "pdf/forms/form.h"
 #include "pdf/save/plan.h"
 
 namespace pdfm::detail {
@@ -58,7 +59,13 @@ struct Source {
     bool session = false;
     // The copy's minted row.
     int32_t copy_row = -1;
+    // The widget of a signature field, and whether that field is signed.
+    bool signature = false;
+    bool signed_field = false;
 };
+
+// Keys a signature widget's copy keeps: how it is drawn.
+const char* const kShownKeys[] = {"/Rect", "/AP", "/AS", "/F", "/Border", "/BS", "/C", "/CA", "/ca", "/BM", "/OC"};
 
 }  // namespace
 
@@ -94,6 +101,78 @@ std::string AnnotationCopier::text_of(QPDFObjGen og) {
     }
     if (auto it = doc_.overrides.find(og); it != doc_.overrides.end()) return it->second.text;
     return object_text(doc_.qpdf->getObject(og));
+}
+
+bool AnnotationCopier::signed_field(QPDFObjectHandle dict) {
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < 32 && dict.isDictionary(); ++level) {
+        if (has(dict, "/V")) return true;
+        QPDFObjectHandle parent = dict.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second) return false;
+        dict = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    return false;
+}
+
+std::string AnnotationCopier::own_signature_field(QPDFObjectHandle widget) {
+    DictText d = DictText::from(widget);
+    // The field keys it inherits, nearest first; its name is the one it
+    // went by with a copy number, unique among the form's names.
+    std::string name;
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle node = widget; node.isDictionary();) {
+        QPDFObjectHandle t = node.getKey("/T");
+        if (t.isString()) name = name.empty() ? t.getUTF8Value() : t.getUTF8Value() + "." + name;
+        for (const char* key : {"/FT", "/Ff", "/DA", "/Lock", "/SV"})
+            if (!d.has(key) && (node.getKey(key).isIndirect() || !node.getKey(key).isNull()))
+                d.set(key, object_text(node.getKey(key), false));
+        QPDFObjectHandle parent = node.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second || seen.size() > 32) break;
+        node = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    for (char& c : name)
+        if (c == '.') c = '_';
+    if (names_.empty())
+        for (const pdfform::Field& f : pdfform::read(doc_).fields) names_.insert(f.name);
+    std::string unique;
+    for (int n = 1; unique.empty() || names_.count(unique); ++n)
+        unique = (name.empty() ? std::string("Signature") : name) + " (copy" + (n > 1 ? " " + std::to_string(n) : "") + ")";
+    names_.insert(unique);
+    for (const char* key : {"/Parent", "/V", "/Kids", "/T"}) d.erase(key);
+    d.set("/T", QPDFObjectHandle::newUnicodeString(unique).unparse());
+    return d.str();
+}
+
+void AnnotationCopier::add_fields() {
+    if (new_fields_.empty()) return;
+    QPDFObjectHandle root = doc_.qpdf->getRoot();
+    QPDFObjectHandle form_held = root.getKey("/AcroForm");
+    QPDFObjectHandle form = form_held.isIndirect() ? scratch_->parse(text_of(form_held.getObjGen()))
+                                                   : scratch_->parse(object_text(form_held, false));
+    if (!form.isDictionary()) return;
+    QPDFObjectHandle fields_held = form.getKey("/Fields");
+    QPDFObjectHandle fields =
+        fields_held.isIndirect() ? scratch_->parse(text_of(fields_held.getObjGen())) : fields_held;
+    std::string list = "[";
+    if (fields.isArray())
+        for (QPDFObjectHandle f : fields.aitems()) list += object_text(f, false) + " ";
+    for (int32_t number : new_fields_) list += ref_text(objgen_of(number)) + " ";
+    list += "]";
+    if (fields_held.isIndirect()) {
+        set_text(fields_held.getObjGen(), list);
+        return;
+    }
+    DictText d = DictText::from(form);
+    d.set("/Fields", list);
+    if (form_held.isIndirect()) {
+        set_text(form_held.getObjGen(), d.str());
+        return;
+    }
+    QPDFObjectHandle catalog = scratch_->parse(text_of(root.getObjGen()));
+    if (!catalog.isDictionary()) return;
+    DictText c = DictText::from(catalog);
+    c.set("/AcroForm", d.str());
+    set_text(root.getObjGen(), c.str());
 }
 
 bool AnnotationCopier::signature_widget(QPDFObjectHandle dict) {
@@ -229,12 +308,18 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
         if (dict.isDictionary()) sources.push_back(Source{popup.getObjGen(), dict, false, false});
     }
 
-    // A signature field's widget stays with its page alone: a signature is
-    // made over the file as signed, so a copy would be neither that
-    // signature nor a field of its own (readers take a signature field with
-    // two widgets for an unsigned one).
+    // A signature field keeps one widget (readers take a signature field
+    // with two for an unsigned one). A signed one's widget stays with its
+    // page alone: a signature is made over the file as signed, so its copy
+    // shows what it shows as a stamp of its appearance, no field (one
+    // without an appearance shows nothing and is not copied). An unsigned
+    // one's copy is a signature field of its own, to be signed apart.
+    for (Source& s : sources) {
+        s.signature = signature_widget(s.dict);
+        s.signed_field = s.signature && signed_field(s.dict);
+    }
     sources.erase(std::remove_if(sources.begin(), sources.end(),
-                                 [&](const Source& s) { return signature_widget(s.dict); }),
+                                 [&](const Source& s) { return s.signed_field && !has(s.dict, "/AP"); }),
                   sources.end());
 
     // Every copy's number first, so that copies can name each other.
@@ -255,6 +340,21 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
     std::vector<int32_t> session_list = row.session_annots;
     for (const Source& s : sources) {
         QPDFObjectHandle dict = s.dict;
+        if (s.signed_field) {
+            DictText all = DictText::from(dict), shown;
+            move_keys(all, shown, kShownKeys);
+            shown.set("/Type", "/Annot");
+            shown.set("/Subtype", "/Stamp");
+            new_texts_[s.copy_row] = shown.str();
+            if (s.listed) list(step, copy, s.copy_row);
+            continue;
+        }
+        if (s.signature) {
+            new_texts_[s.copy_row] = own_signature_field(dict);
+            new_fields_.push_back(doc_.minted_number(s.copy_row));
+            if (s.listed) list(step, copy, s.copy_row);
+            continue;
+        }
         DictText d = DictText::from(dict);
         const bool widget = dict.getKey("/Subtype").isNameAndEquals("/Widget");
         QPDFObjectHandle parent = dict.getKey("/Parent");
@@ -306,6 +406,7 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
 
 void AnnotationCopier::finish(Step& step) {
     for (const auto& [row, with] : in_place_) replace_in_list(row, with);
+    add_fields();
     for (auto& [row, text] : new_texts_) {
         doc_.minted[static_cast<size_t>(row)].text = text;
         Change c;
