@@ -143,38 +143,6 @@ std::string AnnotationCopier::own_signature_field(QPDFObjectHandle widget) {
     return d.str();
 }
 
-void AnnotationCopier::add_fields() {
-    if (new_fields_.empty()) return;
-    QPDFObjectHandle root = doc_.qpdf->getRoot();
-    QPDFObjectHandle form_held = root.getKey("/AcroForm");
-    QPDFObjectHandle form = form_held.isIndirect() ? scratch_->parse(text_of(form_held.getObjGen()))
-                                                   : scratch_->parse(object_text(form_held, false));
-    if (!form.isDictionary()) return;
-    QPDFObjectHandle fields_held = form.getKey("/Fields");
-    QPDFObjectHandle fields =
-        fields_held.isIndirect() ? scratch_->parse(text_of(fields_held.getObjGen())) : fields_held;
-    std::string list = "[";
-    if (fields.isArray())
-        for (QPDFObjectHandle f : fields.aitems()) list += object_text(f, false) + " ";
-    for (int32_t number : new_fields_) list += ref_text(objgen_of(number)) + " ";
-    list += "]";
-    if (fields_held.isIndirect()) {
-        set_text(fields_held.getObjGen(), list);
-        return;
-    }
-    DictText d = DictText::from(form);
-    d.set("/Fields", list);
-    if (form_held.isIndirect()) {
-        set_text(form_held.getObjGen(), d.str());
-        return;
-    }
-    QPDFObjectHandle catalog = scratch_->parse(text_of(root.getObjGen()));
-    if (!catalog.isDictionary()) return;
-    DictText c = DictText::from(catalog);
-    c.set("/AcroForm", d.str());
-    set_text(root.getObjGen(), c.str());
-}
-
 bool AnnotationCopier::signature_widget(QPDFObjectHandle dict) {
     if (!dict.getKey("/Subtype").isNameAndEquals("/Widget")) return false;
     // /FT is inherited from the field the widget belongs to.
@@ -350,8 +318,9 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
             continue;
         }
         if (s.signature) {
+            // (Listed on its page, as the pages inserted from another file
+            // list their fields: the form's /Fields stays as it is.)
             new_texts_[s.copy_row] = own_signature_field(dict);
-            new_fields_.push_back(doc_.minted_number(s.copy_row));
             if (s.listed) list(step, copy, s.copy_row);
             continue;
         }
@@ -406,7 +375,6 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
 
 void AnnotationCopier::finish(Step& step) {
     for (const auto& [row, with] : in_place_) replace_in_list(row, with);
-    add_fields();
     for (auto& [row, text] : new_texts_) {
         doc_.minted[static_cast<size_t>(row)].text = text;
         Change c;

@@ -10,8 +10,9 @@
 // page. A signature field keeps one widget (readers take a signature field
 // with two widgets for an unsigned one): a signed field's widget is copied
 // as a stamp of its appearance, no field (a signature covers the file as
-// signed), an unsigned one's as a signature field of its own, named anew
-// and listed in the form. Saving writes each listed annotation's /P as the page that
+// signed), an unsigned one's as a signature field of its own, named anew,
+// which its page lists (as pages inserted from another file list their
+// fields; the form's /Fields stays as it is). Saving writes each listed annotation's /P as the page that
 // lists it.
 #pragma once
 
@@ -60,8 +61,6 @@ private:
     // A widget of an unsigned signature field as a signature field of its
     // own, named anew.
     std::string own_signature_field(QPDFObjectHandle widget);
-    // The fields made this way join the form's /Fields.
-    void add_fields();
     // A new minted row (its text is set in new_texts_).
     int32_t mint();
     void set_text(QPDFObjGen og, std::string text);
@@ -87,8 +86,7 @@ private:
     // Stored pages whose /Annots list a new widget in a field's place:
     // row -> (field -> widget number).
     std::map<int32_t, std::map<QPDFObjGen, int32_t>> in_place_;
-    // Numbers of the signature fields made for copies, and the form's names.
-    std::vector<int32_t> new_fields_;
+    // The form's field names, and those given to copies.
     std::set<std::string> names_;
 };
 
