@@ -168,7 +168,7 @@ TEST(SyncAppReports, ProgressErrorsAndTheQuotaFlag) {
 
   s.handleEvent(Event::quotaExceeded());
   EXPECT_TRUE(s.quotaExceeded());
-  EXPECT_TRUE(log.has("QuendrixSync: iCloud storage is full — uploads paused"));
+  EXPECT_TRUE(log.has("QuendrixSync: the cloud storage is full — uploads paused"));
   EXPECT_EQ(s.statusText(), "The cloud storage is full — sending is paused. Nothing is lost.");
   s.handleEvent(Event::sendingResumed());
   EXPECT_FALSE(s.quotaExceeded());
@@ -191,7 +191,9 @@ TEST(SyncAppReports, ChangesAboutFilesNoWindowShowsOnlyRefresh) {
   EXPECT_FALSE(log.has("reopening"));
   s.handleChange(Change::documentMoved(a, std::nullopt, rig.folder() / "y.pdf"));
   s.handleChange(Change::movedToTrash(a, "/trash/z.pdf"));
-  EXPECT_TRUE(log.has("quendrix sync: deleted on another Mac — moved to /trash/z.pdf"));
+  EXPECT_TRUE(log.has("quendrix sync: removed from the cloud — moved to /trash/z.pdf"));
+  s.handleChange(Change::movedToTrash(a, "/trash/w.pdf", rig.folder() / "w.pdf", true));
+  EXPECT_TRUE(log.has("quendrix sync: deleted on another computer — moved to /trash/w.pdf"));
 }
 
 TEST(SyncAppStatus, TextsOfTheActivity) {

@@ -272,12 +272,14 @@ TEST(SynchroniserRoadDown, BothSidesEditedKeepsBothOnBothComputers) {
   const UUID id = two.enrolOnA("Report.pdf", base);
   ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Report.pdf", base) && TwoComputers::settled(*two.b); }));
 
-  // B's engine stops; A edits first, B edits later.
+  // B's engine stops; A edits first (and its edit reaches the server), B
+  // edits later: which is newer is read on the server's clock.
   two.b->sync->stop();
   const std::string fromA = synctest::pdfBytes("edited on A");
   synctest::writeFile(two.a->docs() / "Report.pdf", fromA);
   two.a->sync->noteLocalChange(two.a->docs() / "Report.pdf");
-  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string hashA = vsync::QuendrixFileHash::sha256Hex(two.a->docs() / "Report.pdf");
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && two.a->row(id).syncedHash == hashA; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   const std::string fromB = synctest::pdfBytes("edited on B, later");
   synctest::writeFile(two.b->docs() / "Report.pdf", fromB);
@@ -300,6 +302,50 @@ TEST(SynchroniserRoadDown, BothSidesEditedKeepsBothOnBothComputers) {
   EXPECT_NE(*copyID, id);
   EXPECT_TRUE(two.b->row(*copyID).enrolled);
   EXPECT_EQ(two.a->sync->documentID(*copyOf(*two.a)), copyID);
+}
+
+// A peer whose clock runs decades ahead writes a version with its date; this
+// computer's edit, made after the server took that version, keeps the name:
+// the server's clock orders the two, not what the peer's says.
+TEST(SynchroniserRoadDown, TheServersClockOrdersAConflictWhateverAPeersClockSays) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_clock");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Report.pdf", synctest::pdfBytes("base"));
+  two.a->sync->stop();
+
+  // The peer's version, as another program of the account sends it.
+  const std::string fromPeer = synctest::pdfBytes("from the peer whose clock says 2099");
+  synctest::writeFile(two.tmp.path() / "peer.pdf", fromPeer);
+  const std::string peerHash = vsync::QuendrixFileHash::sha256Hex(two.tmp.path() / "peer.pdf");
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  auto bytes = cloudtest::fetch(*two.account.client, bytesID, std::vector<std::string>{}).record;
+  auto doc = cloudtest::fetch(*two.account.client, docID).record;
+  ASSERT_TRUE(bytes && doc);
+  bytes->set("content", cloud::Asset{two.tmp.path() / "peer.pdf", 0, ""});
+  bytes->set("contentHash", peerHash);
+  ASSERT_TRUE(cloudtest::save(*two.account.client, *bytes).saved);
+  doc->set("contentHash", peerHash);
+  doc->set("byteSize", static_cast<std::int64_t>(fromPeer.size()));
+  doc->set("modifiedAt", cloud::Date{4070908800});  // 2099-01-01
+  doc->set("deviceID", std::string("peer-device"));
+  doc->set("deviceName", std::string("Fast Clock"));
+  ASSERT_TRUE(cloudtest::save(*two.account.client, *doc).saved);
+
+  // Then, after the server took it, an edit here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::string fromA = synctest::pdfBytes("edited here after the peer");
+  synctest::writeFile(two.a->docs() / "Report.pdf", fromA);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  std::optional<std::filesystem::path> copy;
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& e : std::filesystem::directory_iterator(two.a->docs()))
+      if (e.path().filename().string().starts_with("Report (conflict Fast Clock ")) copy = e.path();
+    return copy && TwoComputers::settled(*two.a);
+  }));
+  EXPECT_EQ(synctest::readFile(two.a->docs() / "Report.pdf"), fromA);
+  EXPECT_EQ(synctest::readFile(*copy), fromPeer);
 }
 
 TEST(SynchroniserRoadDown, ADeletionElsewhereOfADocumentEditedHereSendsItAgain) {
@@ -353,7 +399,7 @@ TEST(SynchroniserRoadDown, ReconciliationAsksInBatchesAndGuardsAgainstEmptyAnswe
     ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
     if (c.acted) {
       ASSERT_TRUE(two.until([&] { return store.allRows().empty(); }));
-      EXPECT_TRUE(two.b->logged("\u00ABDoc 0\u00BB is no longer in iCloud \u2014 removed from the list (no local copy here)"));
+      EXPECT_TRUE(two.b->logged("\u00ABDoc 0\u00BB is no longer in the cloud \u2014 removed from the list (no local copy here)"));
     } else {
       ASSERT_TRUE(two.until([&] {
         return two.b->logged("reconciliation \u2014 450 of 450 synced documents are not on the server: too many to be "
