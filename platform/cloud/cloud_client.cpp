@@ -22,6 +22,7 @@
 
 #include "platform/cloud/libpq_library.h"
 #include "platform/cloud/sha256.h"
+#include "platform/core/heap.h"
 #include "platform/core/serial_queue.h"
 
 namespace cloud {
@@ -682,6 +683,9 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
   }
   out.clearChangedKeys();
   saved = std::move(out);
+  // The chunks' buffers (and libpq's for them) were this thread's: given back
+  // once a record with assets is stored, so a device returns to its idle size.
+  ::platform::heap_release();
   return std::nullopt;
 }
 
@@ -986,6 +990,8 @@ OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::option
         if (cb.perRecordResult) cb.perRecordResult(id, &*rec, nullptr);
       }
     }
+    // What the fetched chunks took on this thread goes back to the system.
+    ::platform::heap_release();
     if (cb.done) cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
   });
 }

@@ -10,6 +10,7 @@
 
 #include "app/shell/url_utility.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/unified_log.h"
 #include "platform/tolvendi/logger.h"
@@ -150,6 +151,22 @@ void VXMQuendrixSync::setActivity(const vsync::SyncActivity& a) {
     });
   }
 }
+void VXMQuendrixSync::releaseMemoryWhenIdle() {
+  // Once sync has been idle a couple of seconds, what this thread freed of
+  // the lists and reports of large transfers goes back to the system (a task
+  // of its own on the main queue, never inside a frame; cheap when nothing is
+  // left to give).
+  if (releaseScheduled_) return;
+  releaseScheduled_ = true;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  platform::MainQueue::shared().post_after(2.0, [alive](bool) {
+    if (std::shared_ptr<VXMQuendrixSync*> me = alive.lock()) {
+      (**me).releaseScheduled_ = false;
+      platform::heap_release();
+    }
+  });
+}
+
 void VXMQuendrixSync::setQuotaExceeded(bool v) {
   quotaExceeded_ = v;
   Q_EMIT quotaExceededChanged();
@@ -556,7 +573,10 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
     case K::activity:
       setActivity(change.activity);
       if (sync_) setQuotaExceeded(sync_->isQuotaPaused());
-      if (change.activity.kind == vsync::SyncActivity::Kind::idle) scheduleRefresh();
+      if (change.activity.kind == vsync::SyncActivity::Kind::idle) {
+        scheduleRefresh();
+        releaseMemoryWhenIdle();
+      }
       return;
     case K::remoteVersionInstalled:
       eraseError(change.docID);

@@ -270,6 +270,8 @@ class VXMQuendrixSync : public QObject {
   void setIsReady(bool v);
   void setActivity(const vsync::SyncActivity& a);
   void setQuotaExceeded(bool v);
+  void releaseMemoryWhenIdle();
+  bool releaseScheduled_ = false;
   void setGeneralError(std::optional<std::string> v);
   void setErrors(std::map<UUID, std::string> v);
   void setOpening(std::set<UUID> v);

@@ -15,12 +15,14 @@
 #include <mutex>
 
 #include "app/controller/doc_manager.h"
+#include "app/recents/file_thumbnail.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/heap.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/quendrix_sync_log.h"
 
@@ -160,6 +162,9 @@ void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::
           }
         } said{done};
         makeThumbnail(source, name, id, sync);
+        // A document read from its file for the picture (megabytes for a
+        // large PDF) was this thread's: what it freed goes back to the system.
+        platform::heap_release();
         SyncDocumentsThumbnailJobs& ended = syncDocumentsThumbnailJobs();
         std::lock_guard lock(ended.lock);
         if (--ended.running == 0) ended.idle.notify_all();
@@ -183,18 +188,17 @@ void VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::milliseconds limit) {
 
 void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
                                     const std::shared_ptr<vsync::QuendrixDocumentSync>& sync) {
-  std::shared_ptr<VXMPdfModel> model = source.model;
-  if (!model && source.file) {
-    std::ifstream in(*source.file, std::ios::binary);
-    if (in) {
-      std::string bytes((std::istreambuf_iterator<char>(in)), {});
-      VXMPdfModelError error;
-      if (in.good() || in.eof()) model = VXMPdfModel::initWithData(std::move(bytes), &error);
-    }
-  }
+  // An open document's model draws it; a file is drawn by the page-1 renderer
+  // the recent files use (on this thread alone, without a model's workers and
+  // caches: a large PDF leaves nothing behind once its picture is made).
+  const std::shared_ptr<VXMPdfModel>& model = source.model;
   std::optional<std::string> png;
-  if (model) png = model->pageThumbnailPNG(0, 320);
-  if (!model || !png || png->empty()) {
+  if (model) {
+    png = model->pageThumbnailPNG(0, 320);
+  } else if (source.file) {
+    if (gfx::ImageRef picture = vsync::VXMFileThumbnail::make(*source.file, 320)) png = vsync::VXMFileThumbnail::encodePNG(picture);
+  }
+  if (!png || png->empty()) {
     vxmSyncAppLog("no thumbnail for " + name + " (page 1 did not render)", tlog_level::debug);
     return;
   }

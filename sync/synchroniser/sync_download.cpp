@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/heap.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
@@ -275,6 +276,11 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
 
 void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::shared_ptr<DownloadControl> control,
                                        std::shared_ptr<std::promise<Path>> promise) {
+  // What the download took on this thread goes back to the system after it,
+  // however it ended: a device returns to its idle size after large ones.
+  struct Release {
+    ~Release() { platform::heap_release(); }
+  } release;
   try {
     Path url = performDownload(id, control);
     {

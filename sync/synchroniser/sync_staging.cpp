@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/core/heap.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
 #include "sync/synchroniser/path_rules.h"
@@ -296,6 +297,8 @@ std::optional<QuendrixDocumentSync::Path> QuendrixDocumentSync::prepareOutboxCop
     const Path ready = outboxDirectory_ / (idText + "-" + hash);
     std::filesystem::rename(temp, ready);
     purgeOutbox(row.docID, hash);
+    // Large files' reading (hashes, copies) gives its memory back on this queue's thread.
+    if (row.byteSize >= (8 << 20)) platform::heap_release();
     return ready;
   } catch (const std::exception& e) {
     std::error_code ec;
