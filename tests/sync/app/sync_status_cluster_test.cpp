@@ -4,6 +4,7 @@
 // change waits to go up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -200,7 +201,10 @@ TEST(SyncAppStatusOnCluster, AServersFullDiskIsSaidAndTheUploadGoesByItselfOnceI
   bool saidUpToDate = false;
   const bool said = pumpUntil([&] {
     s.scheduleRefresh();
-    if ((pending() || !s.errors().empty()) && s.statusText().find("Up to date") != std::string::npos)
+    // (While the document is listed as waiting, or its error is known.)
+    const bool listed = std::any_of(s.documents().begin(), s.documents().end(),
+                                    [&](const vsync::QuendrixDocument& d) { return d.id == id && d.hasPendingUpload; });
+    if ((listed || !s.errors().empty()) && s.statusText().find("Up to date") != std::string::npos)
       saidUpToDate = true;
     return s.errors().count(id) && s.errors().at(id).find("No space left on device") != std::string::npos &&
            s.statusText().find("No space left on device") != std::string::npos;

@@ -252,6 +252,10 @@ TEST(SynchroniserRoadDown, AStoppedSynchroniserInstallsNothingUntilItStartsAgain
   two.b->sync->waitUntilIdle();
   EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Big.pdf"));
   EXPECT_TRUE(synctest::pump([&] { return std::filesystem::is_empty(two.b->sync->incomingDirectory()); }, 0));
+  // (The client's file is in the incoming folder.) No staged copy is left
+  // beside the place either.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(two.b->docs()))
+    EXPECT_EQ(e.path().filename().string().find(".incoming-"), std::string::npos) << e.path();
 
   // Asked while stopped: refused at once.
   EXPECT_THROW(two.b->sync->download(big), vsync::QuendrixDownloadCancelled);
