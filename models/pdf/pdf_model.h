@@ -1073,7 +1073,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Types `replacementText` over the band's glyph range (or at the caret
   // when the range is empty).
   int64_t commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange, const std::string& replacementText,
-                                    std::string* refusalReason, std::string* refusalCharacter) override;
+                                    std::string* refusalReason, std::string* refusalCharacter,
+                                    std::string* refusalDetail = nullptr) override;
   // New black text with its baseline origin at the world point.
   int64_t insertTextOnPageIndex(int64_t pageIndex, double worldX, double worldY, const std::string& text,
                                 double sizeInPt, std::string* refusalReason, std::string* refusalCharacter) override;
