@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/sync/sync_bench_util.h"
 #include "bench/temp_folder.h"
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <sstream>
 
 namespace {
 
@@ -162,18 +162,6 @@ void BM_RefreshOf1000SyncedDocuments(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshOf1000SyncedDocuments)->Unit(benchmark::kMillisecond);
 
-double appSideResidentMB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream value(line.substr(6));
-      double kb = 0;
-      value >> kb;
-      return kb / 1024.0;
-    }
-  return 0;
-}
-
 void BM_CloudDocumentsWindowOf2000Documents(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "sync_app_side_bench";
@@ -243,7 +231,7 @@ void BM_CloudDocumentsWindowOf2000Documents(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
-  const double before = appSideResidentMB();
+  const double before = syncbench::residentMB();
   double peak = before;
   for (auto _ : state) {
     clock.start();
@@ -257,7 +245,7 @@ void BM_CloudDocumentsWindowOf2000Documents(benchmark::State& state) {
     for (int v = 0; v <= bar->maximum(); v += bar->pageStep()) {
       bar->setValue(v);
       turn(2);
-      peak = std::max(peak, appSideResidentMB());
+      peak = std::max(peak, syncbench::residentMB());
     }
     for (int v = bar->maximum(); v >= 0; v -= 20 * bar->pageStep()) {
       bar->setValue(v);
@@ -271,7 +259,7 @@ void BM_CloudDocumentsWindowOf2000Documents(benchmark::State& state) {
       turn(1);
     }
     turn(50);
-    peak = std::max(peak, appSideResidentMB());
+    peak = std::max(peak, syncbench::residentMB());
     tick.stop();
     window.hide();
   }

@@ -27,9 +27,7 @@ void BM_CrashUploadSender(benchmark::State& state) {
     state.SkipWithError("only as the child of BM_AThousandDocumentsThroughAKillAtARandomMoment");
     return;
   }
-  const int code = crashupload::child();
-  std::fflush(nullptr);
-  std::_Exit(code);
+  crashupload::childAndExit();
 }
 BENCHMARK(BM_CrashUploadSender)->Iterations(1);
 

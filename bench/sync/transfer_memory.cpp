@@ -11,11 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "bench/sync/sync_bench_util.h"
 #include "bench/temp_folder.h"
 #include "platform/core/main_queue.h"
 #include "sync/app/quendrix_sync.h"
@@ -25,27 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double transferResidentMB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream value(line.substr(6));
-      double kb = 0;
-      value >> kb;
-      return kb / 1024.0;
-    }
-  return 0;
-}
-
 // The other computer (its child process): sends the documents of its folder.
 void BM_TransferMemorySender(benchmark::State& state) {
   if (!crashupload::isChild()) {
     state.SkipWithError("only as the child of BM_LargeTransfersGiveTheirMemoryBack");
     return;
   }
-  const int code = crashupload::child();
-  std::fflush(nullptr);
-  std::_Exit(code);
+  crashupload::childAndExit();
 }
 BENCHMARK(BM_TransferMemorySender)->Iterations(1);
 
@@ -105,11 +90,11 @@ void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
            app.documents().front().thumbnailURL.has_value();
   });
   turnFor(5);
-  const double before = transferResidentMB();
+  const double before = syncbench::residentMB();
   double peak = before, afterSending = 0;
   auto settled = [&](std::size_t n) {
     app.refresh();
-    peak = std::max(peak, transferResidentMB());
+    peak = std::max(peak, syncbench::residentMB());
     std::size_t local = 0;
     for (const auto& d : app.documents())
       if (!d.hasPendingUpload && d.bytesState == vsync::QuendrixDocumentBytesState::local()) ++local;
@@ -126,7 +111,7 @@ void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
       return;
     }
     turnFor(5);
-    afterSending = transferResidentMB();
+    afterSending = syncbench::residentMB();
     // Ten more from the other computer.
     const fs::path other = root / "other";
     for (int i = 0; i < 10; ++i)
@@ -157,7 +142,7 @@ void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
     // Idle again, as a user leaves it.
     turnFor(10);
   }
-  const double after = transferResidentMB();
+  const double after = syncbench::residentMB();
   state.counters["idle_before_mb"] = before;
   state.counters["peak_mb"] = peak;
   state.counters["idle_after_sending_mb"] = afterSending;

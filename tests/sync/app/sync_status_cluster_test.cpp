@@ -38,6 +38,33 @@ std::string statusPdf(const std::string& text) {
                                "\nendstream"});
 }
 
+// One account's computer on the cluster, with one document it enrols.
+struct OneDocument {
+  OneDocument(test::CloudCluster& cluster, const std::string& prefix)
+      : role(cluster.freshRole(prefix)), rig(statusCloud(cluster, role, cluster.addAccount(role, 1LL << 30))) {}
+  // Once the private engine is there, enrols `name` holding a page that says `text`.
+  bool enrol(const std::string& name, const std::string& text) {
+    if (!pumpUntil([&] { return rig.sync().sync()->engine().hasPrivateEngine(); }, 30)) return false;
+    file = rig.folder() / name;
+    syncapp::writeFile(file, statusPdf(text));
+    id = rig.sync().sync()->enrol(file);
+    return true;
+  }
+  // Whether the document's change still waits (or it is not listed yet).
+  bool pending() {
+    for (const auto& d : rig.sync().documents())
+      if (d.id == id) return d.hasPendingUpload;
+    return true;
+  }
+  bool upToDate() {
+    return !pending() && rig.sync().statusText().rfind("Up to date", 0) == 0;
+  }
+  std::string role;
+  syncapp::Rig rig;
+  fs::path file;
+  vsync::UUID id;
+};
+
 TEST(SyncAppStatusOnCluster, TheAccountsProblemsAreNamed) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string role = cluster->freshRole("status_acct");
@@ -73,19 +100,12 @@ TEST(SyncAppStatusOnCluster, TheAccountsProblemsAreNamed) {
 
 TEST(SyncAppStatusOnCluster, AServerGoneMidSessionIsSaidAndAWaitingChangeIsNeverUpToDate) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string role = cluster->freshRole("status_gone");
-  syncapp::Rig rig(statusCloud(*cluster, role, cluster->addAccount(role, 1LL << 30)));
-  VXMQuendrixSync& s = rig.sync();
-  ASSERT_TRUE(pumpUntil([&] { return s.sync()->engine().hasPrivateEngine(); }, 30)) << s.statusText();
-  const fs::path file = rig.folder() / "Plan.pdf";
-  syncapp::writeFile(file, statusPdf("first"));
-  const vsync::UUID id = s.sync()->enrol(file);
-  auto pending = [&] {
-    for (const auto& d : s.documents())
-      if (d.id == id) return d.hasPendingUpload;
-    return true;
-  };
-  ASSERT_TRUE(pumpUntil([&] { return !pending() && s.statusText().rfind("Up to date", 0) == 0; }, 60)) << s.statusText();
+  OneDocument one(*cluster, "status_gone");
+  VXMQuendrixSync& s = one.rig.sync();
+  ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
+  const fs::path& file = one.file;
+  auto pending = [&] { return one.pending(); };
+  ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
 
   // The server stops; a change made meanwhile waits.
   ASSERT_TRUE(cluster->stop("fast"));
@@ -134,19 +154,12 @@ bool statusPumpSlowly(Pred pred, double seconds) {
 // retry's back-off, which is more than that away. Nothing stays failed.
 TEST(SyncAppStatusOnCluster, WhatWaitedGoesUpWhenTheServerAnswersAgain) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string role = cluster->freshRole("status_back");
-  syncapp::Rig rig(statusCloud(*cluster, role, cluster->addAccount(role, 1LL << 30)));
-  VXMQuendrixSync& s = rig.sync();
-  ASSERT_TRUE(pumpUntil([&] { return s.sync()->engine().hasPrivateEngine(); }, 30)) << s.statusText();
-  const fs::path file = rig.folder() / "Plan.pdf";
-  syncapp::writeFile(file, statusPdf("first"));
-  const vsync::UUID id = s.sync()->enrol(file);
-  auto pending = [&] {
-    for (const auto& d : s.documents())
-      if (d.id == id) return d.hasPendingUpload;
-    return true;
-  };
-  ASSERT_TRUE(pumpUntil([&] { return !pending() && s.statusText().rfind("Up to date", 0) == 0; }, 60)) << s.statusText();
+  OneDocument one(*cluster, "status_back");
+  VXMQuendrixSync& s = one.rig.sync();
+  ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
+  const fs::path& file = one.file;
+  auto pending = [&] { return one.pending(); };
+  ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
 
   ASSERT_TRUE(cluster->stop("fast"));
   syncapp::writeFile(file, statusPdf("second, made while the server is away"));
@@ -176,10 +189,9 @@ TEST(SyncAppStatusOnCluster, WhatWaitedGoesUpWhenTheServerAnswersAgain) {
 // (with a back-off) until the server takes it; then nothing is left failed.
 TEST(SyncAppStatusOnCluster, AServersFullDiskIsSaidAndTheUploadGoesByItselfOnceItHasRoom) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string role = cluster->freshRole("status_disk");
-  syncapp::Rig rig(statusCloud(*cluster, role, cluster->addAccount(role, 1LL << 30)));
-  VXMQuendrixSync& s = rig.sync();
-  ASSERT_TRUE(pumpUntil([&] { return s.sync()->engine().hasPrivateEngine(); }, 30)) << s.statusText();
+  OneDocument one(*cluster, "status_disk");
+  const std::string& role = one.role;
+  VXMQuendrixSync& s = one.rig.sync();
   // The server's own refusal of a full disk (SQL state 53100), for this account's chunks.
   std::string err;
   const std::string trigger = "status_disk_full_" + role;
@@ -190,14 +202,9 @@ TEST(SyncAppStatusOnCluster, AServersFullDiskIsSaidAndTheUploadGoesByItselfOnceI
                         "()",
                     &err);
   ASSERT_EQ(err, "");
-  const fs::path file = rig.folder() / "Report.pdf";
-  syncapp::writeFile(file, statusPdf("refused by a full disk"));
-  const vsync::UUID id = s.sync()->enrol(file);
-  auto pending = [&] {
-    for (const auto& d : s.documents())
-      if (d.id == id) return d.hasPendingUpload;
-    return true;
-  };
+  ASSERT_TRUE(one.enrol("Report.pdf", "refused by a full disk")) << s.statusText();
+  const vsync::UUID id = one.id;
+  auto pending = [&] { return one.pending(); };
   bool saidUpToDate = false;
   const bool said = pumpUntil([&] {
     s.scheduleRefresh();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,32 @@ namespace {
 
 using syncapp::Rig;
 
+// Points the section's seams at this test's own defaults file (and, unless
+// the test asks for the real key store, a key store of its own) until the
+// test ends.
+struct SectionSeams {
+  explicit SectionSeams(const std::filesystem::path& folder, bool ownKeys = true)
+      : defaults(std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string())) {
+    VXMQuendrixSyncSettingsSection::defaultsProvider() = [this]() -> platform::UserDefaults& { return *defaults; };
+    if (!ownKeys) return;
+    keys = platform::make_memory_key_store();
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = [this]() -> platform::KeyStore& { return *keys; };
+  }
+  ~SectionSeams() {
+    VXMQuendrixSyncSettingsSection::defaultsProvider() = savedDefaults;
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = savedKeys;
+    VXMQuendrixSyncSettingsSection::restartSync() = savedRestart;
+  }
+  SectionSeams(const SectionSeams&) = delete;
+  SectionSeams& operator=(const SectionSeams&) = delete;
+
+  std::function<platform::UserDefaults&()> savedDefaults = VXMQuendrixSyncSettingsSection::defaultsProvider();
+  std::function<platform::KeyStore&()> savedKeys = VXMQuendrixSyncSettingsSection::keyStoreProvider();
+  std::function<void()> savedRestart = VXMQuendrixSyncSettingsSection::restartSync();
+  std::unique_ptr<platform::UserDefaults> defaults;
+  std::unique_ptr<platform::KeyStore> keys;
+};
+
 TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) {
   std::string why;
   test::CloudCluster* cluster = test::CloudCluster::shared(why);
@@ -31,21 +58,9 @@ TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) 
   const std::string password = cluster->addAccount("sync_section_1", 1LL << 30);
   Rig rig(std::nullopt, false);  // not started: no synchroniser yet
   syncapp::Folder place;
-  // The section's seams point at this test's stores until it ends.
-  struct Restore {
-    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
-    std::function<platform::KeyStore&()> k = VXMQuendrixSyncSettingsSection::keyStoreProvider();
-    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
-    ~Restore() {
-      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
-      VXMQuendrixSyncSettingsSection::keyStoreProvider() = k;
-      VXMQuendrixSyncSettingsSection::restartSync() = r;
-    }
-  } restore;
-  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
-  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
-  VXMQuendrixSyncSettingsSection::keyStoreProvider() = [&]() -> platform::KeyStore& { return *keys; };
+  SectionSeams seams(place.path);
+  platform::UserDefaults* const defaults = seams.defaults.get();
+  platform::KeyStore* const keys = seams.keys.get();
   const std::filesystem::path base = rig.root.path;
   VXMQuendrixSyncSettingsSection::restartSync() = [&, base] {
     VXMQuendrixSync::Environment env;
@@ -107,16 +122,7 @@ TEST(SyncSettingsSectionSecretService, ConnectKeepsThePasswordInTheKeyringOnly) 
   if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
   Rig rig(std::nullopt, false);
   syncapp::Folder place;
-  struct Restore {
-    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
-    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
-    ~Restore() {
-      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
-      VXMQuendrixSyncSettingsSection::restartSync() = r;
-    }
-  } restore;
-  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
-  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
+  SectionSeams seams(place.path, false);  // the Secret Service's own key store
   int restarts = 0;
   VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
   ASSERT_EQ(VXMQuendrixSyncSettingsSection::keyStoreProvider()().backend(), "Secret Service");
@@ -155,20 +161,9 @@ TEST(SyncSettingsSection, ARefusedPasswordIsNotKeptAndAChangedPortKeepsTheStored
   const std::string password = cluster->addAccount(role, 1LL << 30);
   Rig rig(std::nullopt, false);
   syncapp::Folder place;
-  struct Restore {
-    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
-    std::function<platform::KeyStore&()> k = VXMQuendrixSyncSettingsSection::keyStoreProvider();
-    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
-    ~Restore() {
-      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
-      VXMQuendrixSyncSettingsSection::keyStoreProvider() = k;
-      VXMQuendrixSyncSettingsSection::restartSync() = r;
-    }
-  } restore;
-  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
-  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
-  VXMQuendrixSyncSettingsSection::keyStoreProvider() = [&]() -> platform::KeyStore& { return *keys; };
+  SectionSeams seams(place.path);
+  platform::UserDefaults* const defaults = seams.defaults.get();
+  platform::KeyStore* const keys = seams.keys.get();
   int restarts = 0;
   VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
 

@@ -139,6 +139,14 @@ inline int child() {
   return 4;
 }
 
+// Runs as the child computer and ends the process with its code, past every
+// destructor of the parent's harness (gtest or the benchmark's).
+[[noreturn]] inline void childAndExit() {
+  const int code = child();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 // One run below root: an account, `documents` PDFs of about `bytes` each in
 // the sender's folder, the sender killed at the seed's moment and started
 // again, then the second computer. program and childArguments run the child;
