@@ -106,22 +106,29 @@ void BM_PageOneThumbnailVsMutool(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOneThumbnailVsMutool)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The application's sync, without a cloud, over the folders in `root`, once
+// its start (which goes on on the main queue after its opening) has ended.
+VXMQuendrixSync& appSideStarted(const std::filesystem::path& root) {
+  VXMQuendrixSync::Environment env;
+  env.documentsFolder = [root] { return std::optional<std::filesystem::path>(root / "Documents"); };
+  env.dataFolder = [root] { return std::optional<std::filesystem::path>(root / "data"); };
+  VXMQuendrixSync::resetShared(env);
+  VXMQuendrixSync& app = VXMQuendrixSync::shared();
+  app.startIfNeeded();
+  while (app.isStarting()) {
+    platform::MainQueue::shared().drain();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return app;
+}
+
 void BM_RefreshOf1000SyncedDocuments(benchmark::State& state) {
   static BenchTempFolder tmp("vxm-bench-sync-refresh");
   const std::filesystem::path root(tmp.path());
   // Made once: the benchmark library runs this function more than once.
   static bool made = [&] {
-    VXMQuendrixSync::Environment env;
-    env.documentsFolder = [root] { return std::optional<std::filesystem::path>(root / "Documents"); };
-    env.dataFolder = [root] { return std::optional<std::filesystem::path>(root / "data"); };
-    VXMQuendrixSync::resetShared(env);
-    VXMQuendrixSync& app = VXMQuendrixSync::shared();
-    app.startIfNeeded();
-    // The start goes on on the main queue once its opening has ended.
-    while (app.isStarting()) {
-      platform::MainQueue::shared().drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    VXMQuendrixSync& app = appSideStarted(root);
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = app.sync();
     if (!sync) return false;
     sync->onWork([&] {
@@ -170,17 +177,7 @@ void BM_CloudDocumentsWindowOf2000Documents(benchmark::State& state) {
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
   static BenchTempFolder tmp("vxm-bench-sync-window");
   const std::filesystem::path root(tmp.path());
-  VXMQuendrixSync::Environment env;
-  env.documentsFolder = [root] { return std::optional<std::filesystem::path>(root / "Documents"); };
-  env.dataFolder = [root] { return std::optional<std::filesystem::path>(root / "data"); };
-  VXMQuendrixSync::resetShared(env);
-  VXMQuendrixSync& app = VXMQuendrixSync::shared();
-  app.startIfNeeded();
-  while (app.isStarting()) {
-    platform::MainQueue::shared().drain();
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  VXMQuendrixSync& app = appSideStarted(root);
   std::shared_ptr<vsync::QuendrixDocumentSync> sync = app.sync();
   if (!sync) {
     state.SkipWithError("sync did not start");

@@ -59,6 +59,13 @@ struct OneDocument {
   bool upToDate() {
     return !pending() && rig.sync().statusText().rfind("Up to date", 0) == 0;
   }
+  // Stops the server and changes the document meanwhile.
+  bool changeWhileTheServerIsAway(test::CloudCluster& cluster) {
+    if (!cluster.stop("fast")) return false;
+    syncapp::writeFile(file, statusPdf("second, made while the server is away"));
+    rig.sync().sync()->noteLocalChange(file);
+    return true;
+  }
   std::string role;
   syncapp::Rig rig;
   fs::path file;
@@ -103,14 +110,11 @@ TEST(SyncAppStatusOnCluster, AServerGoneMidSessionIsSaidAndAWaitingChangeIsNever
   OneDocument one(*cluster, "status_gone");
   VXMQuendrixSync& s = one.rig.sync();
   ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
-  const fs::path& file = one.file;
   auto pending = [&] { return one.pending(); };
   ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
 
   // The server stops; a change made meanwhile waits.
-  ASSERT_TRUE(cluster->stop("fast"));
-  syncapp::writeFile(file, statusPdf("second, made while the server is away"));
-  s.sync()->noteLocalChange(file);
+  ASSERT_TRUE(one.changeWhileTheServerIsAway(*cluster));
   bool saidUpToDate = false;
   const bool named = pumpUntil([&] {
     s.scheduleRefresh();
@@ -157,13 +161,10 @@ TEST(SyncAppStatusOnCluster, WhatWaitedGoesUpWhenTheServerAnswersAgain) {
   OneDocument one(*cluster, "status_back");
   VXMQuendrixSync& s = one.rig.sync();
   ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
-  const fs::path& file = one.file;
   auto pending = [&] { return one.pending(); };
   ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
 
-  ASSERT_TRUE(cluster->stop("fast"));
-  syncapp::writeFile(file, statusPdf("second, made while the server is away"));
-  s.sync()->noteLocalChange(file);
+  ASSERT_TRUE(one.changeWhileTheServerIsAway(*cluster));
   // Sends that fail: the back-off grows past a few seconds.
   const bool backedOff = pumpUntil([&] {
     const auto engine = s.sync()->engine().privateEngine();
