@@ -272,7 +272,7 @@ RecordID engineTestID(const std::string& name) { return RecordID{name, ZoneID{"D
 TEST(SyncEngineStart, WithoutAContainerReportsUnavailableAndLogsNothingAtStart) {
   EngineTestDevice d(std::nullopt);
   ASSERT_EQ(d.lines.size(), 1u);
-  EXPECT_NE(d.lines[0].find("container cloud.test.docs is not in this binary's entitlements"), std::string::npos);
+  EXPECT_NE(d.lines[0].find("container cloud.test.docs is not configured"), std::string::npos);
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::unavailable);
   EXPECT_EQ(d.lines.size(), 1u);
   EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::unavailable});
