@@ -162,9 +162,8 @@ std::shared_ptr<QuendrixSyncEngine> QuendrixSyncEngine::make(QuendrixSyncConfigu
   const auto& c = e->configuration_;
   if (c.entitlementCheck == SyncEntitlementCheck::automatic &&
       !QuendrixEntitlements::hasContainer(c.cloud, c.containerIdentifier)) {
-    e->log("container " + c.containerIdentifier + " is not in this " +
-           "binary's entitlements \u2014 sync off (the app runs anyway). " +
-           "A development build with CODE_SIGNING_ALLOWED=NO has no entitlements.");
+    e->log("container " + c.containerIdentifier +
+           " is not configured (no cloud host and account for it) \u2014 sync off (the app runs anyway)");
   } else {
     e->container_ = c.cloud;
   }
