@@ -375,9 +375,13 @@ TEST(SynchroniserRoadDown, AReceivedFileIsInstalledOnlyAsTheKindItsNameSays) {
   EXPECT_TRUE(two.b->logged("\u00ABInvoice\u00BB from Test PC not installed: its content is not of the kind its name says"));
   EXPECT_EQ(two.b->row(real).bytesState, BS::local);
   EXPECT_EQ(two.b->row(script).bytesState, BS::cloudOnly);
-  // Nothing of it is left in the incoming folder or beside its place.
+  // Nothing of it is left in the incoming folder or beside its place. (A
+  // second arrival of the record may fetch it once more and be refused the
+  // same way: the folder empties once that one ended too.)
   two.b->sync->waitUntilIdle();
-  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  EXPECT_TRUE(two.until([&] {
+    return !two.b->sync->isDownloading(script) && std::filesystem::is_empty(two.b->sync->incomingDirectory());
+  }));
   for (const auto& e : std::filesystem::directory_iterator(two.b->docs()))
     EXPECT_EQ(e.path().filename().string().find("Invoice"), std::string::npos) << e.path();
 }
