@@ -308,8 +308,8 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
   canvas->onPdfObjectSelectionChanged = [weak](const QVariantMap& object) {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
-    self->pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
-    self->autoShowEditPalette(self->pdf_object_pick);
+    self->pdfToolState().pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
+    self->autoShowEditPalette(self->pdfToolState().pdf_object_pick);
   };
   // A link of a PDF page clicked on the canvas.
   canvas->onNativePdfLinkFollow = [weak](const QVariantMap& link) {
@@ -424,21 +424,23 @@ void VXMDocManager::installCanvasChromeCallbacks(VXMSkiaView* canvas) {
 
 // ---- handlers ------------------------------------------------------------------------------------
 
-bool VXMDocManager::pdfObjectPickActive() const { return pdf_model != nullptr && pdf_object_pick.has_value(); }
+bool VXMDocManager::pdfObjectPickActive() const {
+  return pdf_model != nullptr && pdfToolState().pdf_object_pick.has_value();
+}
 
 void VXMDocManager::autoShowEditPalette(const std::optional<QVariantMap>& pick) {
   VXMEditSelectionState::shared().setPageObjectSelected(pick.has_value());
   if (!pick) {
-    pdf_object_palette_autoshown = false;
-    pdf_suppress_object_palette_once = false;
+    pdfToolState().pdf_object_palette_autoshown = false;
+    pdfToolState().pdf_suppress_object_palette_once = false;
     return;
   }
-  if (pdf_suppress_object_palette_once) {
-    pdf_suppress_object_palette_once = false;
+  if (pdfToolState().pdf_suppress_object_palette_once) {
+    pdfToolState().pdf_suppress_object_palette_once = false;
     return;
   }
-  if (pdf_object_palette_autoshown) return;
-  pdf_object_palette_autoshown = true;
+  if (pdfToolState().pdf_object_palette_autoshown) return;
+  pdfToolState().pdf_object_palette_autoshown = true;
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   palettes.setActiveDoc(shared_from_this());
   QRect anchor;

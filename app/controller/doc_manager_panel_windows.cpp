@@ -21,6 +21,6 @@ void VXMDocManager::showColorPickerPanel(const std::optional<std::string>& initi
 }
 
 void VXMDocManager::setColorWindow(QWidget* panel) {
-  if (color_window && color_window != panel) color_window->deleteLater();
-  color_window = panel;
+  if (panelState().color_window && panelState().color_window != panel) panelState().color_window->deleteLater();
+  panelState().color_window = panel;
 }
