@@ -222,8 +222,3 @@ void VXMDocManager::commitTransform(const VXMTransformParams& params, int64_t an
   });
 }
 
-void VXMDocManager::auxDialogClosed() {
-  canvasState().aux_dialog.reset();
-  previewTransform(std::nullopt, referenceAnchorIndex());
-  if (main_skia_view) main_skia_view->clearRecolorPreview();
-}

@@ -1,9 +1,9 @@
 // The document controller's boot: what the native and the PDF boot keep
 // between their steps (the queued rest of the native boot, the boot settle
 // window, the reports the first frame runs) and what they found for the
-// window's badges. Written by doc_manager_native_boot.cpp,
-// doc_manager_pdf_boot.cpp and the boot settle window of
-// doc_manager_state_sync.cpp; everything else only reads it.
+// window's badges. Written by the boot's files (doc_manager_native_boot.cpp,
+// doc_manager_pdf_boot.cpp, doc_manager_boot_settle.cpp,
+// doc_manager_editor_loaded.cpp); every other area only reads it.
 #pragma once
 
 #include <QPointer>

@@ -29,7 +29,7 @@ VXMDocManager::VXMDocManager(vxm::VXMRenderMaster master) : engine_master(master
 
 VXMDocManager::~VXMDocManager() {
   // Debounced tasks hold the controller weakly; cancelling only wakes them early.
-  for (auto* task : {&panelState().sync_selection_color_task, &panelState().push_selection_to_gpu_task,
+  for (auto* task : {&menuState().sync_selection_color_task, &panelState().push_selection_to_gpu_task,
                      &menuState().refresh_undo_titles_task})
     if (*task) (*task)->cancel();
   QObject::disconnect(panelState().win_main_observer);

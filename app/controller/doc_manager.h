@@ -7,25 +7,32 @@
 // titles, the edited mark and the panels in step, and writes the document
 // when it is saved.
 //
-// Source areas (app/README.md): doc_manager.cpp (the object, its fields and
-// release), doc_manager_native_boot.cpp (boot, re-seed, rebinding),
-// doc_manager_canvas_binding.cpp (the canvas and engine callbacks and their
-// handlers), doc_manager_state_sync.cpp (selection panels, boot settle window,
-// tools, undo titles, the menu-command services), doc_manager_save.cpp (the
-// save pipeline), doc_manager_pdf_boot.cpp (the PDF boot and the resync), and
-// the routing of what the user does in an open window: editor actions
-// (doc_manager_editor_actions.cpp), keyboard gestures (doc_manager_gestures.cpp),
-// command capabilities (doc_manager_capabilities.cpp), view settings
-// (doc_manager_view_settings.cpp), scroll geometry, camera and readouts
-// (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
-// find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
-// (doc_manager_guides.cpp); their canvas and ruler rows are installed by
-// doc_manager_routing_install.cpp. The menu commands: object, path, arrange
-// and selection-state commands (doc_manager_object_menu.cpp), view commands
-// (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
-// and text routing (doc_manager_pdf_tools.cpp), the pages of a PDF document
-// (doc_manager_layout_pages.cpp), the actions by selector name
-// (doc_manager_menu_actions.cpp).
+// It is a hub over areas (app/README.md draws them): boot, save, menus and
+// validation, PDF tools, layout and pages, find, canvas binding, panels. The
+// controller keeps what they share; each area keeps its own state in a
+// struct of its own (doc_<area>_state.h, reached by bootState(),
+// menuState(), pdfToolState(), pageState(), canvasState(), panelState()),
+// written only by that area's files: doc_manager.cpp (the object, its fields
+// and release), boot (doc_manager_native_boot.cpp, doc_manager_pdf_boot.cpp,
+// doc_manager_boot_settle.cpp, doc_manager_editor_loaded.cpp,
+// doc_manager_samples.cpp), save (doc_manager_save.cpp,
+// doc_manager_pdf_signed.cpp), menus (doc_manager_menu_actions.cpp: the
+// actions by selector name; doc_manager_capabilities.cpp,
+// doc_manager_selection_menu.cpp, doc_manager_object_menu.cpp,
+// doc_manager_object_dialogs.cpp, doc_manager_text_commands.cpp,
+// doc_manager_editor_actions.cpp, doc_manager_undo_titles.cpp, and
+// app/commands/), PDF tools (doc_manager_pdf_tools.cpp: placing, tracing,
+// signing spots, the picked page object, state queries, text routing),
+// layout and pages (doc_manager_layout_pages.cpp,
+// doc_manager_layout_dialogs.cpp, doc_manager_page_display.cpp), find
+// (doc_manager_find.cpp), canvas binding (doc_manager_canvas_binding.cpp,
+// doc_manager_routing_install.cpp, doc_manager_scroll.cpp,
+// doc_manager_title.cpp, doc_manager_view_menu.cpp,
+// doc_manager_view_settings.cpp, doc_manager_guides.cpp,
+// doc_manager_drops.cpp, doc_manager_gestures.cpp,
+// doc_manager_gpu_window.cpp) and panels (doc_manager_state_sync.cpp,
+// doc_manager_panel_windows.cpp, app/commands/panel_binding.cpp and
+// palette_toggles.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers
@@ -300,7 +307,11 @@ class VXMDocManager : public QObject,
   // The active engine's undo (redo), then a PDF re-sync.
   void documentUndo();
   void documentRedo();
+  // The PDF page object picked on the canvas (doc_manager_pdf_tools.cpp):
+  // an empty map ends the pick; the Edit palette shows once a pick.
   bool pdfObjectPickActive() const;
+  void notePdfObjectPick(const QVariantMap& object);
+  void clearPdfObjectPick();
   void autoShowEditPalette(const std::optional<QVariantMap>& pick);
 
   // ===== State sync (doc_manager_state_sync.cpp) ========================================
@@ -342,7 +353,7 @@ class VXMDocManager : public QObject,
   // While the Links palette shows, a list request for this document in a later turn.
   void requestLinksListIfShown();
   void refreshLayersPaletteIfShown();
-  // Boot settle window and the boot's state pushes.
+  // Boot settle window (doc_manager_boot_settle.cpp) and the boot's state pushes.
   void startBootSettle();
   void noteUndoStackPointer(int64_t pointer);
   void pushEnginePreferences();
@@ -354,7 +365,7 @@ class VXMDocManager : public QObject,
   void applyTextPencilSettings(bool resetCursor);
   void applyPdfTextBoxDefaults();
   bool canUndoOrRedo(bool redo);
-  // Undo and Redo titles.
+  // Undo and Redo titles (doc_manager_undo_titles.cpp).
   void refreshUndoTitlesDebounced(bool cancelled);
   void refreshUndoRedoTitles();
   // Keeps the document's labels; the Edit menu shows them while this is the
@@ -368,11 +379,13 @@ class VXMDocManager : public QObject,
   // the application sets it, there is none.
   static std::function<QWidget*()>& mainMenuProvider();
   // Menu-command services the boot and the handlers use.
+  // The zoom the status row and the title show (doc_manager_scroll.cpp).
   void setCurrentZoom(float zoom);
   // The families at once; their variation axes (a census of every family's
   // faces, on a utility thread) after the first frame when there is a canvas.
   void loadFontFamilies();
   void publishFontFamilies(const std::vector<std::string>& families);
+  // The fonts and the first frame's work are the boot's (doc_manager_boot_settle.cpp).
   // After the document's first frame (the document calls it, once a boot
   // has a canvas; two seconds after the boot at the latest): the work the
   // boot left for then, the fonts' axes census and a PDF's first-frame reports.
@@ -1063,7 +1076,8 @@ class VXMDocManager : public QObject,
   static std::vector<std::string_view> paletteToggleActions();
   void performPaletteToggle(std::string_view action);
   void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
-  // Links: a placed image's description and the file recorded for its link.
+  // Links: a placed image's description and the file recorded for its link
+  // (recorded with the canvas's state, doc_manager_drops.cpp).
   void recordLinkedFile(const std::string& path);
   const std::vector<std::string>& linkedFiles() const { return canvas_state_.linked_files_; }
   struct ImageDescription {
@@ -1200,7 +1214,11 @@ class VXMDocManager : public QObject,
   void x_set_font_size_menu(const QVariant& size);
   void refreshTextWrapCaps();
   void refreshTextThreadCaps();
+  // The information panel's engine (doc_manager_panel_windows.cpp): the
+  // active one, a given one, or none when it was the given one.
   void bindInfoPanelDelegate();
+  void bindInfoPanelTo(const std::shared_ptr<VXMEditorEngine>& engine);
+  void unbindInfoPanelFrom(const std::shared_ptr<VXMEditorEngine>& engine);
   // View commands.
   void applyRulersSetting();
   void x_toggle_pixel_perfect();

@@ -87,9 +87,9 @@ bool capOf(const std::map<std::string, double>& caps, const char* key) {
 
 void VXMDocManager::refreshCommandCapabilities(bool hasSelection) {
   if (hasSelection) {
-    if (panelState().sync_selection_color_task) panelState().sync_selection_color_task->cancel();
+    if (menuState().sync_selection_color_task) menuState().sync_selection_color_task->cancel();
     const Weak weak = weakSelf();
-    panelState().sync_selection_color_task = platform::MainQueue::shared().post_after(0.1, [weak](bool cancelled) {
+    menuState().sync_selection_color_task = platform::MainQueue::shared().post_after(0.1, [weak](bool cancelled) {
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) return self->runCapabilityRefresh(cancelled);
       // A refresh that outlived its controller syncs the hatch store without engine.
       if (!cancelled) VXMHatchStore::shared().sync(nullptr, false);

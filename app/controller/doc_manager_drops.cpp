@@ -73,3 +73,10 @@ void VXMDocManager::installCanvasDropCallbacks(VXMSkiaView* canvas) {
     });
   };
 }
+
+void VXMDocManager::recordLinkedFile(const std::string& path) {
+  // Security-scoped bookmarks do not exist here: the path is kept.
+  if (std::find(canvasState().linked_files_.begin(), canvasState().linked_files_.end(), path) ==
+      canvasState().linked_files_.end())
+    canvasState().linked_files_.push_back(path);
+}

@@ -211,13 +211,6 @@ void VXMDocManager::copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEn
   if (std::shared_ptr<VXMEditorEngine> engine = activeEngine()) engine->js_copy_selected_text_a({});
 }
 
-void VXMDocManager::recordLinkedFile(const std::string& path) {
-  // Security-scoped bookmarks do not exist here: the path is kept.
-  if (std::find(canvasState().linked_files_.begin(), canvasState().linked_files_.end(), path) ==
-      canvasState().linked_files_.end())
-    canvasState().linked_files_.push_back(path);
-}
-
 std::optional<VXMDocManager::ImageDescription> VXMDocManager::imageDescriptionForFile(const std::string& path) {
   gfx::DataRef data = gfx::Data::MakeFromFileName(path, size_t(512) << 20);
   if (!data || data->size() == 0) return std::nullopt;

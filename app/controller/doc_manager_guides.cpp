@@ -18,6 +18,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
+#include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/setup_units.h"
 #include "canvas/view/skia_view.h"
@@ -119,4 +120,10 @@ bool VXMDocManager::presentAuxDialog(QWidget* content, const std::string& title)
   });
   canvasState().aux_dialog->present();
   return true;
+}
+
+void VXMDocManager::auxDialogClosed() {
+  canvasState().aux_dialog.reset();
+  previewTransform(std::nullopt, referenceAnchorIndex());
+  if (main_skia_view) main_skia_view->clearRecolorPreview();
 }

@@ -229,11 +229,6 @@ void VXMDocManager::x_insert_special_char(const QVariant& text) {
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->textEditInsertString(s);
 }
 
-void VXMDocManager::bindInfoPanelDelegate() {
-  // Every engine serves the information panel.
-  panelState().svg_info_panel_sui_vm.svg_info_delegatex = activeEngine();
-}
-
 void VXMDocManager::x_set_font_size_menu(const QVariant& size) {
   if (!vxmVariantIsWholeNumber(size)) return;
   const int64_t points = size.toLongLong();

@@ -326,7 +326,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   };
   engine->pasteboard = model->pasteboard;
   current_pdf_engine = engine;
-  panelState().svg_info_panel_sui_vm.svg_info_delegatex = engine;
+  bindInfoPanelTo(engine);
   engine->push_layout_snapshot();
   // The sidebar's pages follow the new engine: the push handed them its
   // layout already, unless it could not.
@@ -422,8 +422,7 @@ void VXMDocManager::reportPdfOpen(const VXMPdfModel& model) {
 }
 
 void VXMDocManager::releasePdfDocument() {
-  if (current_pdf_engine && panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock() == current_pdf_engine)
-    panelState().svg_info_panel_sui_vm.svg_info_delegatex.reset();
+  unbindInfoPanelFrom(current_pdf_engine);
   current_pdf_engine.reset();
   pdf_model.reset();
   // An open started ahead and not taken yet is of the content being dropped.

@@ -3,11 +3,13 @@
 // command routing, the page choice of a multi-page PDF, the page-object
 // command and the Swatches palette.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <algorithm>
@@ -619,3 +621,40 @@ void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {
   if (canvas && item) canvas->vxm_pdfObjectCommand(item);
 }
 
+// ===== The page object picked on the canvas ======================================================
+
+void VXMDocManager::notePdfObjectPick(const QVariantMap& object) {
+  pdfToolState().pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
+  autoShowEditPalette(pdfToolState().pdf_object_pick);
+}
+
+void VXMDocManager::clearPdfObjectPick() { pdfToolState().pdf_object_pick.reset(); }
+
+bool VXMDocManager::pdfObjectPickActive() const {
+  return pdf_model != nullptr && pdfToolState().pdf_object_pick.has_value();
+}
+
+void VXMDocManager::autoShowEditPalette(const std::optional<QVariantMap>& pick) {
+  VXMEditSelectionState::shared().setPageObjectSelected(pick.has_value());
+  if (!pick) {
+    pdfToolState().pdf_object_palette_autoshown = false;
+    pdfToolState().pdf_suppress_object_palette_once = false;
+    return;
+  }
+  if (pdfToolState().pdf_suppress_object_palette_once) {
+    pdfToolState().pdf_suppress_object_palette_once = false;
+    return;
+  }
+  if (pdfToolState().pdf_object_palette_autoshown) return;
+  pdfToolState().pdf_object_palette_autoshown = true;
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  palettes.setActiveDoc(shared_from_this());
+  QRect anchor;
+  const QVariant screenRect = pick->value(QStringLiteral("screenRect"));
+  if (screenRect.canConvert<QRectF>() && (screenRect.typeId() == QMetaType::QRectF || screenRect.typeId() == QMetaType::QRect))
+    anchor = screenRect.toRectF().toRect();
+  QWidget* window = nullptr;
+  if (current_vc && current_vc->view()) window = current_vc->view()->window();
+  if (!window) window = QApplication::activeWindow();
+  palettes.setPaletteVisible("Edit", window, anchor);
+}

@@ -138,3 +138,10 @@ void VXMDocManager::togglePalettes(int mode) {
   if (mode == 2) return VXMPaletteManager::shared().toggleAllPaletteWindowsExceptTools();
   toggleAllPalettes();
 }
+
+void VXMDocManager::setCurrentZoom(float zoom) {
+  if (zoom == canvasState().current_zoom && zoom == panelState().svg_bottom_panel_sui_vm.svg_zoom()) return;
+  canvasState().current_zoom = zoom;
+  panelState().svg_bottom_panel_sui_vm.set_svg_zoom(zoom);
+  synchronizeWindowTitles();
+}

@@ -30,7 +30,7 @@ void VXMDocManager::x_deselect_all() {
   if (!canvas) return;
   canvas->applySelectionNids({});
   if (pdf_model) pdf_model->clearTextSelection();
-  pdfToolState().pdf_object_pick.reset();
+  clearPdfObjectPick();
 }
 
 void VXMDocManager::x_select_same(const QVariant& criterion) {

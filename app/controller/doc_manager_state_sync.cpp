@@ -1,8 +1,10 @@
 // Keeping the window in step with the document: the selection panel applied
-// to the panels, palettes and GPU window; the boot dirty window and the boot's
-// state pushes; tool selection with the per-tool canvas settings; the Undo
-// and Redo titles; and the menu-command services the boot and the handlers
-// use (undo position, zoom, font families, rulers, window observers).
+// to the panels, palettes and GPU window; the boot's state pushes; tool
+// selection with the per-tool canvas settings; and the menu-command services
+// the boot and the handlers use (rulers, window observers, focus). The boot
+// settle window and the fonts' census are the boot's
+// (doc_manager_boot_settle.cpp), the Undo and Redo titles the menus'
+// (doc_manager_undo_titles.cpp).
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -67,13 +69,6 @@ bool state_sync_same_marked_ids(const SVGSelectedPanel& now, const SVGSelectedPa
 }
 
 using Weak = std::weak_ptr<VXMDocManager>;
-
-// The item's title without the mnemonic marks ("&Edit" is "Edit").
-QString plain_title(const QAction* action) {
-  QString t = action->text();
-  t.remove(QLatin1Char('&'));
-  return t;
-}
 
 }  // namespace
 
@@ -236,40 +231,7 @@ void VXMDocManager::setCanvasSize(double width, double height) {
   panelState().svg_bottom_panel_sui_vm.set_svg_canvas_size({width, height});
 }
 
-// ===== Boot settle window ==========================================================================
-
-void VXMDocManager::startBootSettle() {
-  const Weak weak = weakSelf();
-  // A main-queue turn decides; the 2 s wait is a delayed post (a cancelled
-  // wait goes on as a completed one).
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self || self->bootState().boot_window_ended || self->bootState().boot_window_settling) return;
-    self->bootState().boot_window_settling = true;
-    platform::MainQueue::shared().post_after(2.0, [weak](bool) {
-      std::shared_ptr<VXMDocManager> self = weak.lock();
-      if (!self || self->bootState().boot_window_ended) return;
-      self->bootState().boot_window_ended = true;
-      self->bootState().boot_window_settling = false;
-      if (std::shared_ptr<VXMDocumentHost> doc = self->xdoc.lock()) doc->closeBootDirtyWindow();
-    });
-  });
-}
-
-void VXMDocManager::noteUndoStackPointer(int64_t pointer) {
-  if (bootState().boot_window_ended) return;
-  if (!bootState().boot_window_settling) {
-    bootState().boot_window_undo_baseline = std::max(bootState().boot_window_undo_baseline, pointer);
-    return;
-  }
-  if (pointer <= bootState().boot_window_undo_baseline) return;
-  bootState().boot_window_ended = true;
-  bootState().boot_window_settling = false;
-  std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
-  if (!doc) return;
-  doc->closeBootDirtyWindow();
-  if (editor_ready_) doc->markEdited();
-}
+// ===== The boot's state pushes ====================================================================
 
 void VXMDocManager::pushEnginePreferences() {
   if (!editor_ready_) return;
@@ -418,137 +380,7 @@ bool VXMDocManager::canUndoOrRedo(bool redo) {
   return redo ? engine->canRedo() : engine->canUndo();
 }
 
-// ===== Undo and Redo titles ========================================================================
-
-std::function<QWidget*()>& VXMDocManager::mainMenuProvider() {
-  static std::function<QWidget*()> provider;
-  return provider;
-}
-
-void VXMDocManager::setUndoStackPointer(int64_t cursor) {
-  noteUndoStackPointer(cursor);
-  updateRulerOriginFromModel();
-  if (panelState().svg_bottom_panel_sui_vm.svg_undo_stack() != cursor)
-    panelState().svg_bottom_panel_sui_vm.set_svg_undo_stack(cursor);
-  if (menuState().refresh_undo_titles_task) menuState().refresh_undo_titles_task->cancel();
-  const Weak weak = weakSelf();
-  menuState().refresh_undo_titles_task = platform::MainQueue::shared().post_after(0.2, [weak](bool cancelled) {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->refreshUndoTitlesDebounced(cancelled);
-  });
-}
-
-void VXMDocManager::refreshUndoTitlesDebounced(bool cancelled) {
-  if (cancelled) return;
-  refreshUndoRedoTitles();
-}
-
-void VXMDocManager::refreshUndoRedoTitles() {
-  const Weak weak = weakSelf();
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return;
-    std::shared_ptr<VXMEditorEngine> engine = self->activeEngine();
-    if (!engine) return;
-    engine->js_get_undo_names_a([weak](VXMResult<VXMUndoNames> r) {
-      std::shared_ptr<VXMDocManager> self = weak.lock();
-      if (!self || !r.ok()) return;
-      self->applyUndoRedoMenuTitles(r.value().undo, r.value().redo);
-    });
-  });
-}
-
-void VXMDocManager::applyUndoRedoMenuTitles(const std::string& undo, const std::string& redo) {
-  if (!platform::MainQueue::is_main_thread()) return;
-  menuState().undo_menu_label = undo;
-  menuState().redo_menu_label = redo;
-  // Another window's document leaves the menu to its own labels.
-  const std::shared_ptr<VXMDocManager> followed = VXMPaletteManager::shared().active_doc();
-  if (!followed || followed.get() == this) titleUndoRedoItems();
-}
-
-QString VXMDocManager::undoRedoMenuTitle(bool redo) const {
-  const std::string& label = redo ? menuState().redo_menu_label : menuState().undo_menu_label;
-  const QString verb = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
-  return label.empty() ? verb : verb + QLatin1Char(' ') + QString::fromStdString(label);
-}
-
-void VXMDocManager::titleUndoRedoItems() {
-  QWidget* menu = mainMenuProvider() ? mainMenuProvider()() : nullptr;
-  if (!menu) return;
-  QMenu* edit = nullptr;
-  for (QAction* item : menu->actions()) {
-    if (plain_title(item) == QLatin1String("Edit")) {
-      edit = item->menu();
-      break;
-    }
-  }
-  if (!edit) return;
-  // The first item of each action is the menu's; another one keeps its title.
-  bool undoTitled = false, redoTitled = false;
-  for (QAction* item : edit->actions()) {
-    if (!undoTitled && item->objectName() == QLatin1String("undo:")) {
-      item->setText(undoRedoMenuTitle(false));
-      undoTitled = true;
-    } else if (!redoTitled && item->objectName() == QLatin1String("redo:")) {
-      item->setText(undoRedoMenuTitle(true));
-      redoTitled = true;
-    }
-  }
-}
-
 // ===== Menu-command services ========================================================================
-
-void VXMDocManager::setCurrentZoom(float zoom) {
-  if (zoom == canvasState().current_zoom && zoom == panelState().svg_bottom_panel_sui_vm.svg_zoom()) return;
-  canvasState().current_zoom = zoom;
-  panelState().svg_bottom_panel_sui_vm.set_svg_zoom(zoom);
-  synchronizeWindowTitles();
-}
-
-void VXMDocManager::loadFontFamilies() {
-  std::vector<std::string> families = vxmSortedFontFamilies();
-  // First the families without their axes, then (below) with them.
-  nlohmann::json description = nlohmann::json::object();
-  for (const std::string& name : families) description[name] = {{"axes", nlohmann::json::object()}};
-  panelState().svg_info_panel_sui_vm.set_svg_font_collection(SVGFontCollectionBuilder::build(description));
-  if (!main_skia_view) return publishFontFamilies(families);
-  // The census competes with the first frame for the font lookup's lock and
-  // a core: it waits for the frame (or two seconds at most).
-  bootState().font_axes_due_ = std::move(families);
-  const Weak weak = weakSelf();
-  platform::MainQueue::shared().post_after(2.0, [weak](bool) {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->runFirstFrameWork();
-  });
-}
-
-void VXMDocManager::runFirstFrameWork() {
-  panelState().svg_swatches_vm.releaseLoads();
-  if (bootState().font_axes_due_) {
-    VXMPerfScope scope("font axes census started");
-    std::vector<std::string> families = std::move(*bootState().font_axes_due_);
-    bootState().font_axes_due_.reset();
-    publishFontFamilies(families);
-  }
-  runPdfFirstFrameReports();
-}
-
-void VXMDocManager::publishFontFamilies(const std::vector<std::string>& families) {
-  // The axes are looked up on a utility thread (each family once, under the
-  // lookup's lock); the list is published on the main thread. The controller
-  // is only ever touched there.
-  const Weak weak = weakSelf();
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([weak, families] {
-    auto fonts = std::make_shared<SVGFontCollection>();
-    fonts->fonts.reserve(families.size());
-    for (const std::string& name : families)
-      fonts->fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name,
-                              fontAxesForFamily(name)});
-    platform::MainQueue::shared().post([weak, fonts] {
-      if (std::shared_ptr<VXMDocManager> self = weak.lock())
-        self->panelState().svg_info_panel_sui_vm.set_svg_font_collection(std::move(*fonts));
-    });
-  });
-}
 
 void VXMDocManager::applyRulersVisibility() {
   if (!current_vc) return;

@@ -90,15 +90,15 @@ void VXMDocManager::applyZoomPercent(float zoom) {
 }
 
 VXMNativeRulersVM& VXMDocManager::makeNativeRulersModel() {
-  panelState().native_rulers_vm.setEnabled(false);
+  canvasState().native_rulers_vm.setEnabled(false);
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  panelState().native_rulers_vm.onGuideCreateViewport = [weak](const std::string& axis, double u, double v) {
+  canvasState().native_rulers_vm.onGuideCreateViewport = [weak](const std::string& axis, double u, double v) {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->createGuideFromViewport(axis, u, v);
   };
-  panelState().native_rulers_vm.onGuideDialog = [weak](const std::string& request, double position) {
+  canvasState().native_rulers_vm.onGuideDialog = [weak](const std::string& request, double position) {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->openGuideDialog(request, position, 0);
   };
-  return panelState().native_rulers_vm;
+  return canvasState().native_rulers_vm;
 }
 
 void VXMDocManager::createGuideFromViewport(const std::string& axis, double u, double v) {
@@ -110,7 +110,7 @@ void VXMDocManager::createGuideFromViewport(const std::string& axis, double u, d
   });
 }
 
-void VXMDocManager::updateRulerGeometry(const VXMRulerGeom& geom) { panelState().native_rulers_vm.setGeom(geom); }
+void VXMDocManager::updateRulerGeometry(const VXMRulerGeom& geom) { canvasState().native_rulers_vm.setGeom(geom); }
 
 void VXMDocManager::revealInFinder(const std::string& path) {
   // The containing folder opens in the file manager.

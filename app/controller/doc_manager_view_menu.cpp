@@ -30,7 +30,7 @@ void VXMDocManager::applyRulersSetting() {
   const Weak weak = weakSelf();
   // The declarative rulers stay off: the ruler containers draw the rulers.
   platform::MainQueue::shared().post([weak] {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->panelState().native_rulers_vm.setEnabled(false);
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->canvasState().native_rulers_vm.setEnabled(false);
   });
   const bool shown = prefs().settings().view_rulers;
   if (current_vc) showRulers(current_vc->skia_container(), shown);

@@ -1,9 +1,10 @@
 // The document controller's menus and validation: what the selection
 // allows (the command capability refresh), the Select Again criterion, the
 // Undo and Redo labels and the automatic rendering test's key, as the menu
-// validation reads them. Written by doc_manager_capabilities.cpp,
-// doc_manager_selection_menu.cpp, the undo titles of
-// doc_manager_state_sync.cpp and the rendering test launchers.
+// validation reads them. Written by the menu commands' files
+// (doc_manager_capabilities.cpp, doc_manager_selection_menu.cpp,
+// doc_manager_undo_titles.cpp, the object, text and editor commands, and
+// app/commands/); every other area only reads it.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,8 @@ struct VXMDocMenuState {
   bool in_capability_colour_sync_ = false;
   // Engine queries the refreshes made (benchmarks and tests read it).
   int64_t capability_engine_queries = 0;
+  // The capability refresh's pending selection colour sync (a newer selection replaces it).
+  std::shared_ptr<platform::DelayedPost> sync_selection_color_task;
   // The last advanced selection criterion that ran (never "again"), and
   // whether Select Again may run.
   std::optional<std::string> last_select_kind;

@@ -1,7 +1,8 @@
 // The document controller's layout and pages: the PDF engine's page layout
 // as last reported, the page count and current page of a document without a
 // PDF model, the organise-pages grid and the pages model. Written by
-// doc_manager_layout_pages.cpp and doc_manager_page_display.cpp.
+// doc_manager_layout_pages.cpp, doc_manager_layout_dialogs.cpp and
+// doc_manager_page_display.cpp; every other area only reads it.
 #pragma once
 
 #include <cstdint>

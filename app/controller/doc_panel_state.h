@@ -1,8 +1,11 @@
 // The document controller's panels: the window's view models, the colour
 // picker panel, the PDF panels' refreshers and models, the last selection
-// record's ids and the debounced selection pushes. Written by the selection
-// panels of doc_manager_state_sync.cpp, doc_manager_panel_windows.cpp and the
-// panel binding; the palettes read the models.
+// record's ids, the debounced push to the GPU window and the window
+// observers. Written by doc_manager_state_sync.cpp,
+// doc_manager_panel_windows.cpp and the panel binding (app/commands/
+// panel_binding.cpp, palette_toggles.cpp); the other areas call the view
+// models' own functions, and the palettes and the PDF panels (the plug-ins)
+// keep their refreshers and models here.
 #pragma once
 
 #include <QMetaObject>
@@ -16,7 +19,6 @@
 #include <vector>
 
 #include "app/controller/palette_models.h"
-#include "app/window/native_rulers.h"
 #include "app/window/panel_view_models.h"
 
 namespace platform {
@@ -32,7 +34,6 @@ struct VXMDocPanelState {
   VXMSwatchesVM svg_swatches_vm;
   VXMLinksVM svg_links_vm;
   VXMMeasureVM svg_measure_vm;
-  VXMNativeRulersVM native_rulers_vm;
   // The open colour picker panel (one per document).
   QPointer<QWidget> color_window;
   // The PDF panels that have loaded data refresh after every model change;
@@ -44,7 +45,6 @@ struct VXMDocPanelState {
   std::shared_ptr<const SVGSelectedPanel> ids_panel_;
   std::set<std::string> ids_of_panel_;
   // Debounced work: each new request cancels the stored task.
-  std::shared_ptr<platform::DelayedPost> sync_selection_color_task;
   std::shared_ptr<platform::DelayedPost> push_selection_to_gpu_task;
   // Window activation observers (the window becoming main, becoming key).
   QMetaObject::Connection win_main_observer, win_key_observer;

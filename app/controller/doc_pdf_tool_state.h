@@ -1,7 +1,7 @@
 // The document controller's PDF tools: the page object last picked on the
 // canvas, the Edit and Text palettes' automatic showing, and the signing
-// spot waiting for a signature. Written by doc_manager_pdf_tools.cpp and the
-// canvas handlers of doc_manager_canvas_binding.cpp that report a pick.
+// spot waiting for a signature. Written by doc_manager_pdf_tools.cpp alone:
+// the canvas's pick report reaches it through notePdfObjectPick.
 #pragma once
 
 #include <QVariantMap>

@@ -44,7 +44,7 @@ void ViewController::setUpEditor() {
   ctl->panelState().svg_bottom_panel_sui_vm.svg_gui_delegatex = ctl;
   ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = ctl;
   // The overlay rulers stay off until an editor page feeds them.
-  ctl->panelState().native_rulers_vm.setEnabled(false);
+  ctl->canvasState().native_rulers_vm.setEnabled(false);
 
   auto* canvas = new VXMUndoGatedCanvasView();
   canvas->setSceneMode(true);

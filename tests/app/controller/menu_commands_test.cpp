@@ -547,7 +547,7 @@ TEST(MenuCommands, RulersAndPixelPerfectAreStoredAndApplied) {
   f.send("x_view_rulers");
   EXPECT_TRUE(rulers.rulersVisible());
   EXPECT_EQ(canvas->geometry(), withRulers);
-  EXPECT_FALSE(f.ctl->panelState().native_rulers_vm.enabled());
+  EXPECT_FALSE(f.ctl->canvasState().native_rulers_vm.enabled());
 
   // The setting survives a new holder over the same store.
   vxm::KDPrefUIObj reread(f.defaults);
