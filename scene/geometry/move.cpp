@@ -376,6 +376,7 @@ template <typename Edits>
 bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
   local_delta(world, dx, dy, lx, ly);
+  if (is_huge_geometry(*el)) return false;
   switch (el->tag) {
     case kTagPath: {
       std::string d = translate_d(el->attr("d"), lx, ly);
@@ -830,6 +831,7 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
   const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
   const double ex = m.e, ey = m.f;
   auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
+  if (is_huge_geometry(*el)) return false;
   switch (el->tag) {
     case kTagPath: {
       std::string d = scale_d(el->attr("d"), m);

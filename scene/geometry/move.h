@@ -40,7 +40,9 @@ bool is_transform_only_nid(const Node& root, uint64_t nid);
 void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view name, double delta);
 
 // Moves the element by a world delta, rewriting its geometry attributes; a
-// group moves its element children.
+// group moves its element children. An element of huge geometry
+// (is_huge_geometry) falls back: moving a path of a million segments costs
+// what moving a rectangle costs, in time and in its undo step.
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
 // The same, its attribute edits kept in the batch's record (one change for
 // a move of many elements).
@@ -111,7 +113,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
                              const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
-// coordinates.
+// coordinates (not into huge geometry, which falls back as for a move).
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py);
 
 // Process-wide options of baked scales.

@@ -61,6 +61,10 @@ class HitIndex : public UndoObserver {
   explicit HitIndex(Scene* scene);
 
   void build() const;
+  // Brings the index up to date now, as the next query would (a caller
+  // that has time before the first click: a path of a million segments
+  // takes a good part of a second to index).
+  void prepare() const { refresh(); }
   // The topmost hit at a world point (area hits only when nothing else is
   // hit); all zeros for a miss.
   HitResult hit_test(Point world, const HitQuery& q) const;

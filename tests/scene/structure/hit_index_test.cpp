@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "scene/geometry/element_geometry.h"
 #include "scene/structure/hit_index.h"
 #include "structure_test_util.h"
 
@@ -262,4 +263,42 @@ TEST(HitIndex, AnswersAsAFreshBuild) {
   }
   EXPECT_GT(index.build_count(), 1u);
   d.scene.remove_observer(&index);
+}
+
+// A huge path (past kHugeGeometryText): moved through its transform, its
+// entry is refreshed in place and keeps its flattening (the digest of the
+// text it was made of); its text edited, it is flattened again, and the
+// answers are those of a fresh index each time.
+TEST(HitIndex, AHugePathKeepsItsFlatteningAcrossMovesOfItsTransform) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() <= kHugeGeometryText; ++i) d += " L" + std::to_string(i % 500) + " " + std::to_string(i / 500);
+  Doc doc("<svg><path id=\"p\" fill=\"none\" stroke=\"#000\" d=\"" + d + "\"/></svg>");
+  HitIndex index(&doc.scene);
+  doc.scene.add_observer(&index);
+  const uint64_t p = doc.nid("p");
+  ASSERT_EQ(index.hit_test({250, 3}, query()).nid, p);
+  ASSERT_EQ(index.entries().size(), 1u);
+  const uint64_t fingerprint = index.entries().front().text_fingerprint;
+  EXPECT_EQ(fingerprint, text_fingerprint(d));
+  const size_t builds = index.build_count();
+  auto edit = [&](const char* name, const std::string& value) {
+    Transaction tx = doc.scene.begin("edit");
+    tx.set_attr(p, name, value);
+    doc.scene.commit(tx);
+  };
+  edit("transform", "translate(1000 0)");
+  EXPECT_EQ(index.hit_test({250, 3}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({1250, 3}, query()).nid, p);
+  EXPECT_EQ(index.build_count(), builds);
+  EXPECT_EQ(index.entries().front().text_fingerprint, fingerprint);
+  // The text edited: a short path now, no longer huge.
+  edit("d", "M0 0 L10 0");
+  EXPECT_EQ(index.hit_test({1250, 3}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({1005, 0}, query()).nid, p);
+  EXPECT_EQ(index.entries().front().text_fingerprint, 0u);
+  doc.scene.undo();
+  doc.scene.undo();
+  EXPECT_EQ(index.hit_test({250, 3}, query()).nid, p);
+  HitIndex fresh(&doc.scene);
+  EXPECT_EQ(fresh.hit_test({250, 3}, query()), index.hit_test({250, 3}, query()));
 }
