@@ -411,6 +411,39 @@ bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool
   return true;
 }
 
+bool render_print_pdf(std::string_view svg, std::string_view basePath, const PrintSheet& sheet,
+                      std::vector<uint8_t>& bytes, std::string* error) {
+  Prepared p;
+  if (!prepare(text_for(svg, true), p, error)) return false;
+  const double fit = std::min(sheet.areaWidth / p.pageWidth, sheet.areaHeight / p.pageHeight);
+  if (!(fit > 0) || !std::isfinite(fit) || !(sheet.paperWidth > 0) || !(sheet.paperHeight > 0)) {
+    fail(error, "the sheet has no printable area");
+    return false;
+  }
+  std::unique_ptr<gfx::PdfDocument> pdf = gfx::PdfDocument::Make(nullptr, pdf_metadata());
+  gfx::Canvas* canvas = pdf ? pdf->beginPage(sheet.paperWidth, sheet.paperHeight) : nullptr;
+  if (!canvas) {
+    fail(error, "SkPDF::MakeDocument failed");
+    return false;
+  }
+  canvas->translate(sheet.areaX + (sheet.areaWidth - p.pageWidth * fit) / 2,
+                    sheet.areaY + (sheet.areaHeight - p.pageHeight * fit) / 2);
+  canvas->scale(fit, fit);
+  canvas->clipRect(gfx::Rect::WH(p.pageWidth, p.pageHeight));
+  apply_fit(canvas, p);
+  svgscene::SceneRenderer renderer(p.document.get());
+  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
+  renderer.pdfOutput = true;
+  renderer.draw(canvas, p.bounds);
+  pdf->endPage();
+  if (!pdf->close()) {
+    fail(error, "SkPDF::MakeDocument failed");
+    return false;
+  }
+  bytes = pdf->bytes();
+  return true;
+}
+
 bool render_pdf_pages(const svgscene::Document& document, const std::vector<PageRect>& pages,
                       std::string_view basePath, std::vector<uint8_t>& bytes, PageProgress progress, void* context,
                       std::string* error) {
