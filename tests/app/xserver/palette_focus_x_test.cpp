@@ -270,7 +270,7 @@ TEST(PaletteFocusX, AWidgetThatTakesKeysKeepsTheKeyboard) {
 // file name and Cancel) is never covered by a palette, the store-owned
 // Symbols palette included: they are off the display while it is up and
 // back once it closes.
-TEST(PaletteFocusX, AModalDialogIsNeverCoveredByAPalette) {
+TEST(PaletteWindowManagerX, AModalDialogIsNeverCoveredByAPalette) {
   if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
   PaletteFocusDocument d;
   ASSERT_TRUE(d.active);
