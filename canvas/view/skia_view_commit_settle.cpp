@@ -20,6 +20,7 @@
 #include "gfx/surface.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
+#include "scene/render/renderer.h"
 
 bool VXMSkiaView::settleFrameFits(int w, int h) const {
   if (settleLaid_) return settleLaid_->width() == w && settleLaid_->height() == h;

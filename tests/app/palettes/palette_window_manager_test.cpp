@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "platform/qt/user_defaults.h"
