@@ -375,6 +375,15 @@ gfx::PdfMetadata pdf_metadata() {
   meta.creator = kPdfCreator;
   return meta;
 }
+
+// The prepared picture drawn on a PDF page's canvas, fitted to its page.
+void draw_pdf_page(gfx::Canvas* canvas, const Prepared& p, std::string_view basePath) {
+  apply_fit(canvas, p);
+  svgscene::SceneRenderer renderer(p.document.get());
+  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
+  renderer.pdfOutput = true;
+  renderer.draw(canvas, p.bounds);
+}
 }  // namespace
 
 bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool prepareText,
@@ -391,11 +400,7 @@ bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool
     fail(error, "SkPDF::MakeDocument failed");
     return false;
   }
-  apply_fit(canvas, p);
-  svgscene::SceneRenderer renderer(p.document.get());
-  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
-  renderer.pdfOutput = true;
-  renderer.draw(canvas, p.bounds);
+  draw_pdf_page(canvas, p, basePath);
   pdf->endPage();
   pdf->close();
   std::vector<uint8_t> out = pdf->bytes();
@@ -430,11 +435,7 @@ bool render_print_pdf(std::string_view svg, std::string_view basePath, const Pri
                     sheet.areaY + (sheet.areaHeight - p.pageHeight * fit) / 2);
   canvas->scale(fit, fit);
   canvas->clipRect(gfx::Rect::WH(p.pageWidth, p.pageHeight));
-  apply_fit(canvas, p);
-  svgscene::SceneRenderer renderer(p.document.get());
-  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
-  renderer.pdfOutput = true;
-  renderer.draw(canvas, p.bounds);
+  draw_pdf_page(canvas, p, basePath);
   pdf->endPage();
   if (!pdf->close()) {
     fail(error, "SkPDF::MakeDocument failed");
