@@ -1,4 +1,5 @@
 #include "pdf/import/extract_pages.h"
+#include "pdf/core/page_row.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
 
@@ -263,6 +264,15 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
         std::map<QPDFObjGen, std::vector<std::optional<LinkTarget>>> links;
         for (int32_t i : indexes) {
             QPDFObjectHandle p = src.pages[i];
+            // A page whose file states no media box a reader can use is
+            // written with the one the editor shows it in.
+            Box stated;
+            if (!(read_box(p.getKey("/MediaBox"), stated) && stated.width() > 0 && stated.height() > 0))
+                p.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                              QPDFObjectHandle::newReal(kLetterBox.x0, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.y0, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.x1, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.y1, 0, true)}));
             if (!keep_annots) {
                 p.removeKey("/Annots");
             } else if (!links.count(p.getObjGen())) {

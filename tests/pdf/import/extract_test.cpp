@@ -204,4 +204,35 @@ TEST(ExtractSignatures, ASignedFieldsWidgetIsAStampOfItsAppearance) {
     EXPECT_FALSE(doc.has_history());
 }
 
+// A page that states no usable media box (none, or one with no area) is
+// written with the letter box the editor shows it in: Ghostscript and
+// poppler read the new file's pages without a complaint.
+TEST(ExtractMediaBox, APageWithoutOneGetsTheBoxItIsShownIn) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>",
+        pdftest::stream_obj("", "0 0 m 100 100 l S"),
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0, 1, 2}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(pages[1].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(pages[2].getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+    if (pdftest::have_tool("gs")) {
+        pdftest::TempFile extracted(r.bytes);
+        const pdftest::ToolRun read = pdftest::run_capture(
+            {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", extracted.path()});
+        EXPECT_EQ((read.out + read.err).find("MediaBox"), std::string::npos) << read.out << read.err;
+    }
+}
+
 }  // namespace
