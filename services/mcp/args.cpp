@@ -263,7 +263,8 @@ std::string brokenSignaturesNote(const std::string& brokenJson, std::string_view
     const json* field = member(row, "field");
     if (!field || !field->is_string()) continue;
     std::string name = "“" + field->get<std::string>() + "”";
-    if (const json* signer = member(row, "signer"); signer && signer->is_string() && !signer->get_ref<const std::string&>().empty())
+    const json* signer = member(row, "signer");
+    if (signer && signer->is_string() && !signer->get_ref<const std::string&>().empty())
       name += " (signed by “" + signer->get<std::string>() + "”)";
     if (const json* gone = member(row, "widgetRedacted"); gone && gone->is_boolean() && gone->get<bool>())
       name += ", whose widget the redaction removes";

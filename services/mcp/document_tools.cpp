@@ -144,7 +144,8 @@ std::string extractPages(const json& args, VXMMCPServer& server, VXMPdfModel& m)
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "extract_pages requires an output `path` (.pdf)."));
   const WriteTarget file = server.writablePath(path, "path", FileKind::pdf);
-  const std::string broken = brokenSignaturesNote(m.signaturesBrokenByNewFileJSON(), "The new file does not keep these signatures (its pages are numbered anew)");
+  const std::string broken = brokenSignaturesNote(
+      m.signaturesBrokenByNewFileJSON(), "The new file does not keep these signatures (its pages are numbered anew)");
   VXMPdfModelError error;
   const auto bytes = m.extractPagesAtIndexes(narrowed(pages), &error);
   if (!bytes) throw ToolError("extract_pages was refused: " + error.description + ". The document is unchanged.");

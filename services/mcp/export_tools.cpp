@@ -209,7 +209,8 @@ std::string exportPDF(const json& args, VXMMCPServer& server) {
     writer["imageTargetDPI"] = std::max(0.0, doubleArg(options, "imageDPI").value_or(0));
     writer["imageJPEGQuality"] = std::clamp(doubleArg(options, "jpegQuality").value_or(0.75), 0.0, 1.0);
   }
-  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, writer), "The copy is rebuilt, so these earlier signatures do not verify in it");
+  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, writer),
+                                                  "The copy is rebuilt, so these earlier signatures do not verify in it");
   VXMPdfModelError error;
   const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(writer, &error);
   if (!bytes) {

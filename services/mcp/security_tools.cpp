@@ -70,7 +70,8 @@ std::string applySecurity(const json& args, VXMPdfModel& m) {
                               "author). Nothing was recorded."
                             : "The security change was refused. Nothing was recorded.");
   std::string refusal = "The security change was refused: " + *reason;
-  if (!request.contains("currentOwnerPassword") && reason->find("owner password is required to change") != std::string::npos)
+  if (!request.contains("currentOwnerPassword") &&
+      reason->find("owner password is required to change") != std::string::npos)
     refusal += " Give the file's owner password as `currentOwnerPassword`.";
   throw ToolError(refusal + " Nothing was recorded.");
 }
@@ -214,7 +215,8 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
     throw ToolError("`preset` is \"reduce\" (lossless structure + image downsample/JPEG re-encode) or \"lossless\" "
                     "(structure only — no decoded byte changes).");
   }
-  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, options), "The copy is rebuilt, so these earlier signatures do not verify in it");
+  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, options),
+                                                  "The copy is rebuilt, so these earlier signatures do not verify in it");
   VXMPdfModelError error;
   const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(options, &error);
   if (!bytes) throw ToolError("The recompressed assembly was refused: " + error.description + " Nothing was written.");

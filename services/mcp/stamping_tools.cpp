@@ -274,8 +274,9 @@ std::string applyRedactions(const json& args, VXMPdfModel& m) {
                     "deliberately a second, separate act.");
   // Every save after a redaction rebuilds the file: the signatures that
   // covered it are named before they are lost.
-  const std::string broken =
-      brokenSignaturesNote(m.signaturesBrokenByRedactionJSON(page), "Every save from here rebuilds the file, so these earlier signatures will no longer verify");
+  const std::string broken = brokenSignaturesNote(
+      m.signaturesBrokenByRedactionJSON(page),
+      "Every save from here rebuilds the file, so these earlier signatures will no longer verify");
   VXMPdfModelError error;
   const std::optional<VXMPdfRedactionReport> report = m.applyRedactionsOnPageIndex(page, &error);
   if (!report)

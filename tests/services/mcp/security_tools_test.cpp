@@ -174,8 +174,9 @@ TEST_F(SignedDocument, WritesThatBreakTheSignatureNameIt) {
   // A redaction over the widget: named, with the widget it takes away.
   ok("mark_redaction", {{"page", 0}, {"x", 0}, {"y", 0}, {"width", 200}, {"height", 200}});
   const std::string redacted = ok("apply_redactions");
-  EXPECT_NE(redacted.find("will no longer verify (1): “Sig1” (signed by “Ada”), whose widget the redaction removes."),
-            std::string::npos)
+  EXPECT_NE(
+      redacted.find("will no longer verify (1): “Sig1” (signed by “Ada”), whose widget the redaction removes."),
+      std::string::npos)
       << redacted;
   EXPECT_TRUE(names(ok("save", {{"path", (dir / "redacted.pdf").string()}}), rebuilt));
 }
