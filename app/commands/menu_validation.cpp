@@ -369,13 +369,8 @@ int64_t VXMDocManager::menuCurrentPage() const {
 bool VXMDocManager::validateMenuItem(QAction* item) {
   if (!item) return false;
   const std::string action = item->objectName().toStdString();
-  const Context x{*this,
-                  item,
-                  action,
-                  pdf_model.get(),
-                  panelState().svg_info_panel_sui_vm.svg_panel().get(),
-                  main_skia_view.data(),
-                  userDefaults()};
+  const Context x{*this, item, action, pdf_model.get(), panelState().svg_info_panel_sui_vm.svg_panel().get(),
+                  main_skia_view.data(), userDefaults()};
   for (Answer (*validator)(const Context&) : {pdfTools, pagesExportFeatures, arrangeAndPaths, view, object, text,
                                                selection}) {
     const Answer a = validator(x);
