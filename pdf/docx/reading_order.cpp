@@ -76,6 +76,26 @@ double reading_size(const vt::Glyph& g) { return g.size > 0 && std::isfinite(g.s
 
 bool reading_blank(const vt::Glyph& g) { return g.text.empty() || vt::is_blank_text(g.text); }
 
+bool reading_dot(const vt::Glyph& g) { return g.text == "." || g.text == "\xC2\xB7" || g.text == "\xE2\x80\xA6"; }
+
+// Whether the glyph at `k` of `glyphs` goes on with a dot leader: it is a
+// dot, and so are the two glyphs with ink before it.
+bool reading_in_leader(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t k)
+{
+    if (k >= glyphs.size() || !reading_dot(table.glyphs[glyphs[k]]))
+        return false;
+    int dots = 0;
+    for (size_t j = k; j-- > 0 && dots < 2;) {
+        const vt::Glyph& g = table.glyphs[glyphs[j]];
+        if (reading_blank(g))
+            continue;
+        if (!reading_dot(g))
+            return false;
+        ++dots;
+    }
+    return dots == 2;
+}
+
 // A piece that is one marker glyph alone (with white around it).
 bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
 {
@@ -240,8 +260,10 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         for (size_t k = 0; k < run.glyphs.size(); ++k) {
             if (next < run.cuts.size() && run.cuts[next].at == k) {
                 const Cut& cut = run.cuts[next++];
-                bool cuts = cut.forced || cut.gutter;
-                for (size_t g = 0; !cuts && g < gutters.size(); ++g) {
+                // A dot leader's dots stand wide apart; a gutter never runs
+                // through one (another line's gutter where the leader crosses it).
+                bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
+                for (size_t g = 0; !cuts && g < gutters.size() && !reading_in_leader(table, run.glyphs, k); ++g) {
                     const double mid = 0.5 * (gutters[g].first + gutters[g].second);
                     cuts = cut.from <= mid && mid <= cut.to;
                 }
@@ -368,7 +390,7 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
 // reading direction along it. One group when nothing parts them.
 template <typename Lo, typename Hi>
 std::vector<std::vector<size_t>> reading_split(const std::vector<Block>& blocks, Lo lo, Hi hi, double min_gap,
-                                               bool ascending)
+                                               bool ascending, std::vector<double>* gaps = nullptr)
 {
     std::vector<size_t> order(blocks.size());
     std::iota(order.begin(), order.end(), 0);
@@ -379,8 +401,12 @@ std::vector<std::vector<size_t>> reading_split(const std::vector<Block>& blocks,
     double reach = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         const Block& b = blocks[order[k]];
-        if (k > 0 && (ascending ? lo(b) - reach : reach - lo(b)) > min_gap)
+        const double gap = ascending ? lo(b) - reach : reach - lo(b);
+        if (k > 0 && gap > min_gap) {
             groups.emplace_back();
+            if (gaps)
+                gaps->push_back(gap);
+        }
         reach = k == 0 ? hi(b) : ascending ? std::max(reach, hi(b)) : std::min(reach, hi(b));
         groups.back().push_back(order[k]);
     }
@@ -397,6 +423,41 @@ std::vector<std::vector<size_t>> reading_bands(const std::vector<Block>& blocks,
 {
     return reading_split(
         blocks, [](const Block& b) { return b.top; }, [](const Block& b) { return b.bottom; }, min_gap, false);
+}
+
+std::vector<std::vector<size_t>> reading_columns(const std::vector<Block>& blocks, double size);
+
+// Bands where no column gutter runs through the whole: bands that follow
+// each other and part into columns together stay together (two columns
+// with white at one height between their paragraphs), parted from the
+// bands across them (a header, a caption, a footer). All the bands when
+// that leaves them together.
+std::vector<std::vector<size_t>> reading_bands_around_columns(const std::vector<Block>& blocks, double size)
+{
+    std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
+    if (bands.size() < 3)
+        return bands;
+    auto parts = [&](const std::vector<size_t>& group) {
+        std::vector<Block> part;
+        for (size_t i : group)
+            part.push_back(blocks[i]);
+        return part.size() >= 2 && reading_columns(part, size).size() >= 2;
+    };
+    std::vector<std::vector<size_t>> out;
+    bool last_parts = false;
+    for (const std::vector<size_t>& band : bands) {
+        if (!out.empty() && last_parts && parts(band)) {
+            std::vector<size_t> joined = out.back();
+            joined.insert(joined.end(), band.begin(), band.end());
+            if (parts(joined)) {
+                out.back() = std::move(joined);
+                continue;
+            }
+        }
+        out.push_back(band);
+        last_parts = parts(band);
+    }
+    return out.size() >= 2 ? out : bands;
 }
 
 bool reading_running(const std::vector<Block>& blocks, const std::vector<size_t>& group)
@@ -468,13 +529,16 @@ ReadingBeside reading_beside(const std::vector<Block>& blocks, const std::vector
 
 enum class ReadingWay { columns, rows, table };
 
-// Columns that can be a table's: three or more, or two of unlike widths
-// (entries and their page numbers); two alike are two blocks side by side
-// (two addresses, two lists).
+// Columns that can be a table's: three or more; or two of unlike widths
+// (entries and their page numbers), or two of which one breaks into blocks
+// (values missing beside some labels). Two blocks alike are two blocks side
+// by side (two addresses, two lists).
 bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
 {
     if (columns.size() != 2)
         return columns.size() >= 3;
+    if (columns[0].size() >= 2 || columns[1].size() >= 2)
+        return true;
     double width[2] = {0, 0};
     for (size_t c = 0; c < 2; ++c) {
         std::vector<double> w;
@@ -602,7 +666,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
         }
         const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
         rows = !by_columns && columns.size() >= 2;
-        groups = by_columns ? std::move(columns) : std::move(bands);
+        groups = by_columns ? std::move(columns) : rows ? std::move(bands) : reading_bands_around_columns(blocks, size);
     }
     if (groups.size() < 2) {
         // Nothing parts them: top to bottom, then left to right.

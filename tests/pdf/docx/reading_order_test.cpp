@@ -124,11 +124,26 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         contents.push_back({72, 700.0 - 24 * i, "Left entry " + std::to_string(i + 1) + " . . . " + std::to_string(i)});
         contents.push_back({320, 688.0 - 24 * i, "Right entry " + std::to_string(i + 1) + " . . " + std::to_string(i)});
     }
+    // Two columns under a header across both, each with white between two
+    // paragraphs at the same height.
+    std::vector<ReadingOrderText> under;
+    under.push_back({72, 722, "A header across both of the columns of running text below"});
+    for (const double x : {72.0, 300.0})
+        for (int row = 0; row < 6; ++row)
+            under.push_back({x, (row < 3 ? 700.0 : 680.0) - 12 * row,
+                             std::string(x < 100 ? "left" : "right") + " column, line " + std::to_string(row + 1) +
+                                 " of six lines"});
     const struct {
         const char* what;
         std::vector<ReadingOrderText> texts;
         std::vector<std::string> paragraphs;
     } cases[] = {
+        {"two columns under a header, white across both between paragraphs", reading_order_apart(under),
+         {"A header across both of the columns of running text below",
+          "left column, line 1 of six lines left column, line 2 of six lines left column, line 3 of six lines",
+          "left column, line 4 of six lines left column, line 5 of six lines left column, line 6 of six lines",
+          "right column, line 1 of six lines right column, line 2 of six lines right column, line 3 of six lines",
+          "right column, line 4 of six lines right column, line 5 of six lines right column, line 6 of six lines"}},
         {"two columns, a justified line's last letter beside the gutter", gutter,
          {"alpha bravo1 delta echo 2 kilo lima 33", "right column line1 right column line2 right column line3"}},
         {"two columns of a table of contents", reading_order_apart(contents),
