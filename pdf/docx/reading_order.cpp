@@ -302,7 +302,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const ReadingLine& q = pieces[b];
             const double size = std::max(marker.size, q.size);
             const double gap = q.left - marker.right;
-            if (b == m || used[b] || std::fabs(q.baseline - marker.baseline) > 0.3 * size || q.left < marker.right ||
+            if (b == m || used[b] || std::fabs(q.baseline - marker.baseline) > 0.3 * std::min(marker.size, q.size) ||
+                q.left < marker.right ||
                 gap > kMarkerGap * size || gap >= best_gap)
                 continue;
             best = b, best_gap = gap;
@@ -326,10 +327,12 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (used[b])
                     continue;
                 const ReadingLine& q = pieces[b];
+                // One baseline within the smaller size's reach: a glyph
+                // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.3 * size)
+                if (line.baseline - q.baseline > 0.3 * line.size)
                     break;  // sorted: the rest lie lower
-                if (std::fabs(q.baseline - line.baseline) > 0.3 * size)
+                if (std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);

@@ -79,9 +79,9 @@ std::vector<std::string> reading_order_paragraphs(const std::string& pdf)
 
 }  // namespace
 
-// Words and word spaces: a line's words are what a reader sees, whatever
-// text objects and spacing draw them.
-TEST(DocxReadingOrder, WordsAsTheyStandOnTheLine)
+// Words, word spaces and lines are what a reader sees, whatever text
+// objects, spacing and sizes draw them.
+TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
 {
     std::vector<ReadingOrderText> comb;
     for (int i = 0; i < 8; ++i)
@@ -96,6 +96,9 @@ TEST(DocxReadingOrder, WordsAsTheyStandOnTheLine)
          {"first line of the paragraph specifically"}},
         {"the cells of a comb field, each letter nearly twice a size from the last", comb,
          {"a b c d e f g h"}},
+        {"a line ending in a huge dot, another line of the small size just under it beside the dot",
+         {{72, 700, "first line of small text", 0}, {216, 700, ".", 0, 150}, {320, 688, "other text here", 1}},
+         {"first line of small text.", "other text here"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
