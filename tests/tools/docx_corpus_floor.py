@@ -10,7 +10,11 @@ agree on at least AGREE of their words, or when a file crashes or times out.
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
 in the same order (page by page, the longest matching runs). Words are
-compared after NFKC normalisation (ligatures count as their letters).
+compared after NFKC normalisation (ligatures count as their letters), with
+the characters of the Private Use Areas and U+FFFD left out: a symbol
+font's bullet or box has no meaning outside its font, and readers write it
+as the font has it (the export, for Word to draw in that font), drop it
+(pdftotext) or write U+FFFD (mutool).
 
 The readers are `pdftotext -enc UTF-8` and `mutool draw -F txt`. A file's
 agreement is the better of the two: where the layout leaves the reading order
@@ -48,8 +52,17 @@ TIMEOUT = 300
 SKIP = 77
 
 
+def meaningful(c):
+    """A character with a meaning of its own: not one of the Private Use
+    Areas (a symbol font's mark, which a reader writes as the font has it,
+    drops, or writes as U+FFFD) nor U+FFFD itself."""
+    o = ord(c)
+    return not (0xE000 <= o <= 0xF8FF or 0xF0000 <= o <= 0x10FFFF or o == 0xFFFD)
+
+
 def words(text):
-    return unicodedata.normalize('NFKC', text).split()
+    text = ''.join(c for c in unicodedata.normalize('NFKC', text) if meaningful(c))
+    return text.split()
 
 
 def run(args):
