@@ -532,15 +532,34 @@ ReadingBeside reading_beside(const std::vector<Block>& blocks, const std::vector
 
 enum class ReadingWay { columns, rows, table };
 
+// Two columns of like blocks, one beside the other, as many in each and
+// each of as many lines as its neighbour (two addresses under headings of
+// their own, two signatures): two units side by side, not a form's rows.
+bool reading_mirrored(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    if (columns.size() != 2 || columns[0].size() != columns[1].size())
+        return false;
+    std::vector<size_t> a = columns[0], b = columns[1];
+    auto by_top = [&](size_t x, size_t y) { return blocks[x].top > blocks[y].top; };
+    std::sort(a.begin(), a.end(), by_top);
+    std::sort(b.begin(), b.end(), by_top);
+    for (size_t k = 0; k < a.size(); ++k)
+        if (blocks[a[k]].lines.size() != blocks[b[k]].lines.size())
+            return false;
+    return true;
+}
+
 // Columns that can be a table's: three or more; or two of unlike widths
 // (entries and their page numbers), or two of which one breaks into blocks
-// (values missing beside some labels). Two blocks alike are two blocks side
-// by side (two addresses, two lists).
-bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+// where the other has lines it lacks (values missing beside some labels).
+// Two columns whose every line has one beside it are blocks side by side
+// (two addresses, two lists).
+bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns,
+                     const ReadingBeside& lines)
 {
     if (columns.size() != 2)
         return columns.size() >= 3;
-    if (columns[0].size() >= 2 || columns[1].size() >= 2)
+    if (lines.beside < lines.of && (columns[0].size() >= 2 || columns[1].size() >= 2))
         return true;
     double width[2] = {0, 0};
     for (size_t c = 0; c < 2; ++c) {
@@ -558,7 +577,8 @@ bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::ve
 // 1. two columns of running text read one after the other;
 // 2. columns whose blocks begin side by side on shared baselines, at least
 //    two rows of them and half the blocks, are a form or a table of blocks
-//    (labels beside their values) and read row by row;
+//    (labels beside their values) and read row by row, unless they are two
+//    columns of like blocks;
 // 3. columns of short lines whose lines lie side by side, half of them at
 //    least and three rows, are a table when they can be a table's: its
 //    cells, stacked into a block a column, read row by row, line by line;
@@ -580,10 +600,10 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
     // Labels and their values sit roughly on one line (a label set off
     // centre beside a taller field); a table's cells share their baselines.
     const ReadingBeside starts = reading_beside(blocks, columns, true, 0.5);
-    if (starts.beside >= 6 && 2 * starts.beside >= starts.of)
+    if (starts.beside >= 4 && 2 * starts.beside >= starts.of && !reading_mirrored(blocks, columns))
         return ReadingWay::rows;
     const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
-    if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns))
+    if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
         return ReadingWay::table;
     if (running >= 2)
         return ReadingWay::columns;
