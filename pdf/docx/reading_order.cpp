@@ -16,6 +16,9 @@ namespace {
 // A gap along a line wider than this many sizes parts two pieces: wider
 // than any word space of justified text, narrower than a column gutter.
 constexpr double kGutter = 0.9;
+// A narrower gap parts them only where it opens onto a column: other lines
+// near it leave it white and begin where the text after it begins.
+constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
@@ -176,12 +179,14 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     struct Run {
         std::vector<uint64_t> glyphs;
         std::vector<Cut> cuts;
+        std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
     std::vector<std::pair<double, double>> gutters;
     for (const vt::Line& line : table.lines) {
         Run run;
         int64_t last_ink = -1;
+        bool spaced = false;  // a blank glyph since the last with ink
         for (uint64_t i = line.first; i <= line.last && i < table.glyphs.size(); ++i) {
             if (!mine[i])
                 continue;
@@ -197,8 +202,13 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
                     run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y)});
+                else if (gap > kNarrowGutter * size && !spaced && !reading_dot(p) && !reading_dot(g))
+                    run.narrow.push_back(run.glyphs.size());
             }
             run.glyphs.push_back(i);
+            // A space the text draws is a word space, however wide; the
+            // dots of a leader stand apart.
+            spaced = reading_blank(g) && (spaced || last_ink >= 0);
             if (!reading_blank(g))
                 last_ink = int64_t(i);
         }
@@ -256,8 +266,16 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     std::vector<ReadingLine> pieces;
     for (Run& run : runs) {
         ReadingLine current;
-        size_t next = 0;
+        size_t next = 0, next_narrow = 0;
         for (size_t k = 0; k < run.glyphs.size(); ++k) {
+            // Parted here, joined again below unless the gap opens onto a column.
+            if (next_narrow < run.narrow.size() && run.narrow[next_narrow] == k) {
+                ++next_narrow;
+                if (!current.glyphs.empty()) {
+                    pieces.push_back(std::move(current));
+                    current = {};
+                }
+            }
             if (next < run.cuts.size() && run.cuts[next].at == k) {
                 const Cut& cut = run.cuts[next++];
                 // A dot leader's dots stand wide apart; a gutter never runs
@@ -288,6 +306,35 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             return f.along(table.glyphs[x].x, table.glyphs[x].y) < f.along(table.glyphs[y].x, table.glyphs[y].y);
         });
         reading_measure(table, f, line);
+    };
+    // Whether a piece begins after white at least `white` wide on its line.
+    auto begins_after_white = [&](const ReadingLine& o, double white) {
+        for (const ReadingLine& r : pieces)
+            if (&r != &o && std::fabs(r.baseline - o.baseline) <= 0.3 * o.size && r.right <= o.left + 0.3 * o.size &&
+                r.right > o.left - white)
+                return false;
+        return true;
+    };
+    // Whether the white from `from` to `next`'s start opens onto a column:
+    // two lines near it at least begin where `next` does, after white as
+    // wide, and no line near it has ink across the white (two columns set
+    // close together, not a wide word space of a justified line).
+    auto opens_column = [&](double from, const ReadingLine& next) {
+        const double size = next.size, mid = 0.5 * (from + next.left);
+        std::vector<const ReadingLine*> edges;
+        for (const ReadingLine& o : pieces) {
+            const double apart = std::fabs(o.baseline - next.baseline);
+            if (apart < 0.3 * size || apart > 4 * kLineStep * size)
+                continue;
+            if (apart <= 2 * size && o.left < mid && o.right > mid)
+                return false;
+            if (std::fabs(o.left - next.left) <= 0.3 * size)
+                edges.push_back(&o);
+        }
+        int starts = 0;
+        for (const ReadingLine* o : edges)
+            starts += begins_after_white(*o, next.left - from);
+        return starts >= 2;
     };
     std::vector<bool> used(pieces.size(), false);
     // A bullet or a check box set apart from its item's text reads with it:
@@ -337,6 +384,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
                 if (gap > kGutter * size || gap < -0.3 * size)
+                    continue;
+                if (gap > kNarrowGutter * size &&
+                    (q.left > line.right ? opens_column(line.right, q) : opens_column(q.right, line)))
                     continue;
                 line.glyphs.insert(line.glyphs.end(), q.glyphs.begin(), q.glyphs.end());
                 used[b] = true;
@@ -900,8 +950,12 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                                     break;
                                 }
                         joins = reading_lower(reading_code_point(g.text, false)) && reading_letter(letter);
-                        if (joins)
+                        if (joins) {
                             b = stem;
+                            // Spaces drawn after the hyphen go with it.
+                            for (auto it = pieces.rbegin(); it != pieces.rend() && &it->second != before; ++it)
+                                it->second.clear();
+                        }
                     }
                 }
                 if (!joins)

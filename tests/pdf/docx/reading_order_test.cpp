@@ -99,6 +99,9 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
         {"a line ending in a huge dot, another line of the small size just under it beside the dot",
          {{72, 700, "first line of small text", 0}, {216, 700, ".", 0, 150}, {320, 688, "other text here", 1}},
          {"first line of small text.", "other text here"}},
+        {"a word hyphenated at a line's end, a space drawn after the hyphen",
+         {{72, 700, "the heads are mova- ", 0}, {72, 688, "ble, and the edges", 0}},
+         {"the heads are movable, and the edges"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +130,16 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         contents.push_back({72, 700.0 - 24 * i, "Left entry " + std::to_string(i + 1) + " . . . " + std::to_string(i)});
         contents.push_back({320, 688.0 - 24 * i, "Right entry " + std::to_string(i + 1) + " . . " + std::to_string(i)});
     }
+    // Two columns two thirds of a size apart, a text object a line, the
+    // left one's lines all of 20 letters of 6 points.
+    std::vector<ReadingOrderText> close;
+    const char* const close_left[] = {"the left side runs a", "long way down to its", "foot while the right",
+                                      "side runs beside it,"};
+    const char* const close_right[] = {"right side one", "right side two", "right side three", "right side four"};
+    for (int row = 0; row < 4; ++row) {
+        close.push_back({72, 700.0 - 12 * row, close_left[row]});
+        close.push_back({72 + 20 * 6 + 6.5, 700.0 - 12 * row, close_right[row]});
+    }
     // Two columns under a header across both, each with white between two
     // paragraphs at the same height.
     std::vector<ReadingOrderText> under;
@@ -149,6 +162,9 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "right column, line 4 of six lines right column, line 5 of six lines right column, line 6 of six lines"}},
         {"two columns, a justified line's last letter beside the gutter", gutter,
          {"alpha bravo1 delta echo 2 kilo lima 33", "right column line1 right column line2 right column line3"}},
+        {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
+         {"the left side runs a long way down to its foot while the right side runs beside it,",
+          "right side one right side two right side three right side four"}},
         {"two columns of a table of contents", reading_order_apart(contents),
          {"Left entry 1 . . . 0", "Left entry 2 . . . 1", "Left entry 3 . . . 2", "Left entry 4 . . . 3",
           "Right entry 1 . . 0", "Right entry 2 . . 1", "Right entry 3 . . 2", "Right entry 4 . . 3"}},
