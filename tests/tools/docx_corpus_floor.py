@@ -45,7 +45,7 @@ import unicodedata
 
 # Share of the text PDFs that must agree on AGREE of their words: the goal is
 # 0.95; this is the floor the export holds now, to be raised as it improves.
-MIN_FILES = 0.50
+MIN_FILES = 0.76
 AGREE = 0.95
 MIN_WORDS = 30
 TIMEOUT = 300
