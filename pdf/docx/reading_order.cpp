@@ -307,11 +307,24 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         });
         reading_measure(table, f, line);
     };
+    // The pieces' extents as they were cut, by baseline, for looking up
+    // the ones near a place.
+    struct Extent {
+        double baseline, left, right;
+    };
+    std::vector<Extent> extents;
+    auto near = [&](double baseline, double reach) {
+        auto lo = std::lower_bound(extents.begin(), extents.end(), baseline - reach,
+                                   [](const Extent& e, double b) { return e.baseline < b; });
+        auto hi = std::upper_bound(lo, extents.end(), baseline + reach,
+                                   [](double b, const Extent& e) { return b < e.baseline; });
+        return std::make_pair(lo, hi);
+    };
     // Whether a piece begins after white at least `white` wide on its line.
-    auto begins_after_white = [&](const ReadingLine& o, double white) {
-        for (const ReadingLine& r : pieces)
-            if (&r != &o && std::fabs(r.baseline - o.baseline) <= 0.3 * o.size && r.right <= o.left + 0.3 * o.size &&
-                r.right > o.left - white)
+    auto begins_after_white = [&](const Extent& o, double size, double white) {
+        const auto [lo, hi] = near(o.baseline, 0.3 * size);
+        for (auto r = lo; r != hi; ++r)
+            if (r->right <= o.left + 0.3 * size && r->right > o.left - white && r->left < o.left)
                 return false;
         return true;
     };
@@ -321,19 +334,20 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     // close together, not a wide word space of a justified line).
     auto opens_column = [&](double from, const ReadingLine& next) {
         const double size = next.size, mid = 0.5 * (from + next.left);
-        std::vector<const ReadingLine*> edges;
-        for (const ReadingLine& o : pieces) {
-            const double apart = std::fabs(o.baseline - next.baseline);
-            if (apart < 0.3 * size || apart > 4 * kLineStep * size)
+        std::vector<const Extent*> edges;
+        const auto [lo, hi] = near(next.baseline, 4 * kLineStep * size);
+        for (auto o = lo; o != hi; ++o) {
+            const double apart = std::fabs(o->baseline - next.baseline);
+            if (apart < 0.3 * size)
                 continue;
-            if (apart <= 2 * size && o.left < mid && o.right > mid)
+            if (apart <= 2 * size && o->left < mid && o->right > mid)
                 return false;
-            if (std::fabs(o.left - next.left) <= 0.3 * size)
-                edges.push_back(&o);
+            if (std::fabs(o->left - next.left) <= 0.3 * size)
+                edges.push_back(&*o);
         }
         int starts = 0;
-        for (const ReadingLine* o : edges)
-            starts += begins_after_white(*o, next.left - from);
+        for (const Extent* o : edges)
+            starts += begins_after_white(*o, size, next.left - from);
         return starts >= 2;
     };
     std::vector<bool> used(pieces.size(), false);
@@ -362,6 +376,10 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         by_along(item);
         used[m] = true;
     }
+    for (size_t k = 0; k < pieces.size(); ++k)
+        if (!used[k])
+            extents.push_back({pieces[k].baseline, pieces[k].left, pieces[k].right});
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.baseline < b.baseline; });
     std::vector<ReadingLine> joined;
     for (size_t a = 0; a < pieces.size(); ++a) {
         if (used[a])
