@@ -67,10 +67,12 @@ void append_utf8(std::string& out, uint32_t v) {
   }
 }
 
-void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback) {
+void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback,
+                 bool& current) {
   none = p.none;
   ref.clear();
   fallback = false;
+  current = p.currentColor && !p.none;
   if (p.none) return;
   if (!p.ref.empty()) {
     ref = p.ref;
@@ -659,8 +661,9 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.fillNone = false;
       s.fillRef.clear();
       s.fillFallback = false;
+      s.fillCurrentColor = false;
     } else {
-      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback, s.fillCurrentColor);
     }
   }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
@@ -672,10 +675,14 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.strokeNone = false;
       s.strokeRef.clear();
       s.strokeFallback = false;
+      s.strokeCurrentColor = false;
     } else {
-      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback,
+                  s.strokeCurrentColor);
     }
   }
+  if (s.fillCurrentColor) s.fillColor = s.color;
+  if (s.strokeCurrentColor) s.strokeColor = s.color;
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),

@@ -377,20 +377,24 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   out.visible = true;
   apply_text_transform(text, run.textTransform);
   out.font = engine.make_font(run.font);
+  // Small capitals: the font's own where it has them (OpenType smcp),
+  // otherwise capitals set smaller in place of the small letters.
+  const bool ownSmallCaps =
+      run.smallCaps && out.font.typeface && Shaper::has_substitution(*out.font.typeface, "smcp");
   gfx::Font smallFont;
-  if (run.smallCaps) {
+  if (run.smallCaps && !ownSmallCaps) {
     TextFont sf = run.font;
     sf.size *= kSmallCapsScale;
     smallFont = engine.make_font(sf);
   }
-  const std::vector<Piece> pieces = cut_pieces(text, run.smallCaps);
+  const std::vector<Piece> pieces = cut_pieces(text, run.smallCaps && !ownSmallCaps);
   CollectRunHandler handler;
   handler.pen = {pen, 0};
   std::vector<size_t> pieceOf;  // piece index of every collected run
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
-                 run.upright);
+                 run.upright, ownSmallCaps);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;

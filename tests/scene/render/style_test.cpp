@@ -30,6 +30,24 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
 }
 
+// currentColor is inherited as that keyword: below an element that sets it,
+// each element paints in the colour in force where it stands.
+TEST(StyleResolution, CurrentColorInheritsAsTheKeyword) {
+  Style g = style_of(R"(<g fill="currentColor" stroke="url(#x) currentColor" color="red"/>)");
+  EXPECT_EQ(g.fillColor, 0xFFFF0000u);
+  Style inner = style_of(R"(<g color="green"/>)", g);
+  EXPECT_EQ(inner.fillColor, 0xFF008000u);
+  EXPECT_EQ(inner.strokeColor, 0xFF008000u);  // the fallback after a reference too
+  EXPECT_EQ(inner.strokeRef, "x");
+  // Down another level without a colour of its own, and then a plain colour
+  // ends it.
+  EXPECT_EQ(style_of(R"(<rect/>)", inner).fillColor, 0xFF008000u);
+  Style plain = style_of(R"(<g fill="blue"/>)", inner);
+  EXPECT_EQ(style_of(R"(<rect color="red"/>)", plain).fillColor, 0xFF0000FFu);
+  // An unreadable colour leaves the one in force.
+  EXPECT_EQ(style_of(R"(<rect color="nonsense"/>)", inner).fillColor, 0xFF008000u);
+}
+
 // A property is the first attribute of its local name, prefixed or not,
 // however many other attributes stand around it (names ending alike among
 // them: width beside stroke-width, opacity beside fill-opacity).
