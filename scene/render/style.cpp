@@ -863,10 +863,21 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.paintOrder = {0, 1, 2};
     }
   }
-  if (auto v = prop("writing-mode")) {
+  // The writing mode is the text element's: spans inside it (tspan,
+  // textPath, tref) cannot turn their own part of the line.
+  const std::string_view ln = local_name(el.name);
+  const bool inlineText = el.tag == kTagTspan || ln == "textPath" || ln == "tref";
+  if (auto v = prop("writing-mode"); v && !inlineText) {
     const std::string k = kw(*v);
-    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") s.verticalText = true;
-    else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") s.verticalText = false;
+    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") {
+      s.verticalText = true;
+    } else if (k == "sideways-rl") {
+      // Vertical lines with every glyph on its side.
+      s.verticalText = true;
+      s.textOrientation = 2;
+    } else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") {
+      s.verticalText = false;
+    }
   }
   if (auto v = prop("text-orientation")) {
     const std::string k = kw(*v);

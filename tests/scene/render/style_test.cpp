@@ -48,6 +48,21 @@ TEST(StyleResolution, CurrentColorInheritsAsTheKeyword) {
   EXPECT_EQ(style_of(R"(<rect color="nonsense"/>)", inner).fillColor, 0xFF008000u);
 }
 
+// The writing mode is the text element's: a span inside cannot turn its
+// part of the line; sideways-rl sets every glyph on its side.
+TEST(StyleResolution, WritingModeIsTheTextElements) {
+  EXPECT_TRUE(style_of(R"(<text writing-mode="tb"/>)").verticalText);
+  Style vertical;
+  vertical.verticalText = true;
+  EXPECT_TRUE(style_of(R"(<tspan writing-mode="lr"/>)", vertical).verticalText);
+  EXPECT_FALSE(style_of(R"(<tspan writing-mode="tb"/>)").verticalText);
+  EXPECT_FALSE(style_of(R"(<textPath style="writing-mode:vertical-rl"/>)").verticalText);
+  Style sideways = style_of(R"(<text writing-mode="sideways-rl"/>)");
+  EXPECT_TRUE(sideways.verticalText);
+  EXPECT_EQ(sideways.textOrientation, 2);
+  EXPECT_FALSE(style_of(R"(<text writing-mode="lr-tb"/>)", vertical).verticalText);
+}
+
 // A property is the first attribute of its local name, prefixed or not,
 // however many other attributes stand around it (names ending alike among
 // them: width beside stroke-width, opacity beside fill-opacity).
