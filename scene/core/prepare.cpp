@@ -286,7 +286,8 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 // ---- step 3: style sheets --------------------------------------------------
 
 // One compound selector: a type (empty or "*": any), an id, classes,
-// attribute tests and ":first-child".
+// attribute tests, the structural pseudo-classes (":first-child",
+// ":last-child", ":only-child", ":nth-child()") and ":not()".
 struct AttrTest {
   std::string name;
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
