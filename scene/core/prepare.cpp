@@ -25,7 +25,10 @@ const std::unordered_set<std::string_view>& supported_properties() {
       // Effects and markers, which editors write in their style sheets as
       // often as paints (a clip path or a blur on a class).
       "filter",         "clip-path",      "mask",             "marker",
-      "marker-start",   "marker-mid",     "marker-end",       "color"};
+      "marker-start",   "marker-mid",     "marker-end",       "color",
+      // The font shorthand, a property with no attribute of its own: it is
+      // written into the "style" attribute.
+      "font"};
   return props;
 }
 
@@ -890,6 +893,11 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
                                                                             : escape_value(w.value);
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
+      if (w.prop == "font" && in_style == inline_props.end()) {
+        overriding += ";font:" + esc;
+        ++written;
+        continue;
+      }
       if (in_style != inline_props.end()) {
         // The "style" attribute beats the sheet, unless the sheet's
         // declaration is important and its own is not: then the sheet's is
@@ -915,9 +923,13 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       ++written;
     }
     if (!inserted.empty()) edits.push_back({el.insert, el.insert, std::move(inserted)});
-    if (!overriding.empty())
-      if (const TagAttribute* st = find_last("style"); st && st->quoted)
+    if (!overriding.empty()) {
+      const TagAttribute* st = find_last("style");
+      if (!st)
+        edits.push_back({el.insert, el.insert, " style=\"" + overriding.substr(1) + '"'});
+      else if (st->quoted)
         edits.push_back({st->valueEnd, st->valueEnd, std::move(overriding)});
+    }
     r.attributesWritten += written;
     if (written > 0) ++r.elementsStyled;
 

@@ -314,6 +314,11 @@ TEST(Prepare, StructuralAndSiblingSelectors) {
        "<rect style=\"fill:red\"/><rect style='stroke:blue !important;opacity:1'/></svg>",
        "<svg><rect style=\"fill:red;fill:green\" stroke=\"red\" opacity=\".5\"/>"
        "<rect style='stroke:blue !important;opacity:1' fill=\"green\"/></svg>"},
+      {"the font shorthand, a property only, is written into the style attribute, which keeps its own",
+       "<svg><style>text{font:bold 30px serif} #a{font:10px serif}</style>"
+       "<text/><text style=\"fill:red\"/><text id=\"a\" style=\"font:20px sans\"/></svg>",
+       "<svg><text style=\"font:bold 30px serif\"/><text style=\"fill:red;font:bold 30px serif\"/>"
+       "<text id=\"a\" style=\"font:20px sans\"/></svg>"},
   };
   for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
   // A selector that joins many siblings is matched within a bounded effort.

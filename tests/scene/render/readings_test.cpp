@@ -294,6 +294,18 @@ TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   auto nested = rtest::render_svg(doc(R"svg(<svg viewBox="0 0 1 1" preserveAspectRatio="none"><rect width="1" height="1" fill="blue"/></svg>)svg", 100, 100),
                                   100, 100);
   EXPECT_EQ(nested.at(95, 95), 0xFF0000FFu);
+  // One of no width or no height shows nothing; a width it cannot read is
+  // as if not written.
+  for (const char* size : {R"(width="0" height="50")", R"(width="50" height="-1mm")", R"(height="0")"}) {
+    SCOPED_TRACE(size);
+    auto empty = rtest::render_svg(
+        doc(std::string("<svg ") + size + R"svg(><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+        100, 100);
+    EXPECT_EQ(empty.at(5, 5), 0u);
+  }
+  auto unread = rtest::render_svg(doc(R"svg(<svg width="auto"><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+                                  100, 100);
+  EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
 }
 
 TEST(Markers, LengthsAndAnglesWithUnits) {
