@@ -628,8 +628,10 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
   Mat3 base = affine_multiply(m, own_transform(ctx, clipPath));
   if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
     double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
-    double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
-    base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
+    // A box without width or height has no room for the clip path: it
+    // keeps nothing, as a clip path without children does.
+    if (!(w > 0 && h > 0)) return;
+    base = affine_multiply(base, affine_multiply(Mat3::translate(bbox.xmin, bbox.ymin), Mat3::scale(w, h)));
   }
   const ClipProps inherited = inherited_clip_props(ctx, clipPath);
   // The children's em is of the font size they inherit from the clip path where it stands.

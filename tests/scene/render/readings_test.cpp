@@ -466,13 +466,14 @@ TEST(TransformOrigin, TurnsShapesClipPathsAndGradientsAboutIt) {
   EXPECT_EQ(grad.at(10, 50), 0xFF000000u);
 }
 
-TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerOrMask) {
+TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   const std::string defs = R"svg(<linearGradient id="lg"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#f10"/></linearGradient>
       <radialGradient id="rg"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#f10"/></radialGradient>
       <linearGradient id="user" gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
       <linearGradient id="one"><stop offset="0" stop-color="blue"/></linearGradient>
       <mask id="m"><rect width="200" height="100" fill="white"/></mask>
-      <mask id="um" maskUnits="userSpaceOnUse"><rect width="200" height="100" fill="white"/></mask>)svg";
+      <mask id="um" maskUnits="userSpaceOnUse"><rect width="200" height="100" fill="white"/></mask>
+      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>)svg";
   struct Case {
     const char* shapes;
     int x, y;
@@ -495,6 +496,9 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerOrMask) {
       {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" mask="url(#um)"/>)svg", 100, 50,
        0xFF008000u},
       {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" mask="url(#m)"/>)svg", 30, 30, 0xFF008000u},
+      // So has a clip path in bounding-box units.
+      {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" clip-path="url(#c)"/>)svg", 100, 50, 0u},
+      {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" clip-path="url(#c)"/>)svg", 30, 30, 0xFF008000u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shapes);
