@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -138,6 +139,9 @@ struct ElementRecord {
   bool lastChild = false;   // no element follows it in its parent
   int prev = -1;            // index of the element just before it in its parent; -1 for none
   int position = 1;         // its place among its parent's elements, from 1
+  int fromEnd = 1;          // the same counted from its parent's last element
+  int typePosition = 1;     // its place among its parent's elements of its name, from 1
+  int typeFromEnd = 1;      // the same counted from the last of them
 };
 
 struct StyleBlock {
@@ -295,11 +299,16 @@ struct AttrTest {
   std::string name;
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
   std::string value;
+  bool anyCase = false;  // "[name=value i]": ASCII letters compared without case
 };
 
-// A test of an element's place among its parent's elements: ":nth-child(an+b)".
+// A test of an element's place among its parent's elements: ":nth-child(an+b)",
+// counted from the end (":nth-last-child") or among the elements of its own
+// name (":nth-of-type", ":nth-last-of-type").
 struct PlaceTest {
   int a = 0, b = 1;
+  bool fromEnd = false;
+  bool ofType = false;
 };
 
 struct Compound {
@@ -309,6 +318,7 @@ struct Compound {
   std::vector<AttrTest> attrs;
   bool firstChild = false;
   bool lastChild = false;
+  bool root = false;  // ":root": the document's outermost element
   std::vector<PlaceTest> places;
   std::vector<Compound> negations;  // ":not(...)": none of them may match
 };
@@ -399,9 +409,20 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
     c.firstChild = c.firstChild || name != "last-child";
     c.lastChild = c.lastChild || name != "first-child";
     ++others;
-  } else if (hasArg && name == "nth-child") {
+  } else if (!hasArg && (name == "first-of-type" || name == "last-of-type" || name == "only-of-type")) {
+    // The first (or last) of its name: the 1st counted from that side.
+    if (name != "last-of-type") c.places.push_back(PlaceTest{0, 1, false, true});
+    if (name != "first-of-type") c.places.push_back(PlaceTest{0, 1, true, true});
+    ++others;
+  } else if (!hasArg && name == "root") {
+    c.root = true;
+    ++others;
+  } else if (hasArg && (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+                        name == "nth-last-of-type")) {
     PlaceTest t;
     if (!read_nth(arg, t)) return false;
+    t.fromEnd = name.find("last") != std::string::npos;
+    t.ofType = name.find("of-type") != std::string::npos;
     c.places.push_back(t);
     ++others;
   } else if (hasArg && name == "not") {
@@ -467,6 +488,13 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
         }
         t.name = std::string(trim_xml_space(body.substr(0, nameEnd)));
         std::string_view v = trim_xml_space(body.substr(eq + 1));
+        // A closing " i" (or " s") after the value asks for letters compared
+        // without (or with) case.
+        if (v.size() >= 2 && is_xml_space(v[v.size() - 2]) &&
+            (v.back() == 'i' || v.back() == 'I' || v.back() == 's' || v.back() == 'S')) {
+          t.anyCase = v.back() == 'i' || v.back() == 'I';
+          v = trim_xml_space(v.substr(0, v.size() - 1));
+        }
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
           v = v.substr(1, v.size() - 2);
         t.value = std::string(v);
@@ -727,7 +755,19 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
   for (const AttrTest& t : c.attrs) {
     const std::string* v = record_attr(el, t.name);
     if (!v) return false;
-    const std::string_view a = *v, w = t.value;
+    std::string folded, foldedValue;
+    if (t.anyCase) {
+      auto fold = [](std::string_view in) {
+        std::string out(in);
+        for (char& ch : out)
+          if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        return out;
+      };
+      folded = fold(*v);
+      foldedValue = fold(t.value);
+    }
+    const std::string_view a = t.anyCase ? std::string_view(folded) : std::string_view(*v),
+                           w = t.anyCase ? std::string_view(foldedValue) : std::string_view(t.value);
     const bool ok = t.op == 0     ? true
                     : t.op == '=' ? a == w
                     : t.op == '~' ? has_word(a, w)
@@ -738,9 +778,11 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
     if (!ok) return false;
   }
   if ((c.firstChild && !el.firstChild) || (c.lastChild && !el.lastChild)) return false;
+  if (c.root && el.parent != -1) return false;
   for (const PlaceTest& t : c.places) {
     // The position is a*n + b for some n >= 0.
-    const int d = el.position - t.b;
+    const int place = t.ofType ? (t.fromEnd ? el.typeFromEnd : el.typePosition) : (t.fromEnd ? el.fromEnd : el.position);
+    const int d = place - t.b;
     if (t.a == 0 ? d != 0 : (d % t.a != 0 || d / t.a < 0)) return false;
   }
   for (const Compound& neg : c.negations)
@@ -1049,6 +1091,18 @@ PrepareResult prepare_svg(std::string_view input) {
       char& s = seen[size_t(elements[i].parent + 1)];
       elements[i].lastChild = !s;
       s = 1;
+    }
+    // Places counted from the end, and among the elements of one name
+    // (a parent and a name as the key), from either side.
+    std::vector<int> kids(elements.size() + 1, 0);
+    std::map<std::pair<int, std::string_view>, int> ofName;
+    for (ElementRecord& e : elements) {
+      ++kids[size_t(e.parent + 1)];
+      e.typePosition = ++ofName[{e.parent, local_name(e.name)}];
+    }
+    for (ElementRecord& e : elements) {
+      e.fromEnd = kids[size_t(e.parent + 1)] - e.position + 1;
+      e.typeFromEnd = ofName[{e.parent, local_name(e.name)}] - e.typePosition + 1;
     }
   }
 

@@ -298,6 +298,16 @@ TEST(Prepare, StructuralAndSiblingSelectors) {
        "<g><a/><b/><c/><d/></g></svg>",
        "<svg><g><a fill=\"red\" stroke=\"black\"/><b fill=\"blue\" stroke=\"green\"/>"
        "<c fill=\"red\" opacity=\".5\" stroke=\"black\"/><d fill=\"blue\"/></g></svg>"},
+      {"places among elements of one name and from the end",
+       "<svg><style>g > rect:first-of-type{fill:green} g > rect:last-of-type{stroke:blue} g > :only-of-type{opacity:.5}"
+       " g > :nth-last-child(2){fill:red} g > rect:nth-of-type(2n){stroke:black} g > rect:nth-last-of-type(3){stroke-width:2}</style>"
+       "<g><circle/><rect/><rect/><rect/><path/></g></svg>",
+       "<svg><g><circle opacity=\".5\"/><rect fill=\"green\" stroke-width=\"2\"/><rect stroke=\"black\"/>"
+       "<rect stroke=\"blue\" fill=\"red\"/><path opacity=\".5\"/></g></svg>"},
+      {"the root, and attribute values compared without case when asked",
+       "<svg><style>:root{fill:green} g:root{fill:red} [id=\"AB\" i]{stroke:blue} [id='ab' s]{stroke:red}</style>"
+       "<g id=\"aB\"/></svg>",
+       "<svg fill=\"green\"><g id=\"aB\" stroke=\"blue\"/></svg>"},
       {"negation of a compound, with its specificity",
        "<svg><style>rect:not(.a){fill:green} rect{fill:red} :not(#b):not([x]){stroke:blue}</style>"
        "<rect/><rect class=\"a\"/><rect id=\"b\"/><rect x=\"1\"/></svg>",
