@@ -396,6 +396,13 @@ TEST(Conditions, SwitchAndSystemLanguage) {
                                 20, 20);
   EXPECT_EQ(lang.at(5, 5), 0u);
   EXPECT_EQ(lang.at(15, 5), 0xFF00FF00u);
+  // An empty requiredExtensions fails as a named extension does.
+  auto ext = rtest::render_svg(doc(R"svg(<rect width="10" height="10" fill="red" requiredExtensions=""/>
+      <switch><rect x="10" width="10" height="10" fill="red" requiredExtensions=" "/>
+      <rect x="10" width="10" height="10" fill="lime"/></switch>)svg"),
+                               20, 20);
+  EXPECT_EQ(ext.at(5, 5), 0u);
+  EXPECT_EQ(ext.at(15, 5), 0xFF00FF00u);
   // Foreign object content is not drawn, so a switch that offers it takes
   // the fallback after it; other features hold.
   auto foreign = rtest::render_svg(doc(R"svg(<switch>
