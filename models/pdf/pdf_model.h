@@ -277,6 +277,16 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The signature fields and what their dictionaries claim; "{}" without a
   // document or signature fields.
   std::string documentSignaturesJSON();
+  // The signatures a planned write breaks (pdfd::broken_signatures_json):
+  // a save in `mode` (0 default, 1 incremental, 2 rewrite; the options as
+  // assembleDataFullWithOptions reads them, null for none), a new file made
+  // of the document's pages, and a redaction of the marks of a page index
+  // (-1 every page), whose rows add "widgetRedacted": true for a signature
+  // whose widget the redaction takes away. "[]" without a document or for
+  // none; options that do not read give "[]" too (the save refuses them).
+  std::string signaturesBrokenBySaveJSON(int32_t mode, const nlohmann::json& options);
+  std::string signaturesBrokenByNewFileJSON();
+  std::string signaturesBrokenByRedactionJSON(int64_t pageIndex);
   // Versions, counts, catalog features, encryption, /Info, page sizes and the
   // inventory of fonts, colour spaces, images and transparency; "{}" without
   // a document.
@@ -476,10 +486,14 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",
   // "allowForms"}; "{}" without a document. Passwords never appear.
   std::string securityInfoJSON();
-  // {"encrypt", "userPassword", "ownerPassword", "allow...": optional}: one
-  // step "Encrypt Document", "Change Permissions" or "Remove Encryption",
-  // written by the next (full) save. A refusal logs "PDF CO-763: security
-  // set refused — <reason>".
+  // {"encrypt", "userPassword", "ownerPassword", "allow...",
+  // "currentOwnerPassword": optional}: one step "Encrypt Document", "Change
+  // Permissions" or "Remove Encryption", written by the next (full) save.
+  // The security of a file encrypted when opened changes only for its owner
+  // (pdfm::set_security): opened with the owner password, or the request
+  // naming it ("currentOwnerPassword", or an "ownerPassword" that is the
+  // file's own). A refusal logs "PDF CO-763: security set refused —
+  // <reason>" and keeps the reason for lastSecurityError.
   bool applySecurityJSON(const std::string& request);
   // The reason of the last refused security change while the last change
   // was refused, as a sentence (as lastStructTreeError words it); none when
@@ -1038,22 +1052,26 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // and encoded in bands of rows: the bytes do not depend on the band height.
   // The export writes every row filter at zlib level 6; a caller that only
   // reads the pixels back (a comparison) may ask for cheaper encoding: the
-  // same pixels either way.
-  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
+  // same pixels either way. With `tooLarge`, it is set to the images (and
+  // mesh shadings) the page holds that are too large to draw and were left
+  // out of the picture (pdf/render/interp.h: kMaxImagePixels, the image
+  // bytes one render may decode).
+  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi, uint64_t* tooLarge = nullptr);
   std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel = 6,
-                                               bool filterRows = true);
+                                               bool filterRows = true, uint64_t* tooLarge = nullptr);
   // The page at `dpi` as pixels, the same pixels pageExportPNG encodes (drawn
   // on white, so opaque; premultiplied ARGB): what the JPEG and TIFF exports
   // encode straight from the renderer. Null where pageExportPNG gives none.
-  gfx::ImageRef pageExportRaster(int64_t pageIndex, double dpi);
+  gfx::ImageRef pageExportRaster(int64_t pageIndex, double dpi, uint64_t* tooLarge = nullptr);
   // The pixel size pageExportPNG and pageExportRaster give the page at `dpi`,
   // without drawing it; false where they give nothing for the size.
   bool pageExportPixelSize(int64_t pageIndex, double dpi, int* width, int* height);
   // The band's page recorded at `scale` (or so that its longer side is
   // `longSide` pixels, when above 0), its pixel size in the outputs; null
-  // for no page or a size outside 1..maxSide (the lock held).
+  // for no page or a size outside 1..maxSide (the lock held). `tooLarge`
+  // as pageExportPNG's.
   gfx::PictureRef vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide, int* width,
-                                       int* height);
+                                       int* height, uint64_t* tooLarge = nullptr);
 
   // ---- Text edits (pdf_model_text_edit.cpp) ----
   // Results: 0 nothing done, 1 applied (one history step), 2 refused with a

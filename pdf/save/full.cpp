@@ -10,6 +10,8 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/filters.h"
 #include "pdf/core/unparse.h"
+#include "pdf/save/empty_streams.h"
+#include "pdf/save/string_guard.h"
 #include "pdf/save/tiers.h"
 
 namespace pdfm::detail {
@@ -38,38 +40,59 @@ int copied_key_bits(QPDF& q, QPDFObjectHandle encrypt) {
     return 40;
 }
 
-// Makes the document's encryption dictionary state the key length the
-// writer needs while its parameters are copied, and puts the file's own
-// value back afterwards (the document's reading keeps its key: it was
-// derived when the file was opened).
-class KeyLengthForCopy {
+// Puts a value under a key of one of the document's dictionaries while the
+// writer copies its encryption parameters, and the file's own value back
+// afterwards (assembly never changes the document). An uninitialized value
+// changes nothing.
+class KeyWhileCopying {
 public:
-    explicit KeyLengthForCopy(QPDF& q) : encrypt_(q.getTrailer().getKey("/Encrypt")) {
-        if (!encrypt_.isDictionary()) return;
-        const int bits = copied_key_bits(q, encrypt_);
-        QPDFObjectHandle length = encrypt_.getKey("/Length");
-        if (length.isInteger() && length.getIntValue() == bits) return;
-        had_ = encrypt_.hasKey("/Length");
-        if (had_) old_ = length.shallowCopy();
-        encrypt_.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+    KeyWhileCopying(QPDFObjectHandle dict, std::string key, QPDFObjectHandle value)
+        : dict_(std::move(dict)), key_(std::move(key)) {
+        if (!value.isInitialized() || !dict_.isDictionary()) return;
+        had_ = dict_.hasKey(key_);
+        if (had_) old_ = dict_.getKey(key_);
+        dict_.replaceKey(key_, value);
         changed_ = true;
     }
-    ~KeyLengthForCopy() {
+    ~KeyWhileCopying() {
         if (!changed_) return;
         if (had_)
-            encrypt_.replaceKey("/Length", old_);
+            dict_.replaceKey(key_, old_);
         else
-            encrypt_.removeKey("/Length");
+            dict_.removeKey(key_);
     }
-    KeyLengthForCopy(const KeyLengthForCopy&) = delete;
-    KeyLengthForCopy& operator=(const KeyLengthForCopy&) = delete;
+    KeyWhileCopying(const KeyWhileCopying&) = delete;
+    KeyWhileCopying& operator=(const KeyWhileCopying&) = delete;
 
 private:
-    QPDFObjectHandle encrypt_;
+    QPDFObjectHandle dict_;
+    std::string key_;
     QPDFObjectHandle old_;
     bool had_ = false;
     bool changed_ = false;
 };
+
+// The /Length the document's encryption dictionary must state while its
+// parameters are copied, when it states another (the writer derives its key
+// from the stated /Length; the document's reading keeps its key: it was
+// derived when the file was opened); uninitialized otherwise.
+QPDFObjectHandle key_length_for_copy(QPDF& q) {
+    QPDFObjectHandle encrypt = q.getTrailer().getKey("/Encrypt");
+    if (!encrypt.isDictionary()) return {};
+    const int bits = copied_key_bits(q, encrypt);
+    QPDFObjectHandle length = encrypt.getKey("/Length");
+    if (length.isInteger() && length.getIntValue() == bits) return {};
+    return QPDFObjectHandle::newInteger(bits);
+}
+
+// The /ID the document's trailer must hold while the writer copies its
+// encryption parameters (which take the first string of its /ID): the
+// writer's reading's, when the document's has no string first;
+// uninitialized otherwise.
+QPDFObjectHandle id_for_copy(QPDF& doc, QPDF& w) {
+    if (id_keeps_first(doc.getTrailer().getKey("/ID")) || !id_keeps_first(w.getTrailer().getKey("/ID"))) return {};
+    return w.getTrailer().getKey("/ID").shallowCopy();
+}
 
 // A direct object parsed in another document, made anew in `w` with its
 // references naming w's objects of the same numbers: what parsing its text
@@ -153,7 +176,7 @@ void install(QPDF& w, const Plan& plan) {
         }
         QPDFObjectHandle s = w.newStream();
         QPDFObjGen made = s.getObjGen();
-        if (o.encoded)
+        if (o.encoded && !o.data.empty())
             s.replaceStreamData(o.data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
         else
             s.replaceStreamData(o.data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -245,7 +268,9 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         w.setPasswordIsHexKey(true);
         password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
     }
-    w.processMemoryFile("pdfm::save source", doc.source().data(), doc.source().size(), password.c_str());
+    // The bytes the document read (a rebuilt cross-reference stream behind a
+    // damaged file's), so that both find the same objects.
+    w.processMemoryFile("pdfm::save source", doc.reading().data(), doc.reading().size(), password.c_str());
     // Read as the document read the bytes, so that both find the same objects.
     if (doc.read_in_table_order()) read_objects_in_table_order(w);
 
@@ -282,60 +307,75 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
+    keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 
     if (options.recompressImages) recompress_images(w, options, report);
 
-    // The writer fills in /Size only where the trailer already has the key;
-    // a repaired file's trailer may lack it.
-    QPDFObjectHandle trailer = w.getTrailer();
-    if (!trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+    if (std::string why = settle_trailer(w, doc); !why.empty()) {
+        result.error = why;
+        return result;
+    }
 
     keep_hash_in_names(w);
-    QPDFWriter writer(w);
-    writer.setOutputMemory();
-    switch (options.streams) {
-        case 1:
-            writer.setDecodeLevel(qpdf_dl_generalized);
-            writer.setCompressStreams(true);
-            writer.setRecompressFlate(true);
-            break;
-        case 2:
-            writer.setDecodeLevel(qpdf_dl_generalized);
-            writer.setCompressStreams(false);
-            break;
-        default:
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.setCompressStreams(true);
-            break;
-    }
-    writer.setObjectStreamMode(options.objectStreams == 1   ? qpdf_o_disable
-                               : options.objectStreams == 2 ? qpdf_o_generate
-                                                            : qpdf_o_preserve);
     const SecurityState& sec = doc.authored_security;
-    if (!sec.present && doc.encrypted_at_open) {
-        // Keep the file's encryption. The reading above only knows the file
-        // key; the document's own reading knows the password the older
-        // handlers derive their keys from.
-        KeyLengthForCopy length(*doc.qpdf);
-        writer.copyEncryptionParameters(*doc.qpdf);
-    }
-    if (sec.present) {
-        if (sec.encrypt) {
-            auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
-            writer.setR6EncryptionParameters(sec.user_password.c_str(), sec.owner_password.c_str(), true,
-                                             allowed(perm_copy), allowed(perm_assemble), allowed(perm_annotate),
-                                             allowed(perm_forms), allowed(perm_assemble),
-                                             allowed(perm_print) ? qpdf_r3p_full : qpdf_r3p_none, true);
-            report.notes.push_back(std::string("CO-763: AES-256 R6 encryption applied") +
-                                   (sec.user_password.empty() ? " (no open password)" : " (open password set)"));
-        } else {
-            writer.setPreserveEncryption(false);
-            report.notes.push_back("CO-763: encryption removed");
+    auto configure = [&](QPDFWriter& writer) {
+        writer.setOutputMemory();
+        switch (options.streams) {
+            case 1:
+                writer.setDecodeLevel(qpdf_dl_generalized);
+                writer.setCompressStreams(true);
+                writer.setRecompressFlate(true);
+                break;
+            case 2:
+                writer.setDecodeLevel(qpdf_dl_generalized);
+                writer.setCompressStreams(false);
+                break;
+            default:
+                writer.setDecodeLevel(qpdf_dl_none);
+                writer.setCompressStreams(true);
+                break;
         }
+        if (!sec.present && doc.encrypted_at_open) {
+            // Keep the file's encryption. The reading above only knows the file
+            // key; the document's own reading knows the password the older
+            // handlers derive their keys from.
+            KeyWhileCopying length(doc.qpdf->getTrailer().getKey("/Encrypt"), "/Length",
+                                   key_length_for_copy(*doc.qpdf));
+            KeyWhileCopying id(doc.qpdf->getTrailer(), "/ID", id_for_copy(*doc.qpdf, w));
+            writer.copyEncryptionParameters(*doc.qpdf);
+        }
+        if (sec.present) {
+            if (sec.encrypt) {
+                auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
+                writer.setR6EncryptionParameters(sec.user_password.c_str(), sec.owner_password.c_str(), true,
+                                                 allowed(perm_copy), allowed(perm_assemble), allowed(perm_annotate),
+                                                 allowed(perm_forms), allowed(perm_assemble),
+                                                 allowed(perm_print) ? qpdf_r3p_full : qpdf_r3p_none, true);
+            } else {
+                writer.setPreserveEncryption(false);
+            }
+        }
+    };
+    if (sec.present)
+        report.notes.push_back(!sec.encrypt ? std::string("CO-763: encryption removed")
+                                            : std::string("CO-763: AES-256 R6 encryption applied") +
+                                                  (sec.user_password.empty() ? " (no open password)"
+                                                                             : " (open password set)"));
+    // The output opens with the password a reader would give.
+    std::string read_password;
+    bool read_hex = false;
+    if (sec.present) {
+        if (sec.encrypt) read_password = sec.owner_password;
+    } else if (doc.encrypted_at_open) {
+        read_password = password;
+        read_hex = true;
     }
-    writer.write();
-    std::shared_ptr<Buffer> buf = writer.getBufferSharedPointer();
-    result.bytes = SavedBytes(std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize()));
+    const qpdf_object_stream_e mode = options.objectStreams == 1   ? qpdf_o_disable
+                                      : options.objectStreams == 2 ? qpdf_o_generate
+                                                                   : qpdf_o_preserve;
+    GuardedWrite written = write_guarded(w, configure, mode, read_password, read_hex);
+    if (!written.note.empty()) report.notes.push_back(written.note);
+    result.bytes = SavedBytes(std::move(written.bytes));
     result.ok = true;
     return result;
 }

@@ -295,8 +295,11 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     }
 
     long long next = static_cast<long long>(highest) + static_cast<long long>(doc.minted.size()) + 1;
+    // A /Size the document ignored (far beyond the objects the file holds)
+    // reserves no numbers.
     QPDFObjectHandle size = q.getTrailer().getKey("/Size");
-    if (size.isInteger()) next = std::max(next, size.getIntValue());
+    if (size.isInteger() && size.getIntValue() - 1 <= doc.limits.max_declared_size)
+        next = std::max(next, size.getIntValue());
     if (next >= std::numeric_limits<int32_t>::max() - 1000000)
         throw PrewriteError("object numbers would overflow");
     plan.next_number = static_cast<int32_t>(next);
@@ -507,11 +510,22 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     if (outlines.getObj() != 0 && !(old_outlines.isIndirect() && old_outlines.getObjGen() == outlines))
         catalog_changed = true;
 
+    // --- destinations of the pages the file no longer holds ---
+    const std::map<std::string, std::string> catalog_entries =
+        pdfm::save_destinations(doc, plan, catalog_base, outlines);
+    if (!catalog_entries.empty()) catalog_changed = true;
+
     // --- catalog ---
     if (catalog_changed || parsed_overrides.count(plan.catalog)) {
         DictText d = DictText::from(catalog_base);
         if (tree_changed) d.set("/Pages", ref_text(root_og));
         if (outlines.getObj() != 0) d.set("/Outlines", ref_text(outlines));
+        for (const auto& [key, value] : catalog_entries) {
+            if (value.empty())
+                d.erase(key);
+            else
+                d.set(key, value);
+        }
         PlannedObject o;
         o.og = plan.catalog;
         o.text = d.str();

@@ -162,9 +162,8 @@ std::shared_ptr<QuendrixSyncEngine> QuendrixSyncEngine::make(QuendrixSyncConfigu
   const auto& c = e->configuration_;
   if (c.entitlementCheck == SyncEntitlementCheck::automatic &&
       !QuendrixEntitlements::hasContainer(c.cloud, c.containerIdentifier)) {
-    e->log("container " + c.containerIdentifier + " is not in this " +
-           "binary's entitlements \u2014 sync off (the app runs anyway). " +
-           "A development build with CODE_SIGNING_ALLOWED=NO has no entitlements.");
+    e->log("container " + c.containerIdentifier +
+           " is not configured (no cloud host and account for it) \u2014 sync off (the app runs anyway)");
   } else {
     e->container_ = c.cloud;
   }
@@ -246,14 +245,20 @@ const char* syncEngineProblemName(SyncActivity::Problem problem) {
 
 }  // namespace
 
-bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError>& error) {
+bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError>& error, bool sending) {
   if (!error) {
     connectionProblem_.reset();
+    if (sending) serverRefusal_.reset();
     return false;
   }
-  if (!syncEngineLostConnection(error->code)) return false;
-  connectionProblem_ = error->localizedDescription;
-  return true;
+  if (syncEngineLostConnection(error->code)) {
+    connectionProblem_ = error->localizedDescription;
+    return true;
+  }
+  // The server answered.
+  connectionProblem_.reset();
+  if (error->code == cloud::ErrorCode::serverOutOfResources) serverRefusal_ = error->explained();
+  return false;
 }
 
 void QuendrixSyncEngine::reportFailure(const cloud::CloudError& error) {
@@ -265,7 +270,7 @@ void QuendrixSyncEngine::reportFailure(const cloud::CloudError& error) {
     last = lastSyncDate_;
   }
   if (lost) report(SyncActivity::failed(error.localizedDescription, SyncActivity::Problem::connectionLost, last));
-  else report(SyncActivity::failed(error.localizedDescription));
+  else report(SyncActivity::failed(error.explained()));
 }
 
 std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEngineState(const std::string& key) {
@@ -273,13 +278,44 @@ std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEng
   if (!store) return std::nullopt;
   auto bytes = store->loadState(key);
   if (!bytes) return std::nullopt;
+  auto serialization = storedSerialization(*bytes);
+  if (!serialization) log("engine state unreadable (" + key + ") \u2014 starting from zero");
+  return serialization;
+}
+
+std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::storedSerialization(const std::string& bytes) {
   try {
-    const auto j = nlohmann::json::parse(*bytes);
+    const auto j = nlohmann::json::parse(bytes);
     return cloud::SyncEngineState::Serialization{j.at("serialization").get<std::string>()};
-  } catch (const std::exception& e) {
-    log("engine state unreadable (" + key + ") \u2014 starting from zero: " + e.what());
+  } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::string QuendrixSyncEngine::storedSerializationBytes(const cloud::SyncEngineState::Serialization& serialization) {
+  nlohmann::json j;
+  j["serialization"] = serialization.data;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::map<std::string, cloud::ChangeToken> QuendrixSyncEngine::storedFetchTokens(const std::string& bytes) {
+  std::map<std::string, cloud::ChangeToken> out;
+  try {
+    const auto j = nlohmann::json::parse(bytes);
+    const auto& tokens = j.at("tokens");
+    if (!tokens.is_object()) return {};
+    for (const auto& [k, v] : tokens.items()) out[k] = cloud::ChangeToken{v.get<std::string>()};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
+std::string QuendrixSyncEngine::storedFetchTokensBytes(const std::map<std::string, cloud::ChangeToken>& tokens) {
+  nlohmann::json j;
+  j["tokens"] = nlohmann::json::object();
+  for (const auto& [k, t] : tokens) j["tokens"][k] = t.opaque;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 SyncActivity QuendrixSyncEngine::start() {
@@ -296,7 +332,7 @@ SyncActivity QuendrixSyncEngine::start() {
     stop();
     const auto problem = syncEngineAccountProblem(status, container_->password.has_value(), why);
     report(SyncActivity::waitingForAccount(problem));
-    log("no iCloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
+    log("no cloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
         syncEngineProblemName(problem) + ") \u2014 engine off");
     return SyncActivity::waitingForAccount(problem);
   }
@@ -352,7 +388,7 @@ SyncActivity QuendrixSyncEngine::start() {
   });
   startPeriodic(generation);
   log("engine on " + configuration_.containerIdentifier + " (" +
-      (configuration_.usesSharedDatabase ? "private + shared" : "private") + ") \u2014 iCloud " +
+      (configuration_.usesSharedDatabase ? "private + shared" : "private") + ") \u2014 cloud " +
       CloudKitEnvironmentInfo::rawValue(CloudKitEnvironmentInfo::current()) + " (" +
       CloudKitEnvironmentInfo::currentSource() + ")");
   std::optional<cloud::Date> last;
@@ -382,6 +418,7 @@ void QuendrixSyncEngine::stop() {
     sendKicksDeferred_.clear();
     quotaPaused_ = fetchWanted_ = fetchRerunAfterCurrent_ = false;
     connectionProblem_.reset();
+    serverRefusal_.reset();
     ++runGeneration_;
     periodic = std::move(periodicTask_);
     periodicTask_.reset();
@@ -516,9 +553,10 @@ void QuendrixSyncEngine::sendAllNow() {
 
 SyncActivity QuendrixSyncEngine::settledActivity() const {
   std::lock_guard lock(lock_);
-  if (quotaPaused_) return SyncActivity::failed("iCloud storage full");
+  if (quotaPaused_) return SyncActivity::failed("cloud storage full");
   if (connectionProblem_)
     return SyncActivity::failed(*connectionProblem_, SyncActivity::Problem::connectionLost, lastSyncDate_);
+  if (serverRefusal_) return SyncActivity::failed(*serverRefusal_, SyncActivity::Problem::serverRefused, lastSyncDate_);
   return SyncActivity::idle(lastSyncDate_);
 }
 
@@ -646,11 +684,11 @@ bool QuendrixSyncEngine::isQuotaPaused() const {
   return quotaPaused_;
 }
 
-void QuendrixSyncEngine::pauseSendingForQuota(const cloud::RecordID& id, cloud::SyncEngine& engine) {
+void QuendrixSyncEngine::pauseSendingForQuota(const std::optional<cloud::RecordID>& id, cloud::SyncEngine& engine) {
   std::vector<cloud::PendingRecordZoneChange> held;
   for (const auto& c : engine.state().pendingRecordZoneChanges())
     if (c.kind == cloud::PendingRecordZoneChange::Kind::saveRecord) held.push_back(c);
-  held.push_back(cloud::PendingRecordZoneChange::save(id));
+  if (id) held.push_back(cloud::PendingRecordZoneChange::save(*id));
   engine.state().removePendingRecordZoneChanges(held);
   bool wasPaused;
   {
@@ -660,10 +698,11 @@ void QuendrixSyncEngine::pauseSendingForQuota(const cloud::RecordID& id, cloud::
     for (const auto& c : held) quotaHeld_.insert(c.recordID);
   }
   if (!wasPaused) {
-    log("iCloud storage full \u2014 sending paused until the app asks to retry");
-    report(SyncActivity::failed("iCloud storage full"));
+    log("cloud storage full \u2014 sending paused until the app asks to retry");
+    report(SyncActivity::failed("cloud storage full"));
   }
-  if (hooks.onQuotaExceeded) hooks.onQuotaExceeded(id);
+  // (A zone's refusal is told with an empty record id.)
+  if (hooks.onQuotaExceeded) hooks.onQuotaExceeded(id.value_or(cloud::RecordID{}));
 }
 
 void QuendrixSyncEngine::resumeSending() {
@@ -1119,21 +1158,12 @@ std::map<std::string, cloud::ChangeToken> QuendrixSyncEngine::loadExplicitFetchT
   if (!store) return out;
   auto bytes = store->loadState(key);
   if (!bytes) return out;
-  try {
-    const auto j = nlohmann::json::parse(*bytes);
-    for (const auto& [k, v] : j.at("tokens").items()) out[k] = cloud::ChangeToken{v.get<std::string>()};
-  } catch (const std::exception&) {
-    return {};
-  }
-  return out;
+  return storedFetchTokens(*bytes);
 }
 
 void QuendrixSyncEngine::saveExplicitFetchTokens(const std::map<std::string, cloud::ChangeToken>& tokens,
                                                  const std::string& key) {
-  nlohmann::json j;
-  j["tokens"] = nlohmann::json::object();
-  for (const auto& [k, t] : tokens) j["tokens"][k] = t.opaque;
-  if (auto store = stateStore_.lock()) store->saveState(j.dump(), key);
+  if (auto store = stateStore_.lock()) store->saveState(storedFetchTokensBytes(tokens), key);
 }
 
 // ---- fetch scheduling ---------------------------------------------------------------------
@@ -1292,14 +1322,12 @@ void QuendrixSyncEngine::runPeriodicCheck(long long generation, double interval,
 
 void QuendrixSyncEngine::saveEngineState(const cloud::SyncEngineState::Serialization& serialization,
                                          const std::string& key) {
-  nlohmann::json j;
-  j["serialization"] = serialization.data;
-  if (auto store = stateStore_.lock()) store->saveState(j.dump(), key);
+  if (auto store = stateStore_.lock()) store->saveState(storedSerializationBytes(serialization), key);
 }
 
 void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
   if (type == cloud::AccountChangeType::signIn) {
-    log("signed in to iCloud");
+    log("signed in to the cloud");
     bool started;
     {
       std::lock_guard lock(lock_);
@@ -1315,8 +1343,8 @@ void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
     }
     return;
   }
-  log(type == cloud::AccountChangeType::signOut ? "signed out of iCloud \u2014 resetting the local sync state"
-                                                : "iCloud account changed \u2014 resetting the local sync state");
+  log(type == cloud::AccountChangeType::signOut ? "signed out of the cloud \u2014 resetting the local sync state"
+                                                : "cloud account changed \u2014 resetting the local sync state");
   stop();
   for (const auto& key : {configuration_.privateStateKey, configuration_.sharedStateKey,
                           configuration_.privateStateKey + ".explicitFetch",
@@ -1361,8 +1389,13 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
     case Kind::sentDatabaseChanges:
       for (const auto& f : event.failedZoneSaves) {
         log("zone creation failed (" + f.zoneID.name + ") \u2014 " + f.error.localizedDescription);
-        std::lock_guard lock(lock_);
-        zoneCreationsQueued_.erase(f.zoneID);
+        {
+          std::lock_guard lock(lock_);
+          zoneCreationsQueued_.erase(f.zoneID);
+        }
+        // A zone counts in the quota too: a full storage holds the saves
+        // (which would meet no zone) until the app asks to retry.
+        if (f.error.code == cloud::ErrorCode::quotaExceeded) pauseSendingForQuota(std::nullopt, engine);
       }
       return;
     case Kind::sentRecordZoneChanges:
@@ -1400,7 +1433,7 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
         std::lock_guard lock(lock_);
         if (event.contactedServer) {
           if (!event.error) lastSyncDate_ = syncEngineNow();
-          noteServerReached(event.error);
+          noteServerReached(event.error, true);
         }
         sendsInFlight_.erase(&engine);
         deferred = sendKicksDeferred_.erase(&engine) > 0;
@@ -1439,7 +1472,12 @@ void QuendrixSyncEngine::handleFailedSave(const cloud::SyncEvent::FailedRecordSa
   const auto& id = failed.record.recordID();
   const auto save = cloud::PendingRecordZoneChange::save(id);
   const auto code = failed.error.code;
-  if (cloud::isTransient(code)) return;
+  if (cloud::isTransient(code)) {
+    // Kept pending: tried again after the back-off. A refusal the server
+    // answered (no room, busy) is told, so that what waits says why.
+    if (!syncEngineLostConnection(code) && hooks.onSaveWaiting) hooks.onSaveWaiting(id, failed.error);
+    return;
+  }
   switch (code) {
     case ErrorCode::unknownItem:
       resolveRecordDeleted(id, engine);

@@ -260,7 +260,7 @@ TEST(SynchroniserReceive, KnownDocumentsWaitDownloadOrOnlyNoteTheServer) {
   std::filesystem::remove(t.d.docs() / "Gone.pdf");
   t.deliver({downRecord(gone, "Gone.pdf", "g2", 4242, 777)});
   EXPECT_EQ(t.row(gone)->bytesState, BS::cloudOnly);
-  EXPECT_EQ(t.d.loggedCount("\u00ABGone\u00BB is no longer on this device \u2014 still in iCloud"), 1);
+  EXPECT_EQ(t.d.loggedCount("\u00ABGone\u00BB is no longer on this device \u2014 still in the cloud"), 1);
   EXPECT_EQ(t.row(gone)->contentHash, "");
   EXPECT_EQ(t.row(gone)->byteSize, 4242);
 }
@@ -296,10 +296,14 @@ TEST(SynchroniserReceive, RemoteRenames) {
             1);
   EXPECT_EQ(synctest::readFile(t.d.docs() / "Taken.pdf"), "foreign");
 
-  // An empty path changes nothing.
+  // A record without name and path (half of one, sent before a crash by a
+  // version of before) renames nothing: this device, which holds the file,
+  // sends its record again whole.
   auto empty = downRecord(kept, "", t.row(kept)->contentHash);
   t.deliver({empty});
-  EXPECT_EQ(t.row(kept)->cloudPath, "Taken.pdf");
+  EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Kept.pdf"));
+  EXPECT_FALSE(t.row(kept)->cloudPath);
+  EXPECT_NE(t.row(kept)->pendingMask & vsync::QuendrixDocumentStore::Pending::metadata, 0);
 }
 
 struct DownHoldCase {
@@ -431,7 +435,7 @@ TEST(SynchroniserDeletions, TheZoneDeleted) {
   EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Local.pdf"));
   EXPECT_FALSE(t.d.sync->store().metaData("pendingRemoteDeletes"));
   EXPECT_FALSE(t.d.sync->store().metaData("heldRemoteDeletions"));
-  EXPECT_TRUE(t.d.logged("the app's iCloud data was deleted (deleted) \u2014 documents kept on this device, out of the sync"));
+  EXPECT_TRUE(t.d.logged("the app's cloud data was deleted (deleted) \u2014 documents kept on this device, out of the sync"));
 
   // An encrypted-data reset sends everything local again.
   DownDevice u;
