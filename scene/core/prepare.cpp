@@ -294,7 +294,8 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 
 // One compound selector: a type (empty or "*": any), an id, classes,
 // attribute tests, the structural pseudo-classes (":first-child",
-// ":last-child", ":only-child", ":nth-child()") and ":not()".
+// ":last-child", ":only-child", ":nth-child()", ":nth-last-child()", their
+// "-of-type" forms and ":root") and ":not()".
 struct AttrTest {
   std::string name;
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
