@@ -355,8 +355,18 @@ var AIConfig = { coordinateSystem: "topdown" };
   prop(Document, "height", function () { return D.attrNum(S.getElementById("svgcontent"), "height", 0); });
 
   var doc = new Document();
+  // Every open document in window order: this run's own one in its place,
+  // the others by name (a run edits only its own document).
+  function OtherDocument(name) { this.typename = "Document"; this.name = name; }
+  function openDocuments() {
+    var names = typeof __VXM_open_documents === "object" && __VXM_open_documents ? __VXM_open_documents : null;
+    if (!names) return [doc];
+    var out = [];
+    for (var i = 0; i < names.length; i++) out.push(i === __VXM_document_index ? doc : new OtherDocument(String(names[i])));
+    return out;
+  }
   // redraw: the canvas redraws once the run has ended.
-  G.app = { name: "vxm", activeDocument: doc, documents: [doc], redraw: function () {} };
+  G.app = { name: "vxm", activeDocument: doc, documents: openDocuments(), redraw: function () {} };
   G.activeDocument = doc;
 
   G.AI = {
