@@ -279,6 +279,9 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   setPalette(tint);
 
   connect(&sidebar_, &VXMPagesSidebarState::changed, this, &SVGMainSUI::followSidebar);
+  // A PDF's pages arrive with its boot; a drawing never has any.
+  if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()))
+    connect(doc.get(), &VXMDocManager::pagesChanged, this, &SVGMainSUI::followSidebar);
   followSidebar();
 }
 
@@ -288,6 +291,8 @@ SVGMainSUI::~SVGMainSUI() {
 }
 
 void SVGMainSUI::followSidebar() {
-  sidebar_pane_->setVisible(sidebar_.visible());
-  if (sidebar_.visible()) split_->setSizes({int(sidebar_.width()), std::max(320, width() - int(sidebar_.width()))});
+  // Only a document with pages has the column; elsewhere the canvas takes the room.
+  const bool shown = sidebar_.visible() && pages_->supportsPages();
+  sidebar_pane_->setVisible(shown);
+  if (shown) split_->setSizes({int(sidebar_.width()), std::max(320, width() - int(sidebar_.width()))});
 }
