@@ -182,6 +182,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   imageRow->setSpacing(6);
   choose_image_ = new QPushButton(tr("Choose Image\u2026"), this);
   choose_image_->setObjectName(QStringLiteral("vxm.pattern.chooseimage"));
+  choose_image_->setToolTip(tr("Choose an image file to tile as the pattern"));
   connect(choose_image_, &QPushButton::clicked, this, [this] { chooseImage(); });
   imageRow->addWidget(choose_image_);
   thumb_ = new QLabel(this);
