@@ -94,6 +94,9 @@ bool VXMFloatingDialog::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         !(key->modifiers() & ~Qt::KeypadModifier))
       if (QPushButton* button = defaultButton(window)) {
+        // OK closes the dialog, which leaves the set that keeps it alive: it
+        // lives on until this filter has returned.
+        const std::shared_ptr<VXMFloatingDialog> alive = shared_from_this();
         button->click();
         return true;
       }
