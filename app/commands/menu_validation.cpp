@@ -241,6 +241,8 @@ Answer view(const Context& x) {
   if (a == "x_make_guides") return answer(x.panel && (x.panel->has_selection || x.panel->multiselected > 0));
   // Guides are a drawing's: a PDF's engine keeps none to clear.
   if (a == "x_clear_guides") return answer(!x.pdf);
+  // A drawing has no pages, so no pages sidebar to show.
+  if (a == "x_view_pages_sidebar" && !x.pdf) return x.title("Show Pages Sidebar"), x.check(false), Answer::disabled;
   if (a == "x_view_pages_sidebar")
     return titled(VXMPagesSidebarState::shared().visible(), "Hide Pages Sidebar", "Show Pages Sidebar");
   if (a == "x_view_rulers") return titled(x.c.prefs().settings().view_rulers, "Hide Rulers", "Show Rulers");

@@ -262,7 +262,7 @@ void VXMDocManager::placeLinkedImage(const std::string& path, std::optional<gfx:
     placed.linkHref = path;
     placed.linkName = std::filesystem::path(path).filename().string();
     if (centre) placed.center = VXMPoint{centre->x, centre->y};
-    engine->js_place_image_a(placed, {});
+    engine->js_place_image_element_a(placed, {});  // the placement that keeps the link
   });
 }
 

@@ -19,10 +19,13 @@ namespace {
 using namespace ctltest;
 
 // Types into a field as the user does (its text replaced) and presses Return.
+// Types into the field and leaves it, which commits it (Return would also
+// press the dialog's OK).
 void transform_commands_type(QLineEdit* field, const QString& text) {
   field->selectAll();
   QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &out);
 }
 
 class MoveEngine : public RecordingEngine {

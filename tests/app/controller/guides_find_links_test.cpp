@@ -370,8 +370,14 @@ TEST(LinkedImages, PlacingAsksForOneImageWithThePalettesHiddenAndLinksIt) {
   class PlacingEngine : public RecordingEngine {
    public:
     std::vector<VXMPlacedImage> placed;
-    void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override {
+    int embedded = 0;
+    // Place Linked keeps the link: the linked placement, never the embedded one.
+    void js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) override {
       placed.push_back(image);
+      vxm_complete(done);
+    }
+    void js_place_image_a(const VXMPlacedImage&, VXMDone done) override {
+      ++embedded;
       vxm_complete(done);
     }
   };
@@ -399,6 +405,7 @@ TEST(LinkedImages, PlacingAsksForOneImageWithThePalettesHiddenAndLinksIt) {
   ASSERT_EQ(engine->placed.size(), 1u);
   EXPECT_EQ(engine->placed[0].linkHref, png.string());
   EXPECT_EQ(engine->placed[0].linkName, "pic.png");
+  EXPECT_EQ(engine->embedded, 0) << "a linked image is not placed embedded";
   EXPECT_FALSE(engine->placed[0].center);
   EXPECT_EQ(f.ctl->linkedFiles(), std::vector<std::string>{png.string()});
   // HEIC has no decoder here: nothing is placed. Cancelling places nothing.

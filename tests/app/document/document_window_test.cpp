@@ -1639,8 +1639,7 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
     QLineEdit* angle = view->field("angle");
     angle->setFocus();
     angle->selectAll();
-    QTest::keyClicks(angle, "30");
-    QTest::keyClick(angle, Qt::Key_Return);
+    QTest::keyClicks(angle, "30");  // taken as typed
     settle();
     return view;
   };
@@ -1720,11 +1719,14 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
 
 namespace {
 
-// Replaces a dialog field's text as the user types it, with Return when asked.
-void docwin_dialog_type(QLineEdit* field, const char* text, bool pressReturn) {
+// Replaces a dialog field's text as the user types it and, when asked, leaves
+// the field, which commits it (Return would also press the dialog's OK).
+void docwin_dialog_type(QLineEdit* field, const char* text, bool commit) {
   field->selectAll();
   QTest::keyClicks(field, text);
-  if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
+  if (!commit) return;
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &out);
 }
 
 // Edit ▸ Undo's title as the user sees it on opening the Edit menu. The
@@ -1920,7 +1922,7 @@ TEST(DocumentCommandsWindow, TransformCopyScalesACopyAndScaleStrokesIsRemembered
   EXPECT_EQ(slurp(w.file), kDrawing);
 }
 
-TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneStep) {
+TEST(DocumentCommandsWindow, ScaleWithUniformOffAppliesOnReturnAsOneStep) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
@@ -1939,14 +1941,11 @@ TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneSte
   docwin_dialog_type(view->field("sx"), "200", false);
   settle();
   EXPECT_EQ(w.canvas()->grab().toImage(), first) << "typing alone previews nothing";
-  QTest::keyClick(view->field("sx"), Qt::Key_Return);
-  settle();
-  EXPECT_NE(w.canvas()->grab().toImage(), first) << "Return previews";
-  EXPECT_TRUE(ctl->canvasState().aux_dialog) << "Return in a field does not press OK";
   docwin_dialog_type(view->field("sy"), "50", false);
-  view->findChild<QPushButton*>("ok")->click();
+  QTest::keyClick(view->field("sy"), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(ctl->canvasState().aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog) << "Return in a field presses OK";
+  EXPECT_NE(w.canvas()->grab().toImage(), first);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Scale");
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo Scale");
@@ -2022,7 +2021,8 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
     docwin_dialog_type(widthField, width, false);
     QTest::keyClick(widthField, Qt::Key_Tab);
     QLineEdit* heightField = view->field("height");
-    docwin_dialog_type(heightField, height, true);  // Return commits and presses OK
+    docwin_dialog_type(heightField, height, false);
+    QTest::keyClick(heightField, Qt::Key_Return);  // Return commits and presses OK
     settle();
     return view;
   };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/move_dialogs.h"
@@ -108,6 +109,41 @@ TEST(DialogFocusX, DialogsSideBySideEachTakeTheKeyboardWhenOpened) {
   ctltest::drain();
   EXPECT_EQ(VXMFloatingDialog::openDialogs().size(), 1u) << "Escape closes only the active dialog";
   EXPECT_TRUE(first->window()->isVisible());
+}
+
+// Return in the field that has the keyboard presses the dialog's default
+// button (OK), which closes the dialog.
+TEST(DialogFocusX, ReturnInAFieldPressesTheDefaultButtonOfEveryDialog) {
+  if (!dialogFocusInX()) GTEST_SKIP() << "needs the X server of x_harness.sh";
+  struct Case {
+    const char* name;
+    std::function<void(VXMDocManager&)> open;
+  };
+  const Case cases[] = {
+      {"Move", [](VXMDocManager& c) { c.x_move(); }},
+      {"Rotate", [](VXMDocManager& c) { c.x_transform_dialog(QString("rotate")); }},
+      {"Scale", [](VXMDocManager& c) { c.x_transform_dialog(QString("scale")); }},
+      {"Transform Each", [](VXMDocManager& c) { c.x_transform_each(); }},
+      {"Offset Path", [](VXMDocManager& c) { c.x_offset_path(); }},
+      {"Roughen", [](VXMDocManager& c) { c.x_roughen_path(); }},
+      {"Tracking", [](VXMDocManager& c) { c.x_text_tracking(); }},
+  };
+  DialogFocusDocument d;
+  ASSERT_TRUE(d.active);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*d.doc.ctl);
+    QLineEdit* field = dialogFocusField();
+    ASSERT_TRUE(field) << "a field has the keyboard";
+    ASSERT_EQ(VXMFloatingDialog::openDialogs().size(), 1u);
+    QTest::keyClick(field, Qt::Key_Return);
+    ctltest::drain();
+    EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty()) << "Return closed the dialog";
+    ctltest::closeOpenDialogs();
+    ctltest::drain();
+    d.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000));
+  }
 }
 
 }  // namespace
