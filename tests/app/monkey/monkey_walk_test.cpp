@@ -94,6 +94,10 @@ TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects)
       {"QWidget::repaint: Recursive repaint detected", true},
       {"QThread: Destroyed while thread is still running", true},
       {"QObject::~QObject: Timers cannot be stopped from another thread", true},
+      {"WARNING: ThreadSanitizer: data race (pid=4242)", true},
+      {"==4242==ERROR: ThreadSanitizer: SEGV on unknown address 0x000000000010", true},
+      {"SUMMARY: ThreadSanitizer: data race ../canvas/view/tiles.cpp:88 in VXMTileCache::install()", true},
+      {"QObject (VXMColorsPaletteView): was deleted while its event was delivered", true},
       // The program's own lines, and Qt's that name no deleted object.
       {"document: «memo.pdf» past the boot's quiet period", false},
       {"annotations: the note was deleted (undo brings it back)", false},
@@ -101,8 +105,18 @@ TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects)
       {"QPainter::begin: Paint device returned engine == 0, type: 2", false},
       {"[VXM-1310] GPU backend unavailable — falling back to the CPU raster canvas", false},
       {"WARN runtime: the error window was destroyed by the user", false},
+      {"recents: recorded «==12==ERROR» (Save As)", false},
+      {"the saveruntime error: was typed", false},
+      {"QObject:: deleted", false},
+      {"QWidget (unclosed: deleted", false},
   };
   for (const Case& c : cases) EXPECT_EQ(vxm_monkey::faultIn(c.line).has_value(), c.fault) << c.line;
+
+  // A line of a megabyte (a typed name, a logged reply) is read in one pass.
+  const std::string longLine = "QWidget::setGeometry: " + std::string(1 << 20, 'x');
+  EXPECT_FALSE(vxm_monkey::faultIn(longLine));
+  EXPECT_TRUE(vxm_monkey::faultIn(longLine + " deleted"));
+  EXPECT_TRUE(vxm_monkey::faultIn(std::string(1 << 20, '=') + "==9==ERROR: AddressSanitizer: SEGV"));
 }
 
 TEST(MonkeyWalk, TheHangBoundCountsTheTimeTheProgramHadTheMachineFor) {
