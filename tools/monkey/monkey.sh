@@ -29,7 +29,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A ThreadSanitizer build (MONKEY_SANITIZER=thread) stops at its first report
 # too. The locks the system's libraries take inside themselves are not
 # followed (tsan.supp), so its reports of a lock's misuse are not kept.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:suppressions=$root/tools/monkey/tsan.supp}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:report_destroy_locked=0:suppressions=$root/tools/monkey/tsan.supp}
 symbolizer=$(command -v llvm-symbolizer || command -v addr2line || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
 
