@@ -344,6 +344,20 @@ ThreadTimes threadTimes(pid_t pid, pid_t tid) {
   return t;
 }
 
+// A thread's state letter and, asleep, the kernel function it sleeps in.
+std::pair<char, std::string> threadState(pid_t pid, pid_t tid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream stat(dir + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');  // the name may hold blanks and parentheses
+  const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+  std::ifstream wchan(dir + "/wchan");
+  std::string in;
+  std::getline(wchan, in);
+  return {state, in};
+}
+
 class Program {
  public:
   Program(const Options& o, fs::path folder) : options_(o), folder_(std::move(folder)) {}
@@ -642,12 +656,16 @@ class Monkey {
       if (!target) return std::nullopt;
       const Window id = target->id;
       const ThreadTimes start = threadTimes(program_.pid(), program_.pid());
-      double wall = 0, waited = 0;
+      double wall = 0, waited = 0, ran = 0;
+      vxm_monkey::ThreadSamples samples;
       const bool answered = x_.ping(id, [&](double seconds) {
         wall = seconds;
         if (!program_.running()) return true;
         const ThreadTimes t = threadTimes(program_.pid(), program_.pid());
         waited = start.known && t.known ? t.waiting - start.waiting : 0;
+        ran = start.known && t.known ? t.running - start.running : 0;
+        const auto [state, sleepsIn] = threadState(program_.pid(), program_.pid());
+        samples.add(state, sleepsIn);
         return vxm_monkey::pastHangBound(wall, waited, options_.hangSeconds, hangCap());
       });
       if (answered) return std::nullopt;
@@ -666,7 +684,8 @@ class Monkey {
       why.setf(std::ios::fixed);
       why.precision(1);
       why << "hang: vxm's event loop did not answer for " << wall << " s (bound " << options_.hangSeconds
-          << " s; its main thread waited " << waited << " s of it for a CPU)";
+          << " s; its main thread waited " << waited << " s of it for a CPU and ran " << ran
+          << " s; sampled: " << samples.summary() << ")";
       return why.str();
     }
     return std::nullopt;

@@ -220,6 +220,40 @@ inline std::string kindName(Kind k) {
   return "?";
 }
 
+// What the walked program's main thread did while a question waited, from
+// its state sampled every tenth of a second (the kernel's letter: 'R' on a
+// CPU or waiting for one, 'S' asleep, 'D' waiting for the disk; and the
+// kernel function it sleeps in), for a hang's report: a thread that ran is
+// busy with work of its own, one asleep in a futex waits for another thread,
+// one in the disk for a file.
+class ThreadSamples {
+ public:
+  void add(char state, const std::string& sleepsIn) {
+    ++total_;
+    if (state == 'R') return void(++running_);
+    const std::string key = (state == 'D' ? "disk: " : "") + (sleepsIn.empty() || sleepsIn == "0" ? "?" : sleepsIn);
+    for (auto& [name, n] : asleep_)
+      if (name == key) return void(++n);
+    asleep_.emplace_back(key, 1);
+  }
+  // "running 62%, asleep 38% (futex_wait_queue 30%, do_poll 8%)"; "" before the first sample.
+  std::string summary() const {
+    if (!total_) return {};
+    auto share = [&](int n) { return std::to_string((n * 100 + total_ / 2) / total_) + "%"; };
+    std::string out = "running " + share(running_);
+    if (running_ == total_) return out;
+    std::vector<std::pair<std::string, int>> by = asleep_;
+    std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    out += ", asleep " + share(total_ - running_) + " (";
+    for (size_t i = 0; i < by.size() && i < 3; ++i) out += (i ? ", " : "") + by[i].first + " " + share(by[i].second);
+    return out + (by.size() > 3 ? ", ...)" : ")");
+  }
+
+ private:
+  int total_ = 0, running_ = 0;
+  std::vector<std::pair<std::string, int>> asleep_;
+};
+
 // Whether a question the walked program has not answered yet has waited
 // past the hang bound. A loaded machine only makes the answer slower: the
 // time the program's main thread spent waiting for a CPU (`cpuWaitSeconds`
@@ -268,7 +302,8 @@ inline bool hasSanitizerError(std::string_view line) {
 
 // "runtime error: " at the start of a word.
 inline bool hasRuntimeError(std::string_view line) {
-  for (size_t at = line.find("runtime error: "); at != std::string_view::npos; at = line.find("runtime error: ", at + 1))
+  constexpr std::string_view kMark = "runtime error: ";
+  for (size_t at = line.find(kMark); at != std::string_view::npos; at = line.find(kMark, at + 1))
     if (at == 0 || !isWordChar(line[at - 1])) return true;
   return false;
 }

@@ -138,6 +138,24 @@ TEST(MonkeyWalk, TheHangBoundCountsTheTimeTheProgramHadTheMachineFor) {
     EXPECT_EQ(vxm_monkey::pastHangBound(c.wall, c.cpuWait, 5.0, 30.0), c.past) << c.wall << " s, " << c.cpuWait;
 }
 
+// A hang's report says what the main thread did meanwhile: its share of
+// running and of sleeping, by where it slept, the largest first.
+TEST(MonkeyWalk, AHangsReportSaysWhereTheMainThreadWas) {
+  vxm_monkey::ThreadSamples none;
+  EXPECT_EQ(none.summary(), "");
+  vxm_monkey::ThreadSamples busy;
+  for (int i = 0; i < 5; ++i) busy.add('R', "0");
+  EXPECT_EQ(busy.summary(), "running 100%");
+  vxm_monkey::ThreadSamples mixed;
+  for (int i = 0; i < 2; ++i) mixed.add('R', "0");
+  for (int i = 0; i < 5; ++i) mixed.add('S', "futex_wait_queue");
+  mixed.add('S', "do_poll");
+  mixed.add('D', "jbd2_log_wait_commit");
+  mixed.add('S', "");
+  EXPECT_EQ(mixed.summary(),
+            "running 20%, asleep 80% (futex_wait_queue 50%, do_poll 10%, disk: jbd2_log_wait_commit 10%, ...)");
+}
+
 TEST(MonkeyWalk, AQuestionGoesToTheTopmostWindowThatAnswersAndHasNotGone) {
   struct W {
     unsigned long id;
