@@ -23,8 +23,11 @@ documents=("$root/tests/fixtures/app/monkey/drawing.svg" "$root/resources/Sample
            "$root/resources/TrailSignage.pdf")
 
 # The sanitizers report and stop at the first fault; a leak is no fault of
-# the walk's (vxm ends by SIGTERM, without an exit to check leaks at).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0}
+# the walk's (vxm ends by SIGTERM, without an exit to check leaks at). Freed
+# blocks are filled (their first 4 KiB): the libraries built without the
+# sanitizer (Qt) read an object vxm freed unchecked, and the fill makes such
+# a read fault at once instead of when the memory happens to be reused.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:max_free_fill_size=4096:free_fill_byte=190}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A ThreadSanitizer build (MONKEY_SANITIZER=thread) stops at its first report
 # too. The locks the system's libraries take inside themselves are not
