@@ -1,10 +1,14 @@
-// The vxm executable: chooses the launch mode from the command line, hands a
+// The vxm executable: reads the command line (--help and --version answer
+// without a display, a wrong one exits 2), chooses the launch mode, hands a
 // second GUI launch's files to the running instance, and runs the
-// application delegate (app/shell/app_delegate.h).
+// application delegate (app/shell/app_delegate.h). The terminal shows the
+// log's warnings and errors only (every line with --verbose or VXM_VERBOSE=1);
+// a GUI launch keeps every line in its log file.
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/compare/ui/compare_windows_install.h"
@@ -48,6 +53,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "app/log/log_file.h"
 #include "app/startup/mcp_server_entries.h"
 #include "canvas/core/paragraph_probe.h"
 #include "scene/text/paragraph_engine.h"
@@ -65,6 +71,7 @@
 #include "platform/core/global_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/core/serial_queue.h"
+#include "platform/core/unified_log.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/termination_flush.h"
 #include "platform/tolvendi/error.h"
@@ -74,11 +81,15 @@
 
 namespace {
 
-std::vector<std::string> arguments_of(const QCoreApplication& app) {
-  std::vector<std::string> args;
-  const QStringList all = app.arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
-  return args;
+// VXM_VERBOSE set to anything but "" or "0".
+bool verbose_from_environment() {
+  const char* v = std::getenv("VXM_VERBOSE");
+  return v && *v && std::string_view(v) != "0";
+}
+
+// The process log's lines in the launch's log file, beside the delegate's own.
+void keep_in_log_file(platform::LogType, std::string_view message) {
+  vxm::VXMLogFile::shared().write("LOG", message, false);
 }
 
 std::string current_folder() {
@@ -113,7 +124,22 @@ int main(int argc, char** argv) {
   // although the heap in use stayed flat; with one arena it stays within 3%.
   // (Where mimalloc serves malloc, cmake/VxmAllocator.cmake, this changes nothing.)
   mallopt(M_ARENA_MAX, 1);
-  const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
+  const VXMCommandLine commandLine = vxmParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case VXMCommandLine::Action::help:
+    case VXMCommandLine::Action::version:
+      std::fputs(commandLine.text.c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case VXMCommandLine::Action::error:
+      std::fputs(commandLine.text.c_str(), stderr);
+      return 2;
+    case VXMCommandLine::Action::run:
+      break;
+  }
+  // The terminal shows warnings and errors; the rest stays in the log.
+  if (!commandLine.verbose && !verbose_from_environment())
+    platform::UnifiedLog::shared().set_terminal_threshold(platform::LogType::error);
+  const VXMLaunchValues& values = commandLine.values;
   // The MCP server behind the shell's and the settings' entries.
   vxmInstallMCPServerEntries();
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
@@ -138,7 +164,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("vxm");
   QApplication::setDesktopFileName("vxm");
   QApplication::setQuitOnLastWindowClosed(false);
-  const std::vector<std::string> files = vxmLaunchFiles(arguments_of(app));
+  const std::vector<std::string>& files = commandLine.files;
 
   // One GUI instance per session and display: a later launch hands over.
   const std::optional<std::string> socket = VXMSingleInstance::socketPath();
@@ -253,7 +279,11 @@ int main(int argc, char** argv) {
   };
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
-  delegate.awakeFromNib();
+  delegate.awakeFromNib();  // opens the log file
+  // From here every line of the process log, the earlier ones first, is kept
+  // in the log file too; no longer once the log file is gone at exit.
+  platform::UnifiedLog::shared().set_sink(&keep_in_log_file);
+  std::atexit([] { platform::UnifiedLog::shared().set_sink(nullptr); });
   if (VXMMainMenu* menu = delegate.mainMenu()) {
     VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
     installCheckForUpdatesItem(menu->root());

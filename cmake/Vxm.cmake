@@ -66,6 +66,18 @@
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
 #   sections, which CI never reads; developers keep full debug information.
+# - A developer's build links the project's own libraries as shared
+#   libraries (VXM_SHARED_LIBS, build/lib/), CI's as archives. With archives
+#   each of the 151 test programs held the application's code and its line
+#   tables, about 150 MB each: the build folder took 32 GB after ./dev test,
+#   22.4 GB of it test programs. Shared, the libraries hold them once (344
+#   MB), the test programs about 670 MB in all, and the folder takes about
+#   6.5 GB (du -s after ./dev test): the split debug information (.dwo, 1.9
+#   GB) and the objects (1.6 GB) are most of it. Each library's users link
+#   what it links privately, as they would its archive; the units compile
+#   with the same commands either way. CI keeps archives: its programs carry
+#   no debug information, and its test processes (the corpus tools start
+#   one a file) do not load forty more libraries.
 # - Headers stay light: a header that other layers include never includes
 #   qpdf, Qt, HarfBuzz, ICU, Cairo or GoogleTest when a forward declaration
 #   or a narrower header serves; Qt only in the app-side folders.
@@ -117,7 +129,8 @@ set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
 # One grouping for everyone: a fresh clone, CI and a developer's build compile
 # the same translation units (tests/cmake/same_units_test.py compares the two
 # configurations), so what CI passes is what a newcomer builds. CI=true changes
-# only what no source can observe: debug information and GCC's heap. A
+# only what no source can observe: debug information, GCC's heap and whether
+# the project's libraries are linked as archives or shared libraries. A
 # developer who wants a one-line change to recompile one file opts in with
 # VXM_ONE_FILE_REBUILDS=1 at the first configure (libraries one file a
 # compile, test programs in batches of 8), and runs ./dev check-includes
@@ -134,6 +147,15 @@ if("$ENV{VXM_ONE_FILE_REBUILDS}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_library_batch_default 1)
   set(_vxm_unity_batch_default 8)
 endif()
+# The project's own libraries: shared in a developer's build, archives in
+# CI's ("Build time" above). Set at a folder's first configure; a build folder
+# configured before this option took the default of the configure that met it.
+set(_vxm_shared_libs_default ON)
+if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
+  set(_vxm_shared_libs_default OFF)
+endif()
+option(VXM_SHARED_LIBS "Build the project's own libraries as shared libraries (a developer's build; CI's: static)"
+       ${_vxm_shared_libs_default})
 option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation, one program a file (OFF, the default: -Og, in batches; ./dev bench builds its own folder with ON)"
        OFF)
 option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF: -O1)" ON)
@@ -296,7 +318,7 @@ endfunction()
 
 # vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
 #             [PUBLIC_PCH headers...] [BATCH [BATCH_SIZE n]])
-# Builds a static library from every .cpp under DIR (default: NAME), recursively.
+# Builds a library (static, or shared with VXM_SHARED_LIBS) from every .cpp under DIR (default: NAME), recursively.
 # Headers are included as "NAME/header.h" from the source root. PKGS are
 # pkg-config modules used only inside the library; PUBLIC_PKGS appear in its headers.
 # PUBLIC_PCH: heavy outside headers its own headers include (<nlohmann/json.hpp>),
@@ -319,7 +341,17 @@ function(vxm_library name)
   if(NOT srcs)
     return()
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(VXM_SHARED_LIBS)
+    add_library(${name} SHARED ${srcs})
+    # No NAME_EXPORTS definition: the units compile with the same commands as
+    # CI's static ones (tests/cmake/same_units_test.py). The libraries find
+    # each other beside themselves once installed (lib/vxm).
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+                                             INSTALL_RPATH "$ORIGIN")
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VXM_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(NOT VXM_LIBRARY_OPTIMIZE)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
@@ -336,6 +368,11 @@ function(vxm_library name)
         pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
       endif()
       target_link_libraries(${name} ${scope} PkgConfig::${id})
+      if(VXM_SHARED_LIBS AND scope STREQUAL PRIVATE)
+        # Its users link what it links, as they would its archive: a program
+        # calling one of them itself (a test drawing with Cairo) finds it.
+        target_link_libraries(${name} INTERFACE "$<LINK_ONLY:PkgConfig::${id}>")
+      endif()
     endforeach()
   endforeach()
   if(A_DEPS)
@@ -372,7 +409,7 @@ function(vxm_module name)
   add_library(vxm_${name} MODULE ${A_SOURCES})
   target_include_directories(vxm_${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(vxm_${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules
-                                              PREFIX "lib")
+                                              PREFIX "lib" INSTALL_RPATH "$ORIGIN")
   foreach(pkg IN LISTS A_PKGS)
     string(MAKE_C_IDENTIFIER "${pkg}" id)
     if(NOT TARGET PkgConfig::${id})
@@ -850,4 +887,36 @@ function(vxm_path_header name)
   foreach(t IN LISTS targets)
     _vxm_prelude_add(${t} vxm_paths_${name}.h)
   endforeach()
+endfunction()
+
+# vxm_install_libraries(PROGRAM): with VXM_SHARED_LIBS, the project's own
+# libraries PROGRAM links (directly or through others) install in lib/vxm,
+# where its run path ($ORIGIN/../lib/vxm) and theirs ($ORIGIN) find them.
+# Called at the end of the top folder, when every library is declared.
+function(vxm_install_libraries program)
+  if(NOT VXM_SHARED_LIBS)
+    return()
+  endif()
+  get_property(ours GLOBAL PROPERTY VXM_LIBRARIES)
+  set(todo ${program})
+  set(seen "")
+  set(found "")
+  while(todo)
+    list(POP_FRONT todo t)
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(deps ${t} ${prop})
+      foreach(d IN LISTS deps)
+        if(TARGET ${d} AND NOT d IN_LIST seen)
+          list(APPEND seen ${d})
+          list(APPEND todo ${d})
+          if(d IN_LIST ours)
+            list(APPEND found ${d})
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(found)
+    install(TARGETS ${found} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vxm)
+  endif()
 endfunction()

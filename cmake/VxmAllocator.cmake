@@ -106,8 +106,17 @@ function(_vxm_link_allocator)
     if(NOT leading)
       set(leading "")
     endif()
-    target_link_libraries(${t} PRIVATE vxm_allocator_start
-                          "-Wl,--push-state,--no-as-needed" ${VXM_MIMALLOC_LIBRARY} ${leading} "-Wl,--pop-state")
+    if(VXM_SHARED_LIBS)
+      # The project's own shared libraries come first among the program's
+      # libraries: named among its link options, before its objects, the
+      # allocator and the leading libraries stay ahead of them.
+      target_link_libraries(${t} PRIVATE vxm_allocator_start)
+      target_link_options(${t} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed" ${VXM_MIMALLOC_LIBRARY} ${leading}
+                          "LINKER:--pop-state")
+    else()
+      target_link_libraries(${t} PRIVATE vxm_allocator_start
+                            "-Wl,--push-state,--no-as-needed" ${VXM_MIMALLOC_LIBRARY} ${leading} "-Wl,--pop-state")
+    endif()
     list(APPEND served "$<TARGET_FILE:${t}>")
   endforeach()
   list(JOIN served "\n" served)

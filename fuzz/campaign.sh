@@ -14,7 +14,9 @@
 # seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
 # default 8192), FUZZ_DEBUG_INFO (the build's debug information at its first
 # configure: lines, the default, for stack traces with file and line; full
-# made the instrumented objects several times larger), JOBS (build jobs).
+# made the instrumented objects several times larger), JOBS (build jobs),
+# FUZZ_PREBUILT=1 (fuzz the programs the build folder's target list names as
+# they are: no configure, no build).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,14 +39,14 @@ configure() {
 }
 
 # Lines of the target list: name, program, seed set, max_len, dictionary (or
-# -), extra corpus folders.
+# -), the most inputs a campaign starts from (or -), extra corpus folders.
 # TARGET may name several targets, separated by commas.
 targets() {
   local want=${1:-} w
   local -A found=()
-  while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
+  while IFS=$'\t' read -r name exe seeds max_len dict start_max corpus; do
     if [ -z "$want" ] || [[ ",$want," == *",$name,"* ]]; then
-      printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus"
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "$seeds" "$max_len" "$dict" "$start_max" "$corpus"
       found[$name]=1
     fi
   done <"$list"
@@ -153,13 +155,67 @@ summarise() {
     "time-outs $timeout, out of memory $oom: $result"
 }
 
+# Ends a process and everything it started (libFuzzer's workers run under
+# shells of its own): held first, so that it starts nothing new meanwhile.
+kill_tree() {
+  local child
+  kill -STOP "$1" 2>/dev/null || return 0
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill -TERM "$1" 2>/dev/null || true
+  kill -CONT "$1" 2>/dev/null || true
+}
+
+# The first finding written into a folder after the mark, or nothing.
+first_finding() {
+  local findings=$1 mark=$2
+  find "$findings" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | head -1 | cut -d' ' -f2-
+}
+
+# The inputs a campaign starts from, when the target bounds them (its first
+# pass over them is a whole run of each, and a kept corpus grows): the seed
+# set whole, then the kept corpus's newest inputs, then the other corpus
+# folders' inputs in a fixed shuffle, up to the bound, linked into a folder of
+# their own ($1); nothing is copied when all of them fit. Prints how many it
+# took and of how many.
+start_sample() {
+  local into=$1 max=$2 seeds=$3 work=$4
+  shift 4
+  local have want total
+  have=$(find "$seeds" -type f | wc -l)
+  total=$((have + $(find "$work" "$@" -type f 2>/dev/null | wc -l)))
+  if [ "$total" -le "$max" ]; then
+    echo "$total $total"
+    return 1
+  fi
+  rm -rf "$into"
+  mkdir -p "$into"
+  want=$((max > have ? max - have : 0))
+  { find "$work" -maxdepth 1 -type f -printf '%T@ %p\n' | sort -rn | cut -d' ' -f2-
+    find "$@" -type f 2>/dev/null | shuf --random-source=<(yes); } | head -n "$want" |
+    while IFS= read -r f; do ln -f "$f" "$into/$(sha1sum <"$f" | cut -c1-40)" 2>/dev/null || cp "$f" "$into/"; done
+  echo "$((have + $(find "$into" -type f | wc -l))) $total"
+}
+
 run_campaign() {
-  local name=$1 exe=$2 seeds=$3 max_len=$4 dict=$5 corpus=$6 seconds=$7
+  local name=$1 exe=$2 seeds=$3 max_len=$4 dict=$5 start_max=$6 corpus=$7 seconds=$8
   local work=$build_dir/fuzz-corpus/$name findings=$build_dir/fuzz-findings/$name
   local log=$build_dir/fuzz-logs/$name.log
   mkdir -p "$work" "$findings" "$build_dir/fuzz-logs"
   local dirs=()
   for d in $corpus; do [ -d "$d" ] && dirs+=("$d"); done
+  # A target that bounds its start writes what it finds into a fresh folder,
+  # added to the kept corpus when the campaign ends.
+  local into=$work read=("$work") fresh= sample=$build_dir/fuzz-start/$name counts
+  if [ "$start_max" != - ] && counts=$(start_sample "$sample" "$start_max" "$seeds" "$work" "${dirs[@]}"); then
+    fresh=$build_dir/fuzz-fresh/$name
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    into=$fresh
+    read=()
+    dirs=("$sample")
+    echo "fuzz: $name starts from ${counts% *} of its ${counts#* } inputs (the seed set and a sample of the rest)"
+  fi
   local dict_arg=()
   [ "$dict" != - ] && dict_arg=(-dict="$dict")
   local fork=()
@@ -175,28 +231,38 @@ run_campaign() {
   local missing=()
   for d in $corpus; do [ -d "$d" ] || missing+=("$d"); done
   [ ${#missing[@]} = 0 ] || echo "fuzz: $name starts without ${missing[*]} (not found); from its seed set and the rest"
-  local status=0 mark
+  local status=0 mark pid started=$SECONDS artifact=
   mark=$(mktemp)
   "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-25}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-3072}" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
-  local artifact
-  artifact=$(find "$findings" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-    -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
+    "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$into" "${read[@]}" "$seeds" "${dirs[@]}" >"$log" 2>&1 &
+  pid=$!
+  # In fork mode libFuzzer first runs the inputs it starts from through a
+  # pass that writes the input of a crash, a time-out or running out of
+  # memory and goes on without it: the campaign stops at the first finding
+  # written, whoever wrote it.
+  while kill -0 "$pid" 2>/dev/null; do
+    artifact=$(first_finding "$findings" "$mark")
+    if [ -n "$artifact" ]; then
+      kill_tree "$pid"
+      break
+    fi
+    sleep 2
+  done
+  wait "$pid" || status=$?
+  if [ -n "$fresh" ]; then
+    find "$fresh" -maxdepth 1 -type f -exec mv -f -t "$work" {} +
+    rm -rf "$fresh" "$sample"
+  fi
+  [ -n "$artifact" ] || artifact=$(first_finding "$findings" "$mark")
   rm -f "$mark"
-  summarise "$name" "$log" "$status" "$seconds" "$artifact"
-  # A child of libFuzzer's start (the pass over the corpus it starts from)
-  # may write a finding that libFuzzer goes on past; it counts as a fault
-  # here, and is named so that it can be replayed.
-  if [ $status = 0 ] && [ -n "$artifact" ]; then
-    echo "fuzz: $name went on past a finding it wrote, ${artifact#"$root"/}; replay it with: ${exe#"$root"/} ${artifact#"$root"/}"
+  summarise "$name" "$log" "$status" "$((SECONDS - started))" "$artifact"
+  if [ -n "$artifact" ]; then
+    keep_finding "$name" "$exe" "$seeds" "$artifact"
+    return 1
   fi
   if [ $status != 0 ]; then
-    if [ -n "$artifact" ]; then
-      keep_finding "$name" "$exe" "$seeds" "$artifact"
-    else
-      echo "fuzz: $name stopped with status $status; see ${log#"$root"/}"
-    fi
+    echo "fuzz: $name stopped with status $status; see ${log#"$root"/}"
     return 1
   fi
 }
@@ -232,8 +298,10 @@ case "$mode" in
     target=${1:-}
     seconds=${2:-60}
     if [[ "$target" =~ ^[0-9]+$ ]] && [ -z "${2:-}" ]; then seconds=$target; target=; fi
-    configure
-    build_targets "$target"
+    if [ "${FUZZ_PREBUILT:-0}" != 1 ]; then
+      configure
+      build_targets "$target"
+    fi
     failed=0
     mkdir -p "$build_dir/fuzz-logs"
     printf 'target\truns\truns/s/worker\tafter start\tcrashes\tleaks\ttimeouts\tooms\tresult\n' >"$build_dir/fuzz-logs/summary.tsv"
@@ -243,9 +311,9 @@ case "$mode" in
     at_once=${FUZZ_AT_ONCE:-1}
     pids=()
     for row in "${chosen[@]}"; do
-      IFS=$'\t' read -r name exe seeds max_len dict corpus <<<"$row"
+      IFS=$'\t' read -r name exe seeds max_len dict start_max corpus <<<"$row"
       if [ "$at_once" -le 1 ]; then
-        run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || failed=1
+        run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$start_max" "$corpus" "$seconds" </dev/null || failed=1
         continue
       fi
       if [ ${#pids[@]} -ge "$at_once" ]; then
@@ -253,7 +321,7 @@ case "$mode" in
         pids=("${pids[@]:1}")
       fi
       # As in the loop above, run_campaign runs where a failure is an answer.
-      run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || exit 1 &
+      run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$start_max" "$corpus" "$seconds" </dev/null || exit 1 &
       pids+=($!)
     done
     for pid in "${pids[@]}"; do wait "$pid" || failed=1; done

@@ -1,8 +1,12 @@
 #include "fuzz/check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <system_error>
 
 namespace vxmfuzz {
 
@@ -29,9 +33,35 @@ std::string excerpt(std::string_view s, size_t at) {
   return out;
 }
 
+// The private folders made so far, by prefix. Never destroyed: the folders
+// are removed at exit through it.
+std::map<std::string, std::filesystem::path>& private_folders() {
+  static auto* const folders = [] {
+    auto* made = new std::map<std::string, std::filesystem::path>;
+    std::atexit([] {
+      for (const auto& entry : private_folders()) {
+        std::error_code ec;
+        std::filesystem::remove_all(entry.second, ec);
+      }
+    });
+    return made;
+  }();
+  return *folders;
+}
+
 }  // namespace
 
 void set_input_name(std::string name) { input_name() = std::move(name); }
+
+const std::filesystem::path& private_folder(const char* prefix) {
+  auto [at, fresh] = private_folders().try_emplace(prefix);
+  if (fresh) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) fail(__FILE__, __LINE__, "mkdtemp", tmpl);
+    at->second = tmpl;
+  }
+  return at->second;
+}
 
 bool checks_variant(size_t size, int k, int count) {
 #ifdef VXM_FUZZ_CAMPAIGN

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ inline std::string bytes(const uint8_t* data, size_t size) {
 
 // A short printable description of where two texts first differ.
 std::string first_difference(std::string_view expected, std::string_view actual);
+
+// A folder of the program's own under the temporary folder, made on the
+// first call (its name starting with `prefix`) and removed with all it holds
+// when the program exits.
+const std::filesystem::path& private_folder(const char* prefix);
 
 // Whether variant `k` of `count` ways of making one check (the kinds of save
 // a target checks an edited document through) is made for an input of `size`

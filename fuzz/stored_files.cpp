@@ -29,16 +29,9 @@ namespace fs = std::filesystem;
 
 // A private folder for the run: the data folder the transcripts live in.
 const fs::path& stored_files_folder() {
-  static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "vxm-fuzz-stored-XXXXXX").string();
-    fs::path made = ::mkdtemp(tmpl.data());
+  static const fs::path& folder = []() -> const fs::path& {
+    const fs::path& made = vxmfuzz::private_folder("vxm-fuzz-stored");
     ::setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
-    // Removed at exit through a copy that outlives the static.
-    static const fs::path* const removed = new fs::path(made);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(*removed, ec);
-    });
     return made;
   }();
   return folder;

@@ -1,6 +1,7 @@
 // The drawing model's object, paint, effect and geometry commands over hostile
 // drawings: every command with fixed arguments on all elements (and on the
-// first few, where a command takes a small selection) answers without an
+// first few, where a command takes a small selection; in a campaign, one
+// share of the commands an input, by its size) answers without an
 // exception leaving the model, the live previews leave nothing behind, the
 // mesh previews stay within the raster cap, undoing every step gives back
 // the drawing's tree and its saved bytes, and redoing them gives, step by
@@ -108,14 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (namespaced) FUZZ_CHECK_MSG(!svgscene::first_namespace_error(saved), std::string(name) + ": not namespaced XML");
     left[m.undoCursor()] = std::move(saved);
   };
-  for (const auto& [name, run] : vxmmodelcommands::commands()) {
+  // In a campaign an input runs one share of the commands, in their order,
+  // chosen by its size (the seed runner runs them all): a kept corpus's first
+  // pass costs a share of what it would, and fuzzing starts within the first
+  // minute; over its inputs a campaign still runs every command.
+  constexpr int kShares = 4;
+  int index = 0;
+  const auto share = [&](const char* name, const auto& run) {
+    if (!vxmfuzz::checks_variant(size, index++ % kShares, kShares)) return;
     run(m, all);
     ran(name);
-  }
-  for (const auto& [name, run] : vxmgeometry::commands()) {
-    run(m, all);
-    ran(name);
-  }
+  };
+  for (const auto& [name, run] : vxmmodelcommands::commands()) share(name, run);
+  for (const auto& [name, run] : vxmgeometry::commands()) share(name, run);
   const int64_t end = m.undoCursor();
   // A drawing that reads as written, saved and opened again, draws as the
   // edited model does (commands refuse the root element itself).

@@ -377,7 +377,7 @@ void VXMDocManager::installCanvasEditCallbacks(VXMSkiaView* canvas) {
         e.resyncFromMaster("commit", {});
         return;
       }
-      tolvendi::ALog.generic_log("gpuTextPencilStroke: nothing committed (d=" + doc_manager_canvas_binding_graphemes(d, 40) +
+      tolvendi::ALog.generic_log("text pencil: nothing committed (d=" + doc_manager_canvas_binding_graphemes(d, 40) +
                                      ", run=" + doc_manager_canvas_binding_graphemes(text, 24) + ")",
                                  tolvendi::tlog_level::warning);
     });

@@ -27,6 +27,7 @@
 #include "engines/core/pdf_page_navigation.h"
 #include "engines/values/layout_snapshot.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "models/pdf/refusal_text.h"
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
@@ -111,6 +112,12 @@ std::optional<std::string> layout_pages_panel(VXMDocManager& c, Panel panel) {
   palettes.endOpenHide(window);
   if (path && path->empty()) path.reset();
   return path;
+}
+
+// A page command's alert, its texts as the user reads them (an engine's
+// refusal without its internal prefix).
+void layout_pages_alert(VXMDocManager& doc, bool warning, const std::string& text, const std::string& info) {
+  VXMDocManager::pageAlertPresenter()(doc, warning, vxmRefusalForUser(text), vxmRefusalForUser(info));
 }
 
 }  // namespace
@@ -263,7 +270,7 @@ bool VXMDocManager::deletePages(const std::vector<int64_t>& indexes) {
   const bool deleted = pdf_model->pageDeleteAtIndexes(*pages, &refusal);
   if (!deleted) {
     if (refusal.empty()) refusal = "the model refused to delete the pages";
-    pageAlertPresenter()(*this, true,
+    layout_pages_alert(*this, true,
                          pages->size() == 1 ? "The page cannot be deleted." : "The pages cannot be deleted.", refusal);
     return false;
   }
@@ -353,7 +360,7 @@ void VXMDocManager::insertPages(const std::string& path) {
                    tlog_level::debug);
   for (const std::string& note : report.notes) layout_pages_log("Insert Pages: " + note, tlog_level::debug);
   if (report.widgets > 0)
-    pageAlertPresenter()(*this, false, "The inserted pages contain form fields.",
+    layout_pages_alert(*this, false, "The inserted pages contain form fields.",
                          layout_pages_form_fields(report.widgets));
   resyncAfterModelChange(true);
 }
@@ -397,11 +404,11 @@ void VXMDocManager::mergePDFs(const std::vector<std::string>& paths) {
   if (files == 0) return;
   resyncAfterModelChange(true);
   if (stoppedAt)
-    pageAlertPresenter()(*this, true, "The merge stopped at " + layout_pages_name(*stoppedAt) + ".",
+    layout_pages_alert(*this, true, "The merge stopped at " + layout_pages_name(*stoppedAt) + ".",
                          std::to_string(files) + " file" + (files == 1 ? " was" : "s were") + " already " +
                              "appended (" + layout_pages_count(pages, "page") + "). " +
                              "Each appended file is its own undo step.");
-  if (fields > 0) pageAlertPresenter()(*this, false, "The merged pages contain form fields.", layout_pages_form_fields(fields));
+  if (fields > 0) layout_pages_alert(*this, false, "The merged pages contain form fields.", layout_pages_form_fields(fields));
 }
 
 void VXMDocManager::extractPages() {

@@ -123,24 +123,25 @@ struct VXMLogFile::State {
 
   // Writes text to both files, then synchronises each; one file failing never
   // keeps the text from the other.
-  void write_raw(const std::string& text) {
+  void write_raw(const std::string& text, bool synchronise = true) {
     for (int fd : {launch_fd, latest_fd})
       if (fd >= 0) platform::write_all(fd, text);
+    if (!synchronise) return;
     for (int fd : {launch_fd, latest_fd})
       if (fd >= 0) ::fdatasync(fd);
   }
 
-  void fold(std::string line, platform::TimePoint when) {
+  void fold(std::string line, platform::TimePoint when, bool synchronise) {
     if (dedupe_last && line == *dedupe_last) {
       ++dedupe_count;
       return;
     }
     const std::string stamp = platform::format_clock_millis(when);
     if (dedupe_last && dedupe_count >= 1) {
-      write_raw(stamp + " " + *dedupe_last + " (x" + std::to_string(dedupe_count + 1) + ")\n");
+      write_raw(stamp + " " + *dedupe_last + " (x" + std::to_string(dedupe_count + 1) + ")\n", synchronise);
       dedupe_count = 0;
     }
-    write_raw(stamp + " " + line + "\n");
+    write_raw(stamp + " " + line + "\n", synchronise);
     dedupe_last = std::move(line);
   }
 };
@@ -192,14 +193,14 @@ VXMLogFile& VXMLogFile::shared() {
   return log;
 }
 
-void VXMLogFile::write(std::string_view tag, std::string_view message) noexcept {
+void VXMLogFile::write(std::string_view tag, std::string_view message, bool synchronise) noexcept {
   try {
     const platform::TimePoint when = state_->clock();
     std::string line;
     line.reserve(tag.size() + message.size() + 3);
     line.append("[").append(tag).append("] ").append(message);
-    state_->queue->async([state = state_.get(), line = std::move(line), when]() mutable {
-      state->fold(std::move(line), when);
+    state_->queue->async([state = state_.get(), line = std::move(line), when, synchronise]() mutable {
+      state->fold(std::move(line), when, synchronise);
     });
   } catch (...) {
     // Out of memory: the line is lost, the caller goes on.

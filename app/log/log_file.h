@@ -44,8 +44,10 @@ class VXMLogFile {
   static VXMLogFile& shared();
 
   // Queues "[tag] message" stamped with the current time. Never fails towards
-  // the caller.
-  void write(std::string_view tag, std::string_view message) noexcept;
+  // the caller. synchronise false leaves the files' synchronisation to the
+  // next line that asks for it (the process log's lines that vxm keeps here,
+  // which may come by the thousand).
+  void write(std::string_view tag, std::string_view message, bool synchronise = true) noexcept;
 
   // The path of "latest.log" (fixed at creation; "" when there is no folder for it).
   const std::string& latest_path() const;

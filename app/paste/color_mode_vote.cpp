@@ -270,7 +270,13 @@ bool usedCMYKSwatches(std::string_view svg) {
     size_t from = 0;
     while (const std::optional<std::string> id = voteAttributeValue(svg, attr, &from)) referenced.insert(*id);
   }
+  // Every seven characters from a "#" of the lower-cased text: a swatch's
+  // hex is used when it is one of them (one look-up a swatch, not a search
+  // of the whole text).
   const std::string lowered = voteLower(svg);
+  std::set<std::string_view> hexes;
+  for (size_t at = lowered.find('#'); at != std::string::npos; at = lowered.find('#', at + 1))
+    hexes.insert(std::string_view(lowered).substr(at, 7));
   for (const nlohmann::json& s : swatches) {
     if (!s.is_object()) continue;
     bool all = true;
@@ -280,7 +286,7 @@ bool usedCMYKSwatches(std::string_view svg) {
     const std::string hex = voteLower(s["hex"].get<std::string>());
     if (hex == "none" || !voteHexColor(hex)) continue;
     const std::string id = s.contains("id") && s["id"].is_string() ? s["id"].get<std::string>() : std::string();
-    if ((!id.empty() && referenced.count(id)) || lowered.find(hex) != std::string::npos) return true;
+    if ((!id.empty() && referenced.count(id)) || hexes.count(hex)) return true;
   }
   return false;
 }

@@ -126,7 +126,7 @@ void VXMDocManager::pasteArtwork(const VXMPastedArtwork& artwork) {
     case VXMPastedArtwork::Kind::pdf: {
       const std::optional<VXMPageRaster> page = vxmRasterizePDFPage(artwork.data, 1);
       if (!page) {
-        tolvendi::ALog.generic_log("paste: PDF clipboard could not be rasterized (GPU engine has no PDF importer)",
+        tolvendi::ALog.generic_log("paste: PDF clipboard could not be rasterized (no page could be drawn from it)",
                                    tolvendi::tlog_level::warning);
         return;
       }

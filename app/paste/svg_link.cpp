@@ -2,6 +2,8 @@
 // text is downloaded on a worker thread (the main thread never waits on the
 // network), tested, and its text imported through the active engine. Every
 // failure ends in the same alert; the log tells the reasons apart.
+#include "app/paste/svg_link.h"
+
 #include <QMessageBox>
 #include <QStringDecoder>
 #include <QUrl>
@@ -43,6 +45,18 @@ bool looksLikeSVG(const std::string& trimmedText) {
 }
 
 }  // namespace
+
+VXMSVGLinkAnswer vxmSVGLinkAnswer(const VXMLinkDownload& d, const std::string& url) {
+  if (d.tooLarge) return {std::nullopt, "paste SVG URL: body larger than 64 MiB for " + url};
+  if (!d.transferred) return {std::nullopt, "paste SVG URL: download failed \u2014 " + d.error};
+  if (d.http && (d.status < 200 || d.status > 299))
+    return {std::nullopt, "paste SVG URL: HTTP " + std::to_string(d.status) + " for " + url};
+  std::string text = decodedBody(d.body);
+  if (text.empty()) return {};
+  if (d.mimeType.find("image/svg+xml") == std::string::npos && !looksLikeSVG(trimmed(text)))
+    return {std::nullopt, "paste SVG URL: content is not SVG (mime=" + d.mimeType + ") for " + url};
+  return {std::move(text), {}};
+}
 
 std::optional<std::string> VXMDocManager::svgLinkOnPasteboard(const VXMPasteboard& pasteboard) {
   const std::optional<std::string> plain = pasteboard.stringForType(kVXMPlainStringPasteboardType);
@@ -102,32 +116,13 @@ void VXMDocManager::pasteSVGFromLink(const std::string& url, std::function<void(
       };
       std::shared_ptr<VXMDocManager> self = weak.lock();
       if (!self) return done();
-      const VXMLinkDownload& d = *download;
-      if (d.tooLarge) {
-        warn("paste SVG URL: body larger than 64 MiB for " + url);
+      const VXMSVGLinkAnswer answer = vxmSVGLinkAnswer(*download, url);
+      if (!answer.warning.empty()) warn(answer.warning);
+      if (!answer.text) {
         self->showSVGLinkFailure();
         return done();
       }
-      if (!d.transferred) {
-        warn("paste SVG URL: download failed — " + d.error);
-        self->showSVGLinkFailure();
-        return done();
-      }
-      if (d.http && (d.status < 200 || d.status > 299)) {
-        warn("paste SVG URL: HTTP " + std::to_string(d.status) + " for " + url);
-        self->showSVGLinkFailure();
-        return done();
-      }
-      const std::string text = decodedBody(d.body);
-      if (text.empty()) {
-        self->showSVGLinkFailure();
-        return done();
-      }
-      if (d.mimeType.find("image/svg+xml") == std::string::npos && !looksLikeSVG(trimmed(text))) {
-        warn("paste SVG URL: content is not SVG (mime=" + d.mimeType + ") for " + url);
-        self->showSVGLinkFailure();
-        return done();
-      }
+      const std::string& text = *answer.text;
       std::shared_ptr<VXMEditorEngine> engine = self->activeEngine();
       if (!engine) return done();
       engine->js_import_svg_a(text, [weak, finished](VXMResult<void> result) {

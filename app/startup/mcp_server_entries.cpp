@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/log/log_file.h"
 #include "app/settings/debug_pane.h"
 #include "app/shell/standins.h"
 #include "app/signing/digital_ids.h"
@@ -33,6 +34,12 @@ mcp::VXMMCPServer& configuredMCPServer() {
     s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
     s.renderCompareToolsEnabled = renderCompareToolsEnabled;
     s.digitalIdStore = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
+    // Unsaved changes the server had to let go (a stdio client's input ended,
+    // room made for another document) are written to the application's log.
+    s.logLine = [](const std::string& line) {
+      vxm::VXMLogFile::shared().write("WARN", line);
+      vxm::VXMLogFile::shared().flush();
+    };
     // Read at each file check, so a folder added in Settings counts at once.
     s.allowedFolderSetting = [] {
       std::vector<std::string> folders;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "models/pdf/refusal_text.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 
@@ -34,5 +35,6 @@ std::function<void(const std::string&, QWidget*)>& VXMBaseVC::errorPresenter() {
 
 void VXMBaseVC::presentError(const std::exception_ptr& error) {
   if (!error) return;
-  if (errorPresenter()) errorPresenter()(tolvendi::describe(error), view_);
+  // An engine's refusal quoted in the error reads without its internal prefix.
+  if (errorPresenter()) errorPresenter()(vxmRefusalForUser(tolvendi::describe(error)), view_);
 }

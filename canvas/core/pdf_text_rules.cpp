@@ -253,13 +253,38 @@ std::string vxmPdfInsertRefusalMessage(std::string_view reason, std::string_view
   return "Text can\u2019t be added here.";
 }
 
-std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view c) {
+std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view c, std::string_view detail) {
   if (reason == "font-mint-unavailable" || reason == "glyph-missing") return glyphMissing(c);
   // The one text-unsupported refusal that names a character is the run's font
   // lacking it (a subset font, on the road that takes no substitute).
   if (reason == "text-unsupported" && !c.empty()) return glyphMissing(c);
   if (reason == "selection-not-editable")
     return "This selection can\u2019t be edited here \u2014 it spans text the editor can\u2019t rewrite.";
+  const auto says = [&](std::string_view words) { return detail.find(words) != std::string_view::npos; };
+  if (reason == "text-would-overlap")
+    return "The typed text would print over the text after it on the same line, which the page places on its own "
+           "\u2014 a PDF page has no paragraph model to re-wrap. Type at the end of the line, or in place of text "
+           "as wide.";
+  if (reason == "stale-selection")
+    return "The page changed while you were typing, so this edit was not made. Click into the text again and "
+           "retype it.";
+  if (reason == "text-unsupported") {
+    if (says("Type0/CID"))
+      return "This text is set in a CID or vertical font, whose characters the editor can\u2019t re-encode, so it "
+             "can\u2019t be typed over in place. Cover it with a text box, or edit it where the PDF was made.";
+    if (says("Type3"))
+      return "This text is drawn with a Type 3 font, whose letters are small drawings rather than a font, so it "
+             "can\u2019t be respelled. Cover it with a text box instead.";
+    if (says("render mode"))
+      return "This text also clips what the page draws after it, so changing it would change more than the text. "
+             "It can\u2019t be edited in place; cover it with a text box instead.";
+    if (says("charset/cmap") || says("/Widths") || says("not decodable") || says("no author width"))
+      return "The page doesn\u2019t carry this font\u2019s letters or their widths, so an edit couldn\u2019t be "
+             "checked and isn\u2019t made. Cover the text with a text box instead.";
+    if (says("repositions the line"))
+      return "This selection runs across pieces of text the page places one by one, so it can\u2019t be rewritten "
+             "as one stretch. Edit one piece at a time.";
+  }
   return "This text can\u2019t be edited here.";
 }
 

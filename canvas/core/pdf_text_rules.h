@@ -113,9 +113,13 @@ std::string vxmPdfCannotMarkTitle(std::string_view tool);
 constexpr const char* kVXMPdfCannotMarkFallback = "This text cannot be marked.";
 
 // The user's message for a refused insertion or edit of page text: the
-// model's reason word and the character it named ("" when none).
+// model's reason word, the character it named ("" when none) and, for an
+// edit, the content editor's detail (its message after the reason word; ""
+// when none), which decides among the messages of a reason: each says why
+// the page refused and what to do instead.
 std::string vxmPdfInsertRefusalMessage(std::string_view reason, std::string_view character);
-std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view character);
+std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view character,
+                                     std::string_view detail = {});
 
 // A typed key's text is typing when it is not empty and its first code
 // point is neither a control character (below 32 or 127) nor a function

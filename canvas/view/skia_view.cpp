@@ -113,18 +113,15 @@ VXMSkiaView::~VXMSkiaView() {
 
 // ---- Render backend ---------------------------------------------------------
 
-bool VXMSkiaView::setupMetal() {
-  log("[VXMSkiaView] Metal context unavailable");
-  return false;
-}
+// This desktop has no GPU road: the canvas always draws on the CPU.
+bool VXMSkiaView::setupMetal() { return false; }
 
 void VXMSkiaView::setupRenderBackend() {
-  if (!setupMetal()) log("[VXM-1310] GPU backend unavailable — falling back to the CPU raster canvas");
+  setupMetal();
   // The labels' font manager, made once; it stays empty when no font is installed.
   if (!fontMgr_) fontMgr_ = vxmfont::WebKitCompatFontMgr::MakeDefault();
   updateDrawableSize();
-  log("[VXM-1310] Skia raster backend now: " + renderBackendName());
-  log("[ZiveDudid] Skia raster backend now: " + renderBackendName());
+  log("[VXM-1310] canvas drawing: " + renderBackendName());
 }
 
 void VXMSkiaView::teardownRenderBackend() {
@@ -143,7 +140,7 @@ void VXMSkiaView::teardownRenderBackend() {
 }
 
 void VXMSkiaView::rasterBackendDidChange() {
-  log("[VXM-1310] switching Skia raster backend: " + renderBackendName() + " → GPU (Metal) (rebuilding the canvas)");
+  log("[VXM-1310] drawing backend changed: rebuilding the canvas");
   teardownRenderBackend();
   setupRenderBackend();
   setNeedsRender();

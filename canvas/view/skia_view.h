@@ -118,7 +118,7 @@ class VXMSkiaView : public QWidget,
   explicit VXMSkiaView(QWidget* parent = nullptr);
   ~VXMSkiaView() override;
 
-  // Render backend. There is no GPU backend: setupMetal logs and answers false.
+  // Render backend. There is no GPU backend: setupMetal answers false.
   bool setupMetal();
   void setupRenderBackend();
   void teardownRenderBackend();

@@ -4,11 +4,14 @@
 #include <QMessageBox>
 
 #include "canvas/view/skia_view.h"
+#include "models/pdf/refusal_text.h"
 #include "platform/tolvendi/logger.h"
 
 bool VXMSkiaView::userAlertShowing() const { return !userAlert_.isNull() && userAlert_->isVisible(); }
 
-bool VXMSkiaView::showUserAlert(const std::string& title, const std::string& message) {
+bool VXMSkiaView::showUserAlert(const std::string& title, const std::string& given) {
+  // Engine refusals reach here as they are (a form fill's, an object edit's).
+  const std::string message = vxmRefusalForUser(given);
   if (message.empty()) {
     QApplication::beep();
     return false;

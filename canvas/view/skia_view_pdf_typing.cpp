@@ -86,12 +86,12 @@ void VXMSkiaView::vxm_pdfTextSessionCommitIfOpen() {
     renderNow();
     return;
   }
-  std::string reason, character;
+  std::string reason, character, detail;
   const int64_t r = select->commitTextEditOnPageIndex(
       pdfTextSessionPage, {uint64_t(pdfTextSessionLoc), uint64_t(pdfTextSessionLen)}, pdfTextSessionBuffer, &reason,
-      &character);
+      &character, &detail);
   if (r == 2) {
-    vxm_presentAlertTitled("Text cannot be edited", vxmPdfEditRefusalMessage(reason, character));
+    vxm_presentAlertTitled("Text cannot be edited", vxmPdfEditRefusalMessage(reason, character, detail));
     renderNow();
     return;
   }
@@ -162,15 +162,16 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
     vxm_pdfTextArmTypingCoalescing(m);
     const int64_t page = pdfTextSessionPage;
     const int64_t before = m->glyphCountForPageIndex(int(page));
-    std::string reason, character;
-    const int64_t r = m->commitTextEditOnPageIndex(page, {uint64_t(s), uint64_t(l)}, text, &reason, &character);
+    std::string reason, character, detail;
+    const int64_t r =
+        m->commitTextEditOnPageIndex(page, {uint64_t(s), uint64_t(l)}, text, &reason, &character, &detail);
     if (r == 2) {
       // The page stays as it was: the session ends before the alert, or
       // what confirms it next (the alert taking the focus, a click, another
       // tool) would remove the selected glyphs the keystroke was to replace.
       // The selection stays for another try.
       vxm_pdfTextSessionCancel();
-      vxm_presentAlertTitled("Text cannot be edited", vxmPdfEditRefusalMessage(reason, character));
+      vxm_presentAlertTitled("Text cannot be edited", vxmPdfEditRefusalMessage(reason, character, detail));
       renderNow();
       return;
     }

@@ -262,12 +262,13 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const auto t0 = std::chrono::steady_clock::now();
   const svgscene::HitResult hit = hit_->hit_test({w.x, w.y}, hitQuery(true, true, ppu));
   const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-  {
+  // Each click's timing is a debugging aid: dropped unless the log keeps debug lines.
+  if (tolvendi::ALog.logLevel() == tolvendi::tlog_level::debug) {
     char buf[200];
     std::snprintf(buf, sizeof buf, "[ZiveDudid] hit_test %.1f us -> %s node=%llu kind=%s", us,
-                  hit.kind != svgscene::kHitNone ? "HIT\n" : "miss\n", (unsigned long long)hit.key,
+                  hit.kind != svgscene::kHitNone ? "HIT" : "miss", (unsigned long long)hit.key,
                   svgscene::hit_kind_name(hit.kind));
-    tolvendi::ALog.log_info(buf);
+    tolvendi::ALog.xdebug(buf);
   }
   // A text (or an orphan area frame) under the point may win over the object.
   auto insideIsolation = [&](uint64_t n) {

@@ -460,6 +460,32 @@ VXMOutlineStrokeResult decodeOutlineStroke(const nlohmann::json& answer) {
   return result;
 }
 
+int64_t decodeWholeNumber(const nlohmann::json& answer) {
+  if (answer.is_number_integer()) return answer.get<int64_t>();
+  if (answer.is_number_float()) {
+    const double v = answer.get<double>();
+    if (v == std::floor(v) && std::abs(v) < 9.2e18) return int64_t(v);
+  }
+  return 0;
+}
+
+std::map<std::string, int64_t> decodeSwatchUsage(const nlohmann::json& answer) {
+  const nlohmann::json parsed = editor_calls_parse(answer, "{}");
+  std::map<std::string, int64_t> usage;
+  if (!parsed.is_object()) return {};
+  for (const auto& [id, count] : parsed.items()) {
+    if (count.is_number_integer()) {
+      usage[id] = count.get<int64_t>();
+    } else if (count.is_number_float() && count.get<double>() == std::floor(count.get<double>()) &&
+               std::abs(count.get<double>()) < 9.2e18) {
+      usage[id] = int64_t(count.get<double>());
+    } else {
+      return {};
+    }
+  }
+  return usage;
+}
+
 std::optional<nlohmann::json> decodeObjectWith(const nlohmann::json& answer, std::string_view key, bool stringKey) {
   const nlohmann::json parsed = editor_calls_parse(answer, "{}");
   if (!parsed.is_object()) return std::nullopt;

@@ -173,6 +173,12 @@ VXMOutlineStrokeResult decodeOutlineStroke(const nlohmann::json& answer);  // an
 // The object a JSON text holds when it has `key` (of any type, or a string
 // when `stringKey`), else none.
 std::optional<nlohmann::json> decodeObjectWith(const nlohmann::json& answer, std::string_view key, bool stringKey);
+// A whole number (an integer, or a float without a fraction below 9.2e18 in
+// size), else 0.
+int64_t decodeWholeNumber(const nlohmann::json& answer);
+// The JSON text of an object of whole numbers (swatch id to count); empty
+// when it does not parse or one count is not a whole number.
+std::map<std::string, int64_t> decodeSwatchUsage(const nlohmann::json& answer);
 
 
 }  // namespace vxmcalls

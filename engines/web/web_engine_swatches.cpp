@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engines/core/web_engine.h"
+#include "engines/web/editor_calls.h"
 #include "engines/values/gradient_payload.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/text.h"
@@ -114,15 +115,7 @@ void VXMEditorJS::js_swatch_set_gradient_a(const VXMGradientPayload& payload, co
 }
 
 void VXMEditorJS::js_swatch_autocreate_a(VXMCompletion<int64_t> done) {
-  webSwatchEval<int64_t>(*this, vxmWebSwatchCall("js_swatch_autocreate()"), std::move(done),
-                         [](const VXMJSON& answer) -> int64_t {
-                           if (answer.is_number_integer()) return answer.get<int64_t>();
-                           if (answer.is_number_float()) {
-                             const double v = answer.get<double>();
-                             if (v == std::floor(v) && std::abs(v) < 9.2e18) return int64_t(v);
-                           }
-                           return 0;
-                         });
+  webSwatchEval<int64_t>(*this, vxmWebSwatchCall("js_swatch_autocreate()"), std::move(done), vxmcalls::decodeWholeNumber);
 }
 
 void VXMEditorJS::js_install_swatch_guard_a(VXMDone done) {
@@ -134,23 +127,7 @@ void VXMEditorJS::js_install_swatch_guard_a(VXMDone done) {
 
 void VXMEditorJS::js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_t>> done) {
   using Usage = std::map<std::string, int64_t>;
-  webSwatchEval<Usage>(*this, vxmWebSwatchCall("js_swatch_usage()"), std::move(done), [](const VXMJSON& answer) {
-    const nlohmann::json parsed =
-        nlohmann::json::parse(answer.is_string() ? answer.get<std::string>() : std::string("{}"), nullptr, false);
-    Usage usage;
-    if (parsed.is_discarded() || !parsed.is_object()) return Usage();
-    for (const auto& [id, count] : parsed.items()) {
-      if (count.is_number_integer()) {
-        usage[id] = count.get<int64_t>();
-      } else if (count.is_number_float() && count.get<double>() == std::floor(count.get<double>()) &&
-                 std::abs(count.get<double>()) < 9.2e18) {
-        usage[id] = int64_t(count.get<double>());
-      } else {
-        return Usage();
-      }
-    }
-    return usage;
-  });
+  webSwatchEval<Usage>(*this, vxmWebSwatchCall("js_swatch_usage()"), std::move(done), vxmcalls::decodeSwatchUsage);
 }
 
 void VXMEditorJS::setActivePaintTarget(bool stroke) {

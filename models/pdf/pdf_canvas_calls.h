@@ -244,9 +244,11 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
   virtual pdfp::LayoutRect textFrameRectInWorldForPageIndex(int64_t, int64_t) const { return {}; }
   virtual pdfp::LayoutRect textCaretRectInWorld() const { return {}; }
   // Text edits: 1 applied, 2 refused with a reason word (and the character
-  // the page cannot write, when the refusal names one), anything else failed.
-  virtual int64_t commitTextEditOnPageIndex(int64_t, VXMGlyphRange, const std::string&, std::string*,
-                                            std::string*) {
+  // the page cannot write, when the refusal names one; and for an edit the
+  // content editor's detail, its message after the reason word), anything
+  // else failed.
+  virtual int64_t commitTextEditOnPageIndex(int64_t, VXMGlyphRange, const std::string&, std::string*, std::string*,
+                                            std::string* = nullptr) {
     return 0;
   }
   virtual int64_t insertTextOnPageIndex(int64_t, double, double, const std::string&, double, std::string*,

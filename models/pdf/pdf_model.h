@@ -1038,22 +1038,26 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // and encoded in bands of rows: the bytes do not depend on the band height.
   // The export writes every row filter at zlib level 6; a caller that only
   // reads the pixels back (a comparison) may ask for cheaper encoding: the
-  // same pixels either way.
-  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
+  // same pixels either way. With `tooLarge`, it is set to the images (and
+  // mesh shadings) the page holds that are too large to draw and were left
+  // out of the picture (pdf/render/interp.h: kMaxImagePixels, the image
+  // bytes one render may decode).
+  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi, uint64_t* tooLarge = nullptr);
   std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel = 6,
-                                               bool filterRows = true);
+                                               bool filterRows = true, uint64_t* tooLarge = nullptr);
   // The page at `dpi` as pixels, the same pixels pageExportPNG encodes (drawn
   // on white, so opaque; premultiplied ARGB): what the JPEG and TIFF exports
   // encode straight from the renderer. Null where pageExportPNG gives none.
-  gfx::ImageRef pageExportRaster(int64_t pageIndex, double dpi);
+  gfx::ImageRef pageExportRaster(int64_t pageIndex, double dpi, uint64_t* tooLarge = nullptr);
   // The pixel size pageExportPNG and pageExportRaster give the page at `dpi`,
   // without drawing it; false where they give nothing for the size.
   bool pageExportPixelSize(int64_t pageIndex, double dpi, int* width, int* height);
   // The band's page recorded at `scale` (or so that its longer side is
   // `longSide` pixels, when above 0), its pixel size in the outputs; null
-  // for no page or a size outside 1..maxSide (the lock held).
+  // for no page or a size outside 1..maxSide (the lock held). `tooLarge`
+  // as pageExportPNG's.
   gfx::PictureRef vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide, int* width,
-                                       int* height);
+                                       int* height, uint64_t* tooLarge = nullptr);
 
   // ---- Text edits (pdf_model_text_edit.cpp) ----
   // Results: 0 nothing done, 1 applied (one history step), 2 refused with a
@@ -1073,7 +1077,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Types `replacementText` over the band's glyph range (or at the caret
   // when the range is empty).
   int64_t commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange, const std::string& replacementText,
-                                    std::string* refusalReason, std::string* refusalCharacter) override;
+                                    std::string* refusalReason, std::string* refusalCharacter,
+                                    std::string* refusalDetail = nullptr) override;
   // New black text with its baseline origin at the world point.
   int64_t insertTextOnPageIndex(int64_t pageIndex, double worldX, double worldY, const std::string& text,
                                 double sizeInPt, std::string* refusalReason, std::string* refusalCharacter) override;

@@ -131,9 +131,10 @@ DocMark mark_of(pdfm::Doc& doc) {
 
 int64_t VXMPdfModel::commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange,
                                                const std::string& replacementText, std::string* refusalReason,
-                                               std::string* refusalCharacter) {
+                                               std::string* refusalCharacter, std::string* refusalDetail) {
   set_out(refusalReason, "");
   set_out(refusalCharacter, "");
+  set_out(refusalDetail, "");
   if (!_doc || !_hold) return 0;
   VXMTextEditTarget target;
   int32_t row = 0;
@@ -181,6 +182,9 @@ int64_t VXMPdfModel::commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange 
     const char* kind = pdfw::wb_kind_name(result.kind);
     set_out(refusalReason, kind);
     set_out(refusalCharacter, refusal_character(result.message).value_or(""));
+    // The message is the kind's name, ": " and the detail.
+    const std::string prefix = std::string(kind) + ": ";
+    set_out(refusalDetail, result.message.rfind(prefix, 0) == 0 ? result.message.substr(prefix.size()) : result.message);
     tolvendi::ALog.log_warn(std::string("[pdf] replace_text refused: ") + kind + " \u2014 " + result.message);
     return 2;
   }

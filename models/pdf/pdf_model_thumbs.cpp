@@ -69,7 +69,7 @@ bool thumbs_draw_bands(const gfx::PictureRef& picture, int w, int h, gfx::Surfac
 }  // namespace
 
 gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide,
-                                                  int* width, int* height) {
+                                                  int* width, int* height, uint64_t* tooLarge) {
   if (!_doc || bandIndex < 0 || bandIndex >= int64_t(_bands.size())) return nullptr;
   const int32_t pageId = _bands[size_t(bandIndex)].page_id;
   double w = 0, h = 0;
@@ -82,7 +82,9 @@ gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scal
   // Thumbnails (a long side asked) draw their text from glyph masks; exports
   // fill every outline, as the canvas shows the page.
   options.glyph_masks = longSide > 0;
-  gfx::PictureRef picture = pdfi::render_page_image(*_doc, pageId, options);
+  pdfi::RenderStats stats;
+  gfx::PictureRef picture = pdfi::render_page_image(*_doc, pageId, options, tooLarge ? &stats : nullptr);
+  if (tooLarge) *tooLarge = stats.images_over_budget;
   vxm_trimParsedPagesLocked();
   return picture;
 }
@@ -131,19 +133,19 @@ std::optional<std::string> VXMPdfModel::pageThumbnailPNG(int64_t pageIndex, int6
   return std::string(png.begin(), png.end());
 }
 
-std::optional<std::string> VXMPdfModel::pageExportPNG(int64_t pageIndex, double dpi) {
-  return vxm_pageExportPNG(pageIndex, dpi, kExportBandRows);
+std::optional<std::string> VXMPdfModel::pageExportPNG(int64_t pageIndex, double dpi, uint64_t* tooLarge) {
+  return vxm_pageExportPNG(pageIndex, dpi, kExportBandRows, 6, true, tooLarge);
 }
 
 std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel,
-                                                          bool filterRows) {
+                                                          bool filterRows, uint64_t* tooLarge) {
   if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi) || bandRows < 1) return std::nullopt;
   if (pageIndex >= int64_t(_bands.size())) return std::nullopt;
   gfx::PictureRef picture;
   int w = 0, h = 0;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
-    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h);
+    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h, tooLarge);
   }
   if (!picture) return std::nullopt;
   std::vector<uint8_t> png;
@@ -159,14 +161,14 @@ std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, dou
   return std::string(png.begin(), png.end());
 }
 
-gfx::ImageRef VXMPdfModel::pageExportRaster(int64_t pageIndex, double dpi) {
+gfx::ImageRef VXMPdfModel::pageExportRaster(int64_t pageIndex, double dpi, uint64_t* tooLarge) {
   if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi)) return nullptr;
   if (pageIndex >= int64_t(_bands.size())) return nullptr;
   gfx::PictureRef picture;
   int w = 0, h = 0;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
-    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h);
+    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h, tooLarge);
   }
   if (!picture) return nullptr;
   // One band the page's height, drawn straight into the pixels handed back.

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "pdf/core/filters.h"
 #include "pdf/core/page_table.h"
 #include "pdf/core/qpdf.h"
+#include "pdf/core/repair.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -21,6 +23,11 @@ namespace pdfm {
 namespace {
 
 constexpr size_t kMaxStoredWarnings = 1000;
+// Page tree levels a page found outside the tree inherits from.
+constexpr int kInheritLevels = 64;
+// Catalogs a rebuilt reading of a damaged file is tried with, nearest the
+// end of the file first.
+constexpr size_t kMaxCatalogsTried = 4;
 
 // Collects decoded bytes into a string, refusing to grow past a limit.
 class BoundedSink : public Pipeline {
@@ -148,6 +155,63 @@ struct TreeWalk {
     bool parents_astray = false;
 };
 
+// A dictionary whose /Contents is a stream, or an array of them: a page
+// (whatever its /Type says; a damaged page's may say another kind). An
+// annotation's /Contents is a text.
+bool holds_content_streams(QPDFObjectHandle dict)
+{
+    QPDFObjectHandle contents = dict.getKey("/Contents");
+    if (contents.isStream())
+        return true;
+    if (!contents.isArray() || contents.getArrayNItems() == 0)
+        return false;
+    for (QPDFObjectHandle part : contents.aitems())
+        if (!part.isStream())
+            return false;
+    return true;
+}
+
+// Every page the file holds, in object-number order, each with what it
+// inherits along its /Parent entries: the pages of a file whose catalog names
+// no page tree that can be read.
+std::vector<FoundPage> pages_in_file(QPDF& q)
+{
+    std::vector<FoundPage> found;
+    const std::vector<QPDFObjectHandle> objects = q.getAllObjects();
+    // A number that two objects of the file carry (under two generations)
+    // names neither for certain: a page under it is left out.
+    std::map<int, int> carriers;
+    for (const QPDFObjectHandle& o : objects)
+        ++carriers[o.getObjectID()];
+    for (QPDFObjectHandle o : objects) {
+        try {
+            if (carriers[o.getObjectID()] > 1 || !o.isDictionaryOfType("/Page") || o.hasKey("/Kids"))
+                continue;
+            FoundPage f;
+            f.page = o;
+            QPDFObjectHandle node = o.getKey("/Parent");
+            std::set<QPDFObjGen> seen;
+            for (int level = 0; level < kInheritLevels && node.isDictionary(); ++level) {
+                if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+                    break;
+                for (auto [key, slot] : {std::pair{"/MediaBox", &f.inherited.media},
+                                         std::pair{"/CropBox", &f.inherited.crop},
+                                         std::pair{"/Rotate", &f.inherited.rotate},
+                                         std::pair{"/Resources", &f.inherited.resources}}) {
+                    QPDFObjectHandle v = node.getKey(key);
+                    if (!slot->isInitialized() && !v.isNull())
+                        *slot = v;
+                }
+                node = node.getKey("/Parent");
+            }
+            found.push_back(std::move(f));
+        } catch (const std::exception&) {
+            // An object that cannot be read is no page.
+        }
+    }
+    return found;
+}
+
 // Walks the page tree iteratively (no recursion, so depth cannot exhaust the
 // stack), visiting each intermediate node once.
 TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
@@ -191,7 +255,8 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
             bool is_node = kids.isArray();
             if (!is_node) {
                 QPDFObjectHandle type = f.node.getKey("/Type");
-                if (type.isName() && type.getName() != "/Page" && type.getName() != "/Catalog") {
+                if (type.isName() && type.getName() != "/Page" && type.getName() != "/Catalog" &&
+                    !holds_content_streams(f.node)) {
                     // An empty intermediate node, or an object of another
                     // kind (a font, an annotation): no page. The catalog
                     // listed as a page stays one, which a save writes under
@@ -355,6 +420,19 @@ int32_t bounded_object_number(long long hi)
     return static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
 }
 
+// A warning of qpdf's that says more than that a value is odd: the file's
+// structure is broken (the cross-reference data had to be rebuilt, or does
+// not find an object where it says), or an object could not be read at all.
+bool beyond_values_warning(const std::string& warning)
+{
+    for (const char* about : {"file is damaged", "reconstruct cross-reference", "invalid xref entry",
+                              "supposed object stream", "giving up on reading object",
+                              "excessively deeply nested", "parse error while reading object"})
+        if (warning.find(about) != std::string::npos)
+            return true;
+    return false;
+}
+
 // qpdf names the encryption dictionary as the place of warnings about it.
 bool mentions_encryption(const std::string& s)
 {
@@ -507,6 +585,7 @@ void Doc::close()
     encrypted_at_open = false;
     owner_password_matched = false;
     repaired_ = false;
+    repaired_beyond_values_ = false;
     damaged_encryption = false;
     open_warnings_.clear();
     open_notes_.clear();
@@ -518,6 +597,7 @@ void Doc::close()
     highest_source_object_ = 0;
     qpdf.reset();
     source_ = std::make_shared<const std::string>();
+    reading_ = source_;
 }
 
 QPDF& Doc::scratch()
@@ -558,7 +638,42 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
     if (bytes->empty())
         return {false, "the file is empty"};
     // qpdf reads the bytes in place: they live in doc.source() from here on.
-    doc.source_ = std::move(bytes);
+    doc.source_ = bytes;
+    doc.reading_ = doc.source_;
+    bool rebuilt_first = false;
+    const OpenResult first = read_file(doc, password, may_defer, &rebuilt_first);
+    if (first.ok || (first.message == "encrypted-needs-password" && !rebuilt_first))
+        return first;
+    // qpdf's own repair gave no document (no trailer, no catalog, no pages
+    // it could find; or a trailer without the /ID or encryption dictionary
+    // the password is checked with, such as the last trailer of a file
+    // written for reading page by page): the objects the bytes hold, under
+    // a catalog found among them, may. A rebuilt reading is never deferred.
+    const FoundObjects found = find_objects(*bytes, password, doc.limits);
+    const size_t tried = std::min<size_t>(found.catalogs.size(), kMaxCatalogsTried);
+    for (size_t i = 0; i < tried; ++i) {
+        doc.close();
+        doc.source_ = bytes;
+        doc.reading_ = std::make_shared<const std::string>(rebuilt_reading(*bytes, found, found.catalogs[i]));
+        if (read_file(doc, password, false).ok) {
+            doc.repaired_ = true;
+            doc.repaired_beyond_values_ = true;
+            doc.open_notes_.insert(doc.open_notes_.begin(),
+                                   "the file did not open as its cross-reference data describes it (" +
+                                       (first.message == "encrypted-needs-password"
+                                            ? std::string("the password could not be checked against it")
+                                            : first.message) +
+                                       "); it was rebuilt from the " + std::to_string(found.entries.size()) +
+                                       " object(s) found in the file");
+            return {true, "recovered"};
+        }
+    }
+    doc.close();
+    return first;
+}
+
+OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer, bool* rebuilt_first)
+{
     auto q = std::make_unique<QPDF>();
     q->setSuppressWarnings(true);
     size_t dropped = 0;
@@ -568,10 +683,14 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         return OpenResult{false, std::move(message)};
     };
     try {
-        q->processMemoryFile("document", doc.source().data(), doc.source().size(), password.c_str());
+        q->processMemoryFile("document", doc.reading().data(), doc.reading().size(), password.c_str());
     } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password)
+        if (e.getErrorCode() == qpdf_e_password) {
+            if (rebuilt_first)
+                for (const QPDFExc& w : q->getWarnings())
+                    *rebuilt_first = *rebuilt_first || beyond_values_warning(w.what());
             return refuse("encrypted-needs-password");
+        }
         return refuse(std::string("the file does not open: ") + e.what());
     } catch (const std::exception& e) {
         return refuse(std::string("the file does not open: ") + e.what());
@@ -611,15 +730,15 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         auto xref_points_at_objects = [&] {
             if (xref_sound < 0) {
                 xref = q->getXRefTable();
-                xref_sound = xref_entries_point_at_their_objects(xref, doc.source());
+                xref_sound = xref_entries_point_at_their_objects(xref, doc.reading());
             }
             return xref_sound == 1;
         };
         const bool may_skip = may_defer && !doc.encrypted_at_open && doc.open_warnings_.empty() &&
-                              dropped == 0 && doc.source().compare(0, 5, "%PDF-") == 0;
+                              dropped == 0 && !doc.xref_rebuilt() && doc.source().compare(0, 5, "%PDF-") == 0;
         if (may_skip && xref_points_at_objects()) {
             PlainPageTable plain =
-                read_plain_page_table(*q, doc.source(), xref, doc.limits.max_page_tree_depth);
+                read_plain_page_table(*q, doc.reading(), xref, doc.limits.max_page_tree_depth);
             if (q->anyWarnings()) {
                 // A page read through qpdf warned: the whole open answers,
                 // with its warnings in its own order.
@@ -668,7 +787,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                 dropped = was_dropped;
                 q = std::make_unique<QPDF>();
                 q->setSuppressWarnings(true);
-                q->processMemoryFile("document", doc.source().data(), doc.source().size(), password.c_str());
+                q->processMemoryFile("document", doc.reading().data(), doc.reading().size(), password.c_str());
                 // Kept already from the first reading.
                 (void)q->getWarnings();
             }
@@ -680,6 +799,16 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         QPDFObjectHandle root = q->getRoot();
         QPDFObjectHandle pages_root = root.getKey("/Pages");
         TreeWalk walk = walk_page_tree(pages_root, doc.limits.max_page_tree_depth);
+        // A catalog naming no page tree that can be read (a damaged /Pages
+        // node, one lost with a damaged object stream): the pages are the
+        // page objects the file holds.
+        bool pages_gathered = false;
+        if (!pages_root.isDictionary()) {
+            walk.pages = pages_in_file(*q);
+            walk.damaged = !walk.pages.empty();
+            walk.why = "the catalog's /Pages is no dictionary";
+            pages_gathered = walk.damaged;
+        }
         bool rebuilt = false;
         std::vector<QPDFObjectHandle> pages;
         if (!walk.damaged) {
@@ -709,7 +838,8 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             doc.open_notes_.push_back("the page tree was damaged (" + walk.why +
                                      "); it was rebuilt from the " +
                                      std::to_string(walk.pages.size()) +
-                                     " page(s) that could be reached");
+                                     (pages_gathered ? " page(s) found in the file"
+                                                     : " page(s) that could be reached"));
             try {
                 pages = q->getAllPages();
             } catch (const std::exception& e) {
@@ -753,6 +883,9 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         if (dropped)
             doc.open_notes_.push_back(std::to_string(dropped) + " more warning(s) were not kept");
         doc.repaired_ = rebuilt || !doc.open_warnings_.empty();
+        doc.repaired_beyond_values_ = rebuilt || doc.read_in_table_order_ || doc.xref_rebuilt() ||
+                                  std::any_of(doc.open_warnings_.begin(), doc.open_warnings_.end(),
+                                              [](const std::string& w) { return beyond_values_warning(w); });
         if (doc.encrypted_at_open) {
             for (const std::string& w : doc.open_warnings_)
                 if (mentions_encryption(w))
@@ -791,10 +924,12 @@ void Doc::settle_now() const
     if (open_bytes(whole, source_, "", false).ok) {
         highest_source_object_ = whole.highest_source_object_;
         repaired_ = whole.repaired_;
+        repaired_beyond_values_ = whole.repaired_beyond_values_;
         open_warnings_ = std::move(whole.open_warnings_);
         open_notes_ = std::move(whole.open_notes_);
     } else {
         repaired_ = true;
+        repaired_beyond_values_ = true;
     }
 }
 

@@ -56,13 +56,16 @@ struct TrimStats {
 
 // Bounds that keep pathological files from exhausting the machine.
 struct OpenLimits {
-    // Largest decoded size of one content stream or decoded resource.
+    // Largest decoded size of one content stream or decoded resource (and of
+    // the object streams a rebuild of the cross-reference data reads,
+    // together).
     uint64_t max_decoded_stream = 256ull << 20;
     // Deepest page tree the page walk follows.
     int32_t max_page_tree_depth = 256;
     // Largest trailer /Size taken as a hint of the highest object number;
     // larger values are ignored (with an open note) so that minted numbers
-    // stay far from the 32-bit limit.
+    // stay far from the 32-bit limit. A rebuild of the cross-reference data
+    // takes no object numbered above it.
     int64_t max_declared_size = 8388608;
 };
 
@@ -88,6 +91,13 @@ public:
     // hands them on without copying them (and they outlive the document).
     const std::string& source() const { return *source_; }
     const std::shared_ptr<const std::string>& shared_source() const { return source_; }
+    // The bytes qpdf reads: source(), or, when the open had to rebuild the
+    // file's cross-reference data (pdf/core/repair.h), source() followed by
+    // the rebuilt cross-reference stream. A reading of the file that must
+    // find the document's objects (a full rebuild) reads these.
+    const std::string& reading() const { return *reading_; }
+    // The open rebuilt the cross-reference data (reading() is not source()).
+    bool xref_rebuilt() const { return reading_ != source_; }
     // Highest object number of the file as opened: the larger of the
     // greatest object number of the cross-reference table and trailer
     // /Size - 1, and of every object number qpdf knows once the file is open
@@ -116,6 +126,20 @@ public:
     {
         settle();
         return repaired_;
+    }
+    // The open repaired more than odd values: the file's structure (the
+    // cross-reference data was rebuilt, by qpdf or by the open, see
+    // xref_rebuilt; it does not find an object where it says; the objects
+    // had to be read in the table's order; the page tree was rebuilt), or an
+    // object qpdf could not read at all (it holds it as null). A file that
+    // is repaired() for no more than odd but readable values in its objects
+    // or trailer is not: its cross-reference data finds every object where
+    // it stands, and a revision appended to it leaves those values where
+    // they were. Asking it finishes a deferred open.
+    bool repaired_beyond_values() const
+    {
+        settle();
+        return repaired_beyond_values_;
     }
     // The file's encryption dictionary is damaged: the document is
     // read-only (any assembly but the verbatim tier refuses). An encrypted
@@ -218,7 +242,12 @@ public:
     // ---------------------------------------------------------------------
 
     // Opens the document from the bytes (kept as source()). Any byte string
-    // gives a document or a refusal; damaged files are repaired (`repaired`).
+    // gives a document or a refusal; damaged files are repaired (`repaired`):
+    // by qpdf's reading, or, where that gives no document, by a reading
+    // whose cross-reference data is rebuilt from the objects the bytes hold
+    // (pdf/core/repair.h; xref_rebuilt, and a note saying so), tried with up
+    // to four catalogs found. A file that qpdf's reading refuses for a
+    // password is not rebuilt.
     // A file that needs a password (none given, or a wrong one) fails with
     // "encrypted-needs-password". Opening an open document first closes it.
     static OpenResult open(Doc& doc, std::string bytes, const std::string& password);
@@ -328,6 +357,11 @@ private:
     struct DeferredOpen;
     static OpenResult open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                                  const std::string& password, bool may_defer);
+    // open_bytes over doc.reading_ (source_ already set). `rebuilt_first`,
+    // when given, tells whether qpdf rebuilt the cross-reference data before
+    // it refused the password.
+    static OpenResult read_file(Doc& doc, const std::string& password, bool may_defer,
+                                bool* rebuilt_first = nullptr);
     // Finishes a deferred open (const: it completes answers already promised).
     void settle() const
     {
@@ -340,6 +374,7 @@ private:
     // in settle().
     mutable int32_t highest_source_object_ = 0;
     mutable bool repaired_ = false;
+    mutable bool repaired_beyond_values_ = false;
     mutable std::vector<std::string> open_warnings_;
     mutable std::vector<std::string> open_notes_;
     mutable std::unique_ptr<DeferredOpen> deferred_;
@@ -349,6 +384,7 @@ private:
 
     std::unique_ptr<History> history_;
     std::shared_ptr<const std::string> source_ = std::make_shared<const std::string>();
+    std::shared_ptr<const std::string> reading_ = source_;
 
     // Decoded-resource LRU: front is most recent.
     using ResourceKey = std::tuple<int, int, int>;

@@ -10,6 +10,7 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
+#include "pdf/docx/reading_order.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/segment.h"
 #include "pdf/text/face_names.h"
@@ -46,16 +47,6 @@ int xml_char_length(std::string_view s, size_t i)
         return 4;
     }
     return 0;
-}
-
-// The text a glyph adds after the one before it: the line feed or space the
-// text extraction puts between them (a line feed between lines, a space
-// where the gap is wider than the line's word gap), then its own text.
-std::string text_after(const vt::GlyphTable& table, uint64_t i)
-{
-    const std::string& own = table.glyphs[i].text;
-    const char separator = vt::glyph_separator(table, i);
-    return separator ? separator + own : own;
 }
 
 long round_half_away(double v) { return std::isfinite(v) ? long(std::lround(v)) : 0; }
@@ -252,23 +243,15 @@ bool vxm_docx_page_paragraphs(const vt::GlyphTable& table, const DocxBuilder& bu
     const double body_size = vxm_docx_body_size(table);
     FaceStyles styles(table);
     bool wrote = false;
-    for (const vt::Paragraph& p : table.paragraphs) {
-        if (p.first_line >= table.lines.size() || p.last_line >= table.lines.size())
-            continue;
-        const uint64_t first = table.lines[p.first_line].first, last = table.lines[p.last_line].last;
-        if (last < first || last >= table.glyphs.size())
-            continue;
+    for (const ReadingParagraph& p : reading_paragraphs(table)) {
         std::vector<DocxRun> runs;
         bool after_space = true;  // leading spaces disappear
-        for (uint64_t i = first; i <= last; ++i) {
+        for (auto& [i, piece] : reading_paragraph_pieces(table, p)) {
             const vt::Glyph& glyph = table.glyphs[i];
             if (glyph.text.empty())
                 ++report.glyphsWithoutText;
-            std::string piece = i == first ? glyph.text : text_after(table, i);
             std::string kept;
             for (char c : piece) {
-                if (c == '\r' || c == '\n')
-                    c = ' ';
                 if (c == ' ' && after_space)
                     continue;
                 after_space = c == ' ';
@@ -296,10 +279,10 @@ bool vxm_docx_page_paragraphs(const vt::GlyphTable& table, const DocxBuilder& bu
             continue;
 
         const char* heading = nullptr;
-        if (builder.detectHeadings && body_size > 0 && p.last_line - p.first_line + 1 <= 3) {
+        if (builder.detectHeadings && body_size > 0 && p.lines.size() <= 3) {
             double largest = 0;
-            for (uint64_t l = p.first_line; l <= p.last_line; ++l)
-                largest = std::max(largest, table.lines[l].size);
+            for (const ReadingLine& l : p.lines)
+                largest = std::max(largest, l.size);
             heading = largest >= 1.4 * body_size ? "Heading1" : largest >= 1.2 * body_size ? "Heading2" : nullptr;
         }
         body += "<w:p>";

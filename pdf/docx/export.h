@@ -1,8 +1,10 @@
 #pragma once
-// The body of a Word export: each page's glyph-table paragraphs as
-// WordprocessingML paragraphs whose runs keep family, bold, italic, size and
-// colour; large short paragraphs as headings; a page break before every page
-// after the first. Images are counted, not carried over.
+// The body of a Word export: each page's paragraphs in reading order
+// (pdf/docx/reading_order.h: columns and side boxes read one after the
+// other, hyphenated line ends joined) as WordprocessingML paragraphs whose
+// runs keep family, bold, italic, size and colour; large short paragraphs as
+// headings; a page break before every page after the first. Tables and lists
+// stay plain paragraphs. Images are counted, not carried over.
 
 #include <cstdint>
 #include <string>

@@ -125,6 +125,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     // Tier 3.
     SaveReport report;
     detail::TierOutput out = detail::assemble_full(doc, full_options, report, &plan);
+    if (!out.ok) return refuse("refused before writing — " + out.error);
     report.tier = 3;
     notes.insert(notes.end(), report.notes.begin(), report.notes.end());
     report.notes = std::move(notes);

@@ -38,38 +38,59 @@ int copied_key_bits(QPDF& q, QPDFObjectHandle encrypt) {
     return 40;
 }
 
-// Makes the document's encryption dictionary state the key length the
-// writer needs while its parameters are copied, and puts the file's own
-// value back afterwards (the document's reading keeps its key: it was
-// derived when the file was opened).
-class KeyLengthForCopy {
+// Puts a value under a key of one of the document's dictionaries while the
+// writer copies its encryption parameters, and the file's own value back
+// afterwards (assembly never changes the document). An uninitialized value
+// changes nothing.
+class KeyWhileCopying {
 public:
-    explicit KeyLengthForCopy(QPDF& q) : encrypt_(q.getTrailer().getKey("/Encrypt")) {
-        if (!encrypt_.isDictionary()) return;
-        const int bits = copied_key_bits(q, encrypt_);
-        QPDFObjectHandle length = encrypt_.getKey("/Length");
-        if (length.isInteger() && length.getIntValue() == bits) return;
-        had_ = encrypt_.hasKey("/Length");
-        if (had_) old_ = length.shallowCopy();
-        encrypt_.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+    KeyWhileCopying(QPDFObjectHandle dict, std::string key, QPDFObjectHandle value)
+        : dict_(std::move(dict)), key_(std::move(key)) {
+        if (!value.isInitialized() || !dict_.isDictionary()) return;
+        had_ = dict_.hasKey(key_);
+        if (had_) old_ = dict_.getKey(key_);
+        dict_.replaceKey(key_, value);
         changed_ = true;
     }
-    ~KeyLengthForCopy() {
+    ~KeyWhileCopying() {
         if (!changed_) return;
         if (had_)
-            encrypt_.replaceKey("/Length", old_);
+            dict_.replaceKey(key_, old_);
         else
-            encrypt_.removeKey("/Length");
+            dict_.removeKey(key_);
     }
-    KeyLengthForCopy(const KeyLengthForCopy&) = delete;
-    KeyLengthForCopy& operator=(const KeyLengthForCopy&) = delete;
+    KeyWhileCopying(const KeyWhileCopying&) = delete;
+    KeyWhileCopying& operator=(const KeyWhileCopying&) = delete;
 
 private:
-    QPDFObjectHandle encrypt_;
+    QPDFObjectHandle dict_;
+    std::string key_;
     QPDFObjectHandle old_;
     bool had_ = false;
     bool changed_ = false;
 };
+
+// The /Length the document's encryption dictionary must state while its
+// parameters are copied, when it states another (the writer derives its key
+// from the stated /Length; the document's reading keeps its key: it was
+// derived when the file was opened); uninitialized otherwise.
+QPDFObjectHandle key_length_for_copy(QPDF& q) {
+    QPDFObjectHandle encrypt = q.getTrailer().getKey("/Encrypt");
+    if (!encrypt.isDictionary()) return {};
+    const int bits = copied_key_bits(q, encrypt);
+    QPDFObjectHandle length = encrypt.getKey("/Length");
+    if (length.isInteger() && length.getIntValue() == bits) return {};
+    return QPDFObjectHandle::newInteger(bits);
+}
+
+// The /ID the document's trailer must hold while the writer copies its
+// encryption parameters (which take the first string of its /ID): the
+// writer's reading's, when the document's has no string first;
+// uninitialized otherwise.
+QPDFObjectHandle id_for_copy(QPDF& doc, QPDF& w) {
+    if (id_keeps_first(doc.getTrailer().getKey("/ID")) || !id_keeps_first(w.getTrailer().getKey("/ID"))) return {};
+    return w.getTrailer().getKey("/ID").shallowCopy();
+}
 
 // A direct object parsed in another document, made anew in `w` with its
 // references naming w's objects of the same numbers: what parsing its text
@@ -245,7 +266,9 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         w.setPasswordIsHexKey(true);
         password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
     }
-    w.processMemoryFile("pdfm::save source", doc.source().data(), doc.source().size(), password.c_str());
+    // The bytes the document read (a rebuilt cross-reference stream behind a
+    // damaged file's), so that both find the same objects.
+    w.processMemoryFile("pdfm::save source", doc.reading().data(), doc.reading().size(), password.c_str());
     // Read as the document read the bytes, so that both find the same objects.
     if (doc.read_in_table_order()) read_objects_in_table_order(w);
 
@@ -285,10 +308,10 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
 
     if (options.recompressImages) recompress_images(w, options, report);
 
-    // The writer fills in /Size only where the trailer already has the key;
-    // a repaired file's trailer may lack it.
-    QPDFObjectHandle trailer = w.getTrailer();
-    if (!trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+    if (std::string why = settle_trailer(w, doc); !why.empty()) {
+        result.error = why;
+        return result;
+    }
 
     keep_hash_in_names(w);
     QPDFWriter writer(w);
@@ -316,7 +339,8 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         // Keep the file's encryption. The reading above only knows the file
         // key; the document's own reading knows the password the older
         // handlers derive their keys from.
-        KeyLengthForCopy length(*doc.qpdf);
+        KeyWhileCopying length(doc.qpdf->getTrailer().getKey("/Encrypt"), "/Length", key_length_for_copy(*doc.qpdf));
+        KeyWhileCopying id(doc.qpdf->getTrailer(), "/ID", id_for_copy(*doc.qpdf, w));
         writer.copyEncryptionParameters(*doc.qpdf);
     }
     if (sec.present) {

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <zlib.h>
 
@@ -97,7 +98,9 @@ long long find_startxref(const std::string& file) {
 TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report) {
     TierOutput result;
     const std::string& src = doc.source();
-    if (doc.repaired()) {
+    // A file repaired for odd values alone keeps a cross-reference table
+    // that finds its objects: a revision appended to it is read as written.
+    if (doc.repaired_beyond_values()) {
         result.error =
             "the file needed repair to open; an appended revision would build on the damaged "
             "original";
@@ -123,11 +126,25 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         result.error = plan.catalog_override_error;
         return result;
     }
+    QPDFObjectHandle trailer = doc.qpdf->getTrailer();
+    QPDFObjectHandle root = doc.qpdf->getRoot();
+    if (!root.isIndirect()) {
+        result.error = "the file's catalog is written inside its trailer, where an appended revision cannot name it";
+        return result;
+    }
     report.xref_stream = stream_xref;
 
-    QPDFObjectHandle trailer = doc.qpdf->getTrailer();
+    // The new trailer's /Size is one more than the highest object number
+    // of the file (whatever its own /Size says: a wrong one is not carried
+    // on) and of the revision; a cross-reference stream takes the first
+    // number no object of the file, no reference in it and no minted
+    // object has.
     long long size = 0;
-    if (trailer.getKey("/Size").isInteger()) size = trailer.getKey("/Size").getIntValue();
+    for (const auto& [og, entry] : doc.qpdf->getXRefTable()) size = std::max<long long>(size, og.getObj() + 1);
+    QPDFObjectHandle declared = trailer.getKey("/Size");
+    if (declared.isInteger() && declared.getIntValue() > size &&
+        declared.getIntValue() - 1 <= doc.limits.max_declared_size)
+        size = declared.getIntValue();
 
     // The appended revision alone; its offsets count from the start of the
     // file, whose bytes (the source's) stay where they are.
@@ -171,10 +188,16 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     report.objects_appended = static_cast<int32_t>(plan.objects.size());
 
     int max_num = plan.objects.empty() ? 0 : plan.objects.rbegin()->first;
-    std::string tail_entries = " /Root " + ref_text(doc.qpdf->getRoot().getObjGen());
+    std::string tail_entries = " /Root " + ref_text(root.getObjGen());
+    // The file's /Info as it stands (an object, or a dictionary written in
+    // the trailer); a value of another kind names no information.
     if (QPDFObjectHandle info = trailer.getKey("/Info"); info.isIndirect())
         tail_entries += " /Info " + ref_text(info.getObjGen());
-    if (QPDFObjectHandle id = trailer.getKey("/ID"); id.isArray())
+    else if (info.isDictionary())
+        tail_entries += " /Info " + object_text(info);
+    // The file's /ID when it is the pair of strings it should be; one of
+    // another shape, or holding what could not be read, is not carried on.
+    if (QPDFObjectHandle id = trailer.getKey("/ID"); well_formed_id(id))
         tail_entries += " /ID " + object_text(id, false);
     tail_entries += " /Prev " + std::to_string(prev);
 
@@ -194,7 +217,13 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         out += "trailer\n<< /Size " + std::to_string(new_size) + tail_entries + " >>\nstartxref\n" +
                std::to_string(xref_at) + "\n%%EOF\n";
     } else {
-        int xref_num = static_cast<int>(std::max<long long>(size, max_num + 1));
+        const long long free_number =
+            std::max({size, max_num + 1LL, static_cast<long long>(doc.highest_source_object()) + 1});
+        if (free_number >= std::numeric_limits<int32_t>::max()) {
+            result.error = "no object number is left for the cross-reference stream";
+            return result;
+        }
+        const int xref_num = static_cast<int>(free_number);
         long long new_size = xref_num + 1;
         size_t xref_at = base + out.size();
         offsets[xref_num] = {xref_at, 0};

@@ -295,8 +295,11 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     }
 
     long long next = static_cast<long long>(highest) + static_cast<long long>(doc.minted.size()) + 1;
+    // A /Size the document ignored (far beyond the objects the file holds)
+    // reserves no numbers.
     QPDFObjectHandle size = q.getTrailer().getKey("/Size");
-    if (size.isInteger()) next = std::max(next, size.getIntValue());
+    if (size.isInteger() && size.getIntValue() - 1 <= doc.limits.max_declared_size)
+        next = std::max(next, size.getIntValue());
     if (next >= std::numeric_limits<int32_t>::max() - 1000000)
         throw PrewriteError("object numbers would overflow");
     plan.next_number = static_cast<int32_t>(next);

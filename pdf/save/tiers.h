@@ -82,6 +82,18 @@ struct ReadBack {
 std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const SavedBytes& bytes,
                             const ReadBack& how);
 
+// The trailer's /ID is the pair of strings it should be.
+bool well_formed_id(QPDFObjectHandle id);
+
+// The /ID's first item is a string (which a writer keeps as the first of
+// the file's new pair).
+bool id_keeps_first(QPDFObjectHandle id);
+
+// Makes the trailer of `w`, a fresh reading of the document's file, one the
+// writer takes as it stands (a /Size, an /ID the writer can keep or replace);
+// "" or why the file cannot be written again.
+std::string settle_trailer(QPDF& w, const Doc& doc);
+
 // A reader's warning that says the cross-reference data had to be rebuilt.
 bool structural(const QPDFExc& warning);
 

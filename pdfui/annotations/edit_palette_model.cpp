@@ -14,6 +14,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "models/pdf/refusal_text.h"
 
 namespace vxm::pdfui {
 
@@ -191,7 +192,7 @@ void VXMEditPaletteVM::restyle(std::optional<std::vector<double>> color, std::op
   if (doc->pdf_model->restyleMarkupOnPageIndex(page_index_, row->objNum, color, fill, width, opacity, dash, &reason)) {
     refusal_.reset();
   } else {
-    refusal_ = reason.empty() ? std::string("the document refused the change") : reason;
+    refusal_ = reason.empty() ? std::string("the document refused the change") : vxmRefusalForUser(reason);
     tolvendi::ALog.log_warn("Edit palette: restyle refused \u2014 " + *refusal_);
   }
   reload();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -43,13 +44,9 @@ VXMPdfNoteBubbleView::VXMPdfNoteBubbleView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("vxm.note.bubble"));
 }
 
-void VXMPdfNoteBubbleView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(note_fill());
-  const double b = bodyLeft();
-  p.drawRoundedRect(QRectF(b, 0, kNoteBubbleBody, kNoteBubbleHeight), 9, 9);
+QPainterPath VXMPdfNoteBubbleView::outline() const {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(bodyLeft(), 0, kNoteBubbleBody, kNoteBubbleHeight), 9, 9);
   const double c = kNoteBubbleHeight - drawnTailCenter(tailCenterY);  // y down
   QPainterPath tailPath;
   if (tail == VXMNoteTail::right) {
@@ -62,7 +59,24 @@ void VXMPdfNoteBubbleView::paintEvent(QPaintEvent*) {
     tailPath.lineTo(13.5, c + 11);
   }
   tailPath.closeSubpath();
-  p.drawPath(tailPath);
+  return path.united(tailPath);
+}
+
+void VXMPdfNoteBubbleView::shapeWindow() {
+  // The window is the bubble's shape: what lies outside the body and its
+  // tail is no part of it, so its corners never show as black where the
+  // desktop has no compositor to draw the transparent ones.
+  QRegion shape;
+  for (const QPolygonF& polygon : outline().toFillPolygons()) shape += QRegion(polygon.toPolygon(), Qt::WindingFill);
+  if (QWidget* w = window()) w->setMask(shape);
+}
+
+void VXMPdfNoteBubbleView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(note_fill());
+  p.drawPath(outline());
 }
 
 void VXMPdfNoteBubbleView::mousePressEvent(QMouseEvent* event) {
@@ -210,6 +224,7 @@ void VXMPdfNotePopup::show(const std::optional<QRect>& anchor, QWidget* parent, 
     const QRect v = screen->availableGeometry();
     panel_->move(v.center() - QPoint(int(kNoteBubbleWidth / 2), int(kNoteBubbleHeight / 2)));
   }
+  bubble_->shapeWindow();
   openPopups().push_back(self);
 
   panel_->onClose = [weak] {
@@ -253,6 +268,7 @@ void VXMPdfNotePopup::placeBesideAnchor(const QRect& anchor) {
   bubble_->tail = placed.tail;
   bubble_->tailCenterY = placed.tailCenterY;
   bubble_->update();
+  bubble_->shapeWindow();
   panel_->move(int(placed.x), int(-(placed.y + kNoteBubbleHeight)));
   layoutTail();
 }

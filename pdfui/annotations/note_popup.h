@@ -18,6 +18,7 @@
 
 #include "pdfui/annotations/note_popup_model.h"
 
+class QPainterPath;
 class QPlainTextEdit;
 class QPushButton;
 class QLabel;
@@ -33,6 +34,10 @@ class VXMPdfNoteBubbleView : public QWidget {
   double tailCenterY = 210;
   // The body's left edge: 13 with the tail on the left, else 0.
   double bodyLeft() const { return tail == VXMNoteTail::left ? kNoteTail : 0; }
+  // The body and its tail, in the view's pixels (y down).
+  QPainterPath outline() const;
+  // Gives the window the bubble's shape (call after the tail moved).
+  void shapeWindow();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

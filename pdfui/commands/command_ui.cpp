@@ -23,6 +23,7 @@
 #include "engines/core/pdf_page_navigation.h"
 #include "models/pdf/pdf_annot_rules.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "models/pdf/refusal_text.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
@@ -56,7 +57,13 @@ std::function<int(const CommandAlert& alert)>& commandAlertRunner() {
   return runner;
 }
 
-int runCommandAlert(const CommandAlert& alert) { return commandAlertRunner()(alert); }
+int runCommandAlert(const CommandAlert& alert) {
+  // The commands hand on the engines' refusals as they are.
+  CommandAlert shown = alert;
+  shown.message = vxmRefusalForUser(alert.message);
+  shown.informative = vxmRefusalForUser(alert.informative);
+  return commandAlertRunner()(shown);
+}
 
 std::function<bool(QDialog& dialog)>& commandDialogRunner() {
   static std::function<bool(QDialog&)> runner = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };

@@ -28,6 +28,7 @@
 #include "pdfui/common/view_parts.h"
 #include "pdfui/compression/export_dialog_model.h"
 #include "platform/tolvendi/logger.h"
+#include "models/pdf/refusal_text.h"
 
 namespace vxm::pdfui {
 
@@ -405,7 +406,7 @@ void VXMPdfExportDialogController::measurementFinished(std::optional<VXMPdfExpor
   if (!measurement) {
     statusLabel_->clear();
     sizeLabel_->setText(export_dialog_text("This document cannot be exported with these settings."));
-    lossLabel_->setText(QString::fromStdString(failure.value_or(std::string())));
+    lossLabel_->setText(QString::fromStdString(vxmRefusalForUser(failure.value_or(std::string()))));
     beforeView_->setImage({});
     afterView_->setImage({});
     exportButton_->setEnabled(false);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -252,7 +251,7 @@ VXMPdfLinkView::VXMPdfLinkView(VXMPdfLinkModel& model, std::function<void()> onO
   page_->setObjectName("vxm.dialog.link.page");
   page_->setFixedWidth(56);
   page_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  page_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), page_));
+  page_->setValidator(new VXMDigitsValidator(12, page_));
   pageRow->layout()->addWidget(page_);
   auto* of = new QLabel(tr("of %1").arg(qlonglong(model_.info().pageCount)), pageRow);
   of->setForegroundRole(QPalette::PlaceholderText);

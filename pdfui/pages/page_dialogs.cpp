@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -214,6 +212,13 @@ std::function<bool(QDialog&)>& vxmPageDialogRunner() {
 
 // ---- Shared pieces ----------------------------------------------------------------------------
 
+QValidator::State VXMDigitsValidator::validate(QString& input, int&) const {
+  if (input.size() > digits_) return Invalid;
+  for (const QChar c : input)
+    if (c < u'0' || c > u'9') return Invalid;
+  return Acceptable;
+}
+
 VXMPageNumberField::VXMPageNumberField(const QString& identifier, std::function<int64_t()> read,
                                        std::function<void(int64_t)> write, QWidget* parent)
     : QLineEdit(parent), read_(std::move(read)), write_(std::move(write)) {
@@ -221,7 +226,7 @@ VXMPageNumberField::VXMPageNumberField(const QString& identifier, std::function<
   setFixedWidth(56);
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // Plain digits: no sign, no grouping, no fraction.
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), this));
+  setValidator(new VXMDigitsValidator(12, this));
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (std::optional<int64_t> v = vxmParsePageNumber(text.toStdString())) write_(*v);
   });

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,6 +40,17 @@ std::optional<VXMInsertPagesParams> runInsertPagesDialog(const VXMInsertPagesInf
 std::optional<VXMExtractPagesParams> runExtractPagesDialog(const VXMExtractPagesInfo& info);
 
 // ---- Shared pieces ----------------------------------------------------------------------------
+
+// Accepts plain digits (ASCII, no sign, no grouping, no fraction), at most
+// `digits` of them; anything else is refused as it is typed.
+class VXMDigitsValidator : public QValidator {
+ public:
+  VXMDigitsValidator(int digits, QObject* parent) : QValidator(parent), digits_(digits) {}
+  State validate(QString& input, int& position) const override;
+
+ private:
+  int digits_;
+};
 
 // A page-number field: plain digits, 56 wide, aligned to the trailing edge.
 // Each accepted edit is written through `write` (which clamps); when editing

@@ -269,19 +269,25 @@ VXMSignatureTypeDialog::VXMSignatureTypeDialog(QWidget* parent, bool initials, c
   setWindowTitle(initials ? QStringLiteral("Type Initials") : QStringLiteral("Type Signature"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
-  setFixedSize(520, 470);
-  createHint(this,
-             initials ? QStringLiteral("Type your initials, then choose the hand they are written in. Only fonts "
-                                       "installed on this computer are listed.")
-                      : QStringLiteral("Type your name, then choose the hand it is written in. Only fonts installed "
-                                       "on this computer are listed."),
-             20, 470 - 436 - 18, 480, 18, 11);
+  QLabel* hint = createHint(this,
+                            initials ? QStringLiteral("Type your initials, then choose the hand they are written in. "
+                                                      "Only fonts installed on this computer are listed.")
+                                     : QStringLiteral("Type your name, then choose the hand it is written in. Only "
+                                                      "fonts installed on this computer are listed."),
+                            20, 470 - 436 - 18, 480, 18, 11);
+  hint->setObjectName(QStringLiteral("hint"));
+  // The help line wraps where the screen's font sets it wider than the
+  // dialog, and everything under it moves down by what it takes.
+  hint->setWordWrap(true);
+  const int below = std::max(0, hint->heightForWidth(480) - 18);
+  hint->resize(480, 18 + below);
+  setFixedSize(520, 470 + below);
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("name"));
-  name_->setGeometry(20, 470 - 400 - 26, 480, 26);
+  name_->setGeometry(20, 470 - 400 - 26 + below, 480, 26);
   name_->setPlaceholderText(initials ? QStringLiteral("Your initials") : QStringLiteral("Your name"));
   auto* scroll = new QScrollArea(this);
-  scroll->setGeometry(20, 470 - 56 - 332, 480, 332);
+  scroll->setGeometry(20, 470 - 56 - 332 + below, 480, 332);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* stack = new QWidget(scroll);
   const std::vector<VXMSignatureTypeFaces::Face>& faces = VXMSignatureTypeFaces::installed();
@@ -292,8 +298,8 @@ VXMSignatureTypeDialog::VXMSignatureTypeDialog(QWidget* parent, bool initials, c
     rows_.push_back(row);
   }
   scroll->setWidget(stack);
-  QPushButton* cancel = createButton(this, "Cancel", 266, 470 - 14 - 30, 90);
-  add_ = createButton(this, initials ? "Add Initials" : "Add Signature", 364, 470 - 14 - 30, 136);
+  QPushButton* cancel = createButton(this, "Cancel", 266, 470 - 14 - 30 + below, 90);
+  add_ = createButton(this, initials ? "Add Initials" : "Add Signature", 364, 470 - 14 - 30 + below, 136);
   add_->setObjectName(QStringLiteral("add"));
   add_->setDefault(true);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

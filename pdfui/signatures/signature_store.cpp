@@ -1,7 +1,6 @@
 #include "pdfui/signatures/signature_store.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUuid>
 #include <algorithm>
@@ -326,16 +325,18 @@ std::optional<fs::path> VXMSignatureStore::libraryDirectory() {
 }
 
 std::string VXMSignatureStore::initials(const std::string& name) {
+  // The first letter of each piece between blanks, tabs and hyphens.
+  const QString text = QString::fromStdString(name);
   QString out;
-  const QStringList pieces = QString::fromStdString(name).split(QRegularExpression(QStringLiteral("[ \t-]")),
-                                                                Qt::SkipEmptyParts);
-  for (const QString& piece : pieces) {
-    for (const QChar c : piece)
-      if (c.isLetter()) {
-        out += c.toUpper();
+  for (qsizetype start = 0; start < text.size() && out.size() <= 3;) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u' ' && text[end] != u'\t' && text[end] != u'-') ++end;
+    for (qsizetype k = start; k < end; ++k)
+      if (text[k].isLetter()) {
+        out += text[k].toUpper();
         break;
       }
-    if (out.size() > 3) break;
+    start = end + 1;
   }
   return out.toStdString();
 }

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "pdf/sign/facade.h"
 #include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
+#include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
 
 namespace vxm::pdfui {
@@ -22,6 +25,8 @@ VXMPdfSignModel::VXMPdfSignModel(VXMPdfSignInfo i, pdfsig::IdStore& store)
   if (!info.identities.is_array()) info.identities = nlohmann::json::array();
   if (!info.fields.is_array()) info.fields = nlohmann::json::array();
 }
+
+VXMPdfSignModel::~VXMPdfSignModel() = default;
 
 void VXMPdfSignModel::edit(const std::function<void(VXMPdfSignModel&)>& change) {
   change(*this);
@@ -68,6 +73,7 @@ VXMPdfSignParams VXMPdfSignModel::params() const {
 }
 
 void VXMPdfSignModel::createIdentity() {
+  if (busy) return;
   const std::string name = trimmedSpacesAndLineBreaks(newName);
   if (name.empty()) {
     errorText = "A digital ID needs a name.";
@@ -76,16 +82,39 @@ void VXMPdfSignModel::createIdentity() {
   }
   busy = true;
   errorText.clear();
-  std::exception_ptr error;
-  const nlohmann::json made =
-      VXMPdfSigning::createSelfSignedIdentityWithName(name, trimmedSpacesAndLineBreaks(newEmail),
-                                                      trimmedSpacesAndLineBreaks(newOrg), 1825, &error, store_);
+  if (changed) changed();
+  const std::weak_ptr<int> alive = alive_;
+  pdfsig::IdStore* store = &store_;
+  auto work = [this, alive, store, name, email = trimmedSpacesAndLineBreaks(newEmail),
+               org = trimmedSpacesAndLineBreaks(newOrg)] {
+    std::exception_ptr error;
+    const nlohmann::json made = VXMPdfSigning::createSelfSignedIdentityWithName(name, email, org, 1825, &error, *store);
+    nlohmann::json ids;
+    std::string text;
+    if (made.is_object()) {
+      std::exception_ptr listing;
+      ids = VXMPdfSigning::availableIdentitiesWithError(&listing, *store);
+    } else {
+      text = error ? tolvendi::describe(error) : std::string("The digital ID could not be created.");
+    }
+    platform::MainQueue::shared().post([this, alive, made, ids = std::move(ids), text = std::move(text)] {
+      if (alive.lock()) finishCreating(made, ids, text);
+    });
+  };
+  try {
+    std::thread(std::move(work)).detach();
+  } catch (const std::system_error& e) {
+    finishCreating(nullptr, nullptr, std::string("The digital ID could not be created: ") + e.what());
+  }
+}
+
+void VXMPdfSignModel::finishCreating(const nlohmann::json& made, const nlohmann::json& listed,
+                                     const std::string& error) {
   if (!made.is_object()) {
-    errorText = error ? tolvendi::describe(error) : std::string("The document could not be signed.");
+    errorText = error.empty() ? std::string("The digital ID could not be created.") : error;
   } else {
     const std::string fingerprint = answerText(made, "fingerprint");
-    std::exception_ptr listing;
-    nlohmann::json ids = VXMPdfSigning::availableIdentitiesWithError(&listing, store_);
+    nlohmann::json ids = listed;
     if (!ids.is_array()) ids = nlohmann::json::array({made});
     info.identities = std::move(ids);
     identityIndex = 0;

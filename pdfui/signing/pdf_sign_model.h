@@ -4,11 +4,13 @@
 // pickers, the parameters handed back on Sign…, and the creation of a
 // self-signed digital ID in the ID store. Records are the signing facade's
 // dictionaries (pdf/sign/facade.h); a missing or mistyped value reads as
-// false, 0 or "". Plain C++, main thread.
+// false, 0 or "". Plain C++, main thread; the ID is made on a thread of its
+// own (the keyring may hold the call while it asks for its password).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +47,13 @@ struct VXMPdfSignParams {
 
 class VXMPdfSignModel {
  public:
-  // The store creates and lists IDs; it must outlive the model.
+  // The store creates and lists IDs; it must outlive the model (and an ID
+  // creation still running when the model goes) and take calls from any
+  // thread.
   VXMPdfSignModel(VXMPdfSignInfo info, pdfsig::IdStore& store);
+  ~VXMPdfSignModel();
+  VXMPdfSignModel(const VXMPdfSignModel&) = delete;
+  VXMPdfSignModel& operator=(const VXMPdfSignModel&) = delete;
 
   VXMPdfSignInfo info;
   int64_t identityIndex = 0;
@@ -75,11 +82,19 @@ class VXMPdfSignModel {
   // The choices handed back on Sign….
   VXMPdfSignParams params() const;
   // A self-signed ID for five years from the create form, then the IDs read
-  // again with the new one selected; a failure in errorText.
+  // again with the new one selected; a failure in errorText. The work runs
+  // on a thread of its own with `busy` set, as long as the keyring takes
+  // (a prompt for its password is waited for as long as it is open); its
+  // answer comes back through the main queue and `changed`. A model gone by
+  // then drops it.
   void createIdentity();
 
  private:
+  void finishCreating(const nlohmann::json& made, const nlohmann::json& ids, const std::string& error);
+
   pdfsig::IdStore& store_;
+  // Dropped with the model: a late answer finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // "<name>" (or "(unnamed)"), then " — cannot sign" for an ID that cannot,

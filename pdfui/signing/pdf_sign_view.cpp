@@ -1,7 +1,10 @@
 #include "pdfui/signing/pdf_sign_view.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +23,22 @@ namespace {
 
 QString sign_id(const char* name) { return QStringLiteral("vxm.dialog.sign.") + QLatin1String(name); }
 
-QLabel* sign_note(const QString& text, const char* name, QWidget* parent, bool indented = true) {
+// The width of the row labels: the widest of them in the labels' font, so
+// that none is cut whatever the screen and its fonts ("Organization" is the
+// widest in most), and never less than the layout's 84 pixels.
+int sign_label_width(const QFont& base) {
+  QFont font = base;
+  font.setPointSizeF(11);
+  const QFontMetrics metrics(font);
+  int widest = 84;
+  for (const char* label : {"Sign as", "Reason", "Location", "Show it", "Picture", "Name", "Email", "Organization"})
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(label)) + 4);
+  return widest;
+}
+
+// A note in the secondary colour, indented by `indent` pixels (under the
+// rows' fields, or 0 for the whole width).
+QLabel* sign_note(const QString& text, const char* name, QWidget* parent, int indent = 0) {
   auto* note = new QLabel(text, parent);
   note->setObjectName(sign_id(name));
   note->setWordWrap(true);
@@ -28,7 +46,7 @@ QLabel* sign_note(const QString& text, const char* name, QWidget* parent, bool i
   font.setPointSizeF(10.5);
   note->setFont(font);
   note->setForegroundRole(QPalette::PlaceholderText);
-  if (indented) note->setContentsMargins(92, 0, 0, 0);
+  if (indent > 0) note->setContentsMargins(indent, 0, 0, 0);
   return note;
 }
 
@@ -68,10 +86,15 @@ VXMPdfSignDialog::VXMPdfSignDialog(VXMPdfSignInfo info, pdfsig::IdStore& store)
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   stack->addWidget(title);
+  labelWidth_ = sign_label_width(font());
   signing_ = signingForm();
   creating_ = createForm();
   stack->addWidget(signing_);
   stack->addWidget(creating_);
+  busyNote_ = sign_note(QStringLiteral("Creating the digital ID\u2026 When the keyring asks for its password, answer "
+                                       "it in the keyring\u2019s own window."),
+                        "busynote", body);
+  stack->addWidget(busyNote_);
   error_ = new QLabel(body);
   error_->setObjectName(sign_id("error"));
   error_->setWordWrap(true);
@@ -87,10 +110,11 @@ VXMPdfSignDialog::VXMPdfSignDialog(VXMPdfSignInfo info, pdfsig::IdStore& store)
   stack->addWidget(sign_note(QStringLiteral("Signing writes a SIGNED COPY to a file you choose. This document is not "
                                             "changed, and Ctrl+Z does not undo a signature \u2014 the signed file is "
                                             "a file."),
-                             "copynote", body, false));
+                             "copynote", body));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), body);
+  cancel_ = cancel;
   cancel->setObjectName(sign_id("cancel"));
   cancel->setAutoDefault(false);
   sign_ = new QPushButton(QStringLiteral("Sign\u2026"), body);
@@ -110,11 +134,17 @@ VXMPdfSignDialog::VXMPdfSignDialog(VXMPdfSignInfo info, pdfsig::IdStore& store)
 
 VXMPdfSignDialog::~VXMPdfSignDialog() { model.changed = nullptr; }
 
+void VXMPdfSignDialog::reject() {
+  // Escape while the keyring makes the ID: the dialog waits for its answer.
+  if (model.busy) return;
+  QDialog::reject();
+}
+
 QWidget* VXMPdfSignDialog::row(const QString& label, QWidget* field) {
   auto* line = new QWidget;
   auto* layout = vxmBoxLayout<QHBoxLayout>(line, {0, 0, 0, 0}, 8);
   auto* name = new QLabel(label, line);
-  name->setFixedWidth(84);
+  name->setFixedWidth(labelWidth_);
   name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont font = name->font();
   font.setPointSizeF(11);
@@ -133,7 +163,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
   connect(identity_, &QComboBox::activated, this,
           [this](int index) { model.edit([index](VXMPdfSignModel& m) { m.identityIndex = index; }); });
   column->addWidget(row(QStringLiteral("Sign as"), identity_));
-  idNote_ = sign_note(QString(), "idnote", form);
+  idNote_ = sign_note(QString(), "idnote", form, labelWidth_ + 8);
   column->addWidget(idNote_);
   QLineEdit* reason = sign_field("reason", QStringLiteral("optional"), model.reason, nullptr);
   connect(reason, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -147,7 +177,7 @@ QWidget* VXMPdfSignDialog::signingForm() {
   column->addWidget(row(QStringLiteral("Location"), location));
   noFields_ = sign_note(QStringLiteral("This document declares no signature field, so the signature will be "
                                        "invisible: it signs the whole document without drawing on the page."),
-                        "nofields", form);
+                        "nofields", form, labelWidth_ + 8);
   column->addWidget(noFields_);
   fieldRows_ = new QWidget(form);
   auto* fields = vxmBoxLayout<QVBoxLayout>(fieldRows_, {0, 0, 0, 0}, 10);
@@ -202,7 +232,7 @@ QWidget* VXMPdfSignDialog::createForm() {
   auto* column = vxmBoxLayout<QVBoxLayout>(form, {0, 0, 0, 0}, 10);
   noIds_ = sign_note(QStringLiteral("There is no digital ID in your keyring. Create one to sign with \u2014 it is "
                                     "stored in your keyring and never leaves this computer."),
-                     "noids", form, false);
+                     "noids", form);
   column->addWidget(noIds_);
   column->addWidget(sign_note(
       QStringLiteral("A digital ID you create yourself is SELF-SIGNED. The signature it makes is cryptographically "
@@ -210,7 +240,7 @@ QWidget* VXMPdfSignDialog::createForm() {
                      "signer's identity is unknown until the person receiving the file chooses to trust it. Every "
                      "self-signed digital ID behaves this way, whichever program made it. For a signature that is trusted "
                      "automatically, you need a certificate from a certificate authority."),
-      "selfsigned", form, false));
+      "selfsigned", form));
   const struct {
     const char* label;
     const char* name;
@@ -221,6 +251,7 @@ QWidget* VXMPdfSignDialog::createForm() {
                  {"Organization", "neworg", "optional", &VXMPdfSignModel::newOrg}};
   for (const auto& f : fields) {
     QLineEdit* edit = sign_field(f.name, QString::fromUtf8(f.placeholder), model.*f.field, nullptr);
+    newFields_.push_back(edit);
     auto field = f.field;
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
       model.edit([&](VXMPdfSignModel& m) { m.*field = text.toStdString(); });
@@ -279,6 +310,12 @@ void VXMPdfSignDialog::refresh() {
   date_->setChecked(model.drawDate);
   noIds_->setVisible(model.info.identities.empty());
   back_->setVisible(!model.info.identities.empty());
+  // While the ID is made nothing here takes keys: what the user types then
+  // belongs to the keyring's password window.
+  for (QLineEdit* edit : newFields_) edit->setEnabled(!model.busy);
+  back_->setEnabled(!model.busy);
+  cancel_->setEnabled(!model.busy);
+  busyNote_->setVisible(model.busy);
   create_->setEnabled(model.canCreate());
   error_->setText(QString::fromStdString(model.errorText));
   error_->setVisible(!model.errorText.empty());

@@ -1,12 +1,16 @@
 // The signing dialog's window over a VXMPdfSignModel: the signing form (ID,
 // reason, location, the field to fill with its picture, name and date) or
 // the form that creates a self-signed digital ID, the error line, the note
-// that signing writes a copy, and Cancel (Escape) and Sign… (Return). Object
-// names are "vxm.dialog.sign." and the control's name. Main thread only.
+// that signing writes a copy, and Cancel (Escape) and Sign… (Return). While a
+// digital ID is made (on a thread of its own: the keyring may ask for its
+// password in a window of its own) the create form's fields, Back and Cancel
+// are disabled and a note says what is waited for. Object names are
+// "vxm.dialog.sign." and the control's name. Main thread only.
 #pragma once
 
 #include <QDialog>
 #include <optional>
+#include <vector>
 
 #include "pdfui/signing/pdf_sign_model.h"
 
@@ -31,6 +35,8 @@ class VXMPdfSignDialog : public QDialog {
   W* control(const char* name) const {
     return findChild<W*>(QStringLiteral("vxm.dialog.sign.") + QLatin1String(name));
   }
+  // Escape and Cancel close the dialog, but not while an ID is being made.
+  void reject() override;
 
  private:
   void refresh();
@@ -38,6 +44,7 @@ class VXMPdfSignDialog : public QDialog {
   QWidget* createForm();
   QWidget* row(const QString& label, QWidget* field);
 
+  int labelWidth_ = 84;
   QWidget* signing_ = nullptr;
   QWidget* creating_ = nullptr;
   QComboBox* identity_ = nullptr;
@@ -51,6 +58,9 @@ class VXMPdfSignDialog : public QDialog {
   QCheckBox* date_ = nullptr;
   QLabel* noIds_ = nullptr;
   QPushButton* back_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QLabel* busyNote_ = nullptr;
+  std::vector<QLineEdit*> newFields_;
   QPushButton* create_ = nullptr;
   QLabel* error_ = nullptr;
   QPushButton* sign_ = nullptr;

@@ -3,15 +3,28 @@
 // font manager (gfx::FontManager::registerDataFace) and its font-family
 // attributes renamed to their PostScript names, then its root element given
 // the page size, a matching view box, the colour mode and the namespaces the
-// drawing model needs. The font rule runs on PCRE2 (QRegularExpression), so a
-// megabyte of base64 does not exhaust the stack. Main thread.
+// drawing model needs. The rules and attributes are read by scans that look at
+// each character a bounded number of times, so a megabyte of Base64 or of
+// anything else costs its length. Main thread.
 #pragma once
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace VXMPDFVectorImporter {
+
+// One face of an @font-face rule:
+//   @font-face { … font-family: "<family>" … src: url(data:<type>;base64,<Base64>) … }
+// (white space allowed where CSS puts it; nothing between "{" and "src:"
+// holds a "}"). The Base64 comes as written, white space inside it included.
+struct EmbeddedFace {
+  std::string family;
+  std::string base64;
+};
+std::vector<EmbeddedFace> embeddedFontFaces(std::string_view text);
 
 struct AdoptedFaces {
   int found = 0;

@@ -34,6 +34,7 @@ struct UnifiedLog::Store {
   std::string pending;
   std::size_t dropped = 0;
   bool pump_sleeping = false;
+  UnifiedLog::Sink sink = nullptr;  // set and read under mu
   std::condition_variable wake;
   std::mutex out_mu;  // one writer to stderr at a time, in order
 
@@ -80,11 +81,28 @@ void UnifiedLog::set_enabled(LogType type, bool on) noexcept {
   enabled_[static_cast<std::size_t>(type)].store(on, std::memory_order_relaxed);
 }
 
+void UnifiedLog::set_terminal_threshold(LogType least) noexcept {
+  terminal_.store(static_cast<std::uint8_t>(least), std::memory_order_relaxed);
+}
+
+void UnifiedLog::set_sink(Sink sink) {
+  std::vector<LogEntry> earlier;
+  {
+    std::lock_guard lock(store_->mu);
+    earlier.assign(store_->entries.begin(), store_->entries.end());
+    store_->sink = sink;
+  }
+  if (sink)
+    for (const LogEntry& e : earlier) sink(e.type, e.message);
+}
+
 void UnifiedLog::write(LogType type, std::string_view message) noexcept {
   try {
     LogEntry entry{Clock::now(), type, std::string(message.substr(0, kMaxStoredMessage))};
     const std::size_t size = entry.message.size() + sizeof(LogEntry);
+    const bool shown = static_cast<std::uint8_t>(type) >= terminal_.load(std::memory_order_relaxed);
     bool wake = false;
+    Sink sink = nullptr;
     {
       std::lock_guard lock(store_->mu);
       store_->entries.push_back(std::move(entry));
@@ -93,13 +111,17 @@ void UnifiedLog::write(LogType type, std::string_view message) noexcept {
         store_->bytes -= store_->entries.front().message.size() + sizeof(LogEntry);
         store_->entries.pop_front();
       }
-      if (store_->pending.size() + message.size() < kMaxPendingBytes) {
-        wake = store_->pending.empty() && store_->pump_sleeping;
-        store_->pending.append(message).append(1, '\n');
-      } else {
-        ++store_->dropped;
+      sink = store_->sink;
+      if (shown) {
+        if (store_->pending.size() + message.size() < kMaxPendingBytes) {
+          wake = store_->pending.empty() && store_->pump_sleeping;
+          store_->pending.append(message).append(1, '\n');
+        } else {
+          ++store_->dropped;
+        }
       }
     }
+    if (sink) sink(type, message);
     if (wake) store_->wake.notify_one();
     if (type == LogType::fault) flush();
   } catch (...) {

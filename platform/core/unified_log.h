@@ -1,6 +1,9 @@
 // The process log: every line goes into a bounded in-process store of (time,
-// type, message) that support exports read back, and to stderr. The store
-// lives as long as the process; nothing of it is kept after quitting.
+// type, message) that support exports read back, to stderr when its type is
+// at least the terminal's threshold (every type until a program sets one: vxm
+// shows only warnings and errors there unless asked), and to the sink a
+// program installs (vxm's log file). The store lives as long as the process;
+// nothing of it is kept after quitting but what the sink kept.
 //
 // Writing to stderr costs a system call, more than the whole line may cost,
 // so lines reach stderr in batches from a thread of the log's own, a few
@@ -55,6 +58,20 @@ class UnifiedLog {
   // stderr. Safe from any thread; never fails towards the caller.
   void write(LogType type, std::string_view message) noexcept;
 
+  // Lines of a type below least are kept and passed to the sink, never shown
+  // on stderr (debug: every line is shown, the default).
+  void set_terminal_threshold(LogType least) noexcept;
+  LogType terminal_threshold() const noexcept {
+    return static_cast<LogType>(terminal_.load(std::memory_order_relaxed));
+  }
+
+  // Every line from now on, and first every line stored so far, goes to sink
+  // as well (once; a later call replaces it). sink runs on the writing thread,
+  // outside the log's locks, and must return at once without writing to this
+  // log.
+  using Sink = void (*)(LogType type, std::string_view message);
+  void set_sink(Sink sink);
+
   // Writes every line waiting for stderr now (crash handlers call it).
   void flush() noexcept;
 
@@ -67,6 +84,7 @@ class UnifiedLog {
   UnifiedLog();
   struct Store;
   std::array<std::atomic<bool>, 5> enabled_;
+  std::atomic<std::uint8_t> terminal_{0};
   Store* store_;
 };
 

@@ -8,9 +8,12 @@
 //   - otherwise an in-memory store, which keeps nothing after quitting and
 //     says so (persistent() false, notice()).
 // An error from a present Secret Service is answered as an error, never
-// redirected to memory. A call that could wait on an unlock prompt ends with
-// an error once its time bound has passed. No secret ever reaches a file, a
-// log line or an error text.
+// redirected to memory. A call waits for a prompt of the keyring (its
+// password for a new keyring, an unlock) as long as that prompt is open, and
+// tells a dismissed one as an error; otherwise, when the service does not
+// answer within the call's time bound, it ends with an error. Calls block
+// their thread: a caller that may meet a prompt calls from a thread of its
+// own. No secret ever reaches a file, a log line or an error text.
 #pragma once
 
 #include <chrono>
@@ -21,7 +24,8 @@
 
 namespace platform {
 
-// How long one key-store call may wait (unlock prompts included).
+// How long one key-store call may wait for the service to answer (the time a
+// prompt of the keyring is open does not count).
 inline constexpr std::chrono::milliseconds kKeyStoreCallBound{5000};
 
 enum class KeyStoreStatus { ok, not_found, error };

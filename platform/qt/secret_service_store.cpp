@@ -26,7 +26,8 @@ constexpr const char* kSecretsName = "org.freedesktop.secrets";
 // secret_name; GLib's own calls stay linked (the GIO the bus needs).
 #define VXM_SECRET_FUNCTIONS(X)                                                                          \
   X(attributes_build) X(item_delete_sync) X(item_get_attributes) X(item_get_locked) X(item_get_secret) \
-  X(service_get_sync) X(service_search_sync) X(service_store_sync) X(value_get) X(value_new) X(value_unref)
+  X(service_get_type) X(service_open_sync) X(service_search_sync) X(service_store_sync) X(value_get)  \
+  X(value_new) X(value_unref)
 
 struct SecretFunctions {
 #define VXM_SECRET_MEMBER(name) decltype(::secret_##name)* name = nullptr;
@@ -59,18 +60,147 @@ const SecretSchema kSchema = {
     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// Runs work on a thread of its own and waits for it at most bound. libsecret
-// honours cancellation at most steps but not at all of them (a prompt or a
-// service that stops answering can hold a call), so the caller never waits on
-// the call itself: past the bound it cancels the call, answers the timeout
-// error and leaves the thread to end on its own. work must own everything it
-// touches (the store may be gone by the time it ends).
+// The keyring prompts of one call (the system's own password windows, shown
+// by another process). While one is open the call waits for the prompt's
+// answer however long the user takes; the bound counts only the time the
+// service itself takes to answer, from the call's start or from the last
+// prompt's answer.
+struct PromptWatch {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  int open = 0;        // prompts now open
+  int shown = 0;       // prompts opened during the call
+  bool dismissed = false;  // a prompt of the call was dismissed (cancelled by the user)
+  std::chrono::steady_clock::time_point quiet_since = std::chrono::steady_clock::now();
+
+  void prompt_opened() {
+    std::lock_guard lock(mu);
+    ++open;
+    ++shown;
+    cv.notify_all();
+  }
+  void prompt_answered(bool was_dismissed = false) {
+    std::lock_guard lock(mu);
+    dismissed = dismissed || was_dismissed;
+    if (open > 0) --open;
+    quiet_since = std::chrono::steady_clock::now();
+    cv.notify_all();
+  }
+};
+
+// A SecretService whose prompts tell the call's PromptWatch when they open
+// and when they are answered (libsecret's own prompt handling in between:
+// it waits for the prompt's Completed signal). The watch is the object's
+// data under kWatchKey, set before the service is used.
+constexpr const char* kWatchKey = "vxm-prompt-watch";
+
+struct WatchedService {
+  SecretService parent;
+};
+struct WatchedServiceClass {
+  SecretServiceClass parent;
+};
+
+// The parent class's prompt functions, taken when the class is made.
+using PromptAsync = void (*)(SecretService*, SecretPrompt*, const GVariantType*, GCancellable*, GAsyncReadyCallback,
+                             gpointer);
+using PromptSync = GVariant* (*)(SecretService*, SecretPrompt*, GCancellable*, const GVariantType*, GError**);
+using PromptFinish = GVariant* (*)(SecretService*, GAsyncResult*, GError**);
+PromptAsync parent_prompt_async = nullptr;
+PromptSync parent_prompt_sync = nullptr;
+PromptFinish parent_prompt_finish = nullptr;
+
+PromptWatch* watch_of(SecretService* service) {
+  return static_cast<PromptWatch*>(g_object_get_data(reinterpret_cast<GObject*>(service), kWatchKey));
+}
+
+struct PendingPrompt {
+  PromptWatch* watch;
+  GAsyncReadyCallback callback;
+  gpointer data;
+};
+
+void watched_prompt_answered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingPrompt*>(data);
+  if (pending->watch) pending->watch->prompt_answered();
+  pending->callback(source, result, pending->data);
+  delete pending;
+}
+
+void watched_prompt_async(SecretService* self, SecretPrompt* prompt, const GVariantType* type, GCancellable* cancel,
+                          GAsyncReadyCallback callback, gpointer data) {
+  PromptWatch* watch = watch_of(self);
+  if (watch) watch->prompt_opened();
+  parent_prompt_async(self, prompt, type, cancel, watched_prompt_answered, new PendingPrompt{watch, callback, data});
+}
+
+// A dismissed prompt: no value and no error, or the empty answer the
+// service gives for one (no collection made: the path "/"; nothing
+// unlocked: no path).
+bool dismissal(GVariant* answer, GError** error) {
+  if (!answer) return !error || !*error;
+  if (g_variant_is_of_type(answer, G_VARIANT_TYPE_OBJECT_PATH))
+    return std::string_view(g_variant_get_string(answer, nullptr)) == "/";
+  if (g_variant_is_of_type(answer, G_VARIANT_TYPE("ao"))) return g_variant_n_children(answer) == 0;
+  return false;
+}
+
+// The answer of an asynchronous prompt (its opening and answer are told by
+// watched_prompt_async); notes a dismissal.
+GVariant* watched_prompt_finish(SecretService* self, GAsyncResult* result, GError** error) {
+  GError* own = nullptr;
+  GVariant* answer = parent_prompt_finish(self, result, error ? error : &own);
+  if (PromptWatch* watch = watch_of(self); watch && dismissal(answer, error ? error : &own)) {
+    std::lock_guard lock(watch->mu);
+    watch->dismissed = true;
+  }
+  g_clear_error(&own);
+  return answer;
+}
+
+GVariant* watched_prompt_sync(SecretService* self, SecretPrompt* prompt, GCancellable* cancel, const GVariantType* type,
+                              GError** error) {
+  PromptWatch* watch = watch_of(self);
+  if (watch) watch->prompt_opened();
+  GError* own = nullptr;
+  GVariant* answer = parent_prompt_sync(self, prompt, cancel, type, error ? error : &own);
+  if (watch) watch->prompt_answered(dismissal(answer, error ? error : &own));
+  g_clear_error(&own);
+  return answer;
+}
+
+void watched_class_init(gpointer klass, gpointer) {
+  // Plain casts: the GObject cast macros would name libsecret's functions,
+  // which this file only reaches through its table.
+  auto* service_class = static_cast<SecretServiceClass*>(klass);
+  parent_prompt_async = service_class->prompt_async;
+  parent_prompt_sync = service_class->prompt_sync;
+  parent_prompt_finish = service_class->prompt_finish;
+  service_class->prompt_async = watched_prompt_async;
+  service_class->prompt_sync = watched_prompt_sync;
+  service_class->prompt_finish = watched_prompt_finish;
+}
+
+GType watched_service_type() {
+  static const GType type = g_type_register_static_simple(
+      libsecret().service_get_type(), "VxmWatchedSecretService", sizeof(WatchedServiceClass), watched_class_init,
+      sizeof(WatchedService), nullptr, GTypeFlags(0));
+  return type;
+}
+
+// Runs work on a thread of its own and waits for it. libsecret honours
+// cancellation at most steps but not at all of them (a service that stops
+// answering can hold a call), so the caller never waits on the call itself:
+// when the service has not answered within bound (prompts aside, see
+// PromptWatch) it cancels the call, answers the timeout error and leaves the
+// thread to end on its own. work must own everything it touches (the store
+// may be gone by the time it ends); it is handed the call's watch to put on
+// the service it connects.
 KeyStoreResult run_bounded(std::chrono::milliseconds bound, std::string_view what,
-                           std::function<KeyStoreResult(GCancellable*)> work, bool* timed_out = nullptr) {
+                           std::function<KeyStoreResult(GCancellable*, PromptWatch*)> work, bool* timed_out = nullptr) {
   struct Shared {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
+    PromptWatch watch;
     KeyStoreResult result;
     GCancellable* cancel = g_cancellable_new();
     ~Shared() { g_object_unref(cancel); }
@@ -78,17 +208,38 @@ KeyStoreResult run_bounded(std::chrono::milliseconds bound, std::string_view wha
   auto shared = std::make_shared<Shared>();
   try {
     std::thread([shared, work = std::move(work)] {
-      KeyStoreResult r = work(shared->cancel);
-      std::lock_guard lock(shared->mu);
+      KeyStoreResult r = work(shared->cancel, &shared->watch);
+      std::lock_guard lock(shared->watch.mu);
       shared->result = std::move(r);
-      shared->done = true;
-      shared->cv.notify_one();
+      shared->watch.done = true;
+      shared->watch.cv.notify_all();
     }).detach();
   } catch (const std::system_error& e) {
     return {KeyStoreStatus::error, {}, std::string("The keyring could not be asked: ") + e.what()};
   }
-  std::unique_lock lock(shared->mu);
-  if (shared->cv.wait_for(lock, bound, [&] { return shared->done; })) return std::move(shared->result);
+  PromptWatch& w = shared->watch;
+  std::unique_lock lock(w.mu);
+  for (;;) {
+    if (w.done) {
+      KeyStoreResult r = std::move(shared->result);
+      // Whatever the service said after it (gnome-keyring: a collection
+      // that does not exist), the user's answer is the reason.
+      if (!r.ok() && w.dismissed)
+        r = {KeyStoreStatus::error, {},
+             "The keyring\u2019s prompt was cancelled, so nothing was done while " + std::string(what) + "."};
+      return r;
+    }
+    if (w.open > 0) {
+      // The user is answering the keyring's own window: no bound.
+      w.cv.wait(lock, [&] { return w.done || w.open == 0; });
+      continue;
+    }
+    const auto deadline = w.quiet_since + bound;
+    if (w.cv.wait_until(lock, deadline, [&] { return w.done || w.open > 0; })) continue;
+    // Answered or prompted at the last moment: the loop sees it.
+    if (w.done || w.open > 0 || std::chrono::steady_clock::now() < w.quiet_since + bound) continue;
+    break;
+  }
   g_cancellable_cancel(shared->cancel);
   if (timed_out) *timed_out = true;
   const auto ms = bound.count();
@@ -119,12 +270,13 @@ class Attributes {
   GHashTable* table_;
 };
 
-// The calls below run on the bounded thread; each connects (libsecret keeps
-// one connection per process, so that is quick after the first time), does
-// its work and releases what it took.
+// The calls below run on the bounded thread; each connects a service object
+// of its own (its prompts report to the call's watch; the bus connection
+// under it is the process's), does its work and releases what it took.
 class Session {
  public:
-  Session(GCancellable* cancel, std::string_view what) : cancel_(cancel), what_(what) {}
+  Session(GCancellable* cancel, PromptWatch* watch, std::string_view what)
+      : cancel_(cancel), watch_(watch), what_(what) {}
   ~Session() {
     if (service_) g_object_unref(service_);
     if (items_) g_list_free_full(items_, g_object_unref);
@@ -132,9 +284,13 @@ class Session {
 
   bool connect(KeyStoreResult& r) {
     GError* err = nullptr;
-    service_ = libsecret().service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel_, &err);
-    if (!service_) r.error = refusal(err, "the connection");
-    return service_ != nullptr;
+    service_ = libsecret().service_open_sync(watched_service_type(), nullptr, SECRET_SERVICE_OPEN_SESSION, cancel_, &err);
+    if (!service_) {
+      r.error = refusal(err, "the connection");
+      return false;
+    }
+    g_object_set_data(reinterpret_cast<GObject*>(service_), kWatchKey, watch_);
+    return true;
   }
 
   // The items of service and account, unlocking (by prompt) those that are
@@ -163,6 +319,7 @@ class Session {
 
  private:
   GCancellable* cancel_;
+  PromptWatch* watch_;
   std::string_view what_;
   SecretService* service_ = nullptr;
   GList* items_ = nullptr;
@@ -186,9 +343,9 @@ class SecretServiceStore final : public KeyStore {
     if (!valid(service, account, "")) return invalid();
     if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "reading the key",
-                       [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
+                       [service = std::string(service), account = std::string(account)](GCancellable* cancel, PromptWatch* watch) {
                          KeyStoreResult r;
-                         Session s(cancel, "reading the key");
+                         Session s(cancel, watch, "reading the key");
                          if (!s.find(service, account, SECRET_SEARCH_LOAD_SECRETS, r)) return r;
                          auto* item = static_cast<SecretItem*>(s.items()->data);
                          SecretValue* value = libsecret().item_get_locked(item) ? nullptr : libsecret().item_get_secret(item);
@@ -212,9 +369,9 @@ class SecretServiceStore final : public KeyStore {
     if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "storing the key",
                        [service = std::string(service), account = std::string(account), label = std::string(label),
-                        secret = std::string(secret)](GCancellable* cancel) mutable {
+                        secret = std::string(secret)](GCancellable* cancel, PromptWatch* watch) mutable {
                          KeyStoreResult r;
-                         Session s(cancel, "storing the key");
+                         Session s(cancel, watch, "storing the key");
                          if (s.connect(r)) {
                            // Text secrets are marked as text so that other keyring tools show them.
                            const bool text = valid_name(secret);
@@ -238,9 +395,9 @@ class SecretServiceStore final : public KeyStore {
     if (!valid(service, account, "")) return invalid();
     if (std::string missing; !secret_opened(&missing)) return unopened(missing);
     return run_bounded(bound_, "removing the key",
-                       [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
+                       [service = std::string(service), account = std::string(account)](GCancellable* cancel, PromptWatch* watch) {
                          KeyStoreResult r;
-                         Session s(cancel, "removing the key");
+                         Session s(cancel, watch, "removing the key");
                          if (!s.find(service, account, SECRET_SEARCH_NONE, r)) return r;
                          for (GList* l = s.items(); l; l = l->next) {
                            auto* item = static_cast<SecretItem*>(l->data);
@@ -261,9 +418,9 @@ class SecretServiceStore final : public KeyStore {
     // The worker may outlive this call (past the bound): it owns what it fills.
     auto found = std::make_shared<std::vector<std::string>>();
     const KeyStoreResult r = run_bounded(
-        bound_, "listing the keys", [service = std::string(service), found](GCancellable* cancel) {
+        bound_, "listing the keys", [service = std::string(service), found](GCancellable* cancel, PromptWatch* watch) {
           KeyStoreResult r;
-          Session s(cancel, "listing the keys");
+          Session s(cancel, watch, "listing the keys");
           if (!s.connect(r)) return r;
           GHashTable* attrs = libsecret().attributes_build(&kSchema, "service", service.c_str(), nullptr);
           GError* err = nullptr;
@@ -331,7 +488,7 @@ bool secret_service_available(std::chrono::milliseconds bound, std::string& reas
   const int timeout_ms = static_cast<int>(bound.count());
   // ok: the service runs or can be started; not_found: it cannot.
   bool timed_out = false;
-  const KeyStoreResult found = run_bounded(bound, "looking for the Secret Service", [timeout_ms](GCancellable* cancel) {
+  const KeyStoreResult found = run_bounded(bound, "looking for the Secret Service", [timeout_ms](GCancellable* cancel, PromptWatch*) {
     KeyStoreResult r;
     GError* err = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &err);

@@ -5,8 +5,9 @@
 //
 // A line below the minimum level costs one comparison. A line that passes gets
 // its level word and goes to the process log (platform/core/unified_log.h):
-// stderr and the in-process store that the support export reads. The
-// application log files ("latest.log") never receive these lines.
+// the in-process store that the support export reads, and stderr. vxm shows
+// only the warnings and errors on stderr (all with --verbose) and keeps every
+// line in its launch's log file ("latest.log", tag "LOG") as well.
 #pragma once
 
 #include <atomic>

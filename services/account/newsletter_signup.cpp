@@ -364,30 +364,18 @@ void VXMNewsletterSignup::postJSON(std::string path, std::string body, std::stri
                   });
 }
 
-void VXMNewsletterSignup::finishSignIn(const std::string& body, Account record, const std::string& label) {
+SignInReply readSignInReply(std::string_view body) {
   nlohmann::json o = nlohmann::json::parse(body, nullptr, false);
   if (!o.is_object()) o = nlohmann::json::object();
-  std::optional<SessionTokens> tokens;
-  if (o.contains("session")) tokens = parseSessionTokensJSON(o["session"].dump());
-  if (!tokens) {
-    setPhase(Phase::serviceError);
-    accountLog(label + " → 200 WITHOUT session — service defect, nothing saved");
-    return;
-  }
-  std::optional<ServerAccount> server = o.contains("account") ? readServerAccount(o["account"].dump()) : std::nullopt;
-  std::optional<std::string> manage = readManageURL(o.dump());
-  if (!server || !manage) accountLog(label + " → 200 without account/manageUrl");
-  phase_ = Phase::signedIn;
-  pending_email_.reset();
-  awaiting_code_ = false;
-  signupStoreDismissed();
-  accountLog(label + " → 200, signed in");
-  Q_EMIT changed();
-  VXMTelvarinAccount::shared().adoptSignIn(
-      {std::move(record), std::move(server), std::pair{tokens->accessToken, tokens->refreshToken}, std::move(manage)});
+  SignInReply reply;
+  if (o.contains("session")) reply.tokens = parseSessionTokensJSON(o["session"].dump());
+  if (!reply.tokens) return reply;
+  if (o.contains("account")) reply.server = readServerAccount(o["account"].dump());
+  reply.manage = readManageURL(o.dump());
+  return reply;
 }
 
-void VXMNewsletterSignup::handleRefusedReply(int status, const std::string& body, const std::string& label) {
+RefusedReply readRefusedReply(int status, std::string_view body, const std::string& label) {
   const std::string code = serviceErrorCode(body);
   const std::string standard = label + " → HTTP " + std::to_string(status) + " (" + code + ")";
   static const std::vector<std::string> clientDefects = {"invalid_device", "invalid_app", "invalid_platform",
@@ -418,8 +406,56 @@ void VXMNewsletterSignup::handleRefusedReply(int status, const std::string& body
   } else if (status == 501 || status == 503) {
     phase = Phase::unavailable;
   }
-  setPhase(phase);
-  accountLog(line);
+  return {phase, line};
+}
+
+WebCallback readWebCallback(const std::optional<std::string>& callback) {
+  WebCallback read;
+  if (!callback) return read;
+  const QUrl url(QString::fromStdString(*callback));
+  if (!url.isValid()) return read;
+  for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+    if (name == "ok" && !read.ok) read.ok = value.toStdString();
+    if (name == "error" && !read.error) read.error = value.toStdString();
+    if (name == "handoff" && !read.handoff) read.handoff = value.toStdString();
+  }
+  return read;
+}
+
+Phase webErrorPhase(std::string_view code) {
+  if (code == "cancelled") return Phase::idle;
+  if (code == "rate_limited") return Phase::rateLimited;
+  if (code == "unavailable" || code == "not_configured") return Phase::unavailable;
+  if (code == "email_not_verified" || code == "invalid_email") return Phase::invalidEmail;
+  if (code == "nonce_reused" || code == "invalid_state") return Phase::signInAgain;
+  return Phase::serviceError;
+}
+
+void VXMNewsletterSignup::finishSignIn(const std::string& body, Account record, const std::string& label) {
+  SignInReply reply = readSignInReply(body);
+  if (!reply.tokens) {
+    setPhase(Phase::serviceError);
+    accountLog(label + " → 200 WITHOUT session — service defect, nothing saved");
+    return;
+  }
+  const std::optional<SessionTokens>& tokens = reply.tokens;
+  std::optional<ServerAccount> server = std::move(reply.server);
+  std::optional<std::string> manage = std::move(reply.manage);
+  if (!server || !manage) accountLog(label + " → 200 without account/manageUrl");
+  phase_ = Phase::signedIn;
+  pending_email_.reset();
+  awaiting_code_ = false;
+  signupStoreDismissed();
+  accountLog(label + " → 200, signed in");
+  Q_EMIT changed();
+  VXMTelvarinAccount::shared().adoptSignIn(
+      {std::move(record), std::move(server), std::pair{tokens->accessToken, tokens->refreshToken}, std::move(manage)});
+}
+
+void VXMNewsletterSignup::handleRefusedReply(int status, const std::string& body, const std::string& label) {
+  const RefusedReply refused = readRefusedReply(status, body, label);
+  setPhase(refused.phase);
+  accountLog(refused.line);
 }
 
 // ---- e-mail ----
@@ -658,16 +694,7 @@ void VXMNewsletterSignup::webSignInCompleted(Provider provider, WebAuthEnd end) 
     }
     return;
   }
-  std::optional<std::string> ok, error, handoff;
-  if (end.callback) {
-    const QUrl url(QString::fromStdString(*end.callback));
-    if (url.isValid())
-      for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
-        if (name == "ok" && !ok) ok = value.toStdString();
-        if (name == "error" && !error) error = value.toStdString();
-        if (name == "handoff" && !handoff) handoff = value.toStdString();
-      }
-  }
+  const auto [ok, error, handoff] = readWebCallback(end.callback);
   if (ok == "1") {
     Account record;
     record.provider = provider;
@@ -684,13 +711,7 @@ void VXMNewsletterSignup::webSignInCompleted(Provider provider, WebAuthEnd end) 
     return;
   }
   const std::string code = error && !error->empty() ? *error : "no_ok";
-  Phase phase = Phase::serviceError;
-  if (code == "cancelled") phase = Phase::idle;
-  else if (code == "rate_limited") phase = Phase::rateLimited;
-  else if (code == "unavailable" || code == "not_configured") phase = Phase::unavailable;
-  else if (code == "email_not_verified" || code == "invalid_email") phase = Phase::invalidEmail;
-  else if (code == "nonce_reused" || code == "invalid_state") phase = Phase::signInAgain;
-  setPhase(phase);
+  setPhase(webErrorPhase(code));
   accountLog(label + " → error " + code + (code == "invalid_challenge" ? " — CLIENT BUG (code_challenge)" : ""));
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "services/account/account_model.h"
+#include "services/account/account_session.h"
 
 namespace vxm::account {
 
@@ -180,6 +181,31 @@ class VXMNewsletterSignup : public QObject {
   std::unique_ptr<WebAuthSession> web_session_;
   WebAuthSessionFactory web_factory_;
 };
+
+// What a sign-in's 200 reply carries: the session's tokens (none: a service
+// defect, and then nothing else is read), the account record and the
+// manage address (readManageURL).
+struct SignInReply {
+  std::optional<SessionTokens> tokens;
+  std::optional<ServerAccount> server;
+  std::optional<std::string> manage;
+};
+SignInReply readSignInReply(std::string_view body);
+// The phase a refused reply (any status but 200) leads to, by its status and
+// its error code, and the log's line for it.
+struct RefusedReply {
+  Phase phase = Phase::serviceError;
+  std::string line;
+};
+RefusedReply readRefusedReply(int status, std::string_view body, const std::string& label);
+// The first "ok", "error" and "handoff" items of the web sign-in's callback
+// address; none of them for no address or one that does not read.
+struct WebCallback {
+  std::optional<std::string> ok, error, handoff;
+};
+WebCallback readWebCallback(const std::optional<std::string>& callback);
+// The phase a web sign-in's error code leads to.
+Phase webErrorPhase(std::string_view code);
 
 // The common fields of the card's requests that carry no device, as JSON text.
 std::string commonRequestFieldsJSON();

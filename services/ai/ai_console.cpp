@@ -89,15 +89,21 @@ std::optional<VXMAIServerConfig> aiFetchServerConfig(const VXMAIBackend& backend
   request.maxBodyBytes = std::size_t(1) << 20;
   const VXMHTTPResponse response = vxmPerformHTTP(request);
   if (!response.reached || response.status != 200) return std::nullopt;
-  const json body = json::parse(response.body, nullptr, false);
+  const std::optional<VXMAIServerConfig> config = aiReadServerConfig(response.body);
+  if (!config) return std::nullopt;
+  std::lock_guard lock(aiConsoleConfigMutex());
+  aiConsoleConfigCache() = config;
+  return config;
+}
+
+std::optional<VXMAIServerConfig> aiReadServerConfig(std::string_view text) {
+  const json body = json::parse(text, nullptr, false);
   if (!body.is_object()) return std::nullopt;
   const auto model = body.find("model");
   if (model == body.end() || !model->is_string() || model->get<std::string>().empty()) return std::nullopt;
   VXMAIServerConfig config{model->get<std::string>(), std::nullopt};
   const auto version = body.find("system_prompt_version");
   if (version != body.end() && version->is_string()) config.system_prompt_version = version->get<std::string>();
-  std::lock_guard lock(aiConsoleConfigMutex());
-  aiConsoleConfigCache() = config;
   return config;
 }
 
@@ -429,61 +435,23 @@ void VXMAIConsoleVM::oneShotWithDocument(Provider provider, const VXMAIConsoleTa
 void VXMAIConsoleVM::applyReply(const std::string& reply, const VXMAIConsoleTarget& target,
                                 std::function<void(std::exception_ptr)> done) {
   std::weak_ptr<int> alive = life_;
+  VXMAIReplyPlan plan = aiPlanReply(reply, target.pdf);
   // The assistant line once the engine answered.
-  const auto afterEdit = [this, alive, done](std::string line) {
-    return [this, alive, done, line = std::move(line)](VXMResult<void> r) {
-      if (alive.expired()) return;
-      if (!r.ok()) return done(r.error());
-      appendLine(Role::assistant, line);
-      done(nullptr);
-    };
-  };
-  if (const std::optional<VXMAIAction> action = aiParseAction(reply)) {
-    if (action->action == "insert" || action->action == "replace") {
-      if (!action->svg || tolvendi::trim(*action->svg).empty())
-        return done(std::make_exception_ptr(VXMAIError::badResponse()));
-      if (target.pdf) {
-        // A PDF document is advised, never edited: nothing is claimed.
-        appendLine(Role::assistant, action->message.value_or(kVXMAIPDFAdvisesOnly));
-        return done(nullptr);
-      }
-      const std::string svg = aiWrapSVGFragment(*action->svg);
-      if (action->action == "insert")
-        return target.engine->js_import_svg_a(svg, afterEdit(action->message.value_or("Inserted.")));
-      return replaceDrawing(svg, target, [this, alive, done, line = action->message.value_or("Document updated.")](
-                                             std::exception_ptr failed) {
-        if (alive.expired()) return;
-        if (failed) return done(failed);
-        appendLine(Role::assistant, line);
-        done(nullptr);
-      });
-    }
-    appendLine(Role::assistant, action->message.value_or("Done."));
-    return done(nullptr);
-  }
-  if (const std::optional<std::string> markup = aiSVGMarkupSpan(reply)) {
-    if (target.pdf) {
-      appendLine(Role::assistant, kVXMAIPDFAdvisesOnly);
-      return done(nullptr);
-    }
-    return target.engine->js_import_svg_a(*markup, afterEdit("Inserted the generated artwork."));
-  }
-  const std::string trimmed = tolvendi::trim(reply);
-  if (trimmed.rfind('{', 0) == 0 || trimmed.rfind("```", 0) == 0)
-    return done(std::make_exception_ptr(VXMAIError::api(
-        "Incomplete reply: the model hit its output limit and the JSON is truncated. Try a simpler request or a "
-        "smaller document.")));
-  done(std::make_exception_ptr(VXMAIError::api("Unrecognized model reply: " + vxmAICharPrefix(reply, 200))));
-}
-
-void VXMAIConsoleVM::replaceDrawing(const std::string& svg, const VXMAIConsoleTarget& target,
-                                    std::function<void(std::exception_ptr)> done) {
-  const auto size = aiSVGDocumentSize(svg).value_or(std::pair<long long, long long>{612, 792});
-  std::weak_ptr<int> alive = life_;
-  target.engine->js_replace_svg_a(size.first, size.second, svg, [alive, done](VXMResult<void> r) {
+  const auto afterEdit = [this, alive, done, line = plan.line](VXMResult<void> r) {
     if (alive.expired()) return;
-    done(r.ok() ? nullptr : r.error());
-  });
+    if (!r.ok()) return done(r.error());
+    appendLine(Role::assistant, line);
+    done(nullptr);
+  };
+  switch (plan.kind) {
+    case VXMAIReplyPlan::Kind::fail: return done(std::make_exception_ptr(*plan.error));
+    case VXMAIReplyPlan::Kind::show:
+      appendLine(Role::assistant, plan.line);
+      return done(nullptr);
+    case VXMAIReplyPlan::Kind::insert: return target.engine->js_import_svg_a(plan.svg, afterEdit);
+    case VXMAIReplyPlan::Kind::replace:
+      return target.engine->js_replace_svg_a(plan.size.first, plan.size.second, plan.svg, afterEdit);
+  }
 }
 
 // ---- Prompt debug ---------------------------------------------------------------------------------------------

@@ -20,11 +20,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/local_time.h"
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_types.h"
+#include "services/ai/console_rules.h"
 
 class VXMEditorEngine;
 namespace platform {
@@ -48,11 +50,12 @@ struct VXMAIServerConfig {
 // succeeded; none for any failure, and none without a request while no
 // backend address is set. Blocks.
 std::optional<VXMAIServerConfig> aiFetchServerConfig(const VXMAIBackend& backend);
+// The configuration a reply's body holds: an object with a non-empty "model"
+// text (and "system_prompt_version" when it is a text); none otherwise.
+std::optional<VXMAIServerConfig> aiReadServerConfig(std::string_view body);
 void aiForgetServerConfigForTesting();
 
 inline constexpr const char* kVXMAIConsoleGreeting = "AI Console \u2014 describe a shape to create or an edit to make.";
-inline constexpr const char* kVXMAIPDFAdvisesOnly =
-    "Nothing was changed: on a PDF document the AI console advises only.";
 
 class VXMAIConsoleVM : public QObject {
   Q_OBJECT
@@ -130,7 +133,6 @@ class VXMAIConsoleVM : public QObject {
   void applyFinalMessage(const std::shared_ptr<AgentRun>& run, const std::string& text);
   void appendFinalText(const std::string& text);
   void reportFailure(std::exception_ptr error);
-  void replaceDrawing(const std::string& svg, const VXMAIConsoleTarget& target, std::function<void(std::exception_ptr)> done);
   void save() const;
 
   URLProvider url_provider_;

@@ -119,8 +119,7 @@ std::string aiToolArgumentText(const std::string& key, const json& arguments) {
       }
     }
   }
-  if (vxmAICharCount(value) > 60) value = vxmAICharPrefix(value, 57) + "\u2026";
-  return key + ":" + value;
+  return key + ":" + vxmAICharCut(value, 60, 57, "\u2026");
 }
 
 std::string aiToolArgumentsSummary(const json& arguments, int limit) {
@@ -134,9 +133,8 @@ std::string aiToolArgumentsSummary(const json& arguments, int limit) {
     text += aiToolArgumentText(key, arguments);
   }
   text += "}";
-  if (limit >= 1 && vxmAICharCount(text) > static_cast<size_t>(limit))
-    text = vxmAICharPrefix(text, static_cast<size_t>(limit - 1)) + "\u2026}";
-  return text;
+  if (limit < 1) return text;
+  return vxmAICharCut(text, static_cast<size_t>(limit), static_cast<size_t>(limit - 1), "\u2026}");
 }
 
 std::string wrapAIToolScript(const std::string& body, const json& arguments) {

@@ -47,8 +47,9 @@ std::map<Provider, std::string>& baseOverrides() {
   return overrides;
 }
 
-// The provider's own message in an error answer: {"error": {"message": s}} or {"error": s}.
-std::optional<std::string> providerMessage(const std::string& body) {
+}  // namespace
+
+std::optional<std::string> VXMAIPrefs::providerMessage(std::string_view body) {
   const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
   if (!doc.is_object()) return std::nullopt;
   const auto error = doc.find("error");
@@ -60,8 +61,6 @@ std::optional<std::string> providerMessage(const std::string& body) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::string_view VXMAIPrefs::rawValue(Provider provider) { return rowOf(provider).raw; }
 std::string_view VXMAIPrefs::keyItem(Provider provider) { return rowOf(provider).item; }

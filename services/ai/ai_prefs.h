@@ -75,6 +75,8 @@ struct VXMAIPrefs {
   static std::optional<std::string> pickGeminiModel(const nlohmann::json& models, std::string_view family);
   static std::optional<std::string> latestGeminiModel(const nlohmann::json& list);
 
+  // The provider's own message in an error answer: {"error": {"message": s}} or {"error": s}.
+  static std::optional<std::string> providerMessage(std::string_view body);
   // Tests the key against the provider (one GET of its model list, 15 s):
   // none when it works, else the reason. Blocks; run it off the main thread.
   static std::optional<std::string> testKey(Provider provider, std::string_view key);

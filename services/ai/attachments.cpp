@@ -12,7 +12,6 @@
 #include "pdf/raster/page_image.h"
 #include "platform/tolvendi/text.h"
 #include "scene/core/base64.h"
-#include "services/ai/console_rules.h"
 
 namespace {
 
@@ -39,11 +38,13 @@ void attachmentsAverage(const std::uint32_t* pixels, std::size_t rowBytes, int x
 
 std::string attachmentsUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
-// The scale that brings an SVG's declared width and height within the attachment's side.
+// The scale that brings the page the drawing is drawn on (its root's width
+// and height, else its viewBox) within the attachment's side: read as the
+// renderer reads it, so that no other text in the file can make it larger.
 std::optional<double> aiSVGAttachmentScale(const std::string& text) {
-  const std::optional<std::pair<long long, long long>> size = aiSVGDocumentSize(text);
-  if (!size) return std::nullopt;
-  return std::min(1.0, double(kVXMAIAttachmentSide) / double(std::max(size->first, size->second)));
+  svg_export::Prepared page;
+  if (!svg_export::prepare(text, page)) return std::nullopt;
+  return std::min(1.0, double(kVXMAIAttachmentSide) / std::max(page.pageWidth, page.pageHeight));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Images attached to an AI request: decoded from their bytes (the gfx
-// codecs: PNG, JPEG, TIFF, WebP, GIF, BMP, HEIF; a PDF's first page, an SVG
-// drawing), scaled down to at most 1024
+// codecs: PNG, JPEG, TIFF, WebP, GIF, BMP, HEIF; a PDF's first page; an SVG
+// drawing, drawn at the scale that brings its page within the side), scaled
+// down to at most 1024
 // pixels on the longer side with an area average, flattened on white and
 // encoded as JPEG at quality 85, then Base64. An image whose header declares
 // more than 100 million pixels is dropped before any pixel is decoded. Plain

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <QString>
-#include <regex>
+#include <charconv>
 
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
@@ -47,17 +47,36 @@ std::optional<long long> consoleRulesWhole(double value) {
   return whole;
 }
 
-// A run of digits and dots read as a decimal number; none for 1.2.3 or ".".
-std::optional<double> consoleRulesDecimal(const std::string& run) {
+// A run of digits and dots read as a decimal number (in the C locale's
+// notation, whatever the process's locale); none for 1.2.3, "." or a number
+// past a double's range.
+std::optional<double> consoleRulesDecimal(std::string_view run) {
   if (run.empty() || std::count(run.begin(), run.end(), '.') > 1 || run == ".") return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(run, &used);
-    if (used != run.size()) return std::nullopt;
-    return value;
-  } catch (...) {
-    return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
+  if (error != std::errc() || end != run.data() + run.size()) return std::nullopt;
+  return value;
+}
+
+// The value of the first "<name>=" whose quote is followed by digits and dots
+// (and spaces, with spaces): the run itself, which ends at a quote when
+// closed. A scan, not a pattern match: each run is read once, so a long
+// value costs its length and no more.
+std::optional<std::string_view> consoleRulesQuotedNumbers(std::string_view svg, std::string_view name, bool spaces,
+                                                          bool closed) {
+  const auto isQuote = [](char c) { return c == '"' || c == '\''; };
+  const auto inRun = [spaces](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || (spaces && c == ' ');
+  };
+  for (std::size_t at = svg.find(name); at != std::string_view::npos; at = svg.find(name, at + 1)) {
+    std::size_t i = at + name.size();
+    if (i >= svg.size() || svg[i] != '=' || ++i >= svg.size() || !isQuote(svg[i])) continue;
+    const std::size_t start = ++i;
+    while (i < svg.size() && inRun(svg[i])) ++i;
+    if (i == start || (closed && (i >= svg.size() || !isQuote(svg[i])))) continue;
+    return svg.substr(start, i - start);
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -238,10 +257,11 @@ std::string aiPromptPreview(std::string_view text, std::size_t limit) {
 std::string aiPromptLogPayload(std::string_view user) {
   const std::size_t count = vxmAICharCount(user);
   if (count <= 2000) return std::string(user);
-  const std::string head = vxmAICharPrefix(user, 1400);
-  // The last 600 characters: everything after the first count - 600.
-  const std::string skip = vxmAICharPrefix(user, count - 600);
-  return head + "\n\u2026[" + std::to_string(count - 2000) + " chars omitted]\u2026\n" + std::string(user.substr(skip.size()));
+  // The last 600 characters: everything after the first count - 600, cut
+  // where those were measured.
+  const std::string_view tail = user.substr(vxmAICharEnd(user, count - 600));
+  return vxmAICharPrefix(user, 1400) + "\n\u2026[" + std::to_string(count - 2000) + " chars omitted]\u2026\n" +
+         std::string(tail);
 }
 
 std::string aiPromptSummary(std::string_view system, std::string_view user, std::string_view model,
@@ -325,17 +345,8 @@ std::string aiWrapSVGFragment(std::string_view svg) {
 }
 
 std::optional<double> aiNumericAttribute(std::string_view name, std::string_view svg) {
-  const std::string needle = std::string(name) + "=";
-  for (std::size_t at = svg.find(needle); at != std::string_view::npos; at = svg.find(needle, at + 1)) {
-    std::size_t i = at + needle.size();
-    if (i >= svg.size() || (svg[i] != '"' && svg[i] != '\'')) continue;
-    ++i;
-    const std::size_t start = i;
-    while (i < svg.size() && (std::isdigit(static_cast<unsigned char>(svg[i])) || svg[i] == '.')) ++i;
-    if (i == start) continue;
-    return consoleRulesDecimal(std::string(svg.substr(start, i - start)));
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> run = consoleRulesQuotedNumbers(svg, name, false, false);
+  return run ? consoleRulesDecimal(*run) : std::nullopt;
 }
 
 std::optional<std::pair<long long, long long>> aiSVGDocumentSize(std::string_view svg) {
@@ -345,22 +356,16 @@ std::optional<std::pair<long long, long long>> aiSVGDocumentSize(std::string_vie
       if (ww && hh) return std::pair{*ww, *hh};
     }
   }
-  static const std::regex viewBox("viewBox=[\"'][0-9. ]+[\"']");
-  std::cmatch match;
-  if (!std::regex_search(svg.data(), svg.data() + svg.size(), match, viewBox)) return std::nullopt;
+  // The first viewBox="…" of digits, dots and spaces between quotes: its
+  // numbers are the pieces between the spaces.
+  const std::optional<std::string_view> value = consoleRulesQuotedNumbers(svg, "viewBox", true, true);
+  if (!value) return std::nullopt;
   std::vector<double> numbers;
-  std::string piece;
-  const auto flush = [&] {
-    if (std::optional<double> n = consoleRulesDecimal(piece)) numbers.push_back(*n);
-    piece.clear();
-  };
-  for (char c : match.str()) {
-    if (std::string_view(" \"'=viewBox").find(c) != std::string_view::npos)
-      flush();
-    else
-      piece += c;
+  for (std::size_t at = 0; at < value->size();) {
+    const std::size_t space = std::min(value->find(' ', at), value->size());
+    if (std::optional<double> n = consoleRulesDecimal(value->substr(at, space - at))) numbers.push_back(*n);
+    at = space + 1;
   }
-  flush();
   if (numbers.size() < 4) return std::nullopt;
   const auto w = consoleRulesWhole(numbers[2]), h = consoleRulesWhole(numbers[3]);
   if (!w || !h) return std::nullopt;
@@ -374,6 +379,53 @@ std::optional<std::string> aiSVGMarkupSpan(std::string_view text) {
   return std::string(text.substr(open, close + 6 - open));
 }
 
+VXMAIReplyPlan aiPlanReply(std::string_view reply, bool pdf) {
+  using Kind = VXMAIReplyPlan::Kind;
+  VXMAIReplyPlan plan;
+  const auto fail = [&](VXMAIError error) {
+    plan.kind = Kind::fail;
+    plan.error = std::move(error);
+    return plan;
+  };
+  if (const std::optional<VXMAIAction> action = aiParseAction(reply)) {
+    if (action->action != "insert" && action->action != "replace") {
+      plan.line = action->message.value_or("Done.");
+      return plan;
+    }
+    if (!action->svg || tolvendi::trim(*action->svg).empty()) return fail(VXMAIError::badResponse());
+    if (pdf) {
+      plan.line = action->message.value_or(kVXMAIPDFAdvisesOnly);
+      return plan;
+    }
+    plan.svg = aiWrapSVGFragment(*action->svg);
+    if (action->action == "insert") {
+      plan.kind = Kind::insert;
+      plan.line = action->message.value_or("Inserted.");
+    } else {
+      plan.kind = Kind::replace;
+      plan.size = aiSVGDocumentSize(plan.svg).value_or(plan.size);
+      plan.line = action->message.value_or("Document updated.");
+    }
+    return plan;
+  }
+  if (std::optional<std::string> markup = aiSVGMarkupSpan(reply)) {
+    if (pdf) {
+      plan.line = kVXMAIPDFAdvisesOnly;
+      return plan;
+    }
+    plan.kind = Kind::insert;
+    plan.svg = std::move(*markup);
+    plan.line = "Inserted the generated artwork.";
+    return plan;
+  }
+  const std::string trimmed = tolvendi::trim(reply);
+  if (trimmed.rfind('{', 0) == 0 || trimmed.rfind("```", 0) == 0)
+    return fail(VXMAIError::api(
+        "Incomplete reply: the model hit its output limit and the JSON is truncated. Try a simpler request or a "
+        "smaller document."));
+  return fail(VXMAIError::api("Unrecognized model reply: " + vxmAICharPrefix(reply, 200)));
+}
+
 // ---- Agent tool steps -------------------------------------------------------------------------------------------
 
 std::string aiTurnStatus(int turn) { return "turn " + std::to_string(turn) + "/" + std::to_string(kVXMAIAgentTurnLimit); }
@@ -384,10 +436,7 @@ std::string aiToolStepStatus(const std::optional<std::string>& status, std::stri
   return head + " \u00b7 " + std::string(tool);
 }
 
-std::string aiShownToolResult(std::string_view result) {
-  if (vxmAICharCount(result) <= 240) return std::string(result);
-  return vxmAICharPrefix(result, 239) + "\u2026";
-}
+std::string aiShownToolResult(std::string_view result) { return vxmAICharCut(result, 240, 239, "\u2026"); }
 
 std::string aiToolResultMark(std::string_view result) {
   return aiToolResultIsError(std::string(result)) ? "  \u2717 " : "  \u2192 ";

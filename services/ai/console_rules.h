@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "services/ai/ai_prefs.h"
+#include "services/ai/ai_types.h"
 
 namespace platform {
 class KeyStore;
@@ -102,6 +103,25 @@ std::optional<double> aiNumericAttribute(std::string_view name, std::string_view
 std::optional<std::pair<long long, long long>> aiSVGDocumentSize(std::string_view svg);
 // The text from the first "<svg" through the last "</svg>", when that is a span.
 std::optional<std::string> aiSVGMarkupSpan(std::string_view text);
+
+inline constexpr const char* kVXMAIPDFAdvisesOnly =
+    "Nothing was changed: on a PDF document the AI console advises only.";
+
+// What a one-shot answer (or an agent's JSON fallback) does to its document.
+// Its JSON object inserts a fragment (wrapped in a root when it has none) or
+// replaces the drawing with a document (at that document's size, else 612 by
+// 792), or shows its message; without an object, its SVG markup is inserted;
+// a PDF document is advised, never edited. A JSON answer with no SVG to
+// insert or replace, or an answer with neither object nor markup, fails.
+struct VXMAIReplyPlan {
+  enum class Kind { insert, replace, show, fail };
+  Kind kind = Kind::show;
+  std::string svg;                                // insert, replace: what the engine is given
+  std::pair<long long, long long> size{612, 792};  // replace
+  std::string line;  // the assistant's line: shown at once, or once the engine answered
+  std::optional<VXMAIError> error;  // fail
+};
+VXMAIReplyPlan aiPlanReply(std::string_view reply, bool pdf);
 
 // ---- Agent tool steps -------------------------------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 #include "services/ai/transcript_page.h"
 
-#include <QRegularExpression>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,189 @@ std::string transcriptTrimBlanks(const std::string& text) {
 
 bool transcriptStarts(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The inline Markdown runs as five passes over the text, each a scan that
+// reads every character a bounded number of times (no pattern engine: a model
+// can send a megabyte of backquotes, stars or brackets). Each pass sees what
+// the one before it wrote, as a chain of pattern replacements would.
+
+// White space as the pattern languages' \s with Unicode properties: the
+// separators, the ASCII controls from tab to carriage return, U+0085 and U+180E.
+bool transcriptSpace(QChar c) {
+  const char16_t u = c.unicode();
+  if ((u >= 0x09 && u <= 0x0d) || u == 0x85 || u == 0x180e) return true;
+  const QChar::Category k = c.category();
+  return k == QChar::Separator_Space || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+// The code point before i, or none at the start.
+std::optional<char32_t> transcriptPointBefore(const QString& s, qsizetype i) {
+  if (i <= 0) return std::nullopt;
+  const QChar low = s[i - 1];
+  if (low.isLowSurrogate() && i >= 2 && s[i - 2].isHighSurrogate()) return QChar::surrogateToUcs4(s[i - 2], low);
+  return low.unicode();
+}
+
+// The code point at i, or none past the end.
+std::optional<char32_t> transcriptPointAt(const QString& s, qsizetype i) {
+  if (i >= s.size()) return std::nullopt;
+  const QChar high = s[i];
+  if (high.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) return QChar::surrogateToUcs4(high, s[i + 1]);
+  return high.unicode();
+}
+
+// A word character (a letter, a number or "_") or a star.
+bool transcriptWordOrStar(std::optional<char32_t> c) {
+  return c && (*c == '_' || *c == '*' || QChar::isLetterOrNumber(*c));
+}
+
+// `code` (one or more characters other than a backquote).
+QString transcriptCodeSpans(const QString& s) {
+  QString out;
+  qsizetype i = 0;
+  for (qsizetype open = s.indexOf(u'`'); open != -1; open = s.indexOf(u'`', i)) {
+    const qsizetype close = s.indexOf(u'`', open + 1);
+    if (close == -1) break;
+    if (close == open + 1) {  // two backquotes: the second may open a span
+      out.append(QStringView(s).mid(i, open + 1 - i));
+      i = open + 1;
+      continue;
+    }
+    out.append(QStringView(s).mid(i, open - i));
+    out.append(u"<code>").append(QStringView(s).mid(open + 1, close - open - 1)).append(u"</code>");
+    i = close + 1;
+  }
+  return out.append(QStringView(s).mid(i));
+}
+
+// **bold** (one or more characters other than a star).
+QString transcriptBold(const QString& s) {
+  QString out;
+  qsizetype i = 0, from = 0;
+  while (true) {
+    const qsizetype open = s.indexOf(u"**", from);
+    if (open == -1) break;
+    const qsizetype close = s.indexOf(u'*', open + 2);
+    if (close == -1) break;
+    if (close == open + 2 || close + 1 >= s.size() || s[close + 1] != u'*') {
+      from = open + 1;
+      continue;
+    }
+    out.append(QStringView(s).mid(i, open - i));
+    out.append(u"<b>").append(QStringView(s).mid(open + 2, close - open - 2)).append(u"</b>");
+    i = from = close + 2;
+  }
+  return out.append(QStringView(s).mid(i));
+}
+
+// *italic* (one or more characters other than a star or a line feed), its
+// stars touching no word character and no other star.
+QString transcriptItalic(const QString& s) {
+  QString out;
+  qsizetype i = 0, from = 0;
+  while (true) {
+    const qsizetype open = s.indexOf(u'*', from);
+    if (open == -1) break;
+    from = open + 1;
+    if (transcriptWordOrStar(transcriptPointBefore(s, open))) continue;
+    qsizetype close = open + 1;
+    while (close < s.size() && s[close] != u'*' && s[close] != u'\n') ++close;
+    if (close == open + 1 || close >= s.size() || s[close] != u'*' ||
+        transcriptWordOrStar(transcriptPointAt(s, close + 1))) {
+      from = std::max(from, close);
+      continue;
+    }
+    out.append(QStringView(s).mid(i, open - i));
+    out.append(u"<i>").append(QStringView(s).mid(open + 1, close - open - 1)).append(u"</i>");
+    i = from = close + 1;
+  }
+  return out.append(QStringView(s).mid(i));
+}
+
+// Where the scheme "http://" or "https://" at i ends, or -1.
+qsizetype transcriptSchemeEnd(const QString& s, qsizetype i) {
+  if (QStringView(s).mid(i).startsWith(u"https://")) return i + 8;
+  if (QStringView(s).mid(i).startsWith(u"http://")) return i + 7;
+  return -1;
+}
+
+// [text](http(s)://address), the text one or more characters other than "]",
+// the address one or more other than ")" and white space.
+QString transcriptLinks(const QString& s) {
+  QString out;
+  qsizetype i = 0, from = 0;
+  // The last address scan: from where, and where it stopped (an address
+  // that starts inside it stops there too).
+  qsizetype scanned_from = -1, scanned_to = -1;
+  while (true) {
+    const qsizetype open = s.indexOf(u'[', from);
+    if (open == -1) break;
+    const qsizetype close = s.indexOf(u']', open + 1);
+    if (close == -1) break;
+    from = open + 1;
+    if (close == open + 1) continue;
+    // What follows the "]" decides for every "[" before it alike.
+    qsizetype end = close + 1 < s.size() && s[close + 1] == u'(' ? transcriptSchemeEnd(s, close + 2) : -1;
+    const qsizetype address = end;
+    if (end != -1) {
+      if (scanned_from == -1 || address < scanned_from || address > scanned_to) {
+        scanned_from = scanned_to = address;
+        while (scanned_to < s.size() && s[scanned_to] != u')' && !transcriptSpace(s[scanned_to])) ++scanned_to;
+      }
+      end = scanned_to;
+      if (end == address || end >= s.size() || s[end] != u')') end = -1;
+    }
+    if (end == -1) {
+      from = close;
+      continue;
+    }
+    out.append(QStringView(s).mid(i, open - i));
+    out.append(u"<a href=\"").append(QStringView(s).mid(close + 2, end - close - 2)).append(u"\">");
+    out.append(QStringView(s).mid(open + 1, close - open - 1)).append(u"</a>");
+    i = from = end + 1;
+  }
+  return out.append(QStringView(s).mid(i));
+}
+
+// A bare http(s) address not after a quote, "=" or ">": the scheme, then
+// characters other than white space and "<", ending on one that is not
+// ".,;:!?)" (and not the first after the scheme).
+QString transcriptBareLinks(const QString& s) {
+  static const QString closing = QStringLiteral(".,;:!?)");
+  QString out;
+  qsizetype i = 0, from = 0;
+  while (true) {
+    const qsizetype at = s.indexOf(u"http", from);
+    if (at == -1) break;
+    from = at + 1;
+    const std::optional<char32_t> before = transcriptPointBefore(s, at);
+    if (before && (*before == '"' || *before == '=' || *before == '>')) continue;
+    const qsizetype run = transcriptSchemeEnd(s, at);
+    if (run == -1) continue;
+    qsizetype stop = run;
+    while (stop < s.size() && s[stop] != u'<' && !transcriptSpace(s[stop])) ++stop;
+    // Back from the end of the run to its last character that may end an
+    // address, which must not be the run's first.
+    qsizetype end = stop;
+    while (end > run) {
+      const qsizetype last = end - 1 > run && s[end - 1].isLowSurrogate() && s[end - 2].isHighSurrogate() ? end - 2 : end - 1;
+      if (!closing.contains(s[last])) {
+        if (last == run) end = run;
+        break;
+      }
+      end = last;
+    }
+    if (end == run) {
+      from = std::max(from, stop);
+      continue;
+    }
+    const QStringView link = QStringView(s).mid(at, end - at);
+    out.append(QStringView(s).mid(i, at - i));
+    out.append(u"<a href=\"").append(link).append(u"\">").append(link).append(u"</a>");
+    i = from = end;
+  }
+  return out.append(QStringView(s).mid(i));
+}
+
 std::string transcriptInline(const std::string& raw) { return inlineMarkdownToHTML(escapeHTML(raw)); }
 
 }  // namespace
@@ -55,17 +240,12 @@ std::string escapeHTML(const std::string& text) {
 }
 
 std::string inlineMarkdownToHTML(const std::string& escaped) {
-  static const QRegularExpression code("`([^`]+)`", QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression bold("\\*\\*([^*]+)\\*\\*", QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression italic("(?<![\\w*])\\*([^*\\n]+)\\*(?![\\w*])", QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression link("\\[([^\\]]+)\\]\\((https?://[^)\\s]+)\\)", QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression bare("(?<![\"=>])(https?://[^\\s<]+[^\\s<.,;:!?)])", QRegularExpression::UseUnicodePropertiesOption);
   QString text = QString::fromStdString(escaped);
-  text.replace(code, "<code>\\1</code>");
-  text.replace(bold, "<b>\\1</b>");
-  text.replace(italic, "<i>\\1</i>");
-  text.replace(link, "<a href=\"\\2\">\\1</a>");
-  text.replace(bare, "<a href=\"\\1\">\\1</a>");
+  text = transcriptCodeSpans(text);
+  text = transcriptBold(text);
+  text = transcriptItalic(text);
+  text = transcriptLinks(text);
+  text = transcriptBareLinks(text);
   return text.toStdString();
 }
 

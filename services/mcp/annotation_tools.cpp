@@ -3,6 +3,7 @@
 // content, the annotation list and its deletions, and the font substitution
 // report. Clients give page-local points; the shape and ink operations of the
 // model take world points, so the page's origin is added.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -11,13 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
 #include "models/pdf/pdf_model.h"
 #include "pdf/raster/page_image.h"
-#include "platform/core/files.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
 
@@ -99,16 +100,46 @@ std::string stampText(const std::string& name) {
   return "APPROVED";
 }
 
+// A byte a PDF name may hold as it stands: printable ASCII other than the
+// delimiters and "#".
+bool isNameByte(char c) {
+  return c > ' ' && c < 0x7F && std::string_view("()<>[]{}/%#").find(c) == std::string_view::npos;
+}
+
 std::string addStamp(const json& args, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "add_stamp requires a 0-based `page`.");
   const double x = doubleArg(args, "x").value_or(36), y = doubleArg(args, "y").value_or(36);
-  const std::string name = stringArg(args, "name").value_or("");
+  std::string name = stringArg(args, "name").value_or("");
+  // A standard name given without its slash ("Approved") is that name.
+  if (!name.empty() && name[0] != '/') name.insert(name.begin(), '/');
+  if (name.size() == 1 || name.size() > 127 || !std::all_of(name.begin() + 1, name.end(), isNameByte))
+    throw ToolError("add_stamp `name` is a stamp name, a slash then letters or digits (\"/Approved\", \"/Draft\", "
+                    "\"/Confidential\"), or \"\" for a custom label; " + name.substr(std::min<std::size_t>(1, name.size())) +
+                    " is none. Nothing was recorded.");
   std::string text = stringArg(args, "text").value_or("");
   if (text.empty()) text = stampText(name);
   const Color c = colorArg(args, "color", {0.15, 0.5, 0.2});
   const std::int64_t number = m.addStampAtPageIndex(page, x, y, name, text, c.r, c.g, c.b);
-  if (number < 1) throw ToolError("add_stamp was refused (bad page, empty text, or a session-added page).");
+  // The name and the label are good by now: what is left to refuse is the
+  // page.
+  if (number < 1)
+    throw ToolError("add_stamp was refused: page " + std::to_string(page) +
+                    " was added this session (stamps go on it once it is saved and reopened), or it has no room for a "
+                    "stamp. Nothing was recorded.");
   return "Added stamp #" + std::to_string(number) + " on page " + std::to_string(page) + ".";
+}
+
+// The font substitution report, with the document's fonts beside it (the
+// embedded ones too, which the report, listing only stand-ins, leaves out).
+std::string listFonts(VXMPdfModel& m) {
+  json report = json::parse(m.substitutedFontsJSON(), nullptr, false);
+  if (!report.is_object()) report = json{{"count", 0}, {"fonts", json::array()}};
+  const json info = json::parse(m.documentInfoJSON(), nullptr, false);
+  const auto fonts = info.is_object() ? info.find("fonts") : info.end();
+  report["documentFonts"] = info.is_object() && fonts != info.end() && fonts->is_array() ? *fonts : json::array();
+  for (const char* key : {"fontsEmbedded", "fontsNotEmbedded"})
+    if (info.is_object() && info.contains(key)) report[key] = info[key];
+  return compactJson(report).value_or("{}");
 }
 
 // The natural size in points of a placed file, by kind.
@@ -148,7 +179,7 @@ std::string placeImage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::filesystem::path source = server.readablePath(path, "path");
   std::error_code ec;
   // Only a regular file is read: a FIFO or a device would never end.
-  const std::optional<std::string> bytes = platform::read_regular_file(source, kMaxPlacedBytes, ec);
+  const std::optional<std::string> bytes = server.readAllowedFile(source, kMaxPlacedBytes, ec);
   if (!bytes || bytes->empty()) throw ToolError("Could not read " + path + ".");
   const std::filesystem::path p(path);
   const std::string file = p.filename().string();
@@ -216,7 +247,7 @@ std::optional<std::string> handleAnnotationTools(const std::string& name, const 
   if (name == "place_image") return placeImage(args, server, server.requireModel());
   if (name == "list_annotations") return server.requireModel().annotationsJSON();
   if (name == "delete_annotation") return deleteAnnotation(args, server.requireModel());
-  if (name == "list_fonts") return server.requireModel().substitutedFontsJSON();
+  if (name == "list_fonts") return listFonts(server.requireModel());
   return std::nullopt;
 }
 

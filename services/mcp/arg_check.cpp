@@ -2,8 +2,11 @@
 // any tool reads them: a value of the wrong type, or out of what the readers
 // can represent, is refused with the argument's name rather than read as
 // absent (which would let a tool fall back to a default, often a wider one:
-// every page instead of the page meant).
+// every page instead of the page meant). Integers are whole numbers (or
+// integer texts), Booleans are JSON Booleans, and a number that a tool would
+// write into the document lies in the range a PDF can hold for it.
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,19 +41,97 @@ std::string shown(const json& value) {
 
 bool fitsInt64(double d) { return d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
 
+// A whole number within 64 bits (3.0 counts, 3.5 does not), or an integer
+// text; a Boolean is no integer.
 bool readsAsInteger(const json& v) {
-  if (v.is_boolean() || v.is_number_integer()) {
+  if (v.is_number_integer())
     return !v.is_number_unsigned() || v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::trunc(d) == d && fitsInt64(d);
   }
-  if (v.is_number_float()) return std::isfinite(v.get<double>()) && fitsInt64(std::trunc(v.get<double>()));
   if (v.is_string()) return parseIntText(v.get_ref<const std::string&>()).has_value();
   return false;
 }
 
-bool readsAsNumber(const json& v) {
-  if (v.is_boolean()) return true;
-  if (v.is_number()) return std::isfinite(v.get<double>());
-  return v.is_string() && doubleArg(json{{"v", v}}, "v").has_value();
+// A finite number, or a text that reads wholly as one; a Boolean is no
+// number.
+std::optional<double> numberValue(const json& v) {
+  if (v.is_boolean()) return std::nullopt;
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+  }
+  if (v.is_string()) return doubleArg(json{{"v", v}}, "v");
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The ranges of the numbers the tools write into a document. Coordinates are
+// page-local points; the largest a page can be is 14,400 points a side, and
+// the real numbers PDF readers are sure to hold run to ±32,767. A length,
+// margin, size or width beyond a page's largest side, a coordinate beyond
+// that, a turn beyond a full turn or a zoom beyond 6,400 % only writes a
+// number that breaks the file or means nothing; the finer rules (positive,
+// on the page) stay with each tool and its own message.
+
+struct NumberDomain {
+  double least = -std::numeric_limits<double>::infinity();
+  double most = std::numeric_limits<double>::infinity();
+  // Values above 0 and below this are refused too (a page smaller than the
+  // smallest a PDF allows).
+  double smallestPositive = 0;
+  const char* unit = "";
+};
+
+constexpr double kLargestCoordinate = 32767;
+constexpr double kLargestPageSide = 14400;
+
+constexpr NumberDomain kCoordinate{-kLargestCoordinate, kLargestCoordinate, 0, "page-local points"};
+constexpr NumberDomain kLength{-kLargestPageSide, kLargestPageSide, 0, "points"};
+constexpr NumberDomain kDash{0, kLargestPageSide, 0, "points"};
+constexpr NumberDomain kTurn{-360, 360, 0, "degrees"};
+constexpr NumberDomain kZoom{-std::numeric_limits<double>::infinity(), 64, 0, "(1.0 = 100 %)"};
+constexpr NumberDomain kPageSide{-kLargestPageSide, kLargestPageSide, 3, "points"};
+constexpr NumberDomain kImageResolution{-std::numeric_limits<double>::infinity(), 100000, 0, "dots per inch"};
+
+// The domain of the number at `where` (its path in the arguments, items as
+// "[]") of `tool`; none for a number the tool does not write into the file.
+const NumberDomain* numberDomain(std::string_view tool, std::string_view where) {
+  const std::size_t dot = where.rfind('.');
+  std::string_view key = dot == std::string_view::npos ? where : where.substr(dot + 1);
+  const bool item = key.ends_with("[]");
+  while (key.ends_with("[]")) key.remove_suffix(2);
+  if (where == "points[][]") return &kCoordinate;
+  if (item) {
+    if (key == "rect") return &kCoordinate;  // [x, y, width, height]
+    if (key == "dash") return &kDash;
+    return nullptr;
+  }
+  if (tool == "page_add" && (key == "width" || key == "height")) return &kPageSide;
+  if (key == "x" || key == "y" || key == "x0" || key == "y0" || key == "x1" || key == "y1") return &kCoordinate;
+  if (key == "width" || key == "height" || key == "w" || key == "h" || key == "size" || key == "marginH" ||
+      key == "marginV" || key == "top" || key == "left" || key == "bottom" || key == "right")
+    return &kLength;
+  if (key == "rotation") return &kTurn;
+  if (key == "zoom") return &kZoom;
+  if ((tool == "export_optimized" && key == "dpi") || key == "imageDPI") return &kImageResolution;
+  return nullptr;
+}
+
+// A bound as the refusal writes it: whole numbers without a fraction.
+std::string boundText(double v) {
+  return std::trunc(v) == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<std::int64_t>(v)) : formatDouble(v);
+}
+
+std::string rangeWords(const NumberDomain& d) {
+  const std::string unit = *d.unit ? std::string(" ") + d.unit : "";
+  if (d.smallestPositive > 0)
+    return "between " + boundText(d.least) + " and " + boundText(d.most) + unit + ", and be 0 or below (the "
+           "neighbouring page's size) or at least " + boundText(d.smallestPositive) +
+           " (the smallest page side a PDF allows)";
+  if (std::isinf(d.least)) return "at most " + boundText(d.most) + unit;
+  return "between " + boundText(d.least) + " and " + boundText(d.most) + unit;
 }
 
 std::string typeWords(const std::string& type) {
@@ -88,12 +169,28 @@ std::string admitted(const json& schema) {
   return typeWords(type);
 }
 
+// The path of `where` with each item index written "[]".
+std::string itemPattern(const std::string& where) {
+  std::string out;
+  for (std::size_t i = 0; i < where.size(); ++i) {
+    out += where[i];
+    if (where[i] == '[') {
+      while (i + 1 < where.size() && where[i + 1] != ']') ++i;
+    }
+  }
+  return out;
+}
+
 // The refusal for `value` at `where`, or nothing when the schema admits it.
-std::optional<std::string> problem(const json& value, const json& schema, const std::string& where) {
+std::optional<std::string> problem(const json& value, const json& schema, const std::string& where,
+                                   std::string_view tool) {
   if (!schema.is_object()) return std::nullopt;
   if (const auto any = schema.find("anyOf"); any != schema.end() && any->is_array()) {
     for (const json& branch : *any)
-      if (!problem(value, branch, where)) return std::nullopt;
+      if (!problem(value, branch, where, tool)) return std::nullopt;
+    // A value of the right shape with a number out of range: that problem.
+    for (const json& branch : *any)
+      if (const auto p = problem(value, branch, where, tool); p && p->find(" must lie ") != std::string::npos) return p;
     return "`" + where + "` must be " + admitted(schema) + ", not " + shown(value) + ".";
   }
   const auto typeIt = schema.find("type");
@@ -103,9 +200,15 @@ std::optional<std::string> problem(const json& value, const json& schema, const 
   if (type == "integer") {
     if (!readsAsInteger(value)) return wrong();
   } else if (type == "number") {
-    if (!readsAsNumber(value)) return wrong();
+    const std::optional<double> number = numberValue(value);
+    if (!number) return wrong();
+    if (const NumberDomain* d = numberDomain(tool, itemPattern(where))) {
+      const double v = *number;
+      if (v < d->least || v > d->most || (v > 0 && v < d->smallestPositive))
+        return "`" + where + "` must lie " + rangeWords(*d) + ", not " + shown(value) + ".";
+    }
   } else if (type == "boolean") {
-    if (!value.is_boolean() && !value.is_number() && !value.is_string()) return wrong();
+    if (!value.is_boolean()) return wrong();
   } else if (type == "string") {
     if (!value.is_string()) return wrong();
     if (const auto values = schema.find("enum"); values != schema.end() && values->is_array()) {
@@ -136,26 +239,26 @@ std::optional<std::string> problem(const json& value, const json& schema, const 
     }
     if (const auto items = schema.find("items"); items != schema.end())
       for (std::size_t i = 0; i < value.size(); ++i)
-        if (auto p = problem(value[i], *items, where + "[" + std::to_string(i) + "]")) return p;
+        if (auto p = problem(value[i], *items, where + "[" + std::to_string(i) + "]", tool)) return p;
   } else if (type == "object") {
     if (!value.is_object()) return wrong();
     if (const auto props = schema.find("properties"); props != schema.end() && props->is_object())
       for (const auto& [key, member] : value.items())
         if (const auto declared = props->find(key); declared != props->end())
-          if (auto p = problem(member, *declared, where + "." + key)) return p;
+          if (auto p = problem(member, *declared, where + "." + key, tool)) return p;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-void checkArguments(const json& schema, const json& arguments) {
+void checkArguments(const json& schema, const json& arguments, std::string_view tool) {
   if (!schema.is_object() || !arguments.is_object()) return;
   const auto props = schema.find("properties");
   if (props == schema.end() || !props->is_object()) return;
   for (const auto& [key, value] : arguments.items())
     if (const auto declared = props->find(key); declared != props->end())
-      if (auto p = problem(value, *declared, key)) throw ToolError(*p);
+      if (auto p = problem(value, *declared, key, tool)) throw ToolError(*p);
 }
 
 const json* toolInputSchema(const std::string& name) {

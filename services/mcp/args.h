@@ -54,13 +54,19 @@ Color colorArg(const nlohmann::json& arguments, std::string_view key, Color fall
 
 // Refuses, with a ToolError naming the argument ("`page` must be an
 // integer, not 1e+300."), an argument the tool's input schema declares but
-// whose value the readers above would read as absent or cut: the wrong JSON
-// type, an integer outside 64 bits, a number that is not finite, a text
+// whose value is not of its kind: the wrong JSON type, an integer that is not
+// a whole number within 64 bits (1.5, true), a Boolean that is not a JSON
+// Boolean ("yes", 1), a number that is not finite (or a Boolean), a text
 // outside the schema's enumeration (compared in any letter case, the tools'
 // other spellings taken), an array's items or length, an object's declared
-// members, and each branch of an anyOf. Arguments the schema does not name
-// are left to the tool.
-void checkArguments(const nlohmann::json& schema, const nlohmann::json& arguments);
+// members, and each branch of an anyOf. A number `tool` writes into the
+// document must lie in the range a PDF holds for it ("`size` must lie
+// between -14400 and 14400 points, not 1e+300."): coordinates within ±32767
+// page-local points; lengths, sizes, widths and margins within ±14400 (the
+// largest page side), a page side of page_add also 0 or below or at least 3;
+// dash lengths 0 to 14400; turns within ±360 degrees; a zoom at most 64.
+// Arguments the schema does not name are left to the tool.
+void checkArguments(const nlohmann::json& schema, const nlohmann::json& arguments, std::string_view tool = {});
 // The input schema of a catalogued tool; null for a name the catalogue lacks.
 const nlohmann::json* toolInputSchema(const std::string& name);
 

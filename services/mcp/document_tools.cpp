@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "models/pdf/pdf_model.h"
-#include "platform/core/files.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
 
@@ -31,22 +30,10 @@ std::string openPdf(const json& args, VXMMCPServer& server) {
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "open_pdf requires a `path`."));
   const std::filesystem::path file = server.readablePath(path, "path");
   std::error_code ec;
-  auto bytes = platform::read_regular_file(file, kMaxOpenBytes, ec);
+  auto bytes = server.readAllowedFile(file, kMaxOpenBytes, ec);
   if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
-  VXMPdfModelError error;
-  auto model = VXMPdfModel::initWithData(*bytes, &error);
-  if (!model) {
-    if (error.domain == "VXMPdfModelErrorDomain" && error.code == kVXMPdfErrorNeedsPassword)
-      throw ToolError("This PDF is encrypted and needs a password.");
-    throw ToolError("Could not open the PDF: " + error.description);
-  }
-  // Nobody sees the server's document: its pages are not kept projected.
-  model->setShowsNoPage(true);
-  server.model = std::move(model);
-  server.currentPath = path;
-  server.currentData = std::move(*bytes);
-  server.openedFolder = file.parent_path();
-  return "Opened " + path + " — " + std::to_string(server.model->pageCount()) + " page(s).";
+  const std::string note = server.openDocument(path, file, std::move(*bytes));
+  return "Opened " + path + " — " + std::to_string(server.requireModel().pageCount()) + " page(s)." + note;
 }
 
 std::string pageText(const json& args, VXMPdfModel& m) {
@@ -79,16 +66,16 @@ std::string save(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   if (args.contains("path")) path = expandTilde(nonEmptyStringArg(args, "path", "save `path` is empty: give a file, or "
                                                                                 "leave `path` out to save to the "
                                                                                 "opened file."));
-  else if (server.currentPath) path = *server.currentPath;
+  else if (const auto opened = server.currentPath()) path = *opened;
   else throw ToolError("save needs a `path` (no document path is known).");
-  const std::filesystem::path file = server.writablePath(path, "path", FileKind::pdf);
+  const WriteTarget file = server.writablePath(path, "path", FileKind::pdf);
   VXMPdfModelError error;
-  const std::optional<std::string> bytes = m.assembleDataWithError(&error);
+  const std::optional<pdfm::SavedBytes> bytes = m.assembleDataWithError(&error);
   if (!bytes) throw ToolError("Save was refused by the validator: " + error.description);
-  if (const std::error_code ec = server.writeFile(file, *bytes))
+  if (const std::error_code ec = server.writeFile(file, {bytes->head(), bytes->tail()}))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   m.markCleanAfterSave();
-  if (server.noteSaved) server.noteSaved(file.string(), m, "MCP save");
+  if (server.noteSaved) server.noteSaved(file.path().string(), m, "MCP save");
   return "Saved " + std::to_string(bytes->size()) + " byte(s) to " + path + ".";
 }
 
@@ -149,7 +136,7 @@ std::string extractPages(const json& args, VXMMCPServer& server, VXMPdfModel& m)
   const auto pages = pageIndexesArg(args, "pages", pageCountOf(m));
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "extract_pages requires an output `path` (.pdf)."));
-  const std::filesystem::path file = server.writablePath(path, "path", FileKind::pdf);
+  const WriteTarget file = server.writablePath(path, "path", FileKind::pdf);
   VXMPdfModelError error;
   const auto bytes = m.extractPagesAtIndexes(narrowed(pages), &error);
   if (!bytes) throw ToolError("extract_pages was refused: " + error.description + ". The document is unchanged.");

@@ -53,8 +53,9 @@ bool looksLikeImageFile(const std::filesystem::path& path) {
 }
 
 std::string documentName(const VXMMCPServer& server) {
-  if (!server.currentPath) return "Document";
-  return std::filesystem::path(*server.currentPath).stem().string();
+  const std::optional<std::string> opened = server.currentPath();
+  if (!opened) return "Document";
+  return std::filesystem::path(*opened).stem().string();
 }
 
 std::string exportImage(const json& args, VXMMCPServer& server) {
@@ -79,26 +80,29 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   const double quality = std::max(0.0, doubleArg(args, "quality").value_or(0.85));
   const std::vector<std::int64_t> pages = exportPageIndexes(args, m);
 
+  // The folder is opened once, before the first page: every page is
+  // written through it, so moving it or putting a link in its place while
+  // the pages are made cannot send one anywhere else.
   const std::filesystem::path target = server.readablePath(path, "path");
   std::error_code ec;
-  bool fileMode = false;
+  std::optional<WriteTarget> single;
+  std::shared_ptr<const OutputFolder> folder;
   if (looksLikeImageFile(target)) {
     if (pages.size() != 1 || std::filesystem::is_directory(target, ec))
       throw ToolError(std::to_string(pages.size()) + " pages need a FOLDER as `path` (one file per page), not " +
                       target.filename().string() + ".");
-    server.requireReplaceable(target, kind.kind);
-    fileMode = true;
+    single = server.writablePath(path, "path", kind.kind);
   } else if (const auto status = std::filesystem::symlink_status(target, ec);
              std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
     throw ToolError("`path` " + path + " is neither a folder nor an image file name (.tiff, .jpg, .png).");
-  } else if (!std::filesystem::exists(status)) {
-    if (!std::filesystem::create_directories(target, ec) && ec)
-      throw ToolError("Could not create the folder " + path + ": " + ec.message() + ". " + kSandboxWritable);
+  } else {
+    folder = server.writableFolder(path, "path");
   }
 
   const std::string base = documentName(server);
   json files = json::array(), numbers = json::array();
-  std::uint64_t bytes = 0;
+  std::uint64_t bytes = 0, tooLarge = 0;
+  std::vector<std::int64_t> pagesShort;  // pages some image of which could not be drawn
   // The sizes without drawing: the reply's first page, and how many pages
   // are drawn and encoded at once (written in order all the same).
   std::pair<std::uint32_t, std::uint32_t> firstPagePixels{0, 0};
@@ -114,16 +118,17 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   struct Made {
     bool rendered = false;
     std::optional<std::string> encoded;
+    std::uint64_t tooLarge = 0;
   };
   const auto make = [&](size_t i) {
     Made made;
     if (png) {
-      made.encoded = m.pageExportPNG(pages[i], dpi);
+      made.encoded = m.pageExportPNG(pages[i], dpi, &made.tooLarge);
       made.rendered = made.encoded.has_value();
       return made;
     }
     // TIFF and JPEG encode the renderer's pixels.
-    const gfx::ImageRef raster = m.pageExportRaster(pages[i], dpi);
+    const gfx::ImageRef raster = m.pageExportRaster(pages[i], dpi, &made.tooLarge);
     gfx::PixmapView pixels;
     if (!raster || !raster->peekPixels(&pixels)) return made;
     made.rendered = true;
@@ -132,39 +137,60 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
     if (data) made.encoded = std::string(data->begin(), data->end());
     return made;
   };
+  bool cancelled = false;
   const auto take = [&](size_t i, Made&& made) {
     const std::int64_t page = pages[i];
+    // A client that gave up stops the export between two pages: the files
+    // written so far stay (as after a refusal).
+    if (server.cancelRequested()) {
+      cancelled = true;
+      return false;
+    }
     if (!made.rendered)
       throw ToolError("Page " + std::to_string(page) + " did not render (degenerate/oversized page). " +
                       std::to_string(files.size()) + " file(s) were written before it.");
     if (!made.encoded)
       throw ToolError("Page " + std::to_string(page) + " rendered but could not be encoded as " + label + ".");
-    const std::filesystem::path file =
-        fileMode ? target : target / vxm_export::pageImageFileName(base, page + 1, kind.extension);
-    if (!fileMode) server.requireReplaceable(file, kind.kind);
+    const WriteTarget file =
+        single ? *single : server.writableIn(folder, vxm_export::pageImageFileName(base, page + 1, kind.extension),
+                                              kind.kind);
     if (const std::error_code wrote = server.writeFile(file, *made.encoded))
-      throw ToolError("Could not write " + file.string() + ": " + wrote.message() + ". " + kSandboxPathsWritable);
-    files.push_back(file.string());
+      throw ToolError("Could not write " + file.path().string() + ": " + wrote.message() + ". " +
+                      kSandboxPathsWritable);
+    files.push_back(file.path().string());
     numbers.push_back(page + 1);
     bytes += made.encoded->size();
+    if (made.tooLarge > 0) {
+      tooLarge += made.tooLarge;
+      pagesShort.push_back(page + 1);
+    }
     return true;
   };
   vxm_export::makePagesInOrder<Made>(pages.size(), vxm_export::orderedPageThreads(largest), make, take);
-  const json reply{{"format", kind.extension},
-                   {"dpi", dpi},
-                   {"pages", numbers},
-                   {"files", files},
-                   {"bytes", bytes},
-                   {"firstPagePixels", json::array({firstPagePixels.first, firstPagePixels.second})},
-                   {"note", "One file per page; page numbers in the names are 1-based like the menu. The document is "
-                            "unchanged."}};
+  if (cancelled)
+    throw ToolError("export_image was cancelled after " + std::to_string(files.size()) + " of " +
+                    std::to_string(pages.size()) + " page(s); the file(s) written stay: " + compactJson(files).value_or("[]") +
+                    ".");
+  json reply{{"format", kind.extension},
+             {"dpi", dpi},
+             {"pages", numbers},
+             {"files", files},
+             {"bytes", bytes},
+             {"firstPagePixels", json::array({firstPagePixels.first, firstPagePixels.second})},
+             {"note", "One file per page; page numbers in the names are 1-based like the menu. The document is "
+                      "unchanged."}};
+  if (tooLarge > 0)
+    reply["imagesNotDrawn"] = {{"count", tooLarge},
+                               {"pages", pagesShort},
+                               {"why", "too large to draw (over 67,108,864 pixels, or past the image data one page "
+                                       "may decode): the files show the page without them"}};
   return compactJson(reply).value_or("{}");
 }
 
 std::string exportPDF(const json& args, VXMMCPServer& server) {
   VXMPdfModel& m = server.requireModel();
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_pdf requires `path` (an output .pdf path)."));
-  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
+  const WriteTarget output = server.writablePath(path, "path", FileKind::pdf);
   const auto given = args.find("options");
   const json options = given != args.end() && given->is_object() ? *given : json::object();
   json writer{{"rewrite", boolArg(options, "rewrite").value_or(true)}};
@@ -184,13 +210,13 @@ std::string exportPDF(const json& args, VXMMCPServer& server) {
     writer["imageJPEGQuality"] = std::clamp(doubleArg(options, "jpegQuality").value_or(0.75), 0.0, 1.0);
   }
   VXMPdfModelError error;
-  const std::optional<std::string> bytes = m.assembleDataFullWithOptions(writer, &error);
+  const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(writer, &error);
   if (!bytes) {
     std::string reason = error.description;
     if (!error.recoverySuggestion.empty()) reason += " " + error.recoverySuggestion;
     throw ToolError("Export PDF was refused by the writer: " + reason + " Nothing was written.");
   }
-  if (const std::error_code ec = server.writeFile(output, *bytes))
+  if (const std::error_code ec = server.writeFile(output, {bytes->head(), bytes->tail()}))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   std::string reply = "Exported a PDF copy → " + path + " (" + std::to_string(bytes->size()) +
                       " bytes). The open document is unchanged (same path, same undo history).";

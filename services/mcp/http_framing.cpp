@@ -1,5 +1,6 @@
 #include "services/mcp/http_framing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -95,7 +96,10 @@ HTTPRequest parseHead(std::string_view head) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t colon = lines[i].find(':');
     if (colon == std::string_view::npos) continue;
-    r.headers[asciiLower(trimmed(lines[i].substr(0, colon)))] = std::string(trimmed(lines[i].substr(colon + 1)));
+    std::string name = asciiLower(trimmed(lines[i].substr(0, colon)));
+    if (r.headers.contains(name) && std::find(r.repeated.begin(), r.repeated.end(), name) == r.repeated.end())
+      r.repeated.push_back(name);
+    r.headers[std::move(name)] = std::string(trimmed(lines[i].substr(colon + 1)));
   }
   return r;
 }
@@ -187,6 +191,15 @@ std::optional<Chunked> decodeChunked(std::string_view buffer, std::size_t at, st
 std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view buffer, std::size_t* needMore) {
   if (needMore) *needMore = buffer.size() + 1;
   const std::size_t end = buffer.find(kHeadEnd);
+  // A head past its limit, ended or not: refused (431) with the rest of the
+  // bytes, which cannot be told apart from it.
+  if ((end == std::string_view::npos && buffer.size() > kMaxHeadBytes + kHeadEnd.size()) ||
+      (end != std::string_view::npos && end > kMaxHeadBytes)) {
+    HTTPRequest request;
+    request.method = "POST";  // a request line was there; its head is not read
+    request.refusal = 431;
+    return std::pair{std::move(request), buffer.size()};
+  }
   if (end == std::string_view::npos) return std::nullopt;
   const std::string_view head = buffer.substr(0, end);
   const std::size_t bodyStart = end + kHeadEnd.size();
@@ -244,7 +257,9 @@ std::string reasonPhrase(int status) {
     case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     default: return "Error";
   }
 }

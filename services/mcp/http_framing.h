@@ -8,24 +8,30 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 namespace mcp {
 
-// The largest request body read (after any chunked coding is taken off).
+// The largest request body read (after any chunked coding is taken off),
+// and the largest head (request line and headers): a longer head is
+// answered 431.
 inline constexpr std::size_t kMaxBodyBytes = 16u * 1024 * 1024;
+inline constexpr std::size_t kMaxHeadBytes = 64u * 1024;
 
 struct HTTPRequest {
   std::string method;  // upper-cased; empty for a blank request line or a non-UTF-8 head
   std::string path;    // the target up to its first "?"
-  std::map<std::string, std::string> headers;  // lower-cased name -> trimmed value
+  std::map<std::string, std::string> headers;  // lower-cased name -> trimmed value (the last of a repeat)
+  std::vector<std::string> repeated;           // lower-cased names that came more than once
   std::string body;    // a chunked body decoded
   // The status the request is refused with before it is routed, the
   // connection then closed (the rest of its bytes cannot be told apart from
   // a next request): 400 for a malformed chunked body or a body given both a
-  // length and a coding, 413 for a body over kMaxBodyBytes, 501 for a
-  // transfer coding other than chunked. 0 for none.
+  // length and a coding, 413 for a body over kMaxBodyBytes, 431 for a head
+  // over kMaxHeadBytes (its headers then unread), 501 for a transfer coding
+  // other than chunked. 0 for none.
   int refusal = 0;
 };
 

@@ -1,15 +1,15 @@
 // Where the tools may read and write: every path argument is resolved
 // (home folder, working folder, symbolic links, "." and "..") and must lie in
-// an allowed folder: the open document's folder, a root the client declared
-// or a folder of the user's setting. A write never replaces a file of
-// another kind, a folder or a device, and never follows a link that points
-// nowhere (it would make a file wherever the link points).
-#include <sys/stat.h>
+// an allowed folder of the client asking: the folder of a document it
+// opened, a root it declared or a folder of the user's setting. The folder
+// is then opened once and every read and write goes through it
+// (output_folder.h). A write never replaces a file of another kind, a folder
+// or a device, and never follows a link that points nowhere (it would make
+// a file wherever the link points).
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +26,6 @@ namespace {
 thread_local ClientContext* t_activeClient = nullptr;
 
 constexpr const char* kSettingName = "Settings ▸ MCP Server ▸ Allowed Folders";
-
-const char* kindName(FileKind kind) {
-  switch (kind) {
-    case FileKind::pdf: return "PDF";
-    case FileKind::png: return "PNG";
-    case FileKind::jpeg: return "JPEG";
-    case FileKind::tiff: return "TIFF";
-    case FileKind::docx: return "Word (.docx)";
-  }
-  return "?";
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -75,27 +64,6 @@ std::string folderList(const std::vector<AllowedFolder>& folders) {
   return out;
 }
 
-// The first and last bytes of a regular file (up to 64 KiB each).
-bool readEnds(const fs::path& file, std::string& head, std::string& tail) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  constexpr std::size_t kPart = 64 * 1024;
-  head.resize(kPart);
-  in.read(head.data(), kPart);
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::uint64_t>(in.tellg());
-  if (size > kPart) {
-    const std::uint64_t from = size > 2 * kPart ? size - kPart : kPart;
-    in.seekg(static_cast<std::streamoff>(from));
-    tail.resize(static_cast<std::size_t>(size - from));
-    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    tail.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  return true;
-}
-
 }  // namespace
 
 fs::path resolvedPath(const std::string& path) {
@@ -119,7 +87,6 @@ bool liesInside(const fs::path& path, const fs::path& folder) {
 }
 
 std::optional<FileKind> sniffedFileKind(std::string_view head, std::string_view tail) {
-  if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return FileKind::pdf;
   if (head.starts_with("\x89PNG\r\n\x1a\n")) return FileKind::png;
   if (head.starts_with("\xFF\xD8\xFF")) return FileKind::jpeg;
   if (head.starts_with(std::string_view("II*\0", 4)) || head.starts_with(std::string_view("MM\0*", 4)))
@@ -176,8 +143,8 @@ std::vector<AllowedFolder> VXMMCPServer::allowedFolders() {
       if (f.path == path) return;
     out.push_back({path, origin});
   };
-  if (openedFolder) add(*openedFolder, "the open document's folder");
   ClientContext& client = activeClient();
+  for (const fs::path& folder : client.openedFolders) add(folder, "the folder of a document this client opened");
   if (client.roots.offered && !client.roots.current && client.askRoots) client.askRoots(client.roots);
   for (const fs::path& root : client.roots.folders) add(root, "a root the client declared");
   if (allowedFolderSetting)
@@ -215,38 +182,81 @@ fs::path VXMMCPServer::readablePath(const std::string& path, std::string_view ar
   refuseOutside(path, resolved, argument, folders, activeClient().roots);
 }
 
-void VXMMCPServer::requireReplaceable(const fs::path& file, FileKind kind) const {
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return;  // nothing there yet
-  if (S_ISLNK(st.st_mode))
-    throw ToolError(file.string() + " is a symbolic link that points nowhere; nothing is written through it.");
-  if (S_ISDIR(st.st_mode)) throw ToolError(file.string() + " is a folder; a " + kindName(kind) + " file is not "
-                                           "written over it.");
-  if (!S_ISREG(st.st_mode)) throw ToolError(file.string() + " is not a regular file; nothing is written over it.");
-  if (st.st_size == 0) return;
-  std::string head, tail;
-  if (!readEnds(file, head, tail))
-    throw ToolError(file.string() + " exists and cannot be read, so it is not known to be a " + kindName(kind) +
-                    " file; it is not replaced.");
-  if (sniffedFileKind(head, tail) != kind)
-    throw ToolError(file.string() + " exists and is not a " + kindName(kind) +
-                    " file; a write never replaces a file of another kind. Choose another name, or remove the file "
-                    "first.");
+namespace {
+
+// The folder opened for a path inside an allowed folder: a component that
+// is a link or no folder now (swapped in after the check) is refused.
+std::shared_ptr<OutputFolder> openChecked(const fs::path& folder, bool create, std::string_view argument) {
+  try {
+    return OutputFolder::open(folder, create);
+  } catch (const std::system_error& e) {
+    throw ToolError("`" + std::string(argument) + "` " + folder.string() + " cannot be used as a folder (" +
+                    e.code().message() + "); nothing was read or written there.");
+  }
 }
 
-fs::path VXMMCPServer::writablePath(const std::string& path, std::string_view argument, FileKind kind) {
+}  // namespace
+
+std::optional<std::string> VXMMCPServer::readAllowedFile(const fs::path& file, std::uint64_t maxBytes,
+                                                         std::error_code& ec) {
+  std::shared_ptr<OutputFolder> folder;
+  try {
+    folder = OutputFolder::open(file.parent_path());
+  } catch (const std::system_error& e) {
+    ec = e.code();
+    return std::nullopt;
+  }
+  return folder->read(file.filename().string(), maxBytes, ec);
+}
+
+WriteTarget VXMMCPServer::writableIn(const std::shared_ptr<const OutputFolder>& folder, const std::string& name,
+                                     FileKind kind) {
+  WriteTarget target{folder, name, {}, folder->path() / name, {}};
+  // The document open is a PDF already (it opened): a file holding exactly
+  // its bytes needs no closer look.
+  const std::string* opened = kind == FileKind::pdf && activeClient().document ? &currentData() : nullptr;
+  target.checked = folder->requireReplaceable(name, kind, opened);
+  return target;
+}
+
+WriteTarget VXMMCPServer::writablePath(const std::string& path, std::string_view argument, FileKind kind) {
   const fs::path resolved = readablePath(path, argument);
-  requireReplaceable(resolved, kind);
-  return resolved;
+  if (resolved.filename().empty() || resolved == resolved.root_path())
+    throw ToolError(resolved.string() + " is a folder; a " + std::string(fileKindName(kind)) +
+                    " file is not written over it.");
+  std::shared_ptr<OutputFolder> folder;
+  try {
+    folder = OutputFolder::open(resolved.parent_path());
+  } catch (const std::system_error& e) {
+    // A folder that is not there: the write fails as writing a file there
+    // fails (nothing is made on the way).
+    if (e.code() != std::errc::no_such_file_or_directory) throw;
+    return WriteTarget{nullptr, resolved.filename().string(), {}, resolved, e.code()};
+  }
+  return writableIn(folder, resolved.filename().string(), kind);
 }
 
-fs::path VXMMCPServer::writableFolder(const std::string& path, std::string_view argument) {
+std::shared_ptr<const OutputFolder> VXMMCPServer::writableFolder(const std::string& path, std::string_view argument) {
   const fs::path resolved = readablePath(path, argument);
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(resolved, ec);
   if (fs::exists(status) && !fs::is_directory(status))
     throw ToolError("`" + std::string(argument) + "` " + resolved.string() + " is not a folder.");
-  return resolved;
+  return openChecked(resolved, true, argument);
+}
+
+std::error_code VXMMCPServer::writeFile(const WriteTarget& target, std::string_view bytes) const {
+  return writeFile(target, {bytes});
+}
+
+std::error_code VXMMCPServer::writeFile(const WriteTarget& target, std::initializer_list<std::string_view> pieces) const {
+  if (!target.folder) return target.unusable;
+  if (writeFile_) {
+    std::string joined;
+    for (std::string_view piece : pieces) joined.append(piece);
+    return writeFile_(target.path(), joined);
+  }
+  return target.folder->write(target.name, pieces, &target.checked);
 }
 
 }  // namespace mcp

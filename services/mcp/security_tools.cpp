@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "models/pdf/pdf_model.h"
+#include "platform/core/files.h"
 #include "pdf/sign/facade.h"
 #include "services/compare/raster.h"
 #include "services/compare/render_test.h"
@@ -25,6 +27,14 @@ namespace mcp {
 using nlohmann::json;
 
 namespace security_tools {
+
+// What a render reply adds when images of the page were too large to draw.
+std::string notDrawnNote(std::uint64_t tooLarge) {
+  if (tooLarge == 0) return "";
+  return " " + std::to_string(tooLarge) +
+         " image(s) of the page are too large to draw (over 67,108,864 pixels, or past the image data one page may "
+         "decode) and are missing from the picture.";
+}
 
 std::string applySecurity(const json& args, VXMPdfModel& m) {
   const bool encrypt = boolArg(args, "encrypt").value_or(false);
@@ -64,17 +74,18 @@ std::string signatures(VXMMCPServer& server, VXMPdfModel& m) {
   json reply = json::object();
   json declared = json::parse(m.documentSignaturesJSON(), nullptr, false);
   reply["declared"] = declared.is_discarded() ? json::object() : std::move(declared);
-  if (!server.currentPath) {
+  const std::optional<std::string> opened = server.currentPath();
+  if (!opened) {
     reply["note"] = "No path is known for this document, so nothing could be re-verified from disk: `declared` is the "
                     "file's own claim, not a validation.";
   } else {
-    json verified = VXMPdfSigning::verifySignaturesInFileAtURL(*server.currentPath);
+    json verified = VXMPdfSigning::verifySignaturesInFileAtURL(*opened);
     if (!verified.is_array()) verified = json::array();
     for (json& entry : verified)
       if (const auto t = entry.find("signingTime"); entry.is_object() && t != entry.end() && t->is_number())
         *t = signingTimeText(t->get<std::int64_t>());
     reply["verified"] = std::move(verified);
-    reply["verifiedFrom"] = *server.currentPath;
+    reply["verifiedFrom"] = *opened;
     reply["note"] = "`declared` is the FILE's own claim (no digest computed). `verified` is this app's real check — "
                     "the CMS over each signature's own /ByteRange plus the certificate chain against the system's "
                     "trust — run against the bytes on disk, which do NOT include unsaved edits.";
@@ -91,32 +102,32 @@ std::string comparePage(const json& args, VXMMCPServer& server) {
                     "restart the app.");
   VXMPdfModel& m = server.requireModel();
   const std::int64_t page = requiredPageArg(args, m, "compare_page requires a 0-based `page`.");
-  if (server.currentData.empty())
+  if (server.currentData().empty())
     throw ToolError("compare_page needs the originally-opened bytes (open_pdf first; a minted blank has no referee).");
   const double dpi = doubleArg(args, "dpi").value_or(144);
   const std::string pageText = std::to_string(page);
-  const std::optional<std::string> png = m.pageExportPNG(page, dpi);
+  std::uint64_t tooLarge = 0;
+  const std::optional<std::string> png = m.pageExportPNG(page, dpi, &tooLarge);
   if (!png) throw ToolError("Our engine did not render page " + pageText + ".");
   Raster ours = decode_raster(*png);
   if (!ours.valid()) throw ToolError("Could not decode our render.");
   const std::string referee = "The poppler referee could not render page " + pageText + ".";
   Raster reference = Raster::white(ours.width, ours.height);
   const VXMRenderReferenceOpener opener = vxmRenderReferenceOpener();
-  const std::unique_ptr<VXMRenderReference> poppler = opener ? opener(server.currentData) : nullptr;
+  const std::unique_ptr<VXMRenderReference> poppler = opener ? opener(server.currentData()) : nullptr;
   if (!poppler || page >= poppler->pageCount() || !reference.valid() ||
       !poppler->draw(page, reference.width, reference.height, reference.pixels.data()))
     throw ToolError(referee);
   const RasterDiff diff = diff_rasters(ours, reference, true);
   json reply{{"page", page}, {"width", ours.width}, {"height", ours.height}, {"dpi", dpi}, {"MAD", diff.mad},
              {"FRAC32", diff.frac32}};
+  if (tooLarge > 0) reply["imagesNotDrawn"] = tooLarge;
   if (const std::optional<std::string> outDir = stringArg(args, "out_dir"); outDir && !outDir->empty()) {
-    const std::filesystem::path folder = server.writableFolder(*outDir, "out_dir");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const std::shared_ptr<const OutputFolder> folder = server.writableFolder(*outDir, "out_dir");
     json wrote = json::array();
     const auto put = [&](const std::string& name, const std::string& bytes) {
-      server.requireReplaceable(folder / name, FileKind::png);
-      if (!bytes.empty() && !server.writeFile(folder / name, bytes)) wrote.push_back(name);
+      const WriteTarget file = server.writableIn(folder, name, FileKind::png);
+      if (!bytes.empty() && !server.writeFile(file, bytes)) wrote.push_back(name);
     };
     const std::string stem = "compare_p" + pageText;
     put(stem + "_ours.png", *png);
@@ -129,7 +140,14 @@ std::string comparePage(const json& args, VXMMCPServer& server) {
 
 std::string exportDocx(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_docx requires an output `path` (.docx)."));
-  const std::string output = server.writablePath(path, "path", FileKind::docx).string();
+  const WriteTarget target = server.writablePath(path, "path", FileKind::docx);
+  const auto unwritable = [&](const std::error_code& ec) {
+    return ToolError("Export Word was refused: " + path + " could not be written (" + ec.message() + "). " +
+                     kSandboxWritable + " Nothing was written.");
+  };
+  if (!target.folder) throw unwritable(target.unusable);
+  const PrivateFolder scratch;
+  const std::string output = (scratch.path() / "export.docx").string();
   const std::int64_t from = intArg(args, "from").value_or(1), count = intArg(args, "count").value_or(0);
   const std::int64_t pages = m.pageCount();
   if (!(from >= 1 && from <= pages && count >= 0))
@@ -143,6 +161,12 @@ std::string exportDocx(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   if (!result) throw ToolError("Export Word produced no answer.");
   const auto ok = result->find("ok");
   if (ok != result->end() && ok->is_boolean() && ok->get<bool>()) {
+    // The document made privately, written where the client asked.
+    std::error_code read;
+    const std::optional<std::string> made = platform::read_file(output, read);
+    if (!made) throw ToolError("Export Word was refused: the exported document could not be read back (" +
+                               read.message() + "). Nothing was written.");
+    if (const std::error_code ec = server.writeFile(target, *made)) throw unwritable(ec);
     std::string reply = "Exported " + std::to_string(resultCount(*result, "pages")) + " page(s) → " + path + " (" +
                         std::to_string(resultCount(*result, "paragraphs")) + " paragraph(s), " +
                         std::to_string(resultCount(*result, "words")) + " word(s), " +
@@ -162,7 +186,7 @@ std::string exportDocx(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
 std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "export_optimized requires an output `path` (.pdf)."));
-  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
+  const WriteTarget output = server.writablePath(path, "path", FileKind::pdf);
   const std::string preset = asciiLowered(stringArg(args, "preset").value_or("reduce"));
   json options{{"streams", "recompress"}, {"objectStreams", "generate"}};
   if (preset == "reduce") {
@@ -176,13 +200,13 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
                     "(structure only — no decoded byte changes).");
   }
   VXMPdfModelError error;
-  const std::optional<std::string> bytes = m.assembleDataFullWithOptions(options, &error);
+  const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(options, &error);
   if (!bytes) throw ToolError("The recompressed assembly was refused: " + error.description + " Nothing was written.");
-  if (const std::error_code ec = server.writeFile(output, *bytes))
+  if (const std::error_code ec = server.writeFile(output, {bytes->head(), bytes->tail()}))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   std::string reply = "Exported a recompressed copy → " + path + " (" + std::to_string(bytes->size()) +
                       " bytes, preset \"" + preset + "\").";
-  if (const std::size_t opened = server.currentData.size(); opened > 0) {
+  if (const std::size_t opened = server.currentData().size(); opened > 0) {
     const double change = std::fabs((1.0 - double(bytes->size()) / double(opened)) * 100.0);
     char text[160];
     std::snprintf(text, sizeof text, " The opened file is %zu bytes — %.1f%% %s.", opened, change,
@@ -196,9 +220,10 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
 std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "render_page requires a 0-based `page`.");
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "render_page requires an output `path` (.png)."));
-  const std::filesystem::path output = server.writablePath(path, "path", FileKind::png);
+  const WriteTarget output = server.writablePath(path, "path", FileKind::png);
   const double dpi = doubleArg(args, "dpi").value_or(150);
-  const std::optional<std::string> png = m.pageExportPNG(page, dpi);
+  std::uint64_t tooLarge = 0;
+  const std::optional<std::string> png = m.pageExportPNG(page, dpi, &tooLarge);
   if (!png) throw ToolError("The page did not render (degenerate/oversized page, or an encode failure).");
   if (const std::error_code ec = server.writeFile(output, *png))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
@@ -207,7 +232,7 @@ std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   // pixels, so the resolution cut to a whole number fits.
   return "Rendered page " + std::to_string(page) + " at " + std::to_string(static_cast<std::int64_t>(dpi)) +
          " dpi → " + path + " (" + std::to_string(width) + "×" + std::to_string(height) + " px, " +
-         std::to_string(png->size()) + " bytes).";
+         std::to_string(png->size()) + " bytes)." + notDrawnNote(tooLarge);
 }
 
 std::string stepHistory(bool undo, VXMPdfModel& m) {

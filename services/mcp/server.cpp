@@ -70,7 +70,9 @@ json parseMessageJson(std::string_view text) {
 
 std::optional<std::string> compactJson(const json& value) {
   try {
-    return value.dump();
+    // A text that is not UTF-8 (a page's undecodable text) is written with
+    // U+FFFD in place of its bad bytes rather than losing the whole reply.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const json::exception&) {
     return std::nullopt;
   }
@@ -96,14 +98,6 @@ VXMMCPServer& VXMMCPServer::shared() {
 VXMMCPServer::VXMMCPServer() {
   writeLine_ = [](std::string_view line) { writeAll(1, line); };
   catalogue_ = [] { return toolCatalogue(false); };
-  writeFile_ = [](const std::filesystem::path& path, std::string_view bytes) {
-    return platform::write_file_atomic(path, bytes);
-  };
-}
-
-VXMPdfModel& VXMMCPServer::requireModel() {
-  if (!model) throw ToolError("No PDF is open. Call open_pdf first.");
-  return *model;
 }
 
 std::string expandTilde(const std::string& path) {
@@ -148,27 +142,67 @@ json VXMMCPServer::listedTools() const {
   return *listed_;
 }
 
+namespace {
+
+// The id a reply to `message` carries: its own when valid, else null.
+json replyId(const json& message) {
+  const auto id = message.find("id");
+  return id != message.end() && isValidRequestId(*id) ? *id : json(nullptr);
+}
+
+std::string byteCount(std::size_t n) { return std::to_string(n) + " bytes"; }
+
+}  // namespace
+
 std::optional<std::string> VXMMCPServer::handleMessageText(const json& message) {
   // tools/list with an id: the kept text spliced in, neither copied as JSON
   // nor written again ("id" < "jsonrpc" < "result", as the writer sorts).
   const auto method = message.find("method");
   const auto id = message.find("id");
-  if (method != message.end() && id != message.end() && method->is_string() && *method == "tools/list") {
+  if (method != message.end() && id != message.end() && method->is_string() && *method == "tools/list" &&
+      isValidRequestId(*id) && !isRpcResponse(message)) {
     if (const std::optional<std::string> idText = compactJson(*id)) {
       std::lock_guard lock(listedLock_);
       workOutListedLocked();
       return "{\"id\":" + *idText + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + listedText_ + "}}";
     }
   }
-  const std::optional<json> reply = handleMessage(message);
+  std::optional<json> reply = handleMessage(message);
   if (!reply) return std::nullopt;
-  return compactJson(*reply);
+  cutEchoes(*reply, message);
+  std::optional<std::string> text = compactJson(*reply);
+  const bool toolCall = method != message.end() && method->is_string() && *method == "tools/call";
+  if (!text) {
+    text = compactJson(rpcError(replyId(message), -32603, "Internal error: the reply could not be written as JSON."));
+  } else if (text->size() > kMaxReplyBytes) {
+    // Too long for a client to take: an error it can read instead.
+    std::string words = "The reply is " + byteCount(text->size()) + ", more than the " + byteCount(kMaxReplyBytes) +
+                        " a reply may have, so it was not sent.";
+    if (toolCall)
+      words += " The call itself ran: anything it changed stands (undo takes an edit back). Ask for less at a time "
+               "(one page, a smaller max_depth).";
+    text = compactJson(rpcError(replyId(message), -32603, words));
+  }
+  return text;
+}
+
+std::optional<std::string> VXMMCPServer::parseErrorText(const std::optional<json>& id, const std::string& why) const {
+  json error = rpcError(id.value_or(json(nullptr)), -32700, "Parse error");
+  if (!why.empty()) error["error"]["data"] = why;
+  return compactJson(error);
 }
 
 void VXMMCPServer::handleLine(std::string_view line) {
   const json value = parseMessageJson(line);
-  std::optional<std::string> text =
-      value.is_object() ? handleMessageText(value) : compactJson(rpcError(nullptr, -32700, "Parse error"));
+  std::optional<std::string> text;
+  if (value.is_object()) {
+    text = handleMessageText(value);
+    // A request the client cancelled is not answered: it gave up on it.
+    if (stdioClient_.cancellation.takeStopped()) return;
+  } else {
+    text = parseErrorText(value.is_array() ? std::nullopt : recoverRequestId(line),
+                          value.is_array() ? "" : "the line is not one JSON object in UTF-8");
+  }
   if (!text) return;
   *text += '\n';
   writeLine_(*text);
@@ -200,8 +234,17 @@ std::optional<json> VXMMCPServer::handleMessage(const json& message) {
   // A client's answer to a request of the server's that nobody waits for
   // any more (it came too late) is dropped: a reply to a reply would loop.
   if (isRpcResponse(message)) return std::nullopt;
+  if (hasID && !isValidRequestId(id))
+    return rpcError(nullptr, -32600, std::string("Invalid Request: an id is a string, a number or null, not ") +
+                                         (id.is_object() ? "an object" : id.is_array() ? "an array" : "a Boolean") +
+                                         ".");
   if (methodIt == message.end() || !methodIt->is_string()) return answer(rpcError(id, -32600, "Invalid Request"));
   const std::string& method = methodIt->get_ref<const std::string&>();
+  if (method == "notifications/cancelled") {
+    if (const auto request = params.find("requestId"); request != params.end() && isValidRequestId(*request))
+      activeClient().cancellation.cancel(*request);
+    return std::nullopt;
+  }
   if (method == "initialize") {
     // A new handshake starts the client's roots afresh; they are asked for
     // when a tool first needs them.
@@ -230,6 +273,18 @@ json VXMMCPServer::toolsCall(const json& id, const json& params) {
   if (nameIt == params.end() || !nameIt->is_string()) return rpcError(id, -32602, "Missing tool name");
   json arguments = json::object();
   if (auto it = params.find("arguments"); it != params.end() && it->is_object()) arguments = *it;
+  Cancellation& cancellation = activeClient().cancellation;
+  if (!id.is_null() && cancellation.cancelledBeforeStart(id)) {
+    cancellation.started(id);
+    cancellation.cancel(id);
+    cancellation.finished();  // a stopped request: stdio leaves it unanswered
+    return toolTextResult(id, "The call was cancelled before it started; nothing was done.", true);
+  }
+  cancellation.started(id);
+  struct Finished {
+    Cancellation& c;
+    ~Finished() { c.finished(); }
+  } finished{cancellation};
   try {
     return toolTextResult(id, callTool(nameIt->get<std::string>(), arguments), false);
   } catch (const ToolError& e) {
@@ -243,23 +298,27 @@ std::string VXMMCPServer::callTool(const std::string& name, const json& argument
   // Without a document the tools that need one refuse before they look at
   // any argument; the others have their arguments checked first.
   const bool needsNoDocument = name == "open_pdf" || name == "account";
-  if (claims(name) && (model || needsNoDocument))
-    if (const json* schema = toolInputSchema(name)) checkArguments(*schema, arguments);
+  // Calls on a document take turns with the calls of other clients that
+  // share it.
+  const std::shared_ptr<OpenDocument> document = activeClient().document;
+  std::unique_lock<std::mutex> turn;
+  if (document && !needsNoDocument) turn = std::unique_lock(document->calls);
+  if (claims(name) && (document || needsNoDocument))
+    if (const json* schema = toolInputSchema(name)) checkArguments(*schema, arguments, name);
   for (const ToolGroup& group : groups_)
     if (auto text = group(name, arguments, *this)) return *text;
   throw ToolError("Unknown tool: " + name);
 }
 
-// The stdio loop's input: complete lines as they arrive, a line over the
-// length limit kept as a mark of its own (answered as unparsable).
+// The stdio loop's input: complete lines as they arrive. A line over the
+// length limit is not kept: only its length and its id (followed as it
+// streams past) are, for the error it is answered with.
 struct VXMMCPServer::StdioInput {
-  struct Line {
-    std::string text;
-    bool tooLong = false;
-  };
+  using Line = StdioInputLine;
   int fd = -1;
   std::string pending;
-  bool skipping = false;  // inside a line already refused for its length
+  std::optional<RequestIdScanner> overLimit;  // inside a line already too long
+  std::size_t overLength = 0;
   bool ended = false;
   std::deque<Line> ready;
 
@@ -267,7 +326,6 @@ struct VXMMCPServer::StdioInput {
   // came within timeoutMs (negative: no limit).
   bool fill(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    char chunk[65536];
     while (ready.empty()) {
       if (ended) return false;
       if (timeoutMs >= 0) {
@@ -275,41 +333,104 @@ struct VXMMCPServer::StdioInput {
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) return false;
       }
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ended = true;
-        if (!skipping && !pending.empty()) ready.push_back({std::move(pending)});
-        pending.clear();
-        return !ready.empty();
-      }
-      take(std::string_view(chunk, static_cast<std::size_t>(n)));
+      readOnce();
     }
     return true;
+  }
+
+  // Takes what has arrived without waiting (a few reads at most).
+  void readAvailable() {
+    for (int reads = 0; reads < 16 && !ended; ++reads) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return;
+      readOnce();
+    }
+  }
+
+  void readOnce() {
+    char chunk[65536];
+    ssize_t n;
+    do n = ::read(fd, chunk, sizeof chunk);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      ended = true;
+      if (overLimit) ready.push_back({{}, true, overLimit->id(), overLength});
+      else if (!pending.empty()) ready.push_back({std::move(pending), false, std::nullopt, 0});
+      overLimit.reset();
+      pending.clear();
+      return;
+    }
+    take(std::string_view(chunk, static_cast<std::size_t>(n)));
   }
 
   void take(std::string_view data) {
     while (!data.empty()) {
       const std::size_t lf = data.find('\n');
       const std::string_view piece = data.substr(0, lf);
-      if (skipping) {
-        if (lf != std::string_view::npos) skipping = false;
+      if (overLimit) {
+        overLimit->feed(piece);
+        overLength += piece.size();
       } else if (pending.size() + piece.size() > kMaxMessageBytes) {
-        ready.push_back({{}, true});
-        pending.clear();
-        skipping = lf == std::string_view::npos;
+        overLimit.emplace();
+        overLimit->feed(pending);
+        overLimit->feed(piece);
+        overLength = pending.size() + piece.size();
+        std::string().swap(pending);
       } else {
         pending.append(piece);
-        if (lf != std::string_view::npos) {
-          ready.push_back({std::move(pending)});
-          pending.clear();
-        }
       }
       if (lf == std::string_view::npos) break;
+      if (overLimit) {
+        ready.push_back({{}, true, overLimit->id(), overLength});
+        overLimit.reset();
+      } else {
+        ready.push_back({std::move(pending), false, std::nullopt, 0});
+        pending.clear();
+      }
       data.remove_prefix(lf + 1);
     }
   }
 };
+
+namespace {
+
+// Whether a line may be a cancellation (looked at closely only then).
+bool mayCancel(const std::string& text) { return text.find("notifications/cancelled") != std::string::npos; }
+
+}  // namespace
+
+void VXMMCPServer::finishStdioLine(const StdioInputLine& line) {
+  if (line.tooLong) {
+    if (const auto text = parseErrorText(line.id, "the line is " + std::to_string(line.length) +
+                                                      " bytes, over the limit of " +
+                                                      std::to_string(kMaxMessageBytes) + " bytes a line may have"))
+      writeLine_(*text + "\n");
+  } else {
+    const std::string_view trimmed = trimmedLine(line.text);
+    if (!trimmed.empty()) handleLine(trimmed);
+  }
+  platform::MainQueue::shared().drain();
+}
+
+void VXMMCPServer::pollStdioCancellations() {
+  if (!stdioInput_) return;
+  stdioInput_->readAvailable();
+  // Cancellations act at once; every other line waits its turn.
+  for (auto it = stdioInput_->ready.begin(); it != stdioInput_->ready.end();) {
+    if (!it->tooLong && mayCancel(it->text)) {
+      const json value = parseMessageJson(trimmedLine(it->text));
+      if (value.is_object() && value.value("method", json()) == "notifications/cancelled" && !value.contains("id")) {
+        const auto params = value.find("params");
+        if (params != value.end() && params->is_object())
+          if (const auto request = params->find("requestId"); request != params->end() && isValidRequestId(*request))
+            stdioClient_.cancellation.cancel(*request);
+        it = stdioInput_->ready.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
+}
 
 void VXMMCPServer::serveStdio(int inFd, int outFd) {
   setLineWriter([outFd](std::string_view line) { writeAll(outFd, line); });
@@ -317,30 +438,37 @@ void VXMMCPServer::serveStdio(int inFd, int outFd) {
   input.fd = inFd;
   stdioInput_ = &input;
   stdioClient_.askRoots = [this](ClientRoots& roots) { askStdioRoots(roots); };
-  const auto finishLine = [&](const StdioInput::Line& line) {
-    if (line.tooLong) {
-      handleLine({});  // answered as unparsable: -32700
-    } else {
-      const std::string_view trimmed = trimmedLine(line.text);
-      if (!trimmed.empty()) handleLine(trimmed);
-    }
-    platform::MainQueue::shared().drain();
-  };
+  stdioClient_.cancellation.poll = [this] { pollStdioCancellations(); };
   for (;;) {
     if (!deferredLines_.empty()) {
-      std::optional<std::string> line = std::move(deferredLines_.front());
+      StdioInputLine line = std::move(deferredLines_.front());
       deferredLines_.erase(deferredLines_.begin());
-      finishLine(line ? StdioInput::Line{std::move(*line)} : StdioInput::Line{{}, true});
+      finishStdioLine(line);
     } else if (!input.ready.empty()) {
-      const StdioInput::Line line = std::move(input.ready.front());
+      const StdioInputLine line = std::move(input.ready.front());
       input.ready.pop_front();
-      finishLine(line);
+      finishStdioLine(line);
     } else if (!input.fill(-1)) {
       break;
     }
   }
+  stdioClient_.cancellation.poll = nullptr;
   stdioClient_.askRoots = nullptr;
   stdioInput_ = nullptr;
+  endStdioSession();
+}
+
+void VXMMCPServer::endStdioSession() {
+  // The session ends with its input. Nothing is saved without save, so the
+  // changes not saved go with the process; the log says what went.
+  if (const std::shared_ptr<OpenDocument> document = stdioClient_.document;
+      document && document->model && document->model->isDirty() && logLine) {
+    const std::string label = document->model->undoLabel();
+    logLine("MCP: the stdio client's input ended with unsaved changes in " + document->path +
+            (label.empty() ? std::string() : " (the last: \"" + label + "\")") +
+            "; they were not saved, since the server writes a document only when its client calls save.");
+  }
+  endClient(stdioClient_);
 }
 
 void VXMMCPServer::askStdioRoots(ClientRoots& roots) {
@@ -360,7 +488,7 @@ void VXMMCPServer::askStdioRoots(ClientRoots& roots) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
   for (;;) {
     while (!stdioInput_->ready.empty()) {
-      StdioInput::Line line = std::move(stdioInput_->ready.front());
+      StdioInputLine line = std::move(stdioInput_->ready.front());
       stdioInput_->ready.pop_front();
       const json value = line.tooLong ? json() : parseMessageJson(trimmedLine(line.text));
       if (isRpcResponse(value) && value["id"] == request["id"]) {
@@ -380,7 +508,7 @@ void VXMMCPServer::askStdioRoots(ClientRoots& roots) {
         }
         return;
       }
-      deferredLines_.push_back(line.tooLong ? std::nullopt : std::optional<std::string>(std::move(line.text)));
+      deferredLines_.push_back(std::move(line));
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

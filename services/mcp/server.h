@@ -1,9 +1,11 @@
 // The MCP server: JSON-RPC 2.0 dispatch shared by the stdio and HTTP
 // transports, the stdio loop, and the router that asks the tool groups in
-// turn. The server works on a PDF model of its own, never on documents open
-// in windows.
+// turn. Each client works on documents it opened itself (ClientContext),
+// never on documents open in windows; every reply is held to the limits of
+// replies.cpp.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "services/mcp/output_folder.h"
 
 class VXMPdfModel;
 namespace pdfsig {
@@ -54,6 +58,45 @@ inline constexpr int kMaxJsonDepth = 256;
 // Strict parse of one JSON text: a top-level object or array, valid UTF-8,
 // nested at most kMaxJsonDepth deep; discarded otherwise.
 nlohmann::json parseMessageJson(std::string_view text);
+
+// The largest reply the server sends (the official client drops a
+// transport whose line passes 10 MiB); a larger one becomes an error reply
+// that says so, and the server goes on.
+inline constexpr std::size_t kMaxReplyBytes = 4u * 1024 * 1024;
+// A text of a request this long or longer is never carried back whole: where
+// a reply repeats it (a title, a query, a path, a method name), the reply
+// keeps its first kEchoShownBytes and says how long it was.
+inline constexpr std::size_t kEchoCutBytes = 512;
+inline constexpr std::size_t kEchoShownBytes = 96;
+// The reply's texts with every repeat of a long text of `request` cut; the
+// id is left as it is.
+void cutEchoes(nlohmann::json& reply, const nlohmann::json& request);
+
+// The "id" member of a JSON-RPC request found without parsing the whole
+// text, for a text that does not parse or is too long to: fed the text in
+// pieces, it follows the top-level object and keeps the last "id" member
+// that is a string or a number, as written in at most kMaxRecoveredIdBytes.
+// Nothing for a text that is not an object, or whose id is of another kind.
+inline constexpr std::size_t kMaxRecoveredIdBytes = 64 * 1024;
+class RequestIdScanner {
+ public:
+  void feed(std::string_view piece);
+  std::optional<nlohmann::json> id() const;
+
+ private:
+  enum class State { start, beforeKey, inKey, afterKey, beforeValue, inValue, inNested, afterValue, done };
+  State state_ = State::start;
+  int depth_ = 0;            // inside nested values of the top-level object
+  bool inString_ = false, escaped_ = false;
+  bool keyIsId_ = false, valueIsString_ = false, valueTooLong_ = false;
+  std::string key_, value_;
+  std::optional<nlohmann::json> id_;
+  void endValue();
+};
+// The id of the request `text` (RequestIdScanner over it).
+std::optional<nlohmann::json> recoverRequestId(std::string_view text);
+// A request id the protocol takes: a string, a number or null.
+bool isValidRequestId(const nlohmann::json& id);
 
 // Compact JSON with sorted keys; nothing when the value cannot be written.
 std::optional<std::string> compactJson(const nlohmann::json& value);
@@ -126,17 +169,62 @@ struct ClientRoots {
   std::string problem;   // why the last listing gave nothing (no answer, an error), for refusals
 };
 
+// One document the server holds open. Clients that open the same file in
+// the same state share it (as a window shows a document opened twice), and
+// each tool call on it holds `calls`, so that their calls take turns. Its
+// model, path and bytes never change once it is made.
+struct OpenDocument {
+  std::shared_ptr<VXMPdfModel> model;
+  std::string path;            // as open_pdf named it, "~" expanded
+  std::filesystem::path file;  // resolved
+  std::string data;            // the bytes open_pdf read
+  std::mutex calls;
+};
+
+// The requests of one client it asked to stop (notifications/cancelled).
+// A tool that can stop part way (between pages, between spots) asks
+// requested(); a request cancelled before it started is not run.
+class Cancellation {
+ public:
+  // The request now running; a stop asked of the one before is forgotten.
+  void started(const nlohmann::json& id);
+  void finished();
+  // The client asked to stop the request `id`.
+  void cancel(const nlohmann::json& id);
+  // Whether the running request was asked to stop (the transport's poll
+  // runs first, to read what the client sent meanwhile).
+  bool requested();
+  // Whether `id` was cancelled before it started (forgotten once asked).
+  bool cancelledBeforeStart(const nlohmann::json& id);
+  // Whether the request that finished last had been asked to stop
+  // (forgotten once asked): its reply is not sent where a transport may
+  // leave a request unanswered.
+  bool takeStopped();
+  // Reads the client's messages that arrived while a request runs (the
+  // stdio transport's); none for a transport that reads them itself.
+  std::function<void()> poll;
+
+ private:
+  std::mutex m_;
+  std::optional<nlohmann::json> running_;
+  bool stop_ = false, stopped_ = false;
+  std::vector<nlohmann::json> early_;  // the last few, oldest first
+};
+
 // One client as the dispatch sees it while it answers that client's
-// messages: its roots, and how to ask it for them again (none: the
-// transport asks before it hands the call over).
+// messages: its roots, how to ask it for them again (none: the transport
+// asks before it hands the call over), its open document and the folders of
+// the documents it opened, and the requests it asked to stop. A client's
+// messages are answered one at a time, so only the thread answering it
+// reads or changes these (the transports see to it); the cancellation alone,
+// with a lock of its own, is set from the transport's thread too.
 struct ClientContext {
   ClientRoots roots;
   std::function<void(ClientRoots&)> askRoots;
+  std::shared_ptr<OpenDocument> document;
+  std::vector<std::filesystem::path> openedFolders;
+  Cancellation cancellation;
 };
-
-// The kinds of file the tools write; a write never replaces a file of
-// another kind.
-enum class FileKind { pdf, png, jpeg, tiff, docx };
 
 // The absolute form of a path argument: a leading "~" expanded, a relative
 // path taken from the working folder, every symbolic link of the part that
@@ -144,7 +232,8 @@ enum class FileKind { pdf, png, jpeg, tiff, docx };
 std::filesystem::path resolvedPath(const std::string& path);
 // Whether `path` is `folder` or lies below it (both resolved).
 bool liesInside(const std::filesystem::path& path, const std::filesystem::path& folder);
-// The kind the first bytes of a file show, none for any other.
+// The kind the first bytes of a PNG, JPEG, TIFF or Word file show, none for
+// any other (a PDF is told by its structure: isPdfByStructure).
 std::optional<FileKind> sniffedFileKind(std::string_view head, std::string_view tail);
 
 // A roots/list result's folders: the file: URIs, percent-decoded and
@@ -194,14 +283,42 @@ class VXMMCPServer {
 
   // Where handleLine writes reply lines (one call per line).
   void setLineWriter(std::function<void(std::string_view)> writer) { writeLine_ = std::move(writer); }
+  // The parse error line of a request that could not be read, under its id
+  // when one was found, with why in "data".
+  std::optional<std::string> parseErrorText(const std::optional<nlohmann::json>& id, const std::string& why) const;
   // The version "initialize" reports.
   void setServerVersion(std::string version) { serverVersion_ = std::move(version); }
 
-  // The document the tools work on: none until open_pdf succeeds, which
-  // sets the three together.
-  std::shared_ptr<VXMPdfModel> model;
-  std::optional<std::string> currentPath;  // after tilde expansion
-  std::string currentData;                 // the bytes open_pdf read
+  // The document of the client being answered: none until its open_pdf
+  // succeeds. Its model, the path it was opened by ("~" expanded) and the
+  // bytes open_pdf read.
+  std::shared_ptr<VXMPdfModel> model() const;
+  std::optional<std::string> currentPath() const;
+  const std::string& currentData() const;
+
+  // open_pdf's part: makes the file's bytes the client's document (shared
+  // with a client that has the same file open in the same state, or taken
+  // back from one that ended with unsaved changes), and lets go of the
+  // document it had. Answers what the reply adds to "Opened ...": the
+  // changes it took over, or dropped with the document it had; throws the
+  // model's refusal.
+  std::string openDocument(const std::string& path, const std::filesystem::path& file, std::string bytes);
+  // A client whose session ended lets go of its document: a document no
+  // client holds is kept while it has unsaved changes (for the next client
+  // that opens the file), released otherwise.
+  void endClient(ClientContext& client);
+  // The documents held open, by clients or kept for the next one.
+  std::size_t openDocumentCount() const;
+  // The most documents held at once (kept ones included): one for each
+  // session the HTTP transport keeps. An open_pdf past it first releases the
+  // document kept longest for a next client, and is refused when every
+  // document is some client's.
+  static constexpr std::size_t kMaxDocuments = 1024;
+  // A smaller bound, for tests.
+  void setMaxDocuments(std::size_t limit) { maxDocuments_ = limit; }
+  // A line for the application's log (a document's unsaved changes dropped);
+  // without it nothing is logged.
+  std::function<void(const std::string&)> logLine;
 
   // The colour new notes take ("#RRGGBB", the user default
   // "VXMPdfNoteColor"), read by the application at each add_note.
@@ -232,25 +349,30 @@ class VXMMCPServer {
   // The folders of Settings ▸ MCP Server (read at each file check; the
   // application hops to the main thread itself); without it none.
   std::function<std::vector<std::string>()> allowedFolderSetting;
-  // The folder of the document open_pdf opened (resolved), none before.
-  std::optional<std::filesystem::path> openedFolder;
 
-  // Where the tools may read and write now: the open document's folder, the
-  // roots of the client being answered (asked for first when they are not
-  // current) and the setting's folders.
+  // Where the tools of the client being answered may read and write now:
+  // the folders of the documents it opened, its roots (asked for first when
+  // they are not current) and the setting's folders. Another client's
+  // documents and roots are not among them.
   std::vector<AllowedFolder> allowedFolders();
   // A path argument's file for reading, resolved: refused (naming
   // `argument` and the allowed folders) outside them.
   std::filesystem::path readablePath(const std::string& path, std::string_view argument);
-  // A path argument's file for a write of `kind`, resolved: refused outside
-  // the allowed folders, for a folder, device or dangling link, and over a
-  // non-empty file of another kind.
-  std::filesystem::path writablePath(const std::string& path, std::string_view argument, FileKind kind);
-  // The same test for a file inside a folder already allowed.
-  void requireReplaceable(const std::filesystem::path& file, FileKind kind) const;
-  // A path argument's folder for writes, resolved and inside the allowed
-  // folders (made by the caller).
-  std::filesystem::path writableFolder(const std::string& path, std::string_view argument);
+  // The bytes of a file readablePath allowed, read through its folder
+  // opened once (no link followed past the check); none with ec set.
+  std::optional<std::string> readAllowedFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                             std::error_code& ec);
+  // A path argument's file for a write of `kind`: resolved, its folder
+  // opened once; refused outside the allowed folders, for a folder, device
+  // or dangling link, and over a non-empty file of another kind (a PDF by
+  // its structure).
+  WriteTarget writablePath(const std::string& path, std::string_view argument, FileKind kind);
+  // A file of `kind` named `name` in a folder writableFolder opened.
+  WriteTarget writableIn(const std::shared_ptr<const OutputFolder>& folder, const std::string& name,
+                         FileKind kind);
+  // A path argument's folder for writes: resolved, inside the allowed
+  // folders, made when missing and opened once.
+  std::shared_ptr<const OutputFolder> writableFolder(const std::string& path, std::string_view argument);
 
   // The client whose messages this thread is answering (the stdio client
   // unless a transport set another); the scope sets it for its lifetime.
@@ -273,12 +395,15 @@ class VXMMCPServer {
   // A roots/list request the server sends, with a fresh id.
   nlohmann::json rootsRequest();
 
-  // How tools write whole files (atomically unless a test injects a writer).
+  // Writes a whole file through its folder (beside it, then renamed over
+  // it), unless a test injects a writer, which gets the path.
   using FileWriter = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
   void setFileWriter(FileWriter writer) { writeFile_ = std::move(writer); }
-  std::error_code writeFile(const std::filesystem::path& path, std::string_view bytes) const {
-    return writeFile_(path, bytes);
-  }
+  std::error_code writeFile(const WriteTarget& target, std::string_view bytes) const;
+  std::error_code writeFile(const WriteTarget& target, std::initializer_list<std::string_view> pieces) const;
+
+  // Whether the client being answered asked to stop the call now running.
+  bool cancelRequested() { return activeClient().cancellation.requested(); }
 
  private:
   nlohmann::json initializeResult(const nlohmann::json& params) const;
@@ -295,15 +420,40 @@ class VXMMCPServer {
   std::string serverVersion_ = "1.0";
   FileWriter writeFile_;
   ClientContext stdioClient_;
-  std::uint64_t nextRequest_ = 1;
-  // Lines the stdio loop read while it waited for a reply to the server's
-  // own request: answered once the waiting call is done (none: a line over
-  // the length limit).
-  std::vector<std::optional<std::string>> deferredLines_;
-  // The stdio loop's input while it runs (for the wait above).
+  // The documents held open (by clients, or kept for the next one with
+  // their unsaved changes); documentsLock_ guards the list and the counts.
+  struct HeldDocument {
+    std::shared_ptr<OpenDocument> document;
+    std::size_t clients = 0;
+    std::chrono::steady_clock::time_point released{};  // when the last client let go
+  };
+  mutable std::mutex documentsLock_;
+  std::vector<HeldDocument> documents_;
+  std::size_t maxDocuments_ = kMaxDocuments;
+  void releaseLocked(const std::shared_ptr<OpenDocument>& document);
+  std::atomic<std::uint64_t> nextRequest_{1};
+  // One line of the stdio client's input. A line over the length limit is
+  // not kept: only its length and its id (followed as it streamed past).
+  struct StdioInputLine {
+    std::string text;
+    bool tooLong = false;
+    std::optional<nlohmann::json> id;
+    std::size_t length = 0;
+  };
+  // The stdio loop's input while it runs (for the waits below).
   struct StdioInput;
   StdioInput* stdioInput_ = nullptr;
+  // Lines the stdio loop read while it waited for a reply to the server's
+  // own request: answered once the waiting call is done.
+  std::vector<StdioInputLine> deferredLines_;
   void askStdioRoots(ClientRoots& roots);
+  void finishStdioLine(const StdioInputLine& line);
+  // While a call runs: reads what the client sent meanwhile and acts on its
+  // cancellations; the other lines wait their turn.
+  void pollStdioCancellations();
+  // The end of the stdio client's input: its document let go, the log told
+  // of changes it leaves unsaved.
+  void endStdioSession();
 };
 
 // The tool groups, in the router's order; the extension group asks the

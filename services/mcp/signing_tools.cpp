@@ -70,7 +70,7 @@ Picture resolveSignaturePicture(const json& args, std::initializer_list<const ch
     const std::filesystem::path source = server.readablePath(expanded, "signature_path");
     std::error_code ec;
     // Only a regular file is read: a folder, a FIFO or a device is refused.
-    auto bytes = platform::read_regular_file(source, kMaxPictureBytes, ec);
+    auto bytes = server.readAllowedFile(source, kMaxPictureBytes, ec);
     if (!bytes) throw ToolError("Cannot read " + expanded + ". " + kSandboxReachable);
     picture.bytes = std::move(*bytes);
     picture.name = std::filesystem::path(expanded).filename().string();
@@ -183,6 +183,11 @@ std::string signAllSpots(const json& args, VXMMCPServer& server) {
   }
   std::int64_t placed = 0;
   for (const VXMPdfSignatureSpot& spot : spots) {
+    // A client that gave up stops the placing between two spots; those
+    // placed stay, each its own step (as after a refusal).
+    if (server.cancelRequested())
+      throw ToolError("sign_all_spots was cancelled after " + std::to_string(placed) +
+                      " signing spot(s); each placed stays as its own undoable step.");
     const Picture& picture = spot.initials && initials ? *initials : signature;
     const auto at = fitSignaturePicture({spot.pageRect.x, spot.pageRect.y, spot.pageRect.width, spot.pageRect.height},
                                         picture);
@@ -402,7 +407,7 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
   VXMPdfModel& m = server.requireModel();
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "sign_document requires `path` (the output .pdf of the signed copy)."));
-  const std::filesystem::path output = server.writablePath(path, "path", FileKind::pdf);
+  const WriteTarget output = server.writablePath(path, "path", FileKind::pdf);
   const std::string wanted = trimmed(stringArg(args, "identity").value_or(""));
   if (wanted.empty())
     throw ToolError("sign_document requires `identity` — a digital ID's name or fingerprint (see signing_info).");
@@ -456,8 +461,11 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
     }
     appearance = "visible, in the declared field \"" + field.name + "\" on page " + std::to_string(field.page);
   }
+  // Signed into a private folder, checked there, then written where asked.
+  const PrivateFolder scratch;
+  const std::filesystem::path signedCopy = scratch.path() / "signed.pdf";
   std::exception_ptr failure;
-  if (!VXMPdfSigning::signFileAtURL(snapshot.path(), output, options, &failure, server.digitalIdStore())) {
+  if (!VXMPdfSigning::signFileAtURL(snapshot.path(), signedCopy, options, &failure, server.digitalIdStore())) {
     std::string reason = "the signed document could not be written";
     try {
       if (failure) std::rethrow_exception(failure);
@@ -466,7 +474,14 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
     }
     throw ToolError("The document was NOT signed and " + path + " was not written: " + reason);
   }
-  const json verified = VXMPdfSigning::verifySignaturesInFileAtURL(output);
+  std::error_code read;
+  const std::optional<std::string> signedBytes = platform::read_file(signedCopy, read);
+  if (!signedBytes)
+    throw ToolError("The document was NOT signed and " + path + " was not written: the signed copy could not be read "
+                    "back (" + read.message() + ").");
+  const json verified = VXMPdfSigning::verifySignaturesInFileAtURL(signedCopy);
+  if (const std::error_code ec = server.writeFile(output, *signedBytes))
+    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   const json last = verified.is_array() && !verified.empty() ? verified.back() : json::object();
   const json reply{{"signedCopy", path},
                    {"signer", signer},

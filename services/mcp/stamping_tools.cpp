@@ -11,7 +11,6 @@
 #include "models/pdf/pdf_find.h"
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_page_ops.h"
-#include "platform/core/files.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
 
@@ -121,7 +120,7 @@ std::string insertPages(const json& args, VXMMCPServer& server, VXMPdfModel& m) 
   const std::filesystem::path source = server.readablePath(path, "path");
   std::error_code ec;
   // Only a regular file is read: a folder, a FIFO or a device is refused.
-  const std::optional<std::string> bytes = platform::read_regular_file(source, kMaxInsertBytes, ec);
+  const std::optional<std::string> bytes = server.readAllowedFile(source, kMaxInsertBytes, ec);
   if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
   const std::int64_t count = m.pageCount();
   const std::int64_t at = intArg(args, "at").value_or(count);

@@ -97,27 +97,30 @@ std::string setAltText(const json& args, VXMPdfModel& m) {
   return "Alternative text of element " + *object + " set to \"" + *text + "\" — one labelled step.";
 }
 
+// One outcome for the call: the colour, which only a note made this
+// session takes, is tried first, and a body edit refused after it takes the
+// colour back; so the note changes wholly as asked or not at all.
 std::string editNote(const json& args, VXMPdfModel& m) {
   const auto page = intArg(args, "page"), annotation = intArg(args, "annotation");
   if (!page || !annotation)
     throw ToolError("edit_note requires `page` and the note's `annotation` number (see list_notes).");
   requirePage(*page, m.pageCount());
-  std::vector<std::string> changes;
-  if (const auto text = stringArg(args, "text")) {
-    const bool open = boolArg(args, "open").value_or(false);
-    if (!m.setNoteContentsForPageIndex(*page, *annotation, *text, open))
-      throw ToolError("The note body edit was refused (no note #" + std::to_string(*annotation) + " on page " +
-                      std::to_string(*page) + "). The document is unchanged.");
-    changes.push_back("body");
-  }
+  const std::optional<std::string> text = stringArg(args, "text");
   const std::optional<Color> color = optionalColorArgument(args, "color");
-  if (changes.empty() && !color) throw ToolError("edit_note needs `text` and/or `color`.");
-  if (color) {
-    if (!m.setNoteColorForPageIndex(*page, *annotation, color->r, color->g, color->b))
-      throw ToolError(std::string("The note colour was refused (only a note created this session can be recoloured)") +
-                      (changes.empty() ? "" : "; the body edit DID apply") + ".");
-    changes.push_back("colour");
+  if (!text && !color) throw ToolError("edit_note needs `text` and/or `color`.");
+  const std::string which = "note #" + std::to_string(*annotation) + " on page " + std::to_string(*page);
+  if (color && !m.setNoteColorForPageIndex(*page, *annotation, color->r, color->g, color->b))
+    throw ToolError("The note colour was refused (only a note created this session can be recoloured, and " + which +
+                    " is not one)" + (text ? "; so the body was not edited either" : "") +
+                    ". The document is unchanged.");
+  if (text && !m.setNoteContentsForPageIndex(*page, *annotation, *text, boolArg(args, "open").value_or(false))) {
+    if (color) m.undo();
+    throw ToolError("The note body edit was refused (no " + which + ")" +
+                    (color ? "; the colour was taken back" : "") + ". The document is unchanged.");
   }
+  std::vector<std::string> changes;
+  if (text) changes.push_back("body");
+  if (color) changes.push_back("colour");
   std::string joined;
   for (const std::string& c : changes) joined += (joined.empty() ? "" : " and ") + c;
   return "Edited note #" + std::to_string(*annotation) + " on page " + std::to_string(*page) + ": " + joined + " — " +

@@ -531,7 +531,7 @@ void VXMQuendrixSync::handleEvent(const vsync::QuendrixDocumentEvent& event) {
     case K::referencedDocumentUnenrolled:
       return scheduleRefresh();
     case K::quotaExceeded:
-      vxmSyncSystemLog("iCloud storage is full — uploads paused");
+      vxmSyncSystemLog("cloud storage is full — uploads paused");
       return setQuotaExceeded(true);
     case K::sendingResumed:
       return setQuotaExceeded(false);

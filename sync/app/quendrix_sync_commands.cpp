@@ -221,7 +221,7 @@ void VXMQuendrixSync::enrolAfterMove(Document& document, const Path& dest, const
           const bool pending = d && d->hasPendingUpload;
           std::string line = "Move to Cloud: «" + destName + "» " + action + " — enrolled " + vxmSyncShortID(*id) +
                              ", " + (pending ? "queued for upload" : "the cloud already has these bytes");
-          if (!sync->engine().hasPrivateEngine()) line += " (iCloud not reachable yet — it goes up when it is)";
+          if (!sync->engine().hasPrivateEngine()) line += " (the cloud is not reachable yet — it goes up when it is)";
           vxmSyncSystemLog(line);
           VXMNewDocumentController::shared().noteNewRecentDocumentURL(dest.string());
           if (doc)

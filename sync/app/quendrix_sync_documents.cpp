@@ -419,7 +419,7 @@ void VXMQuendrixSync::noteSaved(const Path& fileURL, const std::shared_ptr<VXMPd
     const std::optional<vsync::QuendrixDocument> d = s->document(*id);
     std::string status = d && d->hasPendingUpload ? "queued for upload" : "same bytes as the cloud, nothing to send";
     if (d && d->hasPendingUpload && !s->engine().hasPrivateEngine())
-      status += " (iCloud not reachable yet — it goes up when it is)";
+      status += " (the cloud is not reachable yet — it goes up when it is)";
     vxmSyncSystemLog(head + before + ": " + status);
     if (source) syncDocumentsRunThumbnail(*source, name, *id, s);
   });

@@ -162,9 +162,8 @@ std::shared_ptr<QuendrixSyncEngine> QuendrixSyncEngine::make(QuendrixSyncConfigu
   const auto& c = e->configuration_;
   if (c.entitlementCheck == SyncEntitlementCheck::automatic &&
       !QuendrixEntitlements::hasContainer(c.cloud, c.containerIdentifier)) {
-    e->log("container " + c.containerIdentifier + " is not in this " +
-           "binary's entitlements \u2014 sync off (the app runs anyway). " +
-           "A development build with CODE_SIGNING_ALLOWED=NO has no entitlements.");
+    e->log("container " + c.containerIdentifier +
+           " is not configured (no cloud host and account for it) \u2014 sync off (the app runs anyway)");
   } else {
     e->container_ = c.cloud;
   }
@@ -296,7 +295,7 @@ SyncActivity QuendrixSyncEngine::start() {
     stop();
     const auto problem = syncEngineAccountProblem(status, container_->password.has_value(), why);
     report(SyncActivity::waitingForAccount(problem));
-    log("no iCloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
+    log("no cloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
         syncEngineProblemName(problem) + ") \u2014 engine off");
     return SyncActivity::waitingForAccount(problem);
   }
@@ -352,7 +351,7 @@ SyncActivity QuendrixSyncEngine::start() {
   });
   startPeriodic(generation);
   log("engine on " + configuration_.containerIdentifier + " (" +
-      (configuration_.usesSharedDatabase ? "private + shared" : "private") + ") \u2014 iCloud " +
+      (configuration_.usesSharedDatabase ? "private + shared" : "private") + ") \u2014 cloud " +
       CloudKitEnvironmentInfo::rawValue(CloudKitEnvironmentInfo::current()) + " (" +
       CloudKitEnvironmentInfo::currentSource() + ")");
   std::optional<cloud::Date> last;
@@ -660,7 +659,7 @@ void QuendrixSyncEngine::pauseSendingForQuota(const cloud::RecordID& id, cloud::
     for (const auto& c : held) quotaHeld_.insert(c.recordID);
   }
   if (!wasPaused) {
-    log("iCloud storage full \u2014 sending paused until the app asks to retry");
+    log("cloud storage full \u2014 sending paused until the app asks to retry");
     report(SyncActivity::failed("iCloud storage full"));
   }
   if (hooks.onQuotaExceeded) hooks.onQuotaExceeded(id);
@@ -1299,7 +1298,7 @@ void QuendrixSyncEngine::saveEngineState(const cloud::SyncEngineState::Serializa
 
 void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
   if (type == cloud::AccountChangeType::signIn) {
-    log("signed in to iCloud");
+    log("signed in to the cloud");
     bool started;
     {
       std::lock_guard lock(lock_);
@@ -1315,8 +1314,8 @@ void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
     }
     return;
   }
-  log(type == cloud::AccountChangeType::signOut ? "signed out of iCloud \u2014 resetting the local sync state"
-                                                : "iCloud account changed \u2014 resetting the local sync state");
+  log(type == cloud::AccountChangeType::signOut ? "signed out of the cloud \u2014 resetting the local sync state"
+                                                : "cloud account changed \u2014 resetting the local sync state");
   stop();
   for (const auto& key : {configuration_.privateStateKey, configuration_.sharedStateKey,
                           configuration_.privateStateKey + ".explicitFetch",

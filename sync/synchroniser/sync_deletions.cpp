@@ -280,7 +280,7 @@ void QuendrixDocumentSync::handleZoneDeletion(cloud::ZoneDeletionReason reason) 
   engine_->removeQueuedChanges(metadataZoneID_);
   engine_->removeQueuedChanges(bytesZoneID_);
   if (reason == cloud::ZoneDeletionReason::encryptedDataReset) {
-    logLine("iCloud encrypted data reset \u2014 sending the enrolled documents again");
+    logLine("cloud encrypted data reset \u2014 sending the enrolled documents again");
     resetAfterAccountChange();
     try {
       for (const auto& row : store_->pendingRows()) queuePendingSends(row);
@@ -312,7 +312,7 @@ void QuendrixDocumentSync::handleZoneDeletion(cloud::ZoneDeletionReason reason) 
   }
   writeMetaList({}, "pendingRemoteDeletes");
   writeMetaList({}, "heldRemoteDeletions");
-  logLine(std::string("the app's iCloud data was deleted (") + syncDeletionsReasonName(reason) +
+  logLine(std::string("the app's cloud data was deleted (") + syncDeletionsReasonName(reason) +
           ") \u2014 documents kept on this device, out of the sync");
   emitChange(QuendrixDocumentChange::listChanged());
 }
@@ -436,12 +436,12 @@ void QuendrixDocumentSync::applyReconciliation(const std::vector<UUID>& unknown,
       }
       std::error_code ec;
       std::filesystem::remove(thumbnailPath(row.docID), ec);
-      logLine("\u00AB" + row.name + "\u00BB is no longer in iCloud \u2014 removed from the list (no local copy here)");
+      logLine("\u00AB" + row.name + "\u00BB is no longer in the cloud \u2014 removed from the list (no local copy here)");
       continue;
     }
     const Path L = fileURL(row);
     unenrollRow(row);
-    logLine("\u00AB" + row.name + "\u00BB is no longer in iCloud (deleted on another device?) \u2014 " +
+    logLine("\u00AB" + row.name + "\u00BB is no longer in the cloud (deleted on another device?) \u2014 " +
             "taken out of the sync, local file kept at " + L.string());
     emitEvent(QuendrixDocumentEvent::referencedDocumentUnenrolled(row.docID, L));
   }

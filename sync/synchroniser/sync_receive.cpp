@@ -196,7 +196,7 @@ void QuendrixDocumentSync::applyFetchedRecord(const QDDocumentRecord& record, co
     // same way.
     row.bytesState = SyncReceiveBS::cloudOnly;
     row.contentHash.clear();
-    logLine("\u00AB" + row.name + "\u00BB is no longer on this device \u2014 still in iCloud");
+    logLine("\u00AB" + row.name + "\u00BB is no longer on this device \u2014 still in the cloud");
   }
 
   if (row.bytesState == SyncReceiveBS::local) {

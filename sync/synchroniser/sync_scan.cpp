@@ -195,7 +195,7 @@ void QuendrixDocumentSync::scanLocalChanges() {
         store_->upsert(row);
       } catch (const std::exception&) {
       }
-      logLine("\u00AB" + row.name + "\u00BB is no longer on this device \u2014 still in iCloud");
+      logLine("\u00AB" + row.name + "\u00BB is no longer on this device \u2014 still in the cloud");
     } else {
       if (row.enrolled) queueRemoteDeletion(row.docID);
       try {
@@ -331,7 +331,7 @@ bool QuendrixDocumentSync::checkReferencedDocuments(const std::vector<Row>& rows
         store_->upsert(row);
       } catch (const std::exception&) {
       }
-      logLine("\u00AB" + row.name + "\u00BB (referenced) is not reachable \u2014 still in iCloud");
+      logLine("\u00AB" + row.name + "\u00BB (referenced) is not reachable \u2014 still in the cloud");
       changed = true;
     }
   }

@@ -513,7 +513,7 @@ void QuendrixDocumentSync::handleQuotaExceeded(const cloud::RecordID& recordID) 
     }
   }
   if (!announce) return;
-  logLine("iCloud storage full \u2014 uploads paused until retrySending()");
+  logLine("cloud storage full \u2014 uploads paused until retrySending()");
   emitEvent(QuendrixDocumentEvent::quotaExceeded());
   emitChange(QuendrixDocumentChange::listChanged());
 }
@@ -601,7 +601,7 @@ void QuendrixDocumentSync::resetAfterAccountChange() {
     std::error_code rm;
     std::filesystem::remove_all(p, rm);
   }
-  logLine("iCloud account changed \u2014 local sync state reset (files kept)");
+  logLine("cloud account changed \u2014 local sync state reset (files kept)");
   emitChange(QuendrixDocumentChange::listChanged());
 }
 

@@ -323,7 +323,7 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   bool coalesce = false, anchorsBack = false;
   std::string coalescedLabel;
   int64_t commitTextEditOnPageIndex(int64_t p, VXMGlyphRange r, const std::string& text, std::string* reason,
-                                    std::string* character) override {
+                                    std::string* character, std::string* = nullptr) override {
     note("edit " + std::to_string(p) + " " + std::to_string(r.location) + " " + std::to_string(r.length) + " '" +
          text + "'" + (coalesce ? " merged" : ""));
     if (editResult == 2) *reason = editReason, *character = editCharacter;

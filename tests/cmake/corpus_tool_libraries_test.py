@@ -6,7 +6,9 @@ object of theirs folded back into a batch, or a call from the page renderer's
 path, would bring back the libraries those two load at every start. A program
 that does read scanned pages is named as well: it opens tesseract itself on
 first use (so it must not need it either, yet hold its file name), so the
-check reads what it claims to.
+check reads what it claims to. In a build whose own libraries are shared,
+what those libraries need counts as the program's, and the file name may be
+held by one of them.
 
 The page renderer, when built with the archives of the PDF parser, the
 crypto libraries and the codecs (tests/CMakeLists.txt), names none of them
@@ -48,24 +50,50 @@ def heavy(names):
     return sorted(n for n in names if n.startswith(HEAVY))
 
 
+def own_libraries(program):
+    """The project's own shared libraries PROGRAM loads (those of its build
+    folder: a developer's build links them shared, CI's as archives)."""
+    build = os.path.dirname(os.path.dirname(os.path.realpath(program))) + os.sep
+    out = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    found = []
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] == "=>" and os.path.realpath(parts[2]).startswith(build):
+            found.append(parts[2])
+    return found
+
+
+def needed_with_own(program):
+    """What PROGRAM and the project's libraries it loads name themselves."""
+    names = list(needed(program))
+    for lib in own_libraries(program):
+        names += needed(lib)
+    return names
+
+
 class CorpusToolLibraries(unittest.TestCase):
     def test_the_reader_of_scanned_pages_opens_tesseract_on_first_use(self):
         names = needed(ARGS.ocr)
         self.assertTrue(any(n.startswith("libc.so") for n in names), ARGS.ocr)
-        self.assertEqual(heavy(names), [], ARGS.ocr)
-        with open(ARGS.ocr, "rb") as f:
-            self.assertIn(b"libtesseract.so.", f.read(), ARGS.ocr)
+        self.assertEqual(heavy(needed_with_own(ARGS.ocr)), [], ARGS.ocr)
+        holders = [ARGS.ocr] + own_libraries(ARGS.ocr)
+        held = False
+        for path in holders:
+            with open(path, "rb") as f:
+                held = held or b"libtesseract.so." in f.read()
+        self.assertTrue(held, "no file name of tesseract in " + " ".join(holders))
 
     def test_the_corpus_tools_load_neither(self):
         for tool in ARGS.tools:
             with self.subTest(tool=tool):
                 names = needed(tool)
                 self.assertTrue(any(n.startswith("libc.so") for n in names), tool)
-                self.assertEqual(heavy(names), [], tool)
+                self.assertEqual(heavy(needed_with_own(tool)), [], tool)
 
     def test_the_page_renderer_takes_its_parser_crypto_and_codecs_from_archives(self):
         if not ARGS.archived_renderer:
-            self.skipTest("the renderer was linked with the shared libraries (an archive is missing)")
+            self.skipTest("the renderer was linked with the shared libraries (an archive is missing, or the "
+                          "project's own libraries are shared: VXM_SHARED_LIBS)")
         names = needed(ARGS.archived_renderer)
         self.assertTrue(any(n.startswith("libc.so") for n in names))
         self.assertEqual(sorted(n for n in names if n.startswith(ARCHIVED)), [])

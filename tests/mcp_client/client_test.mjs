@@ -144,6 +144,40 @@ async function session(client, dir) {
   r = await client.callTool({ name: "list_notes", arguments: { page: 1 } });
   assert.deepEqual(JSON.parse(text(r)).map((n) => n.contents), ["From the SDK"]);
 
+  // A title of 10 MB is taken and comes back cut with its length (the
+  // reply stays far below the SDK's 10 MiB line): the session goes on with
+  // its unsaved change.
+  const title = "T".repeat(10 * 1024 * 1024);
+  r = await client.callTool({ name: "bookmark_add", arguments: { title } });
+  assert.equal(r.isError, false, text(r).slice(0, 200));
+  assert.match(text(r), /^Added bookmark #\d+ "T{96}… \(10485760 characters\)" \(a grouping bookmark, no destination\) — one labelled step\./);
+  r = await client.callTool({ name: "undo", arguments: {} });
+  assert.match(text(r), /^Undid "/);
+  // A number a PDF cannot hold, a fraction for an integer, a word for a
+  // Boolean: refused by name, nothing done.
+  for (const [name, args, expected] of [
+    ["add_text", { page: 0, text: "x", x: 10, y: 10, size: 1e300 }, "`size` must lie between -14400 and 14400 points, not 1e+300."],
+    ["page_text", { page: 1.5 }, "`page` must be an integer, not 1.5."],
+    ["set_display_doc_title", { on: "maybe" }, "`on` must be a Boolean, not \"maybe\"."],
+  ]) {
+    r = await client.callTool({ name, arguments: args });
+    assert.equal(r.isError, true, name);
+    assert.equal(text(r), expected);
+  }
+
+  // An export the client gives up on: the SDK sends notifications/cancelled,
+  // the server stops between pages, and the session goes on.
+  const pagesDir = path.join(dir, `pages-${Date.now()}`);
+  const abort = new AbortController();
+  const exporting = client.callTool({ name: "export_image", arguments: { path: pagesDir, format: "png", dpi: 300 } },
+                                    undefined, { signal: abort.signal });
+  abort.abort("the user gave up");
+  await assert.rejects(exporting);
+  r = await client.callTool({ name: "page_text", arguments: { page: 0 } });
+  assert.equal(r.isError, false, text(r));
+  const written = fs.existsSync(pagesDir) ? fs.readdirSync(pagesDir).length : 0;
+  assert.ok(written < 4, `${written} of 4 pages were written after the cancellation`);
+
   // Numbers stamped, then a copy through the writer; the open file stays.
   const exportPdf = tools.find((t) => t.name === "export_pdf");
   assert.deepEqual(exportPdf.inputSchema.required, ["path"]);
@@ -235,6 +269,7 @@ async function overHttp(dir) {
     await client.ping();  // the first client keeps working
 
     await crowd(url, port, dir);
+    await twoClientsApart(url, dir);
 
     const ended = transport.sessionId;
     await transport.terminateSession();
@@ -262,9 +297,13 @@ async function crowd(url, port, dir) {
     assert.ok(Date.now() - started < 2000, `served after ${Date.now() - started} ms`);
     await first.close();
     let answered = 0;
+    const file = path.join(dir, "doc.pdf");
     await Promise.all(Array.from({ length: 50 }, async (_, n) => {
-      const c = new Client({ name: `crowd-${n}`, version: "1" });
+      // Each client opens the file itself (they share the one document).
+      const c = rootedClient(`crowd-${n}`, "1", dir);
       await c.connect(new StreamableHTTPClientTransport(url));
+      const opened = await c.callTool({ name: "open_pdf", arguments: { path: file } });
+      assert.equal(opened.isError, false, text(opened));
       for (let i = 0; i < 20; ++i) {
         const r = await c.callTool({ name: "page_text", arguments: { page: i % 3 } });
         assert.equal(r.isError, false, text(r));
@@ -276,6 +315,49 @@ async function crowd(url, port, dir) {
   } finally {
     for (const socket of held) socket.destroy();
   }
+}
+
+// Two SDK clients on two folders: each changes and saves only the document
+// it opened, writes only in its own roots, and sees only its own notes.
+async function twoClientsApart(url, root) {
+  const w = path.join(root, "w"), w2 = path.join(root, "w2");
+  fs.mkdirSync(w);
+  fs.mkdirSync(w2);
+  const bFile = path.join(w, "b.pdf"), aFile = path.join(w2, "a.pdf");
+  fs.writeFileSync(bFile, fixturePdf(), "latin1");
+  fs.writeFileSync(aFile, fixturePdf(), "latin1");
+  const a = rootedClient("client-a", "1", w2), b = rootedClient("client-b", "1", w);
+  await a.connect(new StreamableHTTPClientTransport(url));
+  await b.connect(new StreamableHTTPClientTransport(url));
+  const call = async (client, name, args) => {
+    const r = await client.callTool({ name, arguments: args });
+    return { isError: r.isError, text: text(r) };
+  };
+  const ok = async (client, name, args) => {
+    const r = await call(client, name, args);
+    assert.equal(r.isError, false, `${name}: ${r.text}`);
+    return r.text;
+  };
+  const bBefore = fs.readFileSync(bFile);
+  await ok(b, "open_pdf", { path: bFile });
+  await ok(a, "open_pdf", { path: aFile });
+  await ok(a, "page_delete", { pages: [0] });
+  await ok(a, "add_note", { page: 0, text: "A's note" });
+  assert.match(await ok(a, "save", {}), new RegExp(`to ${aFile.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.$`));
+  // B's file and document are as B left them.
+  assert.deepEqual(fs.readFileSync(bFile), bBefore);
+  assert.match(await ok(b, "page_text", { page: 2 }), /Page 2/);
+  assert.equal(await ok(b, "list_notes", { page: 0 }), "[]");
+  assert.equal((await call(b, "undo", {})).text, "Nothing to undo.");
+  // A writes nowhere in B's folder.
+  const intoW = await call(a, "save", { path: path.join(w, "from-a.pdf") });
+  assert.equal(intoW.isError, true);
+  assert.match(intoW.text, /is outside the folders this server may read and write/);
+  assert.ok(!fs.existsSync(path.join(w, "from-a.pdf")));
+  assert.equal((await call(a, "open_pdf", { path: bFile })).isError, true);
+  assert.equal((await call(a, "page_text", { page: 2 })).text, "page 2 is out of range (document has 2 page(s)).");
+  await a.close();
+  await b.close();
 }
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vxm-mcp-node-"));

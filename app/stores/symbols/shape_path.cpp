@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <regex>
+#include <string_view>
 
 namespace VXMShapePath {
 
@@ -15,12 +15,29 @@ constexpr std::string_view kShapePathCommands = "MmLlHhVvCcSsQqTtAaZz";
 
 bool shape_path_is_command(char c) { return kShapePathCommands.find(c) != std::string_view::npos; }
 
-// The whole text as a number (C locale), else 0.
-double shape_path_number(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() ? v : 0;
+// The whole text as a number in the C locale's notation (whatever the
+// process's locale), else 0; one "+" may lead.
+double shape_path_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return 0;
+  }
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return error == std::errc() && end == text.data() + text.size() ? v : 0;
+}
+
+bool shape_path_is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool shape_path_is_number_char(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// Where the run of characters that pass `in` starting at i ends.
+template <class In>
+size_t shape_path_run(const std::string& text, size_t i, In in) {
+  while (i < text.size() && in(text[i])) ++i;
+  return i;
 }
 
 }  // namespace
@@ -62,7 +79,7 @@ std::vector<Token> tokenize(std::string_view d) {
           break;
         }
       }
-      out.push_back({Token::Kind::num, 0, shape_path_number(std::string(d.substr(i, j - i)))});
+      out.push_back({Token::Kind::num, 0, shape_path_number(d.substr(i, j - i))});
       i = j;
     } else {
       ++i;
@@ -159,12 +176,24 @@ std::optional<Rect> unionOf(const std::vector<Subpath>& parts) {
 }
 
 std::string absoluteStart(const Subpath& part) {
-  static const std::regex move(R"([Mm]\s*-?[0-9.eE+-]+[\s,]+-?[0-9.eE+-]+)");
-  std::smatch m;
-  if (!std::regex_search(part.text, m, move)) return part.text;
-  char head[96];
-  std::snprintf(head, sizeof head, "M%.5f,%.5f", part.start.x, part.start.y);
-  return head + m.suffix().str();
+  // The first moveto of the text: "M" or "m", blanks, a number, blanks or
+  // commas, a number (each number a run of digits, dots, exponents and
+  // signs). A scan: no run holds an "M", so each character is read once.
+  const std::string& text = part.text;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != 'M' && text[at] != 'm') continue;
+    const size_t x = shape_path_run(text, at + 1, shape_path_is_blank);
+    const size_t gap = shape_path_run(text, x, shape_path_is_number_char);
+    if (gap == x) continue;
+    const size_t y = shape_path_run(text, gap, [](char c) { return shape_path_is_blank(c) || c == ','; });
+    if (y == gap) continue;
+    const size_t end = shape_path_run(text, y, shape_path_is_number_char);
+    if (end == y) continue;
+    char head[96];
+    std::snprintf(head, sizeof head, "M%.5f,%.5f", part.start.x, part.start.y);
+    return head + text.substr(end);
+  }
+  return part.text;
 }
 
 std::string dropFrame(std::string_view d) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <utility>
 
 #include "app/stores/symbols/shape_path.h"
@@ -208,18 +207,26 @@ void VXMSymbolsStore::placeLibraryShape(const VXMLibrarySymbol& item) {
 }
 
 std::string VXMSymbolsStore::copyName(const std::string& name, const std::vector<VXMSymbolDef>& taken) {
-  static const std::regex numberedCopy(" copy [0-9]+$");
-  static const std::regex trailingNumber(" [0-9]+$");
+  // Where " <digits>" ends the name, else npos.
+  const auto numberAt = [](const std::string& text) {
+    size_t i = text.size();
+    while (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') --i;
+    return i == text.size() || i == 0 || text[i - 1] != ' ' ? std::string::npos : i - 1;
+  };
+  const auto endsInCopy = [](const std::string& text, size_t end) {
+    return end >= 5 && text.compare(end - 5, 5, " copy") == 0;
+  };
   std::string candidate = name.empty() ? "Symbol" : name;
-  const bool isCopy = (candidate.size() >= 5 && candidate.compare(candidate.size() - 5, 5, " copy") == 0) ||
-                      std::regex_search(candidate, numberedCopy);
+  const size_t number = numberAt(candidate);
+  const bool isCopy = endsInCopy(candidate, candidate.size()) || (number != std::string::npos && endsInCopy(candidate, number));
   if (!isCopy) candidate += " copy";
   auto used = [&](const std::string& n) {
     return std::any_of(taken.begin(), taken.end(), [&](const VXMSymbolDef& s) { return s.name == n; });
   };
   if (!used(candidate)) return candidate;
   for (int n = 2;; ++n) {
-    candidate = std::regex_replace(candidate, trailingNumber, "") + " " + std::to_string(n);
+    if (const size_t at = numberAt(candidate); at != std::string::npos) candidate.resize(at);
+    candidate += " " + std::to_string(n);
     if (!used(candidate)) return candidate;
   }
 }

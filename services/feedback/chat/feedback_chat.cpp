@@ -87,19 +87,21 @@ VXMFeedbackChatVM::~VXMFeedbackChatVM() {
 
 // ---- history ----
 
-void VXMFeedbackChatVM::loadHistory() {
-  history_.clear();
-  const auto stored = defaults_.data(kFeedbackChatHistoryKey);
-  if (!stored) return;
-  const auto json = nlohmann::json::parse(*stored, nullptr, false);
-  if (!json.is_array()) return;
+std::vector<VXMFeedbackEntry> feedbackHistoryFromText(std::string_view stored) {
+  const auto json = nlohmann::json::parse(stored, nullptr, false);
+  if (!json.is_array()) return {};
   std::vector<VXMFeedbackEntry> lines;
   for (const auto& element : json) {
     auto entry = VXMFeedbackEntry::fromJSON(element);
-    if (!entry) return;  // one bad element spoils the whole value
+    if (!entry) return {};  // one bad element spoils the whole value
     lines.push_back(std::move(*entry));
   }
-  history_ = std::move(lines);
+  return lines;
+}
+
+void VXMFeedbackChatVM::loadHistory() {
+  history_.clear();
+  if (const auto stored = defaults_.data(kFeedbackChatHistoryKey)) history_ = feedbackHistoryFromText(*stored);
 }
 
 void VXMFeedbackChatVM::saveHistory() {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/feedback/feedback_queue.h"
@@ -44,6 +45,9 @@ std::optional<std::string> pasteboardSVGData(const QMimeData& data);
 // The last path component of a dropped name, "dropped-file" when that is
 // empty, "." or "..".
 std::string feedbackSafeDropName(const std::string& name);
+// The history as stored under kFeedbackChatHistoryKey: a JSON array of
+// entries; empty when it does not parse or one element is not an entry.
+std::vector<VXMFeedbackEntry> feedbackHistoryFromText(std::string_view stored);
 // Whether a failure's reason lets a message go again without its videos:
 // "HTTP " followed by exactly three digits reading 400, 413 or 415.
 bool feedbackReasonDropsVideos(const std::string& reason);

@@ -272,7 +272,7 @@ TEST(CanvasCommands, ATextPencilStrokeIsOneTextAlongItsPathOrALoggedNothing) {
     } else {
       EXPECT_EQ(f.model().undoCursor(), 0);
       EXPECT_EQ(svg.find("Hello"), std::string::npos);
-      EXPECT_EQ(logLinesWith("gpuTextPencilStroke: nothing committed (d=, run=Hello world)", mark), 1);
+      EXPECT_EQ(logLinesWith("text pencil: nothing committed (d=, run=Hello world)", mark), 1);
     }
   }
 }

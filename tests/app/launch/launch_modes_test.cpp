@@ -1,6 +1,8 @@
-// The built vxm's headless launch modes: the MCP stdio loop at end of input,
-// the HTTP listener's failure on a busy port (the port rule on the command
-// line: "0" and none mean 8722), and that these modes leave nothing behind.
+// The built vxm's command line as a user meets it, with no display: --help
+// and --version answer and exit 0, a wrong option or port exits 2 with one
+// line; the headless launch modes: the MCP stdio loop at end of input, the
+// HTTP listener's failure on a busy port (no port given means 8722), and that
+// none of these leave anything behind.
 // Serving over both transports is tested by tests/services/mcp/session_test.py.
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -51,9 +54,9 @@ TEST(LaunchModes, HeadlessModesAnswerAndLeaveNothing) {
     int exit;
     std::string err;
   } const cases[] = {
-      {{"--mcp-http", "0"}, 1, busy(8722)},
       {{"--mcp-http", "9000"}, 1, busy(9000)},
       {{"--mcp-http"}, 1, busy(8722)},
+      {{"--mcp-http", "--verbose"}, 1, busy(8722)},
       {{"--mcp-stdio"}, 0, ""},
       {{"--mcp-stdio", "--mcp-http", "9000"}, 0, ""},
   };
@@ -75,6 +78,62 @@ TEST(LaunchModes, HeadlessModesAnswerAndLeaveNothing) {
     EXPECT_EQ(r.out, "");
     // No log file, no settings, no crash file.
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  }
+}
+
+// Runs vxm with args and no display, in a home of its own that must stay empty.
+platform::RunResult launch_modes_run(const std::vector<std::string>& args) {
+  test::TempFolder home;
+  platform::RunOptions o;
+  o.argv = {VXM_BINARY};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.environment = std::vector<std::string>{"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"};
+  o.time_limit = std::chrono::seconds(30);
+  platform::RunResult r = platform::run_program(o);
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  return r;
+}
+
+TEST(LaunchModes, HelpAndVersionAnswerWithoutADisplay) {
+  const platform::RunResult help = launch_modes_run({"--help"});
+  ASSERT_TRUE(help.started);
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: vxm [OPTION...] [FILE...]\n", 0), 0u) << help.out;
+  for (const char* option : {"--mcp-stdio", "--mcp-http [PORT]", "--verbose", "--version", "VXM_VERBOSE"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(launch_modes_run({"-h", "a.pdf"}).out, help.out);
+
+  const platform::RunResult version = launch_modes_run({"--version"});
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out.rfind("vxm ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+}
+
+std::string launch_modes_bad_port(const std::string& port) {
+  return "vxm: --mcp-http takes a port from 1 to 65535, not '" + port + "' (vxm --help lists the options)\n";
+}
+
+TEST(LaunchModes, AWrongCommandLineExits2WithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"--mcp-http", "abc"}, launch_modes_bad_port("abc")},
+      {{"--mcp-http", "0"}, launch_modes_bad_port("0")},
+      {{"--mcp-http", "70000"}, launch_modes_bad_port("70000")},
+      {{"--mcp-http=-1"}, launch_modes_bad_port("-1")},
+      {{"--no-such-option", "a.pdf"}, "vxm: Unknown option 'no-such-option' (vxm --help lists the options)\n"},
+      {{"--mcp-stdio=yes"}, "vxm: Unexpected value after '--mcp-stdio' (vxm --help lists the options)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const platform::RunResult r = launch_modes_run(c.args);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -123,8 +123,21 @@ TEST(ColorModeVote, DrawingsByAttributeThenUsedSwatches) {
        "<svg se:swatches=\"" + tolvendi::to_base64(swatches) + "\"><rect fill=\"#ff0000\"/></svg>", VXMColorMode::cmyk},
       {"damaged JSON", "<svg se:swatches=\"[{\"><rect fill=\"#ff0000\"/></svg>", VXMColorMode::rgb},
       {"nothing", "<svg/>", VXMColorMode::rgb},
+      {"the colour ends the text", "<svg se:swatches=\"" + escaped(swatches) + "\"/>#Ff0000", VXMColorMode::cmyk},
   };
   for (const Case& c : cases) EXPECT_EQ(svgDocumentColorMode(c.svg), c.want) << c.what;
+  // Thousands of swatches in a large drawing: each is one look-up, not a
+  // search of the whole text.
+  std::string many = "[";
+  for (int i = 0; i < 20000; ++i)
+    many += std::string(i ? "," : "") + R"({"id":"n)" + std::to_string(i) + R"(","hex":"#0000AA","c":1,"m":1,"y":0,"k":0})";
+  many += "]";
+  EXPECT_EQ(svgDocumentColorMode("<svg se:swatches=\"" + escaped(many) + "\">" + std::string(1 << 20, ' ') + "</svg>"),
+            VXMColorMode::cmyk)
+      << "the swatches' own hex is in the text";
+  EXPECT_EQ(svgDocumentColorMode("<svg se:swatches=\"" + tolvendi::to_base64(many) + "\">" + std::string(1 << 20, ' ') +
+                                 "</svg>"),
+            VXMColorMode::rgb);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST(PasteSpecial, TheMenuCommandPlacesEachKindOrSaysThereIsNothing) {
     p.ctl->x_paste_illustrator();
     drain();
     EXPECT_TRUE(p.engine->placed.empty());
-    EXPECT_EQ(logLinesWith("paste: PDF clipboard could not be rasterized (GPU engine has no PDF importer)", mark), 1);
+    EXPECT_EQ(logLinesWith("paste: PDF clipboard could not be rasterized (no page could be drawn from it)", mark), 1);
     EXPECT_TRUE(p.vc->errors.empty()) << "no alert for a page that cannot be drawn";
   }
   Paste empty;

@@ -6,6 +6,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/launch_mode.h"
+#include "platform/tolvendi/app_info.h"
 #include "platform/core/main_queue.h"
 
 namespace {
@@ -15,46 +16,104 @@ TEST(LaunchMode, ModesAndThePortRule) {
     std::vector<std::string> args;
     VXMLaunchMode mode;
     std::optional<std::uint16_t> port;
+    std::vector<std::string> files;
   } const cases[] = {
-      {{}, VXMLaunchMode::gui, std::nullopt},
-      {{"a.svg", "b.pdf"}, VXMLaunchMode::gui, std::nullopt},
-      {{"--mcp-stdio"}, VXMLaunchMode::stdio, std::nullopt},
-      {{"x", "--mcp-stdio", "y"}, VXMLaunchMode::stdio, std::nullopt},
-      {{"--mcp-stdio", "--mcp-http", "9000"}, VXMLaunchMode::stdio, 9000},
-      {{"--mcp-http"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "0"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "-0"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "-5"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "70000"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "65536"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "65535"}, VXMLaunchMode::http, 65535},
-      {{"--mcp-http", "abc"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", " 9000"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", ""}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "+9000"}, VXMLaunchMode::http, 9000},
-      {{"--mcp-http", "--verbose"}, VXMLaunchMode::http, 8722},
-      {{"--mcp-http", "9001", "--mcp-http", "9002"}, VXMLaunchMode::http, 9001},
-      {{"--mcp-stdio=1"}, VXMLaunchMode::gui, std::nullopt},
+      {{}, VXMLaunchMode::gui, std::nullopt, {}},
+      {{"a.svg", "b.pdf"}, VXMLaunchMode::gui, std::nullopt, {"a.svg", "b.pdf"}},
+      {{"--mcp-stdio"}, VXMLaunchMode::stdio, std::nullopt, {}},
+      {{"x", "--mcp-stdio", "y"}, VXMLaunchMode::stdio, std::nullopt, {"x", "y"}},
+      {{"--mcp-stdio", "--mcp-http", "9000"}, VXMLaunchMode::stdio, 9000, {}},
+      {{"--mcp-http"}, VXMLaunchMode::http, 8722, {}},
+      {{"--mcp-http", "65535"}, VXMLaunchMode::http, 65535, {}},
+      {{"--mcp-http", "1"}, VXMLaunchMode::http, 1, {}},
+      {{"--mcp-http", "+9000"}, VXMLaunchMode::http, 9000, {}},
+      {{"--mcp-http=9100"}, VXMLaunchMode::http, 9100, {}},
+      // Without a port (an option next, or "--"): the default.
+      {{"--mcp-http", "--verbose"}, VXMLaunchMode::http, 8722, {}},
+      {{"--mcp-http", "--", "-odd.pdf"}, VXMLaunchMode::http, 8722, {"-odd.pdf"}},
+      {{"--mcp-http", "9001", "--mcp-http", "9002"}, VXMLaunchMode::http, 9001, {}},
+      // Qt's own options and their values are no files.
+      {{"-platform", "offscreen", "-style=fusion", "-reverse", "a.svg"}, VXMLaunchMode::gui, std::nullopt, {"a.svg"}},
+      {{"a.svg", "--", "-odd.svg", "--mcp-stdio"},
+       VXMLaunchMode::gui,
+       std::nullopt,
+       {"a.svg", "-odd.svg", "--mcp-stdio"}},
+      {{"file:///tmp/b.pdf", "--verbose"}, VXMLaunchMode::gui, std::nullopt, {"file:///tmp/b.pdf"}},
   };
   for (const Case& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const VXMLaunchValues v = vxmLaunchValues(c.args);
-    EXPECT_EQ(v.mode, c.mode);
-    EXPECT_EQ(v.mcpHTTPPortArgument, c.port);
+    const VXMCommandLine line = vxmParseCommandLine(c.args);
+    ASSERT_EQ(line.action, VXMCommandLine::Action::run) << line.text;
+    EXPECT_EQ(line.values.mode, c.mode);
+    EXPECT_EQ(line.values.mcpHTTPPortArgument, c.port);
+    EXPECT_EQ(line.files, c.files);
+    EXPECT_EQ(vxmLaunchValues(c.args).mode, c.mode);
+  }
+  EXPECT_TRUE(vxmParseCommandLine({"--verbose", "a.svg"}).verbose);
+  EXPECT_FALSE(vxmParseCommandLine({"a.svg"}).verbose);
+}
+
+// A wrong command line is refused with one line naming what is wrong, never
+// run with a default in its place.
+TEST(LaunchMode, WrongCommandLinesAreRefusedWithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string names;  // what the line must name
+  } const cases[] = {
+      {{"--mcp-http", "0"}, "not '0'"},
+      {{"--mcp-http", "-0"}, "not '-0'"},
+      {{"--mcp-http", "-5"}, "not '-5'"},
+      {{"--mcp-http", "65536"}, "not '65536'"},
+      {{"--mcp-http", "70000"}, "not '70000'"},
+      {{"--mcp-http", "abc"}, "not 'abc'"},
+      {{"--mcp-http", " 9000"}, "not ' 9000'"},
+      {{"--mcp-http", ""}, "not ''"},
+      {{"--mcp-http=x"}, "not 'x'"},
+      {{"--mcp-http", "9000", "--mcp-http", "oops"}, "not 'oops'"},
+      {{"--mcp-stdio=1"}, "mcp-stdio"},
+      {{"--frobnicate", "a.svg"}, "frobnicate"},
+      {{"-x"}, "'x'"},
+      {{"--help=yes"}, "help"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const VXMCommandLine line = vxmParseCommandLine(c.args);
+    EXPECT_EQ(line.action, VXMCommandLine::Action::error);
+    EXPECT_EQ(line.text.rfind("vxm: ", 0), 0u) << line.text;
+    EXPECT_NE(line.text.find(c.names), std::string::npos) << line.text;
+    EXPECT_EQ(std::count(line.text.begin(), line.text.end(), '\n'), 1) << line.text;
+    EXPECT_EQ(vxmLaunchValues(c.args).mode, VXMLaunchMode::gui);
   }
 }
 
-TEST(LaunchMode, StoredPortAndLaunchFiles) {
+TEST(LaunchMode, HelpAndVersionWinOverEverythingElse) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"a.svg", "--mcp-stdio", "--help"}, {"--help", "--mcp-http", "abc"}}) {
+    const VXMCommandLine line = vxmParseCommandLine(args);
+    EXPECT_EQ(line.action, VXMCommandLine::Action::help) << args.front();
+    EXPECT_EQ(line.text, vxmUsageText());
+  }
+  // The usage names every option the program takes.
+  for (const char* option : {"--help", "--version", "--verbose", "--mcp-stdio", "--mcp-http [PORT]", "FILE",
+                             "VXM_VERBOSE", "-platform"})
+    EXPECT_NE(vxmUsageText().find(option), std::string::npos) << option;
+  const VXMCommandLine version = vxmParseCommandLine({"--version", "a.svg"});
+  EXPECT_EQ(version.action, VXMCommandLine::Action::version);
+  const tolvendi::TLBundle& bundle = tolvendi::TLBundle::main();
+  EXPECT_EQ(version.text, "vxm " + *bundle.releaseVersionNumber() + " (build " + *bundle.buildVersionNumber() + ")\n");
+}
+
+TEST(LaunchMode, StoredPort) {
   EXPECT_EQ(vxmStoredMCPPort(std::nullopt), 8722);
   EXPECT_EQ(vxmStoredMCPPort(0), 8722);
   EXPECT_EQ(vxmStoredMCPPort(-3), 8722);
   EXPECT_EQ(vxmStoredMCPPort(65536), 8722);
   EXPECT_EQ(vxmStoredMCPPort(1), 1);
   EXPECT_EQ(vxmStoredMCPPort(9100), 9100);
-  EXPECT_EQ(vxmLaunchFiles({"a.svg", "-x", "file:///tmp/b.pdf", "--", "-odd.svg"}),
-            (std::vector<std::string>{"a.svg", "file:///tmp/b.pdf", "-odd.svg"}));
 }
 
 // Records the steps instead of running them.

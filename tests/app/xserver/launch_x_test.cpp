@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -168,6 +170,39 @@ TEST_F(XServer, TheWindowAppearsAndASecondLaunchHandsOver) {
   // The first launch wrote its log; nothing of the sample was opened.
   EXPECT_NE(vxm.latestLog().find("[INFO] launch"), std::string::npos);
   EXPECT_EQ(vxm.output().find("sample document"), std::string::npos) << vxm.output();
+}
+
+// Started from a terminal, vxm shows only the log's warnings and errors
+// there; every line, the informational ones too, is in the launch's log file,
+// and --verbose shows them on the terminal as well. No line names a piece of
+// the other platform this desktop does not have.
+TEST_F(XServer, TheTerminalShowsWarningsAndErrorsOnlyAndTheLogFileEveryLine) {
+  test::TempFolder dir;
+  const fs::path pdf = dir.path() / "quiet.pdf";
+  test::spit(pdf, pdfFixture());
+  const std::string booted = "document: \u00ABquiet.pdf\u00BB past the boot's quiet period";
+  const std::regex otherPlatform("gpu|metal|icloud|entitlement|code.?sign", std::regex::icase);
+  {
+    Vxm vxm(dir.path() / "quiet", {pdf.string()}, {"VXM_VERBOSE=0"});
+    ASSERT_TRUE(vxm_process::waitUntil([&] { return vxm.latestLog().find(booted) != std::string::npos; }, 60s))
+        << vxm.latestLog() << vxm.output();
+    const std::string log = vxm.latestLog(), out = vxm.output();
+    int informational = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_FALSE(std::regex_search(line, otherPlatform)) << line;
+      const std::size_t tag = line.find(" [LOG] ");
+      if (tag == std::string::npos) continue;
+      const std::string message = line.substr(tag + 7);
+      if (message.rfind("WARN ", 0) == 0 || message.rfind("ERR ", 0) == 0) continue;
+      ++informational;
+      EXPECT_EQ(out.find(message), std::string::npos) << "shown on the terminal: " << message;
+    }
+    EXPECT_GE(informational, 5) << log;
+    EXPECT_FALSE(std::regex_search(out, otherPlatform)) << out;
+  }
+  Vxm verbose(dir.path() / "verbose", {"--verbose", pdf.string()}, {"VXM_VERBOSE=0"});
+  EXPECT_TRUE(verbose.pastBoot("quiet.pdf")) << verbose.output();
 }
 
 // Without $XDG_RUNTIME_DIR the first launch listens in the private

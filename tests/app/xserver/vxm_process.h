@@ -72,6 +72,10 @@ class Vxm {
       env_.push_back("TMPDIR=" + (root / "tmp").string());
     }
     if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
+    // Every log line on the terminal too (vxm.out), where the tests wait for
+    // them, unless the test says otherwise.
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("VXM_VERBOSE=", 0) == 0; }))
+      env_.push_back("VXM_VERBOSE=1");
     // The harness's limit for the programs run beside it (tesseract's threads).
     if (const char* omp = std::getenv("OMP_THREAD_LIMIT")) env_.push_back("OMP_THREAD_LIMIT=" + std::string(omp));
     env_.insert(env_.end(), env.begin(), env.end());

@@ -43,6 +43,9 @@ xauth -q -f "$root/Xauthority" add "$display" . "$cookie" 2>/dev/null
 # sixty other tests its OpenMP threads spin waiting for each other, and a
 # reading that takes two seconds of one core took minutes of four.
 export OMP_THREAD_LIMIT=1
+# vxm shows every log line on the terminal too: the runs wait for some of them
+# in its output (wait_past_boot).
+export VXM_VERBOSE=1
 export DISPLAY="$display" XAUTHORITY="$root/Xauthority" \
        HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" \

@@ -90,6 +90,13 @@ TEST_F(PdfFormToolTest, ClicksToggleChooseAndSpaceTogglesAgain) {
   ASSERT_EQ(alerts().size(), 1u);
   EXPECT_EQ(alerts()[0], (std::pair<std::string, std::string>{"Checkbox cannot be toggled",
                                                                 "the field is locked by a signature"}));
+  // The engine's refusal as it words it for the log: the alert reads without
+  // its internal prefix.
+  closeAlerts();
+  pdf->formError = "pdf: toggle checkbox: the field has no on state";
+  click(at(110, 310));
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0].second, "The field has no on state.");
 }
 
 TEST_F(PdfFormToolTest, UnchangedTextWritesNothingAndEscapeDiscards) {

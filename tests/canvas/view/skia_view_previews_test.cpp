@@ -153,7 +153,7 @@ TEST_F(PreviewViewTest, HugePagesGetNoPixelPreviewImageAndAreDrawnLive) {
   EXPECT_EQ(s->getPixel(s->width() / 2, s->height() / 2), 0xFF00FF00u);
 }
 
-TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
+TEST_F(PreviewViewTest, BackendSwitchRebuildsTheCanvas) {
   view->setPixelPreview(true);
   vxmSettleAndRender(*view);
   ASSERT_TRUE(view->pixelPreviewImage());
@@ -169,8 +169,8 @@ TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
   for (const auto& e : entries)
     if (e.message.find("VXM") != std::string::npos) lines.push_back(e.message);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "[VXM-1310] switching Skia raster backend: CPU (raster) → GPU (Metal) (rebuilding the canvas)");
-  EXPECT_EQ(lines[1], "[VXMSkiaView] Metal context unavailable");
+  EXPECT_EQ(lines[0], "[VXM-1310] drawing backend changed: rebuilding the canvas");
+  EXPECT_EQ(lines[1], "[VXM-1310] canvas drawing: CPU (raster)");
   vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), renders + 1);
   EXPECT_TRUE(view->frameSurface());

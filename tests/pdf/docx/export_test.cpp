@@ -305,3 +305,98 @@ TEST(DocxExport, LinesBecomeParagraphsWithTheirWordsInRuns)
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+namespace {
+
+// A letter page with one text object per entry of `lines` ({x, y, text}),
+// drawn in the order given, in 10-point Helvetica.
+struct DocxLine {
+    double x, y;
+    std::string text;
+};
+std::string docx_layout_pdf(const std::vector<DocxLine>& lines, bool one_object = false)
+{
+    std::ostringstream content;
+    if (one_object)
+        content << "BT /F1 10 Tf ";
+    for (const DocxLine& l : lines) {
+        if (!one_object)
+            content << "BT /F1 10 Tf ";
+        content << "1 0 0 1 " << l.x << ' ' << l.y << " Tm (" << l.text << ") Tj ";
+        if (!one_object)
+            content << "ET\n";
+    }
+    if (one_object)
+        content << "ET\n";
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        pdftest::stream_obj("", content.str()),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+// The export's paragraphs as plain texts.
+std::vector<std::string> docx_paragraph_texts(const std::string& pdf)
+{
+    pdfm::Doc doc;
+    EXPECT_TRUE(pdfm::Doc::open(doc, pdf, "").ok);
+    pdfdocx::DocxBuilder b;
+    pdfdocx::vxm_docx_add_page(b, doc, doc.page_order.at(0));
+    std::vector<std::string> out;
+    for (size_t at = b.body.find("<w:p>"); at != std::string::npos; at = b.body.find("<w:p>", at + 1)) {
+        const size_t end = b.body.find("</w:p>", at);
+        std::string text;
+        for (size_t t = b.body.find("<w:t", at); t != std::string::npos && t < end; t = b.body.find("<w:t", t + 1)) {
+            const size_t open = b.body.find('>', t) + 1;
+            text += b.body.substr(open, b.body.find("</w:t>", open) - open);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Pages laid out in columns read as a reader reads them, whatever order the
+// content stream draws them in: two columns drawn line by line across the
+// page read the left column, then the right; a side box beside the body
+// reads after the body; a title over both columns and a footer under them
+// stay first and last; a word hyphenated at a line's end is one word again
+// (a hyphen before a capital or after a digit stays).
+TEST(DocxExport, ColumnsSideBoxesAndHyphensReadInOrder)
+{
+    const struct {
+        const char* what;
+        std::vector<DocxLine> lines;
+        bool one_object;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"two columns drawn across the page in one text object",
+         {{72, 720, "A Title Over Both Columns Of The Page, Wide Enough To Span Them Both"},
+          {72, 690, "Lorem ipsum dolor sit amet, con-"}, {320, 690, "Proin lacinia cursus congue, vo-"},
+          {72, 678, "sectetur adipiscing elit sed do"}, {320, 678, "lutpat mauris ac nibh nec tortor"},
+          {72, 666, "eiusmod tempor incididunt."}, {320, 666, "tempor posuere aliquam erat."},
+          {72, 100, "Page footer"}},
+         true,
+         {"A Title Over Both Columns Of The Page, Wide Enough To Span Them Both", "Lorem ipsum dolor sit amet, consectetur adipiscing elit sed do eiusmod tempor incididunt.",
+          "Proin lacinia cursus congue, volutpat mauris ac nibh nec tortor tempor posuere aliquam erat.",
+          "Page footer"}},
+        {"a side box drawn between the body's lines",
+         {{72, 700, "The body runs down the page in"}, {400, 700, "Note: a box"},
+          {72, 688, "lines of its own, one under the"}, {400, 688, "in the margin."},
+          {72, 676, "other, to its last line here."}},
+         false,
+         {"The body runs down the page in lines of its own, one under the other, to its last line here.",
+          "Note: a box in the margin."}},
+        {"hyphens that are not a word broken across lines",
+         {{72, 700, "It is a well-known Anglo-"}, {72, 688, "Saxon place of 1914-"}, {72, 676, "18 fame."}},
+         false,
+         {"It is a well-known Anglo- Saxon place of 1914- 18 fame."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(docx_paragraph_texts(docx_layout_pdf(c.lines, c.one_object)), c.paragraphs);
+    }
+}

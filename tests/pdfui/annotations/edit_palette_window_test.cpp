@@ -137,7 +137,7 @@ TEST(EditPaletteWindow, PencilStrokeRestyledAndLineFillDimmed) {
   ASSERT_TRUE(w.ctl().pdf_model->deleteAnnotationForPageIndex(0, line));
   QTest::mouseClick(root->borderButton(2), Qt::LeftButton);
   EXPECT_TRUE(root->bannerShown());
-  EXPECT_EQ(root->banner()->text(), "pdf: no drawing markup with that object number on this page");
+  EXPECT_EQ(root->banner()->text(), "No drawing markup with that object number on this page.");
   EXPECT_EQ(root->model().rows().size(), 1u);  // re-read: the first row is picked again
   QTest::mouseClick(root->chips()[0], Qt::LeftButton);
   EXPECT_FALSE(root->bannerShown());  // choosing a row clears it

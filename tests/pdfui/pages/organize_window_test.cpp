@@ -163,8 +163,7 @@ TEST(OrganizeWindow, DeleteKeyAndPageMenuDeletePages) {
   QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(canvas, Qt::Key_Backspace);
   waitUntil([] { return false; }, 0.2);
-  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. pdf: page_delete: a document keeps at least "
-                                             "one page"});
+  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. A document keeps at least one page."});
   EXPECT_EQ(model->pageCount(), 3);
   VXMDocManager::pageAlertPresenter() = alerter;
   w.trigger("undo:");

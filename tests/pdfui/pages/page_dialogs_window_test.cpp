@@ -10,6 +10,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/window/base_vc.h"
 #include "models/pdf/pdf_model.h"
+#include "pdfui/pages/page_dialogs.h"
 #include "pages_test_util.h"
 
 namespace {
@@ -43,6 +44,24 @@ std::vector<nlohmann::json> dialogs_window_pages(const std::string& pdf) {
   for (const nlohmann::json& page : doc["pages"])
     pages.push_back(doc["qpdf"][1]["obj:" + page["object"].get<std::string>()]["value"]);
   return pages;
+}
+
+TEST(PageDialogsWindow, PageNumberFieldsTakeTwelveDigitsAtMost) {
+  VXMDigitsValidator digits(12, nullptr);
+  struct Case {
+    QString text;
+    QValidator::State state;
+  } const cases[] = {
+      {"", QValidator::Acceptable},          {"0", QValidator::Acceptable},
+      {"123456789012", QValidator::Acceptable}, {"1234567890123", QValidator::Invalid},
+      {"-1", QValidator::Invalid},           {"1,000", QValidator::Invalid},
+      {"\u0663", QValidator::Invalid},        {QString(1 << 20, u'9'), QValidator::Invalid},
+  };
+  for (const Case& c : cases) {
+    QString text = c.text;
+    int at = 0;
+    EXPECT_EQ(digits.validate(text, at), c.state) << c.text.left(20).toStdString();
+  }
 }
 
 TEST(PageDialogsWindow, CropPagesInMillimetresSetsTheCropBox) {

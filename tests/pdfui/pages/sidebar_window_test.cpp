@@ -225,8 +225,8 @@ TEST(SidebarWindow, DeletePagesByMenuKeyAndLayoutMenuNeverTheLastOne) {
   s.click(1, Qt::ShiftModifier);
   QTest::keyClick(s.list->listCanvas(), Qt::Key_Backspace);
   waitUntil([] { return false; }, 0.3);
-  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. pdf: page_delete: a document keeps at least "
-                                             "one page"});
+  EXPECT_EQ(alerts, std::vector<std::string>{"The pages cannot be deleted. A document keeps at least one page."})
+      << "the model's reason, without the engine's internal prefix";
   EXPECT_EQ(listedIds(*s.list).size(), 2u);
   // Layout ▸ Delete Pages takes the sidebar's selection, the same refusal.
   s.w.choose({"Layout", "Delete Pages"});

@@ -247,6 +247,10 @@ TEST(SignatureLibrary, WidthsLastUseAndInitials) {
   } cases[] = {{"ab-cd ef", "ACE"}, {"a b c d e", "ABCD"}, {"12 x", "X"}, {"1st x", "SX"}, {" - -", ""},
                {"\u00e9mile zola", "\u00c9Z"}};
   for (const Case& c : cases) EXPECT_EQ(VXMSignatureStore::initials(c.name), c.initials) << c.name;
+  // A typed name of a megabyte of one character is read in one pass.
+  EXPECT_EQ(VXMSignatureStore::initials(std::string(1 << 20, '-')), "");
+  EXPECT_EQ(VXMSignatureStore::initials(std::string(1 << 20, 'a')), "A");
+  EXPECT_EQ(VXMSignatureStore::initials(std::string(1 << 20, ' ') + "b"), "B");
 }
 
 TEST(SignatureLibrary, InksAreAppliedAtPlacementAndCached) {

@@ -4,6 +4,11 @@
 // hands to the signer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "pdf/sign/facade.h"
@@ -11,6 +16,7 @@
 #include "pdfui/commands/command_text.h"
 #include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/signing/pdf_sign_model.h"
+#include "platform/core/main_queue.h"
 
 namespace {
 
@@ -32,10 +38,32 @@ class SignTestStore final : public pdfsig::IdStore {
       return pdfsig::IdStoreStatus::error;
     }
     if (listsLeft > 0) --listsLeft;
-    return inner->list(accounts, error);
+    const pdfsig::IdStoreStatus status = inner->list(accounts, error);
+    std::lock_guard lock(mu);
+    ++lists;
+    cv.notify_all();
+    return status;
   }
   pdfsig::IdStoreStatus get(const std::string& a, std::string& s, std::string& e) override { return inner->get(a, s, e); }
+  // While held, a put waits (as a keyring waits for its password) until released.
+  std::mutex mu;
+  std::condition_variable cv;
+  bool hold = false;
+  bool putWaiting = false;
+  int lists = 0;
+  void release() {
+    std::lock_guard lock(mu);
+    hold = false;
+    cv.notify_all();
+  }
   pdfsig::IdStoreStatus put(const std::string& a, const std::string& l, const std::string& s, std::string& e) override {
+    {
+      std::unique_lock lock(mu);
+      putWaiting = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return !hold; });
+      putWaiting = false;
+    }
     if (lockAfterCreation) listsLeft = 1;
     return inner->put(a, l, s, e);
   }
@@ -133,6 +161,15 @@ TEST(PdfSignModel, ParamsFollowTheChoices) {
   EXPECT_FALSE(m.canSign());
 }
 
+// Main-queue turns until the model is no longer busy (a minute at most).
+bool sign_model_created(VXMPdfSignModel& m) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m.busy && std::chrono::steady_clock::now() < end) {
+    if (platform::MainQueue::shared().drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !m.busy;
+}
+
 TEST(PdfSignModel, CreatingAnIdSelectsIt) {
   SignTestStore store;
   VXMPdfSignInfo info = sign_info();
@@ -152,20 +189,84 @@ TEST(PdfSignModel, CreatingAnIdSelectsIt) {
   int told = 0;
   m.changed = [&] { ++told; };
   m.createIdentity();
+  ASSERT_TRUE(sign_model_created(m));
   EXPECT_EQ(m.errorText, "");
   EXPECT_FALSE(m.busy);
   EXPECT_FALSE(m.creating);
   ASSERT_EQ(m.info.identities.size(), 2u);
   EXPECT_EQ(m.selectedIdentity()->value("name", ""), "Ada Tester");
   EXPECT_TRUE(m.canSign());
-  EXPECT_EQ(told, 1);
+  EXPECT_EQ(told, 2) << "busy, then done";
   // A listing that fails afterwards leaves the new ID alone in the list, selected.
   store.lockAfterCreation = true;
   m.newName = "Bea";
   m.createIdentity();
+  ASSERT_TRUE(sign_model_created(m));
   ASSERT_EQ(m.info.identities.size(), 1u);
   EXPECT_EQ(m.identityIndex, 0);
   EXPECT_EQ(m.selectedIdentity()->value("name", ""), "Bea");
+}
+
+// The keyring may take as long as its user: the ID is made off the main
+// thread, the model busy meanwhile (a second request ignored); an answer that
+// arrives after the model has gone is dropped.
+TEST(PdfSignModel, CreatingWaitsOffTheMainThreadAndALateAnswerIsDropped) {
+  SignTestStore store;
+  VXMPdfSignInfo info = sign_info();
+  info.identities = json::array();
+  {
+    VXMPdfSignModel m(info, store);
+    m.newName = "Ada";
+    store.hold = true;
+    m.createIdentity();
+    EXPECT_TRUE(m.busy);
+    EXPECT_FALSE(m.canCreate());
+    EXPECT_FALSE(m.canSign());
+    {
+      std::unique_lock lock(store.mu);
+      ASSERT_TRUE(store.cv.wait_for(lock, std::chrono::seconds(60), [&] { return store.putWaiting; }));
+    }
+    m.createIdentity();  // ignored while the first waits
+    platform::MainQueue::shared().drain();
+    EXPECT_TRUE(m.busy) << "still waiting for the store";
+    store.release();
+    ASSERT_TRUE(sign_model_created(m));
+    EXPECT_EQ(m.info.identities.size(), 1u) << "one ID, not two";
+    EXPECT_FALSE(m.showsCreateForm());
+  }
+  // Gone before the answer: nothing is told, nothing breaks.
+  int told = 0;
+  {
+    VXMPdfSignModel m(info, store);
+    m.newName = "Bea";
+    m.changed = [&] { ++told; };
+    store.hold = true;
+    m.createIdentity();
+    std::unique_lock lock(store.mu);
+    ASSERT_TRUE(store.cv.wait_for(lock, std::chrono::seconds(60), [&] { return store.putWaiting; }));
+  }
+  EXPECT_EQ(told, 1) << "only the start";
+  int listed = 0;
+  {
+    std::lock_guard lock(store.mu);
+    listed = store.lists;
+  }
+  store.release();
+  {
+    // The creation's own look-up and the listing after it.
+    std::unique_lock lock(store.mu);
+    ASSERT_TRUE(store.cv.wait_for(lock, std::chrono::seconds(60), [&] { return store.lists >= listed + 2; }));
+  }
+  // The answer reaches the queue right after the listing.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (platform::MainQueue::shared().pending() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  platform::MainQueue::shared().drain();
+  EXPECT_EQ(told, 1) << "the late answer is dropped";
+  std::vector<std::string> accounts;
+  std::string error;
+  store.inner->list(accounts, error);
+  EXPECT_EQ(accounts.size(), 2u) << "the store keeps what it was given";
 }
 
 TEST(PdfSignModel, OptionsCarryOnlyWhatApplies) {

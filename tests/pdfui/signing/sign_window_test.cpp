@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "pdf/sign/id_store.h"
 #include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/signing/pdf_sign_view.h"
+#include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 
 namespace {
@@ -106,6 +108,16 @@ VXMPdfSignDialog& sign_shown(QDialog& d) {
   return dialog;
 }
 
+// Events and main-queue turns until the dialog's ID is made (a minute at most).
+bool sign_created(VXMPdfSignDialog& dialog) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (dialog.model.busy && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    platform::MainQueue::shared().drain();
+  }
+  return !dialog.model.busy;
+}
+
 // The create form (no ID yet) makes "Ada Tester", then the signing form shows it.
 void sign_create_id(VXMPdfSignDialog& dialog) {
   ASSERT_TRUE(dialog.model.showsCreateForm());
@@ -116,6 +128,7 @@ void sign_create_id(VXMPdfSignDialog& dialog) {
   name->selectAll();
   QTest::keyClicks(name, "Ada Tester");
   dialog.control<QPushButton>("createid")->click();
+  ASSERT_TRUE(sign_created(dialog));
   ASSERT_EQ(dialog.model.errorText, "");
   EXPECT_FALSE(dialog.model.showsCreateForm());
   EXPECT_EQ(dialog.control<QComboBox>("identity")->currentText().toStdString().rfind("Ada Tester (self-signed)", 0), 0u);
@@ -330,3 +343,117 @@ TEST(SignReport, VerdictsChooseTheAlert) {
 }
 
 }  // namespace
+
+// The first signature of a new user: the keyring starts empty, so making the
+// first digital ID makes it ask for the new keyring's password in the
+// desktop prompter's own window (private_keyring.sh with VXM_KEYRING_NEW=1,
+// under x_harness.sh with a window manager; the dialog in a real window).
+// The dialog waits for that window as long as it is open, takes no key
+// meanwhile, says so when the prompt is cancelled, prompts again on a retry,
+// and the signed copy it then writes verifies with pdfsig.
+namespace {
+
+bool sign_new_keyring() {
+  const char* flag = std::getenv("VXM_TEST_NEW_KEYRING");
+  return flag && std::string(flag) == "1";
+}
+
+platform::RunResult sign_xdotool(std::vector<std::string> args) {
+  platform::RunOptions o;
+  o.argv = {"xdotool"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.time_limit = std::chrono::seconds(20);
+  return platform::run_program(o);
+}
+
+// Events and main-queue turns until pred holds (a minute at most).
+template <class Pred>
+bool sign_pumped_until(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!pred() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    platform::MainQueue::shared().drain();
+  }
+  return pred();
+}
+
+bool sign_prompt_shown() {
+  const platform::RunResult r = sign_xdotool({"search", "--onlyvisible", "--class", "^gcr-prompter$"});
+  return r.ok() && !r.out.empty();
+}
+
+// The create form while the keyring's window is up: nothing of it takes keys.
+void sign_expect_waiting(VXMPdfSignDialog& dialog) {
+  EXPECT_TRUE(dialog.model.busy);
+  for (const char* name : {"newname", "newemail", "neworg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dialog.control<QLineEdit>(name)->isEnabled());
+    EXPECT_FALSE(dialog.control<QLineEdit>(name)->hasFocus());
+  }
+  EXPECT_FALSE(dialog.control<QPushButton>("createid")->isEnabled());
+  EXPECT_FALSE(dialog.control<QPushButton>("cancel")->isEnabled());
+  EXPECT_TRUE(dialog.control<QWidget>("busynote")->isVisible());
+}
+
+}  // namespace
+
+TEST(SignNewKeyring, TheFirstDigitalIdWaitsForTheKeyringsPasswordAndSigns) {
+  if (!sign_new_keyring())
+    GTEST_SKIP() << "needs a new keyring and its prompter (private_keyring.sh with VXM_KEYRING_NEW=1 under x_harness.sh)";
+  if (!havePeer("pdfsig") || !havePeer("xdotool")) GTEST_SKIP() << "no pdfsig or xdotool";
+  SignScope scope;
+  PdfWindow w("Report.pdf", textPages(1, "Page"));
+  ASSERT_TRUE(w.doc);
+  const fs::path destination = w.dir.path / "Report (signed).pdf";
+  Alerts alerts;
+  SavePanels panels(destination.string());
+  Dialogs dialogs([&](QDialog& d) {
+    VXMPdfSignDialog& dialog = sign_shown(d);
+    EXPECT_TRUE(dialog.model.showsCreateForm()) << "no ID in a new keyring";
+    QLineEdit* name = dialog.control<QLineEdit>("newname");
+    name->selectAll();
+    QTest::keyClicks(name, "Ada Tester");
+    // Cancelled in the keyring's window: the dialog says so, its fields as they were.
+    dialog.control<QPushButton>("createid")->click();
+    EXPECT_TRUE(sign_pumped_until(sign_prompt_shown)) << "the keyring asks for the new keyring's password";
+    sign_expect_waiting(dialog);
+    sign_xdotool({"key", "Escape"});
+    EXPECT_TRUE(sign_pumped_until([&] { return !dialog.model.busy; }));
+    EXPECT_NE(dialog.model.errorText.find("cancelled"), std::string::npos) << dialog.model.errorText;
+    EXPECT_TRUE(dialog.isVisible()) << "the Escape was the keyring's";
+    EXPECT_TRUE(dialog.control<QLineEdit>("newname")->isEnabled());
+    // The retry prompts again; the password typed there stays there.
+    dialog.control<QPushButton>("createid")->click();
+    EXPECT_TRUE(sign_pumped_until(sign_prompt_shown)) << "the retry prompts again";
+    sign_expect_waiting(dialog);
+    sign_xdotool({"type", "--delay", "20", "pw-for-ada"});
+    sign_xdotool({"key", "Tab"});
+    sign_xdotool({"type", "--delay", "20", "pw-for-ada"});
+    sign_xdotool({"key", "Return"});
+    EXPECT_TRUE(sign_pumped_until([&] { return !dialog.model.busy; }));
+    EXPECT_EQ(dialog.model.errorText, "");
+    EXPECT_EQ(dialog.model.newName, "Ada Tester");
+    EXPECT_EQ(dialog.model.newEmail, "");
+    EXPECT_EQ(dialog.model.newOrg, "");
+    for (const char* field : {"newemail", "neworg"})
+      EXPECT_EQ(dialog.control<QLineEdit>(field)->text(), "") << field << ": no key of the password landed here";
+    EXPECT_FALSE(dialog.model.showsCreateForm());
+    EXPECT_TRUE(dialog.model.canSign());
+    dialog.control<QPushButton>("ok")->click();
+    return dialog.result() == QDialog::Accepted;
+  });
+  w.choose({"File", "Digitally Sign\u2026"});
+  ASSERT_EQ(dialogs.runs, 1);
+  ASSERT_TRUE(fs::exists(destination));
+  const std::string report = sign_peer_report(destination);
+  EXPECT_EQ(sign_count(report), 1) << report;
+  EXPECT_NE(report.find("Signature is Valid."), std::string::npos) << report;
+  EXPECT_TRUE(peerOK({"qpdf", "--check", destination.string()}));
+  // The ID is in the keyring now, found again by a store of its own.
+  const std::unique_ptr<platform::KeyStore> keys = platform::open_key_store();
+  const std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(*keys);
+  std::vector<std::string> accounts;
+  std::string error;
+  EXPECT_EQ(ids->list(accounts, error), pdfsig::IdStoreStatus::ok) << error;
+  EXPECT_EQ(accounts.size(), 1u);
+}

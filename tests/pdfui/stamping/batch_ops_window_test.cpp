@@ -293,8 +293,8 @@ TEST(BatchOpsWindow, ARefusalShowsWhyAndChangesNothing) {
   EXPECT_EQ(alerts.seen[0].style, CommandAlert::Style::warning);
   EXPECT_EQ(alerts.seen[0].message, "Remove Watermarks was not applied");
   EXPECT_EQ(alerts.seen[0].informative,
-            "pdf: watermark: there is no removable watermark in range (one added as page content cannot be removed "
-            "at all)");
+            "There is no removable watermark in range (one added as page content cannot be removed at all)")
+      << "the engine's reason without its internal prefix";
   EXPECT_FALSE(w.edited());
   EXPECT_EQ(w.saved(), stamped);
 }

@@ -5,6 +5,7 @@
 // three-page fixture, and a drawing's File ▸ Place… of that fixture.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QVariantList>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -19,6 +20,8 @@
 #include "pdfui/vector_import/vector_importer.h"
 #include "scene/core/scene.h"
 #include "platform/tolvendi/text.h"
+
+#include <random>
 
 namespace {
 
@@ -80,6 +83,101 @@ TEST(ConvertedSvg, AMegabyteOfBase64IsReadWithoutExhaustingTheStack) {
   const VXMPDFVectorImporter::AdoptedFaces faces = VXMPDFVectorImporter::adoptEmbeddedFonts(svg, registered);
   EXPECT_EQ(faces.found, 1);
   EXPECT_EQ(faces.adopted, 0);
+}
+
+// The font rule and the attribute removal as patterns wrote them: what the
+// scans must answer for every text.
+std::vector<VXMPDFVectorImporter::EmbeddedFace> vector_faces_by_pattern(const std::string& text) {
+  static const QRegularExpression rule(
+      QString::fromLatin1(R"re(@font-face\s*\{[^}]*?font-family:\s*["']([^"']+)["'][^}]*?src:\s*url\(\s*data:([^;,)]*);)re"
+                          R"re(base64,\s*([A-Za-z0-9+/=\s]+?)\s*\)[^}]*?\})re"),
+      QRegularExpression::DotMatchesEverythingOption);
+  std::vector<VXMPDFVectorImporter::EmbeddedFace> faces;
+  for (QRegularExpressionMatchIterator it = rule.globalMatch(QString::fromStdString(text)); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    faces.push_back({m.captured(1).toStdString(), m.captured(3).toStdString()});
+  }
+  return faces;
+}
+
+std::string vector_without_attributes_by_pattern(const std::string& attributes) {
+  QString cleaned = QString::fromStdString(attributes);
+  for (const char* name : {"width", "height", "viewBox", "preserveAspectRatio", "version", "data-vxm-color-mode"}) {
+    const QRegularExpression attribute(QStringLiteral("(?:^|\\s)") + QRegularExpression::escape(QString::fromLatin1(name)) +
+                                       QStringLiteral("\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    cleaned.replace(attribute, QStringLiteral(" "));
+  }
+  return cleaned.toStdString();
+}
+
+std::string vector_random_text(std::mt19937& random, const std::vector<std::string>& pieces, int most) {
+  std::string text;
+  const int length = int(random() % most);
+  for (int k = 0; k < length; ++k) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+TEST(ConvertedSvg, TheScansReadRulesAndAttributesAsThePatternsDid) {
+  using VXMPDFVectorImporter::EmbeddedFace;
+  const auto same = [](const std::vector<EmbeddedFace>& a, const std::vector<EmbeddedFace>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].family != b[i].family || a[i].base64 != b[i].base64) return false;
+    return true;
+  };
+  const std::vector<std::string> rules = {
+      vectorFaceRule("g_d0_f1", "QUJD"),
+      "@font-face {font-family:\"g_d0_f2\";src:url(data:font/opentype;base64,QUJD);}",
+      "@font-face{ font-family: 'a b' ; font-weight: 400; src: url( data:;base64,  Q U\n ) }",
+      "@font-face {font-family:\"x\"}; @font-face {font-family:\"y\";src:url(data:t;base64,AA==)}",
+      "@font-face {font-family:\"x\";src:url(data:t;base64,  )}",
+      "@font-face {font-family:\"x\";src:url(data:t;base64,)}",
+      "@font-face {font-family:\"x\";src:url(data:t;base64,A?)} @font-face {font-family:\"z\";src:url(data:t;base64,B)}",
+      "@font-face { junk @font-face {font-family:\"n\";src:url(data:t;base64,C)}",
+      "@font-face {font-family:\"a}b\";src:url(data:t}u;base64,D)}",
+  };
+  for (const std::string& text : rules)
+    EXPECT_TRUE(same(VXMPDFVectorImporter::embeddedFontFaces(text), vector_faces_by_pattern(text))) << text;
+  const std::vector<std::string> pieces = {"@font-face", " ", "{", "}", "font-family:", "\"", "'", "f", "src:",
+                                           "url(", "data:", "t", ";base64,", "QU", "=", ")", "\n", ";", ",", "?"};
+  const std::vector<std::string> attributes = {" ", "\t", "width", "height", "viewBox", "=", "\"", "'", "1", "x",
+                                               "version", "data-vxm-color-mode"};
+  std::mt19937 random(172);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = vector_random_text(random, pieces, 24);
+    ASSERT_TRUE(same(VXMPDFVectorImporter::embeddedFontFaces(text), vector_faces_by_pattern(text))) << text;
+    const std::string attrs = vector_random_text(random, attributes, 12);
+    const std::string root = "<svg" + attrs + ">";
+    const std::string normal = VXMPDFVectorImporter::normalizeRootElement(root, "rgb", 1, 1);
+    const std::string kept = vector_without_attributes_by_pattern(attrs);
+    ASSERT_EQ(normal.substr(0, 4 + kept.size()), "<svg" + kept) << attrs;
+  }
+}
+
+TEST(ConvertedSvg, AMegabyteOfOneCharacterIsReadInOnePass) {
+  const auto repeated = [](const std::string& unit) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += unit;
+    return text;
+  };
+  const std::string open = "@font-face{font-family:\"f\";src:url(data:t;base64,";
+  struct Case {
+    std::string text;
+    size_t faces;
+  } const cases[] = {
+      {open + std::string(1 << 20, ' ') + "}", 0},
+      {open + std::string(1 << 20, ' ') + ")}", 1},
+      {repeated("@font-face{") + "}", 0},
+      {repeated("@font-face{font-family:\"f\";") + "}", 0},
+      {"@font-face{font-family:\"f\";" + repeated("src:url(data:") + "}", 0},
+      {"@font-face{" + repeated("font-family:'") + "}", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VXMPDFVectorImporter::embeddedFontFaces(c.text).size(), c.faces) << c.text.substr(0, 60);
+  for (const std::string& unit : {std::string(" width=\""), std::string(" width='"), std::string(" "), std::string("=")}) {
+    const std::string root = "<svg" + repeated(unit) + ">";
+    EXPECT_GT(VXMPDFVectorImporter::normalizeRootElement(root, "rgb", 1, 1).size(), 20u) << unit;
+  }
 }
 
 TEST(ConvertedSvg, TheRootGetsThePageSizeColourModeAndNamespaces) {

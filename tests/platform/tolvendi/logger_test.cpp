@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/unified_log.h"
@@ -126,6 +132,56 @@ TEST_F(LoggerTest, ADisabledTypeWritesNothing) {
   ALog.log_warn(mark);
   platform::UnifiedLog::shared().set_enabled(LogType::error, true);
   EXPECT_FALSE(find(mark).present);
+}
+
+// What the sink below was given, in order.
+std::mutex logger_test_sink_mu;
+std::vector<std::pair<LogType, std::string>> logger_test_sunk;
+void logger_test_sink(LogType type, std::string_view message) {
+  std::lock_guard lock(logger_test_sink_mu);
+  logger_test_sunk.emplace_back(type, std::string(message));
+}
+
+// A program that sets the terminal's threshold shows only the lines at or
+// above it on stderr; the store and the sink get every line, and the sink
+// first gets the lines written before it came.
+TEST_F(LoggerTest, TheTerminalThresholdHidesLinesTheStoreAndTheSinkStillGet) {
+  platform::UnifiedLog& log = platform::UnifiedLog::shared();
+  const std::string mark = marker("terminal");
+  ALog.log_info("before the sink " + mark);
+  test::TempFolder dir;
+  const std::string captured = (dir.path() / "stderr").string();
+  log.flush();
+  const int saved = ::dup(2);
+  const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  log.set_terminal_threshold(LogType::error);
+  log.set_sink(&logger_test_sink);
+  ALog.log_info("informational " + mark);
+  ALog.log_warn("a warning " + mark);
+  ALog.log_error("an error " + mark);
+  log.flush();
+  log.set_terminal_threshold(LogType::debug);
+  log.set_sink(nullptr);
+  ALog.log_info("after the sink " + mark);
+  log.flush();
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+
+  std::string shown = test::slurp(captured);
+  EXPECT_EQ(shown, "WARN a warning " + mark + "\nERR an error " + mark + "\nafter the sink " + mark + "\n");
+  EXPECT_TRUE(find("informational " + mark).present);
+  std::vector<std::string> sunk;
+  {
+    std::lock_guard lock(logger_test_sink_mu);
+    for (const auto& [type, message] : logger_test_sunk)
+      if (message.find(mark) != std::string::npos) sunk.push_back(message);
+    logger_test_sunk.clear();
+  }
+  EXPECT_EQ(sunk, (std::vector<std::string>{"before the sink " + mark, "informational " + mark,
+                                            "WARN a warning " + mark, "ERR an error " + mark}));
 }
 
 TEST_F(LoggerTest, EightConcurrentWritersLoseNoLine) {

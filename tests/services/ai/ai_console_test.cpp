@@ -503,6 +503,14 @@ TEST(AIConsoleAttachments, FilesOfDrawingsAndPDFDocuments) {
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->name, "wide.svg");
   EXPECT_EQ(aiAttachmentPixelSize(*drawn), (std::pair<int, int>{1024, 512}));
+  // A size written elsewhere in the text (here a comment) does not set the
+  // scale: the page drawn is the root's, and it is brought within 1024.
+  const fs::path decoy = rig.data / "decoy.svg";
+  std::ofstream(decoy) << R"(<!-- width="1" height="1" --><svg xmlns="http://www.w3.org/2000/svg" width="16000" )"
+                          R"(height="8000"><rect width="16000" height="8000" fill="#00c"/></svg>)";
+  const std::optional<VXMAIAttachment> large = aiAttachmentFromFile(decoy.string());
+  ASSERT_TRUE(large);
+  EXPECT_EQ(aiAttachmentPixelSize(*large), (std::pair<int, int>{1024, 512}));
   auto pdf = gfx::PdfDocument::Make();
   pdf->beginPage(300, 200)->drawRect(gfx::Rect::XYWH(10, 10, 100, 50), gfx::Paint(0xFF00A000u));
   pdf->endPage();

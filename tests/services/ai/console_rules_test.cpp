@@ -4,6 +4,7 @@
 // agent wire shapes.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -117,6 +118,44 @@ TEST(ConsoleRules, PromptPreviewAndLogPayloadCuts) {
             "one-shot native \u00b7 m \u00b7 system 3 chars \u00b7 user 1 chars");
 }
 
+TEST(ConsoleRules, CutsAreMadeOnTheBytesMeasured) {
+  // Characters are graphemes; a byte that starts no valid sequence is one.
+  struct Case {
+    std::string text;
+    std::size_t n, end;
+  };
+  const std::vector<Case> cases = {
+      {"e\u0301x", 1, 3},                 // a combining accent stays with its letter
+      {"a\r\nb", 2, 3},                  // CR LF is one character
+      {"\xf0\x9f\x98\x80z", 1, 4},       // a four-byte character
+      {"\xff\xfe", 1, 1},                 // bytes that start nothing
+      {"\xe2\x82", 1, 1},                 // a sequence cut short
+      {"\xc0\xaf", 1, 1},                 // an overlong form
+      {"\xed\xa0\x80", 2, 2},             // an encoded surrogate
+      {"caf\xe9 caf\xe9", 5, 5},          // Latin-1
+      {"abc", 9, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vxmAICharEnd(c.text, c.n), c.end) << c.text;
+    EXPECT_EQ(vxmAICharPrefix(c.text, c.n), c.text.substr(0, c.end)) << c.text;
+  }
+  EXPECT_EQ(vxmAICharCount("caf\xe9 \xff\xfe"), 7u);
+  EXPECT_EQ(vxmAICharCut("\xe9\xe9\xe9", 3, 1, "~"), "\xe9\xe9\xe9");
+  EXPECT_EQ(vxmAICharCut("\xe9\xe9\xe9\xe9", 3, 1, "~"), "\xe9~");
+
+  // A Latin-1 drawing in the prompt echo: head and tail are the text's own bytes.
+  std::string latin1;
+  while (latin1.size() < 2600) latin1 += "caf\xe9 ";
+  const std::size_t count = latin1.size();
+  EXPECT_EQ(aiPromptLogPayload(latin1), latin1.substr(0, 1400) + "\n\u2026[" + std::to_string(count - 2000) +
+                                            " chars omitted]\u2026\n" + latin1.substr(count - 600));
+  const std::string mixed = std::string(1500, 'a') + "\xe9" + std::string(700, 'b') + "\u00e9";
+  EXPECT_EQ(aiPromptLogPayload(mixed), std::string(1400, 'a') + "\n\u2026[202 chars omitted]\u2026\n" +
+                                           std::string(599, 'b') + "\u00e9");
+  EXPECT_EQ(aiShownToolResult(std::string(300, '\xe9')), std::string(239, '\xe9') + "\u2026");
+  EXPECT_EQ(aiPromptPreview(std::string(700, '\x80'), 600).substr(0, 601), std::string(600, '\x80') + " ");
+}
+
 TEST(ConsoleRules, BusyPhrasesAndTheirRotation) {
   const std::vector<std::string> general = {
       "studying the composition",   "picking the right palette",  "tracing the first B\u00e9zier curves",
@@ -176,9 +215,28 @@ TEST(ConsoleRules, FragmentsSizesAndMarkupSpans) {
       {"<svg width=\"1.2.3\" height=\"4\">", std::nullopt},
       {"<svg>", std::nullopt}};
   for (const auto& [svg, want] : sizes) EXPECT_EQ(aiSVGDocumentSize(svg), want) << svg;
+  // A megabyte of one character where the viewBox's value runs (the long
+  // value once overflowed the pattern matcher's stack) is read in one pass.
+  for (const char c : {' ', '9', '.'}) {
+    const std::string run(1 << 20, c);
+    EXPECT_EQ(aiSVGDocumentSize("<svg viewBox=\"0 0 10 20" + run + "\">"),
+              c == ' ' ? Size(std::pair{10LL, 20LL}) : Size()) << c;
+    EXPECT_EQ(aiSVGDocumentSize("<svg viewBox=\"0 0 10 20" + run), Size()) << c;
+  }
+  EXPECT_EQ(aiSVGDocumentSize(std::string(1 << 20, '=') + "<svg viewBox='0 0 3 4'>"), Size(std::pair{3LL, 4LL}));
   EXPECT_EQ(aiSVGMarkupSpan("a <svg>1</svg> b <svg>2</svg> c"), "<svg>1</svg> b <svg>2</svg>");
   EXPECT_EQ(aiSVGMarkupSpan("</svg> then <svg>"), std::nullopt);
   EXPECT_EQ(aiSVGMarkupSpan("<SVG></SVG>"), std::nullopt);
+}
+
+TEST(ConsoleRules, SizesReadAlikeUnderADecimalCommaLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale";
+  const auto fromBox = aiSVGDocumentSize("<svg viewBox=\"0 0 100.5 50.25\">");
+  const auto fromSize = aiSVGDocumentSize("<svg width=\"7.5\" height=\"8.9\">");
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(fromBox, (std::optional<std::pair<long long, long long>>{{100, 50}}));
+  EXPECT_EQ(fromSize, (std::optional<std::pair<long long, long long>>{{7, 8}}));
 }
 
 TEST(ConsoleRules, ToolStepTexts) {

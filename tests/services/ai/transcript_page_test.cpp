@@ -1,6 +1,9 @@
 // The transcript page's text: escaping, the Markdown subset and the page frame.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,53 @@ TEST(TranscriptPage, BlocksAndInlineMarkdown) {
       {"", "<div class=\"gap\"></div>"},
   };
   for (const Case& c : cases) EXPECT_EQ(markdownBlocksToHTML(c.text), c.html) << c.text;
+}
+
+// The inline passes as a chain of pattern replacements wrote them: what the
+// scans must answer for every text.
+std::string transcript_page_by_patterns(const std::string& escaped) {
+  const auto options = QRegularExpression::UseUnicodePropertiesOption;
+  static const QRegularExpression code("`([^`]+)`", options);
+  static const QRegularExpression bold("\\*\\*([^*]+)\\*\\*", options);
+  static const QRegularExpression italic("(?<![\\w*])\\*([^*\\n]+)\\*(?![\\w*])", options);
+  static const QRegularExpression link("\\[([^\\]]+)\\]\\((https?://[^)\\s]+)\\)", options);
+  static const QRegularExpression bare("(?<![\"=>])(https?://[^\\s<]+[^\\s<.,;:!?)])", options);
+  QString text = QString::fromStdString(escaped);
+  text.replace(code, "<code>\\1</code>");
+  text.replace(bold, "<b>\\1</b>");
+  text.replace(italic, "<i>\\1</i>");
+  text.replace(link, "<a href=\"\\2\">\\1</a>");
+  text.replace(bare, "<a href=\"\\1\">\\1</a>");
+  return text.toStdString();
+}
+
+TEST(TranscriptPage, TheInlineScansAnswerAsThePatternsDid) {
+  // Texts made of the characters the passes look at, and pieces of links.
+  const std::vector<std::string> pieces = {
+      "`", "*", "**", "[", "]", "(", ")", "]("," ", "\n", "\t", "a", "_", "1", ".", ",", "!", "?", ":", ";",
+      "\"", "=", ">", "<", "http://", "https://", "http", "x.y", "/", "\u00e9", "\u0301", "\U0001D400",
+      "\u00a0", "\u2028", "\u0085", "\u180e", "\u3000", "\U0001F600", "\xff"};
+  std::mt19937 random(172);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int length = int(random() % 14);
+    for (int k = 0; k < length; ++k) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(inlineMarkdownToHTML(text), transcript_page_by_patterns(text)) << text;
+  }
+}
+
+TEST(TranscriptPage, AMegabyteOfOneCharacterIsReadInOnePass) {
+  // Each would make a backtracking matcher try every start against every end.
+  for (const std::string& unit : {std::string("`"), std::string("*"), std::string("["), std::string("http://"),
+                                  std::string("[a](http://"), std::string("*a"), std::string("**a")}) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += unit;
+    const std::string html = inlineMarkdownToHTML(text);
+    EXPECT_GE(html.size(), text.size()) << unit;
+  }
+  const std::string dots(1 << 20, '.');
+  EXPECT_EQ(inlineMarkdownToHTML("http://ab" + dots), "<a href=\"http://ab\">http://ab</a>" + dots);
+  EXPECT_EQ(inlineMarkdownToHTML("http://a" + dots), "http://a" + dots) << "the address ends on its first character";
 }
 
 TEST(TranscriptPage, ThePageFrameAndTheRoles) {

@@ -25,7 +25,7 @@ class AnnotationTools : public mcptest::ToolFixture {
     open();
   }
   json annotation(int objNum) {
-    for (const json& a : json::parse(server.model->annotationsJSON()))
+    for (const json& a : json::parse(server.model()->annotationsJSON()))
       if (a["objNum"] == objNum) return a;
     return nullptr;
   }
@@ -124,7 +124,7 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
   // inch): 150.007 x 75.004 points, centred on 612 x 792 at (230.996, 358.498).
   EXPECT_EQ(ok("place_image", {{"page", 0}, {"path", png}}),
             "Placed wide.png on page 0 at [231, 358, 150×75] pt — one labelled step.");
-  EXPECT_EQ(server.model->undoLabel(), "Place Image");
+  EXPECT_EQ(server.model()->undoLabel(), "Place Image");
   EXPECT_EQ(ok("place_image", {{"page", 0}, {"path", png}, {"width", 100}, {"x", 10.5}, {"y", -10.5}}),
             "Placed wide.png on page 0 at [11, -11, 100×50] pt — one labelled step.");
   EXPECT_EQ(ok("place_image", {{"page", 1}, {"path", png}, {"height", 30}, {"width", -1}, {"x", 0}, {"y", 0}}),
@@ -140,7 +140,7 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
   write(pdf, pdftest::make_pdf(small));
   EXPECT_EQ(ok("place_image", {{"page", 2}, {"path", pdf}, {"width", 400}, {"x", 100}, {"y", 100}}),
             "Placed graphic.pdf on page 2 at [100, 100, 400×200] pt — one labelled step.");
-  EXPECT_EQ(server.model->undoLabel(), "Place Graphic");
+  EXPECT_EQ(server.model()->undoLabel(), "Place Graphic");
 
   // Refusals, in the order the tool checks.
   const std::string gif = (dir / "anim.gif").string(), empty = (dir / "empty.png").string(),
@@ -167,9 +167,9 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
       {{{"page", 0}, {"path", junk}}, "The page size of junk.pdf could not be read."},
       {{{"page", 0}, {"path", flat}}, "flat.pdf has an empty first page."},
   };
-  const std::string before = server.model->undoLabel();
+  const std::string before = server.model()->undoLabel();
   for (const auto& [args, text] : refusals) EXPECT_EQ(refusal("place_image", args), text) << args;
-  EXPECT_EQ(server.model->undoLabel(), before);
+  EXPECT_EQ(server.model()->undoLabel(), before);
   // A PDF while the page renderer cannot be opened: the loader's message.
   vxmSetPdfPageRendererModuleForTests("libvxm_no_such_page_renderer.so");
   const std::string unavailable = refusal("place_image", {{"page", 2}, {"path", pdf}});
@@ -177,7 +177,7 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
   EXPECT_EQ(unavailable.rfind("PDF pages cannot be read: the PDF page renderer is not available: ", 0), 0u)
       << unavailable;
   EXPECT_NE(unavailable.find("libvxm_no_such_page_renderer.so"), std::string::npos) << unavailable;
-  EXPECT_EQ(server.model->undoLabel(), before);
+  EXPECT_EQ(server.model()->undoLabel(), before);
   // A page added this session cannot take a placement.
   ok("page_add");
   EXPECT_EQ(refusal("place_image", {{"page", 3}, {"path", png}}),
@@ -191,8 +191,16 @@ TEST_F(AnnotationTools, PlacedFilesAreMeasuredFromTheirHeaders) {
 }
 
 TEST_F(AnnotationTools, ListAndDeleteAnnotations) {
-  EXPECT_EQ(ok("list_annotations"), server.model->annotationsJSON());
-  EXPECT_EQ(ok("list_fonts"), server.model->substitutedFontsJSON());
+  EXPECT_EQ(ok("list_annotations"), server.model()->annotationsJSON());
+  // The substitution report, with every font of the document beside it.
+  const json fonts = json::parse(ok("list_fonts"));
+  const json report = json::parse(server.model()->substitutedFontsJSON());
+  EXPECT_EQ(fonts["count"], report["count"]);
+  EXPECT_EQ(fonts["fonts"], report["fonts"]);
+  ASSERT_EQ(fonts["documentFonts"].size(), 1u) << fonts;
+  EXPECT_EQ(fonts["documentFonts"][0]["name"], "Helvetica");
+  EXPECT_EQ(fonts["documentFonts"][0]["embedded"], false);
+  EXPECT_EQ(fonts["fontsNotEmbedded"], 1);
   EXPECT_EQ(refusal("delete_annotation", {{"page", 0}}),
             "delete_annotation requires a 0-based `page` and the `objNum` (see list_annotations).");
   const std::string refused =
@@ -257,7 +265,7 @@ TEST_F(TurnedPageTools, NotesStampsAndLinksLandWhereTheClientMeant) {
     cases.push_back({"add_note", page, json{{"page", page}, {"text", "Corner"}, {"x", 5000}, {"y", 5000}},
                      {shownW[page] - 20, shownH[page] - 20, 20, 20}});
   }
-  VXMPdfModel& m = *server.model;
+  VXMPdfModel& m = *server.model();
   const auto chrome = m.pageChromeList();
   ASSERT_TRUE(chrome && chrome->size() == 4u);
   for (int page = 0; page < 4; ++page) {

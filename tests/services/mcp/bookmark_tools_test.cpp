@@ -18,7 +18,7 @@ class BookmarkTools : public mcptest::ToolFixture {
     ToolFixture::SetUp();
     open();
   }
-  json roots() { return json::parse(server.model->outlineTreeJSON())["roots"]; }
+  json roots() { return json::parse(server.model()->outlineTreeJSON())["roots"]; }
   std::int64_t idOf(const std::string& title) {
     for (const json& n : roots())
       if (n["title"] == title) return n["id"];
@@ -27,8 +27,8 @@ class BookmarkTools : public mcptest::ToolFixture {
 };
 
 TEST_F(BookmarkTools, SnapshotsAsTheModelGivesThem) {
-  EXPECT_EQ(ok("bookmarks"), server.model->outlineTreeJSON());
-  EXPECT_EQ(ok("separations"), server.model->separationPlateListJSON());
+  EXPECT_EQ(ok("bookmarks"), server.model()->outlineTreeJSON());
+  EXPECT_EQ(ok("separations"), server.model()->separationPlateListJSON());
   EXPECT_EQ(roots().size(), 2u);
   const json links = json::parse(ok("links", {{"page", 1}}));
   ASSERT_EQ(links.size(), 1u);
@@ -108,11 +108,11 @@ TEST_F(BookmarkTools, AddLinkChecksItsRectangleAndAction) {
   EXPECT_EQ(refusal("add_link", with({{"action", "mail"}})),
             "`action` is \"web\" (a URI), \"goto\" (another page of this document) or \"none\".");
 
-  const std::string web = ok("add_link", with({{"uri", "https://b.example/"}, {"visibleBorder", "yes"}}));
+  const std::string web = ok("add_link", with({{"uri", "https://b.example/"}, {"visibleBorder", true}}));
   EXPECT_TRUE(web.starts_with("Added link #")) << web;
   EXPECT_TRUE(web.ends_with(" on page 0 — one labelled step. Call save to persist it.")) << web;
   const std::string go = ok("add_link", with({{"action", "GOTO"}, {"targetPage", 1}, {"y", 300}}));
-  const json links = json::parse(server.model->linksJSONForPageIndex(0));
+  const json links = json::parse(server.model()->linksJSONForPageIndex(0));
   ASSERT_EQ(links.size(), 2u) << links;
   EXPECT_EQ(links[0]["uri"], "https://b.example/");
   EXPECT_EQ(links[1]["page1"], 1);

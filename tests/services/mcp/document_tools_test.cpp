@@ -60,7 +60,7 @@ TEST_F(DocumentTools, OpenReadsOnlyRegularFiles) {
     EXPECT_EQ(refusal("open_pdf", {{"path", path}}),
               "Cannot read file at " + path +
                   ". In a sandboxed build only paths under /tmp and /private/tmp are reachable headless.");
-  EXPECT_FALSE(server.model);
+  EXPECT_FALSE(server.model());
 }
 
 TEST_F(DocumentTools, OpenReplacesTheDocumentOnlyOnSuccess) {
@@ -74,8 +74,8 @@ TEST_F(DocumentTools, OpenReplacesTheDocumentOnlyOnSuccess) {
   EXPECT_EQ(refusal("open_pdf", {{"path", (dir / "locked.pdf").string()}}),
             "This PDF is encrypted and needs a password.");
   EXPECT_TRUE(refusal("open_pdf", {{"path", (dir / "junk.pdf").string()}}).starts_with("Could not open the PDF: "));
-  EXPECT_EQ(server.currentPath, path());
-  EXPECT_EQ(server.currentData, original);
+  EXPECT_EQ(server.currentPath(), path());
+  EXPECT_EQ(server.currentData(), original);
 
   const char* oldHome = std::getenv("HOME");
   const std::string saved = oldHome ? oldHome : "";
@@ -104,7 +104,7 @@ TEST_F(DocumentTools, PageTextAndPageChecks) {
             "Nothing was recorded.");
   EXPECT_EQ(refusal("extract_pages", {{"pages", {0}}}), "extract_pages requires an output `path` (.pdf).");
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
-  EXPECT_EQ(server.model->pageCount(), 3);
+  EXPECT_EQ(server.model()->pageCount(), 3);
 }
 
 TEST_F(DocumentTools, FindTextReportsGlyphRangesAsJson) {
@@ -146,15 +146,15 @@ TEST_F(DocumentTools, EachEditIsOneStepThatUndoRestores) {
     const ToolReply r = call(e.tool, e.args);
     EXPECT_FALSE(r.isError) << r.text;
     EXPECT_EQ(r.text, e.reply);
-    EXPECT_EQ(server.model->pageCount(), e.pagesAfter);
+    EXPECT_EQ(server.model()->pageCount(), e.pagesAfter);
     const ToolReply u = call("undo");
     EXPECT_FALSE(u.isError) << u.text;
     EXPECT_TRUE(u.text.starts_with("Undid ")) << u.text;
-    EXPECT_EQ(server.model->pageCount(), 3);
-    EXPECT_EQ(server.model->pageRotationForPageIndex(0), 0);
+    EXPECT_EQ(server.model()->pageCount(), 3);
+    EXPECT_EQ(server.model()->pageRotationForPageIndex(0), 0);
     EXPECT_EQ(refusal("undo"), "Nothing to undo.");  // exactly one step
     EXPECT_TRUE(call("redo").text.starts_with("Redid "));
-    EXPECT_EQ(server.model->pageCount(), e.pagesAfter);
+    EXPECT_EQ(server.model()->pageCount(), e.pagesAfter);
     call("undo");
   }
 }
@@ -168,7 +168,7 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   EXPECT_EQ(refusal("save"), "Could not write " + file + ": " + std::make_error_code(std::errc::no_space_on_device).message() +
                                  ". In a sandboxed build only paths under /tmp and /private/tmp are writable headless.");
   EXPECT_EQ(pdftest::read_file(file), original);
-  server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
+  server.setFileWriter(nullptr);
 
   const ToolReply saved = call("save");
   EXPECT_FALSE(saved.isError) << saved.text;
@@ -184,8 +184,8 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   const std::string other = (dir / "b.pdf").string();
   EXPECT_FALSE(call("save", {{"path", other}}).isError);
   EXPECT_TRUE(fs::exists(other));
-  EXPECT_EQ(server.currentPath, file);
-  EXPECT_EQ(server.currentData, original);
+  EXPECT_EQ(server.currentPath(), file);
+  EXPECT_EQ(server.currentData(), original);
 }
 
 TEST_F(DocumentTools, ExtractWritesTheListedPagesAndLeavesTheDocument) {
@@ -200,7 +200,7 @@ TEST_F(DocumentTools, ExtractWritesTheListedPagesAndLeavesTheDocument) {
   auto extracted = VXMPdfModel::initWithData(bytes, &error);
   ASSERT_TRUE(extracted);
   EXPECT_EQ(extracted->pageCount(), 3);
-  EXPECT_EQ(server.model->pageCount(), 3);
+  EXPECT_EQ(server.model()->pageCount(), 3);
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
   server.setFileWriter([](const fs::path&, std::string_view) { return std::make_error_code(std::errc::permission_denied); });
   EXPECT_EQ(refusal("extract_pages", {{"pages", {0}}, {"path", out}}),
@@ -213,7 +213,7 @@ using NotesAndWatermarks = mcptest::ToolFixture;
 
 TEST_F(NotesAndWatermarks, PropertiesNotesAndNewNotes) {
   EXPECT_EQ(open(), "Opened " + path() + " — 3 page(s).");
-  EXPECT_EQ(ok("doc_info"), server.model->documentInfoJSON());
+  EXPECT_EQ(ok("doc_info"), server.model()->documentInfoJSON());
   EXPECT_TRUE(json::parse(ok("doc_info")).is_object());
   const json notes = json::parse(ok("list_notes", {{"page", 0}}));
   ASSERT_EQ(notes.size(), 1u) << notes;
@@ -262,11 +262,11 @@ TEST_F(NotesAndWatermarks, SaveClearsTheChangeMarkOnlyAfterTheWrite) {
   ok("add_note", {{"page", 1}, {"text", "saved"}});
   server.setFileWriter([](const fs::path&, std::string_view) { return std::make_error_code(std::errc::io_error); });
   refusal("save");
-  EXPECT_TRUE(server.model->isDirty());
+  EXPECT_TRUE(server.model()->isDirty());
   EXPECT_TRUE(told.empty());
-  server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
+  server.setFileWriter(nullptr);
   ok("save");
-  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_FALSE(server.model()->isDirty());
   EXPECT_EQ(told, std::vector<std::string>{path() + " MCP save"});
 }
 
@@ -295,13 +295,13 @@ TEST_F(NotesAndWatermarks, WatermarksAreCheckedStampedAndRemoved) {
 
   EXPECT_EQ(ok("apply_watermark", {{"text", "DRAFT"}, {"opacity", 1}, {"to", 2}}),
             "Watermark applied to 2 page(s) — one labelled step.");
-  EXPECT_EQ(server.model->removableWatermarkCount(), 2);
+  EXPECT_EQ(server.model()->removableWatermarkCount(), 2);
   EXPECT_EQ(ok("remove_watermarks", {{"parity", 2}}), "Remove Watermarks applied to 1 page(s) — one labelled step.");
-  EXPECT_EQ(server.model->removableWatermarkCount(), 1);
+  EXPECT_EQ(server.model()->removableWatermarkCount(), 1);
   // Into the page content: permanent, and no removable one more.
   EXPECT_EQ(ok("apply_watermark", {{"text", "INSIDE"}, {"medium", 0}, {"from", 3}}),
             "Watermark applied to 1 page(s) — one labelled step.");
-  EXPECT_EQ(server.model->removableWatermarkCount(), 1);
+  EXPECT_EQ(server.model()->removableWatermarkCount(), 1);
   EXPECT_NE(ok("page_text", {{"page", 2}}).find("INSIDE"), std::string::npos);
   // The model's own refusal, quoted.
   const std::string refused = refusal("apply_watermark", {{"text", "X"}, {"from", 3}, {"to", 1}});

@@ -45,9 +45,9 @@ TEST_F(ExportFiles, FolderModeNamesOneFilePerPage) {
   const json twice = exported({{"path", out("twice")}, {"pages", {0, 0}}, {"format", "PNG"}});
   EXPECT_EQ(twice["files"], json::array({out("twice/doc-p1.png"), out("twice/doc-p1.png")}));
   EXPECT_EQ(twice["bytes"], 2 * std::filesystem::file_size(out("twice/doc-p1.png")));
-  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_FALSE(server.model()->isDirty());
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
-  EXPECT_EQ(server.currentPath, path());
+  EXPECT_EQ(server.currentPath(), path());
 }
 
 TEST_F(ExportFiles, OneFileForOnePage) {
@@ -108,8 +108,8 @@ TEST_F(ExportFiles, PageFilesAreThoseOfThePagePng) {
       const int64_t page = reply["pages"][i].get<int64_t>() - 1;
       const std::string file = pdftest::read_file(reply["files"][i].get<std::string>());
       const std::optional<std::string> png = std::string(format) == "png"
-                                                 ? server.model->pageExportPNG(page, 100)
-                                                 : server.model->vxm_pageExportPNG(page, 100, 256, 1, false);
+                                                 ? server.model()->pageExportPNG(page, 100)
+                                                 : server.model()->vxm_pageExportPNG(page, 100, 256, 1, false);
       ASSERT_TRUE(png);
       std::optional<std::vector<uint8_t>> expected;
       if (std::string(format) == "png") expected = std::vector<uint8_t>(png->begin(), png->end());
@@ -155,9 +155,9 @@ TEST_F(ExportFiles, PdfCopyWithUnsavedEditsThroughTheWriter) {
   EXPECT_EQ(pdftest::qpdf_check(bytes), 0);
   EXPECT_NE(bytes.find("/ObjStm"), std::string::npos);
   EXPECT_NE(pdftest::pdftotext(bytes).find("EXP-000003"), std::string::npos);
-  EXPECT_TRUE(server.model->isDirty());
-  EXPECT_EQ(server.model->undoLabel(), "Bates Numbering");
-  EXPECT_EQ(server.currentPath, path());
+  EXPECT_TRUE(server.model()->isDirty());
+  EXPECT_EQ(server.model()->undoLabel(), "Bates Numbering");
+  EXPECT_EQ(server.currentPath(), path());
   EXPECT_EQ(pdftest::read_file(path()), original);
 }
 

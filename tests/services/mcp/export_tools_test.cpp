@@ -33,14 +33,14 @@ TEST_F(ExportTools, WordExportOfAPageRange) {
     args["path"] = out("a.docx");
     EXPECT_EQ(refusal("export_docx", args), range) << bad;
   }
-  const std::string reply = ok("export_docx", {{"path", out("a.docx")}, {"from", 3}, {"detectHeadings", "no"}});
+  const std::string reply = ok("export_docx", {{"path", out("a.docx")}, {"from", 3}, {"detectHeadings", false}});
   const std::string bytes = pdftest::read_file(out("a.docx"));
   EXPECT_EQ(bytes.compare(0, 2, "PK"), 0);
   EXPECT_EQ(reply, "Exported 1 page(s) → " + out("a.docx") + " (1 paragraph(s), 3 word(s), " +
                        std::to_string(bytes.size()) +
                        " bytes). The document itself is untouched — exporting is not modifying.")
       << reply;
-  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_FALSE(server.model()->isDirty());
   const std::string refused = refusal("export_docx", {{"path", out("missing/folder/a.docx")}});
   EXPECT_TRUE(refused.starts_with("Export Word was refused: ")) << refused;
   EXPECT_TRUE(refused.ends_with(
@@ -68,7 +68,7 @@ TEST_F(ExportTools, RecompressedCopyAndItsSize) {
                                   std::to_string(bytes.size()) + " bytes, preset \"" + lower + "\")." + tail))
         << reply;
   }
-  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_FALSE(server.model()->isDirty());
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
   server.setFileWriter([](const std::filesystem::path&, std::string_view) {
     return std::make_error_code(std::errc::read_only_file_system);
@@ -102,7 +102,7 @@ TEST_F(ExportTools, UndoAndRedoNameTheirStep) {
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
   EXPECT_EQ(refusal("redo"), "Nothing to redo.");
   ok("add_note", {{"page", 0}, {"text", "n"}});
-  const std::string label = server.model->undoLabel();
+  const std::string label = server.model()->undoLabel();
   ASSERT_FALSE(label.empty());
   EXPECT_EQ(ok("undo"), "Undid \"" + label + "\".");
   EXPECT_EQ(ok("redo"), "Redid \"" + label + "\".");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace mcp {
@@ -110,6 +113,9 @@ TEST(HttpFraming, ChunkedBodiesAndRefusedFramings) {
       {"another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nxyz", 501, "", ""},
       {"a declared body over the limit", "POST / HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n{", 413, "", ""},
       {"chunks over the limit", head + "1000001\r\n", 413, "", ""},
+      {"a head over its limit, ended", "POST / HTTP/1.1\r\nX: " + std::string(kMaxHeadBytes, 'a') + "\r\n\r\n{}", 431,
+       "", ""},
+      {"a head over its limit, still coming", "POST / HTTP/1.1\r\nX: " + std::string(kMaxHeadBytes, 'a'), 431, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,6 +129,18 @@ TEST(HttpFraming, ChunkedBodiesAndRefusedFramings) {
   const std::string whole = head + "2\r\n{}\r\n0\r\n\r\n";
   for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_FALSE(parseRequest(whole.substr(0, n))) << n;
   EXPECT_EQ(parseRequest(whole)->request.body, "{}");
+}
+
+// A header named twice: the later value counts, and the name is listed as
+// repeated (two Hosts are refused by the routing).
+TEST(HttpFraming, RepeatedHeadersAreListed) {
+  const auto framed = parseRequest("POST /mcp HTTP/1.1\r\nHost: a\r\nX: 1\r\nhost: b\r\nHOST: c\r\n\r\n");
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(framed->request.headers.at("host"), "c");
+  EXPECT_EQ(framed->request.repeated, std::vector<std::string>{"host"});
+  // A head just at its limit is read.
+  const std::string atLimit = "POST / HTTP/1.1\r\nX: " + std::string(kMaxHeadBytes - 21, 'a') + "\r\n\r\n";
+  EXPECT_EQ(parseRequest(atLimit)->request.refusal, 0);
 }
 
 TEST(HttpFraming, EventStreamsAreChunked) {

@@ -16,7 +16,7 @@ constexpr std::uint16_t kPort = 8722;
 HTTPRequest request(std::string method, std::string path, std::string body = {},
                     std::map<std::string, std::string> headers = {}) {
   headers.emplace("host", "127.0.0.1:" + std::to_string(kPort));
-  return HTTPRequest{std::move(method), std::move(path), std::move(headers), std::move(body)};
+  return HTTPRequest{std::move(method), std::move(path), std::move(headers), {}, std::move(body)};
 }
 
 struct Routed {
@@ -223,13 +223,34 @@ TEST(McpHttpRoute, SessionsAreCheckedAndEndedOnlyByTheirHolder) {
   EXPECT_EQ(h.post(ping, {{"mcp-session-id", near}}).status, 404);
 }
 
-// The client table is bounded: the session seen longest ago makes room.
+// The session table is bounded, and a session in use is never dropped for a
+// newcomer: a flood of initializes is refused instead. Only a session unused
+// past its bound makes room, the one used longest ago first.
 TEST(McpHttpRoute, TheSessionTableIsBounded) {
   RouteHarness h;
-  const std::string first = h.initialize();
-  for (std::size_t i = 1; i < VXMMCPHTTPServer::kMaxSessions + 5; ++i) h.initialize();
-  EXPECT_EQ(h.http.recentClients(900).size(), VXMMCPHTTPServer::kMaxSessions);
-  EXPECT_EQ(h.post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", {{"mcp-session-id", first}}).status, 404);
+  h.http.setMaxSessions(8);
+  const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  std::vector<std::string> sessions;
+  for (int i = 0; i < 8; ++i) sessions.push_back(h.initialize());
+  for (int flood = 0; flood < 20; ++flood) {
+    const Routed refused = h.post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_FALSE(refused.headers.contains("mcp-session-id"));
+    EXPECT_TRUE(json::parse(refused.body)["error"]["message"].get<std::string>().starts_with(
+        "Too many sessions: 8 sessions were used in the last 900 s"))
+        << refused.body;
+  }
+  for (const std::string& session : sessions) EXPECT_EQ(h.post(ping, {{"mcp-session-id", session}}).status, 200);
+  EXPECT_EQ(h.http.recentClients(900).size(), 8u);
+  // Every session now counts as unused: the first, used again last, stays;
+  // the second, used longest ago, makes room.
+  h.http.setSessionIdle(std::chrono::milliseconds(0));
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", sessions[0]}}).status, 200);
+  const std::string newcomer = h.initialize();
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", newcomer}}).status, 200);
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", sessions[0]}}).status, 200);
+  EXPECT_EQ(h.post(ping, {{"mcp-session-id", sessions[1]}}).status, 404);
+  EXPECT_EQ(h.http.recentClients(900).size(), 8u);
 }
 
 }  // namespace

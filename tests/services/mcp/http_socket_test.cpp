@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -109,6 +111,12 @@ class Client {
     return got.empty() && closed_ && buffer_.empty();
   }
   bool closed() const { return closed_; }
+  // Whether the server closes its end within `bound` (replies it sent left
+  // unread).
+  bool peerClosesWithin(std::chrono::milliseconds bound) {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, static_cast<int>(bound.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+  }
   // Whether the server still holds the connection open, asked without waiting.
   bool openNow() const {
     char byte;
@@ -255,10 +263,27 @@ TEST_F(Served, OversizedInputIsRefused) {
     EXPECT_TRUE(c.closed());
   }
   {
-    // A head that never ends: closed without a reply.
+    // A head past its limit, here one header of 17 MiB: 431 once the limit
+    // is passed, and the rest of what the client sends is taken in and
+    // dropped, so that it reads the reply instead of a reset.
     Client c(port);
-    c.send("POST /mcp HTTP/1.1\r\nX: " + std::string(VXMMCPHTTPServer::kMaxBuffered + 1, 'a'));
-    EXPECT_TRUE(c.closedSilently());
+    std::thread sender([&] { c.send("POST /mcp HTTP/1.1\r\nX: " + std::string(17u << 20, 'a') + "\r\n\r\n"); });
+    const auto r = c.read(2);
+    sender.join();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "431");
+    EXPECT_TRUE(c.closed());
+  }
+  {
+    // Two Host headers: either could be taken for the one that counts.
+    Client c(port);
+    c.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nHost: evil.example\r\n" +
+           "Mcp-Session-Id: " + g_session + "\r\nContent-Length: " + std::to_string(kPing.size()) + "\r\n\r\n" +
+           kPing);
+    const auto r = c.read(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].path.substr(0, 4), "400");
+    EXPECT_EQ(r[0].body, "Bad request: the request has more than one Host header.\n");
   }
   EXPECT_TRUE(pingAnswered());
 }
@@ -337,10 +362,16 @@ TEST(McpHttpIdle, IdleConnectionsAreClosed) {
   // Two seconds idle closes; the busy client's calls come a second apart (a
   // loaded machine has a second to spare), four of them past the limit.
   http.setIdleTimeout(std::chrono::milliseconds(2000));
+  http.setRateWindow(std::chrono::milliseconds(1000));
   const std::uint16_t port = startWithSession(http);
+  // A request that stops coming is refused (it arrives slower than the
+  // least rate), then the connection closes.
   Client stalled(port);
   stalled.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
-  EXPECT_TRUE(stalled.closedSilently());
+  const auto timedOut = stalled.read(2);
+  ASSERT_EQ(timedOut.size(), 1u);
+  EXPECT_EQ(timedOut[0].path.substr(0, 4), "408");
+  EXPECT_TRUE(stalled.closed());
   Client silent(port);  // never sends a byte
   EXPECT_TRUE(silent.closedSilently());
   Client busy(port);  // requests keep a connection open past the limit
@@ -403,6 +434,160 @@ TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
 // run under ThreadSanitizer too.
 TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
   EXPECT_EQ(pingsAnsweredOfClients(port, 4, 500), 4 * 500);
+}
+
+// A server whose "block" call waits until the test lets it go, and whose
+// "spin" call works until its client cancels it.
+struct Blocking {
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false, released = false;
+  VXMMCPServer server;
+  VXMMCPHTTPServer http{[this](const json& msg) { return server.handleMessageText(msg); }};
+  Blocking() {
+    server.addToolGroup(
+        [this](const std::string& name, const json&, VXMMCPServer& s) -> std::optional<std::string> {
+          if (name == "block") {
+            std::unique_lock lock(m);
+            started = true;
+            cv.notify_all();
+            cv.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+            return "let go";
+          }
+          if (name == "spin") {
+            {
+              std::lock_guard lock(m);
+              started = true;
+              cv.notify_all();
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!s.cancelRequested() && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw ToolError("stopped when asked");
+          }
+          return std::nullopt;
+        },
+        {"block", "spin"});
+  }
+  bool waitStarted() {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return started; });
+  }
+  void release() {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  }
+  // A session of its own (its id).
+  std::string session(std::uint16_t port) {
+    g_session.clear();
+    Client c(port);
+    c.send(post(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})"));
+    const auto r = c.read(1);
+    return r.size() == 1 ? r[0].headers.at("mcp-session-id") : "";
+  }
+};
+
+std::string toolCall(int id, const char* name) {
+  return json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", {{"name", name}}}}.dump();
+}
+
+// One session's long call holds up no other session: another session's
+// call is answered while it runs.
+TEST(McpHttpTurns, ALongCallHoldsUpOnlyItsOwnSession) {
+  Blocking b;
+  const std::uint16_t port = freePort();
+  b.http.start(port);
+  g_port = port;
+  const std::string first = b.session(port), second = b.session(port);
+  g_session = first;
+  Client slow(port);
+  slow.send(post(toolCall(2, "block")));
+  ASSERT_TRUE(b.waitStarted());
+  g_session = second;
+  Client other(port);
+  other.send(post(kPing));
+  const auto answered = other.read(1);
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  b.release();
+  const auto late = slow.read(1);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(json::parse(late[0].body)["result"]["content"][0]["text"], "let go");
+}
+
+// notifications/cancelled on another connection stops the call it names,
+// which answers that it stopped.
+TEST(McpHttpTurns, ACancelledCallStops) {
+  Blocking b;
+  const std::uint16_t port = freePort();
+  b.http.start(port);
+  g_port = port;
+  g_session = b.session(port);
+  Client caller(port);
+  caller.send(post(toolCall(5, "spin")));
+  ASSERT_TRUE(b.waitStarted());
+  Client canceller(port);
+  canceller.send(post(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})"));
+  const auto accepted = canceller.read(1);
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].path, "202");
+  const auto stopped = caller.read(1);
+  ASSERT_EQ(stopped.size(), 1u);
+  const json reply = json::parse(stopped[0].body);
+  EXPECT_EQ(reply["id"], 5);
+  EXPECT_EQ(reply["result"]["content"][0]["text"], "stopped when asked");
+}
+
+// A client that sends requests and never reads the replies: once a few
+// replies wait unread its requests are no longer taken, and it is closed
+// when they have gone unread past the bound. Others are served meanwhile.
+TEST(McpHttpBounds, AClientThatReadsNoRepliesIsClosed) {
+  const std::string big(64 * 1024, 'r');
+  std::atomic<int> answered{0};
+  VXMMCPHTTPServer http([&](const json& m) -> std::optional<std::string> {
+    ++answered;
+    return json{{"jsonrpc", "2.0"}, {"id", m.value("id", json())}, {"result", {{"text", big}}}}.dump();
+  });
+  http.setIdleTimeout(std::chrono::milliseconds(1000));
+  const std::uint16_t port = startWithSession(http);
+  const int before = answered.load();
+  Client deaf(port);
+  std::string pipelined;
+  for (int i = 0; i < 2000; ++i) pipelined += post(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"x"})");
+  std::thread sender([&] { deaf.send(pipelined); });
+  // Served while the deaf client's replies pile up.
+  for (int i = 0; i < 3; ++i) {
+    Client c(port);
+    c.send(post(kPing));
+    EXPECT_EQ(c.read(1).size(), 1u) << i;
+  }
+  sender.join();
+  EXPECT_TRUE(deaf.peerClosesWithin(std::chrono::seconds(30)));
+  const auto got = deaf.read(2000);
+  EXPECT_LT(got.size(), 2000u);
+  EXPECT_LT(answered.load() - before, 2000 / 2);
+}
+
+// A pool full of connections each sending a request makes room too: a
+// newcomer is served, the request that began longest ago closed for it.
+TEST(McpHttpPool, APoolOfUnfinishedRequestsStillServesANewcomer) {
+  VXMMCPServer server;
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
+  http.setMaxConnections(8);
+  const std::uint16_t port = startWithSession(http);
+  EXPECT_EQ(http.connectionLimit(), 8u);
+  std::vector<std::unique_ptr<Client>> holders;
+  for (int i = 0; i < 8; ++i) {
+    holders.push_back(std::make_unique<Client>(port));
+    holders.back()->send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Le");
+  }
+  for (int round = 0; round < 3; ++round) {
+    Client newcomer(port);
+    newcomer.send(post(kPing));
+    EXPECT_EQ(newcomer.read(1).size(), 1u) << round;
+  }
+  EXPECT_TRUE(holders.front()->closedSilently());
 }
 
 // A one-page PDF with no text.

@@ -30,7 +30,7 @@ class MarkupTools : public mcptest::ToolFixture {
   // A square drawn this session, by its object number.
   std::int64_t square() {
     ok("draw_shape", {{"page", 0}, {"kind", "square"}, {"x0", 20}, {"y0", 20}, {"x1", 80}, {"y1", 60}});
-    return json::parse(server.model->markupsJSONForPageIndex(0)).back()["objNum"].get<std::int64_t>();
+    return json::parse(server.model()->markupsJSONForPageIndex(0)).back()["objNum"].get<std::int64_t>();
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(MarkupTools, RestyleSendsWhatItReports) {
     args["page"] = 0;
     args["annotation"] = n;
     EXPECT_EQ(ok("restyle_markup", args), head + changes + " — one labelled step.") << style;
-    EXPECT_EQ(server.model->undoLabel(), "Restyle Markup");
+    EXPECT_EQ(server.model()->undoLabel(), "Restyle Markup");
   }
   const json last = json::parse(ok("list_markups", {{"page", 0}})).back();
   EXPECT_EQ(last["width"], 2.5);
@@ -78,7 +78,7 @@ TEST_F(MarkupTools, RestyleRefusals) {
   const std::string refused = refusal("restyle_markup", {{"page", 1}, {"annotation", n}, {"stroke", {1, 0, 0}}});
   EXPECT_TRUE(refused.starts_with("The restyle was refused: ")) << refused;
   EXPECT_TRUE(refused.ends_with(". The document is unchanged (markups read from disk keep their original appearance)."));
-  EXPECT_NE(server.model->undoLabel(), "Restyle Markup");
+  EXPECT_NE(server.model()->undoLabel(), "Restyle Markup");
 }
 
 TEST_F(MarkupTools, ArrangeMovesThePickedObject) {
@@ -118,11 +118,11 @@ TEST_F(MarkupTools, PaintRequests) {
   EXPECT_EQ(refusal("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}}),
             "paint_object needs `rgb`, `cmyk`, `gray` and/or `alpha`.");
   const std::string painted = ok("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"gray", 0.5}});
-  const std::string label = server.model->undoLabel();
+  const std::string label = server.model()->undoLabel();
   EXPECT_EQ(painted, "Painted the Path's fill under [120.0, 400.0] on page 0 — one \"" + label + "\" step.");
-  EXPECT_TRUE(server.model->objectToolOid.empty());
+  EXPECT_TRUE(server.model()->objectToolOid.empty());
   EXPECT_EQ(ok("undo"), "Undid \"" + label + "\".");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
   ok("redo");
   // The saved file draws the large box in 50% grey (72 dpi: a pixel a point).
   const auto saved = saveAndReopen();
@@ -131,9 +131,9 @@ TEST_F(MarkupTools, PaintRequests) {
   ASSERT_TRUE(drawn.valid());
   const std::size_t at = (std::size_t(400) * std::size_t(drawn.width) + 120) * 4;
   EXPECT_NEAR(drawn.pixels[at], 128, 3);
-  server.model->setObjectToolOid("held");
+  server.model()->setObjectToolOid("held");
   ok("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"alpha", 0.5}});
-  EXPECT_EQ(server.model->objectToolOid, "held");
+  EXPECT_EQ(server.model()->objectToolOid, "held");
 }
 
 class SoundTools : public MarkupTools {
@@ -208,19 +208,19 @@ class ColouredBoxes : public mcptest::ToolFixture {
   void bringsTheRedBoxToTheFront() {
     open();
     const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
-    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);  // the overlap
-    EXPECT_EQ(colourAt(*server.model, 120, 420), red);   // the red box alone
+    EXPECT_EQ(colourAt(*server.model(), 200, 592), blue);  // the overlap
+    EXPECT_EQ(colourAt(*server.model(), 120, 420), red);   // the red box alone
     const std::string moved = ok("arrange", {{"to", "front"}, {"page", 0}, {"x", 120}, {"y", 420}});
     EXPECT_TRUE(moved.starts_with("Bring to Front: the Path under [120.0, 420.0] on page 0 moved")) << moved;
-    EXPECT_EQ(colourAt(*server.model, 200, 592), red);
-    EXPECT_EQ(colourAt(*server.model, 120, 420), red);
-    EXPECT_EQ(colourAt(*server.model, 50, 50), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(colourAt(*server.model(), 200, 592), red);
+    EXPECT_EQ(colourAt(*server.model(), 120, 420), red);
+    EXPECT_EQ(colourAt(*server.model(), 50, 50), (std::array<int, 3>{255, 255, 255}));
     const auto saved = saveAndReopen();
     ASSERT_TRUE(saved);
     EXPECT_EQ(colourAt(*saved, 200, 592), red);
     EXPECT_EQ(colourAt(*saved, 120, 420), red);
     ok("undo");
-    EXPECT_EQ(colourAt(*server.model, 200, 592), blue);
+    EXPECT_EQ(colourAt(*server.model(), 200, 592), blue);
   }
 };
 

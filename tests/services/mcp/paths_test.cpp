@@ -49,8 +49,12 @@ TEST(McpPaths, ResolutionAndContainment) {
 }
 
 TEST(McpPaths, KindsOfFiles) {
-  EXPECT_EQ(sniffedFileKind("%PDF-1.7\n", ""), FileKind::pdf);
-  EXPECT_EQ(sniffedFileKind("garbage first\n%PDF-1.4", ""), FileKind::pdf);
+  // A PDF is told by its structure, not by a marker near its start.
+  EXPECT_TRUE(isPdfByStructure(mcptest::pagesPdf(1, "")));
+  EXPECT_FALSE(isPdfByStructure("notes\n%PDF-1.7\nnot a PDF, only its marker\n"));
+  EXPECT_FALSE(isPdfByStructure("%PDF-1.4\n1 0 obj << >> endobj\n%%EOF\n"));  // no catalog
+  EXPECT_FALSE(isPdfByStructure(""));
+  EXPECT_EQ(sniffedFileKind("%PDF-1.7\n", ""), std::nullopt);
   EXPECT_EQ(sniffedFileKind("\x89PNG\r\n\x1a\n....", ""), FileKind::png);
   EXPECT_EQ(sniffedFileKind("\xFF\xD8\xFF\xE0", ""), FileKind::jpeg);
   EXPECT_EQ(sniffedFileKind(std::string("II*\0", 4), ""), FileKind::tiff);
@@ -87,7 +91,7 @@ class PathRules : public mcptest::ToolFixture {
   // The refusal of a path outside the fixture's folder, allowed by the
   // setting (or, once a document is open, as the document's folder).
   std::string outside(const std::string& given, const std::string& resolved = "") const {
-    const std::string origin = server.model ? "the open document's folder" : "Settings ▸ MCP Server ▸ Allowed Folders";
+    const std::string origin = server.model() ? "the folder of a document this client opened" : "Settings ▸ MCP Server ▸ Allowed Folders";
     return "`path` " + given + (resolved.empty() ? "" : " (" + resolved + ")") +
            " is outside the folders this server may read and write: " + dir.string() + " (" + origin +
            "). Add the folder in Settings ▸ MCP Server ▸ Allowed Folders, or declare it as a root of the client.";
@@ -103,7 +107,7 @@ TEST_F(PathRules, NothingIsReachableWithoutAnAllowedFolder) {
                 "document is open, the client declared no roots, and Settings ▸ MCP Server ▸ Allowed Folders is "
                 "empty. Add the folder in Settings ▸ MCP Server ▸ Allowed Folders, or declare it as a root of the "
                 "client.");
-  EXPECT_FALSE(server.model);
+  EXPECT_FALSE(server.model());
 }
 
 TEST_F(PathRules, ReadsOutsideAreRefusedHoweverThePathIsSpelt) {
@@ -114,7 +118,7 @@ TEST_F(PathRules, ReadsOutsideAreRefusedHoweverThePathIsSpelt) {
   fs::create_symlink(elsewhere / "other.pdf", dir / "link.pdf");
   EXPECT_EQ(refusal("open_pdf", {{"path", (dir / "link.pdf").string()}}),
             outside((dir / "link.pdf").string(), other));
-  EXPECT_FALSE(server.model);
+  EXPECT_FALSE(server.model());
   open();
   for (const char* tool : {"insert_pages", "place_image"})
     EXPECT_EQ(refusal(tool, {{"page", 0}, {"path", other}}), outside(other)) << tool;
@@ -122,7 +126,7 @@ TEST_F(PathRules, ReadsOutsideAreRefusedHoweverThePathIsSpelt) {
                   .starts_with("`audio_path` /etc/passwd is outside the folders"));
   EXPECT_TRUE(refusal("signature_appearance", {{"page", 0}, {"rect", {0, 0, 50, 50}}, {"signature_path", other}})
                   .starts_with("`signature_path` " + other + " is outside the folders"));
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 TEST_F(PathRules, TheOpenDocumentsFolderStaysAllowed) {
@@ -131,7 +135,7 @@ TEST_F(PathRules, TheOpenDocumentsFolderStaysAllowed) {
   ok("save", {{"path", (dir / "copy.pdf").string()}});
   EXPECT_EQ(pdftest::qpdf_check(pdftest::read_file(dir / "copy.pdf")), 0);
   const std::string refused = refusal("save", {{"path", (elsewhere / "copy.pdf").string()}});
-  EXPECT_NE(refused.find(dir.string() + " (the open document's folder)"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(dir.string() + " (the folder of a document this client opened)"), std::string::npos) << refused;
   EXPECT_FALSE(fs::exists(elsewhere / "copy.pdf"));
 }
 

@@ -35,24 +35,27 @@ TEST_F(SecurityTools, OwnerPasswordIsRequiredBeforeTheModelIsAsked) {
   const std::string owner = "apply_security with `encrypt`:true requires a non-empty `ownerPassword` — the owner "
                             "password is what lets the permissions be changed back.";
   EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", ""}}), owner);
-  EXPECT_EQ(refusal("apply_security", {{"encrypt", "yes"}, {"ownerPassword", 7}}),
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", 7}}),
             "`ownerPassword` must be a string, not 7.");
+  // A Boolean is a JSON Boolean: a word or a number is refused, not read.
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", "yes"}, {"ownerPassword", "o"}}),
+            "`encrypt` must be a Boolean, not \"yes\".");
   // A permission given as something no Boolean reading takes is refused,
   // not left at "allowed".
   EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", "o"}, {"allowCopy", json::array()}}),
             "`allowCopy` must be a Boolean, not [].");
   EXPECT_EQ(refusal("apply_security"),
             "There is nothing to remove — the document is already clear. Nothing was recorded.");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
   EXPECT_EQ(json::parse(ok("security_info"))["encrypted"], false);
 }
 
 TEST_F(SecurityTools, PermissionsAskedAreThePermissionsSaved) {
-  // "no" reads as false; what is not given stays allowed.
+  // What is not given stays allowed.
   const std::string reply = ok("apply_security", {{"encrypt", true},
                                                   {"ownerPassword", "own-secret"},
                                                   {"userPassword", "open-secret"},
-                                                  {"allowPrint", "no"}});
+                                                  {"allowPrint", false}});
   EXPECT_EQ(reply, "Encryption and permissions authored — one labelled step. The BYTES change only at save, and a "
                    "save from here is a full rebuild (an encryption change has no incremental expression).");
   const json state = json::parse(ok("security_info"));
@@ -83,7 +86,7 @@ TEST_F(SecurityTools, SignaturesOfAnUnsignedFileAndOfBytesWithoutAPath) {
   EXPECT_EQ(reply["verified"], json::array());
   EXPECT_EQ(reply["verifiedFrom"], path());
   EXPECT_TRUE(reply["note"].get<std::string>().starts_with("`declared` is the FILE's own claim"));
-  server.currentPath.reset();
+  server.stdioClient().document->path.clear();
   const json noPath = json::parse(ok("signatures"));
   EXPECT_FALSE(noPath.contains("verified"));
   EXPECT_FALSE(noPath.contains("verifiedFrom"));
@@ -133,11 +136,11 @@ TEST_F(ComparePage, ATurnedCroppedPageMatchesItself) {
   const Raster ref = decode_raster(pdftest::read_file(outDir + "/compare_p1_ref.png"));
   EXPECT_EQ(ref.width, 680);
   EXPECT_EQ(std::filesystem::file_size(outDir + "/compare_p1_ours.png"),
-            server.model->pageExportPNG(1, 72)->size());
+            server.model()->pageExportPNG(1, 72)->size());
   const json bare = json::parse(ok("compare_page", {{"page", 0}, {"out_dir", ""}}));
   EXPECT_EQ(bare["dpi"], 144.0);
   EXPECT_FALSE(bare.contains("wrote"));
-  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_FALSE(server.model()->isDirty());
 }
 
 }  // namespace

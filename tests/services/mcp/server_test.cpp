@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace mcp {
@@ -23,14 +24,21 @@ struct Harness {
     server.setLineWriter([this](std::string_view l) { lines.emplace_back(l); });
     server.setServerVersion("0.1");
     server.addToolGroup(
-        [this](const std::string& name, const json& args, VXMMCPServer&) -> std::optional<std::string> {
+        [this](const std::string& name, const json& args, VXMMCPServer& s) -> std::optional<std::string> {
           if (name == "echo") return args.value("text", std::string("none"));
           if (name == "refuse") throw ToolError("No PDF is open. Call open_pdf first.");
           if (name == "boom") throw std::runtime_error("disk on fire");
           if (name == "count") return std::to_string(++calls);
+          // Works until its client asks it to stop (a minute at most).
+          if (name == "spin") {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!s.cancelRequested() && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw ToolError("stopped");
+          }
           return std::nullopt;
         },
-        {"echo", "refuse", "boom", "count"});
+        {"echo", "refuse", "boom", "count", "spin"});
     server.setCatalogue([] {
       return json::array({json{{"name", "echo"}}, json{{"name", "later"}}, json{{"name", "count"}}});
     });
@@ -50,7 +58,14 @@ struct Harness {
   }
 };
 
-json parseError() { return json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"); }
+// A parse error under `id` (the reason it gives in "data" aside).
+json parseError(const json& id = nullptr) {
+  return json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32700}, {"message", "Parse error"}}}};
+}
+json withoutData(json reply) {
+  if (reply.contains("error")) reply["error"].erase("data");
+  return reply;
+}
 
 TEST(McpDispatch, RepliesToEachKindOfLine) {
   struct Case {
@@ -63,7 +78,14 @@ TEST(McpDispatch, RepliesToEachKindOfLine) {
       {R"({"jsonrpc":"2.0","id":"a","method":"notifications/initialized"})", nullptr},
       {R"({"jsonrpc":"2.0","id":1,"method":"initialized"})", nullptr},
       {R"({"jsonrpc":"2.0","id":null})", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
-      {R"({"jsonrpc":"2.0","id":[1],"method":7})", R"({"jsonrpc":"2.0","id":[1],"error":{"code":-32600,"message":"Invalid Request"}})"},
+      // An id that is no string, number or null: refused, under id null.
+      {R"({"jsonrpc":"2.0","id":[1],"method":7})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: an id is a string, a number or null, not an array."}})"},
+      {R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: an id is a string, a number or null, not an object."}})"},
+      {R"({"jsonrpc":"2.0","id":true,"method":"tools/list"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: an id is a string, a number or null, not a Boolean."}})"},
+      {R"({"jsonrpc":"2.0","id":"s","method":"ping"})", R"({"jsonrpc":"2.0","id":"s","result":{}})"},
       {R"({"jsonrpc":"2.0","method":7})", nullptr},
       {R"({"jsonrpc":"2.0","id":2,"method":"nope/x"})",
        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32601,"message":"Method not found: nope/x"}})"},
@@ -78,7 +100,7 @@ TEST(McpDispatch, RepliesToEachKindOfLine) {
     const auto replies = h.send(c.line);
     if (std::string_view(c.line) == "[]") {
       ASSERT_EQ(replies.size(), 1u);
-      EXPECT_EQ(replies[0], parseError());
+      EXPECT_EQ(withoutData(replies[0]), parseError());
     } else if (!c.reply) {
       EXPECT_TRUE(replies.empty());
     } else {
@@ -96,7 +118,22 @@ TEST(McpDispatch, BadInputIsAParseErrorAndTheServerGoesOn) {
                            std::string("nul"), deep, deepID, std::string("{} {}")}) {
     const auto replies = h.send(line);
     ASSERT_EQ(replies.size(), 1u) << line.substr(0, 20);
-    EXPECT_EQ(replies[0], parseError());
+    EXPECT_EQ(withoutData(replies[0]), parseError());
+    EXPECT_TRUE(replies[0]["error"]["data"].is_string());
+  }
+  // A request that does not parse (a lone surrogate, a text cut short) is
+  // answered under its own id, so its client is not left waiting.
+  const std::pair<std::string, json> withIDs[] = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"echo","arguments":{"text":"\ud800"}}})", 7},
+      {R"({"method":"ping","params":{"a":[1,{"id":3}]},"id":"x\"y")", "x\"y"},  // nested ids are not its id
+      {R"({"jsonrpc":"2.0","id":-2.5e3,"method":"ping",)", -2500.0},
+      {R"({"id":1,"id":[2],"method":"ping")", nullptr},  // the last id counts, and it is none
+      {R"(["not", {"id":1}])", nullptr},
+  };
+  for (const auto& [line, id] : withIDs) {
+    const auto replies = h.send(line);
+    ASSERT_EQ(replies.size(), 1u) << line;
+    EXPECT_EQ(withoutData(replies[0]), parseError(id)) << line;
   }
   // Nesting up to the limit still parses.
   const std::string ok = R"({"id":1,"method":"ping","params":{"x":)" + std::string(250, '[') +
@@ -174,17 +211,11 @@ TEST(McpDispatch, ToolsListTextIsTheWrittenReply) {
   EXPECT_EQ(server.handleMessageText(json::parse(R"({"method":"tools/list"})")), std::nullopt);
 }
 
-// The stdio loop over a pipe: blank lines, a last line without a line
-// feed, an oversized line skipped to its line feed.
-TEST(McpStdio, LoopAnswersLineByLine) {
-  Harness h;
+// What the stdio loop writes for `input` (written at once, then closed).
+std::string servedOverStdio(Harness& h, const std::string& input) {
   int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  std::string input = "\n   \r\n";
-  input += R"({"id":1,"method":"ping"})" "\r\n";
-  input += std::string(kMaxMessageBytes + 10, 'x') + "\n";
-  input += R"(  {"id":2,"method":"ping"}  )";
+  EXPECT_EQ(::pipe(in), 0);
+  EXPECT_EQ(::pipe(out), 0);
   std::thread writer([&] {
     std::string_view rest = input;
     while (!rest.empty()) {
@@ -205,9 +236,51 @@ TEST(McpStdio, LoopAnswersLineByLine) {
   reader.join();
   ::close(in[0]);
   ::close(out[0]);
+  return got;
+}
+
+// A call the client cancels stops where it looks (between its steps), and
+// is not answered: the client gave up on it. The lines after it are.
+TEST(McpStdio, ACancelledCallStopsAndIsNotAnswered) {
+  Harness h;
+  const std::string got = servedOverStdio(
+      h, R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"spin"}})" "\n"
+         R"({"jsonrpc":"2.0","id":6,"method":"ping"})" "\n"
+         R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5,"reason":"enough"}})" "\n"
+         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"count"}})" "\n");
+  EXPECT_EQ(got, "{\"id\":6,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                 "{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"1\",\"type\":\"text\"}],"
+                 "\"isError\":false}}\n");
+  // A request cancelled before it ran is not run (nor answered).
+  EXPECT_EQ(servedOverStdio(
+                h, R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":8}})" "\n"
+                   R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"count"}})" "\n"
+                   R"({"jsonrpc":"2.0","id":9,"method":"ping"})" "\n"),
+            "{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(h.calls, 1);
+}
+
+// The stdio loop over a pipe: blank lines, a last line without a line
+// feed, an oversized line skipped to its line feed.
+TEST(McpStdio, LoopAnswersLineByLine) {
+  Harness h;
+  std::string input = "\n   \r\n";
+  input += R"({"id":1,"method":"ping"})" "\r\n";
+  input += std::string(kMaxMessageBytes + 10, 'x') + "\n";
+  // A request too long to take: its id, at its very end, is found as the
+  // line streams past.
+  const std::string longLine = R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"echo","arguments":{"text":")" +
+                               std::string(kMaxMessageBytes, 'y') + R"("}},"id":9})";
+  input += longLine + "\n";
+  input += R"(  {"id":2,"method":"ping"}  )";
+  const std::string got = servedOverStdio(h, input);
   EXPECT_EQ(got,
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
-            "{\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+            "{\"error\":{\"code\":-32700,\"data\":\"the line is 16777226 bytes, over the limit of 16777216 "
+            "bytes a line may have\",\"message\":\"Parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+            "{\"error\":{\"code\":-32700,\"data\":\"the line is " + std::to_string(longLine.size()) +
+            " bytes, over the limit of 16777216 bytes a line may have\",\"message\":\"Parse error\"},\"id\":9,"
+            "\"jsonrpc\":\"2.0\"}\n"
             "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 

@@ -244,12 +244,18 @@ TEST_F(SigningTools, SignedCopyVerifiesAndTheDocumentStaysAsItWas) {
   EXPECT_EQ(reply["signaturesInFile"], 1);
   EXPECT_EQ(reply["verdict"], "unknown-signer");
   EXPECT_EQ(reply["note"], "Signed a COPY; the open document is unchanged. Signing is not an undo step.");
-  EXPECT_EQ(server.model->undoLabel(), "Add Note");
-  EXPECT_TRUE(server.model->isDirty());
+  EXPECT_EQ(server.model()->undoLabel(), "Add Note");
+  EXPECT_TRUE(server.model()->isDirty());
   EXPECT_EQ(pdftest::read_file(path()), original);
-  // The snapshot was private while it existed, and is gone.
+  // The snapshot, and the folder the signed copy is made in before it is
+  // written where asked, were private while they existed, and are gone.
   ASSERT_FALSE(store.seen.empty());
   for (const auto& [name, mode] : store.seen) {
+    if (S_ISDIR(mode)) {
+      EXPECT_TRUE(name.starts_with("vxm-mcp-")) << name;
+      EXPECT_EQ(mode & 0777, 0700u) << name;
+      continue;
+    }
     EXPECT_TRUE(name.starts_with("vxm-mcp-sign-") && name.ends_with(".pdf")) << name;
     EXPECT_TRUE(S_ISREG(mode)) << name;
     EXPECT_EQ(mode & 0777, 0600u) << name;
@@ -278,7 +284,7 @@ TEST_F(SigningTools, SignedCopyVerifiesAndTheDocumentStaysAsItWas) {
 TEST_F(SigningTools, VisibleSignaturesGoIntoADeclaredField) {
   makeId("Anna Example");
   const std::string out = (dir / "v.pdf").string();
-  const json base{{"path", out}, {"identity", "Anna Example"}, {"visible", "yes"}};
+  const json base{{"path", out}, {"identity", "Anna Example"}, {"visible", true}};
   const std::string declared = "Declared: \"Approval\" (page 0), \"Witness\" (page 0)";
   const std::pair<json, std::string> refusals[] = {
       {{{"page", 0}}, "Several declared signature fields match; name one with `field` (or give `page` + `rect`). " +
@@ -309,7 +315,7 @@ TEST_F(SigningTools, VisibleSignaturesGoIntoADeclaredField) {
     EXPECT_EQ(reply["appearance"], "visible, in the declared field \"" + field + "\" on page 0") << extra;
     EXPECT_NE(pdfsigOf(out).find("Signature Validation: Signature is Valid."), std::string::npos);
   }
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(StampingTools, BatesArgumentsAreCheckedInOrder) {
                                  "document is unchanged."},
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(refusal("apply_bates", args), message) << args;
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
   EXPECT_EQ(ok("apply_bates", {{"digits", "12"}, {"prefix", "AB-"}, {"from", 2}, {"start", 7}}),
             "Bates Numbering applied to 2 page(s) — one labelled step. Numbers AB-000000000007…AB-000000000008.");
 }
@@ -136,10 +136,10 @@ TEST_F(StampingTools, InsertPagesFromAnotherFile) {
   const std::string refused = refusal("insert_pages", {{"path", source}, {"pages", {9}}});
   EXPECT_TRUE(refused.starts_with("The pages could not be inserted: ")) << refused;
   EXPECT_TRUE(refused.ends_with(" The document is exactly as it was.")) << refused;
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
   EXPECT_EQ(ok("insert_pages", {{"path", source}, {"pages", json::array()}, {"at", 3}}),
             "Inserted 1 page(s) from " + source + " at index 3 — one labelled step. Document now has 4 page(s).");
-  EXPECT_EQ(server.model->textForPageIndex(0, nullptr).value_or("").find("Hello"), 0u);
+  EXPECT_EQ(server.model()->textForPageIndex(0, nullptr).value_or("").find("Hello"), 0u);
 }
 
 // A folder, a FIFO and a device name no file to read: each gets the
@@ -161,7 +161,7 @@ TEST_F(StampingTools, InsertPagesKeepsThePasswordOutOfItsReplies) {
   EXPECT_EQ(refused.find("wrong-secret"), std::string::npos) << refused;
   const std::string reply = ok("insert_pages", {{"path", source}, {"password", "right-one"}, {"at", 0}});
   EXPECT_EQ(reply.find("right-one"), std::string::npos) << reply;
-  EXPECT_EQ(server.model->pageCount(), 4);
+  EXPECT_EQ(server.model()->pageCount(), 4);
 }
 
 TEST_F(StampingTools, OcrPageRange) {
@@ -174,7 +174,7 @@ TEST_F(StampingTools, OcrPageRange) {
   EXPECT_EQ(refusal("ocr_pages", {{"from", 2}, {"to", 99}}),
             "Recognize Text added nothing: 2 of the page(s) already carry extractable text and were skipped, and no "
             "text was recognized on the others. Nothing was recorded.");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 TEST_F(StampingTools, MarkRedactionArguments) {
@@ -192,7 +192,7 @@ TEST_F(StampingTools, MarkRedactionArguments) {
       {{{"search", "Hello"}, {"page", 1}}, "No occurrence of \"Hello\" on page 1 — nothing was marked."},
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(refusal("mark_redaction", args), message) << args;
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 TEST_F(StampingTools, MarkByTextThenApplyTakesTheWordOut) {
@@ -205,7 +205,7 @@ TEST_F(StampingTools, MarkByTextThenApplyTakesTheWordOut) {
   EXPECT_EQ(ok("mark_redaction", {{"search", "hello"}, {"page", 2}}),
             "Marked 2 of 2 occurrence(s) of \"hello\" for redaction (one \"Mark for Redaction\" step each). NOTHING IS "
             "REMOVED YET: the document carries 2 mark(s); apply_redactions takes the content out.");
-  EXPECT_EQ(server.model->undoLabel(), "Mark for Redaction");
+  EXPECT_EQ(server.model()->undoLabel(), "Mark for Redaction");
   EXPECT_NE(savedText().find("hello again"), std::string::npos);
   const std::string applied = ok("apply_redactions", {{"page", -5}});
   EXPECT_TRUE(applied.starts_with("Applied the redaction marks of the whole document — one labelled step.")) << applied;
@@ -227,7 +227,7 @@ TEST_F(StampingTools, RectangleMarksAndTheirRemoval) {
   EXPECT_EQ(ok("remove_redaction_marks", {{"page", 1}}),
             "Removed 1 redaction mark(s) WITHOUT applying them — one labelled step. No content was taken out of the "
             "pages.");
-  EXPECT_EQ(server.model->redactionMarkCount(), 1);
+  EXPECT_EQ(server.model()->redactionMarkCount(), 1);
   EXPECT_TRUE(ok("apply_redactions", {{"page", 2}}).starts_with("Applied the redaction marks of page 2 — "));
   const std::string text = savedText();
   EXPECT_NE(text.find("Page one text"), std::string::npos) << text;

@@ -18,7 +18,7 @@ class TagsTools : public mcptest::ToolFixture {
     ToolFixture::SetUp();
     open();
   }
-  json tree() { return json::parse(server.model->structTreeJSON()); }
+  json tree() { return json::parse(server.model()->structTreeJSON()); }
 };
 
 // The cut as data: depth limits, hidden kids, what passes unchanged.
@@ -42,7 +42,7 @@ TEST(TagsTreeCut, CutsAtTheDepthLimit) {
 }
 
 TEST_F(TagsTools, TreeLanguageTitleAndAltText) {
-  EXPECT_EQ(ok("tags_tree", {{"max_depth", 0}}), server.model->structTreeJSON());
+  EXPECT_EQ(ok("tags_tree", {{"max_depth", 0}}), server.model()->structTreeJSON());
   EXPECT_EQ(json::parse(ok("tags_tree"))["maxDepth"], 6);
   const json shallow = json::parse(ok("tags_tree", {{"max_depth", "1"}}));
   EXPECT_EQ(shallow["roots"][0]["hiddenKids"], 1) << shallow;
@@ -59,10 +59,13 @@ TEST_F(TagsTools, TreeLanguageTitleAndAltText) {
   EXPECT_EQ(ok("set_document_language", {{"lang", "   "}}), "Removed the document language (/Lang) — one labelled step.");
 
   EXPECT_EQ(refusal("set_display_doc_title"), "set_display_doc_title requires `on` (true/false).");
-  EXPECT_EQ(ok("set_display_doc_title", {{"on", "yes"}}),
+  EXPECT_EQ(ok("set_display_doc_title", {{"on", true}}),
             "Viewers now show the document TITLE (/DisplayDocTitle true) — one labelled step.");
-  EXPECT_TRUE(refusal("set_display_doc_title", {{"on", 1}}).starts_with("The Tags change was refused: "));
-  EXPECT_EQ(ok("set_display_doc_title", {{"on", "maybe"}}),
+  EXPECT_TRUE(refusal("set_display_doc_title", {{"on", true}}).starts_with("The Tags change was refused: "));
+  // Only a JSON Boolean is one: a word is refused, not read as false.
+  EXPECT_EQ(refusal("set_display_doc_title", {{"on", "maybe"}}), "`on` must be a Boolean, not \"maybe\".");
+  EXPECT_EQ(refusal("set_display_doc_title", {{"on", 1}}), "`on` must be a Boolean, not 1.");
+  EXPECT_EQ(ok("set_display_doc_title", {{"on", false}}),
             "Viewers now show the FILE NAME (/DisplayDocTitle false) — one labelled step.");
 
   const std::string requires_ =
@@ -77,7 +80,7 @@ TEST_F(TagsTools, TreeLanguageTitleAndAltText) {
 
   // Each change is one step; undoing them all gives the document back.
   for (int i = 0; i < 6; ++i) ok("undo");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
   EXPECT_EQ(tree()["lang"], "en-US");
 }
 
@@ -90,19 +93,25 @@ TEST_F(TagsTools, EditNoteBodyAndColour) {
             "`color` must hold at least 3 item(s), not 2.");
   EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 99}, {"text", "x"}}),
             "The note body edit was refused (no note #99 on page 0). The document is unchanged.");
-  // A note of the file cannot be recoloured; its body can.
+  // A note of the file cannot be recoloured; its body can. A call asking
+  // for both has one outcome: refused, nothing changed.
   EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 13}, {"color", {0, 0, 1}}}),
-            "The note colour was refused (only a note created this session can be recoloured).");
+            "The note colour was refused (only a note created this session can be recoloured, and note #13 on page 0 "
+            "is not one). The document is unchanged.");
   EXPECT_EQ(refusal("edit_note", {{"page", 0}, {"annotation", 13}, {"text", "x"}, {"color", {0, 0, 1}}}),
-            "The note colour was refused (only a note created this session can be recoloured); the body edit DID "
-            "apply.");
+            "The note colour was refused (only a note created this session can be recoloured, and note #13 on page 0 "
+            "is not one); so the body was not edited either. The document is unchanged.");
+  EXPECT_TRUE(server.model()->atOriginalState());
+  EXPECT_EQ(json::parse(server.model()->notesJSONForPageIndex(0))[0]["contents"], "Check this");
+  EXPECT_EQ(ok("edit_note", {{"page", 0}, {"annotation", 13}, {"text", "x"}}),
+            "Edited note #13 on page 0: body — 1 labelled step(s).");
   // The edited note is written again as a note of this session.
-  const json edited = json::parse(server.model->notesJSONForPageIndex(0))[0];
+  const json edited = json::parse(server.model()->notesJSONForPageIndex(0))[0];
   EXPECT_EQ(edited["contents"], "x");
   const std::string again = edited["objNum"].dump();
   EXPECT_EQ(ok("edit_note", {{"page", 0}, {"annotation", again}, {"text", "y"}, {"open", true}}),
             "Edited note #" + again + " on page 0: body — 1 labelled step(s).");
-  const json note = json::parse(server.model->notesJSONForPageIndex(0))[0];
+  const json note = json::parse(server.model()->notesJSONForPageIndex(0))[0];
   EXPECT_EQ(note["contents"], "y");
   EXPECT_EQ(note["open"], true);
 
@@ -110,7 +119,7 @@ TEST_F(TagsTools, EditNoteBodyAndColour) {
   const int number = std::atoi(added.c_str() + added.find('#') + 1);
   EXPECT_EQ(ok("edit_note", {{"page", 1}, {"annotation", number}, {"text", "newer"}, {"color", {0, 0, 1}}}),
             "Edited note #" + std::to_string(number) + " on page 1: body and colour — 2 labelled step(s).");
-  EXPECT_EQ(ok("document_inks"), server.model->documentInksJSON());
+  EXPECT_EQ(ok("document_inks"), server.model()->documentInksJSON());
 }
 
 // Extension tools are named exactly: another letter case is nobody's.

@@ -22,14 +22,14 @@ class TextTools : public mcptest::ToolFixture {
   // The page's annotations of one subtype.
   json annotationsOf(const std::string& subtype, int page) {
     json out = json::array();
-    for (const json& a : json::parse(server.model->annotationsJSON()))
+    for (const json& a : json::parse(server.model()->annotationsJSON()))
       if (a["subtype"] == subtype && a["pageIndex"] == page) out.push_back(a);
     return out;
   }
 };
 
 TEST_F(TextTools, FormFieldsFillsAndToggles) {
-  EXPECT_EQ(ok("form_fields"), *server.model->formFieldsJSON());
+  EXPECT_EQ(ok("form_fields"), *server.model()->formFieldsJSON());
   const json form = json::parse(ok("form_fields"));
   ASSERT_EQ(form["acroForm"], true);
   ASSERT_EQ(form["fields"].size(), 2u);
@@ -48,7 +48,7 @@ TEST_F(TextTools, FormFieldsFillsAndToggles) {
   EXPECT_TRUE(refusal("fill_form_text", {{"name", "agree"}, {"value", "x"}}).starts_with("The fill was refused: "));
   EXPECT_EQ(ok("fill_form_text", {{"name", "name"}, {"value", "Bea"}}),
             "Filled text field \"name\" — one labelled step. Call save to persist it.");
-  EXPECT_EQ(server.model->formFieldNamed("name")->value, "Bea");
+  EXPECT_EQ(server.model()->formFieldNamed("name")->value, "Bea");
   EXPECT_EQ(ok("fill_form_text", {{"name", "name"}, {"value", ""}}),
             "Filled text field \"name\" — one labelled step. Call save to persist it.");
 
@@ -60,7 +60,7 @@ TEST_F(TextTools, FormFieldsFillsAndToggles) {
   EXPECT_EQ(ok("toggle_form_checkbox", {{"name", "agree"}}),
             "Checkbox \"agree\" is now unchecked — one labelled step. Call save to persist it.");
   for (int i = 0; i < 4; ++i) ok("undo");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 TEST_F(TextTools, FindReportsGlyphRangesAsTheyStand) {
@@ -85,7 +85,7 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
             "No occurrence of \"hello\" on page 1 — nothing was marked.");
   // A page no integer reading reaches is refused, not taken for "every page".
   EXPECT_EQ(refusal("annotate_words", {{"query", "hello"}, {"page", 1e300}}), "`page` must be an integer, not 1e+300.");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 
   // A kind no markup has is refused, not made a highlight that the reply
   // calls by the other name.
@@ -99,13 +99,13 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
 
   EXPECT_EQ(ok("annotate_words", {{"query", "world"}, {"kind", "Circle"}, {"color", {2, -1, 0.5}}}),
             "Marked 1 of 1 occurrence(s) of \"world\" as circle.");
-  const json circles = json::parse(server.model->markupsJSONForPageIndex(0));
+  const json circles = json::parse(server.model()->markupsJSONForPageIndex(0));
   ASSERT_EQ(circles.size(), 1u);
   EXPECT_EQ(circles[0]["subtype"], "/Circle");
   EXPECT_EQ(circles[0]["color"], json::parse("[1, 0, 0.5]"));
   EXPECT_EQ(circles[0]["width"], 1.5);
   // The ellipse's box is the word's box grown by 2 points on every side.
-  const auto word = server.model->highlightRectsForPageIndex(0, {6, 5});
+  const auto word = server.model()->highlightRectsForPageIndex(0, {6, 5});
   ASSERT_EQ(word.size(), 1u);
   EXPECT_NEAR(circles[0]["rect"]["w"].get<double>(), word[0].width + 4, 0.5);
 
@@ -113,7 +113,7 @@ TEST_F(TextTools, AnnotateWordsMarksEveryOccurrenceByKind) {
             "`color` must hold at least 3 item(s), not 2.");
   EXPECT_EQ(ok("annotate_words", {{"query", "page one"}, {"kind", "box"}, {"width", 3}}),
             "Marked 1 of 1 occurrence(s) of \"page one\" as box.");
-  const json boxes = json::parse(server.model->markupsJSONForPageIndex(1));
+  const json boxes = json::parse(server.model()->markupsJSONForPageIndex(1));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["subtype"], "/Square");
   EXPECT_EQ(boxes[0]["color"], json::parse("[1, 0, 0]"));
@@ -163,7 +163,7 @@ TEST_F(TextTools, EditTextReplacesInsertsAndDeletes) {
             "Replaced glyphs [0, 3) on page 0.");
   EXPECT_EQ(ok("page_text", {{"page", 0}}).find("Hello there"), 0u);
   // A range off the page is refused as such, never answered as a success.
-  const std::int64_t glyphs = server.model->glyphCountForPageIndex(0);
+  const std::int64_t glyphs = server.model()->glyphCountForPageIndex(0);
   const std::string off = ") is out of range (page 0 has " + std::to_string(glyphs) + " glyph(s)). Nothing was edited.";
   EXPECT_EQ(refusal("edit_text", {{"page", 0}, {"location", 500}, {"length", 1}, {"text", "x"}}),
             "glyph range [500, 501" + off);
@@ -186,9 +186,9 @@ TEST_F(TextTools, AddTextWritesAtTheBaseline) {
   // Where it landed: the new word's box starts at x 72 on page 1.
   const json hit = json::parse(ok("find_text", {{"query", "Added"}}));
   ASSERT_EQ(hit["count"], 1);
-  const auto box = server.model->highlightRectsForPageIndex(1, {hit["matches"][0]["location"].get<uint64_t>(), 5});
+  const auto box = server.model()->highlightRectsForPageIndex(1, {hit["matches"][0]["location"].get<uint64_t>(), 5});
   ASSERT_FALSE(box.empty());
-  EXPECT_NEAR(box[0].x - (*pageOrigin(*server.model, 1)).first, 72, 1);
+  EXPECT_NEAR(box[0].x - (*pageOrigin(*server.model(), 1)).first, 72, 1);
 }
 
 TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
@@ -202,7 +202,7 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
             "glyph range [1, 9223372036854775808) is out of range (page 0 has 11 glyph(s)).");
   EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 0}, {"length", 5}, {"color", {1, 0, 0}}}),
             "Restyled glyphs [0, 5) on page 0: colour [1.0, 0.0, 0.0] — one labelled step.");
-  EXPECT_FALSE(server.model->hasTextSelection());
+  EXPECT_FALSE(server.model()->hasTextSelection());
   // A colour that is not [r, g, b] is refused, not taken for black.
   EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 6}, {"length", 5}, {"color", "red"}}),
             "`color` must be an array of numbers, not \"red\".");
@@ -212,11 +212,11 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
             "Restyled glyphs [6, 11) on page 0: colour [0.0, 0.0, 0.0] — one labelled step.");
   EXPECT_EQ(ok("restyle_text", {{"page", 2}, {"location", 0}, {"length", 5}, {"size", "18"}}),
             "Restyled glyphs [0, 5) on page 2: size 18.0 pt — one labelled step.");
-  EXPECT_FALSE(server.model->hasTextSelection());
+  EXPECT_FALSE(server.model()->hasTextSelection());
   ok("undo");
   ok("undo");
   ok("undo");
-  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_TRUE(server.model()->atOriginalState());
 }
 
 // A page whose words are apart by position only, as TeX writes them (no

@@ -119,7 +119,7 @@ TEST(SyncAppSaves, TheLineEachSaveLogs) {
        "Move to Cloud… enrolls it"},
       {enrolled, "Save As",
        "save «Enrolled.pdf» (Save As) — enrolled " + id8 +
-           ": queued for upload (iCloud not reachable yet — it goes up when it is)"},
+           ": queued for upload (the cloud is not reachable yet — it goes up when it is)"},
       {same, "MCP save",
        "save «Same.pdf» (MCP save) — enrolled " + sameID.uuidString().substr(0, 8) +
            ": same bytes as the cloud, nothing to send"},
@@ -599,7 +599,7 @@ TEST(SyncAppMoveToCloud, TheFileEndsUpInTheFolderUnderAFreeName) {
   EXPECT_TRUE(moved(b.doc, rig.folder() / "A-B_1.pdf")) << log.dump();
   EXPECT_TRUE(pumpUntil([&] {
     return log.has("QuendrixSync: Move to Cloud: «A-B_1.pdf» saved into the folder — enrolled ") &&
-           log.has(", queued for upload (iCloud not reachable yet — it goes up when it is)");
+           log.has(", queued for upload (the cloud is not reachable yet — it goes up when it is)");
   }, 10)) << log.dump();
   EXPECT_FALSE(rig.sync().canMoveToCloud(b.doc.get()));
 

@@ -168,7 +168,7 @@ TEST(SyncAppReports, ProgressErrorsAndTheQuotaFlag) {
 
   s.handleEvent(Event::quotaExceeded());
   EXPECT_TRUE(s.quotaExceeded());
-  EXPECT_TRUE(log.has("QuendrixSync: iCloud storage is full — uploads paused"));
+  EXPECT_TRUE(log.has("QuendrixSync: cloud storage is full — uploads paused"));
   EXPECT_EQ(s.statusText(), "The cloud storage is full — sending is paused. Nothing is lost.");
   s.handleEvent(Event::sendingResumed());
   EXPECT_FALSE(s.quotaExceeded());

@@ -272,7 +272,7 @@ RecordID engineTestID(const std::string& name) { return RecordID{name, ZoneID{"D
 TEST(SyncEngineStart, WithoutAContainerReportsUnavailableAndLogsNothingAtStart) {
   EngineTestDevice d(std::nullopt);
   ASSERT_EQ(d.lines.size(), 1u);
-  EXPECT_NE(d.lines[0].find("container cloud.test.docs is not in this binary's entitlements"), std::string::npos);
+  EXPECT_NE(d.lines[0].find("container cloud.test.docs is not configured"), std::string::npos);
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::unavailable);
   EXPECT_EQ(d.lines.size(), 1u);
   EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::unavailable});
@@ -308,13 +308,13 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
     EXPECT_EQ(refused.kind, vsync::SyncActivity::Kind::waitingForAccount);
     EXPECT_EQ(refused.problem, vsync::SyncActivity::Problem::passwordRefused);
     EXPECT_EQ(d.kinds(), std::vector{vsync::SyncActivity::Kind::waitingForAccount});
-    EXPECT_TRUE(d.logged("no iCloud account available (status 3, password refused) \u2014 engine off"));
+    EXPECT_TRUE(d.logged("no cloud account available (status 3, password refused) \u2014 engine off"));
     EXPECT_FALSE(d.logged("engine off"));
   }
   EngineTestDevice d(engineTestCloud(*cluster, role, pw));
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
   // The first run of an account is its sign-in, which fetches.
-  ASSERT_TRUE(engineTestWait([&] { return d.logged("signed in to iCloud"); }));
+  ASSERT_TRUE(engineTestWait([&] { return d.logged("signed in to the cloud"); }));
   ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch reached the server"); }));
   ASSERT_TRUE(engineTestWait([&] { return !d.engine->isFetchRequestRunning(); }));
   auto first = d.engine->privateEngine();
@@ -322,7 +322,7 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
   EXPECT_EQ(d.engine->privateEngine(), first);
   EXPECT_EQ(d.lineCount(), lines);
-  EXPECT_TRUE(d.logged("engine on cloud.test.docs (private) \u2014 iCloud Production (no environment declared)"));
+  EXPECT_TRUE(d.logged("engine on cloud.test.docs (private) \u2014 cloud Production (no environment declared)"));
 }
 
 TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
@@ -400,7 +400,7 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   // The engine's thread sets the pause before it logs the line: wait for both.
   ASSERT_TRUE(engineTestPump([&] {
     return d.engine->isQuotaPaused() &&
-           d.logged("iCloud storage full \u2014 sending paused until the app asks to retry");
+           d.logged("cloud storage full \u2014 sending paused until the app asks to retry");
   }));
   EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("big")));
   EXPECT_EQ(d.engine->settledActivity(), vsync::SyncActivity::failed("iCloud storage full"));
@@ -768,7 +768,7 @@ TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
   {
     std::lock_guard lock(d.mu);
     EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(),
-                         "sync: iCloud storage full \u2014 sending paused until the app asks to retry"),
+                         "sync: cloud storage full \u2014 sending paused until the app asks to retry"),
               1);
     EXPECT_EQ(std::count_if(d.activities.begin(), d.activities.end(),
                             [](const vsync::SyncActivity& a) { return a == vsync::SyncActivity::failed("iCloud storage full"); }),
@@ -804,7 +804,7 @@ TEST(SyncEngineOnCluster, ASignOutErasesTheStateOnce) {
   ASSERT_TRUE(d.startSettled());
   cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = '" + role + "'");
   EXPECT_FALSE(d.engine->fetchAllDatabases());
-  EXPECT_TRUE(d.logged("signed out of iCloud \u2014 resetting the local sync state"));
+  EXPECT_TRUE(d.logged("signed out of the cloud \u2014 resetting the local sync state"));
   EXPECT_TRUE(d.logged("engine off"));
   EXPECT_FALSE(d.engine->hasPrivateEngine());
   {

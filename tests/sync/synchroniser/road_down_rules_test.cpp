@@ -260,7 +260,7 @@ TEST(SynchroniserReceive, KnownDocumentsWaitDownloadOrOnlyNoteTheServer) {
   std::filesystem::remove(t.d.docs() / "Gone.pdf");
   t.deliver({downRecord(gone, "Gone.pdf", "g2", 4242, 777)});
   EXPECT_EQ(t.row(gone)->bytesState, BS::cloudOnly);
-  EXPECT_EQ(t.d.loggedCount("\u00ABGone\u00BB is no longer on this device \u2014 still in iCloud"), 1);
+  EXPECT_EQ(t.d.loggedCount("\u00ABGone\u00BB is no longer on this device \u2014 still in the cloud"), 1);
   EXPECT_EQ(t.row(gone)->contentHash, "");
   EXPECT_EQ(t.row(gone)->byteSize, 4242);
 }
@@ -431,7 +431,7 @@ TEST(SynchroniserDeletions, TheZoneDeleted) {
   EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Local.pdf"));
   EXPECT_FALSE(t.d.sync->store().metaData("pendingRemoteDeletes"));
   EXPECT_FALSE(t.d.sync->store().metaData("heldRemoteDeletions"));
-  EXPECT_TRUE(t.d.logged("the app's iCloud data was deleted (deleted) \u2014 documents kept on this device, out of the sync"));
+  EXPECT_TRUE(t.d.logged("the app's cloud data was deleted (deleted) \u2014 documents kept on this device, out of the sync"));
 
   // An encrypted-data reset sends everything local again.
   DownDevice u;

@@ -353,7 +353,7 @@ TEST(SynchroniserRoadDown, ReconciliationAsksInBatchesAndGuardsAgainstEmptyAnswe
     ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
     if (c.acted) {
       ASSERT_TRUE(two.until([&] { return store.allRows().empty(); }));
-      EXPECT_TRUE(two.b->logged("\u00ABDoc 0\u00BB is no longer in iCloud \u2014 removed from the list (no local copy here)"));
+      EXPECT_TRUE(two.b->logged("\u00ABDoc 0\u00BB is no longer in the cloud \u2014 removed from the list (no local copy here)"));
     } else {
       ASSERT_TRUE(two.until([&] {
         return two.b->logged("reconciliation \u2014 450 of 450 synced documents are not on the server: too many to be "

@@ -109,7 +109,7 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
   {
     // The state is set before the line is logged, on the work queue.
     const bool logged = synctest::pump(
-        [&] { return d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud"); }, 0);
+        [&] { return d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in the cloud"); }, 0);
     std::string seen;
     for (const std::string& l : d.lines()) seen += l + "\n";
     EXPECT_TRUE(logged) << seen;
@@ -139,7 +139,7 @@ TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   synctest::turns(30);  // later refusals of the same pause
   EXPECT_TRUE(d.sync->isQuotaPaused());
   EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 1);
-  EXPECT_EQ(d.loggedCount("iCloud storage full \u2014 uploads paused until retrySending()"), 1);
+  EXPECT_EQ(d.loggedCount("cloud storage full \u2014 uploads paused until retrySending()"), 1);
   for (const auto& id : ids) {
     EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
     EXPECT_FALSE(d.sync->document(id)->uploadFraction) << "no progress shown while paused";
@@ -260,7 +260,7 @@ TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {
   const std::string second = cluster->addAccount(role, 1LL << 30);
   synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, role, second));
   d.sync->start();
-  ASSERT_TRUE(synctest::pump([&] { return d.logged("iCloud account changed — local sync state reset (files kept)"); }));
+  ASSERT_TRUE(synctest::pump([&] { return d.logged("cloud account changed — local sync state reset (files kept)"); }));
   d.sync->waitUntilIdle();
   EXPECT_FALSE(d.sync->store().row(gone));
   const auto row = d.row(kept);

@@ -99,7 +99,7 @@ TEST(SynchroniserScan, MissingFilesBecomePlaceholdersOrAreForgotten) {
   EXPECT_EQ(placeholder.bytesState, BS::cloudOnly);
   EXPECT_EQ(placeholder.contentHash, "");
   EXPECT_EQ(placeholder.pendingMask & 2, 0);
-  EXPECT_TRUE(d.logged("\u00ABSynced\u00BB is no longer on this device \u2014 still in iCloud"));
+  EXPECT_TRUE(d.logged("\u00ABSynced\u00BB is no longer on this device \u2014 still in the cloud"));
   EXPECT_FALSE(d.sync->store().row(fresh));
   EXPECT_FALSE(d.sync->store().row(out));
   EXPECT_FALSE(d.sync->store().row(noPrint));
@@ -204,7 +204,7 @@ TEST(SynchroniserReferenced, RenamesGoneFilesAndNeverSyncedOnes) {
   d.scan();
   d.scan();
   EXPECT_EQ(d.row(report).bytesState, BS::cloudOnly);
-  EXPECT_EQ(d.loggedCount("\u00ABReport\u00BB (referenced) is not reachable \u2014 still in iCloud"), 1);
+  EXPECT_EQ(d.loggedCount("\u00ABReport\u00BB (referenced) is not reachable \u2014 still in the cloud"), 1);
   EXPECT_EQ(d.row(draft), draftBefore);
   // Reachable again with the synced bytes: local, nothing to send.
   const std::string bytes = synctest::pdfBytes("report");
@@ -378,7 +378,7 @@ TEST(SynchroniserReset, AccountChangeAndQueuedDeletions) {
   EXPECT_FALSE(store.metaData("heldRemoteDeletions"));
   EXPECT_FALSE(store.metaData("schemaGateDeferred"));
   EXPECT_EQ(synctest::readFile(d.docs() / "Plain.pdf"), "Plain");
-  EXPECT_TRUE(d.logged("iCloud account changed \u2014 local sync state reset (files kept)"));
+  EXPECT_TRUE(d.logged("cloud account changed \u2014 local sync state reset (files kept)"));
 
   // A deletion queued twice is listed once; purging keeps the one named.
   d.onWorkVoid([&] {

@@ -255,7 +255,7 @@ TEST(SynchroniserResults, QuotaDeletionsDeferredFieldsAndFailures) {
     d.sync->handleQuotaExceeded(docA);
     d.sync->handleQuotaExceeded(bytesA);
   });
-  EXPECT_EQ(d.loggedCount("iCloud storage full \u2014 uploads paused until retrySending()"), 1);
+  EXPECT_EQ(d.loggedCount("cloud storage full \u2014 uploads paused until retrySending()"), 1);
   EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 1);
   EXPECT_EQ(d.changeCount(QuendrixDocumentChange::Kind::listChanged), 1);
   d.sync->retrySending();

@@ -3,6 +3,7 @@
 // its conditions holds.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,42 @@ TEST(ShapePath, AbsoluteStartRewritesOnlyTheFirstMove) {
   EXPECT_EQ(VXMShapePath::absoluteStart(p), "M12.00000,3.50000 3 4 Z");
   p.text = "Z";
   EXPECT_EQ(VXMShapePath::absoluteStart(p), "Z");
+  struct Case {
+    std::string text, out;
+  } const cases[] = {
+      {"M-1e2, .5L3 4", "M12.00000,3.50000L3 4"},
+      {"  m1\t\n2", "M12.00000,3.50000"},
+      {"M1 Mx 2 M3,4 Z", "M12.00000,3.50000 Z"},  // the first move with two numbers
+      {"M1,", "M1,"},
+      {"M - -", "M12.00000,3.50000"},             // a lone sign reads as a number, as the tokenizer's does
+  };
+  for (const Case& c : cases) {
+    p.text = c.text;
+    EXPECT_EQ(VXMShapePath::absoluteStart(p), c.out) << c.text;
+  }
+}
+
+TEST(ShapePath, AMegabyteOfOneCharacterIsReadInOnePass) {
+  // Each is a run the old pattern matcher recursed through once a character.
+  VXMShapePath::Subpath p;
+  p.start = {1, 2};
+  const std::string mega(1 << 20, ' ');
+  p.text = "M" + mega + "1" + mega + "2 L3 4";
+  EXPECT_EQ(VXMShapePath::absoluteStart(p), "M1.00000,2.00000 L3 4");
+  p.text = "M1" + std::string(1 << 20, ',');
+  EXPECT_EQ(VXMShapePath::absoluteStart(p), p.text);
+  p.text = std::string(1 << 20, 'M');
+  EXPECT_EQ(VXMShapePath::absoluteStart(p), p.text);
+  p.text = "M" + std::string(1 << 20, '9') + " 1";
+  EXPECT_EQ(VXMShapePath::absoluteStart(p), "M1.00000,2.00000");
+}
+
+TEST(ShapePath, NumbersReadAlikeUnderADecimalCommaLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale";
+  const std::vector<double> numbers = shape_path_numbers("M1.5 +2.25 -.5e1");
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(numbers, (std::vector<double>{1.5, 2.25, -5}));
 }
 
 }  // namespace

@@ -67,8 +67,18 @@ TEST(SymbolsStore, DuplicateNames) {
       {"", {}, "Symbol copy"},
       {"", {"Symbol copy"}, "Symbol copy 2"},
       {"Tile 7", {"Tile 7"}, "Tile 7 copy"},
+      {"Tile 7", {"Tile 7", "Tile 7 copy"}, "Tile 7 copy 2"},
+      {"copy 3", {"copy 3"}, "copy 3 copy"},
+      {"A  copy 3", {"A  copy 3"}, "A  copy 2"},
+      {"Star copy 12x", {"Star copy 12x"}, "Star copy 12x copy"},
+      {"Star copy ", {"Star copy "}, "Star copy  copy"},
   };
   for (const Case& c : cases) EXPECT_EQ(VXMSymbolsStore::copyName(c.name, named(c.taken)), c.copy) << c.name;
+  // A megabyte of digits or spaces (names come from the drawing) is read once.
+  const std::string digits = "Star copy " + std::string(1 << 20, '7');
+  EXPECT_EQ(VXMSymbolsStore::copyName(digits, named({digits})), "Star copy 2");
+  const std::string spaces = "Star" + std::string(1 << 20, ' ') + "1";
+  EXPECT_EQ(VXMSymbolsStore::copyName(spaces, {}), spaces + " copy");
 }
 
 TEST(SymbolsStore, CommandsReadTheListAgainAndKeepItsSelection) {

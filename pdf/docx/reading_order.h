@@ -1,0 +1,54 @@
+#pragma once
+// The reading order of a page's text for the Word export, worked out from
+// where the glyphs stand rather than from the order the content stream draws
+// them in: the glyph table's lines are cut into pieces where a gap wider
+// than a column gutter opens (two columns drawn line by line across the page
+// give two pieces a line), pieces on one baseline that touch are joined, the
+// pieces are grouped into blocks (lines under each other, of one size and
+// overlapping across), and the blocks are ordered by cutting the page
+// recursively: first at a vertical gap no block crosses (columns, a side
+// box, left to right), else at a horizontal gap (header, body, footer, top
+// to bottom). A block's lines then split into paragraphs at a wider gap
+// than its own line spacing, after a line that stops well short of the
+// block's right edge, or before an indented first line. Text in another
+// direction than most of the page follows in the table's own order.
+
+#include <cstdint>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace vxm_pdftext {
+struct GlyphTable;
+}
+
+namespace pdfdocx {
+
+// One line of a paragraph: glyph indexes of the table, in reading order.
+struct ReadingLine {
+    std::vector<uint64_t> glyphs;
+    double left = 0;   // along the line's direction
+    double right = 0;
+    double baseline = 0;  // across; larger is higher on the page
+    double size = 0;      // the largest glyph size
+};
+
+struct ReadingParagraph {
+    std::vector<ReadingLine> lines;
+};
+
+// The page's paragraphs in reading order; every glyph of the table is in
+// exactly one line.
+std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& table);
+
+// The text of a paragraph: its glyphs' texts with a space at word gaps and
+// between lines, line ends hyphenated inside a word joined ("adip-" and
+// "iscing" give "adipiscing": a hyphen after a letter, the next line
+// beginning with a lower-case letter). Line feeds and carriage returns read
+// as spaces. One entry for each glyph, in order: its index and the text it
+// adds (the space in front of it included; a hyphen joined away is gone
+// from the text of the glyph that drew it).
+std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table,
+                                                                      const ReadingParagraph& paragraph);
+
+}  // namespace pdfdocx
