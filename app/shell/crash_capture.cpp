@@ -147,10 +147,6 @@ std::vector<std::string> current_stack() {
   std::abort();  // SIGABRT: its signal report replaces the file's content
 }
 
-}  // namespace
-
-namespace {
-
 int signal_slot(int sig) {
   for (int i = 0; i < kSignalCount; ++i)
     if (kSignals[i] == sig) return i;
