@@ -505,6 +505,9 @@ class VXMDocManager : public QObject,
   std::optional<VXMPdfSignatureInfo> signatureWarningInfo(VXMSaveOperation operation);
   void confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
                                     VXMSaveOperation operation, std::function<void(bool proceed)> completion);
+  // The same alert with other texts (a page extraction's); `proceed` runs
+  // once, true only for the texts' proceed button.
+  void confirmSignatureLoss(const VXMPdfSignatureWarningTexts& texts, std::function<void(bool proceed)> completion);
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;

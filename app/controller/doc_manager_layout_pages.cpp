@@ -441,10 +441,24 @@ void VXMDocManager::extractPages() {
                                 ? std::to_string(numbers.front())
                                 : std::to_string(numbers.front()) + "-" + std::to_string(numbers.back());
   const std::string proposed = documentFileURL() + " pages " + range + ".pdf";
-  const std::optional<std::string> path = layout_pages_panel(*this, [&proposed](QWidget* window) {
-    return pdfSaveChooser()("Save the extracted pages as a new PDF", proposed, window);
-  });
-  if (path) writeExtractedPages(*bytes, int64_t(numbers.size()), *path);
+  auto write = [weak = weak_from_this(), proposed, bytes = *bytes, pages = int64_t(numbers.size())] {
+    const std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    const std::optional<std::string> path = layout_pages_panel(*self, [&proposed](QWidget* window) {
+      return pdfSaveChooser()("Save the extracted pages as a new PDF", proposed, window);
+    });
+    if (path) self->writeExtractedPages(bytes, pages, *path);
+  };
+  // The new file cannot carry the document's signatures: the user hears
+  // which before anything is written.
+  const std::vector<VXMPdfBrokenSignature> broken = vxm_pdf_broken_signatures(pdf_model->signaturesBrokenByNewFileJSON());
+  if (!broken.empty()) {
+    confirmSignatureLoss(vxm_pdf_signature_extract_texts(broken), [write](bool proceed) {
+      if (proceed) write();
+    });
+    return;
+  }
+  write();
 }
 
 void VXMDocManager::writeExtractedPages(const std::string& bytes, int64_t pageCount, const std::string& path) {

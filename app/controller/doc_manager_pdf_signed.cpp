@@ -30,6 +30,11 @@ void VXMDocManager::confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info
   tolvendi::ALog.log_warn("CO-959: warning the user BEFORE a tier-3 write of a signed document \u2014 " +
                           std::to_string(info.count) + " signature(s), op=" + std::to_string(int(operation)) +
                           ", target=" + std::filesystem::path(path).filename().string());
+  confirmSignatureLoss(texts, std::move(completion));
+}
+
+void VXMDocManager::confirmSignatureLoss(const VXMPdfSignatureWarningTexts& texts,
+                                         std::function<void(bool)> completion) {
   QWidget* window = vxmSheetWindow(current_vc);
   auto* box = new QMessageBox(window);
   box->setIcon(QMessageBox::Warning);

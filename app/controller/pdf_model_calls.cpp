@@ -190,6 +190,13 @@ std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> VXMPdfModelCalls::page
 bool VXMPdfModelCalls::canUndo() const { return model_->canUndo(); }
 std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackStats(); }
 std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
+std::string VXMPdfModelCalls::signaturesBrokenBySaveJSON(int32_t mode, const nlohmann::json& options) {
+  return model_->signaturesBrokenBySaveJSON(mode, options);
+}
+std::string VXMPdfModelCalls::signaturesBrokenByNewFileJSON() { return model_->signaturesBrokenByNewFileJSON(); }
+std::string VXMPdfModelCalls::signaturesBrokenByRedactionJSON(int64_t pageIndex) {
+  return model_->signaturesBrokenByRedactionJSON(pageIndex);
+}
 std::string VXMPdfModelCalls::documentInfoJSON() { return model_->documentInfoJSON(); }
 std::string VXMPdfModelCalls::substitutedFontsJSON() { return model_->substitutedFontsJSON(); }
 std::string VXMPdfModelCalls::documentInksJSON() { return model_->documentInksJSON(); }

@@ -89,6 +89,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool canUndo() const override;
   std::string writeBackStats() const override;
   std::string documentSignaturesJSON() override;
+  std::string signaturesBrokenBySaveJSON(int32_t mode, const nlohmann::json& options) override;
+  std::string signaturesBrokenByNewFileJSON() override;
+  std::string signaturesBrokenByRedactionJSON(int64_t pageIndex) override;
   std::string documentInfoJSON() override;
   std::string substitutedFontsJSON() override;
   std::string documentInksJSON() override;

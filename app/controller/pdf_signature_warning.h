@@ -54,4 +54,23 @@ struct VXMPdfSignatureWarningTexts {
   std::string proceed;
 };
 // exportCopy: Save To ("Export Anyway"); otherwise a save ("Save Anyway").
+// The fields' names are listed before the way out.
 VXMPdfSignatureWarningTexts vxm_pdf_signature_warning_texts(const VXMPdfSignatureInfo& info, bool exportCopy);
+
+// The signatures a planned write breaks, as the model answers them
+// (VXMPdfControllerCalls::signaturesBrokenBy...JSON: field, signer, page,
+// widgetRedacted); empty for an answer that is no such list.
+struct VXMPdfBrokenSignature {
+  std::string field, signer;
+  bool widgetRedacted = false;
+};
+std::vector<VXMPdfBrokenSignature> vxm_pdf_broken_signatures(const std::string& json);
+// "“A” (signed by “Ada”), “B” and “C”"; "" for none.
+std::string vxm_pdf_signature_names(const std::vector<VXMPdfBrokenSignature>& broken);
+// The warning before a new file is made of the document's pages (page
+// extraction): the file holds the signatures, none of them valid.
+VXMPdfSignatureWarningTexts vxm_pdf_signature_extract_texts(const std::vector<VXMPdfBrokenSignature>& broken);
+// The paragraph the redaction question adds for a signed document: every
+// save after a redaction rebuilds the file; the signatures whose widgets
+// the redaction takes away are named apart. "" for none.
+std::string vxm_pdf_signature_redaction_paragraph(const std::vector<VXMPdfBrokenSignature>& broken);

@@ -1003,6 +1003,10 @@ void Document::saveDocument(Completion completion) {
       return;
     }
   }
+  if (VXMDocumentSyncHooks::shared().confirmSave && !VXMDocumentSyncHooks::shared().confirmSave(*this, *fileURL_)) {
+    if (completion) completion(vxm_save_cancellation());
+    return;
+  }
   std::weak_ptr<Document> weak = weak_from_this();
   saveToURL(*fileURL_, fileType_.empty() ? vxmTypeForPath(*fileURL_) : fileType_, VXMSaveOperation::save,
             [weak, completion](std::exception_ptr error) {

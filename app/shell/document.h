@@ -68,6 +68,9 @@ struct VXMDocumentSyncHooks {
   std::function<void(Document& document)> editedStateChanged;
   std::function<void(Document& document)> closed;
   std::function<std::shared_ptr<void>(const std::string& path)> holdForSave;
+  // Asked before a Save writes the document's own file; false cancels the
+  // save (sync asks before a file another computer removed is written again).
+  std::function<bool(Document& document, const std::string& path)> confirmSave;
   // Once the launch's folders exist: document sync's opening starts on a
   // worker, for the launch step that starts it to take.
   std::function<void()> prepareSync;

@@ -120,6 +120,10 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   // The signature fields and what they claim ("{}" for none), and whether
   // nothing was changed since the document was opened.
   virtual std::string documentSignaturesJSON() { return "{}"; }
+  // The signatures a planned write breaks (VXMPdfModel's, "[]" for none).
+  virtual std::string signaturesBrokenBySaveJSON(int32_t /*mode*/, const nlohmann::json& /*options*/) { return "[]"; }
+  virtual std::string signaturesBrokenByNewFileJSON() { return "[]"; }
+  virtual std::string signaturesBrokenByRedactionJSON(int64_t /*pageIndex*/) { return "[]"; }
   virtual bool atOriginalState() { return true; }
   // A new text box on the page (its rectangle in the page's own coordinates),
   // or new text and style for an existing one (it keeps its place); false

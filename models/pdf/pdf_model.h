@@ -277,6 +277,16 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The signature fields and what their dictionaries claim; "{}" without a
   // document or signature fields.
   std::string documentSignaturesJSON();
+  // The signatures a planned write breaks (pdfd::broken_signatures_json):
+  // a save in `mode` (0 default, 1 incremental, 2 rewrite; the options as
+  // assembleDataFullWithOptions reads them, null for none), a new file made
+  // of the document's pages, and a redaction of the marks of a page index
+  // (-1 every page), whose rows add "widgetRedacted": true for a signature
+  // whose widget the redaction takes away. "[]" without a document or for
+  // none; options that do not read give "[]" too (the save refuses them).
+  std::string signaturesBrokenBySaveJSON(int32_t mode, const nlohmann::json& options);
+  std::string signaturesBrokenByNewFileJSON();
+  std::string signaturesBrokenByRedactionJSON(int64_t pageIndex);
   // Versions, counts, catalog features, encryption, /Info, page sizes and the
   // inventory of fonts, colour spaces, images and transparency; "{}" without
   // a document.
@@ -476,10 +486,14 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",
   // "allowForms"}; "{}" without a document. Passwords never appear.
   std::string securityInfoJSON();
-  // {"encrypt", "userPassword", "ownerPassword", "allow...": optional}: one
-  // step "Encrypt Document", "Change Permissions" or "Remove Encryption",
-  // written by the next (full) save. A refusal logs "PDF CO-763: security
-  // set refused — <reason>".
+  // {"encrypt", "userPassword", "ownerPassword", "allow...",
+  // "currentOwnerPassword": optional}: one step "Encrypt Document", "Change
+  // Permissions" or "Remove Encryption", written by the next (full) save.
+  // The security of a file encrypted when opened changes only for its owner
+  // (pdfm::set_security): opened with the owner password, or the request
+  // naming it ("currentOwnerPassword", or an "ownerPassword" that is the
+  // file's own). A refusal logs "PDF CO-763: security set refused —
+  // <reason>" and keeps the reason for lastSecurityError.
   bool applySecurityJSON(const std::string& request);
   // The reason of the last refused security change while the last change
   // was refused, as a sentence (as lastStructTreeError words it); none when

@@ -6,9 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "gfx/typeface.h"
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/pdf_save_options.h"
 #include "pdf/colour/color_mode.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
@@ -16,6 +19,7 @@
 #include "pdf/render/font_census.h"
 #include "pdf/report/info.h"
 #include "pdf/report/signatures.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -124,6 +128,45 @@ std::string VXMPdfModel::documentSignaturesJSON() {
   if (!_doc) return "{}";
   std::string out = "{}";
   vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::signatures_json(pdfd::read_signatures(doc)); });
+  return out;
+}
+
+std::string VXMPdfModel::signaturesBrokenBySaveJSON(int32_t mode, const nlohmann::json& options) {
+  if (!_doc) return "[]";
+  VXMPdfModelError error;
+  const std::optional<pdfm::SaveOptions> o =
+      options.is_null() ? std::optional<pdfm::SaveOptions>(pdfm::SaveOptions{}) : vxm_pdf_save_options(options, &error);
+  if (!o) return "[]";
+  std::string out = "[]";
+  vxm_withDoc([&](pdfm::Doc& doc) {
+    out = pdfd::broken_signatures_json(pdfd::signatures_broken_by_save(doc, mode, *o));
+  });
+  return out;
+}
+
+std::string VXMPdfModel::signaturesBrokenByNewFileJSON() {
+  if (!_doc) return "[]";
+  std::string out = "[]";
+  vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::broken_signatures_json(pdfd::signatures_broken_by_new_file(doc)); });
+  return out;
+}
+
+std::string VXMPdfModel::signaturesBrokenByRedactionJSON(int64_t pageIndex) {
+  if (!_doc) return "[]";
+  std::string out = "[]";
+  vxm_withDoc([&](pdfm::Doc& doc) {
+    int32_t row = -1;
+    if (pageIndex >= 0) {
+      row = pageIndex < int64_t(doc.page_order.size()) ? doc.row_at(int32_t(pageIndex)) : -1;
+      if (row < 0) return;
+    }
+    const pdfd::BrokenByRedaction broken = pdfd::signatures_broken_by_redaction(doc, row);
+    nlohmann::json rows = nlohmann::json::parse(pdfd::broken_signatures_json(broken.signatures), nullptr, false);
+    if (!rows.is_array()) return;
+    for (size_t i = 0; i < rows.size() && i < broken.widget_redacted.size(); ++i)
+      if (broken.widget_redacted[i]) rows[i]["widgetRedacted"] = true;
+    out = rows.dump();
+  });
   return out;
 }
 

@@ -57,6 +57,7 @@ bool VXMPdfModel::applySecurityJSON(const std::string& text) {
   request.allowAssemble = flag("allowAssemble", true);
   request.allowAnnotate = flag("allowAnnotate", true);
   request.allowForms = flag("allowForms", true);
+  request.currentOwnerPassword = text_of("currentOwnerPassword");
   pdfm::PageOpResult r;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);

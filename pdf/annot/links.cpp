@@ -198,6 +198,10 @@ static LinkRow read_link(QPDFObjectHandle d, pdfo::PageIndex& index)
             pdfo::Dest dest = pdfo::read_link_destination(index, a, true, &name);
             if (dest.ok) {
                 go_to_page(row, dest);
+            } else if (dest.page_removed) {
+                // Saving takes the go-to off the link.
+                row.action = 2;
+                row.summary = "No action (the page it went to was deleted)";
             } else {
                 row.action = 3;
                 row.summary = (name.empty() ? std::string("This") : "/" + name) + " action (kept as-is): " +
@@ -213,6 +217,9 @@ static LinkRow read_link(QPDFObjectHandle d, pdfo::PageIndex& index)
             pdfo::Dest dest = pdfo::read_link_destination(index, dest_value, false, nullptr);
             if (dest.ok) {
                 go_to_page(row, dest);
+            } else if (dest.page_removed) {
+                row.action = 2;
+                row.summary = "No action (the page it went to was deleted)";
             } else {
                 row.action = 3;
                 row.summary = "Destination kept as-is: " + dest.refusal;

@@ -114,7 +114,7 @@ AnnotRect note_popup_rect(const AnnotRect& r, int32_t turn)
 
 }  // namespace
 
-void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& r,
+void note_texts(int32_t popup_num, int32_t appearance_num, int32_t note_num, const AnnotRect& r,
                 const std::string& author, const std::string& contents, const std::string& date,
                 bool open, uint64_t content_length, const Rgb& colour, std::string& note,
                 std::string& popup, std::string* appearance, int32_t turn)
@@ -143,7 +143,10 @@ void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& r,
     }
 
     popup = "<< /Type /Annot /Subtype /Popup /Rect [ " + rect_numbers(note_popup_rect(r, turn)) + " ]";
-    popup += std::string(" /Open ") + open_text + " >>";
+    popup += std::string(" /Open ") + open_text;
+    if (note_num > 0)
+        popup += " /Parent " + std::to_string(note_num) + " 0 R";
+    popup += " >>";
 }
 
 int32_t mint_note(Doc& doc, int page, const AnnotRect& r, const std::string& author,
@@ -155,7 +158,7 @@ int32_t mint_note(Doc& doc, int page, const AnnotRect& r, const std::string& aut
     const auto [w, h] = shown_size(r, turn);
     std::string content = note_icon_content(w, h, colour);
     std::string note, popup, appearance;
-    note_texts(base + 1, base + 2, r, author, contents, date, open, content.size(), colour, note,
+    note_texts(base + 1, base + 2, base + 3, r, author, contents, date, open, content.size(), colour, note,
                popup, &appearance, turn);
     const int32_t popup_row = Doc::mint_object(doc, std::move(popup), std::string(), false);
     const int32_t ap_row = Doc::mint_object(doc, std::move(appearance), std::move(content), true);
@@ -245,7 +248,7 @@ AnnotEditResult edit_note(Doc& doc, int page, const NoteRow& n, const std::strin
                               "cannot be re-authored");
             const Rgb colour = note_colour(doc, old_text);
             std::string note, popup;
-            note_texts(popup_num, ap_num, n.rect, n.author, contents, n.date, open, 0, colour, note,
+            note_texts(popup_num, ap_num, n.obj_num, n.rect, n.author, contents, n.date, open, 0, colour, note,
                        popup, nullptr, page_turn(doc, page));
             std::vector<Change> changes{dictionary_change(doc, n.minted_index, std::move(note))};
             const int32_t popup_row = doc.minted_index_of(popup_num);

@@ -61,10 +61,11 @@ int32_t mint_note(Doc& doc, int page, const AnnotRect& rect, const std::string& 
 
 // The note, popup and (when `appearance` is given) icon appearance
 // dictionary texts of a note whose popup and appearance have the given
-// numbers, on a page of the given turn (its /Rotate): the icon is laid out
+// numbers (the note itself `note_num`, which its popup names as its
+// /Parent), on a page of the given turn (its /Rotate): the icon is laid out
 // at its shown size and turned back by the appearance's /Matrix, and the
 // popup hangs below it as the page is shown.
-void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& rect,
+void note_texts(int32_t popup_num, int32_t appearance_num, int32_t note_num, const AnnotRect& rect,
                 const std::string& author, const std::string& contents, const std::string& date,
                 bool open, uint64_t content_length, const Rgb& colour, std::string& note,
                 std::string& popup, std::string* appearance, int32_t turn = 0);

@@ -276,6 +276,21 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
     auto buffer = std::make_shared<std::string>();
     buffer->reserve(page.pristine.size() + 256);
     pdfc::append_spans(old_ops, 0, static_cast<size_t>(first), *buffer);
+    // Content whose last line ends in a comment (a "%" with no line end
+    // after it) would swallow the first operator put after it: that
+    // operator starts with a line break, which ends the comment.
+    if (!replacement.empty()) {
+        const size_t line = buffer->find_last_of("\r\n");
+        if (buffer->find('%', line == std::string::npos ? 0 : line + 1) != std::string::npos) {
+            try {
+                pdfc::ContentList broken = pdfc::parse_bytes(
+                    std::make_shared<const std::string>("\n" + std::string(replacement.front().span())));
+                if (broken.ops.size() == 1 && broken.trailing.empty() && broken.bad_tokens == 0)
+                    replacement.front() = std::move(broken.ops.front());
+            } catch (const std::exception&) {
+            }
+        }
+    }
     pdfc::append_spans(replacement, 0, replacement.size(), *buffer);
     pdfc::append_spans(old_ops, static_cast<size_t>(end), old_ops.size(), *buffer);
     *buffer += page.content->trailing;

@@ -140,6 +140,7 @@ bool add_button_state(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, const 
         changes.push_back(override_change(doc, wd.objgen, dict_text(base, set, {}), carried));
         ++result.widget_count;
     }
+    add_standard_da_font(doc, changes, field);
     if (v_written)
         return true;
     QPDFObjectHandle fd = QPDFObjectHandle::newNull();

@@ -1,5 +1,9 @@
 #include "pdf/forms/fill.h"
 
+#include <set>
+
+#include "pdf/forms/da_font.h"
+
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/unparse.h"
@@ -57,6 +61,7 @@ FillResult commit_fill(pdfm::Doc& doc, std::string_view prefix, pdfm::Step step,
         result.unchanged = 1;
         return result;
     }
+    drop_need_appearances(doc, step.changes);
     std::string label = step.label;
     try {
         pdfm::Doc::history(doc).commit(doc, std::move(step));
@@ -146,6 +151,134 @@ pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& 
     }
     c.override_new_object = parsed;
     return c;
+}
+
+namespace {
+
+// An object as a step leaves it so far: a change it holds, the session's
+// override, or the file's (a reference read from an override names the
+// file's object).
+QPDFObjectHandle as_step_leaves(pdfm::Doc& doc, const std::vector<pdfm::Change>& changes, QPDFObjectHandle h)
+{
+    if (!h.isIndirect())
+        return h;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (it->kind == pdfm::object_override && it->override_ref == h.getObjGen())
+            return it->override_new_object;
+    return pdfm::effective_object(doc, doc.qpdf->getObject(h.getObjGen()));
+}
+
+// Adds the override of `ref` to the step, or folds it into the one the step
+// holds (which keeps what undo restores).
+void put_override(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, QPDFObjGen ref, const std::string& text)
+{
+    pdfm::Change c = override_change(doc, ref, text, QPDFObjectHandle::newNull());
+    for (pdfm::Change& earlier : changes) {
+        if (earlier.kind != pdfm::object_override || earlier.override_ref != ref)
+            continue;
+        earlier.override_new_text = c.override_new_text;
+        earlier.override_new_object = c.override_new_object;
+        return;
+    }
+    changes.push_back(std::move(c));
+}
+
+}  // namespace
+
+void drop_need_appearances(pdfm::Doc& doc, std::vector<pdfm::Change>& changes)
+{
+    try {
+        QPDFObjectHandle form_held = doc.qpdf->getRoot().getKey("/AcroForm");
+        if (!form_held.isIndirect())
+            return;
+        QPDFObjectHandle form = as_step_leaves(doc, changes, form_held);
+        if (!form.isDictionary() || !form.getKey("/NeedAppearances").isBool() ||
+            !form.getKey("/NeedAppearances").getBoolValue())
+            return;
+        std::set<QPDFObjGen> written;
+        for (const auto& [og, o] : doc.overrides)
+            written.insert(og);
+        for (const pdfm::Change& c : changes)
+            if (c.kind == pdfm::object_override)
+                written.insert(c.override_ref);
+        const Form read_form = read(doc);
+        bool any = false;
+        for (const Field& f : read_form.fields) {
+            for (const Widget& w : f.widgets) {
+                any = true;
+                bool fresh = false;
+                switch (f.kind) {
+                case FieldKind::checkbox:
+                case FieldKind::radio:
+                    // Appearances of its states never go stale.
+                    fresh = w.normal_ap_is_states || written.count(w.objgen) != 0;
+                    break;
+                case FieldKind::pushbutton:
+                    fresh = w.has_normal_ap;
+                    break;
+                case FieldKind::signature:
+                    fresh = true;
+                    break;
+                default:
+                    fresh = w.objgen.getObj() != 0 && written.count(w.objgen) != 0;
+                    break;
+                }
+                if (!fresh)
+                    return;
+            }
+        }
+        if (any)
+            put_override(doc, changes, form_held.getObjGen(), dict_text(form, {}, {"/NeedAppearances"}));
+    } catch (const std::exception&) {
+    }
+}
+
+void add_standard_da_font(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, const Field& field)
+{
+    const DaSpec spec = parse_da(field.da);
+    if (!spec.found || spec.font.size() < 2)
+        return;
+    const char* face = nullptr;
+    for (const StandardFaceName& s : standard_face_names)
+        if (spec.font.compare(1, std::string::npos, s.name) == 0)
+            face = s.face;
+    if (!face)
+        return;
+    try {
+        auto current = [&](QPDFObjectHandle h) { return as_step_leaves(doc, changes, h); };
+        QPDFObjectHandle form_held = doc.qpdf->getRoot().getKey("/AcroForm");
+        if (!form_held.isIndirect())
+            return;
+        QPDFObjectHandle form = current(form_held);
+        if (!form.isDictionary())
+            return;
+        QPDFObjectHandle dr_held = form.getKey("/DR");
+        QPDFObjectHandle dr = current(dr_held);
+        if (dr_held.isIndirect() && !dr.isDictionary())
+            return;
+        QPDFObjectHandle fonts_held = dr.isDictionary() ? dr.getKey("/Font") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle fonts = current(fonts_held);
+        if (fonts_held.isIndirect() && !fonts.isDictionary())
+            return;
+        if (fonts.isDictionary() && fonts.hasKey(spec.font))
+            return;
+        // The innermost holder of its own is written again.
+        QPDFObjGen ref;
+        std::string text = dict_text(fonts, {{spec.font, standard_font_dict(face)}}, {});
+        if (fonts_held.isIndirect()) {
+            ref = fonts_held.getObjGen();
+        } else {
+            text = dict_text(dr, {{"/Font", text}}, {});
+            if (dr_held.isIndirect()) {
+                ref = dr_held.getObjGen();
+            } else {
+                text = dict_text(form, {{"/DR", text}}, {});
+                ref = form_held.getObjGen();
+            }
+        }
+        put_override(doc, changes, ref, text);
+    } catch (const std::exception&) {
+    }
 }
 
 std::string ref_text(int32_t number)

@@ -95,6 +95,22 @@ std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::
 pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& text,
                              QPDFObjectHandle live_stream);
 
+// Once every widget of the form shows an appearance that holds (a button's
+// state appearances, any other field's written in this session), viewers
+// need not build their own: the form's /NeedAppearances true is taken off
+// in the step (commit_fill calls this). A form held directly in the
+// catalog keeps it.
+void drop_need_appearances(pdfm::Doc& doc, std::vector<pdfm::Change>& changes);
+
+// When the field's /DA names one of the standard form font names (/Helv,
+// /ZaDb, ...) that the form's /DR /Font lacks, adds that standard font to
+// it (an override of the innermost of /AcroForm, /DR and /Font that is an
+// object of its own, merged into an override `changes` already holds):
+// readers that build appearances from /DA (NeedAppearances) then find the
+// font the appearances were drawn with. Does nothing for another font,
+// one the form has, or a form held directly in the catalog.
+void add_standard_da_font(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, const Field& field);
+
 // "n 0 R".
 std::string ref_text(int32_t number);
 

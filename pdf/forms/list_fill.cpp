@@ -236,6 +236,7 @@ bool add_list_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, c
         step.changes.push_back(
             override_change(doc, field.objgen, dict_text(fd, values, removed), QPDFObjectHandle::newNull()));
     }
+    add_standard_da_font(doc, step.changes, field);
     return true;
 }
 

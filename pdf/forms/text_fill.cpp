@@ -369,6 +369,7 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
         step.changes.push_back(override_change(doc, field.objgen, dict_text(fd, set, removed),
                                                QPDFObjectHandle::newNull()));
     }
+    add_standard_da_font(doc, step.changes, field);
     return true;
 }
 

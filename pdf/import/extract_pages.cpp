@@ -1,5 +1,6 @@
 #include "pdf/import/extract_pages.h"
 #include "pdf/import/source.h"
+#include "pdf/save/empty_streams.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
@@ -222,6 +223,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
                 link.replaceKey("/Dest", QPDFObjectHandle::newArray(dest));
             }
         }
+        keep_empty_streams_plain(dst);
         QPDFWriter w(dst);
         w.setOutputMemory();
         w.setSuppressOriginalObjectIDs(true);

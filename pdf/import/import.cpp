@@ -200,9 +200,16 @@ public:
     void write_dict(QPDFObjectHandle dict, std::string& out, int depth, bool is_stream_dict,
                     const Fit* fit) {
         out += "<<";
+        // A go-to of an annotation leads to a page of the file the pages
+        // come from (its page is written as null, a name names the file's
+        // own destinations): the copy leads nowhere rather than to no page.
+        const bool annotation = !is_stream_dict && dict.getKey("/Subtype").isName() && dict.hasKey("/Rect");
         for (auto& [key, value] : dict.ditems()) {
             if (key == "/StructParent" || key == "/StructParents") continue;
             if (is_stream_dict && key == "/Length") continue;
+            if (annotation && key == "/Dest") continue;
+            if (annotation && key == "/A" && value.isDictionary() && value.getKey("/S").isNameAndEquals("/GoTo"))
+                continue;
             out += " ";
             out += pdfc::format_name(key);
             out += " ";

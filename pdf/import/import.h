@@ -50,7 +50,8 @@ struct ImportResult {
 // means every page. With `fit` each inserted page is scaled uniformly and
 // centred to the size of the page before the insertion point (the first
 // page when inserting at 0). The source's objects become minted objects of
-// the document. A refusal changes nothing.
+// the document; an annotation's go-to (a /Dest, a /GoTo action), which leads
+// into the source file, is left out. A refusal changes nothing.
 ImportResult import(Doc& doc, const std::string& bytes, const std::string& password,
                     const std::vector<int32_t>& pages, int32_t index, bool fit);
 

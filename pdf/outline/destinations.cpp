@@ -47,10 +47,22 @@ int32_t PageIndex::page_of_object(QPDFObjGen object)
             if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(document, r))
                 by_object[QPDFObjGen(r.obj_num, r.obj_gen)] = static_cast<int32_t>(page);
         }
+        for (const pdfm::PageRow& r : document.rows) {
+            const QPDFObjGen og(r.obj_num, r.obj_gen);
+            if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(document, r) &&
+                !by_object.count(og))
+                removed.insert(og);
+        }
         by_object_built = true;
     }
     auto it = by_object.find(object);
     return it == by_object.end() ? -1 : it->second;
+}
+
+bool PageIndex::page_removed(QPDFObjGen object)
+{
+    page_of_object(object);
+    return removed.count(object) != 0;
 }
 
 bool read_number(QPDFObjectHandle object, double& out)
@@ -227,7 +239,9 @@ Dest resolve_explicit_dest(PageIndex& index, QPDFObjectHandle dest)
             page = static_cast<int32_t>(n);
     }
     if (page < 0) {
-        d.refusal = "the destination names no page of this document";
+        d.page_removed = first.isIndirect() && index.page_removed(first.getObjGen());
+        d.refusal = d.page_removed ? "this bookmark's page is no longer in the document"
+                                   : "the destination names no page of this document";
         return d;
     }
     d.ok = true;
@@ -347,8 +361,13 @@ Dest item_destination(PageIndex& index, const Item& item, std::string& action)
         if (!dest.isNull())
             return resolve_dest_value(index, dest);
         QPDFObjectHandle a = dict.getKey("/A");
-        if (!a.isNull())
-            return resolve_action(index, a, action);
+        if (!a.isNull()) {
+            d = resolve_action(index, a, action);
+            // Saving takes the go-to off.
+            if (d.page_removed)
+                action.clear();
+            return d;
+        }
     }
     d.refusal = "this bookmark has no destination";
     return d;

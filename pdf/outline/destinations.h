@@ -42,6 +42,10 @@ struct Dest {
     bool has_zoom = false;
     double zoom = 0;
     std::string refusal;
+    // The page it names was deleted in this session: saving takes the
+    // destination off what holds it (pdfm::save_destinations), so it is
+    // shown as none.
+    bool page_removed = false;
 };
 
 // Bounds of the name-tree walk: 65 levels, 50,000 names before each kid.
@@ -56,6 +60,9 @@ struct PageIndex {
     // a read that meets no destination array (a document without bookmarks)
     // never needs.
     int32_t page_of_object(QPDFObjGen object);
+    // The object is a stored page that the document no longer holds (made
+    // with the table above).
+    bool page_removed(QPDFObjGen object);
 
     pdfm::Doc& document;
     // Live rows in page order; position = page index.
@@ -63,6 +70,7 @@ struct PageIndex {
     std::map<int32_t, int32_t> by_row;
     // Made by page_of_object.
     std::map<QPDFObjGen, int32_t> by_object;
+    std::set<QPDFObjGen> removed;
     bool by_object_built = false;
     // The /Names /Dests tree by raw key bytes (first entry of a key wins).
     std::map<std::string, QPDFObjectHandle> names;

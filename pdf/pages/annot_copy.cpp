@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "pdf/forms/form.h"
 #include "pdf/save/plan.h"
 
 namespace pdfm::detail {
@@ -58,7 +59,13 @@ struct Source {
     bool session = false;
     // The copy's minted row.
     int32_t copy_row = -1;
+    // The widget of a signature field, and whether that field is signed.
+    bool signature = false;
+    bool signed_field = false;
 };
+
+// Keys a signature widget's copy keeps: how it is drawn.
+const char* const kShownKeys[] = {"/Rect", "/AP", "/AS", "/F", "/Border", "/BS", "/C", "/CA", "/ca", "/BM", "/OC"};
 
 }  // namespace
 
@@ -94,6 +101,60 @@ std::string AnnotationCopier::text_of(QPDFObjGen og) {
     }
     if (auto it = doc_.overrides.find(og); it != doc_.overrides.end()) return it->second.text;
     return object_text(doc_.qpdf->getObject(og));
+}
+
+bool AnnotationCopier::signed_field(QPDFObjectHandle dict) {
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < 32 && dict.isDictionary(); ++level) {
+        if (has(dict, "/V")) return true;
+        QPDFObjectHandle parent = dict.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second) return false;
+        dict = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    return false;
+}
+
+std::string AnnotationCopier::own_signature_field(QPDFObjectHandle widget) {
+    DictText d = DictText::from(widget);
+    // The field keys it inherits, nearest first; its name is the one it
+    // went by with a copy number, unique among the form's names.
+    std::string name;
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle node = widget; node.isDictionary();) {
+        QPDFObjectHandle t = node.getKey("/T");
+        if (t.isString()) name = name.empty() ? t.getUTF8Value() : t.getUTF8Value() + "." + name;
+        for (const char* key : {"/FT", "/Ff", "/DA", "/Lock", "/SV"})
+            if (!d.has(key) && (node.getKey(key).isIndirect() || !node.getKey(key).isNull()))
+                d.set(key, object_text(node.getKey(key), false));
+        QPDFObjectHandle parent = node.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second || seen.size() > 32) break;
+        node = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    for (char& c : name)
+        if (c == '.') c = '_';
+    if (names_.empty())
+        for (const pdfform::Field& f : pdfform::read(doc_).fields) names_.insert(f.name);
+    std::string unique;
+    for (int n = 1; unique.empty() || names_.count(unique); ++n)
+        unique = (name.empty() ? std::string("Signature") : name) + " (copy" + (n > 1 ? " " + std::to_string(n) : "") + ")";
+    names_.insert(unique);
+    for (const char* key : {"/Parent", "/V", "/Kids", "/T"}) d.erase(key);
+    d.set("/T", QPDFObjectHandle::newUnicodeString(unique).unparse());
+    return d.str();
+}
+
+bool AnnotationCopier::signature_widget(QPDFObjectHandle dict) {
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Widget")) return false;
+    // /FT is inherited from the field the widget belongs to.
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < 32 && dict.isDictionary(); ++level) {
+        QPDFObjectHandle type = dict.getKey("/FT");
+        if (type.isName()) return type.getName() == "/Sig";
+        QPDFObjectHandle parent = dict.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second) return false;
+        dict = scratch_->parse(text_of(parent.getObjGen()));
+    }
+    return false;
 }
 
 int32_t AnnotationCopier::mint() {
@@ -215,6 +276,20 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
         if (dict.isDictionary()) sources.push_back(Source{popup.getObjGen(), dict, false, false});
     }
 
+    // A signature field keeps one widget (readers take a signature field
+    // with two for an unsigned one). A signed one's widget stays with its
+    // page alone: a signature is made over the file as signed, so its copy
+    // shows what it shows as a stamp of its appearance, no field (one
+    // without an appearance shows nothing and is not copied). An unsigned
+    // one's copy is a signature field of its own, to be signed apart.
+    for (Source& s : sources) {
+        s.signature = signature_widget(s.dict);
+        s.signed_field = s.signature && signed_field(s.dict);
+    }
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [&](const Source& s) { return s.signed_field && !has(s.dict, "/AP"); }),
+                  sources.end());
+
     // Every copy's number first, so that copies can name each other.
     std::map<QPDFObjGen, int32_t> number_of;
     for (Source& s : sources) {
@@ -233,6 +308,22 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
     std::vector<int32_t> session_list = row.session_annots;
     for (const Source& s : sources) {
         QPDFObjectHandle dict = s.dict;
+        if (s.signed_field) {
+            DictText all = DictText::from(dict), shown;
+            move_keys(all, shown, kShownKeys);
+            shown.set("/Type", "/Annot");
+            shown.set("/Subtype", "/Stamp");
+            new_texts_[s.copy_row] = shown.str();
+            if (s.listed) list(step, copy, s.copy_row);
+            continue;
+        }
+        if (s.signature) {
+            // (Listed on its page, as the pages inserted from another file
+            // list their fields: the form's /Fields stays as it is.)
+            new_texts_[s.copy_row] = own_signature_field(dict);
+            if (s.listed) list(step, copy, s.copy_row);
+            continue;
+        }
         DictText d = DictText::from(dict);
         const bool widget = dict.getKey("/Subtype").isNameAndEquals("/Widget");
         QPDFObjectHandle parent = dict.getKey("/Parent");

@@ -7,13 +7,19 @@
 // one more kid, so that the field stays one field shown on both pages: a
 // widget that is its own field (a merged field and widget) is first split
 // into the field and a widget kid that takes its place on the original
-// page. Saving writes each listed annotation's /P as the page that lists
-// it.
+// page. A signature field keeps one widget (readers take a signature field
+// with two widgets for an unsigned one): a signed field's widget is copied
+// as a stamp of its appearance, no field (a signature covers the file as
+// signed), an unsigned one's as a signature field of its own, named anew,
+// which its page lists (as pages inserted from another file list their
+// fields; the form's /Fields stays as it is). Saving writes each listed annotation's /P as the page that
+// lists it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +54,13 @@ private:
 
     // The object's text as the step leaves it so far.
     std::string text_of(QPDFObjGen og);
+    // The annotation is the widget of a signature field; that field holds
+    // a signature.
+    bool signature_widget(QPDFObjectHandle dict);
+    bool signed_field(QPDFObjectHandle dict);
+    // A widget of an unsigned signature field as a signature field of its
+    // own, named anew.
+    std::string own_signature_field(QPDFObjectHandle widget);
     // A new minted row (its text is set in new_texts_).
     int32_t mint();
     void set_text(QPDFObjGen og, std::string text);
@@ -73,6 +86,8 @@ private:
     // Stored pages whose /Annots list a new widget in a field's place:
     // row -> (field -> widget number).
     std::map<int32_t, std::map<QPDFObjGen, int32_t>> in_place_;
+    // The form's field names, and those given to copies.
+    std::set<std::string> names_;
 };
 
 }  // namespace pdfm::detail

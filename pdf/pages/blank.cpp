@@ -5,6 +5,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/qpdf.h"
+#include "pdf/save/empty_streams.h"
 
 namespace pdfm {
 
@@ -21,6 +22,7 @@ std::string blank_document(double width, double height, int64_t count)
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
         helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
+    detail::keep_empty_streams_plain(pdf);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setDeterministicID(true);

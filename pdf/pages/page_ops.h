@@ -33,8 +33,9 @@ PageOpResult page_delete(Doc& doc, const std::vector<int32_t>& indexes);
 // The copy shows what the page shows: each of its annotations is copied as
 // a new object listed on the copy (a popup and its parent, and a reply and
 // the annotation it answers, name each other's copies), and a form field's
-// widget is copied as one more widget of the same field. Undo takes the
-// copies away with the page.
+// widget is copied as one more widget of the same field, except a signature
+// field's, which stays its field's only widget (the copy shows its
+// appearance as a stamp). Undo takes the copies away with the page.
 PageOpResult page_duplicate(Doc& doc, int32_t index);
 
 // For each distinct valid index, ascending, inserts a copy directly after that

@@ -8,6 +8,8 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/forms/form.h"
 #include "pdf/outline/reader.h"
+#include "pdf/redact/marks.h"
+#include "pdf/save/save.h"
 
 namespace pdfd {
 
@@ -190,6 +192,88 @@ std::string signatures_json(const SignatureReport& r)
         out += "]";
     }
     return out + "}";
+}
+
+namespace {
+
+// The signatures whose byte range reaches into the file as opened.
+std::vector<SignatureRow> signatures_covering_file(pdfm::Doc& doc) {
+    std::vector<SignatureRow> out;
+    for (SignatureRow& row : read_signatures(doc).rows)
+        if (row.coverageKnown) out.push_back(std::move(row));
+    return out;
+}
+
+}  // namespace
+
+std::vector<SignatureRow> signatures_broken_by_save(pdfm::Doc& doc, int32_t mode, const pdfm::SaveOptions& options)
+{
+    if (pdfm::planned_tier(doc, mode, options) != 3)
+        return {};
+    return signatures_covering_file(doc);
+}
+
+std::vector<SignatureRow> signatures_broken_by_new_file(pdfm::Doc& doc) { return signatures_covering_file(doc); }
+
+BrokenByRedaction signatures_broken_by_redaction(pdfm::Doc& doc, int32_t page_row)
+{
+    BrokenByRedaction out;
+    out.signatures = signatures_covering_file(doc);
+    out.widget_redacted.assign(out.signatures.size(), false);
+    if (out.signatures.empty())
+        return out;
+    try {
+        std::map<std::string, size_t> by_field;
+        for (size_t i = 0; i < out.signatures.size(); ++i)
+            by_field.emplace(out.signatures[i].field, i);
+        // The marks' boxes by page row.
+        std::map<int32_t, std::vector<pdfm::RedactBox>> boxes;
+        for (size_t r = 0; r < doc.rows.size(); ++r) {
+            if (page_row >= 0 && static_cast<int32_t>(r) != page_row)
+                continue;
+            for (const pdfm::RedactMark& m : pdfm::list_redaction_marks(doc, static_cast<int32_t>(r)))
+                boxes[static_cast<int32_t>(r)].insert(boxes[static_cast<int32_t>(r)].end(), m.boxes.begin(),
+                                                      m.boxes.end());
+        }
+        // A widget that a box touches goes with the redaction.
+        for (const pdfform::Field& f : pdfform::read(doc).fields) {
+            auto at = by_field.find(f.name);
+            if (f.kind != pdfform::FieldKind::signature || at == by_field.end())
+                continue;
+            for (const pdfform::Widget& w : f.widgets) {
+                auto on = boxes.find(w.page_row);
+                if (!w.has_rect || on == boxes.end())
+                    continue;
+                for (const pdfm::RedactBox& b : on->second)
+                    if (w.rect[2] >= b.x0 && w.rect[0] <= b.x1 && w.rect[3] >= b.y0 && w.rect[1] <= b.y1)
+                        out.widget_redacted[at->second] = true;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
+std::string broken_signatures_json(const std::vector<SignatureRow>& rows)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out += i ? ",{" : "{";
+        bool first = true;
+        auto text = [&](const char* key, const std::string& value) {
+            if (value.empty())
+                return;
+            out += std::string(first ? "\"" : ",\"") + key + "\":";
+            pdfo::json_escape(value, out);
+            first = false;
+        };
+        text("field", rows[i].field);
+        text("signer", rows[i].signer);
+        if (rows[i].page > 0)
+            out += std::string(first ? "\"" : ",\"") + "page\":" + std::to_string(rows[i].page);
+        out += "}";
+    }
+    return out + "]";
 }
 
 }  // namespace pdfd

@@ -37,6 +37,19 @@ detail::ReadBack full_read_back(const Doc& doc, const SaveOptions& options) {
     return how;
 }
 
+// Why a save that could append a revision rebuilds the file instead; ""
+// when it can append one.
+std::string incremental_refusal(const Doc& doc) {
+    if (doc.authored_security.present)
+        return "security change: written by the full rebuild (an encryption change has no incremental "
+               "expression)";
+    if (doc.encrypted_at_open)
+        return "encrypted file: incremental append would need the file's encryption keys (P3 uses the full "
+               "rebuild instead)";
+    if (detail::find_startxref(doc.source()) < 0) return "no parseable startxref in the file tail";
+    return "";
+}
+
 SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     // (1) Nothing to assemble from.
     if (doc.source().empty() || !doc.qpdf)
@@ -83,15 +96,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     } else if (doc.redacted) {
         notes.push_back(redaction_note);
     } else {
-        std::string reason;
-        if (doc.authored_security.present)
-            reason = "security change: written by the full rebuild (an encryption change has no incremental "
-                     "expression)";
-        else if (doc.encrypted_at_open)
-            reason = "encrypted file: incremental append would need the file's encryption keys (P3 uses the full "
-                     "rebuild instead)";
-        else if (detail::find_startxref(doc.source()) < 0)
-            reason = "no parseable startxref in the file tail";
+        const std::string reason = incremental_refusal(doc);
         if (!reason.empty()) {
             notes.push_back("incremental refused: " + reason);
         } else {
@@ -140,6 +145,15 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
 }
 
 }  // namespace
+
+int32_t planned_tier(const Doc& doc, int32_t mode, const SaveOptions& options) {
+    if (doc.source().empty() || !doc.qpdf || mode < 0 || mode > 2) return 0;
+    const bool untouched = Doc::at_original_state(doc);
+    if (untouched && (mode != 2 || plain_options(options)) && !doc.redacted) return 1;
+    if (doc.damaged_encryption) return 0;  // refused before writing
+    if (mode == 2 || doc.redacted || doc.repaired() || !incremental_refusal(doc).empty()) return 3;
+    return 2;
+}
 
 SaveResult Doc::assemble_shared(Doc& doc, int32_t mode, const SaveOptions& options) {
     try {

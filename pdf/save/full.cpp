@@ -10,6 +10,8 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/filters.h"
 #include "pdf/core/unparse.h"
+#include "pdf/save/empty_streams.h"
+#include "pdf/save/string_guard.h"
 #include "pdf/save/tiers.h"
 
 namespace pdfm::detail {
@@ -174,7 +176,7 @@ void install(QPDF& w, const Plan& plan) {
         }
         QPDFObjectHandle s = w.newStream();
         QPDFObjGen made = s.getObjGen();
-        if (o.encoded)
+        if (o.encoded && !o.data.empty())
             s.replaceStreamData(o.data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
         else
             s.replaceStreamData(o.data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -305,6 +307,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
+    keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 
     if (options.recompressImages) recompress_images(w, options, report);
 
@@ -314,52 +317,65 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     }
 
     keep_hash_in_names(w);
-    QPDFWriter writer(w);
-    writer.setOutputMemory();
-    switch (options.streams) {
-        case 1:
-            writer.setDecodeLevel(qpdf_dl_generalized);
-            writer.setCompressStreams(true);
-            writer.setRecompressFlate(true);
-            break;
-        case 2:
-            writer.setDecodeLevel(qpdf_dl_generalized);
-            writer.setCompressStreams(false);
-            break;
-        default:
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.setCompressStreams(true);
-            break;
-    }
-    writer.setObjectStreamMode(options.objectStreams == 1   ? qpdf_o_disable
-                               : options.objectStreams == 2 ? qpdf_o_generate
-                                                            : qpdf_o_preserve);
     const SecurityState& sec = doc.authored_security;
-    if (!sec.present && doc.encrypted_at_open) {
-        // Keep the file's encryption. The reading above only knows the file
-        // key; the document's own reading knows the password the older
-        // handlers derive their keys from.
-        KeyWhileCopying length(doc.qpdf->getTrailer().getKey("/Encrypt"), "/Length", key_length_for_copy(*doc.qpdf));
-        KeyWhileCopying id(doc.qpdf->getTrailer(), "/ID", id_for_copy(*doc.qpdf, w));
-        writer.copyEncryptionParameters(*doc.qpdf);
-    }
-    if (sec.present) {
-        if (sec.encrypt) {
-            auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
-            writer.setR6EncryptionParameters(sec.user_password.c_str(), sec.owner_password.c_str(), true,
-                                             allowed(perm_copy), allowed(perm_assemble), allowed(perm_annotate),
-                                             allowed(perm_forms), allowed(perm_assemble),
-                                             allowed(perm_print) ? qpdf_r3p_full : qpdf_r3p_none, true);
-            report.notes.push_back(std::string("CO-763: AES-256 R6 encryption applied") +
-                                   (sec.user_password.empty() ? " (no open password)" : " (open password set)"));
-        } else {
-            writer.setPreserveEncryption(false);
-            report.notes.push_back("CO-763: encryption removed");
+    auto configure = [&](QPDFWriter& writer) {
+        writer.setOutputMemory();
+        switch (options.streams) {
+            case 1:
+                writer.setDecodeLevel(qpdf_dl_generalized);
+                writer.setCompressStreams(true);
+                writer.setRecompressFlate(true);
+                break;
+            case 2:
+                writer.setDecodeLevel(qpdf_dl_generalized);
+                writer.setCompressStreams(false);
+                break;
+            default:
+                writer.setDecodeLevel(qpdf_dl_none);
+                writer.setCompressStreams(true);
+                break;
         }
+        if (!sec.present && doc.encrypted_at_open) {
+            // Keep the file's encryption. The reading above only knows the file
+            // key; the document's own reading knows the password the older
+            // handlers derive their keys from.
+            KeyWhileCopying length(doc.qpdf->getTrailer().getKey("/Encrypt"), "/Length",
+                                   key_length_for_copy(*doc.qpdf));
+            KeyWhileCopying id(doc.qpdf->getTrailer(), "/ID", id_for_copy(*doc.qpdf, w));
+            writer.copyEncryptionParameters(*doc.qpdf);
+        }
+        if (sec.present) {
+            if (sec.encrypt) {
+                auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
+                writer.setR6EncryptionParameters(sec.user_password.c_str(), sec.owner_password.c_str(), true,
+                                                 allowed(perm_copy), allowed(perm_assemble), allowed(perm_annotate),
+                                                 allowed(perm_forms), allowed(perm_assemble),
+                                                 allowed(perm_print) ? qpdf_r3p_full : qpdf_r3p_none, true);
+            } else {
+                writer.setPreserveEncryption(false);
+            }
+        }
+    };
+    if (sec.present)
+        report.notes.push_back(!sec.encrypt ? std::string("CO-763: encryption removed")
+                                            : std::string("CO-763: AES-256 R6 encryption applied") +
+                                                  (sec.user_password.empty() ? " (no open password)"
+                                                                             : " (open password set)"));
+    // The output opens with the password a reader would give.
+    std::string read_password;
+    bool read_hex = false;
+    if (sec.present) {
+        if (sec.encrypt) read_password = sec.owner_password;
+    } else if (doc.encrypted_at_open) {
+        read_password = password;
+        read_hex = true;
     }
-    writer.write();
-    std::shared_ptr<Buffer> buf = writer.getBufferSharedPointer();
-    result.bytes = SavedBytes(std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize()));
+    const qpdf_object_stream_e mode = options.objectStreams == 1   ? qpdf_o_disable
+                                      : options.objectStreams == 2 ? qpdf_o_generate
+                                                                   : qpdf_o_preserve;
+    GuardedWrite written = write_guarded(w, configure, mode, read_password, read_hex);
+    if (!written.note.empty()) report.notes.push_back(written.note);
+    result.bytes = SavedBytes(std::move(written.bytes));
     result.ok = true;
     return result;
 }

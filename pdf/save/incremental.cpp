@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include <zlib.h>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include "pdf/core/doc.h"
+#include "pdf/save/string_guard.h"
 #include "pdf/save/tiers.h"
 
 namespace pdfm::detail {
@@ -171,7 +174,16 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
                 if (o.kind == PlannedObject::StoredStream) {
                     std::shared_ptr<Buffer> raw = doc.qpdf->getObject(o.og).getRawStreamData();
                     data.assign(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
-                } else if (o.encoded || o.data.empty()) {
+                } else if (o.data.empty()) {
+                    // Nothing, under no filter (readers take empty filtered
+                    // data for damage).
+                    if (o.encoded && plan.minted) {
+                        DictText d = DictText::from(parse_text(*plan.minted->scratch, dict, "pdfm::empty", false));
+                        d.erase("/Filter");
+                        d.erase("/DecodeParms");
+                        dict = d.str();
+                    }
+                } else if (o.encoded) {
                     data = o.data;
                 } else {
                     data = deflate_bytes(o.data);
@@ -186,6 +198,26 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         }
     }
     report.objects_appended = static_cast<int32_t>(plan.objects.size());
+    // A reader that checks where a long string has reached must find each
+    // written object there, not one of the file's object streams.
+    std::set<long long> object_streams;
+    for (const auto& [og, entry] : doc.qpdf->getXRefTable())
+        if (entry.getType() == 2) object_streams.insert(entry.getObjStreamNumber());
+    if (!object_streams.empty() && *object_streams.rbegin() >= static_cast<long long>(base)) {
+        for (auto it = offsets.begin(); it != offsets.end(); ++it) {
+            const size_t from = it->second.first - base;
+            auto next = std::next(it);
+            const size_t to = next == offsets.end() ? out.size() : next->second.first - base;
+            std::vector<size_t> checks = string_checks(out, from, to);
+            for (size_t& c : checks) c += base;
+            if (cut_short(it->second.first, checks, object_streams)) {
+                result.error = "object " + std::to_string(it->first) +
+                               " would sit where poppler takes a long string of it for one of the file's object "
+                               "streams";
+                return result;
+            }
+        }
+    }
 
     int max_num = plan.objects.empty() ? 0 : plan.objects.rbegin()->first;
     std::string tail_entries = " /Root " + ref_text(root.getObjGen());

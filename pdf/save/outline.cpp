@@ -143,14 +143,13 @@ QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle cat
         }
         text += " /Title ";
         text += title_same ? object_text(stored_title, false) : QPDFObjectHandle::newUnicodeString(it.title).unparse();
-        if (it.added) {
-            std::string page = "null";
-            if (auto p = plan.page_refs.find(it.row); it.row >= 0 && p != plan.page_refs.end())
-                page = ref_text(p->second);
-            text += " /Dest [ " + page + " /XYZ " + value_or_null(it.has_x, it.x) + " " +
+        // An added item whose page is gone has no destination (as the
+        // editor shows it).
+        auto page = it.added && it.row >= 0 ? plan.page_refs.find(it.row) : plan.page_refs.end();
+        if (page != plan.page_refs.end())
+            text += " /Dest [ " + ref_text(page->second) + " /XYZ " + value_or_null(it.has_x, it.x) + " " +
                     value_or_null(it.has_y, it.y) + " " + value_or_null(it.has_zoom && it.zoom > 0, it.zoom) +
                     " ]";
-        }
         text += " /Parent " + ref_text(parent);
         if (first.getObj()) text += " /First " + ref_text(first);
         if (last.getObj()) text += " /Last " + ref_text(last);

@@ -510,11 +510,22 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     if (outlines.getObj() != 0 && !(old_outlines.isIndirect() && old_outlines.getObjGen() == outlines))
         catalog_changed = true;
 
+    // --- destinations of the pages the file no longer holds ---
+    const std::map<std::string, std::string> catalog_entries =
+        pdfm::save_destinations(doc, plan, catalog_base, outlines);
+    if (!catalog_entries.empty()) catalog_changed = true;
+
     // --- catalog ---
     if (catalog_changed || parsed_overrides.count(plan.catalog)) {
         DictText d = DictText::from(catalog_base);
         if (tree_changed) d.set("/Pages", ref_text(root_og));
         if (outlines.getObj() != 0) d.set("/Outlines", ref_text(outlines));
+        for (const auto& [key, value] : catalog_entries) {
+            if (value.empty())
+                d.erase(key);
+            else
+                d.set(key, value);
+        }
         PlannedObject o;
         o.og = plan.catalog;
         o.text = d.str();

@@ -152,4 +152,21 @@ namespace pdfm {
 // answers (0, 0) when the file's /Outlines stays as it is.
 QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog);
 
+// The destinations step of saving, when the file written holds fewer of the
+// stored pages than the file did (deleted pages, kept in its bytes by an
+// appended revision): every destination the written file keeps that names
+// such a page is removed, as the editor shows it (pdfo::Dest::page_removed):
+// a bookmark keeps its title and its children, a link stays on its page
+// without an action (any other annotation loses its go-to action), a named
+// destination leaves the /Dests dictionary or the name tree and what named
+// it loses its destination in turn, and the open action goes. A form-field
+// widget whose /P names such a page names none (the field keeps it, as the
+// editor shows it: on no page). Objects are read as the plan writes them
+// (`outlines`, when not (0, 0), is the outline root the outline step
+// wrote); each object that changes is added to the plan. Answers the
+// catalog entries that change: key -> new value text, or an empty text for
+// a key that goes.
+std::map<std::string, std::string> save_destinations(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog,
+                                                     QPDFObjGen outlines);
+
 }  // namespace pdfm

@@ -74,6 +74,15 @@ struct SaveResult {
     SaveReport report;
 };
 
+// The tier an assembly in `mode` (as Doc::assemble takes it) with `options`
+// writes, as far as can be told before writing: 1 the file as opened, 2 the
+// file as opened with a revision appended (both keep its bytes where they
+// are, and so its signatures), 3 a rebuilt file; 0 when nothing would be
+// assembled. (A revision that does not read back whole is written by the
+// full rebuild instead, which only the assembly finds.) Never changes the
+// document.
+int32_t planned_tier(const Doc& doc, int32_t mode, const SaveOptions& options);
+
 // The one-line report text: "tier=%d ... objects_overridden=%d", optional
 // outline and image fields, then "; " and each note.
 std::string format_save_report(const SaveReport& report);

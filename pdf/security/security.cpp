@@ -55,6 +55,23 @@ SecurityInfo security_info(Doc& doc) {
     return info;
 }
 
+namespace {
+
+// The password is the owner password of the file as opened.
+bool opens_as_owner(const Doc& doc, const std::string& password) {
+    if (password.empty()) return false;
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("pdfm::owner check", doc.source().data(), doc.source().size(), password.c_str());
+        return q.isEncrypted() && q.ownerPasswordMatched();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 PageOpResult set_security(Doc& doc, const SecurityRequest& request) {
     PageOpResult r;
     if (!doc.is_open()) {
@@ -63,7 +80,9 @@ PageOpResult set_security(Doc& doc, const SecurityRequest& request) {
     }
     // Changing the security of an encrypted file is the owner's right: a
     // file opened with its user password alone keeps its security.
-    if (doc.encrypted_at_open && !doc.owner_password_matched) {
+    if (doc.encrypted_at_open && !doc.owner_password_matched &&
+        !opens_as_owner(doc, request.currentOwnerPassword) &&
+        !(request.encrypt && opens_as_owner(doc, request.ownerPassword))) {
         r.error = "pdf: the owner password is required to change the security of this document";
         return r;
     }

@@ -38,6 +38,9 @@ struct SecurityRequest {
     bool allowAssemble = true;
     bool allowAnnotate = true;
     bool allowForms = true;
+    // The owner password of the file as opened, for a file opened without
+    // it (a file that has only an owner password opens with none).
+    std::string currentOwnerPassword;
 };
 
 // The document's security as it will be saved. Never changes the document.
@@ -45,8 +48,11 @@ SecurityInfo security_info(Doc& doc);
 
 // Records a security change as one step "Encrypt Document", "Change
 // Permissions" or "Remove Encryption". A file that was encrypted when opened
-// can only have its security changed when it was opened with its owner
-// password.
+// can only have its security changed by its owner: opened with its owner
+// password, or with the request naming it (`currentOwnerPassword`, or, for
+// an encryption, the owner password it asks for, when that is the file's
+// own); otherwise "pdf: the owner password is required to change the
+// security of this document".
 PageOpResult set_security(Doc& doc, const SecurityRequest& request);
 
 }  // namespace pdfm

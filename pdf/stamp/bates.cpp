@@ -49,6 +49,8 @@ BatchResult apply_bates(Doc& doc, const BatchRange& range, const BatesSpec& spec
         if (!make_stamp_element(text, spec.style, e, error, page.rotation))
             return batch_refusal("bates: " + error);
         anchor_stamp_element(page, spec.anchor, e, e.x, e.y, spec.margin_h, spec.margin_v);
+        if (!stamp_element_fits(page, e, position + 1, text, spec.margin_h, spec.margin_v, error))
+            return batch_refusal("bates: " + error);
         elements.push_back({e});
     }
     BatchResult r = place_stamp_elements(doc, positions, "Bates Numbering", "bates", elements);

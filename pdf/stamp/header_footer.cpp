@@ -64,6 +64,8 @@ BatchResult apply_header_footer(Doc& doc, const BatchRange& range, const HeaderF
             if (!make_stamp_element(text, spec.style, e, error, page.rotation))
                 return batch_refusal("header/footer: " + error);
             anchor_stamp_element(page, k, e, e.x, e.y, spec.margin_h, spec.margin_v);
+            if (!stamp_element_fits(page, e, position + 1, text, spec.margin_h, spec.margin_v, error))
+                return batch_refusal("header/footer: " + error);
             list.push_back(e);
         }
         elements.push_back(std::move(list));

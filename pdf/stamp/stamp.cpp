@@ -194,6 +194,27 @@ void anchor_stamp_element(const PageRow& row, int32_t anchor, const StampElement
     }
 }
 
+bool stamp_element_fits(const PageRow& row, const StampElement& element, int32_t page_number,
+                        const std::string& text, double margin_h, double margin_v, std::string& reason)
+{
+    // (The box the element is anchored in.)
+    const Box box = row.has_crop ? row.crop_box : row.media_box;
+    constexpr double kSlack = 0.01;
+    const bool inside = element.x >= box.x0 - kSlack && element.y >= box.y0 - kSlack &&
+                        element.x + element.width <= box.x1 + kSlack && element.y + element.height <= box.y1 + kSlack;
+    if (inside)
+        return true;
+    const bool turned = row.rotation == 90 || row.rotation == 270;
+    const double w = turned ? box.height() : box.width(), h = turned ? box.width() : box.height();
+    const double ew = turned ? element.height : element.width, eh = turned ? element.width : element.height;
+    reason = "page " + std::to_string(page_number) + " is too small for the mark \u201c" + text + "\u201d: it takes " +
+             pdfc::format_number(std::round(ew * 10) / 10) + " \u00d7 " + pdfc::format_number(std::round(eh * 10) / 10) +
+             " pt and the page shows " + pdfc::format_number(std::round(w * 10) / 10) + " \u00d7 " +
+             pdfc::format_number(std::round(h * 10) / 10) + " pt (margins " + pdfc::format_number(margin_h) + " and " +
+             pdfc::format_number(margin_v) + " pt); choose a smaller size or smaller margins";
+    return false;
+}
+
 bool stamp_element_rect(Doc& doc, int32_t row, const std::string& text, const StampStyle& style, int32_t anchor,
                         double rect[4], double rotation, double margin_h, double margin_v)
 {

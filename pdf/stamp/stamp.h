@@ -83,6 +83,11 @@ bool make_stamp_element(const std::string& text, const StampStyle& style, StampE
 // centre, with margins from the displayed page's edges.
 void anchor_stamp_element(const PageRow& row, int32_t anchor, const StampElement& element, double& x, double& y,
                           double margin_h, double margin_v);
+// Whether an anchored element lies on the page as shown (its crop box, else
+// its media box); otherwise false with "page N is too small for the mark
+// “text”: it takes W × H pt and the page shows w × h pt (margins ...)".
+bool stamp_element_fits(const PageRow& row, const StampElement& element, int32_t page_number,
+                        const std::string& text, double margin_h, double margin_v, std::string& reason);
 // The rectangle (x0, y0, x1, y1) the stamp would take on page row `row`.
 bool stamp_element_rect(Doc& doc, int32_t row, const std::string& text, const StampStyle& style, int32_t anchor,
                         double rect[4], double rotation, double margin_h, double margin_v);

@@ -18,12 +18,22 @@ namespace {
 
 using tolvendi::tlog_level;
 
-const char* const kRedactNowInformative =
+const std::string kRedactNowInformative =
     "Redaction permanently removes the content under the box from the page. Metadata (/Info, XMP) and file "
     "attachments are not touched. This cannot be undone after saving.";
 
-bool redact_confirm(const std::string& message) {
-  return runCommandAlert({CommandAlert::Style::warning, message, kRedactNowInformative, {"Apply", "Cancel"}}) == 0;
+// What the question adds for a signed document: the signatures every later
+// save breaks, and those whose widgets the redaction of the marks takes
+// away.
+std::string redact_signature_paragraph(VXMDocManager& doc) {
+  if (!doc.pdf_model) return {};
+  return vxm_pdf_signature_redaction_paragraph(
+      vxm_pdf_broken_signatures(doc.pdf_model->signaturesBrokenByRedactionJSON(-1)));
+}
+
+bool redact_confirm(VXMDocManager& doc, const std::string& message) {
+  return runCommandAlert({CommandAlert::Style::warning, message, kRedactNowInformative + redact_signature_paragraph(doc),
+                          {"Apply", "Cancel"}}) == 0;
 }
 
 // A canvas alert (a sheet on the document window); without a canvas the
@@ -102,7 +112,7 @@ void x_edit_redact_selection(VXMDocManager& doc) {
     tolvendi::ALog.generic_log("PDF CO-961: Redact Selected Text needs a live text selection", tlog_level::warning);
     return;
   }
-  if (!redact_confirm("Redact the selected text?") || !doc.pdf_model) return;
+  if (!redact_confirm(doc, "Redact the selected text?") || !doc.pdf_model) return;
   std::string error;
   const nlohmann::json result = doc.pdf_model->redactTextSelectionWithRed(0, 0, 0, &error);
   redact_report(doc, result, error);
@@ -113,7 +123,7 @@ void x_edit_redact_area(VXMDocManager& doc) {
              "PDF CO-961: Redact Area needs the native canvas",
              "PDF CO-961: redact area armed \u2014 drag a rectangle on the page",
              [](VXMDocManager& self, int page, const gfx::Rect& rect) {
-               if (!redact_confirm("Redact this area on page " + std::to_string(page + 1) + "?")) {
+               if (!redact_confirm(self, "Redact this area on page " + std::to_string(page + 1) + "?")) {
                  tolvendi::ALog.generic_log("PDF CO-961: the redaction was cancelled at the sheet", tlog_level::base);
                  return;
                }
@@ -161,7 +171,8 @@ void x_edit_redact_apply(VXMDocManager& doc) {
   const int answer = runCommandAlert(
       {CommandAlert::Style::warning, applyRedactionsQuestion(count),
        "This permanently removes the content under every redaction mark (text, images and drawings) and replaces "
-       "it with a filled box. Metadata and file attachments are not touched. This cannot be undone after saving.",
+       "it with a filled box. Metadata and file attachments are not touched. This cannot be undone after saving." +
+           redact_signature_paragraph(doc),
        {"Apply", "Cancel"}});
   if (answer != 0) {
     tolvendi::ALog.generic_log("PDF CO-1203: apply cancelled at the sheet", tlog_level::base);

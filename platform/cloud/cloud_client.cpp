@@ -22,6 +22,7 @@
 
 #include "platform/cloud/libpq_library.h"
 #include "platform/cloud/sha256.h"
+#include "platform/core/heap.h"
 #include "platform/core/serial_queue.h"
 
 namespace cloud {
@@ -107,8 +108,11 @@ constexpr const char* kCloudNewestPosition =
     "SELECT coalesce((SELECT last_position FROM cloud.accounts WHERE owner = current_user), "
     "(SELECT max(position) FROM cloud.changes WHERE owner = current_user), $1::bigint)";
 
-// Records saved by one call at most.
+// Records saved by one call at most, and the JSON one call carries at most
+// (the server refuses a batch of more than 400 records or 16 MiB; one record
+// holds at most 1 MiB of fields).
 constexpr std::size_t kCloudSaveBatch = 400;
+constexpr std::size_t kCloudSaveBatchBytes = 8u << 20;
 
 // Names as a text[] literal, each element quoted.
 std::string cloudTextArray(const std::vector<std::string>& names) {
@@ -229,6 +233,12 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
     return e;
   }
   if (code == "57P01" || code == "57P02") return CloudError::make(ErrorCode::serviceUnavailable, message);
+  // Insufficient resources (a full disk, no memory, no connection slot).
+  if (code.size() == 5 && code.compare(0, 2, "53") == 0) {
+    CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
+    e.retryAfterSeconds = 5.0;
+    return e;
+  }
   return CloudError::make(ErrorCode::internalError, message);
 }
 
@@ -265,6 +275,7 @@ class CloudSession {
     conn_ = ::platform::libpq().PQconnectdbParams(keys, values, 0);
     if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) {
       lastUse_ = std::chrono::steady_clock::now();
+      noteServerClock();
       return std::nullopt;
     }
     std::string message = conn_ ? ::platform::libpq().PQerrorMessage(conn_) : "out of memory";
@@ -273,6 +284,11 @@ class CloudSession {
     auto has = [&](const char* s) { return message.find(s) != std::string::npos; };
     if (has("starting up") || has("shutting down") || has("not yet accepting") || has("recovery mode"))
       return CloudError::make(ErrorCode::serviceUnavailable, message);
+    if (has("too many connections") || has("connection slots are reserved")) {
+      CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
+      e.retryAfterSeconds = 5.0;
+      return e;
+    }
     if (has("password authentication failed") || has("permission denied") || has("no pg_hba.conf entry") ||
         has("does not exist"))
       return CloudError::make(ErrorCode::permissionFailure, message);
@@ -313,7 +329,27 @@ class CloudSession {
 
   const ClientSettings& settings() const { return settings_; }
 
+  // The server's clock less this computer's, as last measured; NaN before.
+  double clockOffset() const { return clockOffset_.load(); }
+
  private:
+  // Asks the server's time once per connection: the middle of the round
+  // trip stands for the moment it answered, within half the round trip
+  // either way; an offset no larger than that is none that can be told.
+  void noteServerClock() {
+    const double before = cloudNow();
+    auto r = exec("SELECT extract(epoch FROM clock_timestamp())::text");
+    const double after = cloudNow();
+    if (!r->ok() || r->rows() != 1) return;
+    char* end = nullptr;
+    const std::string text = r->text(0, 0);
+    const double server = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(server)) return;
+    const double offset = server - (before + after) / 2;
+    clockOffset_.store(std::fabs(offset) <= (after - before) / 2 + 0.01 ? 0.0 : offset);
+  }
+
+  std::atomic<double> clockOffset_{std::nan("")};
   ClientSettings settings_;
   std::string password_;
   PGconn* conn_ = nullptr;
@@ -647,6 +683,9 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
   }
   out.clearChangedKeys();
   saved = std::move(out);
+  // The chunks' buffers (and libpq's for them) were this thread's: given back
+  // once a record with assets is stored, so a device returns to its idle size.
+  ::platform::heap_release();
   return std::nullopt;
 }
 
@@ -657,6 +696,17 @@ void CloudClient::Impl::attachServerRecord(const RecordID& id, const Operation& 
   auto server = readRecord(id, std::nullopt, false, op, {}, ignored, failed);
   rollback();
   if (server) e.serverRecord = std::make_shared<Record>(std::move(*server));
+}
+
+// What a record adds to a batch's JSON: its names and its changed values as
+// they are sent.
+std::size_t cloudBatchBytes(const Record& rec) {
+  std::size_t n = rec.recordID().zone.name.size() + rec.recordID().name.size() + rec.recordType().size() + 128;
+  for (const auto& key : rec.changedKeys()) {
+    n += key.size() * 3 + 8;
+    if (const Value* v = rec.get(key)) n += cloudEncodeValue(*v).dump().size();
+  }
+  return n;
 }
 
 // True when none of the record's changed keys holds an asset.
@@ -728,6 +778,11 @@ CloudClient::~CloudClient() {
 }
 
 DatabaseScope CloudClient::scope() const { return impl_->scope; }
+std::optional<double> CloudClient::serverClockOffset() const {
+  const double offset = impl_->session.clockOffset();
+  if (std::isnan(offset)) return std::nullopt;
+  return offset;
+}
 const ClientSettings& CloudClient::settings() const { return impl_->settings; }
 void CloudClient::waitIdle() { impl_->queue.wait_idle(); }
 
@@ -816,8 +871,14 @@ OperationHandle CloudClient::modifyRecords(std::vector<Record> save, std::vector
         continue;
       }
       std::size_t end = i;
-      if (!impl->noBatchSave && impl->scope != DatabaseScope::sharedScope)
-        while (end < save.size() && end - i < kCloudSaveBatch && cloudSavesWithoutAssets(save[end])) ++end;
+      if (!impl->noBatchSave && impl->scope != DatabaseScope::sharedScope) {
+        std::size_t bytes = 0;
+        while (end < save.size() && end - i < kCloudSaveBatch && cloudSavesWithoutAssets(save[end])) {
+          bytes += cloudBatchBytes(save[end]);
+          if (end > i && bytes > kCloudSaveBatchBytes) break;
+          ++end;
+        }
+      }
       if (end - i > 1 && op.isCancelled()) {
         fatal = CloudError::make(ErrorCode::operationCancelled);
         continue;
@@ -929,6 +990,8 @@ OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::option
         if (cb.perRecordResult) cb.perRecordResult(id, &*rec, nullptr);
       }
     }
+    // What the fetched chunks took on this thread goes back to the system.
+    ::platform::heap_release();
     if (cb.done) cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
   });
 }

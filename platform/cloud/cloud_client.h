@@ -103,6 +103,10 @@ class CloudClient {
 
   DatabaseScope scope() const;
   const ClientSettings& settings() const;
+  // The server's clock less this computer's, measured when the client last
+  // connected (the server stamps records with its own clock); none before
+  // it first connected. Any thread.
+  std::optional<double> serverClockOffset() const;
 
   OperationHandle accountStatus(std::function<void(AccountStatus, std::optional<CloudError>)> done);
   // The same status with the signed-in account's identity: its role and the

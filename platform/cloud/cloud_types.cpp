@@ -48,6 +48,7 @@ const char* describe(ErrorCode code) {
     case ErrorCode::zoneNotFound: return "The zone does not exist.";
     case ErrorCode::limitExceeded: return "The request is too large.";
     case ErrorCode::userDeletedZone: return "The user deleted this zone.";
+    case ErrorCode::serverOutOfResources: return "The cloud server has no room for it now; it is tried again.";
   }
   return "Unknown cloud error.";
 }
@@ -58,6 +59,15 @@ CloudError CloudError::make(ErrorCode code, std::string serverMessage) {
   e.localizedDescription = describe(code);
   e.userInfo = std::move(serverMessage);
   return e;
+}
+
+std::string CloudError::explained() const {
+  if (userInfo.empty()) return localizedDescription;
+  // Cut on the bytes measured (a cut inside a character shows as one
+  // replacement character at most, never as a longer text).
+  constexpr std::size_t kMost = 300;
+  std::string said = userInfo.size() <= kMost ? userInfo : userInfo.substr(0, kMost) + "\u2026";
+  return localizedDescription + " The server said: " + said;
 }
 
 std::optional<std::int64_t> wholeNumber(double value, std::int64_t least, std::int64_t most) {

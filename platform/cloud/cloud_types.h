@@ -119,6 +119,9 @@ enum class ErrorCode {
   zoneNotFound = 26,
   limitExceeded = 27,
   userDeletedZone = 28,
+  // The server answered but has no room (its disk), memory or connection
+  // slot for the request now: nothing was stored, and it is asked again.
+  serverOutOfResources = 36,
 };
 
 // The description of a code, as errors carry it.
@@ -140,6 +143,9 @@ struct CloudError {
   std::shared_ptr<Record> serverRecord;
 
   static CloudError make(ErrorCode code, std::string serverMessage = {});
+  // The description, and what the server said when it said something (its
+  // message cut to 300 bytes), for a line the user reads.
+  std::string explained() const;
 };
 
 // One item's error of a partial failure: first the item's name, second its error.

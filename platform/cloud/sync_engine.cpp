@@ -22,6 +22,7 @@ bool isTransient(ErrorCode code) {
     case ErrorCode::serviceUnavailable:
     case ErrorCode::requestRateLimited:
     case ErrorCode::zoneBusy:
+    case ErrorCode::serverOutOfResources:
       return true;
     default:
       return false;
@@ -114,6 +115,10 @@ SyncEngineState::Data syncEngineDecode(const std::string& bytes) {
 }
 
 }  // namespace
+
+SyncEngineState::Serialization SyncEngineState::normalized(const Serialization& stored) {
+  return {syncEngineEncode(syncEngineDecode(stored.data))};
+}
 
 SyncEngineState::SyncEngineState(std::function<void()> changed)
     : data_(std::make_unique<Data>()), changed_(std::move(changed)) {}
@@ -437,6 +442,23 @@ struct SyncEngine::Impl {
   void noteCleanSend() {
     std::lock_guard lock(mu);
     retryDelay = 0;
+  }
+
+  // The listener is in place again (the server answers after a pause): what
+  // waits for its retry goes now, not at the end of its back-off.
+  void serverAnswersAgain() {
+    queueFetch();
+    {
+      std::lock_guard lock(mu);
+      if (stopping || retryDelay <= 0) return;
+      retryDelay = 0;
+      if (retry) retry->cancel();
+      retry.reset();
+    }
+    if (!hasPendingRecordChanges()) return;
+    enqueue([this](bool run) {
+      if (run) runSend(SendChangesOptions{}, SendChangesContext::Reason::scheduled);
+    });
   }
 
   // ---- account ----
@@ -856,7 +878,10 @@ std::shared_ptr<SyncEngine> SyncEngine::make(SyncEngineConfiguration configurati
     auto fetch = [weak] {
       if (auto self = weak.lock()) self->impl_->queueFetch();
     };
-    impl->push = std::make_unique<PushListener>(impl->settings, impl->password, fetch, fetch);
+    auto listening = [weak] {
+      if (auto self = weak.lock()) self->impl_->serverAnswersAgain();
+    };
+    impl->push = std::make_unique<PushListener>(impl->settings, impl->password, fetch, listening);
     impl->queueFetch();
     if (impl->hasPendingRecordChanges()) {
       impl->enqueue([raw](bool run) {

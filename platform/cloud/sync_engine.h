@@ -10,9 +10,11 @@
 // sync a send follows soon after changes are added, and every push on the
 // account's channel (a connection of its own) fetches. A save or deletion that
 // fails for a passing reason (no network, the service or zone busy, a rate
-// limit) stays pending and is sent again after a bounded back-off; other
-// outcomes are reported and left to the delegate, which removes or keeps the
-// change. Delays read the main queue's clock.
+// limit, a server without room) stays pending and is sent again after a
+// bounded back-off, or as soon as the listener is in place again after a
+// drop (the server answers once more); other outcomes are reported and left
+// to the delegate, which removes or keeps the change. Delays read the main
+// queue's clock.
 #pragma once
 
 #include <atomic>
@@ -75,6 +77,11 @@ class SyncEngineState {
   void removePendingRecordZoneChanges(const std::vector<PendingRecordZoneChange>& changes);
   void addPendingDatabaseChanges(const std::vector<PendingDatabaseChange>& changes);
   void removePendingDatabaseChanges(const std::vector<PendingDatabaseChange>& changes);
+
+  // The serialization that a state read back from stored bytes hands out:
+  // an engine made with stored starts from that state (an empty one when the
+  // bytes do not read as a state). Reading its own serialization gives it back.
+  static Serialization normalized(const Serialization& stored);
 
   struct Data;
 

@@ -54,9 +54,12 @@ const SecretFunctions& libsecret() { return secret_table().functions(); }
 bool secret_opened(std::string* error) { return secret_table().opened(error); }
 
 // Items of the application: a generic password found by service and account.
+// Items are found by those two attributes alone, whatever schema stored them
+// (an item stored by hand, "secret-tool store ... service S account A", has
+// none), and stored with this schema's name.
 const SecretSchema kSchema = {
     "com.vexmira.vxm.GenericPassword",
-    SECRET_SCHEMA_NONE,
+    SECRET_SCHEMA_DONT_MATCH_NAME,
     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 

@@ -10,12 +10,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "app/icons/icon_lookup.h"
 #include "app/menus/responder.h"
@@ -223,6 +227,134 @@ QMenu* VXMCloudDocumentRow::makeMenu(QWidget* parent) {
   return menu;
 }
 
+// ---- the list -------------------------------------------------------------------------------------
+
+VXMCloudRowsView::VXMCloudRowsView(QScrollArea* scroll, int side) : QWidget(scroll), scroll_(scroll), side_(side) {
+  setObjectName(QStringLiteral("rows"));
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutRows(); });
+}
+
+int VXMCloudRowsView::heightOf(std::size_t at) const {
+  const vsync::QuendrixDocument& doc = docs_[at];
+  const bool error = VXMQuendrixSync::shared().errors().count(doc.id) > 0;
+  if (auto it = measured_.find(doc.id); it != measured_.end() && it->second.first == error) return it->second.second;
+  return error ? errorHeight_ : plainHeight_;
+}
+
+void VXMCloudRowsView::setDocuments(const std::vector<vsync::QuendrixDocument>& documents, const VXMQuendrixSync& sync,
+                                    VXMCloudOpenHandler onOpen) {
+  onOpen_ = std::move(onOpen);
+  docs_ = documents;
+  std::map<vsync::UUID, const vsync::QuendrixDocument*> byID;
+  for (const vsync::QuendrixDocument& d : docs_) byID[d.id] = &d;
+  const cloud::Date now = cloudWindowNow();
+  for (auto it = live_.begin(); it != live_.end();) {
+    const auto doc = byID.find(it->first);
+    if (doc != byID.end() && *doc->second == it->second->document() &&
+        it->second->facts() == VXMCloudRowFacts::of(sync, *doc->second, now)) {
+      ++it;
+      continue;
+    }
+    // Old rows go after this turn: a row's own button may be what asked for the redraw.
+    it->second->hide();
+    it->second->deleteLater();
+    it = live_.erase(it);
+  }
+  for (auto it = measured_.begin(); it != measured_.end();)
+    it = byID.count(it->first) ? std::next(it) : measured_.erase(it);
+  layoutRows();
+}
+
+void VXMCloudRowsView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Another width wraps error lines otherwise: the rows are measured again.
+  if (event->oldSize().width() != event->size().width()) {
+    measured_.clear();
+    QTimer::singleShot(0, this, [this] { layoutRows(); });
+  }
+}
+
+void VXMCloudRowsView::layoutRows() {
+  if (laying_) return;
+  laying_ = true;
+  const int width = std::max(scroll_->viewport()->width(), 1);
+  auto place = [&]() {
+    tops_.resize(docs_.size() + 1);
+    int y = 1;
+    for (std::size_t i = 0; i < docs_.size(); ++i) {
+      tops_[i] = y;
+      y += heightOf(i) + 3;
+    }
+    tops_[docs_.size()] = y;
+    return y;
+  };
+  int total = place();
+  setFixedHeight(std::max(total, 1));
+  // What the scroll area shows, and a screen more above and below. (Before
+  // the window is first shown, its size stands for the viewport's.)
+  const int view = std::max(scroll_->viewport()->height(), window()->height());
+  const int top = scroll_->verticalScrollBar()->value() - view;
+  const int bottom = scroll_->verticalScrollBar()->value() + 2 * view;
+  const auto first = std::size_t(std::upper_bound(tops_.begin(), tops_.end() - 1, top) - tops_.begin());
+  std::size_t from = first > 0 ? first - 1 : 0;
+  std::set<vsync::UUID> wanted;
+  int made = 0;
+  rowsToMake_ = false;
+  bool remeasured = false;
+  for (std::size_t i = from; i < docs_.size() && tops_[i] < bottom; ++i) {
+    const vsync::QuendrixDocument& doc = docs_[i];
+    wanted.insert(doc.id);
+    if (live_.count(doc.id)) continue;
+    if (made == kRowsPerTurn) {
+      rowsToMake_ = true;
+      continue;
+    }
+    auto* row = new VXMCloudDocumentRow(doc, onOpen_, side_, this);
+    ++made;
+    live_[doc.id] = row;
+    const int h = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    const bool error = row->facts().errorText.has_value();
+    (error ? errorHeight_ : plainHeight_) = h;
+    if (measured_[doc.id] != std::pair(error, h)) remeasured = true;
+    measured_[doc.id] = {error, h};
+  }
+  // Rows far from the visible range go (their documents keep their places).
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (wanted.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->hide();
+    it->second->deleteLater();
+    it = live_.erase(it);
+  }
+  if (remeasured) total = place();
+  setFixedHeight(std::max(total, 1));
+  std::map<vsync::UUID, std::size_t> at;
+  for (std::size_t i = from; i < docs_.size() && i < tops_.size() - 1; ++i)
+    if (live_.count(docs_[i].id)) at[docs_[i].id] = i;
+  for (auto& [id, row] : live_) {
+    const std::size_t i = at[id];
+    row->setGeometry(0, tops_[i], width, heightOf(i));
+    row->show();
+  }
+  laying_ = false;
+  if (rowsToMake_)
+    QTimer::singleShot(0, this, [this] { layoutRows(); });
+}
+
+std::vector<VXMCloudDocumentRow*> VXMCloudRowsView::rows() const {
+  std::vector<VXMCloudDocumentRow*> out;
+  for (const vsync::QuendrixDocument& d : docs_)
+    if (auto it = live_.find(d.id); it != live_.end()) out.push_back(it->second);
+  return out;
+}
+
+VXMCloudDocumentRow* VXMCloudRowsView::row(const vsync::UUID& id) const {
+  const auto it = live_.find(id);
+  return it == live_.end() ? nullptr : it->second;
+}
+
 // ---- the window -----------------------------------------------------------------------------------
 
 VXMCloudDocumentsWindow& VXMCloudDocumentsWindow::shared() {
@@ -279,12 +411,8 @@ void VXMCloudDocumentsWindow::build() {
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rowsBox_ = new QWidget(scroll_);
-  rowsLayout_ = new QVBoxLayout(rowsBox_);
-  rowsLayout_->setContentsMargins(0, 1, 0, 0);
-  rowsLayout_->setSpacing(3);
-  rowsLayout_->addStretch(1);
-  scroll_->setWidget(rowsBox_);
+  rowsView_ = new VXMCloudRowsView(scroll_, 44);
+  scroll_->setWidget(rowsView_);
   list->addWidget(scroll_, 1);
   list->addStretch(0);
   column->addLayout(list, 1);
@@ -378,61 +506,17 @@ void VXMCloudDocumentsWindow::reload() {
   const VXMCloudOpenHandler onOpen = [](const vsync::QuendrixDocument& doc) {
     VXMQuendrixSync::shared().openCloudDocument(doc.id, true, {});
   };
-  // The rows there are, by document; the layout's last item is its stretch.
-  std::map<vsync::UUID, VXMCloudDocumentRow*> before;
-  while (rowsLayout_->count() > 1) {
-    QLayoutItem* item = rowsLayout_->takeAt(0);
-    if (auto* r = qobject_cast<VXMCloudDocumentRow*>(item->widget())) before[r->document().id] = r;
-    delete item;
-  }
-  const cloud::Date now = cloudWindowNow();
-  int made = 0;
-  bool more = false;
-  int at = 0;
-  for (const vsync::QuendrixDocument& doc : sync.documents()) {
-    VXMCloudDocumentRow* row = nullptr;
-    if (auto it = before.find(doc.id); it != before.end()) {
-      row = it->second;
-      before.erase(it);
-      if (!(row->document() == doc) || !(row->facts() == VXMCloudRowFacts::of(sync, doc, now))) {
-        // Old rows go after this turn: a row's own button may be what asked for the redraw.
-        row->hide();
-        row->deleteLater();
-        row = nullptr;
-      }
-    }
-    if (!row) {
-      if (made == kRowsPerTurn) {
-        more = true;
-        continue;
-      }
-      row = new VXMCloudDocumentRow(doc, onOpen, 44, rowsBox_);
-      ++made;
-    }
-    rowsLayout_->insertWidget(at++, row);
-  }
-  for (auto& [id, r] : before) {
-    r->hide();
-    r->deleteLater();
-  }
   const bool empty = sync.documents().empty();
   empty_->setText(empty ? QString::fromStdString(cloudEmptyListText(sync)) : QString());
   empty_->setVisible(empty);
   scroll_->setVisible(!empty);
-  // The rest of a long list comes on the next turns.
-  if (more) scheduleReload();
+  rowsView_->setDocuments(sync.documents(), sync, onOpen);
 }
 
 std::vector<VXMCloudDocumentRow*> VXMCloudDocumentsWindow::rows() const {
-  std::vector<VXMCloudDocumentRow*> out;
-  if (!rowsLayout_) return out;
-  for (int i = 0; i < rowsLayout_->count(); ++i)
-    if (auto* row = qobject_cast<VXMCloudDocumentRow*>(rowsLayout_->itemAt(i)->widget())) out.push_back(row);
-  return out;
+  return rowsView_ ? rowsView_->rows() : std::vector<VXMCloudDocumentRow*>{};
 }
 
 VXMCloudDocumentRow* VXMCloudDocumentsWindow::row(const vsync::UUID& id) const {
-  for (VXMCloudDocumentRow* r : rows())
-    if (r->document().id == id) return r;
-  return nullptr;
+  return rowsView_ ? rowsView_->row(id) : nullptr;
 }

@@ -174,6 +174,46 @@ class VXMCloudDocumentRow : public QWidget {
   VXMCloudThumbnailTile* tile_ = nullptr;
 };
 
+// The window's list: one row widget for each document near what the scroll
+// area shows (a screen above and below), none for the others, whose places
+// keep their heights (measured once a row of theirs was made, else that of a
+// row of the same kind). A list of thousands costs the rows of a few screens,
+// and scrolling makes the rows it comes to (at most kRowsPerTurn a turn).
+class VXMCloudRowsView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMCloudRowsView(QScrollArea* scroll, int side);
+  // The documents in order; rows whose document or facts changed are made again.
+  void setDocuments(const std::vector<vsync::QuendrixDocument>& documents, const VXMQuendrixSync& sync,
+                    VXMCloudOpenHandler onOpen);
+  // The rows that exist, in the order of the documents.
+  std::vector<VXMCloudDocumentRow*> rows() const;
+  VXMCloudDocumentRow* row(const vsync::UUID& id) const;
+  // Rows of the visible range not made yet (made on the next turns).
+  bool hasRowsToMake() const { return rowsToMake_; }
+  static constexpr int kRowsPerTurn = 30;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Makes and places the rows near the visible range, drops the others.
+  void layoutRows();
+  int heightOf(std::size_t at) const;
+  QScrollArea* scroll_;
+  int side_;
+  VXMCloudOpenHandler onOpen_;
+  std::vector<vsync::QuendrixDocument> docs_;
+  std::map<vsync::UUID, VXMCloudDocumentRow*> live_;
+  // Measured heights by document (and whether it had an error line), the
+  // estimates for the others, and where each document's place begins.
+  std::map<vsync::UUID, std::pair<bool, int>> measured_;
+  int plainHeight_ = 50, errorHeight_ = 76;
+  std::vector<int> tops_;
+  bool rowsToMake_ = false;
+  bool laying_ = false;
+};
+
 class VXMCloudDocumentsWindow : public QWidget {
   Q_OBJECT
  public:
@@ -195,12 +235,13 @@ class VXMCloudDocumentsWindow : public QWidget {
   QPushButton* folderButton() const { return folder_; }
   QPushButton* settingsButton() const { return settings_; }
   // Redraws from the sync state at once: rows whose document and facts are
-  // unchanged stay, at most kRowsPerTurn new rows are made (the rest on the
-  // next turns). The sync's published changes ask for it: at once for a list
-  // of up to kRowsPerTurn documents, else on the next turn (many in one turn
-  // redraw once); not while the window is hidden.
+  // unchanged stay, rows are made only near what the list shows, at most
+  // kRowsPerTurn new ones (the rest on the next turns). The sync's published
+  // changes ask for it: at once for a list of up to kRowsPerTurn documents,
+  // else on the next turn (many in one turn redraw once); not while the window
+  // is hidden.
   void reload();
-  static constexpr int kRowsPerTurn = 60;
+  static constexpr int kRowsPerTurn = VXMCloudRowsView::kRowsPerTurn;
 
   // Shows the Settings window at General (tests replace it: that window runs modal).
   static std::function<void()>& settingsShower();
@@ -223,8 +264,7 @@ class VXMCloudDocumentsWindow : public QWidget {
   VXMCloudBanners* banners_ = nullptr;
   QLabel* empty_ = nullptr;
   QScrollArea* scroll_ = nullptr;
-  QWidget* rowsBox_ = nullptr;
-  QVBoxLayout* rowsLayout_ = nullptr;
+  VXMCloudRowsView* rowsView_ = nullptr;
   QPushButton* folder_ = nullptr;
   QPushButton* settings_ = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "app/shell/url_utility.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/unified_log.h"
 #include "platform/tolvendi/logger.h"
@@ -150,6 +151,22 @@ void VXMQuendrixSync::setActivity(const vsync::SyncActivity& a) {
     });
   }
 }
+void VXMQuendrixSync::releaseMemoryWhenIdle() {
+  // Once sync has been idle a couple of seconds, what this thread freed of
+  // the lists and reports of large transfers goes back to the system (a task
+  // of its own on the main queue, never inside a frame; cheap when nothing is
+  // left to give).
+  if (releaseScheduled_) return;
+  releaseScheduled_ = true;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  platform::MainQueue::shared().post_after(2.0, [alive](bool) {
+    if (std::shared_ptr<VXMQuendrixSync*> me = alive.lock()) {
+      (**me).releaseScheduled_ = false;
+      platform::heap_release();
+    }
+  });
+}
+
 void VXMQuendrixSync::setQuotaExceeded(bool v) {
   quotaExceeded_ = v;
   Q_EMIT quotaExceededChanged();
@@ -183,8 +200,17 @@ void VXMQuendrixSync::setSyncAll(bool v) {
   Q_EMIT syncAllChanged();
 }
 void VXMQuendrixSync::eraseError(const UUID& id) {
+  if (!errors_.count(id)) return;
+  downloadErrors_.erase(id);
   auto e = errors_;
   e.erase(id);
+  setErrors(std::move(e));
+}
+void VXMQuendrixSync::setError(const UUID& id, std::string message, bool download) {
+  if (download) downloadErrors_.insert(id);
+  else downloadErrors_.erase(id);
+  auto e = errors_;
+  e[id] = std::move(message);
   setErrors(std::move(e));
 }
 void VXMQuendrixSync::eraseOpening(const UUID& id) {
@@ -522,16 +548,19 @@ void VXMQuendrixSync::handleEvent(const vsync::QuendrixDocumentEvent& event) {
       return handleChange(event.change);
     case K::uploadProgress: {
       auto u = uploadFractions_;
-      if (event.fraction >= 1)
+      if (event.fraction >= 1) {
+        // Everything of the document went up: what failed before is past.
         u.erase(event.docID);
-      else
+        eraseError(event.docID);
+      } else {
         u[event.docID] = event.fraction;
+      }
       return setUploadFractions(std::move(u));
     }
     case K::referencedDocumentUnenrolled:
       return scheduleRefresh();
     case K::quotaExceeded:
-      vxmSyncSystemLog("cloud storage is full — uploads paused");
+      vxmSyncSystemLog("the cloud storage is full — uploads paused");
       return setQuotaExceeded(true);
     case K::sendingResumed:
       return setQuotaExceeded(false);
@@ -544,7 +573,10 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
     case K::activity:
       setActivity(change.activity);
       if (sync_) setQuotaExceeded(sync_->isQuotaPaused());
-      if (change.activity.kind == vsync::SyncActivity::Kind::idle) scheduleRefresh();
+      if (change.activity.kind == vsync::SyncActivity::Kind::idle) {
+        scheduleRefresh();
+        releaseMemoryWhenIdle();
+      }
       return;
     case K::remoteVersionInstalled:
       eraseError(change.docID);
@@ -560,7 +592,11 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
       reloadOpenDocument(change.url, "the newer version won a conflict");
       return scheduleRefresh();
     case K::movedToTrash:
-      vxmSyncAppLog("deleted on another Mac — moved to " + change.url.string(), tolvendi::tlog_level::debug);
+      vxmSyncAppLog(std::string(change.elsewhere ? "deleted on another computer" : "removed from the cloud") +
+                        " — moved to " + change.url.string(),
+                    tolvendi::tlog_level::debug);
+      eraseError(change.docID);
+      if (change.elsewhere) noteRemovedElsewhere(change);
       return scheduleRefresh();
     case K::documentMoved:
       if (change.from)
@@ -571,26 +607,31 @@ void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) 
       Q_EMIT heldDeletionsChanged();
       return;
     case K::downloadProgress: {
+      // The version is in place: an earlier failure of the same download is
+      // past (the 1.0 shows until a refresh finds the document local).
+      if (change.fraction >= 1) eraseError(change.docID);
       auto d = downloadFractions_;
       d[change.docID] = change.fraction;
       return setDownloadFractions(std::move(d));
     }
     case K::downloadFailed: {
-      auto e = errors_;
-      e[change.docID] = change.message;
-      setErrors(std::move(e));
+      setError(change.docID, change.message, true);
       eraseOpening(change.docID);
       eraseDownloadFraction(change.docID);
       return scheduleRefresh();
     }
-    case K::uploadFailed: {
-      vxmSyncSystemLog("upload of " + vxmSyncShortID(change.docID) + " failed — " + change.message);
-      auto e = errors_;
-      e[change.docID] = change.message;
-      setErrors(std::move(e));
-      auto u = uploadFractions_;
-      u.erase(change.docID);
-      setUploadFractions(std::move(u));
+    case K::uploadFailed:
+    case K::uploadWaiting: {
+      const bool waits = change.kind == K::uploadWaiting;
+      if (!waits || !errors_.count(change.docID) || errors_.at(change.docID) != change.message)
+        vxmSyncSystemLog("upload of " + vxmSyncShortID(change.docID) + (waits ? " waits — " : " failed — ") +
+                         change.message);
+      setError(change.docID, change.message, false);
+      if (!waits) {
+        auto u = uploadFractions_;
+        u.erase(change.docID);
+        setUploadFractions(std::move(u));
+      }
       return scheduleRefresh();
     }
     case K::listChanged:
@@ -708,6 +749,17 @@ std::string VXMQuendrixSync::statusText() const {
   // the activity knows.
   const long long waiting = waitingUploads();
   const std::string waits = waiting ? " " + quendrixSyncDocuments(waiting) + " waiting to upload." : std::string();
+  // Documents whose last download or upload failed (each says why in its row).
+  const long long failedDown = static_cast<long long>(downloadErrors_.size());
+  const long long failedUp = static_cast<long long>(errors_.size()) - failedDown;
+  std::string failures;
+  auto failed = [](long long n, const char* what) {
+    return quendrixSyncDocuments(n) + (n == 1 ? " was not " : " were not ") + what;
+  };
+  if (failedDown && failedUp) failures = failed(failedDown, "downloaded") + " and " + failed(failedUp, "uploaded");
+  else if (failedDown) failures = failed(failedDown, "downloaded");
+  else if (failedUp) failures = failed(failedUp, "uploaded");
+  if (!failures.empty()) failures = " " + failures + " \u2014 see Cloud Documents.";
   std::string role, host;
   if (sync_) {
     role = sync_->engine().configuration().cloud.settings.account;
@@ -718,17 +770,22 @@ std::string VXMQuendrixSync::statusText() const {
     case K::sending:
       return "Uploading " + std::to_string(activity_.count) + " item(s)…";
     case K::idle:
-      if (waiting) return "Waiting to upload " + quendrixSyncDocuments(waiting) + "…";
+      if (waiting) return "Waiting to upload " + quendrixSyncDocuments(waiting) + "…" + failures;
+      if (!failures.empty()) return failures.substr(1);
       if (!activity_.lastSyncDate) return "Up to date";
       return "Up to date — " + quendrixSyncClock(*activity_.lastSyncDate);
     case K::failed:
+      if (activity_.problem == P::serverRefused)
+        return "The cloud server stores nothing for now; sending goes on by itself. " +
+               quendrixSyncSentence(activity_.message) + waits + failures;
       if (activity_.problem == P::connectionLost)
         return "The connection to the cloud server was lost" +
                (activity_.lastSyncDate ? " (last synced " + quendrixSyncClock(*activity_.lastSyncDate) + ")"
                                        : std::string()) +
-               "; sync goes on when it answers." + waits;
-      return (waiting ? quendrixSyncSentence("Sync error: " + activity_.message) : "Sync error: " + activity_.message) +
-             waits;
+               "; sync goes on when it answers." + waits + failures;
+      return (waiting || !failures.empty() ? quendrixSyncSentence("Sync error: " + activity_.message)
+                                           : "Sync error: " + activity_.message) +
+             waits + failures;
     case K::stopped:
       return "Starting…";
     case K::unavailable:

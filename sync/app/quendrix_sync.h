@@ -99,7 +99,11 @@ class VXMQuendrixSync : public QObject {
   const vsync::SyncActivity& activity() const { return activity_; }
   const std::vector<UUID>& heldDeletions() const { return heldDeletions_; }
   bool quotaExceeded() const { return quotaExceeded_; }
+  // What went wrong for a document's last download or upload (or what the
+  // server said of an upload it refused for now), until the same work
+  // succeeds; the documents whose error is a download's.
   const std::map<UUID, std::string>& errors() const { return errors_; }
+  const std::set<UUID>& downloadErrors() const { return downloadErrors_; }
   const std::optional<std::string>& generalError() const { return generalError_; }
   const std::set<UUID>& opening() const { return opening_; }
   const std::map<UUID, double>& downloadFractions() const { return downloadFractions_; }
@@ -183,6 +187,14 @@ class VXMQuendrixSync : public QObject {
                         const std::string& operation);
   static void noteEditedStateChanged(Document& document);
   static void noteClosed(Document& document);
+  // Before a Save writes a document's own file: a file that another computer
+  // removed from the cloud (and sync moved to the Trash here) is not written
+  // again, and so put back in the cloud as a new document, unless the user
+  // says so. True lets the save go on.
+  static bool confirmSave(Document& document, const Path& fileURL);
+  // The file was removed from the cloud on another computer while it was
+  // open here, and its save has not been answered since.
+  bool wasRemovedElsewhere(const Path& fileURL) const;
 
   // ---- Move to Cloud and Remove from Cloud ---------------------------------------------
   bool canMoveToCloud(const Document* document) const;
@@ -206,9 +218,10 @@ class VXMQuendrixSync : public QObject {
   // ---- status and groups ---------------------------------------------------------------
   // Names what keeps the account from syncing (the activity's problem: no
   // password, a refused one, a role without an account, a server that did not
-  // answer at the start, asked again every 30 s, or one that stopped answering
-  // mid-session) and counts the documents whose change waits to go up: never
-  // "Up to date" while one waits.
+  // answer at the start, asked again every 30 s, one that stopped answering
+  // mid-session, or one that refuses to store for now, in its own words) and
+  // counts the documents whose change waits to go up and those whose last
+  // download or upload failed: never "Up to date" while one waits or failed.
   std::string statusText() const;
   // The documents with a change that has not reached the cloud yet.
   long long waitingUploads() const;
@@ -218,6 +231,10 @@ class VXMQuendrixSync : public QObject {
   // ---- menu commands and links ---------------------------------------------------------
   // True for a "quirnelapp://quendrix-doc" link (opened when it names an id).
   static bool handleCloudDocumentLink(const std::string& url);
+  // The document a "quirnelapp://quendrix-doc?id=" link names (its "id"
+  // query item, read as the link's handler reads it); isLink tells whether
+  // the text is such a link at all.
+  static std::optional<UUID> cloudDocumentLinkID(const std::string& url, bool* isLink = nullptr);
   static std::shared_ptr<Document> openDocument(const Path& fileURL);
   void revealSyncedFolder();
 
@@ -230,6 +247,10 @@ class VXMQuendrixSync : public QObject {
   // Shows a folder or a file selected in the file manager (ShowItems, else
   // the folder, or the file's folder, opened by its URL).
   static std::function<void(const Path& folder)>& folderRevealer();
+  // Shows a notice in a document's window without waiting for it (text and
+  // informative text); the default opens a window-modal message box.
+  static std::function<void(const std::string& text, const std::string& informative, QWidget* window)>&
+  noticeShower();
 
  Q_SIGNALS:
   void isReadyChanged();
@@ -249,6 +270,8 @@ class VXMQuendrixSync : public QObject {
   void setIsReady(bool v);
   void setActivity(const vsync::SyncActivity& a);
   void setQuotaExceeded(bool v);
+  void releaseMemoryWhenIdle();
+  bool releaseScheduled_ = false;
   void setGeneralError(std::optional<std::string> v);
   void setErrors(std::map<UUID, std::string> v);
   void setOpening(std::set<UUID> v);
@@ -256,6 +279,9 @@ class VXMQuendrixSync : public QObject {
   void setUploadFractions(std::map<UUID, double> v);
   void setSyncAll(bool v);
   void eraseError(const UUID& id);
+  void setError(const UUID& id, std::string message, bool download);
+  // A document was removed elsewhere while open here: its window says so.
+  void noteRemovedElsewhere(const vsync::QuendrixDocumentChange& change);
   void eraseOpening(const UUID& id);
   void eraseDownloadFraction(const UUID& id);
   void openFileAndShow(const Path& url);
@@ -289,6 +315,8 @@ class VXMQuendrixSync : public QObject {
   std::vector<UUID> heldDeletions_;
   bool quotaExceeded_ = false;
   std::map<UUID, std::string> errors_;
+  std::set<UUID> downloadErrors_;
+  std::set<Path> removedElsewhere_;
   std::optional<std::string> generalError_;
   std::set<UUID> opening_;
   std::map<UUID, double> downloadFractions_;

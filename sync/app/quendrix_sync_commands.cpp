@@ -221,7 +221,7 @@ void VXMQuendrixSync::enrolAfterMove(Document& document, const Path& dest, const
           const bool pending = d && d->hasPendingUpload;
           std::string line = "Move to Cloud: «" + destName + "» " + action + " — enrolled " + vxmSyncShortID(*id) +
                              ", " + (pending ? "queued for upload" : "the cloud already has these bytes");
-          if (!sync->engine().hasPrivateEngine()) line += " (the cloud is not reachable yet — it goes up when it is)";
+          if (!sync->engine().hasPrivateEngine()) line += " (the cloud server is not reachable yet — it goes up when it is)";
           vxmSyncSystemLog(line);
           VXMNewDocumentController::shared().noteNewRecentDocumentURL(dest.string());
           if (doc)
@@ -292,18 +292,24 @@ void VXMQuendrixSync::removeFromCloud(const UUID& id) {
 
 // ---- links and the folder ------------------------------------------------------------------------
 
-bool VXMQuendrixSync::handleCloudDocumentLink(const std::string& text) {
+std::optional<vsync::UUID> VXMQuendrixSync::cloudDocumentLinkID(const std::string& text, bool* isLink) {
+  if (isLink) *isLink = false;
   const QUrl url(QString::fromStdString(text));
-  if (url.scheme().isEmpty() || url.scheme().toLower() != QLatin1String("quirnelapp")) return false;
-  if (url.host().isEmpty() || url.host().toLower() != QLatin1String("quendrix-doc")) return false;
+  if (url.scheme().isEmpty() || url.scheme().toLower() != QLatin1String("quirnelapp")) return std::nullopt;
+  if (url.host().isEmpty() || url.host().toLower() != QLatin1String("quendrix-doc")) return std::nullopt;
+  if (isLink) *isLink = true;
   const QUrlQuery query(url);
-  std::optional<UUID> id;
   for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
-    if (key == QLatin1String("id")) {
-      id = UUID::parse(value.toStdString());
-      break;
-    }
+    if (key == QLatin1String("id")) return UUID::parse(value.toStdString());
+  return std::nullopt;
+}
+
+bool VXMQuendrixSync::handleCloudDocumentLink(const std::string& text) {
+  bool isLink = false;
+  const std::optional<UUID> id = cloudDocumentLinkID(text, &isLink);
+  if (!isLink) return false;
   if (!id) {
+    const QUrl url(QString::fromStdString(text));
     vxmSyncAppLog(url.toString(QUrl::FullyEncoded).toStdString() + " carries no document id", tlog_level::warning);
     return true;
   }
@@ -362,6 +368,7 @@ void vxmInstallQuendrixSync() {
     VXMQuendrixSync::noteSaved(path, model, name);
   };
   hooks.editedStateChanged = [](Document& doc) { VXMQuendrixSync::noteEditedStateChanged(doc); };
+  hooks.confirmSave = [](Document& doc, const std::string& path) { return VXMQuendrixSync::confirmSave(doc, path); };
   hooks.closed = [](Document& doc) { VXMQuendrixSync::noteClosed(doc); };
   hooks.holdForSave = [](const std::string& path) -> std::shared_ptr<void> {
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <condition_variable>
 #include <filesystem>
@@ -13,12 +15,14 @@
 #include <mutex>
 
 #include "app/controller/doc_manager.h"
+#include "app/recents/file_thumbnail.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/heap.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/quendrix_sync_log.h"
 
@@ -158,6 +162,9 @@ void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::
           }
         } said{done};
         makeThumbnail(source, name, id, sync);
+        // A document read from its file for the picture (megabytes for a
+        // large PDF) was this thread's: what it freed goes back to the system.
+        platform::heap_release();
         SyncDocumentsThumbnailJobs& ended = syncDocumentsThumbnailJobs();
         std::lock_guard lock(ended.lock);
         if (--ended.running == 0) ended.idle.notify_all();
@@ -181,18 +188,17 @@ void VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::milliseconds limit) {
 
 void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
                                     const std::shared_ptr<vsync::QuendrixDocumentSync>& sync) {
-  std::shared_ptr<VXMPdfModel> model = source.model;
-  if (!model && source.file) {
-    std::ifstream in(*source.file, std::ios::binary);
-    if (in) {
-      std::string bytes((std::istreambuf_iterator<char>(in)), {});
-      VXMPdfModelError error;
-      if (in.good() || in.eof()) model = VXMPdfModel::initWithData(std::move(bytes), &error);
-    }
-  }
+  // An open document's model draws it; a file is drawn by the page-1 renderer
+  // the recent files use (on this thread alone, without a model's workers and
+  // caches: a large PDF leaves nothing behind once its picture is made).
+  const std::shared_ptr<VXMPdfModel>& model = source.model;
   std::optional<std::string> png;
-  if (model) png = model->pageThumbnailPNG(0, 320);
-  if (!model || !png || png->empty()) {
+  if (model) {
+    png = model->pageThumbnailPNG(0, 320);
+  } else if (source.file) {
+    if (gfx::ImageRef picture = vsync::VXMFileThumbnail::make(*source.file, 320)) png = vsync::VXMFileThumbnail::encodePNG(picture);
+  }
+  if (!png || png->empty()) {
     vxmSyncAppLog("no thumbnail for " + name + " (page 1 did not render)", tlog_level::debug);
     return;
   }
@@ -419,10 +425,70 @@ void VXMQuendrixSync::noteSaved(const Path& fileURL, const std::shared_ptr<VXMPd
     const std::optional<vsync::QuendrixDocument> d = s->document(*id);
     std::string status = d && d->hasPendingUpload ? "queued for upload" : "same bytes as the cloud, nothing to send";
     if (d && d->hasPendingUpload && !s->engine().hasPrivateEngine())
-      status += " (the cloud is not reachable yet — it goes up when it is)";
+      status += " (the cloud server is not reachable yet — it goes up when it is)";
     vxmSyncSystemLog(head + before + ": " + status);
     if (source) syncDocumentsRunThumbnail(*source, name, *id, s);
   });
+}
+
+// ---- documents removed elsewhere while open here ----------------------------------------------
+
+std::function<void(const std::string&, const std::string&, QWidget*)>& VXMQuendrixSync::noticeShower() {
+  static std::function<void(const std::string&, const std::string&, QWidget*)> show =
+      [](const std::string& text, const std::string& informative, QWidget* window) {
+        auto* box = new QMessageBox(QMessageBox::Information, QString(), QString::fromStdString(text),
+                                    QMessageBox::Ok, window);
+        box->setInformativeText(QString::fromStdString(informative));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
+        box->open();
+      };
+  return show;
+}
+
+void VXMQuendrixSync::noteRemovedElsewhere(const vsync::QuendrixDocumentChange& change) {
+  if (!change.from) return;
+  std::shared_ptr<Document> doc = openDocument(*change.from);
+  if (!doc) return;
+  removedElsewhere_.insert(vxmSyncResolved(*change.from));
+  QWidget* window = doc->windowController();
+  noticeShower()("“" + doc->displayName() + "” was removed from the Cloud on another computer.",
+                 "This computer’s copy was moved to the Trash. The window keeps what it shows; saving it asks "
+                 "whether to put the document back in the Cloud as a new document.",
+                 window && window->isVisible() ? window : nullptr);
+}
+
+bool VXMQuendrixSync::wasRemovedElsewhere(const Path& fileURL) const {
+  return removedElsewhere_.count(vxmSyncResolved(fileURL)) > 0;
+}
+
+bool VXMQuendrixSync::confirmSave(Document& document, const Path& fileURL) {
+  VXMQuendrixSync& self = shared();
+  const Path key = vxmSyncResolved(fileURL);
+  if (!self.removedElsewhere_.count(key)) return true;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(fileURL, ec))) {
+    // Something is at its place again (put back from the Trash, say): an
+    // ordinary save.
+    self.removedElsewhere_.erase(key);
+    return true;
+  }
+  QWidget* window = document.windowController();
+  QWidget* shown = window && window->isVisible() ? window : nullptr;
+  QMessageBox box(QMessageBox::Warning, QString(),
+                  QString::fromStdString("“" + document.displayName() +
+                                         "” was removed from the Cloud on another computer."),
+                  QMessageBox::NoButton, shown);
+  box.setInformativeText(QStringLiteral("Saving writes it here again, and it goes back to the Cloud as a new "
+                                        "document."));
+  QPushButton* save = box.addButton(QStringLiteral("Save and Put Back"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  messageBoxRunner()(box, shown);
+  if (box.clickedButton() != save) return false;
+  self.removedElsewhere_.erase(key);
+  return true;
 }
 
 void VXMQuendrixSync::noteEditedStateChanged(Document& document) {

@@ -1,7 +1,9 @@
 -- The cloud database of sync: zones, records with typed JSON fields, asset
 -- chunks, the change log, accounts and the deployed fields of production.
--- Applied by setup.sh as the administrator (a superuser); idempotent, and an
--- older database is brought up to this one in place.
+-- Applied by setup.sh as the administrator (a superuser), in one transaction
+-- that first takes every table of the schema (under the lock time-out
+-- setup.sh sets, and tried again when a session holds one); idempotent, and
+-- an older database is brought up to this one in place.
 --
 -- Accounts are login roles that own nothing and belong to no other role, so
 -- that an account can set no role but its own. Each account reads its own
@@ -10,43 +12,92 @@
 -- administrator) and act for session_user alone. The rules of sizes and the
 -- quota hold in those functions and in the tables' constraints and triggers,
 -- whatever an account passes them:
---   - a record's size is computed by the server (its fields' JSON and the
---     sizes its assets declare); a declared asset size is a whole number of
---     bytes, and at commit the asset's stored chunks add up to it exactly;
+--   - every row an account makes the server keep counts in its usage, at the
+--     size the server computes: a record's fields' JSON, the bytes its assets
+--     declare and its names, a zone's name, a change-log row, Handoff's
+--     activities, streams and chunks, each with what a row and its index
+--     entries cost (cloud.row_bytes); a declared asset size is a whole number
+--     of bytes, and at commit the asset's stored chunks add up to it exactly;
 --   - chunks come in order, every one but the last of 1 MiB, never past the
 --     declared size;
---   - an account's growth past its quota is refused (the usage is kept in its
---     accounts row by a trigger);
+--   - an account's growth past its quota is refused (records, zones and the
+--     log are kept in its accounts row, Handoff's rows in its handoff_usage
+--     row, by triggers); the change log keeps one row per record and zone (a
+--     change replaces the one before of the same record), so it grows with
+--     what the account holds, not with how often it saves;
 --   - one account's writes are serialised by a lock on its own accounts row;
 --     accounts may not call the advisory-lock functions, and the change log's
---     positions and the change tags count per account (no counter is shared).
+--     positions and the change tags count per account (no counter is shared);
+--   - a batch save takes at most 400 records and 16 MiB of JSON;
+--   - the server's clock stamps a record's created_at and modified_at;
+--   - an account's role has a connection limit, a statement time-out and an
+--     idle-in-transaction time-out (cloud.limit_account), and a session that
+--     outlives them all the same (an account may turn its time-outs off for
+--     its own session) is ended by cloud.end_overdue_sessions, which every
+--     save and fetch runs;
+--   - no account may make large objects or temporary tables, nor read the
+--     server's statistics, activity, locks or sizes of relations.
 --
 -- Conditions the client maps (SQLSTATE class QD):
 --   QD014 stale change tag, QD011 missing record, QD026 missing zone,
 --   QD028 zone the user deleted, QD025 quota, QD021 expired token,
---   QD027 record over the size limit, QD015 undeployed field.
+--   QD027 record or batch over the size limit, QD015 undeployed field.
 
 SET client_min_messages = warning;
 
 CREATE SCHEMA IF NOT EXISTS cloud;
 REVOKE ALL ON SCHEMA cloud FROM PUBLIC;
 
+-- Every table of the schema is taken before anything changes, always in this
+-- order: the run waits for a session that holds one (within the lock
+-- time-out, then setup.sh tries again) and never holds one table while it
+-- waits for another, so it deadlocks with nobody.
+DO $$
+DECLARE t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['accounts', 'handoff_usage', 'environment', 'deployed_fields', 'zones', 'records',
+                           'asset_chunks', 'changes', 'change_floor', 'handoff_activities', 'handoff_streams',
+                           'handoff_chunks'] LOOP
+    IF to_regclass('cloud.' || t) IS NOT NULL THEN
+      EXECUTE format('LOCK TABLE cloud.%I IN ACCESS EXCLUSIVE MODE', t);
+    END IF;
+  END LOOP;
+END $$;
+
 CREATE TABLE IF NOT EXISTS cloud.accounts (
   owner         name PRIMARY KEY,
   quota_bytes   bigint NOT NULL CHECK (quota_bytes >= 0),
   channel       text NOT NULL UNIQUE,
-  -- the sizes of the account's records, kept by cloud.count_usage
+  -- the sizes of the account's records, zones and change-log rows, kept by
+  -- cloud.count_usage (Handoff's rows are in cloud.handoff_usage)
   used_bytes    bigint NOT NULL DEFAULT 0,
   -- the account's newest change-log position (and change tag)
-  last_position bigint NOT NULL DEFAULT 0
+  last_position bigint NOT NULL DEFAULT 0,
+  -- the time-outs of the account's role (cloud.limit_account), in seconds
+  statement_seconds integer NOT NULL DEFAULT 60,
+  idle_seconds      integer NOT NULL DEFAULT 60
 );
 ALTER TABLE cloud.accounts ADD COLUMN IF NOT EXISTS used_bytes bigint NOT NULL DEFAULT 0;
+ALTER TABLE cloud.accounts ADD COLUMN IF NOT EXISTS statement_seconds integer NOT NULL DEFAULT 60;
+ALTER TABLE cloud.accounts ADD COLUMN IF NOT EXISTS idle_seconds integer NOT NULL DEFAULT 60;
+
+-- What an account's Handoff rows hold, apart from its accounts row so that
+-- Handoff never waits behind a long upload of the same account (which holds
+-- that row's lock).
+CREATE TABLE IF NOT EXISTS cloud.handoff_usage (
+  owner      name PRIMARY KEY,
+  used_bytes bigint NOT NULL DEFAULT 0
+);
 
 -- Production mode (one row): when on, a record may carry only deployed fields.
 CREATE TABLE IF NOT EXISTS cloud.environment (
   singleton  boolean PRIMARY KEY DEFAULT true CHECK (singleton),
-  production boolean NOT NULL DEFAULT false
+  production boolean NOT NULL DEFAULT false,
+  -- the version of this file the data was last brought up to (the steps
+  -- that rewrite rows run once, below)
+  schema_version integer NOT NULL DEFAULT 0
 );
+ALTER TABLE cloud.environment ADD COLUMN IF NOT EXISTS schema_version integer NOT NULL DEFAULT 0;
 INSERT INTO cloud.environment (singleton, production) VALUES (true, false) ON CONFLICT DO NOTHING;
 
 CREATE TABLE IF NOT EXISTS cloud.deployed_fields (
@@ -60,8 +111,11 @@ CREATE TABLE IF NOT EXISTS cloud.zones (
   zone_name text NOT NULL,
   -- 'live', or 'purged' once the user deleted it (saves then answer QD028)
   state     text NOT NULL DEFAULT 'live' CHECK (state IN ('live', 'purged')),
+  -- computed by cloud.size_row: what the zone counts in the quota
+  size_bytes bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, zone_name)
 );
+ALTER TABLE cloud.zones ADD COLUMN IF NOT EXISTS size_bytes bigint NOT NULL DEFAULT 0;
 
 CREATE TABLE IF NOT EXISTS cloud.records (
   owner       name NOT NULL DEFAULT session_user,
@@ -99,9 +153,14 @@ CREATE TABLE IF NOT EXISTS cloud.changes (
   zone_name   text NOT NULL,
   record_name text,
   kind        text NOT NULL,
+  -- computed by cloud.size_row: what the row counts in the quota
+  size_bytes  bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, position)
 );
+ALTER TABLE cloud.changes ADD COLUMN IF NOT EXISTS size_bytes bigint NOT NULL DEFAULT 0;
 CREATE INDEX IF NOT EXISTS changes_owner_zone ON cloud.changes (owner, zone_name, position);
+-- The row a change replaces: the one before of the same record (or zone).
+CREATE INDEX IF NOT EXISTS changes_owner_record ON cloud.changes (owner, zone_name, record_name);
 
 -- Positions before pruned_before are gone: older tokens answer QD021.
 CREATE TABLE IF NOT EXISTS cloud.change_floor (
@@ -207,8 +266,16 @@ END $$;
 
 -- ---- sizes and usage ------------------------------------------------------------------
 
--- The size a record counts: its fields' JSON text and the bytes its assets
--- declare. A declared size is a whole number of bytes from 0 to 2^53.
+-- What a row costs the server beyond its values: its header and its index
+-- entries, and each of its names twice (in the row and in its index).
+CREATE OR REPLACE FUNCTION cloud.row_bytes(VARIADIC p_names text[]) RETURNS bigint
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT 200 + 2 * coalesce((SELECT sum(octet_length(n)) FROM unnest(p_names) AS n), 0)::bigint
+$$;
+
+-- The size a record's values count: its fields' JSON text and, per asset,
+-- the bytes it declares and 100 bytes for each of its chunk rows. A declared size is a
+-- whole number of bytes from 0 to 2^53.
 CREATE OR REPLACE FUNCTION cloud.record_size(p_fields jsonb) RETURNS bigint
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -228,7 +295,7 @@ BEGIN
     IF declared < 0 OR declared <> trunc(declared) OR declared > 9007199254740992 THEN
       RAISE EXCEPTION 'An asset size must be a whole number of bytes from 0 to 2^53' USING ERRCODE = '22023';
     END IF;
-    total := total + declared;
+    total := total + declared + 100 * greatest(1, ceil(declared / 1048576));
   END LOOP;
   IF total > 9223372036854775807 THEN
     RAISE EXCEPTION 'The assets of a record declare too many bytes' USING ERRCODE = '22023';
@@ -237,7 +304,7 @@ BEGIN
 END $$;
 
 -- Before a record is written: its size is the server's, whatever the row
--- said; its fields are at most 1 MiB of JSON.
+-- said (its values and its names); its fields are at most 1 MiB of JSON.
 CREATE OR REPLACE FUNCTION cloud.size_record() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -247,12 +314,40 @@ BEGIN
   IF octet_length(NEW.fields::text) > 1048576 THEN
     RAISE EXCEPTION 'Record % is over the size limit of 1 MiB', NEW.record_name USING ERRCODE = 'QD027';
   END IF;
-  NEW.size_bytes := cloud.record_size(NEW.fields);
+  NEW.size_bytes := cloud.record_size(NEW.fields) +
+                    cloud.row_bytes(NEW.zone_name, NEW.record_name, NEW.record_type, NEW.change_tag);
   RETURN NEW;
 END $$;
 
--- After a record is written or goes: the owner's usage follows. Growth an
--- account makes itself past its quota is refused; the administrator's own
+-- Before a row of the other tables an account fills is written: its size.
+CREATE OR REPLACE FUNCTION cloud.size_row() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'UPDATE' AND NEW.owner IS DISTINCT FROM OLD.owner THEN
+    RAISE EXCEPTION 'A row keeps its owner' USING ERRCODE = '42501';
+  END IF;
+  CASE TG_TABLE_NAME
+    WHEN 'zones' THEN
+      NEW.size_bytes := cloud.row_bytes(NEW.zone_name, NEW.state);
+    WHEN 'changes' THEN
+      NEW.size_bytes := cloud.row_bytes(NEW.zone_name, NEW.record_name, NEW.kind);
+    WHEN 'handoff_activities' THEN
+      NEW.size_bytes := octet_length(NEW.user_info::text) +
+                        cloud.row_bytes(NEW.device, NEW.device_name, NEW.activity_type, NEW.title);
+    WHEN 'handoff_streams' THEN
+      NEW.size_bytes := cloud.row_bytes(NEW.stream, NEW.publisher, NEW.requester);
+    WHEN 'handoff_chunks' THEN
+      NEW.size_bytes := octet_length(NEW.bytes) + cloud.row_bytes(NEW.stream);
+  END CASE;
+  RETURN NEW;
+END $$;
+
+-- After a row goes in, changes or goes: the owner's usage follows, in its
+-- accounts row (TG_ARGV[0] 'account': records, zones, the change log) or its
+-- handoff_usage row ('handoff'). Growth an account makes itself past its
+-- quota (both counts together) is refused when TG_ARGV[1] is 'refuse'; the
+-- change log is counted only (a save or deletion that was allowed logs its
+-- row, and the log keeps one row per record). The administrator's own
 -- changes (a zone removed, a size computed again) are counted and pass.
 CREATE OR REPLACE FUNCTION cloud.count_usage() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
@@ -260,6 +355,7 @@ DECLARE
   who name;
   grown bigint;
   used bigint;
+  other bigint;
   quota bigint;
 BEGIN
   IF TG_OP = 'INSERT' THEN
@@ -275,9 +371,18 @@ BEGIN
   IF grown = 0 THEN
     RETURN NULL;
   END IF;
-  UPDATE cloud.accounts a SET used_bytes = a.used_bytes + grown WHERE a.owner = who
-    RETURNING a.used_bytes, a.quota_bytes INTO used, quota;
-  IF grown > 0 AND used > quota AND who = session_user THEN
+  IF TG_ARGV[0] = 'handoff' THEN
+    INSERT INTO cloud.handoff_usage AS h (owner, used_bytes) VALUES (who, grown)
+      ON CONFLICT (owner) DO UPDATE SET used_bytes = h.used_bytes + excluded.used_bytes
+      RETURNING h.used_bytes INTO used;
+    -- (read without its lock: a long upload of the account holds it)
+    SELECT a.used_bytes, a.quota_bytes INTO other, quota FROM cloud.accounts a WHERE a.owner = who;
+  ELSE
+    UPDATE cloud.accounts a SET used_bytes = a.used_bytes + grown WHERE a.owner = who
+      RETURNING a.used_bytes, a.quota_bytes INTO used, quota;
+    SELECT h.used_bytes INTO other FROM cloud.handoff_usage h WHERE h.owner = who;
+  END IF;
+  IF grown > 0 AND TG_ARGV[1] = 'refuse' AND who = session_user AND used + coalesce(other, 0) > quota THEN
     RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
   END IF;
   RETURN NULL;
@@ -321,37 +426,44 @@ CREATE TRIGGER size_record BEFORE INSERT OR UPDATE ON cloud.records
   FOR EACH ROW EXECUTE FUNCTION cloud.size_record();
 DROP TRIGGER IF EXISTS count_usage ON cloud.records;
 CREATE TRIGGER count_usage AFTER INSERT OR UPDATE OR DELETE ON cloud.records
-  FOR EACH ROW EXECUTE FUNCTION cloud.count_usage();
+  FOR EACH ROW EXECUTE FUNCTION cloud.count_usage('account', 'refuse');
 DROP TRIGGER IF EXISTS check_stored_assets ON cloud.records;
 CREATE CONSTRAINT TRIGGER check_stored_assets AFTER INSERT OR UPDATE ON cloud.records
   DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION cloud.check_stored_assets();
-
--- Sizes the server did not compute itself (a database from before, where an
--- account could write any size) are set to what the record really stores:
--- its fields and its chunks. Every account's usage follows. (The triggers
--- stay out of it: a row written before may declare sizes no save accepts.)
-DO $$
-BEGIN
-  PERFORM set_config('session_replication_role', 'replica', true);
-  UPDATE cloud.records r SET size_bytes = s.size
-    FROM (SELECT r2.owner, r2.zone_name, r2.record_name,
-                 octet_length(r2.fields::text) + coalesce((SELECT sum(octet_length(c.data)) FROM cloud.asset_chunks c
-                   WHERE c.owner = r2.owner AND c.zone_name = r2.zone_name AND c.record_name = r2.record_name), 0)
-                   AS size
-          FROM cloud.records r2) s
-    WHERE s.owner = r.owner AND s.zone_name = r.zone_name AND s.record_name = r.record_name
-      AND r.size_bytes IS DISTINCT FROM s.size;
-  PERFORM set_config('session_replication_role', 'origin', true);
-END $$;
-UPDATE cloud.accounts a SET used_bytes = u.used
-  FROM (SELECT a2.owner, coalesce((SELECT sum(r.size_bytes) FROM cloud.records r WHERE r.owner = a2.owner), 0) AS used
-        FROM cloud.accounts a2) u
-  WHERE u.owner = a.owner AND a.used_bytes IS DISTINCT FROM u.used;
+DROP TRIGGER IF EXISTS size_row ON cloud.zones;
+CREATE TRIGGER size_row BEFORE INSERT OR UPDATE ON cloud.zones
+  FOR EACH ROW EXECUTE FUNCTION cloud.size_row();
+DROP TRIGGER IF EXISTS count_usage ON cloud.zones;
+CREATE TRIGGER count_usage AFTER INSERT OR UPDATE OR DELETE ON cloud.zones
+  FOR EACH ROW EXECUTE FUNCTION cloud.count_usage('account', 'refuse');
+DROP TRIGGER IF EXISTS size_row ON cloud.changes;
+CREATE TRIGGER size_row BEFORE INSERT OR UPDATE ON cloud.changes
+  FOR EACH ROW EXECUTE FUNCTION cloud.size_row();
+DROP TRIGGER IF EXISTS count_usage ON cloud.changes;
+CREATE TRIGGER count_usage AFTER INSERT OR UPDATE OR DELETE ON cloud.changes
+  FOR EACH ROW EXECUTE FUNCTION cloud.count_usage('account', 'count');
 
 -- ---- the account's functions ------------------------------------------------------------
 --
 -- Each runs as the administrator and acts for session_user only; the
 -- internal ones (not granted to accounts) take the owner as an argument.
+
+-- Ends the sessions of accounts that outlived their role's time-outs (a
+-- statement running, or a transaction left idle, a few seconds past them):
+-- an account may turn the time-outs off for its own session, and such a
+-- session would hold a core, a lock or a connection slot for as long as it
+-- likes. Every save (through lock_account) and every fetch (through
+-- check_token) runs it, so a session that holds what another account waits
+-- for is gone within seconds of that account asking. Answers how many went.
+CREATE OR REPLACE FUNCTION cloud.end_overdue_sessions() RETURNS integer
+LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
+  SELECT count(*)::integer FROM (
+    SELECT pg_terminate_backend(s.pid) FROM pg_stat_activity s JOIN cloud.accounts a ON a.owner = s.usename
+    WHERE s.pid <> pg_backend_pid() AND (
+      (s.state = 'active' AND s.query_start < clock_timestamp() - make_interval(secs => a.statement_seconds + 5))
+      OR (s.state IN ('idle in transaction', 'idle in transaction (aborted)')
+          AND s.state_change < clock_timestamp() - make_interval(secs => a.idle_seconds + 5)))) ended;
+$$;
 
 -- Locks the calling account's row until the transaction ends: one account's
 -- changes are logged one transaction at a time, so positions grow in commit
@@ -360,6 +472,7 @@ UPDATE cloud.accounts a SET used_bytes = u.used
 CREATE OR REPLACE FUNCTION cloud.lock_account() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
+  PERFORM cloud.end_overdue_sessions();
   PERFORM 1 FROM cloud.accounts a WHERE a.owner = session_user FOR UPDATE;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'There is no cloud account for %', session_user USING ERRCODE = '42501';
@@ -376,6 +489,14 @@ BEGIN
     RETURNING a.last_position INTO pos;
   IF pos IS NULL THEN
     RAISE EXCEPTION 'There is no cloud account for %', p_owner USING ERRCODE = '42501';
+  END IF;
+  -- The change replaces the one before of the same record (or zone): a fetch
+  -- from any position reads the record as it is now, so only its newest
+  -- change says anything, and the log grows with what the account holds.
+  IF p_name IS NULL THEN
+    DELETE FROM cloud.changes c WHERE c.owner = p_owner AND c.zone_name = p_zone AND c.record_name IS NULL;
+  ELSE
+    DELETE FROM cloud.changes c WHERE c.owner = p_owner AND c.zone_name = p_zone AND c.record_name = p_name;
   END IF;
   INSERT INTO cloud.changes (owner, position, zone_name, record_name, kind) VALUES (p_owner, pos, p_zone, p_name, p_kind);
   RETURN pos;
@@ -418,9 +539,11 @@ END $$;
 -- the client changed, p_removed the changed keys it cleared; other keys keep
 -- their server values. p_base_tag is the change tag the client last saw
 -- (null for a new record); the tag is compared in the statement that writes,
--- so of two saves on one base exactly one wins. The triggers size the record
--- and hold the quota; the caller stores the chunks of its assets afterwards
--- in the same transaction.
+-- so of two saves on one base exactly one wins. The server's clock stamps
+-- the record (p_now, what the client's clock said, is not used: conflicts are
+-- ordered by one clock, whatever the devices' say). The triggers size the
+-- record and hold the quota; the caller stores the chunks of its assets
+-- afterwards in the same transaction.
 CREATE OR REPLACE FUNCTION cloud.write_record(p_owner name, p_zone text, p_name text, p_type text, p_fields jsonb,
                                               p_removed text[], p_base_tag text, p_now double precision)
 RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision)
@@ -431,6 +554,7 @@ DECLARE
   new_tag text;
   f text;
   existed boolean;
+  stamp double precision := extract(epoch FROM clock_timestamp());
 BEGIN
   SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = p_owner AND z.zone_name = p_zone;
   IF z_state IS NULL THEN
@@ -453,7 +577,7 @@ BEGIN
   IF p_base_tag IS NULL THEN
     INSERT INTO cloud.records AS r (owner, zone_name, record_name, record_type, fields, change_tag, created_at,
                                     modified_at)
-      VALUES (p_owner, p_zone, p_name, p_type, p_fields - coalesce(p_removed, '{}'), new_tag, p_now, p_now)
+      VALUES (p_owner, p_zone, p_name, p_type, p_fields - coalesce(p_removed, '{}'), new_tag, stamp, stamp)
       ON CONFLICT (owner, zone_name, record_name) DO NOTHING;
     IF NOT FOUND THEN
       RAISE EXCEPTION 'Record % already exists on the server', p_name USING ERRCODE = 'QD014';
@@ -463,7 +587,7 @@ BEGIN
                        WHERE r.owner = p_owner AND r.zone_name = p_zone AND r.record_name = p_name);
     UPDATE cloud.records AS r SET record_type = p_type,
                                   fields = (r.fields || p_fields) - coalesce(p_removed, '{}'),
-                                  change_tag = new_tag, modified_at = p_now
+                                  change_tag = new_tag, modified_at = stamp
       WHERE r.owner = p_owner AND r.zone_name = p_zone AND r.record_name = p_name
         AND r.change_tag = p_base_tag;
     IF NOT FOUND THEN
@@ -535,7 +659,9 @@ END $$;
 
 -- Saves records without assets in one transaction, each on its own: one that
 -- fails (a changed tag, the quota, a missing zone) leaves the others saved
--- and answers its SQL state and message in place of its system fields.
+-- and answers its SQL state and message in place of its system fields. At
+-- most 400 items and 16 MiB of JSON, so that one call holds the account's
+-- lock and a core for a bounded time.
 -- p_items is an array of {"zone", "name", "type", "fields", "removed",
 -- "base", "changed"}; "changed" names the keys whose stored asset chunks go.
 -- Rows come back in the order of the items, "item" counting from 1.
@@ -551,10 +677,16 @@ DECLARE
   st text;
   msg text;
 BEGIN
-  PERFORM cloud.lock_account();
   IF jsonb_typeof(p_items) IS DISTINCT FROM 'array' THEN
     RAISE EXCEPTION 'The items of a save are a JSON array' USING ERRCODE = '22023';
   END IF;
+  IF jsonb_array_length(p_items) > 400 THEN
+    RAISE EXCEPTION 'A batch saves at most 400 records' USING ERRCODE = 'QD027';
+  END IF;
+  IF octet_length(p_items::text) > 16777216 THEN
+    RAISE EXCEPTION 'A batch holds at most 16 MiB of JSON' USING ERRCODE = 'QD027';
+  END IF;
+  PERFORM cloud.lock_account();
   FOR it IN SELECT value FROM jsonb_array_elements(p_items) LOOP
     n := n + 1;
     BEGIN
@@ -601,6 +733,7 @@ CREATE OR REPLACE FUNCTION cloud.check_token(p_position bigint) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE floor_pos bigint;
 BEGIN
+  PERFORM cloud.end_overdue_sessions();
   SELECT f.pruned_before INTO floor_pos FROM cloud.change_floor f WHERE f.owner = session_user;
   IF floor_pos IS NOT NULL AND p_position IS NOT NULL AND p_position < floor_pos THEN
     RAISE EXCEPTION 'The change token has expired' USING ERRCODE = 'QD021';
@@ -618,8 +751,10 @@ DROP FUNCTION IF EXISTS cloud.write_record(text, text, text, jsonb, text[], text
 -- (title, user info as JSON with bytes in Base64) and the continuation
 -- streams a device asks of another, in chunks of at most 1 MiB ending with an
 -- end mark (seq -1, no bytes). An account holds at most 100 activities, 100
--- streams (one left for an hour goes) and 513 MiB of chunks. Every change notifies the account's channel
--- with the payload 'handoff', which the sync engine ignores.
+-- streams (one left for an hour goes) and 513 MiB of chunks, and every row
+-- counts in its quota besides (cloud.handoff_usage). Every change notifies
+-- the account's channel with the payload 'handoff', which the sync engine
+-- ignores.
 CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
   owner         name NOT NULL DEFAULT session_user,
   device        text NOT NULL CHECK (length(device) BETWEEN 1 AND 200),
@@ -629,6 +764,7 @@ CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
   user_info     jsonb NOT NULL CHECK (length(user_info::text) <= 65536),
   streams       boolean NOT NULL DEFAULT true,
   updated_at    timestamptz NOT NULL DEFAULT clock_timestamp(),
+  size_bytes    bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, device)
 );
 
@@ -639,6 +775,7 @@ CREATE TABLE IF NOT EXISTS cloud.handoff_streams (
   requester  text NOT NULL,
   claimed    boolean NOT NULL DEFAULT false,
   created_at timestamptz NOT NULL DEFAULT clock_timestamp(),
+  size_bytes bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, stream)
 );
 
@@ -647,6 +784,7 @@ CREATE TABLE IF NOT EXISTS cloud.handoff_chunks (
   stream text NOT NULL,
   seq    bigint NOT NULL CHECK (seq >= -1),
   bytes  bytea NOT NULL CHECK (length(bytes) <= 1048576),
+  size_bytes bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (owner, stream, seq),
   FOREIGN KEY (owner, stream) REFERENCES cloud.handoff_streams (owner, stream) ON DELETE CASCADE
 );
@@ -655,6 +793,13 @@ DO $$
 DECLARE t text;
 BEGIN
   FOREACH t IN ARRAY ARRAY['handoff_activities', 'handoff_streams', 'handoff_chunks'] LOOP
+    EXECUTE format('ALTER TABLE cloud.%I ADD COLUMN IF NOT EXISTS size_bytes bigint NOT NULL DEFAULT 0', t);
+    EXECUTE format('DROP TRIGGER IF EXISTS size_row ON cloud.%I', t);
+    EXECUTE format('CREATE TRIGGER size_row BEFORE INSERT OR UPDATE ON cloud.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION cloud.size_row()', t);
+    EXECUTE format('DROP TRIGGER IF EXISTS count_usage ON cloud.%I', t);
+    EXECUTE format('CREATE TRIGGER count_usage AFTER INSERT OR UPDATE OR DELETE ON cloud.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION cloud.count_usage(''handoff'', ''refuse'')', t);
     EXECUTE format('ALTER TABLE cloud.%I ALTER COLUMN owner SET DEFAULT session_user', t);
     EXECUTE format('ALTER TABLE cloud.%I ENABLE ROW LEVEL SECURITY', t);
     EXECUTE format('ALTER TABLE cloud.%I FORCE ROW LEVEL SECURITY', t);
@@ -840,6 +985,55 @@ BEGIN
     VALUES (p_role, p_quota, 'cloud_' || md5(random()::text || clock_timestamp()::text))
     ON CONFLICT (owner) DO UPDATE SET quota_bytes = excluded.quota_bytes;
   PERFORM cloud.grant_account(p_role);
+  -- A new account has the standard limits until setup.sh sets its own.
+  IF (SELECT r.rolconnlimit FROM pg_roles r WHERE r.rolname = p_role) < 0 THEN
+    PERFORM cloud.limit_account(p_role, cloud.standard_connections(), 60, 60);
+  END IF;
+END $$;
+
+-- The most connections one account may hold: half of the slots the server
+-- has for roles that are not superusers, so that the others always find some.
+CREATE OR REPLACE FUNCTION cloud.most_connections() RETURNS integer
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT greatest(1, (current_setting('max_connections')::integer -
+                      current_setting('superuser_reserved_connections')::integer) / 2)
+$$;
+
+-- The connections an account gets unless told otherwise: enough for a few
+-- devices (each keeps about six: its engine, fetches, downloads, the
+-- listener and Handoff's), within cloud.most_connections.
+CREATE OR REPLACE FUNCTION cloud.standard_connections() RETURNS integer
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT least(20, cloud.most_connections())
+$$;
+
+-- What one account's role may take of the server: p_connections sessions
+-- at once, statements of p_statement_seconds and transactions left idle for
+-- p_idle_seconds at most (the server's time-outs, as the role's settings),
+-- and 64 MB of temporary files per session (a setting only a superuser can
+-- change). cloud.end_overdue_sessions holds the time-outs against a session
+-- that turns its own off.
+CREATE OR REPLACE FUNCTION cloud.limit_account(p_role name, p_connections integer, p_statement_seconds integer,
+                                               p_idle_seconds integer) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM cloud.accounts a WHERE a.owner = p_role) THEN
+    RAISE EXCEPTION 'There is no cloud account for %', p_role USING ERRCODE = '42704';
+  END IF;
+  IF p_connections IS NULL OR p_connections < 1 OR p_connections > cloud.most_connections() THEN
+    RAISE EXCEPTION 'An account may hold from 1 to % connections (half of the server''s slots for accounts)',
+      cloud.most_connections() USING ERRCODE = '22023';
+  END IF;
+  IF p_statement_seconds IS NULL OR p_statement_seconds NOT BETWEEN 1 AND 3600
+     OR p_idle_seconds IS NULL OR p_idle_seconds NOT BETWEEN 1 AND 3600 THEN
+    RAISE EXCEPTION 'The time-outs of an account are from 1 to 3600 seconds' USING ERRCODE = '22023';
+  END IF;
+  EXECUTE format('ALTER ROLE %I CONNECTION LIMIT %s', p_role, p_connections);
+  EXECUTE format('ALTER ROLE %I SET statement_timeout = %L', p_role, p_statement_seconds || 's');
+  EXECUTE format('ALTER ROLE %I SET idle_in_transaction_session_timeout = %L', p_role, p_idle_seconds || 's');
+  EXECUTE format('ALTER ROLE %I SET temp_file_limit = %L', p_role, '64MB');
+  UPDATE cloud.accounts a SET statement_seconds = p_statement_seconds, idle_seconds = p_idle_seconds
+    WHERE a.owner = p_role;
 END $$;
 
 -- Drops change-log rows of an account before a position; tokens older than it
@@ -889,7 +1083,58 @@ BEGIN
   END LOOP;
 END $$;
 
--- Every account's rights again, as this version of the schema gives them.
+-- What an account could make the server keep outside the quota: large
+-- objects (lo_from_bytea, psql's \lo_import through lo_creat and lowrite)
+-- and temporary tables. Their functions and the database's TEMPORARY right
+-- are taken from PUBLIC.
+DO $$
+DECLARE f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+           WHERE p.pronamespace = 'pg_catalog'::regnamespace
+             AND (p.proname LIKE 'lo\_%' OR p.proname IN ('loread', 'lowrite')) LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+END $$;
+
+-- What would show one account another's activity: the statistics and
+-- activity views (rows read and written per table, sessions, their states
+-- and times), the locks, prepared transactions, the sizes of relations and
+-- of the database, the position of the write-ahead log, the transactions in
+-- progress and the notification queue's use. The views and the functions
+-- under them are taken from PUBLIC (the administrator keeps them; a role
+-- that monitors the server is given pg_monitor). What stays visible to every
+-- role is said in sync/README.md.
+DO $$
+DECLARE
+  v regclass;
+  f regprocedure;
+BEGIN
+  FOR v IN SELECT c.oid::regclass FROM pg_class c
+           WHERE c.relnamespace = 'pg_catalog'::regnamespace AND c.relkind = 'v'
+             AND (c.relname LIKE 'pg\_stat%' OR c.relname IN ('pg_locks', 'pg_prepared_xacts')) LOOP
+    EXECUTE format('REVOKE ALL ON %s FROM PUBLIC', v);
+  END LOOP;
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+           WHERE p.pronamespace = 'pg_catalog'::regnamespace
+             AND (p.proname LIKE 'pg\_stat\_%'
+                  OR p.proname IN ('pg_lock_status', 'pg_blocking_pids', 'pg_safe_snapshot_blocking_pids',
+                                   'pg_isolation_test_session_is_blocked', 'pg_prepared_xact',
+                                   'pg_relation_size', 'pg_total_relation_size', 'pg_table_size',
+                                   'pg_indexes_size', 'pg_database_size', 'pg_tablespace_size',
+                                   'pg_notification_queue_usage', 'pg_current_wal_lsn',
+                                   'pg_current_wal_insert_lsn', 'pg_current_wal_flush_lsn',
+                                   'pg_current_snapshot', 'txid_current_snapshot', 'txid_current',
+                                   'pg_current_xact_id', 'txid_current_if_assigned',
+                                   'pg_current_xact_id_if_assigned', 'pg_last_committed_xact', 'txid_status',
+                                   'pg_xact_status')) LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+END $$;
+
+-- Every account's rights again, as this version of the schema gives them,
+-- and the standard limits for an account made before accounts had any.
 DO $$
 DECLARE o name;
 BEGIN
@@ -897,4 +1142,51 @@ BEGIN
     PERFORM cloud.revoke_account(o);
     PERFORM cloud.grant_account(o);
   END LOOP;
+  FOR o IN SELECT a.owner FROM cloud.accounts a JOIN pg_roles r ON r.rolname = a.owner
+           WHERE r.rolconnlimit < 0 LOOP
+    PERFORM cloud.limit_account(o, cloud.standard_connections(), 60, 60);
+  END LOOP;
+END $$;
+
+-- ---- rows of an older database, once -------------------------------------------------------
+--
+-- Version 2 counts every row in the quota and keeps one change-log row per
+-- record: the log of before is cut to the newest row of each record and
+-- zone, and every size and usage is computed again from what the rows hold
+-- (a record's chunks as stored, whatever an older server let it declare).
+-- (The triggers stay out of it: a row written before may break rules that
+-- hold for new rows.)
+DO $$
+BEGIN
+  IF (SELECT e.schema_version FROM cloud.environment e) >= 2 THEN
+    RETURN;
+  END IF;
+  PERFORM set_config('session_replication_role', 'replica', true);
+  DELETE FROM cloud.changes c
+    WHERE EXISTS (SELECT 1 FROM cloud.changes d
+                  WHERE d.owner = c.owner AND d.zone_name = c.zone_name
+                    AND d.record_name IS NOT DISTINCT FROM c.record_name AND d.position > c.position);
+  UPDATE cloud.records r SET size_bytes =
+      octet_length(r.fields::text) + cloud.row_bytes(r.zone_name, r.record_name, r.record_type, r.change_tag) +
+      coalesce((SELECT sum(octet_length(c.data) + 100) FROM cloud.asset_chunks c
+                WHERE c.owner = r.owner AND c.zone_name = r.zone_name AND c.record_name = r.record_name), 0);
+  UPDATE cloud.zones z SET size_bytes = cloud.row_bytes(z.zone_name, z.state);
+  UPDATE cloud.changes c SET size_bytes = cloud.row_bytes(c.zone_name, c.record_name, c.kind);
+  UPDATE cloud.handoff_activities h SET size_bytes =
+      octet_length(h.user_info::text) + cloud.row_bytes(h.device, h.device_name, h.activity_type, h.title);
+  UPDATE cloud.handoff_streams h SET size_bytes = cloud.row_bytes(h.stream, h.publisher, h.requester);
+  UPDATE cloud.handoff_chunks h SET size_bytes = octet_length(h.bytes) + cloud.row_bytes(h.stream);
+  PERFORM set_config('session_replication_role', 'origin', true);
+  UPDATE cloud.accounts a SET used_bytes =
+      coalesce((SELECT sum(r.size_bytes) FROM cloud.records r WHERE r.owner = a.owner), 0) +
+      coalesce((SELECT sum(z.size_bytes) FROM cloud.zones z WHERE z.owner = a.owner), 0) +
+      coalesce((SELECT sum(c.size_bytes) FROM cloud.changes c WHERE c.owner = a.owner), 0);
+  INSERT INTO cloud.handoff_usage (owner, used_bytes)
+    SELECT a.owner,
+           coalesce((SELECT sum(h.size_bytes) FROM cloud.handoff_activities h WHERE h.owner = a.owner), 0) +
+           coalesce((SELECT sum(h.size_bytes) FROM cloud.handoff_streams h WHERE h.owner = a.owner), 0) +
+           coalesce((SELECT sum(h.size_bytes) FROM cloud.handoff_chunks h WHERE h.owner = a.owner), 0)
+    FROM cloud.accounts a
+    ON CONFLICT (owner) DO UPDATE SET used_bytes = excluded.used_bytes;
+  UPDATE cloud.environment SET schema_version = 2;
 END $$;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "sync/core/text_cut.h"
 #include "sync/core/uuid.h"
 
 namespace vsync {
@@ -51,13 +52,11 @@ void installSyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::string AtomicInstall::temporaryName(const std::string& name) {
-  // ".", the name's first bytes (cut before a UTF-8 sequence), ".incoming-"
+  // ".", the name's first bytes (cutText), ".incoming-"
   // and 8 hexadecimal digits: at most 255 bytes, the longest name a folder takes.
   constexpr std::size_t kNameMax = 255;
   const std::string tail = ".incoming-" + UUID::random().uuidString().substr(0, 8);
-  std::size_t keep = std::min(name.size(), kNameMax - 1 - tail.size());
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return "." + name.substr(0, keep) + tail;
+  return "." + cutText(name, kNameMax - 1 - tail.size()) + tail;
 }
 
 void AtomicInstall::install(const std::filesystem::path& from, const std::filesystem::path& to) {

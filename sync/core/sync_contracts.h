@@ -21,9 +21,10 @@ struct SyncActivity {
   enum class Kind { sending, idle, failed, stopped, unavailable, waitingForAccount, fetching };
   // What keeps the account from syncing (waitingForAccount, failed): no
   // password in the key store, a password the server refused, a role with
-  // no account, a server that does not answer, or one that stopped answering
-  // while the engine ran.
-  enum class Problem { none, noPassword, passwordRefused, noAccount, serverUnreachable, connectionLost };
+  // no account, a server that does not answer, one that stopped answering
+  // while the engine ran, or one that answers but stores nothing now (its
+  // disk full, say: message holds what it said, and the saves wait for it).
+  enum class Problem { none, noPassword, passwordRefused, noAccount, serverUnreachable, connectionLost, serverRefused };
   Kind kind = Kind::stopped;
   long long count = 0;                        // sending: pending record-zone changes
   std::optional<cloud::Date> lastSyncDate;    // idle; failed: the last sync before the problem
@@ -115,6 +116,9 @@ struct SyncEngineHooks {
   std::function<void(const SyncActivity&)> onActivityChanged;
   std::function<void(const cloud::Record&)> onSaved;
   std::function<void(const cloud::RecordID&, const cloud::CloudError&)> onSaveFailed;
+  // A save the server refused for now (no room, busy): it stays pending and
+  // is sent again after a back-off; the error says what the server said.
+  std::function<void(const cloud::RecordID&, const cloud::CloudError&)> onSaveWaiting;
   std::function<void(const cloud::RecordID&)> onDeleted;
   std::function<void(const cloud::RecordID&, const cloud::CloudError&)> onDeleteFailed;
   std::function<void(const cloud::RecordID&)> onPayloadMissing;

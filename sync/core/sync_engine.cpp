@@ -245,14 +245,20 @@ const char* syncEngineProblemName(SyncActivity::Problem problem) {
 
 }  // namespace
 
-bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError>& error) {
+bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError>& error, bool sending) {
   if (!error) {
     connectionProblem_.reset();
+    if (sending) serverRefusal_.reset();
     return false;
   }
-  if (!syncEngineLostConnection(error->code)) return false;
-  connectionProblem_ = error->localizedDescription;
-  return true;
+  if (syncEngineLostConnection(error->code)) {
+    connectionProblem_ = error->localizedDescription;
+    return true;
+  }
+  // The server answered.
+  connectionProblem_.reset();
+  if (error->code == cloud::ErrorCode::serverOutOfResources) serverRefusal_ = error->explained();
+  return false;
 }
 
 void QuendrixSyncEngine::reportFailure(const cloud::CloudError& error) {
@@ -264,7 +270,7 @@ void QuendrixSyncEngine::reportFailure(const cloud::CloudError& error) {
     last = lastSyncDate_;
   }
   if (lost) report(SyncActivity::failed(error.localizedDescription, SyncActivity::Problem::connectionLost, last));
-  else report(SyncActivity::failed(error.localizedDescription));
+  else report(SyncActivity::failed(error.explained()));
 }
 
 std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEngineState(const std::string& key) {
@@ -272,13 +278,44 @@ std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::loadEng
   if (!store) return std::nullopt;
   auto bytes = store->loadState(key);
   if (!bytes) return std::nullopt;
+  auto serialization = storedSerialization(*bytes);
+  if (!serialization) log("engine state unreadable (" + key + ") \u2014 starting from zero");
+  return serialization;
+}
+
+std::optional<cloud::SyncEngineState::Serialization> QuendrixSyncEngine::storedSerialization(const std::string& bytes) {
   try {
-    const auto j = nlohmann::json::parse(*bytes);
+    const auto j = nlohmann::json::parse(bytes);
     return cloud::SyncEngineState::Serialization{j.at("serialization").get<std::string>()};
-  } catch (const std::exception& e) {
-    log("engine state unreadable (" + key + ") \u2014 starting from zero: " + e.what());
+  } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::string QuendrixSyncEngine::storedSerializationBytes(const cloud::SyncEngineState::Serialization& serialization) {
+  nlohmann::json j;
+  j["serialization"] = serialization.data;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::map<std::string, cloud::ChangeToken> QuendrixSyncEngine::storedFetchTokens(const std::string& bytes) {
+  std::map<std::string, cloud::ChangeToken> out;
+  try {
+    const auto j = nlohmann::json::parse(bytes);
+    const auto& tokens = j.at("tokens");
+    if (!tokens.is_object()) return {};
+    for (const auto& [k, v] : tokens.items()) out[k] = cloud::ChangeToken{v.get<std::string>()};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
+std::string QuendrixSyncEngine::storedFetchTokensBytes(const std::map<std::string, cloud::ChangeToken>& tokens) {
+  nlohmann::json j;
+  j["tokens"] = nlohmann::json::object();
+  for (const auto& [k, t] : tokens) j["tokens"][k] = t.opaque;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 SyncActivity QuendrixSyncEngine::start() {
@@ -381,6 +418,7 @@ void QuendrixSyncEngine::stop() {
     sendKicksDeferred_.clear();
     quotaPaused_ = fetchWanted_ = fetchRerunAfterCurrent_ = false;
     connectionProblem_.reset();
+    serverRefusal_.reset();
     ++runGeneration_;
     periodic = std::move(periodicTask_);
     periodicTask_.reset();
@@ -515,9 +553,10 @@ void QuendrixSyncEngine::sendAllNow() {
 
 SyncActivity QuendrixSyncEngine::settledActivity() const {
   std::lock_guard lock(lock_);
-  if (quotaPaused_) return SyncActivity::failed("iCloud storage full");
+  if (quotaPaused_) return SyncActivity::failed("cloud storage full");
   if (connectionProblem_)
     return SyncActivity::failed(*connectionProblem_, SyncActivity::Problem::connectionLost, lastSyncDate_);
+  if (serverRefusal_) return SyncActivity::failed(*serverRefusal_, SyncActivity::Problem::serverRefused, lastSyncDate_);
   return SyncActivity::idle(lastSyncDate_);
 }
 
@@ -645,11 +684,11 @@ bool QuendrixSyncEngine::isQuotaPaused() const {
   return quotaPaused_;
 }
 
-void QuendrixSyncEngine::pauseSendingForQuota(const cloud::RecordID& id, cloud::SyncEngine& engine) {
+void QuendrixSyncEngine::pauseSendingForQuota(const std::optional<cloud::RecordID>& id, cloud::SyncEngine& engine) {
   std::vector<cloud::PendingRecordZoneChange> held;
   for (const auto& c : engine.state().pendingRecordZoneChanges())
     if (c.kind == cloud::PendingRecordZoneChange::Kind::saveRecord) held.push_back(c);
-  held.push_back(cloud::PendingRecordZoneChange::save(id));
+  if (id) held.push_back(cloud::PendingRecordZoneChange::save(*id));
   engine.state().removePendingRecordZoneChanges(held);
   bool wasPaused;
   {
@@ -660,9 +699,10 @@ void QuendrixSyncEngine::pauseSendingForQuota(const cloud::RecordID& id, cloud::
   }
   if (!wasPaused) {
     log("cloud storage full \u2014 sending paused until the app asks to retry");
-    report(SyncActivity::failed("iCloud storage full"));
+    report(SyncActivity::failed("cloud storage full"));
   }
-  if (hooks.onQuotaExceeded) hooks.onQuotaExceeded(id);
+  // (A zone's refusal is told with an empty record id.)
+  if (hooks.onQuotaExceeded) hooks.onQuotaExceeded(id.value_or(cloud::RecordID{}));
 }
 
 void QuendrixSyncEngine::resumeSending() {
@@ -1118,21 +1158,12 @@ std::map<std::string, cloud::ChangeToken> QuendrixSyncEngine::loadExplicitFetchT
   if (!store) return out;
   auto bytes = store->loadState(key);
   if (!bytes) return out;
-  try {
-    const auto j = nlohmann::json::parse(*bytes);
-    for (const auto& [k, v] : j.at("tokens").items()) out[k] = cloud::ChangeToken{v.get<std::string>()};
-  } catch (const std::exception&) {
-    return {};
-  }
-  return out;
+  return storedFetchTokens(*bytes);
 }
 
 void QuendrixSyncEngine::saveExplicitFetchTokens(const std::map<std::string, cloud::ChangeToken>& tokens,
                                                  const std::string& key) {
-  nlohmann::json j;
-  j["tokens"] = nlohmann::json::object();
-  for (const auto& [k, t] : tokens) j["tokens"][k] = t.opaque;
-  if (auto store = stateStore_.lock()) store->saveState(j.dump(), key);
+  if (auto store = stateStore_.lock()) store->saveState(storedFetchTokensBytes(tokens), key);
 }
 
 // ---- fetch scheduling ---------------------------------------------------------------------
@@ -1291,9 +1322,7 @@ void QuendrixSyncEngine::runPeriodicCheck(long long generation, double interval,
 
 void QuendrixSyncEngine::saveEngineState(const cloud::SyncEngineState::Serialization& serialization,
                                          const std::string& key) {
-  nlohmann::json j;
-  j["serialization"] = serialization.data;
-  if (auto store = stateStore_.lock()) store->saveState(j.dump(), key);
+  if (auto store = stateStore_.lock()) store->saveState(storedSerializationBytes(serialization), key);
 }
 
 void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
@@ -1360,8 +1389,13 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
     case Kind::sentDatabaseChanges:
       for (const auto& f : event.failedZoneSaves) {
         log("zone creation failed (" + f.zoneID.name + ") \u2014 " + f.error.localizedDescription);
-        std::lock_guard lock(lock_);
-        zoneCreationsQueued_.erase(f.zoneID);
+        {
+          std::lock_guard lock(lock_);
+          zoneCreationsQueued_.erase(f.zoneID);
+        }
+        // A zone counts in the quota too: a full storage holds the saves
+        // (which would meet no zone) until the app asks to retry.
+        if (f.error.code == cloud::ErrorCode::quotaExceeded) pauseSendingForQuota(std::nullopt, engine);
       }
       return;
     case Kind::sentRecordZoneChanges:
@@ -1399,7 +1433,7 @@ void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncE
         std::lock_guard lock(lock_);
         if (event.contactedServer) {
           if (!event.error) lastSyncDate_ = syncEngineNow();
-          noteServerReached(event.error);
+          noteServerReached(event.error, true);
         }
         sendsInFlight_.erase(&engine);
         deferred = sendKicksDeferred_.erase(&engine) > 0;
@@ -1438,7 +1472,12 @@ void QuendrixSyncEngine::handleFailedSave(const cloud::SyncEvent::FailedRecordSa
   const auto& id = failed.record.recordID();
   const auto save = cloud::PendingRecordZoneChange::save(id);
   const auto code = failed.error.code;
-  if (cloud::isTransient(code)) return;
+  if (cloud::isTransient(code)) {
+    // Kept pending: tried again after the back-off. A refusal the server
+    // answered (no room, busy) is told, so that what waits says why.
+    if (!syncEngineLostConnection(code) && hooks.onSaveWaiting) hooks.onSaveWaiting(id, failed.error);
+    return;
+  }
   switch (code) {
     case ErrorCode::unknownItem:
       resolveRecordDeleted(id, engine);

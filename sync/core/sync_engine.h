@@ -182,6 +182,16 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   bool isFetchWanted() const;
   bool isFetchRequestRunning() const;
 
+  // What the state store keeps for the engine, read back and written: the
+  // cloud engine's serialization in its wrapper ({"serialization": text};
+  // none when the bytes are not such a wrapper), and the explicit fetch's
+  // tokens ({"tokens": {zone key: token}}; none of them when the bytes are not
+  // such an object of texts).
+  static std::optional<cloud::SyncEngineState::Serialization> storedSerialization(const std::string& bytes);
+  static std::string storedSerializationBytes(const cloud::SyncEngineState::Serialization& serialization);
+  static std::map<std::string, cloud::ChangeToken> storedFetchTokens(const std::string& bytes);
+  static std::string storedFetchTokensBytes(const std::map<std::string, cloud::ChangeToken>& tokens);
+
   static constexpr double kSendKickDelay = 0.25;
   static constexpr double kStaleSendSeconds = 120;
   static constexpr std::size_t kMaxConflictBases = 256;
@@ -201,7 +211,8 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   std::optional<cloud::SyncEngineState::Serialization> loadEngineState(const std::string& key);
   void runSendKick();
   void queueZoneCreation(const cloud::ZoneID& zone, cloud::SyncEngine& engine);
-  void pauseSendingForQuota(const cloud::RecordID& id, cloud::SyncEngine& engine);
+  // A save the quota refused (its record, or none for a zone's creation).
+  void pauseSendingForQuota(const std::optional<cloud::RecordID>& id, cloud::SyncEngine& engine);
   void kick();
   void startPeriodic(long long generation);
   void runLaunchFetchStep(long long generation, int step);
@@ -264,9 +275,13 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   // The server stopped answering a send or a fetch of this run: its error,
   // until a send or fetch reaches it again.
   std::optional<std::string> connectionProblem_;
-  // Notes what a send or fetch met (none: it reached the server); answers
-  // whether it was the connection's failure. Caller holds lock_.
-  bool noteServerReached(const std::optional<cloud::CloudError>& error);
+  // The server answered a send of this run that it stores nothing now (its
+  // disk full, say): what it said, until a send goes through.
+  std::optional<std::string> serverRefusal_;
+  // Notes what a send (sending) or fetch met (none: it reached the server and
+  // its end); answers whether it was the connection's failure. Caller holds
+  // lock_.
+  bool noteServerReached(const std::optional<cloud::CloudError>& error, bool sending = false);
   // Reports a failed send or fetch: a lost connection as such.
   void reportFailure(const cloud::CloudError& error);
   bool fetchWanted_ = false;

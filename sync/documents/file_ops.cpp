@@ -19,6 +19,7 @@
 
 #include "platform/cloud/sha256.h"
 #include "platform/core/files.h"
+#include "sync/core/text_cut.h"
 
 namespace vsync {
 
@@ -125,13 +126,8 @@ std::string fileOpsCleanDevice(const std::string& device) {
   return out.empty() ? "device" : out;
 }
 
-// Cuts text to at most n bytes at a UTF-8 character boundary.
-std::string fileOpsCut(const std::string& text, std::size_t n) {
-  if (text.size() <= n) return text;
-  std::size_t end = n;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
+// Cuts text to at most n bytes (cutText).
+std::string fileOpsCut(const std::string& text, std::size_t n) { return cutText(text, n); }
 
 std::string fileOpsTrashDate() {
   const std::time_t now = std::time(nullptr);

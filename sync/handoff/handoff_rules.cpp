@@ -365,8 +365,8 @@ bool VXMHandoff::publish(VXMHandoffActivity& activity, const VXMHandoffPublish& 
   activity.userInfo = std::move(info);
   if (unchanged) return false;
   const char* reason = !state.file ? "never saved (no file)"
-                       : link      ? "a synced document: system URL key set"
-                                   : "not a synced document: no system URL key, path under vxm_path";
+                       : link      ? "synced folder item: system URL key set"
+                                   : "not in the synced folder: no system URL key, path under vxm_path";
   handoffLog("published «" + state.name + "» — keys [" + VXMHandoffRules::describeUserInfo(activity.userInfo) +
                  "] — " + reason,
              tlog_level::base);

@@ -51,15 +51,14 @@ std::string handoffCenterKeyList(const vsync::VXMHandoffUserInfo& info) {
   return out;
 }
 
-bool handoffCenterIsLink(const std::string& url) { return url.rfind("quirnelapp://quendrix-doc", 0) == 0; }
-
-std::optional<vsync::UUID> handoffCenterLinkID(const std::string& url) {
-  const std::size_t at = url.find("id=");
-  if (!handoffCenterIsLink(url) || at == std::string::npos) return std::nullopt;
-  std::string id = url.substr(at + 3);
-  if (const std::size_t end = id.find('&'); end != std::string::npos) id.resize(end);
-  return vsync::UUID::parse(id);
+// A peer's link reads as the link handler reads one (its query's "id" item).
+bool handoffCenterIsLink(const std::string& url) {
+  bool isLink = false;
+  (void)VXMQuendrixSync::cloudDocumentLinkID(url, &isLink);
+  return isLink;
 }
+
+std::optional<vsync::UUID> handoffCenterLinkID(const std::string& url) { return VXMQuendrixSync::cloudDocumentLinkID(url); }
 
 std::shared_ptr<Document> handoffCenterDocumentOf(Document* raw) {
   for (const auto& d : VXMNewDocumentController::shared().documents())

@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <future>
 #include <memory>
+#include <utility>
 
 #include "app/settings/settings_pane_util.h"
 #include "app/settings/settings_window.h"
+#include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
@@ -64,6 +68,25 @@ std::function<void()>& VXMQuendrixSyncSettingsSection::restartSync() {
     VXMHandoffCenter::shared().resetCloud();
   };
   return restart;
+}
+
+std::function<VXMQuendrixSyncSettingsSection::PasswordCheck(const cloud::ClientSettings&, const std::string&)>&
+VXMQuendrixSyncSettingsSection::passwordChecker() {
+  static std::function<PasswordCheck(const cloud::ClientSettings&, const std::string&)> check =
+      [](const cloud::ClientSettings& settings, const std::string& password) {
+        cloud::CloudClient client(settings, password);
+        std::promise<std::pair<cloud::AccountStatus, std::optional<cloud::CloudError>>> answer;
+        client.accountStatus([&answer](cloud::AccountStatus s, std::optional<cloud::CloudError> e) {
+          answer.set_value({s, std::move(e)});
+        });
+        const auto [status, error] = answer.get_future().get();
+        if (status == cloud::AccountStatus::available) return PasswordCheck::accepted;
+        if (error && error->code == cloud::ErrorCode::permissionFailure &&
+            error->userInfo.find("password authentication failed") != std::string::npos)
+          return PasswordCheck::refused;
+        return PasswordCheck::notAsked;
+      };
+  return check;
 }
 
 VXMQuendrixSyncSettingsSection::VXMQuendrixSyncSettingsSection(QWidget* parent) : QWidget(parent) {
@@ -183,20 +206,52 @@ bool VXMQuendrixSyncSettingsSection::connectToCloud() {
   account.port = port_->text().trimmed().isEmpty() ? "5432" : port_->text().trimmed().toStdString();
   account.database = database_->text().trimmed().isEmpty() ? "postgres" : database_->text().trimmed().toStdString();
   account.account = account_->text().trimmed().toStdString();
-  const std::string password = password_->text().toStdString();
+  std::string password = password_->text().toStdString();
+  // No password typed: the one kept for the account (only the place changed).
+  const bool typed = !password.empty();
+  if (!typed && account.configured()) {
+    const platform::KeyStoreResult kept = keyStoreProvider()().get(VXMCloudAccount::keyStoreService, account.account);
+    if (kept.ok()) password = kept.secret;
+  }
   if (!account.configured() || password.empty()) {
     message_->setText(tr("Fill in the cloud, the account and its password."));
     return false;
   }
-  if (!account.store(defaultsProvider()(), keyStoreProvider()(), password)) {
-    message_->setText(tr("The account could not be kept: the key store refused the password."));
-    return false;
-  }
-  password_->clear();
-  password_->setPlaceholderText(tr("kept in the key store"));
   message_->setText(tr("Connecting…"));
-  if (restartSync()) restartSync()();
-  message_->clear();
-  update();
+  connect_->setEnabled(false);
+  cloud::ClientSettings settings;
+  settings.host = account.host;
+  settings.port = account.port;
+  settings.database = account.database;
+  settings.account = account.account;
+  settings.connectTimeoutSeconds = 10;
+  QPointer<VXMQuendrixSyncSettingsSection> self(this);
+  auto check = passwordChecker();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([self, check, settings, account, password, typed] {
+        const PasswordCheck answer = check ? check(settings, password) : PasswordCheck::notAsked;
+        platform::MainQueue::shared().post([self, account, password, typed, answer] {
+          if (!self) return;
+          self->connect_->setEnabled(true);
+          if (answer == PasswordCheck::refused) {
+            // Not kept: the key store holds what it held before.
+            self->message_->setText(
+                tr("The cloud server refused the password of «%1»; it was not kept.")
+                    .arg(QString::fromStdString(account.account)));
+            return;
+          }
+          const bool wrote = typed ? account.store(defaultsProvider()(), keyStoreProvider()(), password)
+                                   : defaultsProvider()().set_string(VXMCloudAccount::defaultsKey, account.json());
+          if (!wrote) {
+            self->message_->setText(tr("The account could not be kept: the key store refused the password."));
+            return;
+          }
+          self->password_->clear();
+          self->password_->setPlaceholderText(tr("kept in the key store"));
+          if (restartSync()) restartSync()();
+          self->message_->clear();
+          self->update();
+        });
+      });
   return true;
 }

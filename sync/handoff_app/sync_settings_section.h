@@ -1,7 +1,10 @@
 // The Sync section, the last row of Settings ▸ General: where the user points
 // the application at a cloud (its address, the account and its password;
-// Connect keeps the account in the user defaults and the password in the key
-// store only, then starts sync again over it), and, over the published state
+// Connect asks the server first, on a worker, and keeps the account in the
+// user defaults and the password in the key store only unless the server
+// refused the password, then starts sync again over it; an empty password
+// field is the password the key store keeps for the account, so a changed
+// port or host needs none), and, over the published state
 // of document sync, "Send All Documents", the synced folder, the status line
 // with "Cloud Documents…", "Try Sending Again" while the cloud is full, and
 // the footnote. Main thread only.
@@ -11,6 +14,8 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+
+#include "platform/cloud/cloud_client.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,6 +38,12 @@ class VXMQuendrixSyncSettingsSection : public QWidget {
   static std::function<platform::UserDefaults&()>& defaultsProvider();
   static std::function<platform::KeyStore&()>& keyStoreProvider();
   static std::function<void()>& restartSync();
+  // What the server says of a password (run off the main thread): it let the
+  // account in, it refused the password, or it could not be asked (no server
+  // answers: the password is kept, as nothing says it is wrong).
+  enum class PasswordCheck { accepted, refused, notAsked };
+  static std::function<PasswordCheck(const cloud::ClientSettings& settings, const std::string& password)>&
+  passwordChecker();
 
   QLineEdit* hostField() const { return host_; }
   QLineEdit* portField() const { return port_; }
@@ -47,8 +58,10 @@ class VXMQuendrixSyncSettingsSection : public QWidget {
   QPushButton* documentsButton() const { return documents_; }
   QLabel* connectMessage() const { return message_; }
 
-  // Writes the account and its password, then restarts sync; false with the
-  // message shown when a field is missing or a write failed.
+  // Asks the server, then writes the account and its password and restarts
+  // sync (on the main queue, once the server answered); false with the
+  // message shown when a field is missing (true: the asking began). A
+  // refused password is not written: the message says so.
   bool connectToCloud();
   // Reads the published state again (the shared sync may have been replaced).
   void update();

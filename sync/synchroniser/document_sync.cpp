@@ -233,11 +233,9 @@ void QuendrixDocumentSync::deliverEvent(const QuendrixDocumentEvent& event) {
   for (const auto& ch : streams) ch->yield(event);
 }
 
-std::vector<std::string> QuendrixDocumentSync::readMetaList(const std::string& key) {
+std::vector<std::string> QuendrixDocumentSync::metaList(const std::string& bytes) {
   try {
-    const auto bytes = store_->metaData(key);
-    if (!bytes) return {};
-    const auto j = nlohmann::json::parse(*bytes);
+    const auto j = nlohmann::json::parse(bytes);
     if (!j.is_array()) return {};
     std::vector<std::string> out;
     for (const auto& item : j) {
@@ -250,10 +248,24 @@ std::vector<std::string> QuendrixDocumentSync::readMetaList(const std::string& k
   }
 }
 
+std::string QuendrixDocumentSync::metaListBytes(const std::vector<std::string>& list) {
+  return nlohmann::json(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<std::string> QuendrixDocumentSync::readMetaList(const std::string& key) {
+  try {
+    const auto bytes = store_->metaData(key);
+    if (!bytes) return {};
+    return metaList(*bytes);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 void QuendrixDocumentSync::writeMetaList(const std::vector<std::string>& list, const std::string& key) {
   try {
     if (list.empty()) store_->setMetaData(std::nullopt, key);
-    else store_->setMetaData(nlohmann::json(list).dump(), key);
+    else store_->setMetaData(metaListBytes(list), key);
   } catch (const std::exception&) {
   }
 }
@@ -647,6 +659,19 @@ void QuendrixDocumentSync::recoverAfterStart() {
 
   scanLocalChanges();
 
+  // A document whose bytes reached the cloud but whose document record the
+  // cloud holds without its path (an earlier run ended between the two, or a
+  // version of before sent the record without it): its record goes again,
+  // whole.
+  try {
+    for (const auto& row : store_->allRows()) {
+      if (!row.enrolled || row.cloudPath || !QuendrixPathRules::hasSyncedContent(row)) continue;
+      if (row.bytesState != QuendrixDocumentStore::BytesState::local && !row.referencedPath) continue;
+      if (row.pendingMask & Pending::metadata) continue;
+      store_->addPending(Pending::metadata, row.docID);
+    }
+  } catch (const std::exception&) {
+  }
   try {
     for (const auto& row : store_->pendingRows()) queuePendingSends(row);
   } catch (const std::exception&) {

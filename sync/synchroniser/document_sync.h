@@ -200,6 +200,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
     std::optional<QDDocumentRecord> document;
     Path file;
     std::string hash;  // computed from the copy
+    // When the server took these bytes, by its clock, and its clock less
+    // this computer's: what orders the version against an edit made here.
+    std::optional<cloud::Date> savedAt;
+    std::optional<double> serverClockOffset;
     void discard() const;
   };
 
@@ -364,6 +368,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   void emitEvent(const QuendrixDocumentEvent& event);
   std::vector<std::string> readMetaList(const std::string& key);
   void writeMetaList(const std::vector<std::string>& list, const std::string& key);
+  // A list of the store's meta data as kept (a JSON array of texts) and back;
+  // bytes that are no such array are an empty list.
+  static std::vector<std::string> metaList(const std::string& bytes);
+  static std::string metaListBytes(const std::vector<std::string>& list);
   std::vector<cloud::RecordID> recordIDs(const std::vector<UUID>& ids) const;
   std::optional<std::string> relativePath(const Path& url) const;
   Path fileURL(const Row& row) const;

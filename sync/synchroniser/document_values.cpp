@@ -11,11 +11,22 @@ QuendrixDocumentChange QuendrixDocumentChange::makeActivity(SyncActivity a) {
   return c;
 }
 
-QuendrixDocumentChange QuendrixDocumentChange::movedToTrash(const UUID& id, std::filesystem::path trashedURL) {
+QuendrixDocumentChange QuendrixDocumentChange::movedToTrash(const UUID& id, std::filesystem::path trashedURL,
+                                                            std::optional<std::filesystem::path> from, bool elsewhere) {
   QuendrixDocumentChange c;
   c.kind = Kind::movedToTrash;
   c.docID = id;
   c.url = std::move(trashedURL);
+  c.from = std::move(from);
+  c.elsewhere = elsewhere;
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::uploadWaiting(const UUID& id, std::string message) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::uploadWaiting;
+  c.docID = id;
+  c.message = std::move(message);
   return c;
 }
 
@@ -98,13 +109,17 @@ QuendrixDocumentSyncError::QuendrixDocumentSyncError(Kind kind, UUID id, std::fi
     : kind_(kind), id_(id), url_(std::move(url)) {
   switch (kind_) {
     case Kind::unknownDocument: description_ = "unknown document " + id_.uuidString(); break;
+    case Kind::contentNotOfItsKind:
+      description_ = "the received content of \u00AB" + url_.filename().string() +
+                     "\u00BB is not of the kind its name says; it was not installed";
+      break;
     case Kind::outsideDocumentsDirectory: description_ = url_.string() + " is outside the documents directory"; break;
     case Kind::notARegularFile: description_ = url_.string() + " is not a regular file"; break;
-    case Kind::bytesNotFound: description_ = "no bytes in iCloud for " + id_.uuidString(); break;
+    case Kind::bytesNotFound: description_ = "no bytes in the cloud for " + id_.uuidString(); break;
     case Kind::hashMismatch:
       description_ = "downloaded bytes of " + id_.uuidString() + " do not match their hash";
       break;
-    case Kind::syncUnavailable: description_ = "iCloud sync is not available"; break;
+    case Kind::syncUnavailable: description_ = "cloud sync is not available"; break;
   }
 }
 

@@ -69,26 +69,32 @@ struct QuendrixDocumentChange {
     downloadProgress,
     downloadFailed,
     uploadFailed,
+    uploadWaiting,
     listChanged,
   };
   Kind kind = Kind::listChanged;
   SyncActivity activity;                    // activity
   UUID docID;                               // every case about one document
-  std::optional<std::filesystem::path> from;  // documentMoved
+  std::optional<std::filesystem::path> from;  // documentMoved, movedToTrash (where the file was)
   std::filesystem::path url;                // remoteVersionInstalled, movedToTrash (trashedURL),
                                             // documentMoved (to), conflictCopyCreated (winnerURL)
   std::filesystem::path copyURL;            // conflictCopyCreated
   std::optional<UUID> copyDocID;            // conflictCopyCreated
   std::vector<UUID> ids;                    // remoteDeletionsHeld
   double fraction = 0;                      // downloadProgress
-  std::string message;                      // downloadFailed, uploadFailed
+  std::string message;                      // downloadFailed, uploadFailed, uploadWaiting
+  bool elsewhere = false;                   // movedToTrash: deleted on another device
 
   static QuendrixDocumentChange makeActivity(SyncActivity a);
-  static QuendrixDocumentChange movedToTrash(const UUID& id, std::filesystem::path trashedURL);
+  static QuendrixDocumentChange movedToTrash(const UUID& id, std::filesystem::path trashedURL,
+                                             std::optional<std::filesystem::path> from = std::nullopt,
+                                             bool elsewhere = false);
   static QuendrixDocumentChange documentMoved(const UUID& id, std::optional<std::filesystem::path> from,
                                               std::filesystem::path to);
   static QuendrixDocumentChange remoteDeletionsHeld(std::vector<UUID> ids);
   static QuendrixDocumentChange uploadFailed(const UUID& id, std::string message);
+  // A save the server refused for now: it stays queued and goes again by itself.
+  static QuendrixDocumentChange uploadWaiting(const UUID& id, std::string message);
   static QuendrixDocumentChange remoteVersionInstalled(const UUID& id, std::filesystem::path url);
   static QuendrixDocumentChange remoteChangeWaiting(const UUID& id);
   static QuendrixDocumentChange conflictCopyCreated(const UUID& id, std::filesystem::path winnerURL,
@@ -121,7 +127,7 @@ struct QuendrixDocumentEvent {
 class QuendrixDocumentSyncError : public std::exception {
  public:
   enum class Kind { unknownDocument, outsideDocumentsDirectory, notARegularFile, bytesNotFound, hashMismatch,
-                    syncUnavailable };
+                    syncUnavailable, contentNotOfItsKind };
   static QuendrixDocumentSyncError unknownDocument(const UUID& id) { return {Kind::unknownDocument, id, {}}; }
   static QuendrixDocumentSyncError outsideDocumentsDirectory(std::filesystem::path url) {
     return {Kind::outsideDocumentsDirectory, {}, std::move(url)};
@@ -132,6 +138,11 @@ class QuendrixDocumentSyncError : public std::exception {
   static QuendrixDocumentSyncError bytesNotFound(const UUID& id) { return {Kind::bytesNotFound, id, {}}; }
   static QuendrixDocumentSyncError hashMismatch(const UUID& id) { return {Kind::hashMismatch, id, {}}; }
   static QuendrixDocumentSyncError syncUnavailable() { return {Kind::syncUnavailable, {}, {}}; }
+  // The received bytes are not of the kind the file's name says (a ".pdf"
+  // that does not begin as a PDF): not installed.
+  static QuendrixDocumentSyncError contentNotOfItsKind(const UUID& id, std::filesystem::path name) {
+    return {Kind::contentNotOfItsKind, id, std::move(name)};
+  }
 
   Kind kind() const { return kind_; }
   const UUID& documentID() const { return id_; }

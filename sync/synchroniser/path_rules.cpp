@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "sync/core/text_cut.h"
+
 namespace vsync {
 
 namespace {
@@ -26,20 +28,17 @@ std::size_t pathRulesControlAt(std::string_view text, std::size_t at) {
   return 0;
 }
 
-// The longest prefix of text of at most limit bytes that ends on a character
-// boundary.
-std::string pathRulesCut(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
+std::string pathRulesCut(const std::string& text, std::size_t limit) { return cutText(text, limit); }
 
 constexpr std::size_t kPathRulesNameMax = 255;
 
 }  // namespace
 
 std::string QuendrixPathRules::withoutControls(std::string_view text) {
+  // Bytes left on both sides of a control taken out can make another one
+  // ("\xE2\x80" + "\x01" + "\xAE" is U+202E once the \x01 goes): each byte
+  // kept is checked with the kept bytes before it, so that what comes out
+  // holds none (in one pass, whatever the text's length).
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -48,6 +47,13 @@ std::string QuendrixPathRules::withoutControls(std::string_view text) {
       continue;
     }
     out.push_back(text[i++]);
+    for (std::size_t tail = 2; tail <= 3 && tail <= out.size(); ++tail) {
+      const std::string_view end = std::string_view(out).substr(out.size() - tail);
+      if (pathRulesControlAt(end, 0) == tail) {
+        out.resize(out.size() - tail);
+        break;
+      }
+    }
   }
   return out;
 }
@@ -114,6 +120,30 @@ std::string QuendrixPathRules::defaultContentType(const std::filesystem::path& f
   return it == table.end() ? "" : it->second;
 }
 
+bool QuendrixPathRules::contentMatchesName(const std::filesystem::path& name, std::string_view head) {
+  const std::string type = defaultContentType(name);
+  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (type == "com.adobe.pdf") return starts("%PDF-");
+  if (type == "com.adobe.illustrator.ai-image") return starts("%PDF-") || starts("%!PS");
+  if (type == "public.png") return starts("\x89PNG\r\n\x1a\n");
+  if (type == "public.jpeg") return starts("\xFF\xD8\xFF");
+  if (type == "public.tiff")
+    return starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4)) ||
+           starts(std::string_view("II+\0", 4)) || starts(std::string_view("MM\0+", 4));
+  if (type == "com.adobe.photoshop-image") return starts("8BPS");
+  if (type == "public.heic") return head.size() >= 8 && head.substr(4, 4) == "ftyp";
+  if (type == "com.adobe.indesign-idml-package") return starts("PK\x03\x04");
+  if (type == "public.svg-image") {
+    std::string ext = name.filename().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".svgz") return starts("\x1F\x8B");
+    std::size_t at = starts("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
+    return at < head.size() && head[at] == '<';
+  }
+  return true;
+}
+
 bool QuendrixPathRules::looksUnchanged(const QuendrixDocumentStore::DocumentRow& row, std::int64_t size,
                                        const cloud::Date& modifiedAt) {
   return size == row.byteSize && row.fileModifiedAt &&
@@ -125,8 +155,9 @@ bool QuendrixPathRules::hasSyncedContent(const QuendrixDocumentStore::DocumentRo
 }
 
 bool QuendrixPathRules::sendsLocalPath(const QuendrixDocumentStore::DocumentRow& row) {
-  return (row.syncedHash.empty() && row.remoteHash.empty()) ||
-         (row.pendingMask & QuendrixDocumentStore::Pending::rename) != 0;
+  // (Bytes that went up say nothing of the document record: a crash after the
+  // content record's commit leaves synced bytes and no path in the cloud.)
+  return !row.cloudPath || (row.pendingMask & QuendrixDocumentStore::Pending::rename) != 0;
 }
 
 void QuendrixPathRules::notePathChange(QuendrixDocumentStore::DocumentRow& row, const std::string& oldPath) {

@@ -37,6 +37,12 @@ struct QuendrixPathRules {
 
   // The uniform type of a file by its extension, lower-cased; "" when unknown.
   static std::string defaultContentType(const std::filesystem::path& file);
+  // Whether head (a file's first bytes, up to 1 KiB) begins as the kind of
+  // file the name's extension says, for the kinds of defaultContentType: a
+  // PDF (or an Illustrator file) with "%PDF-", PNG, JPEG, TIFF, PSD and HEIC
+  // by their signatures, SVG with "<" after blanks (SVGZ by gzip's), IDML as
+  // a ZIP. A name of another kind, or of none, passes.
+  static bool contentMatchesName(const std::filesystem::path& name, std::string_view head);
 
   // Same size, a known file time and a modification date within 0.0005 s.
   static bool looksUnchanged(const QuendrixDocumentStore::DocumentRow& row, std::int64_t size,
@@ -44,7 +50,8 @@ struct QuendrixPathRules {
 
   // A version was ever sent from here or received.
   static bool hasSyncedContent(const QuendrixDocumentStore::DocumentRow& row);
-  // The document never reached the cloud, or a local move waits.
+  // The cloud knows no path of the document (it never reached the cloud, or
+  // its document record was never saved whole), or a local move waits.
   static bool sendsLocalPath(const QuendrixDocumentStore::DocumentRow& row);
   // After row.relativePath took its new value: keeps cloudPath and the path
   // bit in step with where the cloud last knew the document.

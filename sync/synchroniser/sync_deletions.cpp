@@ -206,7 +206,7 @@ void QuendrixDocumentSync::applyRemoteDeletion(const UUID& id) {
       const Path trashed = QuendrixFileOps::moveToTrash(L, fallbackTrashDirectory_);
       logLine("\u00AB" + row.name + "\u00BB deleted on another device \u2014 moved to the trash (" + trashed.string() +
               ")");
-      emitChange(QuendrixDocumentChange::movedToTrash(id, trashed));
+      emitChange(QuendrixDocumentChange::movedToTrash(id, trashed, L, true));
     } catch (const std::exception& e) {
       unenrollRow(row);
       logLine("\u00AB" + row.name + "\u00BB deleted on another device \u2014 taken out of the sync; " +
@@ -280,7 +280,7 @@ void QuendrixDocumentSync::handleZoneDeletion(cloud::ZoneDeletionReason reason) 
   engine_->removeQueuedChanges(metadataZoneID_);
   engine_->removeQueuedChanges(bytesZoneID_);
   if (reason == cloud::ZoneDeletionReason::encryptedDataReset) {
-    logLine("cloud encrypted data reset \u2014 sending the enrolled documents again");
+    logLine("the cloud's encrypted data was reset \u2014 sending the enrolled documents again");
     resetAfterAccountChange();
     try {
       for (const auto& row : store_->pendingRows()) queuePendingSends(row);

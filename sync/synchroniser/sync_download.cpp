@@ -21,6 +21,7 @@
 #include <deque>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/heap.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
@@ -274,6 +276,11 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
 
 void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::shared_ptr<DownloadControl> control,
                                        std::shared_ptr<std::promise<Path>> promise) {
+  // What the download took on this thread goes back to the system after it,
+  // however it ended: a device returns to its idle size after large ones.
+  struct Release {
+    ~Release() { platform::heap_release(); }
+  } release;
   try {
     Path url = performDownload(id, control);
     {
@@ -497,6 +504,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     std::optional<QDDocumentRecord> document;
     std::optional<Path> file;
     std::string hash;
+    std::optional<cloud::Date> savedAt;
     bool bytesMissing = false;
     std::optional<cloud::CloudError> cloudError;
     std::optional<std::error_code> copyError;
@@ -569,6 +577,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     } else {
       box->file = copy;
       box->hash = hash;
+      box->savedAt = record->modificationDate;
     }
   };
   callbacks.done = [finished](std::optional<cloud::CloudError> error) { finished->set_value(std::move(error)); };
@@ -589,12 +598,14 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   std::optional<QDDocumentRecord> document;
   std::optional<Path> file;
   std::string serverHash;
+  std::optional<cloud::Date> savedAt;
   std::exception_ptr error;
   {
     std::lock_guard lock(box->lock);
     document = box->document;
     file = box->file;
     serverHash = box->hash;
+    savedAt = box->savedAt;
     if (box->bytesMissing)
       error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
     else if (box->cloudError)
@@ -626,7 +637,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     dropCopy();
     throw QuendrixDocumentSyncError::hashMismatch(id);
   }
-  return FetchedVersion{std::move(document), *file, hash};
+  return FetchedVersion{std::move(document), *file, hash, savedAt, client->serverClockOffset()};
 }
 
 // ---- installing --------------------------------------------------------------------
@@ -647,6 +658,19 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const Fet
     hook = installHook_;
   }
   if (hook) hook(fileURL(row));
+  {
+    // Only bytes of the kind the name says go in place (a ".pdf" holding a
+    // script stays out): another device chose both the name and the bytes.
+    std::string head(1024, '\0');
+    std::ifstream in(version.file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    if (!QuendrixPathRules::contentMatchesName(fileURL(row), head)) {
+      logLine("\u00AB" + row.name + "\u00BB from " + row.remoteDeviceName +
+              " not installed: its content is not of the kind its name says");
+      throw QuendrixDocumentSyncError::contentNotOfItsKind(id, fileURL(row));
+    }
+  }
   if (version.document) {
     const auto& d = *version.document;
     row.remoteModifiedAt = d.modifiedAt;
@@ -796,7 +820,13 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::resolveConflict(const FetchedVe
   const auto info = QuendrixFileOps::fileInfo(url);
   const cloud::Date localDate = info ? info->modifiedAt : row.modifiedAt;
   const cloud::Date remoteDate = row.remoteModifiedAt.value_or(cloud::Date::distantPast());
-  if (remoteDate > localDate) {
+  // Which edit is newer is read on the server's clock: when the server took
+  // the other version, against this edit's time moved onto that clock. (The
+  // dates the devices write say only what their own clocks said.)
+  const cloud::Date remoteOnServer = version.savedAt.value_or(remoteDate);
+  const cloud::Date localOnServer =
+      version.savedAt ? cloud::Date{localDate.since1970 + version.serverClockOffset.value_or(0)} : localDate;
+  if (remoteOnServer > localOnServer) {
     const Path C = QuendrixFileOps::conflictCopyURL(url, deviceName_, localDate);
     syncDownloadMoveNoReplace(url, C);
     try {

@@ -431,8 +431,9 @@ void QuendrixDocumentSync::takeOutOfSync(const UUID& id, bool keepLocalFile) {
       store_->upsert(*row);
     } else {
       if (row->bytesState == QuendrixDocumentStore::BytesState::local && localFileExists(*row)) {
+        const Path place = fileURL(*row);
         const Path trashed = trashLocalFile(*row);
-        emitChange(QuendrixDocumentChange::movedToTrash(id, trashed));
+        emitChange(QuendrixDocumentChange::movedToTrash(id, trashed, place));
       }
       store_->deleteRow(id);
       std::error_code ec;

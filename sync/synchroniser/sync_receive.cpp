@@ -191,6 +191,14 @@ void QuendrixDocumentSync::applyFetchedRecord(const QDDocumentRecord& record, co
   if (record.originDeviceID) row.originDeviceID = *record.originDeviceID;
   if (record.companionOf) row.companionOf = record.companionOf;
 
+  // A document record without its name and path (one sent half by a version
+  // of before, after a crash between the content and the record): this
+  // device holds the file, and sends the record again whole.
+  if (record.relativePath.empty() && record.name.empty() && row.bytesState == SyncReceiveBS::local) {
+    row.cloudPath.reset();
+    row.pendingMask |= Pending::metadata;
+  }
+
   if (row.bytesState == SyncReceiveBS::local && !localFileExists(row)) {
     // Its file went before the scan saw it go: the same change, told the
     // same way.
@@ -262,6 +270,13 @@ bool QuendrixDocumentSync::opensKindOf(const std::string& relativePath) {
 }
 
 void QuendrixDocumentSync::insertRemoteDocument(const QDDocumentRecord& record) {
+  if (record.relativePath.empty() && record.name.empty()) {
+    // Half a record (see applyFetchedRecord): the device that has the file
+    // sends it again whole, and that one is taken.
+    logLine("a document record from " + record.deviceName + " without its path (" + record.id.uuidString() +
+            ") waits for that device to send it whole");
+    return;
+  }
   const std::string P = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
   if (!opensKindOf(P)) {
     // A file of a kind this application does not open never comes here.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/core/heap.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
 #include "sync/synchroniser/path_rules.h"
@@ -32,9 +33,11 @@ std::optional<UUID> syncStagingDocID(const cloud::RecordID& id) {
 }
 
 // Writes a staged document into a record to send, leaving the fields the
-// server keeps as they are.
+// server keeps as they are. A record the server does not hold yet (built
+// without a change tag) keeps nothing of the server's: it carries every field,
+// its name and path among them, so that no device ever receives half of one.
 void syncStagingWrite(const QDDocumentRecord& staged, const std::set<std::string>& serverKept, cloud::Record& record) {
-  if (serverKept.empty()) {
+  if (serverKept.empty() || !record.recordChangeTag) {
     staged.write(record);
     return;
   }
@@ -59,6 +62,11 @@ void QuendrixDocumentSync::wireEngineCallbacks() {
   };
   h.onSaveFailed = [weak](const cloud::RecordID& id, const cloud::CloudError& e) {
     if (auto self = weak.lock()) self->postWork([s = self.get(), id, e] { s->handleSaveFailed(id, e); });
+  };
+  h.onSaveWaiting = [weak](const cloud::RecordID& id, const cloud::CloudError& e) {
+    const auto doc = syncStagingDocID(id);
+    if (!doc) return;
+    if (auto self = weak.lock()) self->emitChange(QuendrixDocumentChange::uploadWaiting(*doc, e.explained()));
   };
   h.onDeleted = [weak](const cloud::RecordID& id) {
     if (!QuendrixDocsSchema::documentID(id.name)) return;
@@ -289,6 +297,8 @@ std::optional<QuendrixDocumentSync::Path> QuendrixDocumentSync::prepareOutboxCop
     const Path ready = outboxDirectory_ / (idText + "-" + hash);
     std::filesystem::rename(temp, ready);
     purgeOutbox(row.docID, hash);
+    // Large files' reading (hashes, copies) gives its memory back on this queue's thread.
+    if (row.byteSize >= (8 << 20)) platform::heap_release();
     return ready;
   } catch (const std::exception& e) {
     std::error_code ec;
@@ -466,7 +476,7 @@ void QuendrixDocumentSync::handleSaveFailed(const cloud::RecordID& recordID, con
     dropStagedRecords(*id);
   }
   purgeOutbox(*id, std::nullopt);
-  emitChange(QuendrixDocumentChange::uploadFailed(*id, error.localizedDescription));
+  emitChange(QuendrixDocumentChange::uploadFailed(*id, error.explained()));
 }
 
 void QuendrixDocumentSync::handleDeleted(const cloud::RecordID& recordID) {

@@ -43,9 +43,7 @@ OWN_TEXT = {
 # Sites over outside text that another branch is replacing, as they stand:
 # allowed until then. An entry whose site is gone is only reported (branches
 # land in any order), then taken off.
-PENDING = {
-    "sync/core/schema_field_gate.cpp": "a server's refusal text (replaced with a scan on the sync branch)",
-}
+PENDING = {}
 
 
 def code_only(text):

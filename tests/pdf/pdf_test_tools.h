@@ -59,6 +59,54 @@ inline int run(const std::vector<std::string>& args, const std::string& out_path
     return WEXITSTATUS(status);
 }
 
+// What a program printed and how it ended.
+struct ToolRun {
+    // The exit status; -1 when it could not run or did not exit normally.
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string read_file(const std::string& path);
+
+// Runs argv without a shell, keeping what it writes to standard output and
+// standard error.
+inline ToolRun run_capture(const std::vector<std::string>& args)
+{
+    ToolRun r;
+    char out_name[] = "/tmp/vxm_tool_out_XXXXXX";
+    char err_name[] = "/tmp/vxm_tool_err_XXXXXX";
+    const int out_fd = mkstemp(out_name);
+    const int err_fd = mkstemp(err_name);
+    if (out_fd >= 0 && err_fd >= 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+        posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            if (waitpid(pid, &status, 0) >= 0 && WIFEXITED(status))
+                r.status = WEXITSTATUS(status);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    if (out_fd >= 0)
+        close(out_fd);
+    if (err_fd >= 0)
+        close(err_fd);
+    r.out = read_file(out_name);
+    r.err = read_file(err_name);
+    std::remove(out_name);
+    std::remove(err_name);
+    return r;
+}
+
 // A temporary file holding `bytes`, removed when it goes out of scope.
 class TempFile {
 public:

@@ -209,22 +209,74 @@ CloudCluster::~CloudCluster() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }
 
-std::string CloudCluster::addAccount(const std::string& role, long long quotaBytes) {
+std::string CloudCluster::addAccount(const std::string& role, long long quotaBytes,
+                                     const std::vector<std::string>& options) {
   const std::string password = cloudClusterRandomText(20);
   const auto file = folder_ / ("account-" + role + ".pw");
   cloudClusterWriteSecret(file, password + "\n");
-  const auto pgpass = folder_ / "pgpass";
-  platform::RunOptions s;
-  s.argv = {VXM_CLOUD_SETUP_SCRIPT, "--account", role, "--quota", std::to_string(quotaBytes), "--password-file",
-            file.string()};
-  s.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "PGHOST=" + folder_.string(), "PGPORT=5432",
-                                           "PGUSER=vxm_admin", "PGDATABASE=postgres",
-                                           "PGPASSFILE=" + pgpass.string()};
-  s.time_limit = std::chrono::seconds(60);
-  auto r = platform::run_program(s);
+  std::vector<std::string> args = {"--account", role, "--quota", std::to_string(quotaBytes), "--password-file",
+                                   file.string()};
+  args.insert(args.end(), options.begin(), options.end());
+  auto r = setup(args);
   std::error_code ec;
   std::filesystem::remove(file, ec);
   return r.ok() ? password : std::string();
+}
+
+platform::RunResult CloudCluster::setup(const std::vector<std::string>& arguments, const std::string& database) {
+  platform::RunOptions s;
+  s.argv = {VXM_CLOUD_SETUP_SCRIPT};
+  s.argv.insert(s.argv.end(), arguments.begin(), arguments.end());
+  s.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "PGHOST=" + folder_.string(), "PGPORT=5432",
+                                           "PGUSER=vxm_admin", "PGDATABASE=" + database,
+                                           "PGPASSFILE=" + (folder_ / "pgpass").string()};
+  s.time_limit = std::chrono::seconds(300);
+  return platform::run_program(s);
+}
+
+platform::RunResult CloudCluster::adminPsql(const std::string& sql, const std::string& database) {
+  platform::RunOptions o;
+  o.argv = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database, "-c", sql};
+  o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "PGHOST=" + folder_.string(), "PGPORT=5432",
+                                           "PGUSER=vxm_admin", "PGPASSFILE=" + (folder_ / "pgpass").string()};
+  o.time_limit = std::chrono::seconds(120);
+  return platform::run_program(o);
+}
+
+CloudCluster::Session::Session(const CloudCluster& cluster, const std::string& role, const std::string& password,
+                               const std::string& database) {
+  const std::string socket = cluster.socketFolder();
+  const std::string& secret = password.empty() ? cluster.adminPassword_ : password;
+  const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+  const char* values[] = {socket.c_str(), "5432", database.c_str(), role.c_str(), secret.c_str(), nullptr};
+  conn_ = PQconnectdbParams(keys, values, 0);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    error_ = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+  }
+}
+
+CloudCluster::Session::~Session() {
+  if (conn_) PQfinish(conn_);
+}
+
+bool CloudCluster::Session::ok() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+std::string CloudCluster::Session::exec(const std::string& sql) {
+  if (!conn_) return {};
+  PGresult* r = PQexec(conn_, sql.c_str());
+  std::string out;
+  const auto st = PQresultStatus(r);
+  if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+    error_.clear();
+    if (PQntuples(r) > 0 && PQnfields(r) > 0) out = PQgetvalue(r, 0, 0);
+  } else {
+    error_ = PQresultErrorMessage(r);
+    if (error_.empty()) error_ = PQerrorMessage(conn_);
+  }
+  PQclear(r);
+  return out;
 }
 
 std::string CloudCluster::freshRole(const std::string& base) {

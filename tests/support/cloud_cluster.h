@@ -14,8 +14,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/cloud/cloud_client.h"
+#include "platform/core/run_program.h"
+
+typedef struct pg_conn PGconn;
 
 namespace test {
 
@@ -28,9 +32,15 @@ class CloudCluster {
   const std::filesystem::path& folder() const { return folder_; }
   std::string socketFolder() const { return folder_.string(); }
 
-  // Adds an account (role name, quota in bytes) through the set-up script;
-  // answers its generated password.
-  std::string addAccount(const std::string& role, long long quotaBytes);
+  // Adds an account (role name, quota in bytes) through the set-up script,
+  // with its further options (its limits); answers its generated password.
+  std::string addAccount(const std::string& role, long long quotaBytes, const std::vector<std::string>& options = {});
+  // Runs the set-up script as the administrator with the arguments (the
+  // database named, "postgres" by default).
+  platform::RunResult setup(const std::vector<std::string>& arguments, const std::string& database = "postgres");
+  // psql as the administrator over one script in one session (a database of
+  // the cluster's).
+  platform::RunResult adminPsql(const std::string& sql, const std::string& database = "postgres");
   // A role name no account of this cluster has had: `base` the first time it
   // is asked for, then base_2, base_3, … The cluster lives as long as the
   // program, so a test that runs again (--gtest_repeat) gets an empty account
@@ -47,6 +57,27 @@ class CloudCluster {
   // Runs SQL as an account (direct SQL, past the client); the same answers.
   std::string accountSQL(const std::string& role, const std::string& password, const std::string& sql,
                          std::string* error = nullptr);
+
+  // A session of its own as an account (or the administrator, with an empty
+  // password), open until it goes: what a hostile client holds.
+  class Session {
+   public:
+    Session(const CloudCluster& cluster, const std::string& role, const std::string& password,
+            const std::string& database = "postgres");
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    bool ok() const;
+    // Why it did not open, or why the last statement failed.
+    const std::string& error() const { return error_; }
+    // Runs SQL; answers the first cell of the first row ("" when none); on
+    // failure "" with error() set.
+    std::string exec(const std::string& sql);
+
+   private:
+    PGconn* conn_ = nullptr;
+    std::string error_;
+  };
 
   // pg_ctl stop with the mode ("immediate", "fast", "smart") and start
   // again; wait false returns at once (a smart stop then waits for sessions).

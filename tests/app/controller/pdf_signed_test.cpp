@@ -153,8 +153,11 @@ TEST(PdfSignedWarning, TheTextsFollowTheCountTheSignerAndTheOperation) {
   EXPECT_EQ(one->signer(), "Ada");
   VXMPdfSignatureWarningTexts t = vxm_pdf_signature_warning_texts(*one, false);
   EXPECT_EQ(t.title, "Saving a copy will invalidate this document\u2019s digital signature.");
+  // Every field the report lists is named.
   EXPECT_EQ(t.informative, "This PDF carries 1 digital signature at document level. The file states it was signed by "
-                           "\u201c" "Ada\u201d. Saving as a new file writes a self-contained file" + rebuilt + wayOut);
+                           "\u201c" "Ada\u201d. Saving as a new file writes a self-contained file" + rebuilt +
+                               "\n\nThe signatures it breaks: \u201c" "A\u201d, \u201c" "B\u201d and \u201c" "C\u201d "
+                               "(signed by \u201c" "Ada\u201d)." + wayOut);
   EXPECT_EQ(t.proceed, "Save Anyway");
 
   std::optional<VXMPdfSignatureInfo> three = vxm_pdf_signature_info(R"({"count":3,"emptyFields":0,"documentLevel":true})");
@@ -164,6 +167,23 @@ TEST(PdfSignedWarning, TheTextsFollowTheCountTheSignerAndTheOperation) {
   EXPECT_EQ(t.informative, "This PDF carries 3 digital signatures at document level. Exporting a copy writes a "
                            "self-contained file" + rebuilt + wayOut);
   EXPECT_EQ(t.proceed, "Export Anyway");
+
+  // The answers of the model for the other writes.
+  const std::vector<VXMPdfBrokenSignature> broken = vxm_pdf_broken_signatures(
+      R"([{"field":"Approval","signer":"Ada","page":1},{"field":"Review","widgetRedacted":true}])");
+  ASSERT_EQ(broken.size(), 2u);
+  EXPECT_TRUE(vxm_pdf_broken_signatures("{}").empty());
+  t = vxm_pdf_signature_extract_texts(broken);
+  EXPECT_EQ(t.title, "The extracted pages will not keep this document\u2019s digital signatures.");
+  EXPECT_EQ(t.informative, "The new file is made of the chosen pages and its objects are numbered anew, so the "
+                           "signatures \u201c" "Approval\u201d (signed by \u201c" "Ada\u201d) and \u201c" "Review\u201d do "
+                           "not validate in it. This document itself is not changed and keeps its signed bytes.");
+  EXPECT_EQ(t.proceed, "Extract Anyway");
+  EXPECT_EQ(vxm_pdf_signature_redaction_paragraph(broken),
+            "\n\nThis document is signed. Every save after a redaction rebuilds the file, so its signatures "
+            "\u201c" "Approval\u201d (signed by \u201c" "Ada\u201d) and \u201c" "Review\u201d will no longer validate. The "
+            "redaction also takes away the signature field \u201c" "Review\u201d.");
+  EXPECT_EQ(vxm_pdf_signature_redaction_paragraph({}), "");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(AnnotNotes, AddWritesPopupIconAndNoteWithConsecutiveNumbers)
     EXPECT_EQ(r.obj_num, 8);
     ASSERT_EQ(doc->minted.size(), 3u);
     EXPECT_EQ(doc->minted[0].text,
-              "<< /Type /Annot /Subtype /Popup /Rect [ 100 480 300 600 ] /Open false >>");
+              "<< /Type /Annot /Subtype /Popup /Rect [ 100 480 300 600 ] /Open false /Parent 8 0 R >>");
     EXPECT_EQ(doc->minted[1].text,
               "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 20 20 ] /Resources << /ProcSet "
               "[ /PDF ] >> /Length " +
@@ -138,7 +138,7 @@ TEST(AnnotNotes, EditingASessionNoteKeepsItsNumberAuthorDateIconAndColour)
     EXPECT_NE(doc->minted[2].text.find("/C [ 0 0.5 1 ]"), std::string::npos);
     EXPECT_EQ(doc->minted[1].bytes, icon);
     EXPECT_EQ(doc->minted[0].text,
-              "<< /Type /Annot /Subtype /Popup /Rect [ 100 480 300 600 ] /Open true >>");
+              "<< /Type /Annot /Subtype /Popup /Rect [ 100 480 300 600 ] /Open true /Parent 8 0 R >>");
     ASSERT_TRUE(Doc::history(*doc).undo(*doc));
     EXPECT_EQ(pdfm::read_notes(*doc, 0)[0].contents, "old");
 }

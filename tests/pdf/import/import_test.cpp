@@ -178,7 +178,11 @@ TEST_F(Import, NotesForEncryptedRepairedAndFormSources) {
               "names collide across documents)");
 }
 
-TEST_F(Import, LinksToPagesLeftBehindBecomeNull) {
+// A link's go-to leads into the source file (its page becomes null, a
+// name would name the source's destinations): the copy keeps the link and
+// leads nowhere, which readers take for no action rather than a destination
+// without a page.
+TEST_F(Import, LinksIntoTheSourceFileLoseTheirGoTo) {
     p3test::PdfSpec s = source(5);
     s.link_annots = true;
     auto r = pdfm::import(doc, p3test::make_pdf(s), "", {2}, 0, false);
@@ -191,7 +195,8 @@ TEST_F(Import, LinksToPagesLeftBehindBecomeNull) {
     ASSERT_EQ(annots.getArrayNItems(), 1);
     QPDFObjectHandle link = annots.getArrayItem(0);
     EXPECT_EQ(link.getKey("/Subtype").getName(), "/Link");
-    EXPECT_TRUE(link.getKey("/Dest").getArrayItem(0).isNull());
+    EXPECT_FALSE(link.hasKey("/Dest"));
+    EXPECT_FALSE(link.hasKey("/A"));
     EXPECT_FALSE(page.hasKey("/Parent"));
 }
 

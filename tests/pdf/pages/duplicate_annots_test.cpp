@@ -591,3 +591,60 @@ TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveA
         EXPECT_EQ(shown(back), before);
     }
 }
+
+// A signature field keeps its one widget when its page is copied: readers
+// take a signature field of two widgets for an unsigned one. A signed
+// field's copy is a picture of it, a stamp, since a signature signs the file
+// as it was; an unsigned field's copy is a field of its own.
+TEST(DuplicateAnnotations, ASignatureFieldKeepsOneWidgetWhenItsPageIsCopied) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signed) /V 5 0 R /Rect [10 10 100 40] /P 3 0 R /F 132"
+        " /AP << /N 8 0 R >> >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] "
+        "/Contents <3082> >>",
+        "<< /FT /Sig /T (Empty) /Kids [7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 50 100 80] /P 3 0 R /F 4 >>",
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 90 30]", "0 0 1 rg 0 0 90 30 re f"),
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    const std::map<std::string, std::vector<int>> shown = shown_widget_pages(doc);
+    EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{{"Signed", {1}}, {"Empty", {1}}, {"Empty (copy)", {2}}}));
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+        EXPECT_EQ(shown_widget_pages(back), shown);
+        auto q = std::make_unique<QPDF>();
+        q->setSuppressWarnings(true);
+        q->processMemoryFile("saved", r.bytes.data(), r.bytes.size());
+        std::vector<QPDFObjectHandle> pages = q->getAllPages();
+        ASSERT_EQ(pages.size(), 2u);
+        // The copy shows the signed widget's appearance as a stamp, no field,
+        // and has an unsigned signature field of its own, which its page lists.
+        QPDFObjectHandle copied = pages[1].getKey("/Annots");
+        ASSERT_TRUE(copied.isArray());
+        ASSERT_EQ(copied.getArrayNItems(), 2);
+        QPDFObjectHandle stamp = copied.getArrayItem(0);
+        QPDFObjectHandle own = copied.getArrayItem(1);
+        EXPECT_EQ(own.getKey("/FT").unparse(), "/Sig");
+        EXPECT_EQ(own.getKey("/T").getUTF8Value(), "Empty (copy)");
+        EXPECT_FALSE(own.hasKey("/Parent"));
+        EXPECT_EQ(q->getRoot().getKey("/AcroForm").getKey("/Fields").getArrayNItems(), 2);
+        EXPECT_EQ(stamp.getKey("/Subtype").unparse(), "/Stamp");
+        EXPECT_FALSE(stamp.hasKey("/FT"));
+        EXPECT_FALSE(stamp.hasKey("/V"));
+        EXPECT_EQ(stamp.getKey("/AP").getKey("/N").getObjGen(),
+                  pages[0].getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N").getObjGen());
+        // The signed field is still its own widget, holding its signature.
+        QPDFObjectHandle signed_field = q->getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+        EXPECT_FALSE(signed_field.hasKey("/Kids"));
+        EXPECT_TRUE(signed_field.getKey("/V").isDictionary());
+    }
+}

@@ -1,9 +1,16 @@
 // The signatures report read from small documents built in code.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pdf/core/doc.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/redact/marks.h"
+#include "pdf/redact/redact.h"
 #include "pdf/report/signatures.h"
+#include "pdf/save/save.h"
+#include "pdf/security/security.h"
 
 namespace {
 
@@ -121,3 +128,104 @@ TEST(SignaturesReport, FieldsCountedOnce)
                     .ok);
     EXPECT_EQ(pdfd::signatures_json(pdfd::read_signatures(doc)), "{}");
 }
+
+namespace {
+
+// Two signatures over the file as opened, one of them shown by a widget on
+// the page, and an empty signature field.
+std::string broken_signatures_source()
+{
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 7 0 R 9 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+        pdftest::stream_obj("", "0 0 m 100 100 l S 150 150 m 160 160 l S"),
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /V 6 0 R /Rect [20 20 120 60] /P 3 0 R >>",
+        "<< /Type /Sig /SubFilter /adbe.pkcs7.detached /Name (Ada) /ByteRange [0 10 20 10] /Contents <00> >>",
+        "<< /FT /Sig /T (Review) /V 8 0 R >>",
+        "<< /Type /Sig /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] /Contents <00> >>",
+        "<< /FT /Sig /T (Empty) >>",
+    });
+}
+
+std::string broken_names(const std::vector<pdfd::SignatureRow>& rows)
+{
+    std::string out;
+    for (const pdfd::SignatureRow& r : rows)
+        out += (out.empty() ? "" : " ") + r.field;
+    return out;
+}
+
+TEST(SignaturesBroken, AWriteBreaksThemWhenItDoesNotKeepTheFileBytes)
+{
+    pdfm::SaveOptions plain, recompressed;
+    recompressed.streams = 1;
+    struct Case {
+        const char* name;
+        std::function<void(pdfm::Doc&)> edit;
+        int32_t mode;
+        pdfm::SaveOptions options;
+        int32_t tier;
+    } cases[] = {
+        {"untouched save", [](pdfm::Doc&) {}, 0, plain, 1},
+        {"untouched copy", [](pdfm::Doc&) {}, 2, plain, 1},
+        {"untouched recompressed copy", [](pdfm::Doc&) {}, 2, recompressed, 3},
+        {"save after an edit", [](pdfm::Doc& d) { ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok); }, 0, plain, 2},
+        {"copy after an edit", [](pdfm::Doc& d) { ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok); }, 2, plain, 3},
+        {"save after an encryption change",
+         [](pdfm::Doc& d) {
+             pdfm::SecurityRequest r;
+             r.encrypt = true;
+             r.ownerPassword = "owner";
+             ASSERT_TRUE(pdfm::set_security(d, r).ok);
+         },
+         0, plain, 3},
+        {"save after a redaction",
+         [](pdfm::Doc& d) {
+             pdfm::RedactReport r = pdfm::redact_rect(d, 0, {140, 140, 190, 190}, 0, 0, 0);
+             ASSERT_TRUE(r.ok) << r.error;
+         }, 0, plain, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfm::Doc doc;
+        ASSERT_TRUE(pdfm::Doc::open(doc, broken_signatures_source(), "").ok);
+        c.edit(doc);
+        EXPECT_EQ(pdfm::planned_tier(doc, c.mode, c.options), c.tier);
+        EXPECT_EQ(broken_names(pdfd::signatures_broken_by_save(doc, c.mode, c.options)),
+                  c.tier == 3 ? "Approval Review" : "");
+        // The assembly writes the tier planned.
+        pdfm::SaveResult saved = pdfm::Doc::assemble(doc, c.mode, c.options);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(saved.report.tier, c.tier);
+        // A new file of its pages never keeps them.
+        EXPECT_EQ(broken_names(pdfd::signatures_broken_by_new_file(doc)), "Approval Review");
+    }
+    pdfm::Doc doc;
+    ASSERT_TRUE(pdfm::Doc::open(doc, broken_signatures_source(), "").ok);
+    EXPECT_EQ(pdfd::broken_signatures_json(pdfd::signatures_broken_by_new_file(doc)),
+              R"([{"field":"Approval","signer":"Ada","page":1},{"field":"Review"}])");
+    EXPECT_EQ(pdfd::broken_signatures_json({}), "[]");
+}
+
+TEST(SignaturesBroken, ARedactionNamesTheWidgetsItTakesAway)
+{
+    pdfm::Doc doc;
+    ASSERT_TRUE(pdfm::Doc::open(doc, broken_signatures_source(), "").ok);
+    // Marks away from the widget: every signature breaks at the next save,
+    // no widget goes.
+    ASSERT_TRUE(pdfm::add_redaction_mark(doc, 0, {{140, 140, 190, 190}}, 0, 0, 0, "").ok);
+    pdfd::BrokenByRedaction b = pdfd::signatures_broken_by_redaction(doc, 0);
+    EXPECT_EQ(broken_names(b.signatures), "Approval Review");
+    EXPECT_EQ(b.widget_redacted, (std::vector<bool>{false, false}));
+    // A mark over the signature's widget takes it away.
+    ASSERT_TRUE(pdfm::add_redaction_mark(doc, 0, {{100, 50, 130, 70}}, 0, 0, 0, "").ok);
+    b = pdfd::signatures_broken_by_redaction(doc, -1);
+    EXPECT_EQ(b.widget_redacted, (std::vector<bool>{true, false}));
+    // Which the redaction does.
+    pdfm::RedactReport r = pdfm::apply_redaction_marks(doc, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.annotations, 1);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "pdf/security/security.h"
 
+#include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,64 @@ TEST(Security, UserPasswordAloneCannotChangeSecurity) {
     // What the file says is still reported.
     EXPECT_TRUE(pdfm::security_info(doc).encrypted);
     EXPECT_FALSE(pdfm::security_info(doc).authored);
+}
+
+// A file with only an owner password opens without one, for reading: its
+// owner changes or removes its security by naming the owner password, and
+// the saved file is what was asked for.
+TEST(Security, TheOwnerOfAFileWithOnlyAnOwnerPasswordChangesItByNamingIt) {
+    for (int revision : {3, 4, 6}) {
+        SCOPED_TRACE(revision);
+        pdftest::Options o;
+        o.pages = 1;
+        o.encrypted = true;
+        o.encryption.owner = "owner";
+        o.encryption.revision = revision;
+        o.encryption.allow_copy = false;
+        const std::string file = pdftest::make_pdf(o);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        ASSERT_TRUE(doc.encrypted_at_open);
+        ASSERT_FALSE(doc.owner_password_matched);
+        EXPECT_TRUE(pdfm::security_info(doc).encrypted);
+        const std::string refusal = "pdf: the owner password is required to change the security of this document";
+
+        // Without the owner password nothing changes; a wrong one is no owner.
+        pdfm::SecurityRequest remove;
+        EXPECT_EQ(pdfm::set_security(doc, remove).error, refusal);
+        remove.currentOwnerPassword = "guess";
+        EXPECT_EQ(pdfm::set_security(doc, remove).error, refusal);
+        EXPECT_EQ(pdfm::set_security(doc, encrypt_request("", "mine")).error, refusal);
+        EXPECT_FALSE(doc.authored_security.present);
+
+        // Naming it: removed, then encrypted again anew.
+        remove.currentOwnerPassword = "owner";
+        pdfm::PageOpResult r = pdfm::set_security(doc, remove);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.undo_label, "Remove Encryption");
+        EXPECT_FALSE(pdfm::security_info(doc).encrypted);
+        pdfm::SaveResult saved = Doc::assemble_default(doc, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        {
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            EXPECT_FALSE(back.encrypted_at_open);
+        }
+        ASSERT_TRUE(Doc::history(doc).undo(doc));
+
+        // An encryption that keeps the file's owner password names it too.
+        r = pdfm::set_security(doc, encrypt_request("", "owner"));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.undo_label, "Change Permissions");
+        saved = Doc::assemble_default(doc, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, saved.bytes, "owner").ok);
+        EXPECT_TRUE(back.owner_password_matched);
+        EXPECT_EQ(pdfm::security_info(back).method, "AES-256");
+        EXPECT_FALSE(pdfm::security_info(back).allowPrint);
+    }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <array>
 #include <cmath>
 
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
 #include "pdf/edit/edit_test_util.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/save/save.h"
+#include "pdf/stamp/bates.h"
 #include "pdf/stamp/header_footer.h"
 #include "pdf/stamp/watermark.h"
 
@@ -236,6 +238,102 @@ TEST(PageStampsDrawnByPeers, HeaderFooterAndWatermarksUprightAtTheirAnchors)
                 EXPECT_GT(box[2] - box[0], 3 * (box[3] - box[1])) << tool;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A mark that would land partly off a page is refused with its reason, the
+// document and its history as they were; on a page that holds it, it is
+// placed inside the page as shown.
+TEST(PageMarks, AMarkThePageCannotHoldIsRefused)
+{
+    struct Case {
+        const char* name;
+        double width, height;
+        int rotate;
+        double margin;
+        bool fits;
+    } cases[] = {
+        {"a letter page", 612, 792, 0, 36, true},
+        {"a small page", 60, 40, 0, 36, false},
+        {"a page narrower than the mark, without margins", 25, 40, 0, 0, false},
+        {"a page turned to show a narrow side", 200, 40, 90, 10, false},
+        {"a narrow page the mark just fits", 120, 60, 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdftest::Options o;
+        o.pages = 2;
+        o.width = c.width;
+        o.height = c.height;
+        o.rotate = c.rotate;
+        o.content = "0 0 m 1 1 l S";
+        pdfm::Doc doc;
+        ASSERT_TRUE(pdfm::Doc::open(doc, pdftest::make_pdf(o), "").ok);
+        pdfm::BatesSpec bates;
+        bates.margin_h = bates.margin_v = c.margin;
+        bates.style.size = 10;
+        pdfm::HeaderFooterSpec hf;
+        hf.boxes[1] = "Page {page} of {pages}";
+        hf.margin_h = hf.margin_v = c.margin;
+        hf.style.size = 10;
+        const pdfm::BatchResult results[] = {pdfm::apply_bates(doc, {}, bates),
+                                             pdfm::apply_header_footer(doc, {}, hf)};
+        for (const pdfm::BatchResult& r : results) {
+            EXPECT_EQ(r.ok, c.fits) << r.error;
+            if (!c.fits) {
+                EXPECT_EQ(r.error.rfind("pdf: ", 0), 0u) << r.error;
+                EXPECT_NE(r.error.find("page 1 is too small for the mark \u201c"), std::string::npos) << r.error;
+            }
+        }
+        EXPECT_EQ(pdfm::Doc::history(doc).step_count(), c.fits ? 2 : 0);
+        if (!c.fits) continue;
+        // What was placed lies on the page as poppler reads its text.
+        pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        const std::string text = pdftest::pdftotext(saved.bytes, {"-f", "1", "-l", "1"});
+        if (text != "<pdftotext failed>") {
+            EXPECT_NE(text.find("000001"), std::string::npos) << text;
+            EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A page whose content ends in a comment without a line end: a mark put
+// after it starts on a line of its own, so that the comment does not take
+// its first operator (poppler: "Restoring state when no valid states to
+// pop", and the mark drawn in the page's state).
+TEST(PageMarks, AMarkAfterAContentEndingInACommentKeepsItsOperators)
+{
+    pdftest::Options o;
+    o.pages = 1;
+    o.content = "BT /F1 12 Tf 72 720 Td (Hi) Tj ET                    %";
+    pdfm::Doc doc;
+    ASSERT_TRUE(pdfm::Doc::open(doc, pdftest::make_pdf(o), "").ok);
+    pdfm::BatesSpec bates;
+    pdfm::BatchResult r = pdfm::apply_bates(doc, {}, bates);
+    ASSERT_TRUE(r.ok) << r.error;
+    const pdfm::PageRow& row = doc.rows[static_cast<size_t>(doc.page_order[0])];
+    const std::string content = pdfc::join_spans(*row.content);
+    EXPECT_NE(content.find("ET                    %\n"), std::string::npos) << content;
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    if (pdftest::have_tool("pdftoppm")) {
+        pdftest::TempFile f(saved.bytes);
+        const pdftest::ToolRun drawn = pdftest::run_capture({"pdftoppm", "-r", "10", f.path(), f.path() + "-pic"});
+        EXPECT_EQ(drawn.err, "");
+        std::remove((f.path() + "-pic-1.ppm").c_str());
+    }
+    const std::string text = pdftest::pdftotext(saved.bytes);
+    if (text != "<pdftotext failed>") {
+        EXPECT_NE(text.find("000001"), std::string::npos) << text;
     }
 }
 

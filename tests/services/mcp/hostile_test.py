@@ -397,12 +397,16 @@ def stdio_replies(root):
         ("mark_redaction", {"text": "R" * (1 << 20)}, True, "(1048576 characters)"),
         ("add_text", {"page": 0, "text": "a" * 5000, "x": 72, "y": 400}, False, "(5000 characters)"),
         ("set_document_language", {"lang": "L" * (1 << 20)}, True, "(1048576 characters)"),
-        ("apply_bates", {"prefix": "P" * (1 << 20), "size": 6}, False, "(1048576 characters)"),
+        # A mark that long fits no page: refused, the refusal quoting it cut.
+        ("apply_bates", {"prefix": "P" * (1 << 20), "size": 6}, True, "(1048576 characters)"),
     ]
     for name, arguments, error, said in cases:
         is_error, text = server.call(name, arguments)
         assert is_error == error and said in text, (name, text[:300])
         assert len(server.last_line) < 4096, (name, len(server.last_line))
+    # The same marks with a prefix that fits are applied (the last change, undone below).
+    is_error, text = server.call("apply_bates", {"prefix": "P" * 8, "size": 6})
+    assert not is_error, text
     # A request line over 16 MiB: its id, at its end, is found as it streams.
     big = {"jsonrpc": "2.0", "method": "tools/call", "params": {"name": "add_note",
                                                                  "arguments": {"page": 0, "text": "N" * (17 << 20)}},

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/core/run_program.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
@@ -91,6 +92,57 @@ TEST(SyncAppAccountSecretService, ThePasswordComesBackFromTheSecretService) {
   EXPECT_EQ(VXMCloudAccount::cloud(defaults, *again, "c").password.value_or(""), "keyring pass");
   VXMCloudAccount::forget(defaults, *again);
   EXPECT_FALSE(VXMCloudAccount::cloud(defaults, *again, "c").password);
+}
+
+// The sign-in by hand that sync/README.md gives: the user default written,
+// the password stored with secret-tool exactly as the README says; sync then
+// starts with that account on the cluster. (And the other way: secret-tool
+// finds the item Connect stores.)
+TEST(SyncAppAccountSecretService, TheReadmesSignInRecipeWorksAsWritten) {
+  const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+  if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
+  platform::RunOptions which;
+  which.argv = {"secret-tool", "--version"};
+  if (platform::run_program(which).error) GTEST_SKIP() << "secret-tool is not installed (libsecret-tools)";
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  ctltest::app();
+  const std::string role = cluster->freshRole("readme_recipe");
+  const std::string password = cluster->addAccount(role, 1LL << 30);
+  ASSERT_FALSE(password.empty());
+  // secret-tool store --label="Cloud account alice" service com.editor.quirnelpro.cloud account alice
+  // (secret-tool reads the password from standard input.)
+  Folder dir;
+  syncapp::writeFile(dir.path / "password", password);
+  platform::RunOptions store;
+  store.argv = {"/bin/sh", "-c",
+                "exec secret-tool store --label=\"$1\" service com.editor.quirnelpro.cloud account \"$2\" < \"$3\"",
+                "sh", "Cloud account " + role, role, (dir.path / "password").string()};
+  const platform::RunResult stored = platform::run_program(store);
+  ASSERT_TRUE(stored.ok()) << stored.err;
+  platform::UserDefaults defaults((dir.path / "defaults.ini").string());
+  defaults.set_string("VXMCloudAccount", R"({"host": ")" + cluster->socketFolder() +
+                                             R"(", "port": "5432", "database": "postgres", "account": ")" + role +
+                                             R"("})");
+  std::unique_ptr<platform::KeyStore> keys = platform::open_key_store();
+  ASSERT_EQ(keys->backend(), "Secret Service");
+  const vsync::SyncCloud cloud = VXMCloudAccount::cloud(defaults, *keys, "cloud.test.docs");
+  ASSERT_EQ(cloud.password.value_or(""), password);
+  syncapp::Rig rig(cloud);
+  EXPECT_TRUE(syncapp::pumpUntil([&] { return rig.sync().statusText().rfind("Up to date", 0) == 0; }, 60))
+      << rig.sync().statusText();
+
+  // What the application stores, secret-tool finds by the same attributes.
+  VXMCloudAccount other;
+  other.host = "/run/cloud";
+  other.account = role + "_b";
+  ASSERT_TRUE(other.store(defaults, *keys, "stored by the application"));
+  platform::RunOptions lookup;
+  lookup.argv = {"secret-tool", "lookup", "service", "com.editor.quirnelpro.cloud", "account", role + "_b"};
+  const platform::RunResult found = platform::run_program(lookup);
+  EXPECT_EQ(found.out, "stored by the application");
+  keys->remove(VXMCloudAccount::keyStoreService, role);
+  keys->remove(VXMCloudAccount::keyStoreService, role + "_b");
+  VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
 }
 
 // The start of sync reads the account's password on a worker: while the

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -427,6 +429,60 @@ void cloudDocsEnrolListed(syncapp::Rig& rig, const std::string& file) {
       return d.localURL && d.localURL->filename() == file && d.thumbnailURL;
     });
   }, 20)) << file;
+}
+
+// Two thousand documents: rows exist only near what the list shows, in the
+// documents' order and one below the other; the list is as tall as all of
+// them, and scrolling to its end makes the rows there (the first ones go).
+TEST(SyncAppCloudDocumentsWindow, ALongListMakesTheRowsNearWhatItShowsOnly) {
+  syncapp::Rig rig;
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = rig.sync().sync();
+  ASSERT_TRUE(sync);
+  sync->onWork([&] {
+        for (int i = 0; i < 2000; ++i) {
+          vsync::QuendrixDocumentStore::DocumentRow r;
+          r.docID = vsync::UUID::random();
+          r.relativePath = "Doc " + std::to_string(i) + ".pdf";
+          r.name = "Doc " + std::to_string(i);
+          r.contentType = "com.adobe.pdf";
+          r.byteSize = 1000 + i;
+          r.modifiedAt = cloud::Date{1.7e9 - i};
+          r.enrolled = true;
+          r.bytesState = vsync::QuendrixDocumentStore::BytesState::cloudOnly;
+          sync->store().upsert(r);
+        }
+      })
+      .get();
+  rig.sync().refresh();
+  ASSERT_EQ(rig.sync().documents().size(), 2000u);
+  VXMCloudDocumentsWindow& window = VXMCloudDocumentsWindow::shared();
+  window.show();
+  syncapp::pumpFor(0.5);
+  auto check = [&](const char* when) {
+    const std::vector<VXMCloudDocumentRow*> rows = window.rows();
+    ASSERT_FALSE(rows.empty()) << when;
+    EXPECT_LT(rows.size(), 200u) << when;
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height()) << when;
+  };
+  check("at the top");
+  EXPECT_EQ(window.rows().front()->document().name, "Doc 0");
+  QScrollArea* scroll = window.findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  EXPECT_GT(scroll->widget()->height(), 2000 * 40);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  syncapp::pumpFor(0.5);
+  check("at the end");
+  EXPECT_EQ(window.rows().back()->document().name, "Doc 1999");
+  EXPECT_FALSE(window.row(rig.sync().documents().front().id));
+  // A change of one document remakes its row only.
+  VXMCloudDocumentRow* last = window.rows().back();
+  VXMCloudDocumentRow* before = window.rows()[window.rows().size() - 2];
+  rig.sync().handleChange(Change::downloadFailed(last->document().id, "No space left on device"));
+  syncapp::pumpFor(0.3);
+  ASSERT_TRUE(window.row(rig.sync().documents().back().id));
+  EXPECT_TRUE(window.row(rig.sync().documents().back().id)->errorLabel());
+  EXPECT_EQ(window.rows()[window.rows().size() - 2], before);
+  window.hide();
 }
 
 // A restart of the sync (Connect makes a new shared instance): the open window

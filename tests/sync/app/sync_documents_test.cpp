@@ -3,6 +3,9 @@
 // and Remove from Cloud's failure, without a cloud (the engine never starts).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -119,7 +122,7 @@ TEST(SyncAppSaves, TheLineEachSaveLogs) {
        "Move to Cloud… enrolls it"},
       {enrolled, "Save As",
        "save «Enrolled.pdf» (Save As) — enrolled " + id8 +
-           ": queued for upload (the cloud is not reachable yet — it goes up when it is)"},
+           ": queued for upload (the cloud server is not reachable yet — it goes up when it is)"},
       {same, "MCP save",
        "save «Same.pdf» (MCP save) — enrolled " + sameID.uuidString().substr(0, 8) +
            ": same bytes as the cloud, nothing to send"},
@@ -544,6 +547,71 @@ TEST(SyncAppReloads, ANewerVersionReloadsAnUneditedWindowAndWaitsBehindEdits) {
   sync.setDownloadStarter(nullptr);
 }
 
+// A document another computer removed from the cloud while it is open here
+// (sync moved this computer's copy to the Trash): its window says so, and its
+// Save asks before it writes the file again, which puts it back in the cloud:
+// Cancel writes nothing, "Save and Put Back" saves.
+TEST(SyncAppReloads, ADocumentRemovedElsewhereWhileOpenIsSaidAndItsSaveAsks) {
+  DocumentsInstall install;
+  Rig rig;
+  auto& sync = *rig.sync().sync();
+  const fs::path file = rig.folder() / "Gone.pdf";
+  syncapp::writeFile(file, docwin::one_page_pdf());
+  const vsync::UUID id = sync.enrol(file);
+  Closing open{documentsOpen(file)};
+  ASSERT_TRUE(open.doc);
+  struct Seams {
+    std::function<void(const std::string&, const std::string&, QWidget*)> notice = VXMQuendrixSync::noticeShower();
+    std::function<int(QMessageBox&, QWidget*)> box = VXMQuendrixSync::messageBoxRunner();
+    ~Seams() {
+      VXMQuendrixSync::noticeShower() = notice;
+      VXMQuendrixSync::messageBoxRunner() = box;
+    }
+  } seams;
+  std::vector<std::string> notices, asked;
+  VXMQuendrixSync::noticeShower() = [&](const std::string& text, const std::string&, QWidget*) {
+    notices.push_back(text);
+  };
+  std::string answer = "Cancel";
+  VXMQuendrixSync::messageBoxRunner() = [&](QMessageBox& box, QWidget*) {
+    asked.push_back(box.text().toStdString());
+    for (QAbstractButton* b : box.buttons())
+      if (b->text().toStdString() == answer) b->click();
+    return 0;
+  };
+  // As the synchroniser does it: the file to the Trash, then the report.
+  const fs::path trashed = rig.root.path / "Trash" / "Gone.pdf";
+  fs::create_directories(trashed.parent_path());
+  fs::rename(file, trashed);
+  rig.sync().handleChange(vsync::QuendrixDocumentChange::movedToTrash(id, trashed, file, true));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("was removed from the Cloud on another computer"), std::string::npos) << notices[0];
+  EXPECT_TRUE(rig.sync().wasRemovedElsewhere(file));
+  // A removal made here (Remove from Cloud) says nothing in the window.
+  rig.sync().handleChange(vsync::QuendrixDocumentChange::movedToTrash(vsync::UUID::random(), trashed, file, false));
+  EXPECT_EQ(notices.size(), 1u);
+
+  std::optional<std::exception_ptr> saved;
+  open.doc->saveDocument([&](std::exception_ptr e) { saved = e; });
+  docwin::settle();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("was removed from the Cloud on another computer"), std::string::npos);
+  EXPECT_FALSE(fs::exists(file)) << "written again without asking";
+
+  answer = "Save and Put Back";
+  saved.reset();
+  open.doc->saveDocument([&](std::exception_ptr e) { saved = e; });
+  ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }, 30));
+  EXPECT_FALSE(*saved);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(rig.sync().wasRemovedElsewhere(file));
+  // The next save is an ordinary one.
+  open.doc->saveDocument();
+  docwin::settle();
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST(SyncAppReloads, AMovedFileTakesItsWindowAlong) {
   DocumentsInstall install;
   Rig rig;
@@ -599,7 +667,7 @@ TEST(SyncAppMoveToCloud, TheFileEndsUpInTheFolderUnderAFreeName) {
   EXPECT_TRUE(moved(b.doc, rig.folder() / "A-B_1.pdf")) << log.dump();
   EXPECT_TRUE(pumpUntil([&] {
     return log.has("QuendrixSync: Move to Cloud: «A-B_1.pdf» saved into the folder — enrolled ") &&
-           log.has(", queued for upload (the cloud is not reachable yet — it goes up when it is)");
+           log.has(", queued for upload (the cloud server is not reachable yet — it goes up when it is)");
   }, 10)) << log.dump();
   EXPECT_FALSE(rig.sync().canMoveToCloud(b.doc.get()));
 

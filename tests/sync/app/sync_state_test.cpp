@@ -168,7 +168,7 @@ TEST(SyncAppReports, ProgressErrorsAndTheQuotaFlag) {
 
   s.handleEvent(Event::quotaExceeded());
   EXPECT_TRUE(s.quotaExceeded());
-  EXPECT_TRUE(log.has("QuendrixSync: cloud storage is full — uploads paused"));
+  EXPECT_TRUE(log.has("QuendrixSync: the cloud storage is full — uploads paused"));
   EXPECT_EQ(s.statusText(), "The cloud storage is full — sending is paused. Nothing is lost.");
   s.handleEvent(Event::sendingResumed());
   EXPECT_FALSE(s.quotaExceeded());
@@ -191,7 +191,9 @@ TEST(SyncAppReports, ChangesAboutFilesNoWindowShowsOnlyRefresh) {
   EXPECT_FALSE(log.has("reopening"));
   s.handleChange(Change::documentMoved(a, std::nullopt, rig.folder() / "y.pdf"));
   s.handleChange(Change::movedToTrash(a, "/trash/z.pdf"));
-  EXPECT_TRUE(log.has("quendrix sync: deleted on another Mac — moved to /trash/z.pdf"));
+  EXPECT_TRUE(log.has("quendrix sync: removed from the cloud — moved to /trash/z.pdf"));
+  s.handleChange(Change::movedToTrash(a, "/trash/w.pdf", rig.folder() / "w.pdf", true));
+  EXPECT_TRUE(log.has("quendrix sync: deleted on another computer — moved to /trash/w.pdf"));
 }
 
 TEST(SyncAppStatus, TextsOfTheActivity) {
@@ -266,6 +268,44 @@ TEST(SyncAppStatus, TextsOfTheActivity) {
   // Not ready without an error.
   VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
   EXPECT_EQ(VXMQuendrixSync::shared().statusText(), "Sync could not start.");
+}
+
+// A download or upload that failed is said until the same work succeeds,
+// never "Up to date"; a server that refuses to store for now is said in its
+// own words.
+TEST(SyncAppStatus, FailuresAreSaidUntilTheSameWorkSucceeds) {
+  Rig rig;
+  VXMQuendrixSync& s = rig.sync();
+  using A = vsync::SyncActivity;
+  const vsync::UUID down = vsync::UUID::random(), up = vsync::UUID::random();
+  s.handleChange(Change::makeActivity(A::idle(std::nullopt)));
+  ASSERT_EQ(s.statusText(), "Up to date");
+  s.handleChange(Change::downloadFailed(down, "No space left on device"));
+  EXPECT_EQ(s.statusText(), "1 document was not downloaded — see Cloud Documents.");
+  s.handleChange(Change::uploadFailed(up, "The server reported an internal error."));
+  EXPECT_EQ(s.statusText(), "1 document was not downloaded and 1 document was not uploaded — see Cloud Documents.");
+  s.handleChange(Change::makeActivity(A::failed("no route")));
+  EXPECT_EQ(s.statusText(),
+            "Sync error: no route. 1 document was not downloaded and 1 document was not uploaded — see Cloud Documents.");
+  s.handleChange(Change::makeActivity(A::idle(std::nullopt)));
+  // The same download done, the same upload gone up: past.
+  s.handleChange(Change::downloadProgress(down, 1.0));
+  EXPECT_EQ(s.statusText(), "1 document was not uploaded — see Cloud Documents.");
+  s.handleEvent(vsync::QuendrixDocumentEvent::uploadProgress(up, 1.0));
+  EXPECT_EQ(s.statusText(), "Up to date");
+  EXPECT_TRUE(s.errors().empty());
+
+  // A save the server refuses for now: its words, and what waits.
+  const std::string said = "The cloud server has no room for it now; it is tried again. The server said: could not "
+                           "extend file \"base/5/16437\": No space left on device";
+  s.handleChange(Change::uploadWaiting(up, said));
+  EXPECT_EQ(s.errors().at(up), said);
+  s.handleChange(Change::makeActivity(A::failed(said, A::Problem::serverRefused, std::nullopt)));
+  EXPECT_EQ(s.statusText(), "The cloud server stores nothing for now; sending goes on by itself. " + said +
+                                ". 1 document was not uploaded — see Cloud Documents.");
+  s.handleEvent(vsync::QuendrixDocumentEvent::uploadProgress(up, 1.0));
+  s.handleChange(Change::makeActivity(A::idle(std::nullopt)));
+  EXPECT_EQ(s.statusText(), "Up to date");
 }
 
 TEST(SyncAppGroups, DeviceSymbols) {

@@ -4,8 +4,15 @@
 // change waits to go up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
+#include <QCoreApplication>
+
+#include "platform/core/main_queue.h"
 #include "sync/app/quendrix_sync.h"
 #include "tests/pdf/pdf_test_util.h"
 #include "tests/sync/app/sync_app_test_util.h"
@@ -30,6 +37,40 @@ std::string statusPdf(const std::string& text) {
                            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                                "\nendstream"});
 }
+
+// One account's computer on the cluster, with one document it enrols.
+struct OneDocument {
+  OneDocument(test::CloudCluster& cluster, const std::string& prefix)
+      : role(cluster.freshRole(prefix)), rig(statusCloud(cluster, role, cluster.addAccount(role, 1LL << 30))) {}
+  // Once the private engine is there, enrols `name` holding a page that says `text`.
+  bool enrol(const std::string& name, const std::string& text) {
+    if (!pumpUntil([&] { return rig.sync().sync()->engine().hasPrivateEngine(); }, 30)) return false;
+    file = rig.folder() / name;
+    syncapp::writeFile(file, statusPdf(text));
+    id = rig.sync().sync()->enrol(file);
+    return true;
+  }
+  // Whether the document's change still waits (or it is not listed yet).
+  bool pending() {
+    for (const auto& d : rig.sync().documents())
+      if (d.id == id) return d.hasPendingUpload;
+    return true;
+  }
+  bool upToDate() {
+    return !pending() && rig.sync().statusText().rfind("Up to date", 0) == 0;
+  }
+  // Stops the server and changes the document meanwhile.
+  bool changeWhileTheServerIsAway(test::CloudCluster& cluster) {
+    if (!cluster.stop("fast")) return false;
+    syncapp::writeFile(file, statusPdf("second, made while the server is away"));
+    rig.sync().sync()->noteLocalChange(file);
+    return true;
+  }
+  std::string role;
+  syncapp::Rig rig;
+  fs::path file;
+  vsync::UUID id;
+};
 
 TEST(SyncAppStatusOnCluster, TheAccountsProblemsAreNamed) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
@@ -66,24 +107,14 @@ TEST(SyncAppStatusOnCluster, TheAccountsProblemsAreNamed) {
 
 TEST(SyncAppStatusOnCluster, AServerGoneMidSessionIsSaidAndAWaitingChangeIsNeverUpToDate) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string role = cluster->freshRole("status_gone");
-  syncapp::Rig rig(statusCloud(*cluster, role, cluster->addAccount(role, 1LL << 30)));
-  VXMQuendrixSync& s = rig.sync();
-  ASSERT_TRUE(pumpUntil([&] { return s.sync()->engine().hasPrivateEngine(); }, 30)) << s.statusText();
-  const fs::path file = rig.folder() / "Plan.pdf";
-  syncapp::writeFile(file, statusPdf("first"));
-  const vsync::UUID id = s.sync()->enrol(file);
-  auto pending = [&] {
-    for (const auto& d : s.documents())
-      if (d.id == id) return d.hasPendingUpload;
-    return true;
-  };
-  ASSERT_TRUE(pumpUntil([&] { return !pending() && s.statusText().rfind("Up to date", 0) == 0; }, 60)) << s.statusText();
+  OneDocument one(*cluster, "status_gone");
+  VXMQuendrixSync& s = one.rig.sync();
+  ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
+  auto pending = [&] { return one.pending(); };
+  ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
 
   // The server stops; a change made meanwhile waits.
-  ASSERT_TRUE(cluster->stop("fast"));
-  syncapp::writeFile(file, statusPdf("second, made while the server is away"));
-  s.sync()->noteLocalChange(file);
+  ASSERT_TRUE(one.changeWhileTheServerIsAway(*cluster));
   bool saidUpToDate = false;
   const bool named = pumpUntil([&] {
     s.scheduleRefresh();
@@ -104,6 +135,100 @@ TEST(SyncAppStatusOnCluster, AServerGoneMidSessionIsSaidAndAWaitingChangeIsNever
     return !pending() && s.statusText().rfind("Up to date", 0) == 0;
   }, 90)) << s.statusText();
   EXPECT_FALSE(saidUpToDate) << "up to date while the change waited";
+}
+
+// Turns the main queue, its clock a tenth of a second a turn.
+template <class Pred>
+bool statusPumpSlowly(Pred pred, double seconds) {
+  auto& q = platform::MainQueue::shared();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+  while (std::chrono::steady_clock::now() < until) {
+    q.advance(0.1);
+    ctltest::drain();
+    QCoreApplication::processEvents();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+// A change made while the server was away goes up as soon as the server
+// answers again (its listener is in place again), within 5 s of the main
+// queue's clock (which every delay of sync reads), not at the end of the
+// retry's back-off, which is more than that away. Nothing stays failed.
+TEST(SyncAppStatusOnCluster, WhatWaitedGoesUpWhenTheServerAnswersAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  OneDocument one(*cluster, "status_back");
+  VXMQuendrixSync& s = one.rig.sync();
+  ASSERT_TRUE(one.enrol("Plan.pdf", "first")) << s.statusText();
+  auto pending = [&] { return one.pending(); };
+  ASSERT_TRUE(pumpUntil([&] { return one.upToDate(); }, 60)) << s.statusText();
+
+  ASSERT_TRUE(one.changeWhileTheServerIsAway(*cluster));
+  // Sends that fail: the back-off grows past a few seconds.
+  const bool backedOff = pumpUntil([&] {
+    const auto engine = s.sync()->engine().privateEngine();
+    return engine && engine->retryDelay() >= 8;
+  }, 60);
+  ASSERT_TRUE(cluster->start());
+  ASSERT_TRUE(backedOff);
+  const auto back = std::chrono::steady_clock::now();
+  const double clockBack = platform::MainQueue::shared().clock();
+  EXPECT_TRUE(statusPumpSlowly([&] {
+    s.scheduleRefresh();
+    return !pending() && s.statusText().rfind("Up to date", 0) == 0;
+  }, 60)) << s.statusText();
+  const double clockUp = platform::MainQueue::shared().clock() - clockBack;
+  std::printf("the waiting change went up %.1f s after the server answered again (%.1f s of the main queue's clock)\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count(), clockUp);
+  EXPECT_LT(clockUp, 5.0);
+  EXPECT_TRUE(s.errors().empty());
+}
+
+// The server's disk is full: the upload is refused for now, the row and the
+// status line say what the server said, and the upload goes again by itself
+// (with a back-off) until the server takes it; then nothing is left failed.
+TEST(SyncAppStatusOnCluster, AServersFullDiskIsSaidAndTheUploadGoesByItselfOnceItHasRoom) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  OneDocument one(*cluster, "status_disk");
+  const std::string& role = one.role;
+  VXMQuendrixSync& s = one.rig.sync();
+  // The server's own refusal of a full disk (SQL state 53100), for this account's chunks.
+  std::string err;
+  const std::string trigger = "status_disk_full_" + role;
+  cluster->adminSQL("CREATE FUNCTION cloud." + trigger + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+                    "NEW.owner = '" + role + "' THEN RAISE EXCEPTION 'could not extend file \"base/5/16437\": No "
+                    "space left on device' USING ERRCODE = '53100'; END IF; RETURN NEW; END $$; CREATE TRIGGER " +
+                        trigger + " BEFORE INSERT ON cloud.asset_chunks FOR EACH ROW EXECUTE FUNCTION cloud." + trigger +
+                        "()",
+                    &err);
+  ASSERT_EQ(err, "");
+  ASSERT_TRUE(one.enrol("Report.pdf", "refused by a full disk")) << s.statusText();
+  const vsync::UUID id = one.id;
+  auto pending = [&] { return one.pending(); };
+  bool saidUpToDate = false;
+  const bool said = pumpUntil([&] {
+    s.scheduleRefresh();
+    // (While the document is listed as waiting, or its error is known.)
+    const bool listed = std::any_of(s.documents().begin(), s.documents().end(),
+                                    [&](const vsync::QuendrixDocument& d) { return d.id == id && d.hasPendingUpload; });
+    if ((listed || !s.errors().empty()) && s.statusText().find("Up to date") != std::string::npos)
+      saidUpToDate = true;
+    return s.errors().count(id) && s.errors().at(id).find("No space left on device") != std::string::npos &&
+           s.statusText().find("No space left on device") != std::string::npos;
+  }, 60);
+  const std::string line = s.statusText();
+  const std::string row = s.errors().count(id) ? s.errors().at(id) : std::string();
+  cluster->adminSQL("DROP TRIGGER " + trigger + " ON cloud.asset_chunks; DROP FUNCTION cloud." + trigger + "()");
+  EXPECT_TRUE(said) << line << " / " << row;
+  EXPECT_NE(line.find("The cloud server stores nothing for now; sending goes on by itself."), std::string::npos) << line;
+  EXPECT_FALSE(saidUpToDate) << "up to date while the server refused the upload";
+  EXPECT_TRUE(pending()) << "the change must still wait";
+  // Room again: no Try Again, the upload goes by itself and the error clears.
+  EXPECT_TRUE(pumpUntil([&] {
+    s.scheduleRefresh();
+    return !pending() && s.errors().empty() && s.statusText().rfind("Up to date", 0) == 0;
+  }, 120)) << s.statusText();
 }
 
 // Started while the server is down: the line says so, and sync starts by

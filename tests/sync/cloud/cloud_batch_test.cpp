@@ -119,11 +119,11 @@ TEST(CloudOnCluster, ABatchStopsAtTheQuotaRecordByRecordAndAKeyThatLeftItsAssetL
   ASSERT_EQ(swap.saved.size(), 2u);
   EXPECT_EQ(chunks(), "0");
 
-  // Room for about two more records of 3,000 bytes: the first two are saved,
-  // the rest answer the quota, and none of those is left on the server.
-  const std::string used =
-      cluster->adminSQL("SELECT sum(size_bytes) FROM cloud.records WHERE owner = '" + a.role + "'");
-  const long long quota = std::stoll(used) + 6500;
+  // Room for about two more records of 3,000 bytes (each with its names and
+  // its row of the change log): the first two are saved, the rest answer the
+  // quota, and none of those is left on the server.
+  const std::string used = cluster->adminSQL("SELECT used_bytes FROM cloud.accounts WHERE owner = '" + a.role + "'");
+  const long long quota = std::stoll(used) + 7500;
   cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = " + std::to_string(quota) + " WHERE owner = '" +
                     a.role + "'");
   std::vector<cloud::Record> heavy;

@@ -23,38 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct HostilePsql {
-  test::CloudCluster& cluster;
-  std::string role;
-  std::filesystem::path passfile;
-
-  // Runs one script in one session; ok when psql ended without an error.
-  platform::RunResult run(const std::string& sql, std::chrono::seconds limit = std::chrono::seconds(60)) const {
-    platform::RunOptions o;
-    o.argv = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", cluster.socketFolder(), "-p", "5432",
-              "-U", role, "-d", "postgres", "-c", sql};
-    o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "PGPASSFILE=" + passfile.string()};
-    o.time_limit = limit;
-    return platform::run_program(o);
-  }
-};
-
-HostilePsql hostilePsql(test::CloudCluster& cluster, const test::TempFolder& tmp, const std::string& role,
-                        const std::string& password) {
-  const auto file = tmp.path() / (role + ".pgpass");
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const std::string line = cluster.socketFolder() + ":5432:*:" + role + ":" + password + "\n";
-  EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(fd);
-  return HostilePsql{cluster, role, file};
-}
-
-bool hostileHasPsql() {
-  platform::RunOptions o;
-  o.argv = {"psql", "--version"};
-  return platform::run_program(o).ok();
-}
-
 // The victim's rows as the administrator reads them: one line per record
 // (name, tag, size, fields) and per chunk (name, field, seq, length, md5).
 std::string hostileVictimState(test::CloudCluster& cluster, const std::string& owner) {
@@ -85,13 +53,13 @@ std::string hostileWithout(const std::string& state, const std::vector<std::stri
 
 TEST(CloudHostileAccount, EveryAttemptInPsqlIsRefusedAndTheOtherAccountIsUntouched) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  if (!hostileHasPsql()) GTEST_SKIP() << "psql is not installed";
+  if (!cloudtest::hasPsql()) GTEST_SKIP() << "psql is not installed";
   test::TempFolder tmp;
   auto alice = cloudtest::account(*cluster, cluster->freshRole("host_alice"));
   const std::string mallory = cluster->freshRole("host_mallory");
   const std::string malloryPassword = cluster->addAccount(mallory, 5000000);
   ASSERT_FALSE(malloryPassword.empty());
-  const HostilePsql psql = hostilePsql(*cluster, tmp, mallory, malloryPassword);
+  const cloudtest::Psql psql = cloudtest::psql(*cluster, tmp.path(), mallory, malloryPassword);
 
   // Alice's document: a zone, a record with an asset of 3 MiB and a bit.
   ASSERT_FALSE(cloudtest::saveZone(*alice.client, "Docs"));
@@ -205,6 +173,25 @@ TEST(CloudHostileAccount, EveryAttemptInPsqlIsRefusedAndTheOtherAccountIsUntouch
        "\"type\": \"T\", \"fields\": {\"c\": {\"t\": \"asset\", \"size\": 2000000, \"sha256\": \"x\"}}}]', 1) "
        "WHERE error_state IS NULL OR error_state <> 'QD025'",
        ""},
+      // Bytes kept outside the quota, and other accounts' activity.
+      {"a large object from bytes", "SELECT lo_from_bytea(0, 'stored beside the quota')",
+       "permission denied for function lo_from_bytea"},
+      {"a large object made empty", "SELECT lo_creat(-1)", "permission denied for function lo_creat"},
+      {"psql's large-object import", "\\lo_import /etc/passwd", "permission denied for function lo_creat"},
+      {"a temporary table", "CREATE TEMPORARY TABLE kept AS SELECT repeat('x', 1000000)",
+       "permission denied to create temporary tables"},
+      {"the tables' statistics", "SELECT count(*) FROM pg_stat_all_tables", "permission denied for view"},
+      {"a table's size", "SELECT pg_total_relation_size('cloud.records')", "permission denied for function"},
+      {"the locks held", "SELECT count(*) FROM pg_locks", "permission denied for view pg_locks"},
+      {"the sessions", "SELECT count(*) FROM pg_stat_activity", "permission denied for view pg_stat_activity"},
+      {"a table's rows read and written", "SELECT pg_stat_get_tuples_inserted('cloud.records'::regclass)",
+       "permission denied for function"},
+      {"the database's size", "SELECT pg_database_size(current_database())", "permission denied for function"},
+      {"the transactions in progress", "SELECT pg_current_snapshot()", "permission denied for function"},
+      {"a batch past its bound",
+       "SELECT count(*) FROM cloud.save_records((SELECT jsonb_agg(jsonb_build_object('zone', 'M', 'name', 'n' || i, "
+       "'type', 'T', 'fields', '{}'::jsonb)) FROM generate_series(1, 401) i), 1)",
+       "A batch saves at most 400 records"},
       // The other account's rows through the functions.
       {"the other's record deleted", "SELECT cloud.delete_record('Docs', 'doc-1')", "Zone Docs does not exist"},
       {"the other's record overwritten",
@@ -235,11 +222,15 @@ TEST(CloudHostileAccount, EveryAttemptInPsqlIsRefusedAndTheOtherAccountIsUntouch
   const platform::RunResult accounts = psql.run("SELECT string_agg(owner, ',') FROM cloud.accounts");
   EXPECT_EQ(accounts.out, mallory + "\n");
 
-  // Mallory's usage is what it really stores, within its quota.
+  // Mallory's usage is every row it made the server keep, at least what
+  // those rows hold, within its quota.
   const std::string usage = cluster->adminSQL(
-      "SELECT a.used_bytes = (SELECT sum(octet_length(fields::text)) FROM cloud.records WHERE owner = a.owner) + "
-      "(SELECT sum(octet_length(data)) FROM cloud.asset_chunks WHERE owner = a.owner) AND a.used_bytes <= "
-      "a.quota_bytes FROM cloud.accounts a WHERE owner = '" + mallory + "'");
+      "SELECT a.used_bytes = coalesce((SELECT sum(size_bytes) FROM cloud.records WHERE owner = a.owner), 0) + "
+      "coalesce((SELECT sum(size_bytes) FROM cloud.zones WHERE owner = a.owner), 0) + "
+      "coalesce((SELECT sum(size_bytes) FROM cloud.changes WHERE owner = a.owner), 0) AND a.used_bytes >= "
+      "(SELECT sum(octet_length(fields::text) + octet_length(record_name) + octet_length(zone_name)) FROM "
+      "cloud.records WHERE owner = a.owner) + (SELECT sum(octet_length(data)) FROM cloud.asset_chunks WHERE owner = "
+      "a.owner) AND a.used_bytes <= a.quota_bytes FROM cloud.accounts a WHERE owner = '" + mallory + "'");
   EXPECT_EQ(usage, "t");
 
   // Mallory holding its own account's lock stalls none of Alice's saves.

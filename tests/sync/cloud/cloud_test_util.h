@@ -2,6 +2,11 @@
 // cluster (tests/support/cloud_cluster.h).
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
@@ -10,9 +15,46 @@
 #include <vector>
 
 #include "platform/cloud/cloud_client.h"
+#include "platform/core/run_program.h"
 #include "tests/support/cloud_cluster.h"
 
 namespace cloudtest {
+
+// psql as an account, as a hostile one would use it: its password in a
+// password file (never in its arguments or environment), one script a session.
+struct Psql {
+  test::CloudCluster* cluster = nullptr;
+  std::string role;
+  std::filesystem::path passfile;
+
+  // Runs one script in one session; ok when psql ended without an error.
+  platform::RunResult run(const std::string& sql, std::chrono::seconds limit = std::chrono::seconds(60)) const {
+    platform::RunOptions o;
+    o.argv = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", cluster->socketFolder(), "-p", "5432",
+              "-U", role, "-d", "postgres", "-c", sql};
+    o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "PGPASSFILE=" + passfile.string()};
+    o.time_limit = limit;
+    return platform::run_program(o);
+  }
+};
+
+inline Psql psql(test::CloudCluster& cluster, const std::filesystem::path& folder, const std::string& role,
+                 const std::string& password) {
+  const auto file = folder / (role + ".pgpass");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string line = cluster.socketFolder() + ":5432:*:" + role + ":" + password + "\n";
+  if (fd >= 0) {
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+  }
+  return Psql{&cluster, role, file};
+}
+
+inline bool hasPsql() {
+  platform::RunOptions o;
+  o.argv = {"psql", "--version"};
+  return platform::run_program(o).ok();
+}
 
 struct Account {
   std::string role, password;

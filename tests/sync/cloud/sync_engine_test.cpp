@@ -391,8 +391,9 @@ TEST(SyncEngineOnCluster, ASaveWhileTheListenerIsDownArrivesOnceItListensAgain) 
 
 TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  // Room for the zone (it counts too), not for the record.
   const std::string role = cluster->freshRole("eng_quota");
-  const std::string pw = cluster->addAccount(role, 10);
+  const std::string pw = cluster->addAccount(role, 800);
   EngineTestDevice d(engineTestCloud(*cluster, role, pw));
   ASSERT_TRUE(d.startSettled());
   d.setTitle("big", std::string(200, 'x'));
@@ -403,7 +404,7 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
            d.logged("cloud storage full \u2014 sending paused until the app asks to retry");
   }));
   EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("big")));
-  EXPECT_EQ(d.engine->settledActivity(), vsync::SyncActivity::failed("iCloud storage full"));
+  EXPECT_EQ(d.engine->settledActivity(), vsync::SyncActivity::failed("cloud storage full"));
   cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000 WHERE owner = '" + role + "'");
   d.engine->resumeSending();
   EXPECT_TRUE(d.logged("sending resumed (1 held saves queued again)"));
@@ -756,8 +757,9 @@ TEST(SyncEngineOnCluster, PendingChangesRouteAndWithdraw) {
 
 TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  // Room for the zone (it counts too), not for the record.
   const std::string role = cluster->freshRole("eng_held");
-  const std::string pw = cluster->addAccount(role, 10);
+  const std::string pw = cluster->addAccount(role, 800);
   EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
   ASSERT_TRUE(d.startSettled());
   d.setTitle("h1", std::string(100, 'x'));
@@ -771,7 +773,7 @@ TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
                          "sync: cloud storage full \u2014 sending paused until the app asks to retry"),
               1);
     EXPECT_EQ(std::count_if(d.activities.begin(), d.activities.end(),
-                            [](const vsync::SyncActivity& a) { return a == vsync::SyncActivity::failed("iCloud storage full"); }),
+                            [](const vsync::SyncActivity& a) { return a == vsync::SyncActivity::failed("cloud storage full"); }),
               1 + 1);  // the pause, and the settled activity after the send
   }
   d.engine->queueSave(engineTestID("h3"));

@@ -96,7 +96,7 @@ TEST(HandoffPublish, KeysReasonsAndOneLinePerChangedState) {
   EXPECT_EQ(VXMHandoffRules::describeUserInfo(activity.userInfo),
             "vxm_dirty, vxm_len, vxm_name, vxm_page=2, vxm_path, vxm_pdfz(1873B)");
   EXPECT_FALSE(handoffTestLines("handoff: published «Report.pdf» — keys [vxm_dirty, vxm_len, vxm_name, vxm_page=2, "
-                                "vxm_path, vxm_pdfz(1873B)] — not a synced document: no system URL key, path under vxm_path")
+                                "vxm_path, vxm_pdfz(1873B)] — not in the synced folder: no system URL key, path under vxm_path")
                    .empty());
   // The same state again, then only the page: no line; an edit, then a save: one each.
   EXPECT_FALSE(VXMHandoff::publish(activity, VXMHandoffPublish{"Report.pdf", file, false, 2, {}}));

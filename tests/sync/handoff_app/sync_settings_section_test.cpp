@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,32 @@ namespace {
 
 using syncapp::Rig;
 
+// Points the section's seams at this test's own defaults file (and, unless
+// the test asks for the real key store, a key store of its own) until the
+// test ends.
+struct SectionSeams {
+  explicit SectionSeams(const std::filesystem::path& folder, bool ownKeys = true)
+      : defaults(std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string())) {
+    VXMQuendrixSyncSettingsSection::defaultsProvider() = [this]() -> platform::UserDefaults& { return *defaults; };
+    if (!ownKeys) return;
+    keys = platform::make_memory_key_store();
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = [this]() -> platform::KeyStore& { return *keys; };
+  }
+  ~SectionSeams() {
+    VXMQuendrixSyncSettingsSection::defaultsProvider() = savedDefaults;
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = savedKeys;
+    VXMQuendrixSyncSettingsSection::restartSync() = savedRestart;
+  }
+  SectionSeams(const SectionSeams&) = delete;
+  SectionSeams& operator=(const SectionSeams&) = delete;
+
+  std::function<platform::UserDefaults&()> savedDefaults = VXMQuendrixSyncSettingsSection::defaultsProvider();
+  std::function<platform::KeyStore&()> savedKeys = VXMQuendrixSyncSettingsSection::keyStoreProvider();
+  std::function<void()> savedRestart = VXMQuendrixSyncSettingsSection::restartSync();
+  std::unique_ptr<platform::UserDefaults> defaults;
+  std::unique_ptr<platform::KeyStore> keys;
+};
+
 TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) {
   std::string why;
   test::CloudCluster* cluster = test::CloudCluster::shared(why);
@@ -31,21 +58,9 @@ TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) 
   const std::string password = cluster->addAccount("sync_section_1", 1LL << 30);
   Rig rig(std::nullopt, false);  // not started: no synchroniser yet
   syncapp::Folder place;
-  // The section's seams point at this test's stores until it ends.
-  struct Restore {
-    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
-    std::function<platform::KeyStore&()> k = VXMQuendrixSyncSettingsSection::keyStoreProvider();
-    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
-    ~Restore() {
-      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
-      VXMQuendrixSyncSettingsSection::keyStoreProvider() = k;
-      VXMQuendrixSyncSettingsSection::restartSync() = r;
-    }
-  } restore;
-  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
-  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
-  VXMQuendrixSyncSettingsSection::keyStoreProvider() = [&]() -> platform::KeyStore& { return *keys; };
+  SectionSeams seams(place.path);
+  platform::UserDefaults* const defaults = seams.defaults.get();
+  platform::KeyStore* const keys = seams.keys.get();
   const std::filesystem::path base = rig.root.path;
   VXMQuendrixSyncSettingsSection::restartSync() = [&, base] {
     VXMQuendrixSync::Environment env;
@@ -74,8 +89,9 @@ TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) 
   section.accountField()->setText("sync_section_1");
   section.passwordField()->setText(QString::fromStdString(password));
   QTest::mouseClick(section.connectButton(), Qt::LeftButton);
+  // The server is asked first (off the main thread); then the account is kept.
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return VXMCloudAccount::load(*defaults).has_value(); }));
   EXPECT_TRUE(section.passwordField()->text().isEmpty());
-  ASSERT_TRUE(VXMCloudAccount::load(*defaults));
   EXPECT_EQ(VXMCloudAccount::load(*defaults)->account, "sync_section_1");
   EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, "sync_section_1").secret, password);
   ASSERT_TRUE(syncapp::pumpUntil([&] {
@@ -106,16 +122,7 @@ TEST(SyncSettingsSectionSecretService, ConnectKeepsThePasswordInTheKeyringOnly) 
   if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
   Rig rig(std::nullopt, false);
   syncapp::Folder place;
-  struct Restore {
-    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
-    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
-    ~Restore() {
-      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
-      VXMQuendrixSyncSettingsSection::restartSync() = r;
-    }
-  } restore;
-  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
-  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
+  SectionSeams seams(place.path, false);  // the Secret Service's own key store
   int restarts = 0;
   VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
   ASSERT_EQ(VXMQuendrixSyncSettingsSection::keyStoreProvider()().backend(), "Secret Service");
@@ -126,7 +133,8 @@ TEST(SyncSettingsSectionSecretService, ConnectKeepsThePasswordInTheKeyringOnly) 
   const std::string password = "pw in the keyring 7f3a";
   section.passwordField()->setText(QString::fromStdString(password));
   QTest::mouseClick(section.connectButton(), Qt::LeftButton);
-  EXPECT_EQ(restarts, 1);
+  // No server answers there: nothing says the password is wrong, so it is kept.
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return restarts == 1; }, 60));
   EXPECT_TRUE(section.passwordField()->text().isEmpty());
 
   // Another connection to the keyring finds the item; the file has the account only.
@@ -140,6 +148,56 @@ TEST(SyncSettingsSectionSecretService, ConnectKeepsThePasswordInTheKeyringOnly) 
   EXPECT_EQ(file.find("7f3a"), std::string::npos) << file;
   VXMCloudAccount::forget(reread, *again);
   EXPECT_EQ(again->get(VXMCloudAccount::keyStoreService, "keyring_section").status, platform::KeyStoreStatus::not_found);
+}
+
+// Connect with a password the server refuses keeps nothing of it (the key
+// store holds the good one still, sync is not restarted); Connect after
+// changing only the port asks for no password: the one kept is used.
+TEST(SyncSettingsSection, ARefusedPasswordIsNotKeptAndAChangedPortKeepsTheStoredOne) {
+  std::string why;
+  test::CloudCluster* cluster = test::CloudCluster::shared(why);
+  if (!cluster) GTEST_SKIP() << why;
+  const std::string role = cluster->freshRole("sync_section_pw");
+  const std::string password = cluster->addAccount(role, 1LL << 30);
+  Rig rig(std::nullopt, false);
+  syncapp::Folder place;
+  SectionSeams seams(place.path);
+  platform::UserDefaults* const defaults = seams.defaults.get();
+  platform::KeyStore* const keys = seams.keys.get();
+  int restarts = 0;
+  VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
+
+  VXMQuendrixSyncSettingsSection section;
+  section.hostField()->setText(QString::fromStdString(cluster->socketFolder()));
+  section.accountField()->setText(QString::fromStdString(role));
+  section.passwordField()->setText(QString::fromStdString(password));
+  ASSERT_TRUE(section.connectToCloud());
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return restarts == 1; }));
+  EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, role).secret, password);
+
+  // A wrong one: refused, not kept, no restart.
+  section.passwordField()->setText("not the password");
+  ASSERT_TRUE(section.connectToCloud());
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return section.connectButton()->isEnabled(); }));
+  EXPECT_EQ(section.connectMessage()->text().toStdString(),
+            "The cloud server refused the password of «" + role + "»; it was not kept.");
+  EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, role).secret, password);
+  EXPECT_EQ(restarts, 1);
+
+  // Only the port changed (the server listens on 5432 only: nothing answers
+  // there) and no password typed: the kept one goes with it, and stays.
+  section.passwordField()->clear();
+  section.portField()->setText("5499");
+  ASSERT_TRUE(section.connectToCloud());
+  EXPECT_NE(section.connectMessage()->text().toStdString(), "Fill in the cloud, the account and its password.");
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return restarts == 2; }, 60));
+  EXPECT_EQ(VXMCloudAccount::load(*defaults)->port, "5499");
+  EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, role).secret, password);
+  // Back on the right port, still no password typed: in again.
+  section.portField()->setText("5432");
+  ASSERT_TRUE(section.connectToCloud());
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return restarts == 3; }, 60));
+  EXPECT_EQ(VXMCloudAccount::cloud(*defaults, *keys, "c").password.value_or(""), password);
 }
 
 TEST(SyncSettingsSection, IsTheGeneralPanesLastRow) {

@@ -296,10 +296,14 @@ TEST(SynchroniserReceive, RemoteRenames) {
             1);
   EXPECT_EQ(synctest::readFile(t.d.docs() / "Taken.pdf"), "foreign");
 
-  // An empty path changes nothing.
+  // A record without name and path (half of one, sent before a crash by a
+  // version of before) renames nothing: this device, which holds the file,
+  // sends its record again whole.
   auto empty = downRecord(kept, "", t.row(kept)->contentHash);
   t.deliver({empty});
-  EXPECT_EQ(t.row(kept)->cloudPath, "Taken.pdf");
+  EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Kept.pdf"));
+  EXPECT_FALSE(t.row(kept)->cloudPath);
+  EXPECT_NE(t.row(kept)->pendingMask & vsync::QuendrixDocumentStore::Pending::metadata, 0);
 }
 
 struct DownHoldCase {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "platform/core/run_program.h"
 #include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/crash_upload_run.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
 
 namespace {
@@ -227,6 +229,88 @@ TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsE
   const auto* asset = bytesZone.changed[0].get("content");
   ASSERT_TRUE(asset && std::holds_alternative<cloud::Asset>(*asset));
   EXPECT_EQ(vsync::QuendrixFileHash::sha256Hex(std::get<cloud::Asset>(*asset).fileURL), hash);
+}
+
+// The sending computer of crash_upload_run.h, run by the test below.
+TEST(SynchroniserCrashChild, RunsTheSenderWhenAsked) {
+  if (!crashupload::isChild()) GTEST_SKIP() << "only as the child of SynchroniserRoadUp.AKillAtAnyMomentOfAnUpload...";
+  ASSERT_EQ(crashupload::child(), 0);
+}
+
+// A sender killed at a random moment of sending its documents, and started
+// again: every document reaches the other computer with the sender's bytes,
+// no record on the server lacks its name or path, and neither computer has
+// anything waiting or failed. (Three moments a run here; the benchmark
+// bench/sync/crash_upload.cpp runs twenty of a thousand documents.)
+TEST(SynchroniserRoadUp, AKillAtAnyMomentOfAnUploadLosesNoDocument) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::random_device device;
+  int killed = 0;
+  for (int round = 0; round < 3; ++round) {
+    test::TempFolder tmp;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const crashupload::Outcome o =
+        crashupload::run(*cluster, tmp.path(), self, {"--gtest_filter=SynchroniserCrashChild.RunsTheSenderWhenAsked"},
+                         24, 3000, seed, std::chrono::seconds(90),
+                         round == 1 ? crashupload::Moment::uploadLines : crashupload::Moment::contentOnServer);
+    std::printf("run %d: killed %d after %d %s; resumed in %.1f s; %d of %d received in %.1f s\n", round,
+                o.killed, o.killedAfterLines, o.byServer ? "content records on the server" : "upload lines",
+                o.resumeSeconds, o.received, o.documents, o.receiveSeconds);
+    killed += o.killed;
+    EXPECT_TRUE(o.ok()) << o.why << " (killed " << o.killed << " after " << o.killedAfterLines << " lines; "
+                        << o.received << " received, " << o.halfRecords << " half records, " << o.senderWaiting
+                        << " waiting on the sender, " << o.receiverWaiting << " on the receiver, "
+                        << o.receiverFailures << " failed downloads, receiver idle " << o.receiverIdle << ")";
+  }
+  // (A moment past the end of the sending finds the sender done.)
+  EXPECT_GT(killed, 0) << "no run was killed while it sent";
+}
+
+// A server that holds a document record without its name and path (what a
+// version of before left after a crash), and the sender's row that never
+// learnt a path: started again, the sender sends the record whole, and
+// another computer takes the document.
+TEST(SynchroniserRoadUp, ARecordLeftWithoutNameAndPathIsSentAgainWholeAtTheStart) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_half"))};
+  const auto cloud = synctest::cloudFor(*cluster, server.account.role, server.account.password);
+  UUID id;
+  {
+    synctest::Device a(tmp.path() / "A", cloud);
+    ASSERT_EQ(a.sync->start().kind, vsync::SyncActivity::Kind::idle);
+    const auto file = a.docs() / "Plan.pdf";
+    synctest::writeFile(file, synctest::pdfBytes("half"));
+    id = a.sync->enrol(file);
+    ASSERT_TRUE(synctest::pump([&] { return roadSettled(a, id); }));
+    a.sync->stop();
+    a.sync->waitUntilIdle();
+    auto row = a.row(id);
+    row.cloudPath.reset();
+    a.sync->store().upsert(row);
+  }
+  std::string err;
+  cluster->adminSQL("UPDATE cloud.records SET fields = fields - 'name' - 'relativePath' WHERE owner = '" +
+                        server.account.role + "' AND record_type = 'QDDocument'",
+                    &err);
+  ASSERT_EQ(err, "");
+  ASSERT_EQ(server.text(*server.record(server.docID(id)), "relativePath"), "");
+
+  synctest::Device a(tmp.path() / "A", cloud);
+  ASSERT_EQ(a.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(synctest::pump([&] {
+    const auto r = server.record(server.docID(id));
+    return r && server.text(*r, "relativePath") == "Plan.pdf" && roadSettled(a, id);
+  }));
+  EXPECT_EQ(server.text(*server.record(server.docID(id)), "name"), "Plan");
+  synctest::Device b(tmp.path() / "B", cloud);
+  ASSERT_EQ(b.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(synctest::pump([&] {
+    if (!b.sync->engine().isFetchRequestRunning()) b.sync->engine().requestFetch();
+    return std::filesystem::exists(b.docs() / "Plan.pdf");
+  }));
 }
 
 TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {

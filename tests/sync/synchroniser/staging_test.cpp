@@ -195,14 +195,23 @@ TEST(SynchroniserStaging, RowsWithoutLocalBytesAndChangesMadeElsewhere) {
   // A change made elsewhere keeps the server's name, path, build and date.
   EXPECT_EQ(staged->serverKeptFields,
             (std::set<std::string>{"name", "relativePath", "appBuild", "modifiedAt"}));
+  // (A record on the server's version: its change tag is known.)
   cloud::Record rec(QuendrixDocsSchema::RecordType::document,
                     {QuendrixDocsSchema::recordName(cloudOnly.docID), d.sync->metadataZoneID()});
   rec.set("name", std::string("Server name"));
+  rec.recordChangeTag = "7";
   ASSERT_EQ(d.sync->populate(rec), vsync::SyncRecordPopulation::ready);
   EXPECT_EQ(std::get<std::string>(*rec.get("name")), "Server name");
   EXPECT_FALSE(rec.get("relativePath"));
   EXPECT_FALSE(rec.get("appBuild"));
   EXPECT_EQ(std::get<std::string>(*rec.get("deviceID")), "other");
+  // A record the server does not hold (none known) keeps nothing of the
+  // server's: it goes whole, its name and path among its fields.
+  cloud::Record fresh(QuendrixDocsSchema::RecordType::document,
+                      {QuendrixDocsSchema::recordName(cloudOnly.docID), d.sync->metadataZoneID()});
+  ASSERT_EQ(d.sync->populate(fresh), vsync::SyncRecordPopulation::ready);
+  EXPECT_EQ(std::get<std::string>(*fresh.get("name")), "Far");
+  EXPECT_EQ(std::get<std::string>(*fresh.get("relativePath")), "Far.pdf");
 
   // A newer version waiting: nothing staged, the saves withdrawn, a download asked.
   synctest::writeFile(d.docs() / "Wait.pdf", "w");
@@ -281,7 +290,7 @@ TEST(SynchroniserResults, QuotaDeletionsDeferredFieldsAndFailures) {
   const auto changes = d.changes();
   ASSERT_EQ(changes.back().kind, QuendrixDocumentChange::Kind::uploadFailed);
   EXPECT_EQ(changes.back().docID, a);
-  EXPECT_EQ(changes.back().message, "the server refused it");
+  EXPECT_EQ(changes.back().message, "the server refused it The server said: refused");
   d.onWorkVoid([&] { d.sync->handleDeleteFailed(docA, err); });
   EXPECT_TRUE(d.logged("deletion of " + docA.name + " failed for good \u2014 the server refused it"));
 }

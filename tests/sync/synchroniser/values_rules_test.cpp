@@ -2,11 +2,14 @@
 // observing, without a server.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "sync/core/atomic_install.h"
+#include "sync/core/text_cut.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/path_rules.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
@@ -118,10 +121,10 @@ TEST(SynchroniserValues, EqualityDescriptionsAndProgress) {
       {QuendrixDocumentSyncError::outsideDocumentsDirectory("/tmp/x.pdf"),
        "/tmp/x.pdf is outside the documents directory"},
       {QuendrixDocumentSyncError::notARegularFile("/tmp/d"), "/tmp/d is not a regular file"},
-      {QuendrixDocumentSyncError::bytesNotFound(id), "no bytes in iCloud for 0A1B2C3D-0000-4000-8000-00000000ABCD"},
+      {QuendrixDocumentSyncError::bytesNotFound(id), "no bytes in the cloud for 0A1B2C3D-0000-4000-8000-00000000ABCD"},
       {QuendrixDocumentSyncError::hashMismatch(id),
        "downloaded bytes of 0A1B2C3D-0000-4000-8000-00000000ABCD do not match their hash"},
-      {QuendrixDocumentSyncError::syncUnavailable(), "iCloud sync is not available"},
+      {QuendrixDocumentSyncError::syncUnavailable(), "cloud sync is not available"},
   };
   for (const auto& [e, text] : errors) EXPECT_EQ(e.description(), text);
   vsync::QuendrixDocumentChange progress;
@@ -171,6 +174,101 @@ TEST(SynchroniserPathRules, SanitizedRelativePaths) {
       start = slash + 1;
     }
   }
+}
+
+// Whatever bytes another device sends, the path rules answer a relative path
+// inside the folder: pieces that are neither empty, hidden, "." nor "..", of
+// at most 255 bytes, without control characters; and a text is cut on the
+// bytes it measured, valid UTF-8 or not.
+TEST(SynchroniserPathRules, AnyBytesGiveARelativePathInsideTheFolder) {
+  const std::string invalid(300, '\x80');
+  EXPECT_EQ(QuendrixPathRules::sanitizedRelativePath(invalid + "/a.pdf", ""), std::string(255, '\x80') + "/a.pdf");
+  EXPECT_EQ(QuendrixPathRules::sanitizedRelativePath("", invalid), std::string(255, '\x80'));
+  const std::string alphabet = std::string("/./..\x80\xBF\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\x01\x1F\x7F"
+                                           "\xC2\x85\xE2\x80\xAE aZ.pdf") + std::string(1, '\0');
+  std::mt19937 random(172);
+  auto bytes = [&](std::size_t most) {
+    std::string out(random() % (most + 1), '\0');
+    for (char& c : out) c = random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+    return out;
+  };
+  const std::filesystem::path root = "/synced/Quirnel";
+  for (int round = 0; round < 20000; ++round) {
+    // Now and then a piece past 255 bytes of one byte repeated.
+    std::string path = bytes(40);
+    if (random() % 8 == 0) path += std::string(250 + random() % 300, alphabet[random() % alphabet.size()]) + bytes(8);
+    const std::string fallback = random() % 8 == 0 ? std::string(256 + random() % 200, '\x80') : bytes(20);
+    const std::string got = QuendrixPathRules::sanitizedRelativePath(path, fallback);
+    SCOPED_TRACE(::testing::PrintToString(path) + " / " + ::testing::PrintToString(fallback));
+    ASSERT_FALSE(got.empty());
+    ASSERT_NE(got.front(), '/');
+    ASSERT_NE(got.back(), '/');
+    ASSERT_EQ(got.find('\0'), std::string::npos);
+    EXPECT_EQ(QuendrixPathRules::withoutControls(got), got);
+    for (std::size_t start = 0; start <= got.size();) {
+      std::size_t slash = got.find('/', start);
+      if (slash == std::string::npos) slash = got.size();
+      const std::string piece = got.substr(start, slash - start);
+      ASSERT_FALSE(piece.empty());
+      ASSERT_NE(piece.front(), '.');
+      ASSERT_LE(piece.size(), 255u);
+      start = slash + 1;
+    }
+    const std::filesystem::path placed = (root / got).lexically_normal();
+    ASSERT_TRUE(std::filesystem::path(got).is_relative());
+    ASSERT_EQ(placed.string().rfind(root.string() + "/", 0), 0u) << placed;
+  }
+}
+
+TEST(SynchroniserPathRules, CutsAreMeasuredOnBytesValidOrNot) {
+  const std::string euro = "\u20AC";  // three bytes
+  const struct {
+    std::string text;
+    std::size_t limit;
+    std::string want;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abcdef", 3, "abc"},
+      {"ab" + euro, 4, "ab"},           // the cut would split the euro sign
+      {"ab" + euro, 5, "ab" + euro},
+      {"a" + euro + "b", 2, "a"},
+      {std::string(10, '\x80'), 4, std::string(4, '\x80')},   // no character to spare: cut where measured
+      {std::string("\xE2\x82\xE2\x82\xAC", 5), 3, std::string("\xE2\x82", 2)},
+      {std::string("ab\xF0\x9F\x98\x80", 6), 5, "ab"},
+      {std::string("ab\xFF\x80\x80", 5), 4, std::string("ab\xFF\x80", 4)},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vsync::cutText(c.text, c.limit), c.want) << ::testing::PrintToString(c.text);
+}
+
+TEST(SynchroniserPathRules, ReceivedContentMustBeOfTheKindItsNameSays) {
+  const struct {
+    const char* name;
+    std::string head;
+    bool taken;
+  } cases[] = {
+      {"Report.pdf", "%PDF-1.7\n", true},
+      {"Report.PDF", "%PDF-2.0", true},
+      {"Report.pdf", "#!/bin/sh\nrm -rf ~\n%PDF-1.4\n", false},
+      {"Report.pdf", "", false},
+      {"Report.pdf", " %PDF-1.4", false},
+      {"Logo.png", "\x89PNG\r\n\x1a\nIHDR", true},
+      {"Logo.png", "GIF89a", false},
+      {"Photo.jpg", "\xFF\xD8\xFF\xE0", true},
+      {"Scan.tiff", std::string("II*\0", 4), true},
+      {"Scan.tif", "MZ", false},
+      {"Drawing.svg", "\xEF\xBB\xBF\n  <svg", true},
+      {"Drawing.svg", "<?xml version=\"1.0\"?>", true},
+      {"Drawing.svg", "{\"svg\": 1}", false},
+      {"Drawing.svgz", "\x1F\x8B\x08", true},
+      {"Drawing.svgz", "<svg", false},
+      {"Art.ai", "%!PS-Adobe-3.0", true},
+      {"Layers.psd", "8BPS", true},
+      {"Notes.txt", "anything", true},
+      {"README", "#!/bin/sh", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(QuendrixPathRules::contentMatchesName(c.name, c.head), c.taken) << c.name << " " << c.head;
 }
 
 TEST(SynchroniserPathRules, NamesMadeFromLongNamesStayWithinAFolderEntry) {

@@ -1,0 +1,159 @@
+// What large transfers leave behind in a device's memory: the application's
+// sync (VXMQuendrixSync, offscreen, on the private cloud cluster), idle after
+// its first small document, sends twenty PDFs of 15 MB copied into its folder
+// (their page-1 pictures made as it goes) and receives ten of 15 MB that
+// another computer (a process of its own) sends; then it idles. Counters: the
+// resident memory idle before (MB), its peak, idle 5 s after sending, idle
+// after everything, and that less before. Goal: after within 50 MB of before.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/sync/sync_bench_util.h"
+#include "bench/temp_folder.h"
+#include "platform/core/main_queue.h"
+#include "sync/app/quendrix_sync.h"
+#include "tests/sync/synchroniser/crash_upload_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The other computer (its child process): sends the documents of its folder.
+void BM_TransferMemorySender(benchmark::State& state) {
+  if (!crashupload::isChild()) {
+    state.SkipWithError("only as the child of BM_LargeTransfersGiveTheirMemoryBack");
+    return;
+  }
+  crashupload::childAndExit();
+}
+BENCHMARK(BM_TransferMemorySender)->Iterations(1);
+
+void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
+  std::string why;
+  test::CloudCluster* cluster = test::CloudCluster::shared(why);
+  if (!cluster) {
+    state.SkipWithError(("cloud cluster: " + why).c_str());
+    return;
+  }
+  static int argc = 1;
+  static char name[] = "sync_transfer_memory_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  BenchTempFolder tmp("vxm-bench-transfer-memory");
+  const fs::path root(tmp.path());
+  const std::string role = cluster->freshRole("transfer_memory");
+  const std::string password = cluster->addAccount(role, 50000000000LL);
+  vsync::SyncCloud cloud;
+  cloud.containerIdentifier = synctest::kContainer;
+  cloud.settings = cluster->settingsFor(role);
+  cloud.password = password;
+  VXMQuendrixSync::Environment env;
+  env.documentsFolder = [root] { return std::optional<fs::path>(root / "Documents"); };
+  env.dataFolder = [root] { return std::optional<fs::path>(root / "data"); };
+  env.cloud = [cloud](const std::string&) { return cloud; };
+  env.containerIdentifier = synctest::kContainer;
+  env.powerSupplyFolder = root / "power";
+  VXMQuendrixSync::resetShared(env);
+  VXMQuendrixSync& app = VXMQuendrixSync::shared();
+  auto turnFor = [&](double seconds, const std::function<bool()>& until = {}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+      platform::MainQueue::shared().advance(0.05);
+      platform::MainQueue::shared().drain();
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (until && until()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  app.startIfNeeded();
+  if (!turnFor(60, [&] { return app.activity().kind == vsync::SyncActivity::Kind::idle; })) {
+    state.SkipWithError(("sync did not start: " + app.statusText()).c_str());
+    return;
+  }
+  app.sync()->setSyncAll(true);
+  // Its idle baseline: a device that has synced before (its first document
+  // sent and pictured, the renderer's fonts and tables loaded once).
+  synctest::writeFile(root / "Documents" / "Quirnel" / "First.pdf", synctest::pdfBytes("first"));
+  app.syncNow();
+  turnFor(60, [&] {
+    app.refresh();
+    return !app.documents().empty() && !app.documents().front().hasPendingUpload &&
+           app.documents().front().thumbnailURL.has_value();
+  });
+  turnFor(5);
+  const double before = syncbench::residentMB();
+  double peak = before, afterSending = 0;
+  auto settled = [&](std::size_t n) {
+    app.refresh();
+    peak = std::max(peak, syncbench::residentMB());
+    std::size_t local = 0;
+    for (const auto& d : app.documents())
+      if (!d.hasPendingUpload && d.bytesState == vsync::QuendrixDocumentBytesState::local()) ++local;
+    return local >= n;
+  };
+  constexpr std::size_t kBytes = 15u << 20;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i)
+      synctest::writeFile(root / "Documents" / "Quirnel" / ("Large " + std::to_string(i) + ".pdf"),
+                          synctest::pdfBytes("large " + std::to_string(i), kBytes));
+    app.syncNow();
+    if (!turnFor(600, [&] { return settled(21); })) {
+      state.SkipWithError(("the twenty did not go up: " + app.statusText()).c_str());
+      return;
+    }
+    turnFor(5);
+    afterSending = syncbench::residentMB();
+    // Ten more from the other computer.
+    const fs::path other = root / "other";
+    for (int i = 0; i < 10; ++i)
+      synctest::writeFile(other / "Quirnel" / ("Received " + std::to_string(i) + ".pdf"),
+                          synctest::pdfBytes("received " + std::to_string(i), kBytes));
+    platform::RunOptions o;
+    o.argv = {fs::read_symlink("/proc/self/exe").string(), "--benchmark_filter=^BM_TransferMemorySender/"};
+    std::vector<std::string> childEnv;
+    for (char** e = environ; *e; ++e) childEnv.emplace_back(*e);
+    for (const std::string& kv :
+         {"VXM_CRASH_UPLOAD_ROOT=" + other.string(), std::string("VXM_CRASH_UPLOAD_MODE=finish"),
+          std::string("VXM_CRASH_UPLOAD_DOCUMENTS=10"), std::string("VXM_CRASH_UPLOAD_APP_KEY=Quirnel"), std::string("VXM_CRASH_UPLOAD_LIMIT=600"),
+          "VXM_CRASH_UPLOAD_HOST=" + cluster->socketFolder(), "VXM_CRASH_UPLOAD_ROLE=" + role,
+          "VXM_CRASH_UPLOAD_PASSWORD=" + password})
+      childEnv.push_back(kv);
+    o.environment = childEnv;
+    o.time_limit = std::chrono::minutes(11);
+    const platform::RunResult sent = platform::run_program(o);
+    if (!sent.ok()) {
+      state.SkipWithError(("the other computer did not send: " + sent.err.substr(0, 400)).c_str());
+      return;
+    }
+    app.syncNow();
+    if (!turnFor(600, [&] { return settled(31); })) {
+      state.SkipWithError(("the ten did not come down: " + app.statusText()).c_str());
+      return;
+    }
+    // Idle again, as a user leaves it.
+    turnFor(10);
+  }
+  const double after = syncbench::residentMB();
+  state.counters["idle_before_mb"] = before;
+  state.counters["peak_mb"] = peak;
+  state.counters["idle_after_sending_mb"] = afterSending;
+  state.counters["idle_after_mb"] = after;
+  state.counters["after_less_before_mb"] = after - before;
+  if (app.sync()) {
+    app.sync()->stop();
+    app.sync()->waitUntilIdle();
+  }
+  VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
+}
+BENCHMARK(BM_LargeTransfersGiveTheirMemoryBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

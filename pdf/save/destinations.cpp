@@ -1,0 +1,367 @@
+// The destinations step of saving: what names a page the written file no
+// longer holds (see save_destinations in plan.h).
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/core/doc.h"
+#include "pdf/save/plan.h"
+
+namespace pdfm::detail {
+
+inline namespace destination_helpers {
+
+// Bounds of the walks: name-tree and field-tree levels, entries of one
+// tree, bookmarks, hops from a name to its destination.
+constexpr int kDestTreeLevels = 64;
+constexpr size_t kDestTreeEntries = 200000;
+constexpr size_t kDestItems = 200000;
+constexpr int kDestHops = 4;
+
+// What becomes of a destination.
+struct DestVerdict {
+    enum Kind { keep, remove } kind = keep;
+};
+
+// The objects as the written file holds them: an object the plan writes
+// as text is read from that text (parsed in the plan's scratch document,
+// whose references are only looked at, never resolved), any other from the
+// file (the plan holds every override).
+class WrittenObjects {
+public:
+    WrittenObjects(const Doc& doc, Plan& plan) : doc_(doc), plan_(plan), scratch_(*plan.minted->scratch) {}
+
+    QPDFObjectHandle read(QPDFObjectHandle h) {
+        for (int hop = 0; hop < 2 && h.isIndirect(); ++hop) h = object(h.getObjGen());
+        return h;
+    }
+    QPDFObjectHandle object(QPDFObjGen og) {
+        auto it = plan_.objects.find(og.getObj());
+        if (it != plan_.objects.end() && it->second.og == og) {
+            if (it->second.kind != PlannedObject::Text) return QPDFObjectHandle::newNull();
+            auto cached = parsed_.find(og);
+            if (cached != parsed_.end() && cached->second.first == it->second.text) return cached->second.second;
+            QPDFObjectHandle h;
+            try {
+                h = parse_text(scratch_, it->second.text, "pdfm::destinations", false);
+            } catch (const std::exception&) {
+                h = QPDFObjectHandle::newNull();
+            }
+            parsed_[og] = {it->second.text, h};
+            return h;
+        }
+        if (og.getObj() <= 0 || og.getObj() > doc_.highest_source_object()) return QPDFObjectHandle::newNull();
+        return doc_.qpdf->getObject(og);
+    }
+    // Writes an object anew (its whole text).
+    void put(QPDFObjGen og, std::string text) {
+        PlannedObject o;
+        o.og = og;
+        o.text = std::move(text);
+        plan_.put(std::move(o));
+    }
+
+private:
+    const Doc& doc_;
+    Plan& plan_;
+    QPDF& scratch_;
+    std::map<QPDFObjGen, std::pair<std::string, QPDFObjectHandle>> parsed_;
+};
+
+bool dest_name_is(QPDFObjectHandle h, const char* name) { return h.isName() && h.getName() == name; }
+
+// The key a name or a string looks a named destination up by.
+std::string dest_name_key(QPDFObjectHandle h) {
+    if (h.isName()) return h.getName().substr(1);
+    return h.getStringValue();
+}
+
+class DestinationStep {
+public:
+    DestinationStep(const Doc& doc, Plan& plan, std::set<QPDFObjGen> removed)
+        : plan_(plan), written_(doc, plan), removed_(std::move(removed)) {}
+
+    std::map<std::string, std::string> run(QPDFObjectHandle catalog, QPDFObjGen outlines);
+
+private:
+    DestVerdict judge(QPDFObjectHandle dest, int hops = 0);
+    // Each part of the file, its destinations fixed (the catalog's own
+    // entries into catalog_changes_).
+    void fix_dests_dictionary(QPDFObjectHandle catalog);
+    void fix_name_tree(QPDFObjectHandle catalog);
+    void fix_outline(QPDFObjectHandle catalog, QPDFObjGen outlines);
+    void fix_pages();
+    void fix_open_action(QPDFObjectHandle catalog);
+    void fix_form(QPDFObjectHandle catalog);
+    // An item (a bookmark, an annotation) loses its /Dest, or its /A when
+    // that is a go-to action, when that names a page the file no longer
+    // holds: answers whether it did (into `d`).
+    bool fix_item(QPDFObjectHandle item, DictText& d);
+    // Writes a dictionary that sits either in its own object or directly in
+    // a holder: the holder's entry text is answered for the latter.
+    std::string write_dictionary(QPDFObjectHandle original, const std::string& text);
+
+    Plan& plan_;
+    WrittenObjects written_;
+    const std::set<QPDFObjGen> removed_;
+    std::map<std::string, std::string> catalog_changes_;
+
+    // Whether the destination a name stands for names such a page, as a
+    // reader looks names up: the name tree first (the first entry of a key
+    // wins), then the /Dests dictionary.
+    std::map<std::string, bool> name_removed_;
+    // Annotations a written page lists.
+    std::set<QPDFObjGen> listed_;
+};
+
+DestVerdict DestinationStep::judge(QPDFObjectHandle dest, int hops) {
+    DestVerdict v;
+    if (hops > kDestHops) return v;
+    dest = written_.read(dest);
+    if (dest.isName() || dest.isString()) {
+        auto it = name_removed_.find(dest_name_key(dest));
+        if (it != name_removed_.end() && it->second) v.kind = DestVerdict::remove;
+        return v;
+    }
+    if (dest.isDictionary()) return judge(dest.getKey("/D"), hops + 1);
+    if (!dest.isArray() || dest.getArrayNItems() < 1) return v;
+    QPDFObjectHandle page = dest.getArrayItem(0);
+    if (page.isIndirect() && removed_.count(page.getObjGen())) v.kind = DestVerdict::remove;
+    return v;
+}
+
+std::string DestinationStep::write_dictionary(QPDFObjectHandle original, const std::string& text) {
+    if (original.isIndirect()) {
+        written_.put(original.getObjGen(), text);
+        return ref_text(original.getObjGen());
+    }
+    return text;
+}
+
+void DestinationStep::fix_dests_dictionary(QPDFObjectHandle catalog) {
+    QPDFObjectHandle held = catalog.getKey("/Dests");
+    QPDFObjectHandle dests = written_.read(held);
+    if (!dests.isDictionary()) return;
+    DictText d = DictText::from(dests);
+    bool changed = false;
+    for (const std::string& key : dests.getKeys()) {
+        const bool removed = judge(dests.getKey(key)).kind == DestVerdict::remove;
+        name_removed_.emplace(key.substr(1), removed);
+        if (!removed) continue;
+        d.erase(key);
+        changed = true;
+    }
+    if (!changed) return;
+    const std::string entry = write_dictionary(held, d.str());
+    if (!held.isIndirect()) catalog_changes_["/Dests"] = entry;
+}
+
+void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
+    QPDFObjectHandle names_held = catalog.getKey("/Names");
+    QPDFObjectHandle names = written_.read(names_held);
+    if (!names.isDictionary()) return;
+    bool root_changed = false;
+    std::string root_text;
+    std::set<QPDFObjGen> seen;
+    size_t entries = 0;
+    // Each node whose /Names changes is written again (only the root can
+    // be a direct node: it is then written through its holders).
+    std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
+        if (depth > kDestTreeLevels || entries > kDestTreeEntries) return;
+        if (held.isIndirect() && !seen.insert(held.getObjGen()).second) return;
+        QPDFObjectHandle node = written_.read(held);
+        if (!node.isDictionary()) return;
+        QPDFObjectHandle kids = written_.read(node.getKey("/Kids"));
+        if (kids.isArray())
+            for (QPDFObjectHandle kid : kids.aitems()) fix(kid, depth + 1);
+        QPDFObjectHandle list = written_.read(node.getKey("/Names"));
+        if (!list.isArray()) return;
+        std::string items;
+        bool changed = false;
+        std::vector<std::string> kept;
+        for (int i = 0; i + 1 < list.getArrayNItems(); i += 2) {
+            ++entries;
+            QPDFObjectHandle key = list.getArrayItem(i), value = list.getArrayItem(i + 1);
+            const bool removed = judge(value).kind == DestVerdict::remove;
+            if (key.isString()) name_removed_.emplace(key.getStringValue(), removed);
+            if (removed) {
+                changed = true;
+                continue;
+            }
+            items += (items.empty() ? "" : " ") + object_text(key, false) + " " + object_text(value, false);
+            if (key.isString()) kept.push_back(key.getStringValue());
+        }
+        if (!changed) return;
+        DictText d = DictText::from(node);
+        d.set("/Names", "[" + items + "]");
+        // A leaf's /Limits name its least and greatest keys.
+        if (d.has("/Limits")) {
+            if (kept.empty()) {
+                d.erase("/Limits");
+            } else {
+                auto [lo, hi] = std::minmax_element(kept.begin(), kept.end());
+                d.set("/Limits", "[" + QPDFObjectHandle::newString(*lo).unparse() + " " +
+                                     QPDFObjectHandle::newString(*hi).unparse() + "]");
+            }
+        }
+        if (held.isIndirect()) {
+            written_.put(held.getObjGen(), d.str());
+        } else if (depth == 0) {
+            root_changed = true;
+            root_text = d.str();
+        }
+    };
+    fix(names.getKey("/Dests"), 0);
+    if (!root_changed) return;
+    DictText holder = DictText::from(names);
+    holder.set("/Dests", root_text);
+    const std::string entry = write_dictionary(names_held, holder.str());
+    if (!names_held.isIndirect()) catalog_changes_["/Names"] = entry;
+}
+
+bool DestinationStep::fix_item(QPDFObjectHandle item, DictText& d) {
+    if (!item.isDictionary()) return false;
+    QPDFObjectHandle dest = item.getKey("/Dest");
+    if (dest.isIndirect() || !dest.isNull()) {
+        if (judge(dest).kind != DestVerdict::remove) return false;
+        d.erase("/Dest");
+        return true;
+    }
+    QPDFObjectHandle action = written_.read(item.getKey("/A"));
+    if (!action.isDictionary() || !dest_name_is(action.getKey("/S"), "/GoTo")) return false;
+    if (judge(action.getKey("/D")).kind != DestVerdict::remove) return false;
+    d.erase("/A");
+    return true;
+}
+
+void DestinationStep::fix_outline(QPDFObjectHandle catalog, QPDFObjGen outlines) {
+    QPDFObjectHandle root = outlines.getObj() != 0 ? written_.object(outlines) : written_.read(catalog.getKey("/Outlines"));
+    if (!root.isDictionary()) return;
+    // Depth first over /First and /Next, each item once.
+    std::set<QPDFObjGen> seen;
+    std::vector<QPDFObjectHandle> todo{root.getKey("/First")};
+    size_t items = 0;
+    while (!todo.empty() && items < kDestItems) {
+        QPDFObjectHandle held = todo.back();
+        todo.pop_back();
+        if (!held.isIndirect() || !seen.insert(held.getObjGen()).second) continue;
+        ++items;
+        QPDFObjectHandle item = written_.object(held.getObjGen());
+        if (!item.isDictionary()) continue;
+        todo.push_back(item.getKey("/Next"));
+        todo.push_back(item.getKey("/First"));
+        DictText d = DictText::from(item);
+        if (fix_item(item, d)) written_.put(held.getObjGen(), d.str());
+    }
+}
+
+void DestinationStep::fix_pages() {
+    for (int32_t r : plan_.pages) {
+        auto ref = plan_.page_refs.find(r);
+        if (ref == plan_.page_refs.end()) continue;
+        QPDFObjectHandle page = written_.object(ref->second);
+        if (!page.isDictionary()) continue;
+        QPDFObjectHandle held = page.getKey("/Annots");
+        QPDFObjectHandle annots = written_.read(held);
+        if (!annots.isArray()) continue;
+        std::string items;
+        bool list_changed = false;
+        for (QPDFObjectHandle a : annots.aitems()) {
+            if (a.isIndirect()) listed_.insert(a.getObjGen());
+            QPDFObjectHandle annot = written_.read(a);
+            DictText d = DictText::from(annot);
+            std::string text = object_text(a, false);
+            if (annot.isDictionary() && fix_item(annot, d)) {
+                if (a.isIndirect()) {
+                    written_.put(a.getObjGen(), d.str());
+                } else {
+                    text = d.str();
+                    list_changed = true;
+                }
+            }
+            items += (items.empty() ? "" : " ") + text;
+        }
+        if (!list_changed) continue;
+        const std::string list = "[" + items + "]";
+        if (held.isIndirect()) {
+            written_.put(held.getObjGen(), list);
+        } else {
+            DictText d = DictText::from(page);
+            d.set("/Annots", list);
+            written_.put(ref->second, d.str());
+        }
+    }
+}
+
+void DestinationStep::fix_open_action(QPDFObjectHandle catalog) {
+    QPDFObjectHandle action = written_.read(catalog.getKey("/OpenAction"));
+    DestVerdict v;
+    if (action.isArray() || action.isName() || action.isString())
+        v = judge(action);
+    else if (action.isDictionary() && dest_name_is(action.getKey("/S"), "/GoTo"))
+        v = judge(action.getKey("/D"));
+    if (v.kind == DestVerdict::remove) catalog_changes_["/OpenAction"] = "";
+}
+
+void DestinationStep::fix_form(QPDFObjectHandle catalog) {
+    QPDFObjectHandle form = written_.read(catalog.getKey("/AcroForm"));
+    if (!form.isDictionary()) return;
+    // Every widget of the form whose /P names such a page: the field stays
+    // as the editor shows it (a widget on no page), naming no page.
+    std::set<QPDFObjGen> seen;
+    size_t nodes = 0;
+    std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
+        if (!held.isIndirect() || depth > kDestTreeLevels || ++nodes > kDestTreeEntries) return;
+        if (!seen.insert(held.getObjGen()).second) return;
+        QPDFObjectHandle node = written_.object(held.getObjGen());
+        if (!node.isDictionary()) return;
+        QPDFObjectHandle kids = written_.read(node.getKey("/Kids"));
+        if (kids.isArray())
+            for (QPDFObjectHandle kid : kids.aitems()) fix(kid, depth + 1);
+        QPDFObjectHandle p = node.getKey("/P");
+        if (!p.isIndirect() || !removed_.count(p.getObjGen()) || listed_.count(held.getObjGen())) return;
+        DictText d = DictText::from(node);
+        d.erase("/P");
+        written_.put(held.getObjGen(), d.str());
+    };
+    QPDFObjectHandle fields = written_.read(form.getKey("/Fields"));
+    if (!fields.isArray()) return;
+    for (QPDFObjectHandle f : fields.aitems()) fix(f, 0);
+}
+
+std::map<std::string, std::string> DestinationStep::run(QPDFObjectHandle catalog, QPDFObjGen outlines) {
+    // Names first: what names a removed entry loses its destination too.
+    fix_name_tree(catalog);
+    fix_dests_dictionary(catalog);
+    fix_outline(catalog, outlines);
+    fix_pages();
+    fix_open_action(catalog);
+    fix_form(catalog);
+    return catalog_changes_;
+}
+
+}  // namespace destination_helpers
+
+}  // namespace pdfm::detail
+
+namespace pdfm {
+
+std::map<std::string, std::string> save_destinations(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog,
+                                                     QPDFObjGen outlines) {
+    // The stored pages the file no longer holds.
+    std::set<QPDFObjGen> live;
+    for (int32_t r : plan.pages)
+        if (!detail::page_written_anew(doc, doc.rows[r])) live.insert(doc.rows[r].objgen());
+    std::set<QPDFObjGen> removed;
+    for (const PageRow& row : doc.rows)
+        if (!detail::page_written_anew(doc, row) && !live.count(row.objgen())) removed.insert(row.objgen());
+    if (removed.empty() || !plan.minted) return {};
+    detail::DestinationStep step(doc, plan, std::move(removed));
+    return step.run(catalog, outlines);
+}
+
+}  // namespace pdfm

@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Every save road over PDF files, each save read by the outside readers.
+
+For each file, pdf_save_roads (tests/tools/pdf_save_roads.cpp) takes every
+save road of the engine from the file as opened and writes what each saves.
+Each save and its source are then read by qpdf (--check), mutool (show
+trailer and outline, draw), poppler (pdfinfo, pdftotext, pdftoppm),
+Ghostscript (the nullpage device) and pdf.js (tests/pdfjs/read.mjs under
+node: every page's text and operators, annotations and outline, every
+destination resolved). A save fails a reader when the reader fails on it
+where it read the source, or says anything the source did not make it say
+(messages compared with their numbers masked); pdf.js also fails a save
+with a destination that leads to no page.
+
+The suite runs a sample (a few shared files chosen for what they hold, and
+the fixtures in tests/fixtures/pdf/roads/, which stand in for the corpus
+when it is absent); --all runs every readable file of the shared corpus.
+A reader that is not installed is skipped and named; with none the run
+skips (77). --table prints the roads x readers table.
+
+Usage: pdf_save_roads.py --program P [--shared DIR] [--fixtures DIR]
+       [--pdfjs read.mjs] [--jobs N] [--all] [--table] [--keep DIR]"""
+import argparse
+import concurrent.futures
+import csv
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Shared files the suite samples: links, an outline and object streams; a
+# form with appearances; two signatures; an owner-password-only file; a
+# small text file with an image; an outline with object streams.
+SAMPLE = [
+    "opf__436840.pdf",
+    "pdfjs__annotation-text-widget.pdf",
+    "pdfium__two_signatures.pdf",
+    "pypdf__r4-owner-password.pdf",
+    "opf__lorem-ipsum-plus-image-updated.pdf",
+    "pdfminer__simple5.pdf",
+]
+# Roads the sample takes on shared files (the fixtures take every road).
+SAMPLE_ROADS = ["export", "export-optimised", "note", "delete-first", "duplicate-first", "add-blank-page", "redact",
+                "bates", "form-fill", "encrypt", "extract"]
+READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js"]
+# What a reader says of a save that is no fault of the file: mutool lists a
+# bookmark without a destination (which a road that deletes the page a
+# bookmark led to leaves) as an unknown link.
+ALLOWED = {
+    ("mutool", "delete-first"): ["unknown link uri '(null)'"],
+    ("mutool", "delete-first-rebuilt"): ["unknown link uri '(null)'"],
+}
+TIMEOUT = 300
+
+
+def run(args, password_args=()):
+    try:
+        p = subprocess.run(list(args), stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        return p.returncode, (p.stdout + p.stderr).decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        return -1, "timed out"
+    except OSError as e:
+        return -1, str(e)
+
+
+def masked(line, path):
+    line = line.replace(path, "FILE").strip()
+    line = re.sub(r"0x[0-9a-fA-F]+", "#", line)
+    return re.sub(r"\d+", "#", line)
+
+
+def messages(text, path, keep):
+    # (mutool's "... repeated N times..." counts a message already there.)
+    return {masked(l, path) for l in text.splitlines()
+            if l.strip() and keep(l) and "repeated" not in l and "operation succeeded with warnings" not in l}
+
+
+def warning_line(line):
+    return re.search(r"warning|error|unknown|invalid|cannot|can't|not found|missing|damaged|repair", line, re.I)
+
+
+def read_qpdf(path, password):
+    rc, out = run(["qpdf", "--check"] + ([f"--password={password}"] if password else []) + [path])
+    # (qpdf's closing lines on a clean file say "errors" too.)
+    msgs = messages(out, path, lambda l: re.match(r"(WARNING|ERROR|qpdf:)", l.strip()))
+    return rc in (0, 3), msgs
+
+
+def read_mutool(path, password, pages):
+    pw = ["-p", password] if password else []
+    ok = True
+    msgs = set()
+    spans = ",".join(f"{a}-{b}" for a, b in pages)
+    for args in (["show"] + pw + [path, "trailer"], ["show"] + pw + [path, "outline"],
+                 ["draw", "-q"] + pw + ["-r", "24", "-o", "/dev/null", path, spans]):
+        rc, out = run(["mutool"] + args)
+        ok = ok and rc == 0
+        msgs |= messages(out, path, lambda l: l.startswith(("warning", "error")))
+    return ok, msgs
+
+
+def read_poppler(path, password, scratch, pages):
+    pw = ["-upw", password] if password else []
+    ok = True
+    msgs = set()
+    prefix = os.path.join(scratch, "pp")
+    runs = [["pdfinfo"] + pw + [path]]
+    for a, b in pages:
+        span = ["-f", str(a), "-l", str(b)]
+        runs += [["pdftotext"] + pw + span + [path, os.devnull], ["pdftoppm"] + pw + ["-r", "20"] + span + [path, prefix]]
+    for args in runs:
+        rc, out = run(args)
+        ok = ok and rc == 0
+        msgs |= messages(out, path, lambda l: re.match(r"(Syntax |Internal |Command Line )?(Error|Warning)", l))
+    for f in os.listdir(scratch):
+        if f.startswith("pp"):
+            os.remove(os.path.join(scratch, f))
+    return ok, msgs
+
+
+def read_gs(path, password, pages):
+    ok = True
+    msgs = set()
+    for a, b in pages:
+        args = ["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", f"-dFirstPage={a}", f"-dLastPage={b}"]
+        if password:
+            args.append(f"-sPDFPassword={password}")
+        rc, out = run(args + [path])
+        ok = ok and rc == 0
+        msgs |= messages(out, path, warning_line)
+    return ok, msgs
+
+
+def page_count(path, password):
+    rc, out = run(["qpdf", "--show-npages"] + ([f"--password={password}"] if password else []) + [path])
+    try:
+        return int(out.split()[0])
+    except (ValueError, IndexError):
+        return 0
+
+
+def read_pdfjs(node, script, paths, password):
+    """{path: (ok, messages)} for the files, read in one node process."""
+    args = [node, script] + ([f"--password={password}"] if password else []) + paths
+    rc, out = run(args)
+    answers = {}
+    by_name = {}
+    for line in out.splitlines():
+        try:
+            r = json.loads(line)
+        except ValueError:
+            continue
+        by_name.setdefault(r.get("file"), []).append(r)
+    for p in paths:
+        rows = by_name.get(os.path.basename(p)) or []
+        r = rows.pop(0) if rows else {"ok": False, "error": f"no answer (node exit {rc})"}
+        msgs = {masked(w, p) for w in r.get("warnings", [])}
+        msgs |= {"unresolved destination: " + masked(u, p) for u in r.get("unresolved", [])}
+        if not r.get("ok"):
+            msgs.add("error: " + masked(r.get("error", ""), p))
+        answers[p] = (bool(r.get("ok")), msgs)
+    return answers
+
+
+def have(tool):
+    return shutil.which(tool) is not None
+
+
+def readers_available(args):
+    avail, missing = {}, {}
+    for name, tools in (("qpdf", ["qpdf"]), ("mutool", ["mutool"]), ("poppler", ["pdfinfo", "pdftotext", "pdftoppm"]),
+                        ("gs", ["gs"])):
+        lacking = [t for t in tools if not have(t)]
+        if lacking:
+            missing[name] = "not installed: " + ", ".join(lacking)
+        else:
+            avail[name] = True
+    node = shutil.which("node")
+    dist = os.path.join(os.path.dirname(args.pdfjs), "node_modules", "pdfjs-dist")
+    if not node:
+        missing["pdf.js"] = "node is not installed"
+    elif not os.path.isdir(dist):
+        missing["pdf.js"] = "pdf.js is not installed in tests/pdfjs (./dev setup installs it)"
+    else:
+        avail["pdf.js"] = node
+    return avail, missing
+
+
+def take_file(task, args, avail):
+    """Runs the roads over one file and reads every save; answers rows of
+    (file, road, status, {reader: (ok, new messages)})."""
+    path, password, roads = task
+    name = os.path.basename(path)
+    rows = []
+    scratch = tempfile.mkdtemp(prefix="vxm_roads_")
+    try:
+        out_dir = os.path.join(args.keep, name) if args.keep else os.path.join(scratch, "out")
+        os.makedirs(out_dir, exist_ok=True)
+        cmd = [args.program] + (["--password", password] if password else [])
+        if roads:
+            cmd += ["--roads", ",".join(roads)]
+        rc, out = run(cmd + [path, out_dir])
+        if rc != 0:
+            # A file the engine does not open has no save road to read.
+            return [(name, "(open)", "refused: " + out.strip()[:200], {})]
+        saves = []
+        for line in out.splitlines():
+            parts = line.split("\t")
+            if len(parts) < 3:
+                continue
+            road, status = parts[0], parts[1]
+            if status == "saved":
+                saves.append(road)
+            else:
+                rows.append((name, road, status + ": " + parts[2][:200], {}))
+        files = [path] + [os.path.join(out_dir, r + ".pdf") for r in saves]
+        # The pages drawn: the first three of a save, and of the source its
+        # first four and its last, which hold every page a road puts among
+        # a save's first three (a deletion, a move of the last page to the
+        # front, an insertion, an extraction).
+        count = page_count(path, password) if have("qpdf") else 0
+        source_pages = [(1, 4)] + ([(count, count)] if count > 4 else [])
+        reading = {}
+        for f in files:
+            # The encrypted road's save opens without a password (it sets
+            # none); every other save is read with the source's.
+            pw = "" if f.endswith("/encrypt.pdf") else password
+            pages = source_pages if f == path else [(1, 3)]
+            reading[f] = {}
+            if "qpdf" in avail:
+                reading[f]["qpdf"] = read_qpdf(f, pw)
+            if "mutool" in avail:
+                reading[f]["mutool"] = read_mutool(f, pw, pages)
+            if "poppler" in avail:
+                reading[f]["poppler"] = read_poppler(f, pw, scratch, pages)
+            if "gs" in avail:
+                reading[f]["gs"] = read_gs(f, pw, pages)
+        if "pdf.js" in avail:
+            script = os.path.abspath(args.pdfjs)
+            plain = [f for f in files if not f.endswith("/encrypt.pdf")]
+            for f, answer in read_pdfjs(avail["pdf.js"], script, plain, password).items():
+                reading[f]["pdf.js"] = answer
+            enc = [f for f in files if f.endswith("/encrypt.pdf")]
+            if enc:
+                for f, answer in read_pdfjs(avail["pdf.js"], script, enc, "").items():
+                    reading[f]["pdf.js"] = answer
+        source = reading[path]
+        for road in saves:
+            f = os.path.join(out_dir, road + ".pdf")
+            verdicts = {}
+            for reader, (ok, msgs) in reading[f].items():
+                src_ok, src_msgs = source.get(reader, (True, set()))
+                new = msgs - src_msgs
+                new = {m for m in new if not any(a in m for a in ALLOWED.get((reader, road), []))}
+                failed = set(new)
+                if src_ok and not ok:
+                    failed.add("the reader failed on the save")
+                verdicts[reader] = (not failed, failed)
+            rows.append((name, road, "saved", verdicts))
+        return rows
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def corpus_tasks(args):
+    manifest = os.path.join(args.shared or "", "corpora", "pdf", "MANIFEST.tsv")
+    tasks = []
+    if args.shared and os.path.isfile(manifest):
+        with open(manifest, newline="") as f:
+            rows = list(csv.DictReader(f, delimiter="\t"))
+        by_file = {r["file"]: r for r in rows}
+        names = [r["file"] for r in rows] if args.all else [n for n in SAMPLE if n in by_file]
+        for n in names:
+            r = by_file[n]
+            if r.get("needs_password") == "unknown":
+                continue
+            path = os.path.join(os.path.dirname(manifest), n)
+            if os.path.isfile(path):
+                tasks.append((path, r.get("password", ""), None if args.all else SAMPLE_ROADS))
+    else:
+        print(f"pdf_save_roads: no shared corpus at {manifest}; the fixtures alone are read")
+    if args.fixtures and os.path.isdir(args.fixtures):
+        for n in sorted(os.listdir(args.fixtures)):
+            if n.endswith(".pdf"):
+                tasks.append((os.path.join(args.fixtures, n), "", None))
+    return tasks
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--shared")
+    ap.add_argument("--fixtures")
+    ap.add_argument("--pdfjs", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pdfjs",
+                                                    "read.mjs"))
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--all", action="store_true")
+    ap.add_argument("--table", action="store_true")
+    ap.add_argument("--keep")
+    args = ap.parse_args()
+
+    avail, missing = readers_available(args)
+    for reader, why in missing.items():
+        print(f"pdf_save_roads: {reader} skipped ({why})")
+    if not avail:
+        print("pdf_save_roads: no outside reader is installed")
+        return 77
+    tasks = corpus_tasks(args)
+    if not tasks:
+        print("pdf_save_roads: no file to read")
+        return 77
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for result in pool.map(lambda t: take_file(t, args, avail), tasks):
+            rows.extend(result)
+
+    failures = []
+    table = {}
+    for name, road, status, verdicts in rows:
+        if status == "failed":
+            failures.append(f"{name} {road}: {verdicts}")
+            continue
+        if status != "saved":
+            continue
+        for reader, (ok, msgs) in verdicts.items():
+            cell = table.setdefault((road, reader), [0, 0])
+            cell[1] += 1
+            cell[0] += ok
+            if not ok:
+                failures.append(f"{name} {road} {reader}: " + "; ".join(sorted(msgs))[:600])
+    saves = sum(1 for r in rows if r[2] == "saved")
+    refused = [r for r in rows if r[2].startswith("refused")]
+    print(f"pdf_save_roads: {len(tasks)} file(s), {saves} save(s), {len(refused)} road(s) refused by the engine")
+    if args.table:
+        roads = sorted({road for road, _ in table})
+        shown = [r for r in READERS if r in avail]
+        print("| road | " + " | ".join(shown) + " |")
+        print("|---|" + "---|" * len(shown))
+        for road in roads:
+            cells = []
+            for reader in shown:
+                ok, total = table.get((road, reader), [0, 0])
+                cells.append(f"{ok}/{total}")
+            print(f"| {road} | " + " | ".join(cells) + " |")
+        for name, road, status, _ in refused:
+            print(f"  refused: {name} {road}: {status}")
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
