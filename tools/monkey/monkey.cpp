@@ -331,16 +331,32 @@ std::string keysymName(char c) {
 }
 
 // The seconds a thread has spent on a CPU and waiting for one (the
-// scheduler's own figures), when the system keeps them.
+// scheduler's own figures), when the system keeps them, and the major page
+// faults it has taken.
 struct ThreadTimes {
   double running = 0, waiting = 0;
   bool known = false;
+  long majorFaults = 0;
 };
 ThreadTimes threadTimes(pid_t pid, pid_t tid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream in(dir + "/schedstat");
   unsigned long long running = 0, waiting = 0;
   ThreadTimes t;
   if (in >> running >> waiting) t = {double(running) / 1e9, double(waiting) / 1e9, true};
+  // stat: after the name's closing parenthesis, the state, then ppid, pgrp,
+  // session, tty_nr, tpgid, flags, minflt, cminflt and majflt.
+  std::ifstream stat(dir + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(line.substr(close + 1));
+    std::string skip;
+    for (int i = 0; i < 9 && fields >> skip; ++i) {
+    }
+    fields >> t.majorFaults;
+  }
   return t;
 }
 
@@ -656,7 +672,7 @@ class Monkey {
       if (!target) return std::nullopt;
       const Window id = target->id;
       const ThreadTimes start = threadTimes(program_.pid(), program_.pid());
-      double wall = 0, waited = 0, ran = 0;
+      double wall = 0, waited = 0, ran = 0, pagedIn = 0;
       vxm_monkey::ThreadSamples samples;
       const bool answered = x_.ping(id, [&](double seconds) {
         wall = seconds;
@@ -666,7 +682,9 @@ class Monkey {
         ran = start.known && t.known ? t.running - start.running : 0;
         const auto [state, sleepsIn] = threadState(program_.pid(), program_.pid());
         samples.add(state, sleepsIn);
-        return vxm_monkey::pastHangBound(wall, waited, options_.hangSeconds, hangCap());
+        const long faults = start.known && t.known ? t.majorFaults - start.majorFaults : 0;
+        pagedIn = vxm_monkey::pagedInSeconds(wall, samples, faults);
+        return vxm_monkey::pastHangBound(wall, waited + pagedIn, options_.hangSeconds, hangCap());
       });
       if (answered) return std::nullopt;
       if (!program_.running()) {
@@ -684,8 +702,9 @@ class Monkey {
       why.setf(std::ios::fixed);
       why.precision(1);
       why << "hang: vxm's event loop did not answer for " << wall << " s (bound " << options_.hangSeconds
-          << " s; its main thread waited " << waited << " s of it for a CPU and ran " << ran
-          << " s; sampled: " << samples.summary() << ")";
+          << " s; its main thread waited " << waited << " s of it for a CPU, " << pagedIn
+          << " s for its own pages back from the disk, and ran " << ran << " s; sampled: " << samples.summary()
+          << ")";
       return why.str();
     }
     return std::nullopt;

@@ -231,6 +231,7 @@ class ThreadSamples {
   void add(char state, const std::string& sleepsIn) {
     ++total_;
     if (state == 'R') return void(++running_);
+    if (state == 'D') ++disk_;
     const std::string key = (state == 'D' ? "disk: " : "") + (sleepsIn.empty() || sleepsIn == "0" ? "?" : sleepsIn);
     for (auto& [name, n] : asleep_)
       if (name == key) return void(++n);
@@ -248,9 +249,11 @@ class ThreadSamples {
     for (size_t i = 0; i < by.size() && i < 3; ++i) out += (i ? ", " : "") + by[i].first + " " + share(by[i].second);
     return out + (by.size() > 3 ? ", ...)" : ")");
   }
+  // The share of the samples asleep waiting for the disk (state D).
+  double diskShare() const { return total_ ? double(disk_) / total_ : 0; }
 
  private:
-  int total_ = 0, running_ = 0;
+  int total_ = 0, running_ = 0, disk_ = 0;
   std::vector<std::pair<std::string, int>> asleep_;
 };
 
@@ -263,6 +266,16 @@ class ThreadSamples {
 inline bool pastHangBound(double wallSeconds, double cpuWaitSeconds, double boundSeconds, double capSeconds) {
   if (wallSeconds >= capSeconds) return true;
   return wallSeconds - std::max(0.0, cpuWaitSeconds) >= boundSeconds;
+}
+
+// The seconds of a question's `wallSeconds` the main thread slept waiting for
+// the disk to give back pages of its own that the machine took while memory
+// was short (it took `majorFaults` major page faults meanwhile), estimated
+// from the samples' share of disk sleep: the machine's doing, not the
+// program's, and counted with the CPU wait. Without a major fault none: a
+// file read or written on the main thread counts against the bound.
+inline double pagedInSeconds(double wallSeconds, const ThreadSamples& samples, long majorFaults) {
+  return majorFaults > 0 ? wallSeconds * samples.diskShare() : 0;
 }
 
 // The window a question goes to: the topmost of `windows` (bottom to top)

@@ -156,6 +156,25 @@ TEST(MonkeyWalk, AHangsReportSaysWhereTheMainThreadWas) {
             "running 20%, asleep 80% (futex_wait_queue 50%, do_poll 10%, disk: jbd2_log_wait_commit 10%, ...)");
 }
 
+// Time asleep on the disk counts with the CPU wait only when the main thread
+// took major faults meanwhile (its own pages read back while memory was
+// short); a file read on the main thread counts against the bound.
+TEST(MonkeyWalk, DiskSleepCountsAsTheMachinesOnlyWhenItPagedIn) {
+  vxm_monkey::ThreadSamples samples;
+  for (int i = 0; i < 2; ++i) samples.add('R', "0");
+  for (int i = 0; i < 6; ++i) samples.add('D', "folio_wait_bit_common");
+  samples.add('S', "do_poll");
+  samples.add('S', "");
+  EXPECT_DOUBLE_EQ(samples.diskShare(), 0.6);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, samples, 0), 0.0);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, samples, 3), 4.8);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, vxm_monkey::ThreadSamples{}, 3), 0.0);
+  // 8 s unanswered with 1.9 s of CPU wait: a hang when the disk sleep was a
+  // read of its own, none when it was the machine paging the program back in.
+  EXPECT_TRUE(vxm_monkey::pastHangBound(8.0, 1.9 + vxm_monkey::pagedInSeconds(8.0, samples, 0), 5.0, 30.0));
+  EXPECT_FALSE(vxm_monkey::pastHangBound(8.0, 1.9 + vxm_monkey::pagedInSeconds(8.0, samples, 3), 5.0, 30.0));
+}
+
 TEST(MonkeyWalk, AQuestionGoesToTheTopmostWindowThatAnswersAndHasNotGone) {
   struct W {
     unsigned long id;
