@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -409,9 +410,19 @@ void VXMDocManager::installWindowObservers() {
   panelState().win_main_observer =
       QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {
         if (!ours(w, true)) return;
-        std::shared_ptr<VXMDocManager> self = weak.lock();
-        VXMPaletteManager::shared().setActiveDoc(self);
-        self->synchronizeWindowTitles();
+        // Qt goes on with this activation after the signal: it tells the window
+        // that lost the focus, then this one, that they changed. The palettes'
+        // rebinding to this document may destroy the window that lost the focus
+        // (a dialog of a palette's content), so it waits for the last of those
+        // calls, once Qt is done with that window.
+        auto told = std::make_shared<QMetaObject::Connection>();
+        *told = QObject::connect(w, &QWindow::activeChanged, w, [weak, told] {
+          QObject::disconnect(*told);
+          std::shared_ptr<VXMDocManager> self = weak.lock();
+          if (!self) return;
+          VXMPaletteManager::shared().setActiveDoc(self);
+          self->synchronizeWindowTitles();
+        });
       });
   panelState().win_key_observer =
       QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {

@@ -4,8 +4,11 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/uio.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,17 +23,41 @@
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/utf8.h"
 
+// The sanitizers' runtime, where the program carries one (weak: null elsewhere).
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace {
 
 constexpr int kSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGBUS, SIGFPE, SIGTRAP};
+constexpr int kSignalCount = static_cast<int>(sizeof kSignals / sizeof kSignals[0]);
 constexpr int kMaxSignalFrames = 64;
+// Frames above the faulting one that the report leaves out: this handler's,
+// the kernel's return trampoline's, and a chained handler's (a sanitizer's
+// report calls back from deep inside its own).
+constexpr int kHandlerFrames = 48;
 
 // Written once at installation, before any handler can run.
 char g_path[4096];
-void* g_frames[kMaxSignalFrames];
-alignas(16) char g_alt_stack[64 * 1024];
+void* g_frames[kMaxSignalFrames + kHandlerFrames];
+struct sigaction g_previous[kSignalCount];  // the actions found at installation
+// The main thread's alternate stack, so that a stack overflow is reported
+// too; the frames are unwound from the registers the signal interrupted, the
+// same from either stack. Room for a chained sanitizer's report as well.
+alignas(16) char g_alt_stack[256 * 1024];
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_terminating{false};
+
+// The signal being reported, for a sanitizer's death callback: its report
+// comes first, then this one from the same context.
+struct PendingSignal {
+  int signal = 0;
+  siginfo_t* info = nullptr;
+  void* context = nullptr;
+};
+PendingSignal g_pending;
+std::atomic<bool> g_pending_claimed{false};  // by the first thread to fault
+std::atomic<bool> g_pending_set{false};      // g_pending written
+std::atomic<bool> g_reported{false};
 
 std::mutex g_hooks_mu;
 VXMCrashCaptureHooks* g_hooks = nullptr;  // replaced whole, never freed while installed
@@ -120,34 +147,149 @@ std::vector<std::string> current_stack() {
   std::abort();  // SIGABRT: its signal report replaces the file's content
 }
 
-}  // namespace
+int signal_slot(int sig) {
+  for (int i = 0; i < kSignalCount; ++i)
+    if (kSignals[i] == sig) return i;
+  return -1;
+}
 
-void writeSignalReport(int sig) {
+bool is_handler(const struct sigaction& a) {
+  if (a.sa_flags & SA_SIGINFO) return a.sa_sigaction != nullptr;
+  return a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN;
+}
+
+// Reads n bytes at address into out without faulting: a system call, which
+// answers EFAULT for an address the process has not mapped. Where the call
+// itself is refused (a sandbox's filter), nothing is known.
+enum class Read { done, unmapped, unknown };
+Read read_own_memory(const void* address, void* out, std::size_t n) {
+  iovec local{out, n};
+  iovec remote{const_cast<void*>(address), n};
+  const ssize_t got = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+  if (got == static_cast<ssize_t>(n)) return Read::done;
+  return got < 0 && errno == EFAULT ? Read::unmapped : Read::unknown;
+}
+
+// Where the thread was when the signal came: the instruction, whether it is
+// no code (unmapped), and then the return address its caller left (a call
+// through a bad pointer).
+struct FaultPlace {
+  void* pc = nullptr;
+  bool noCode = false;
+  void* caller = nullptr;
+};
+
+FaultPlace fault_place(const siginfo_t* info, const void* context) {
+  FaultPlace place;
+  if (!context) return place;
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  void* caller = nullptr;
+#if defined(__x86_64__)
+  place.pc = reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+  const void* sp = reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]);
+  // A call pushes its return address, then jumps.
+  if (read_own_memory(sp, &caller, sizeof caller) != Read::done) caller = nullptr;
+#elif defined(__aarch64__)
+  place.pc = reinterpret_cast<void*>(uc->uc_mcontext.pc);
+  caller = reinterpret_cast<void*>(uc->uc_mcontext.regs[30]);  // the link register
+#else
+  (void)uc;
+#endif
+  unsigned char probe[8];
+  const bool fetch = info && info->si_code > 0 && info->si_addr == place.pc;
+  place.noCode = place.pc && fetch && read_own_memory(place.pc, probe, sizeof probe) == Read::unmapped;
+  if (place.noCode) place.caller = caller;
+  return place;
+}
+
+// The frames from the faulting one down: the stack is unwound from here
+// through the signal's frame (the unwinder reads the interrupted registers
+// the kernel saved there), and everything above the faulting instruction is
+// left out. The unwinder reads the code at each frame's address, so where
+// the faulting instruction is no code (a call through a bad pointer) the
+// report holds that address and its caller's only.
+void put_signal_frames(int fd, const siginfo_t* info, const void* context) {
+  const FaultPlace place = fault_place(info, context);
+  if (place.noCode) {
+    void* known[2] = {place.pc, place.caller};
+    ::backtrace_symbols_fd(known, place.caller ? 2 : 1, fd);
+    return;
+  }
+  const int n = ::backtrace(g_frames, kMaxSignalFrames + kHandlerFrames);
+  int first = -1;
+  for (int i = 0; place.pc && i < n && i <= kHandlerFrames && first < 0; ++i)
+    if (g_frames[i] == place.pc) first = i;
+  if (first >= 0) {
+    ::backtrace_symbols_fd(g_frames + first, std::min(n - first, kMaxSignalFrames), fd);
+    return;
+  }
+  // Not found (an unwinder that could not pass the signal's frame): the
+  // faulting address, then everything unwound.
+  int head = 0;
+  if (place.pc) {
+    ::backtrace_symbols_fd(&place.pc, 1, fd);
+    head = 1;
+  }
+  ::backtrace_symbols_fd(g_frames, std::min(n, kMaxSignalFrames - head), fd);
+}
+
+void write_report(int sig, const siginfo_t* info, const void* context) {
+  if (g_reported.exchange(true)) return;  // one report per death, by the first thread to fault
   const int64_t secs = vxm_crash_seconds_since_last();
   const char* summary = vxm_crash_last_summary();
   const char* detail = vxm_crash_last_detail();
   const int fd = g_path[0] ? ::open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-  if (fd >= 0) {
-    put(fd, "NATIVE SIGNAL ");
-    put_num(fd, sig);
-    if (summary && secs >= 0 && secs <= 5) {
-      put(fd, " — objc exception ");
-      put_num(fd, secs);
-      put(fd, "s before: ");
-      put(fd, summary);
-    }
-    put(fd, "\n");
-    if (detail) {
-      put(fd, "\nLAST OBJC EXCEPTION (thrown ");
-      put_num(fd, secs);
-      put(fd, "s before the signal)\n");
-      put(fd, detail);
-    }
-    put(fd, "\nsignal backtrace:\n");
-    const int n = ::backtrace(g_frames, kMaxSignalFrames);
-    ::backtrace_symbols_fd(g_frames, n, fd);
-    ::close(fd);
+  if (fd < 0) return;
+  put(fd, "NATIVE SIGNAL ");
+  put_num(fd, sig);
+  if (summary && secs >= 0 && secs <= 5) {
+    put(fd, " — objc exception ");
+    put_num(fd, secs);
+    put(fd, "s before: ");
+    put(fd, summary);
   }
+  put(fd, "\n");
+  if (detail) {
+    put(fd, "\nLAST OBJC EXCEPTION (thrown ");
+    put_num(fd, secs);
+    put(fd, "s before the signal)\n");
+    put(fd, detail);
+  }
+  put(fd, "\nsignal backtrace:\n");
+  put_signal_frames(fd, info, context);
+  ::close(fd);
+}
+
+// A sanitizer's report ends the process from here, once it is written.
+void after_sanitizer_report() {
+  if (!g_pending_set.load()) return;  // a report of its own (a bad access it found), no signal
+  write_report(g_pending.signal, g_pending.info, g_pending.context);
+}
+
+}  // namespace
+
+void writeSignalReport(int sig, siginfo_t* info, void* context) {
+  const int slot = signal_slot(sig);
+  const struct sigaction* previous = slot >= 0 && is_handler(g_previous[slot]) ? &g_previous[slot] : nullptr;
+  if (previous) {
+    // The handler that was there first gets the signal as it came, with
+    // its action back in place. A sanitizer's reports and ends the process
+    // (this report follows from its death callback); any other's runs after
+    // this report is on disk.
+    const bool sanitizer = __sanitizer_set_death_callback != nullptr;
+    if (!sanitizer) write_report(sig, info, context);
+    if (!g_pending_claimed.exchange(true)) {
+      g_pending = {sig, info, context};
+      g_pending_set.store(true);
+    }
+    ::sigaction(sig, previous, nullptr);
+    if (previous->sa_flags & SA_SIGINFO)
+      previous->sa_sigaction(sig, info, context);
+    else
+      previous->sa_handler(sig);
+  }
+  // It returned, or there was none: the report, then the signal's own end.
+  write_report(sig, info, context);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
@@ -181,16 +323,20 @@ bool installCrashCapture(const std::filesystem::path& path, VXMCrashCaptureHooks
   vxm_crash_install_preprocessor();
   vxm_crash_set_handler(recordRuntimeException);
 
+  // SA_ONSTACK uses the thread's alternate stack only where it has one (the
+  // main thread's, below; a sanitizer gives each thread its own): elsewhere
+  // the handler runs on the faulting thread's stack.
   stack_t alt{};
   alt.ss_sp = g_alt_stack;
   alt.ss_size = sizeof g_alt_stack;
   ::sigaltstack(&alt, nullptr);
-  for (int sig : kSignals) {
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(after_sanitizer_report);
+  for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction sa {};
-    sa.sa_handler = writeSignalReport;
-    sa.sa_flags = SA_ONSTACK;
+    sa.sa_sigaction = writeSignalReport;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
+    ::sigaction(kSignals[i], &sa, &g_previous[i]);
   }
   g_installed.store(true);
   return true;

@@ -11,17 +11,34 @@
 //     "s before: " summary when the recorder (platform/core/crash_context.h)
 //     recorded an exception S = 0..5 s before, "\n"; then, when it recorded
 //     one at all, "\nLAST OBJC EXCEPTION (thrown " S "s before the signal)\n"
-//     and its detail; then "\nsignal backtrace:\n" and up to 64 frames.
+//     and its detail; then "\nsignal backtrace:\n" and up to 64 frames in
+//     backtrace_symbols_fd's line format, from the faulting one down: the
+//     stack is unwound through the signal's frame from the interrupted
+//     registers (SA_SIGINFO's context), and the handler's own frames are left
+//     out. Where the faulting instruction is no code (a call through a bad
+//     pointer), its address and its caller's come first, then what was
+//     unwound.
 // The signal handler makes only async-signal-safe calls (open, write, close,
-// backtrace, backtrace_symbols_fd, sigaction, raise) on memory set up at
-// installation: backtrace runs once there (its first call may load a
-// library), the path is a fixed C buffer, the handler runs on an alternate
-// stack so that a stack overflow is reported too.
+// backtrace, backtrace_symbols_fd, sigaction, raise, process_vm_readv) on
+// memory set up at installation: backtrace runs once there (its first call
+// may load a library), the path is a fixed C buffer. The main thread's
+// handler runs on an alternate stack so that a stack overflow is reported
+// too; other threads' run on their own stacks (or a sanitizer's alternate
+// stack).
+//
+// Chaining: a handler already installed for one of the signals (a
+// sanitizer's) keeps the signal. Under a sanitizer its handler gets the
+// signal first, as it came, and reports it; the pending file is written from
+// the sanitizer's death callback once its report is out. Any other handler
+// found runs after the report is written. When the handler found returns,
+// the process still ends by the signal.
 //
 // Plain C++: the application supplies the log file, the error window and the
 // remote reporter through VXMCrashCaptureHooks, so everything here runs in
 // tests without a window.
 #pragma once
+
+#include <signal.h>
 
 #include <filesystem>
 #include <functional>
@@ -74,6 +91,8 @@ std::string vxmUncaughtExceptionReport(const std::string& name, const std::optio
 // "objc exception: " + summary with the detail (category "objc-exception").
 void recordRuntimeException(const std::string& summary, const std::string& detail);
 
-// The fatal-signal handler (exposed for tests): writes the signal report to
-// the installed path, restores the default action and raises the signal again.
-void writeSignalReport(int signal);
+// The fatal-signal handler (SA_SIGINFO; exposed for tests): writes the signal
+// report to the installed path (once per process, by the first thread to
+// fault), hands the signal to the handler found at installation (above),
+// then restores the default action and raises the signal again.
+void writeSignalReport(int signal, siginfo_t* info, void* context);

@@ -153,7 +153,12 @@ std::shared_ptr<Document> Document::create() {
 
 Document::~Document() {
   dropDrawingReadAhead();
-  if (window_) delete window_.data();
+  // A closed document handed its window to the event loop (close()): the
+  // last reference often goes inside the very event that closed it (the
+  // window's own close event, a menu's key passed on to the window's menu
+  // bar), and deleting the window here would free it, its menu bar and its
+  // widgets under Qt's feet.
+  if (window_ && !closed_) delete window_.data();
 }
 
 void Document::dropDrawingReadAhead() {

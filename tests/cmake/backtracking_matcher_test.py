@@ -35,10 +35,7 @@ MATCHER = re.compile(r"\bstd::(?:w?regex|basic_regex|regex_(?:search|match|repla
 
 # Sites that see only our own text: path -> why. A site that no longer holds
 # a matcher fails the check, so the list stays true.
-OWN_TEXT = {
-    "tools/monkey/monkey_walk.h": "the walk reads the lines the walked vxm prints itself (sanitizer and Qt warnings); "
-                                  "a test tool, never shipped",
-}
+OWN_TEXT = {}
 
 # Sites over outside text that another branch is replacing, as they stand:
 # allowed until then. An entry whose site is gone is only reported (branches
@@ -90,11 +87,11 @@ def code_only(text):
     return "".join(out)
 
 
-def matcher_sites(source):
+def matcher_sites(source, consumers=CONSUMERS):
     """[(file, line, what)] of every matcher in the sources outside the consumers."""
     found = []
     folders = sorted(d for d in os.listdir(source) if os.path.isdir(os.path.join(source, d)) and
-                     not d.startswith(".") and not d.startswith("build") and d not in CONSUMERS)
+                     not d.startswith(".") and not d.startswith("build") and d not in consumers)
     for folder in folders:
         for here, dirs, names in os.walk(os.path.join(source, folder)):
             dirs[:] = [d for d in dirs if not d.startswith(".") and d != "node_modules"]
@@ -179,7 +176,9 @@ class TreeTest(unittest.TestCase):
             print(f"note: {path} holds no matcher any more: take it off PENDING", file=sys.stderr)
 
     def test_the_tree_was_read(self):
-        self.assertIn("tools/monkey/monkey_walk.h", {path for path, _, _ in self.sites})
+        # The shipped folders hold no matcher: the tests' own do, when read too.
+        read = matcher_sites(SOURCE, consumers=())
+        self.assertIn("tests/services/mcp/http_route_test.cpp", {path for path, _, _ in read})
 
     def test_no_backtracking_matcher_outside_the_list(self):
         found = unlisted(self.sites)

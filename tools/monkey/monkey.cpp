@@ -331,17 +331,47 @@ std::string keysymName(char c) {
 }
 
 // The seconds a thread has spent on a CPU and waiting for one (the
-// scheduler's own figures), when the system keeps them.
+// scheduler's own figures), when the system keeps them, and the major page
+// faults it has taken.
 struct ThreadTimes {
   double running = 0, waiting = 0;
   bool known = false;
+  long majorFaults = 0;
 };
 ThreadTimes threadTimes(pid_t pid, pid_t tid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream in(dir + "/schedstat");
   unsigned long long running = 0, waiting = 0;
   ThreadTimes t;
   if (in >> running >> waiting) t = {double(running) / 1e9, double(waiting) / 1e9, true};
+  // stat: after the name's closing parenthesis, the state, then ppid, pgrp,
+  // session, tty_nr, tpgid, flags, minflt, cminflt and majflt.
+  std::ifstream stat(dir + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(line.substr(close + 1));
+    std::string skip;
+    for (int i = 0; i < 9 && fields >> skip; ++i) {
+    }
+    fields >> t.majorFaults;
+  }
   return t;
+}
+
+// A thread's state letter and, asleep, the kernel function it sleeps in.
+std::pair<char, std::string> threadState(pid_t pid, pid_t tid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream stat(dir + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');  // the name may hold blanks and parentheses
+  const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+  std::ifstream wchan(dir + "/wchan");
+  std::string in;
+  std::getline(wchan, in);
+  return {state, in};
 }
 
 class Program {
@@ -642,13 +672,19 @@ class Monkey {
       if (!target) return std::nullopt;
       const Window id = target->id;
       const ThreadTimes start = threadTimes(program_.pid(), program_.pid());
-      double wall = 0, waited = 0;
+      double wall = 0, waited = 0, ran = 0, pagedIn = 0;
+      vxm_monkey::ThreadSamples samples;
       const bool answered = x_.ping(id, [&](double seconds) {
         wall = seconds;
         if (!program_.running()) return true;
         const ThreadTimes t = threadTimes(program_.pid(), program_.pid());
         waited = start.known && t.known ? t.waiting - start.waiting : 0;
-        return vxm_monkey::pastHangBound(wall, waited, options_.hangSeconds, hangCap());
+        ran = start.known && t.known ? t.running - start.running : 0;
+        const auto [state, sleepsIn] = threadState(program_.pid(), program_.pid());
+        samples.add(state, sleepsIn);
+        const long faults = start.known && t.known ? t.majorFaults - start.majorFaults : 0;
+        pagedIn = vxm_monkey::pagedInSeconds(wall, samples, faults);
+        return vxm_monkey::pastHangBound(wall, waited + pagedIn, options_.hangSeconds, hangCap());
       });
       if (answered) return std::nullopt;
       if (!program_.running()) {
@@ -666,7 +702,9 @@ class Monkey {
       why.setf(std::ios::fixed);
       why.precision(1);
       why << "hang: vxm's event loop did not answer for " << wall << " s (bound " << options_.hangSeconds
-          << " s; its main thread waited " << waited << " s of it for a CPU)";
+          << " s; its main thread waited " << waited << " s of it for a CPU, " << pagedIn
+          << " s for its own pages back from the disk, and ran " << ran << " s; sampled: " << samples.summary()
+          << ")";
       return why.str();
     }
     return std::nullopt;

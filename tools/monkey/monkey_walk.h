@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,6 +220,43 @@ inline std::string kindName(Kind k) {
   return "?";
 }
 
+// What the walked program's main thread did while a question waited, from
+// its state sampled every tenth of a second (the kernel's letter: 'R' on a
+// CPU or waiting for one, 'S' asleep, 'D' waiting for the disk; and the
+// kernel function it sleeps in), for a hang's report: a thread that ran is
+// busy with work of its own, one asleep in a futex waits for another thread,
+// one in the disk for a file.
+class ThreadSamples {
+ public:
+  void add(char state, const std::string& sleepsIn) {
+    ++total_;
+    if (state == 'R') return void(++running_);
+    if (state == 'D') ++disk_;
+    const std::string key = (state == 'D' ? "disk: " : "") + (sleepsIn.empty() || sleepsIn == "0" ? "?" : sleepsIn);
+    for (auto& [name, n] : asleep_)
+      if (name == key) return void(++n);
+    asleep_.emplace_back(key, 1);
+  }
+  // "running 62%, asleep 38% (futex_wait_queue 30%, do_poll 8%)"; "" before the first sample.
+  std::string summary() const {
+    if (!total_) return {};
+    auto share = [&](int n) { return std::to_string((n * 100 + total_ / 2) / total_) + "%"; };
+    std::string out = "running " + share(running_);
+    if (running_ == total_) return out;
+    std::vector<std::pair<std::string, int>> by = asleep_;
+    std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    out += ", asleep " + share(total_ - running_) + " (";
+    for (size_t i = 0; i < by.size() && i < 3; ++i) out += (i ? ", " : "") + by[i].first + " " + share(by[i].second);
+    return out + (by.size() > 3 ? ", ...)" : ")");
+  }
+  // The share of the samples asleep waiting for the disk (state D).
+  double diskShare() const { return total_ ? double(disk_) / total_ : 0; }
+
+ private:
+  int total_ = 0, running_ = 0, disk_ = 0;
+  std::vector<std::pair<std::string, int>> asleep_;
+};
+
 // Whether a question the walked program has not answered yet has waited
 // past the hang bound. A loaded machine only makes the answer slower: the
 // time the program's main thread spent waiting for a CPU (`cpuWaitSeconds`
@@ -230,6 +266,16 @@ inline std::string kindName(Kind k) {
 inline bool pastHangBound(double wallSeconds, double cpuWaitSeconds, double boundSeconds, double capSeconds) {
   if (wallSeconds >= capSeconds) return true;
   return wallSeconds - std::max(0.0, cpuWaitSeconds) >= boundSeconds;
+}
+
+// The seconds of a question's `wallSeconds` the main thread slept waiting for
+// the disk to give back pages of its own that the machine took while memory
+// was short (it took `majorFaults` major page faults meanwhile), estimated
+// from the samples' share of disk sleep: the machine's doing, not the
+// program's, and counted with the CPU wait. Without a major fault none: a
+// file read or written on the main thread counts against the bound.
+inline double pagedInSeconds(double wallSeconds, const ThreadSamples& samples, long majorFaults) {
+  return majorFaults > 0 ? wallSeconds * samples.diskShare() : 0;
 }
 
 // The window a question goes to: the topmost of `windows` (bottom to top)
@@ -248,20 +294,80 @@ inline bool isFilePanelDeleteQuestion(const std::string& title) {
   return title == "Delete" || title.rfind("Delete \u2014 ", 0) == 0;
 }
 
+namespace detail {
+
+inline bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+inline bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool isWordChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// "==PID==ERROR: <sanitizer>" anywhere in the line.
+inline bool hasSanitizerError(std::string_view line) {
+  for (size_t at = line.find("=="); at != std::string_view::npos; at = line.find("==", at + 1)) {
+    size_t i = at + 2, digits = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i, ++digits;
+    if (!digits || !startsWith(line.substr(i), "==ERROR: ")) continue;
+    const std::string_view name = line.substr(i + 9);
+    for (std::string_view s : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "ThreadSanitizer"})
+      if (startsWith(name, s)) return true;
+  }
+  return false;
+}
+
+// "runtime error: " at the start of a word.
+inline bool hasRuntimeError(std::string_view line) {
+  constexpr std::string_view kMark = "runtime error: ";
+  for (size_t at = line.find(kMark); at != std::string_view::npos; at = line.find(kMark, at + 1))
+    if (at == 0 || !isWordChar(line[at - 1])) return true;
+  return false;
+}
+
+// A line of Qt's about one of its objects ("QObject::~QObject: ...",
+// "QWidget::repaint: ...", "QThread: ...", "QObject (name): ..."), and the
+// text after its ": ".
+inline std::optional<std::string_view> qtObjectMessage(std::string_view line) {
+  static constexpr std::string_view kClasses[] = {
+      "QObject", "QWidget", "QCoreApplication", "QApplication", "QGuiApplication", "QThread", "QTimer",
+      "QBasicTimer", "QSocketNotifier", "QMetaObject", "QMutex", "QPainter", "QBackingStore", "QWindow",
+      "QAction", "QMenu", "QAccessible"};
+  bool known = false;
+  for (std::string_view c : kClasses) known = known || startsWith(line, c);
+  if (!known) return std::nullopt;
+  size_t i = 0;
+  while (i < line.size() && isLetter(line[i])) ++i;  // the class, or one named after it
+  if (startsWith(line.substr(i), "::")) {
+    const size_t name = i += 2;
+    while (i < line.size() && (isLetter(line[i]) || line[i] == '~' || line[i] == '_')) ++i;
+    if (i == name) return std::nullopt;
+  }
+  if (startsWith(line.substr(i), " (")) {
+    const size_t close = line.find(')', i + 2);
+    if (close == std::string_view::npos) return std::nullopt;
+    i = close + 1;
+  }
+  if (!startsWith(line.substr(i), ": ")) return std::nullopt;
+  return line.substr(i + 2);
+}
+
+}  // namespace detail
+
 // Why a line of the walked program's output fails the walk, or nothing: a
-// sanitizer's report, or a warning of Qt's about an object used after it was
-// deleted or from a thread it does not belong to.
-inline std::optional<std::string> faultIn(const std::string& line) {
-  static const std::regex sanitizer(R"(==\d+==ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer))"
-                                    R"(|\bruntime error: |^SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer))");
-  static const std::regex qtObject(
-      R"(^(QObject|QWidget|QCoreApplication|QApplication|QGuiApplication|QThread|QTimer|QBasicTimer|)"
-      R"(QSocketNotifier|QMetaObject|QMutex|QPainter|QBackingStore|QWindow|QAction|QMenu|QAccessible)[A-Za-z]*)"
-      R"((::[~A-Za-z_]+)?( \([^)]*\))?: .*)"
-      R"((deleted|destroyed|Destroyed|destroying|dangling|null receiver|different thread|another thread|)"
-      R"(Recursive repaint|shared QObject|being deleted))");
-  if (std::regex_search(line, sanitizer)) return "sanitizer: " + line;
-  if (std::regex_search(line, qtObject)) return "Qt warning: " + line;
+// sanitizer's report (ThreadSanitizer's warnings included), or a warning of
+// Qt's about an object used after it was deleted or from a thread it does
+// not belong to. A scanner, linear in the line (the program's lines carry
+// what the walk typed and the documents' names).
+inline std::optional<std::string> faultIn(const std::string& text) {
+  const std::string_view line = text;
+  if (detail::hasSanitizerError(line) || detail::hasRuntimeError(line) ||
+      detail::startsWith(line, "SUMMARY: AddressSanitizer") ||
+      detail::startsWith(line, "SUMMARY: UndefinedBehaviorSanitizer") ||
+      detail::startsWith(line, "SUMMARY: ThreadSanitizer") || detail::startsWith(line, "WARNING: ThreadSanitizer: "))
+    return "sanitizer: " + text;
+  if (const std::optional<std::string_view> message = detail::qtObjectMessage(line)) {
+    for (std::string_view word : {"deleted", "destroyed", "Destroyed", "destroying", "dangling", "null receiver",
+                                  "different thread", "another thread", "Recursive repaint", "shared QObject",
+                                  "being deleted"})
+      if (message->find(word) != std::string_view::npos) return "Qt warning: " + text;
+  }
   return std::nullopt;
 }
 

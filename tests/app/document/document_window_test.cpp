@@ -16,9 +16,11 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QToolButton>
 #include <QTest>
 #include <algorithm>
@@ -330,6 +332,28 @@ TEST(DocumentWindow, AnUneditedDocumentClosesWithoutAQuestion) {
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(w.doc->isClosed());
   Document::unsavedChangesAsker() = saved;
+}
+
+// The last reference to a closed document often goes inside the very event
+// that closed it (the window's close event, a menu's key passed on to the
+// window's menu bar): the window and its menu bar outlive that event and go
+// on the next turn of the event loop, with the document already gone.
+TEST(DocumentWindow, AClosedDocumentsWindowGoesAfterTheEventThatClosedIt) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  QPointer<VXMDocWindowController> window = w.doc->windowController();
+  ASSERT_TRUE(window);
+  QPointer<QMenuBar> bar = window->menuBar();
+  ASSERT_TRUE(bar);
+  std::weak_ptr<Document> weak = w.doc;
+  w.doc.reset();  // the shared controller's is the only one left
+  window->close();
+  EXPECT_TRUE(weak.expired()) << "the close event held the last reference";
+  EXPECT_TRUE(window) << "the window was deleted inside its own close event";
+  EXPECT_TRUE(bar) << "the menu bar was deleted inside the window's close event";
+  settle();
+  EXPECT_FALSE(window);
+  EXPECT_FALSE(bar);
 }
 
 // The edited mark follows the undo history: undone or redone back to the

@@ -94,6 +94,10 @@ TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects)
       {"QWidget::repaint: Recursive repaint detected", true},
       {"QThread: Destroyed while thread is still running", true},
       {"QObject::~QObject: Timers cannot be stopped from another thread", true},
+      {"WARNING: ThreadSanitizer: data race (pid=4242)", true},
+      {"==4242==ERROR: ThreadSanitizer: SEGV on unknown address 0x000000000010", true},
+      {"SUMMARY: ThreadSanitizer: data race ../canvas/view/tiles.cpp:88 in VXMTileCache::install()", true},
+      {"QObject (VXMColorsPaletteView): was deleted while its event was delivered", true},
       // The program's own lines, and Qt's that name no deleted object.
       {"document: «memo.pdf» past the boot's quiet period", false},
       {"annotations: the note was deleted (undo brings it back)", false},
@@ -101,8 +105,18 @@ TEST(MonkeyWalk, FaultsAreTheSanitizersReportsAndQtsWarningsAboutDeletedObjects)
       {"QPainter::begin: Paint device returned engine == 0, type: 2", false},
       {"[VXM-1310] GPU backend unavailable — falling back to the CPU raster canvas", false},
       {"WARN runtime: the error window was destroyed by the user", false},
+      {"recents: recorded «==12==ERROR» (Save As)", false},
+      {"the saveruntime error: was typed", false},
+      {"QObject:: deleted", false},
+      {"QWidget (unclosed: deleted", false},
   };
   for (const Case& c : cases) EXPECT_EQ(vxm_monkey::faultIn(c.line).has_value(), c.fault) << c.line;
+
+  // A line of a megabyte (a typed name, a logged reply) is read in one pass.
+  const std::string longLine = "QWidget::setGeometry: " + std::string(1 << 20, 'x');
+  EXPECT_FALSE(vxm_monkey::faultIn(longLine));
+  EXPECT_TRUE(vxm_monkey::faultIn(longLine + " deleted"));
+  EXPECT_TRUE(vxm_monkey::faultIn(std::string(1 << 20, '=') + "==9==ERROR: AddressSanitizer: SEGV"));
 }
 
 TEST(MonkeyWalk, TheHangBoundCountsTheTimeTheProgramHadTheMachineFor) {
@@ -122,6 +136,43 @@ TEST(MonkeyWalk, TheHangBoundCountsTheTimeTheProgramHadTheMachineFor) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(vxm_monkey::pastHangBound(c.wall, c.cpuWait, 5.0, 30.0), c.past) << c.wall << " s, " << c.cpuWait;
+}
+
+// A hang's report says what the main thread did meanwhile: its share of
+// running and of sleeping, by where it slept, the largest first.
+TEST(MonkeyWalk, AHangsReportSaysWhereTheMainThreadWas) {
+  vxm_monkey::ThreadSamples none;
+  EXPECT_EQ(none.summary(), "");
+  vxm_monkey::ThreadSamples busy;
+  for (int i = 0; i < 5; ++i) busy.add('R', "0");
+  EXPECT_EQ(busy.summary(), "running 100%");
+  vxm_monkey::ThreadSamples mixed;
+  for (int i = 0; i < 2; ++i) mixed.add('R', "0");
+  for (int i = 0; i < 5; ++i) mixed.add('S', "futex_wait_queue");
+  mixed.add('S', "do_poll");
+  mixed.add('D', "jbd2_log_wait_commit");
+  mixed.add('S', "");
+  EXPECT_EQ(mixed.summary(),
+            "running 20%, asleep 80% (futex_wait_queue 50%, do_poll 10%, disk: jbd2_log_wait_commit 10%, ...)");
+}
+
+// Time asleep on the disk counts with the CPU wait only when the main thread
+// took major faults meanwhile (its own pages read back while memory was
+// short); a file read on the main thread counts against the bound.
+TEST(MonkeyWalk, DiskSleepCountsAsTheMachinesOnlyWhenItPagedIn) {
+  vxm_monkey::ThreadSamples samples;
+  for (int i = 0; i < 2; ++i) samples.add('R', "0");
+  for (int i = 0; i < 6; ++i) samples.add('D', "folio_wait_bit_common");
+  samples.add('S', "do_poll");
+  samples.add('S', "");
+  EXPECT_DOUBLE_EQ(samples.diskShare(), 0.6);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, samples, 0), 0.0);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, samples, 3), 4.8);
+  EXPECT_DOUBLE_EQ(vxm_monkey::pagedInSeconds(8.0, vxm_monkey::ThreadSamples{}, 3), 0.0);
+  // 8 s unanswered with 1.9 s of CPU wait: a hang when the disk sleep was a
+  // read of its own, none when it was the machine paging the program back in.
+  EXPECT_TRUE(vxm_monkey::pastHangBound(8.0, 1.9 + vxm_monkey::pagedInSeconds(8.0, samples, 0), 5.0, 30.0));
+  EXPECT_FALSE(vxm_monkey::pastHangBound(8.0, 1.9 + vxm_monkey::pagedInSeconds(8.0, samples, 3), 5.0, 30.0));
 }
 
 TEST(MonkeyWalk, AQuestionGoesToTheTopmostWindowThatAnswersAndHasNotGone) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,14 @@ platform::RunResult run_child(const char* mode, const std::filesystem::path& pat
   return platform::run_program(o);
 }
 
+// The frame lines after "signal backtrace:".
+std::vector<std::string> crash_capture_frames(const std::string& report) {
+  const std::string mark = "\nsignal backtrace:\n";
+  const size_t at = report.find(mark);
+  if (at == std::string::npos) return {};
+  return test::lines_of(report.substr(at + mark.size()));
+}
+
 TEST(CrashCapture, ASegfaultingChildLeavesItsSignalReport) {
   test::TempFolder dir;
   const auto path = dir.path() / "pending_crash.txt";
@@ -52,8 +63,65 @@ TEST(CrashCapture, ASegfaultingChildLeavesItsSignalReport) {
   const std::string head = "NATIVE SIGNAL 11\n\nsignal backtrace:\n";
   ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
   EXPECT_EQ(text.find("LAST OBJC EXCEPTION"), std::string::npos);
-  const std::vector<std::string> lines = test::lines_of(text);
-  EXPECT_GE(lines.size(), 5u) << text;  // a few frames
+  EXPECT_GE(crash_capture_frames(text).size(), 3u) << text;  // the write, main, the start
+}
+
+// The report's frames start where the fault is, whichever stack the handler
+// runs on (the main thread's alternate stack, a thread's own) and where the
+// unwinder cannot pass the faulting frame (no code there): the handler's own
+// frames are never shown.
+TEST(CrashCapture, TheSignalBacktraceStartsAtTheFaultingFunction) {
+  struct Case {
+    const char* mode;
+    const char* first;   // in the first frame line
+    const char* second;  // in the second, when set
+  } const cases[] = {
+      {"segv", "vxm_crash_child_write", "main"},
+      {"thread", "vxm_crash_child_write", nullptr},
+      {"overflow", "vxm_crash_child_recurse", "vxm_crash_child_recurse"},
+      {"call", "[0x10]", "vxm_crash_child_call_through"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    test::TempFolder dir;
+    const auto path = dir.path() / "pending_crash.txt";
+    const platform::RunResult r = run_child(c.mode, path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.signal, SIGSEGV);
+    const std::string text = test::slurp(path);
+    const std::vector<std::string> frames = crash_capture_frames(text);
+    ASSERT_GE(frames.size(), 2u) << text;
+    EXPECT_NE(frames[0].find(c.first), std::string::npos) << text;
+    if (c.second) EXPECT_NE(frames[1].find(c.second), std::string::npos) << text;
+    EXPECT_EQ(text.find("writeSignalReport"), std::string::npos) << text;
+    EXPECT_LE(frames.size(), 64u);
+  }
+}
+
+// Under AddressSanitizer its own handler reports the fault (with the
+// faulting function), and the pending file is written after it, with the
+// same frames.
+TEST(CrashCapture, UnderAddressSanitizerItsReportComesFirstAndThePendingFileFollows) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "pending_crash.txt";
+  platform::RunOptions o;
+  o.argv = {VXM_CRASH_CHILD_ASAN, "segv", path.string()};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+  env.emplace_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:handle_segv=1");
+  o.environment = env;
+  o.time_limit = std::chrono::seconds(120);
+  const platform::RunResult r = platform::run_program(o);
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.err.find("ERROR: AddressSanitizer: SEGV"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vxm_crash_child_write"), std::string::npos) << r.err;
+  const std::string text = test::slurp(path);
+  ASSERT_EQ(text.rfind("NATIVE SIGNAL 11\n", 0), 0u) << text;
+  const std::vector<std::string> frames = crash_capture_frames(text);
+  ASSERT_FALSE(frames.empty()) << text;
+  EXPECT_NE(frames[0].find("vxm_crash_child_write"), std::string::npos) << text;
 }
 
 // A handled error is one line of the log with its message; its stack is

@@ -32,6 +32,11 @@ window_menu_changed() {  # BEFORE
   return 1
 }
 
+window_menu_palette() {  # WIN TITLE MAX [NEAR]
+  _wmp=$(window_menu_palette_step "$@") || return 1
+  echo "${_wmp#* }"
+}
+
 # The steps 1 ... MAX, from NEAR outwards.
 window_menu_order() {  # MAX NEAR
   _wo_n=$2
@@ -46,17 +51,25 @@ window_menu_order() {  # MAX NEAR
   return 0
 }
 
-window_menu_palette() {  # WIN TITLE MAX [NEAR]
+# window_menu_palette_step WIN TITLE MAX [NEAR]: as window_menu_palette,
+# printing the steps that showed it and its id ("K ID"): the same steps
+# toggle it off again.
+window_menu_palette_step() {  # WIN TITLE MAX [NEAR]
   for k in $(window_menu_order "$3" "${4:-1}"); do
     before=$(window_menu_visible)
     window_menu_step "$1" "$k"
     if after=$(window_menu_changed "$before"); then
       found=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1 || true)
-      [ -n "$found" ] && { sleep 0.3; echo "$found"; return 0; }
+      [ -n "$found" ] && { sleep 0.3; echo "$k $found"; return 0; }
       # Another palette: the same steps toggle it off, and it is gone before the next step.
       window_menu_step "$1" "$k"
       window_menu_changed "$after" >/dev/null || true
     fi
   done
   return 1
+}
+
+window_menu_palette() {  # WIN TITLE MAX [NEAR]
+  _wmp=$(window_menu_palette_step "$@") || return 1
+  echo "${_wmp#* }"
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
@@ -431,4 +433,40 @@ TEST(LayersWindow, AnotherWindowBringsItsOwnLayersAndAPdfNone) {
   t.manager->setActiveDoc(nullptr);
   settle();
   EXPECT_FALSE(t.view()->isEnabled()) << "no document: a disabled palette";
+}
+
+// Another document's window activated while the palette's options window has
+// the focus: the palette follows that document, which takes the options
+// window away with the old view, and Qt has told that window it lost the
+// focus before it goes (it tells it right after announcing the new focus
+// window: a rebinding then destroyed it under Qt's feet).
+TEST(LayersWindow, AnotherWindowActivatedFromThePaletteOptionsTakesThemAwayOnceQtIsDoneWithThem) {
+  LayersWindow t;
+  ASSERT_TRUE(t.w.doc);
+  t.show();
+  OpenWindow other("one.svg", kLayersWindowOneLayer);
+  ASSERT_TRUE(other.doc);
+  t.w.activate();
+  layers_window_settle();
+  t.trigger("Palette Options\u2026");
+  QDialog* options = t.view()->paletteOptions();
+  ASSERT_NE(options, nullptr);
+  options->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(options, 30000));
+  QWindow* optionsWindow = options->windowHandle();
+  ASSERT_NE(optionsWindow, nullptr);
+  bool toldInactive = false, gone = false, goneAfterTold = false;
+  QObject::connect(optionsWindow, &QWindow::activeChanged, optionsWindow,
+                   [&] { toldInactive = toldInactive || !optionsWindow->isActive(); });
+  QObject::connect(optionsWindow, &QObject::destroyed, [&] {
+    gone = true;
+    goneAfterTold = toldInactive;
+  });
+
+  other.activate();
+  layers_window_settle();
+  ASSERT_TRUE(t.manager->isActiveDoc(other.doc->doc_gui.get()));
+  EXPECT_EQ(t.view()->vm(), &other.doc->doc_gui->panelState().svg_layers_vm);
+  EXPECT_TRUE(gone) << "the options went with the old view";
+  EXPECT_TRUE(goneAfterTold) << "destroyed while Qt was still delivering the activation to it";
 }
