@@ -640,23 +640,13 @@ void VXMSkiaView::setSinglePageMode(bool on) {
 void VXMSkiaView::setOrganizeMode(bool on) {
   if (on == organizeMode_) return;
   organizeMode_ = on;
-  if (!on) {
-    organizeSel_.clear();
-    organizeFocus_ = organizeDropGap_ = -1;
-    organizeMouse_.reset();
-  }
+  if (!on) organizer_.clear();
   tiles_.dropAll();
   setNeedsRender();
 }
 
 void VXMSkiaView::setOrganizeSelection(std::vector<int> pages, int focus, int dropGap) {
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  if (pages == organizeSel_ && focus == organizeFocus_ && dropGap == organizeDropGap_) return;
-  organizeSel_ = std::move(pages);
-  organizeFocus_ = focus;
-  organizeDropGap_ = dropGap;
-  setNeedsRender();
+  if (organizer_.setMarks(std::move(pages), focus, dropGap)) setNeedsRender();
 }
 
 uint32_t VXMSkiaView::organizeAccent() const {

@@ -41,6 +41,7 @@
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/organizer_state.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
 #include "gfx/hairline.h"
@@ -379,9 +380,9 @@ class VXMSkiaView : public QWidget,
   void setOrganizeMode(bool on);
   bool organizeMode() const { return organizeMode_; }
   void setOrganizeSelection(std::vector<int> pages, int focus, int dropGap);
-  const std::vector<int>& organizeSelection() const { return organizeSel_; }
-  int organizeFocus() const { return organizeFocus_; }
-  int organizeDropGap() const { return organizeDropGap_; }
+  const std::vector<int>& organizeSelection() const { return organizer_.selection(); }
+  int organizeFocus() const { return organizer_.focus(); }
+  int organizeDropGap() const { return organizer_.dropGap(); }
   uint32_t organizeAccent() const;
 
   // Frames.
@@ -2552,8 +2553,6 @@ class VXMSkiaView : public QWidget,
   bool artboardHidden_ = false, showGrid_ = false, tilingHidden_ = false, showTransparency_ = false;
   bool bboxHidden_ = false, guidesHidden_ = false, edgesHidden_ = false, wireframe_ = false;
   bool singlePage_ = false, organizeMode_ = false;
-  std::vector<int> organizeSel_;
-  int organizeFocus_ = -1, organizeDropGap_ = -1;
   int64_t displayQuality_ = 1;
   double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
   // The dashes of the margins drawn, in the order drawPageMargin draws them.
@@ -2685,7 +2684,7 @@ class VXMSkiaView : public QWidget,
   void vxm_organizeMouseUp(QMouseEvent* event);
   // Pops up the controller's menu for the page under the pointer; always true.
   bool vxm_organizeShowMenuForEvent(QContextMenuEvent* event);
-  const VXMOrganizeMouse& organizeMouse() const { return organizeMouse_; }
+  const VXMOrganizeMouse& organizeMouse() const { return organizer_.mouse(); }
 
   // Marching ants: a 30 Hz timer runs while a marquee or measure is shown.
   bool antsActive() const;
@@ -2707,8 +2706,7 @@ class VXMSkiaView : public QWidget,
   int ppImageW_ = 0, ppImageH_ = 0;
   bool pdfkitCompare_ = false;
   VXMCompareImageCache pdfkitCache_;
-  VXMOrganizeMouse organizeMouse_;
-  VXMClickCounter organizeClicks_;
+  VXMOrganizerState organizer_;
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
   QMenu* pdfObjectMenu_ = nullptr;

@@ -121,7 +121,7 @@ VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return organizeMode_
 
 void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
   if (!organizeMode_ || pageModel_.pages.empty()) return;
-  const auto marks = vxmOrganizeChromeMarks(pageModel_, organizeSel_, organizeFocus_, organizeDropGap_,
+  const auto marks = vxmOrganizeChromeMarks(pageModel_, organizer_.selection(), organizer_.focus(), organizer_.dropGap(),
                                             organizeAccent(), M, backingScale(), camera_.drawableW,
                                             camera_.drawableH);
   for (const VXMOrganizeMark& m : marks) {
@@ -137,7 +137,7 @@ void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) 
 
 int VXMSkiaView::organizeClickCount(QMouseEvent* e) {
   const QStyleHints* hints = QGuiApplication::styleHints();
-  return organizeClicks_.press(now(), viewPoint(*e), hints->mouseDoubleClickInterval() / 1000.0,
+  return organizer_.clicks().press(now(), viewPoint(*e), hints->mouseDoubleClickInterval() / 1000.0,
                                hints->mouseDoubleClickDistance());
 }
 
@@ -150,7 +150,7 @@ void VXMSkiaView::vxm_organizeMouseDown(QMouseEvent* e) {
       const gfx::Point w = worldFromView(v);
       return model->pageIndexAtWorldX(w.x, w.y);
     };
-  organizeMouse_.down(viewPoint(*e), pageAt);
+  organizer_.mouse().down(viewPoint(*e), pageAt);
 }
 
 namespace {
@@ -166,12 +166,12 @@ VXMOrganizeMouse::Lookup gapLookup(const VXMSkiaView* view, VXMPdfCanvasCalls* m
 }  // namespace
 
 void VXMSkiaView::vxm_organizeMouseDragged(QMouseEvent* e) {
-  const auto report = organizeMouse_.dragged(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  const auto report = organizer_.mouse().dragged(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
   if (report.kind == VXMOrganizeMouse::Report::Gap && onOrganizeDragGap) onOrganizeDragGap(report.gap);
 }
 
 void VXMSkiaView::vxm_organizeMouseUp(QMouseEvent* e) {
-  const auto report = organizeMouse_.up(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  const auto report = organizer_.mouse().up(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
   switch (report.kind) {
     case VXMOrganizeMouse::Report::Gap:
       if (onOrganizeDragGap) onOrganizeDragGap(report.gap);
@@ -182,7 +182,7 @@ void VXMSkiaView::vxm_organizeMouseUp(QMouseEvent* e) {
     case VXMOrganizeMouse::Report::Click:
       // The modifier keys only (Qt keeps them in the upper 16 bits).
       if (onOrganizeClick)
-        onOrganizeClick(report.page, uint64_t(e->modifiers().toInt()) & 0xFFFF0000u, organizeClicks_.count);
+        onOrganizeClick(report.page, uint64_t(e->modifiers().toInt()) & 0xFFFF0000u, organizer_.clicks().count);
       break;
     case VXMOrganizeMouse::Report::None:
       break;
