@@ -133,9 +133,7 @@ void VXMSkiaView::teardownRenderBackend() {
   cpuSurface_.reset();
   surfaceAhead_.drop();
   cpuW_ = cpuH_ = 0;
-  ppImage_.reset();
-  ppImageEpoch_ = 0;
-  ppImageW_ = ppImageH_ = 0;
+  pagePreviews_.dropPixelImage();
   vxm_dropPdfKitCompareCache();
 }
 

@@ -42,6 +42,7 @@
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/organizer_state.h"
+#include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
 #include "gfx/hairline.h"
@@ -2662,14 +2663,14 @@ class VXMSkiaView : public QWidget,
   void ensurePixelPreviewImage();
   // The document picture of the whole document.
   void ensureDocPicture();
-  const gfx::ImageRef& pixelPreviewImage() const { return ppImage_; }
+  const gfx::ImageRef& pixelPreviewImage() const { return pagePreviews_.pixelImage(); }
 
   // The comparison image of a PDF page, drawn by poppler from the document's bytes.
   void setPdfKitCompareEnabled(bool on);
-  bool pdfKitCompareEnabled() const { return pdfkitCompare_; }
+  bool pdfKitCompareEnabled() const { return pagePreviews_.compareShown(); }
   void vxm_dropPdfKitCompareCache();
   gfx::ImageRef vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model);
-  const VXMCompareImageCache& pdfKitCompareCache() const { return pdfkitCache_; }
+  const VXMCompareImageCache& pdfKitCompareCache() const { return pagePreviews_.compareCache(); }
 
   // Separation preview of the shown PDF model, drawn under the camera matrix.
   void separationPreviewChanged() { setNeedsRender(); }
@@ -2701,11 +2702,7 @@ class VXMSkiaView : public QWidget,
   int organizeClickCount(QMouseEvent* event);
 
   bool pixelPreview_ = false;
-  gfx::ImageRef ppImage_;
-  uint64_t ppImageEpoch_ = 0;
-  int ppImageW_ = 0, ppImageH_ = 0;
-  bool pdfkitCompare_ = false;
-  VXMCompareImageCache pdfkitCache_;
+  VXMPagePreviews pagePreviews_;
   VXMOrganizerState organizer_;
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).

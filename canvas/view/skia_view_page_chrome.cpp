@@ -139,7 +139,7 @@ void VXMSkiaView::drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M) {
 
 void VXMSkiaView::drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M) {
   VXMPdfCanvasCalls* pdf = pdfModel();
-  if (!pdfkitCompare_ || !scene_ || pageModel_.pages.empty() || !pdf) return;
+  if (!pagePreviews_.compareShown() || !scene_ || pageModel_.pages.empty() || !pdf) return;
   const int32_t cs = pageModel_.curSpread;
   if (cs < 0 || size_t(cs) >= pageModel_.spreadFirstPages.size()) return;
   const size_t first = pageModel_.spreadFirstPages[size_t(cs)];

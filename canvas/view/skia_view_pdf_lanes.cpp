@@ -39,7 +39,7 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
     bindMasterScenePreservingCamera(true);
     docPic_.drop();
     outlinePic_.reset();
-    ppImage_.reset();
+    pagePreviews_.dropPixelImage();
     tiles_.dropAll();
     return;
   }
@@ -48,7 +48,7 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
     pdfMaterializeEpochSeen_ = epoch;
     docPic_.drop();
     outlinePic_.reset();
-    ppImage_.reset();
+    pagePreviews_.dropPixelImage();
     tiles_.dropAll();
   }
 }

@@ -21,11 +21,7 @@
 void VXMSkiaView::setPixelPreview(bool on) {
   if (on == pixelPreview_) return;
   pixelPreview_ = on;
-  if (!on) {
-    ppImage_.reset();
-    ppImageEpoch_ = 0;
-    ppImageW_ = ppImageH_ = 0;
-  }
+  if (!on) pagePreviews_.dropPixelImage();
   // The tiles hold the other kind of document content.
   tiles_.dropAll();
   setNeedsRender();
@@ -38,10 +34,8 @@ void VXMSkiaView::ensureDocPicture() {
 
 void VXMSkiaView::ensurePixelPreviewImage() {
   auto drop = [this] {
-    if (ppImage_) tiles_.dropAll();
-    ppImage_.reset();
-    ppImageEpoch_ = 0;
-    ppImageW_ = ppImageH_ = 0;
+    if (pagePreviews_.pixelImage()) tiles_.dropAll();
+    pagePreviews_.dropPixelImage();
   };
   if (!scene_ || !renderer_) return drop();
   ensureDocPicture();
@@ -51,7 +45,7 @@ void VXMSkiaView::ensurePixelPreviewImage() {
   if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(camera_.wx) || !std::isfinite(camera_.wy) ||
       w * h > double(kMaxPixelPreviewPixels))
     return drop();
-  if (ppImage_ && ppImageEpoch_ == docPic_.epoch && ppImageW_ == int(w) && ppImageH_ == int(h)) return;
+  if (pagePreviews_.pixelImageHolds(docPic_.epoch, int(w), int(h))) return;
   std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(int(w), int(h));
   if (!surface) return drop();
   gfx::Canvas* c = surface->getCanvas();
@@ -60,18 +54,15 @@ void VXMSkiaView::ensurePixelPreviewImage() {
     c->drawPicture(docPic_.picture);
   else
     renderer_->draw(c, svgscene::Rect{});
-  ppImage_ = surface->makeImageSnapshot();
-  ppImageEpoch_ = docPic_.epoch;
-  ppImageW_ = int(w);
-  ppImageH_ = int(h);
+  pagePreviews_.keepPixelImage(surface->makeImageSnapshot(), docPic_.epoch, int(w), int(h));
   tiles_.dropAll();
 }
 
 void VXMSkiaView::drawPixelPreviewBase(gfx::Canvas* c, const gfx::Rect& area) {
-  if (ppImage_) {
+  if (const gfx::ImageRef& image = pagePreviews_.pixelImage()) {
     gfx::Paint paint;
     paint.setAntiAlias(false);
-    c->drawImageRect(ppImage_, gfx::Rect::WH(ppImage_->width(), ppImage_->height()),
+    c->drawImageRect(image, gfx::Rect::WH(image->width(), image->height()),
                      gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh),
                      gfx::SamplingOptions(gfx::FilterMode::Nearest), &paint, gfx::SrcRectConstraint::Fast);
   } else if (renderer_) {
@@ -83,16 +74,15 @@ void VXMSkiaView::drawPixelPreviewBase(gfx::Canvas* c, const gfx::Rect& area) {
 // ---- Comparison image -----------------------------------------------------------
 
 void VXMSkiaView::setPdfKitCompareEnabled(bool on) {
-  if (on == pdfkitCompare_) return;
-  pdfkitCompare_ = on;
+  if (!pagePreviews_.setCompareShown(on)) return;
   vxm_dropPdfKitCompareCache();
   setNeedsRender();
 }
 
-void VXMSkiaView::vxm_dropPdfKitCompareCache() { pdfkitCache_.drop(); }
+void VXMSkiaView::vxm_dropPdfKitCompareCache() { pagePreviews_.compareCache().drop(); }
 
 gfx::ImageRef VXMSkiaView::vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model) {
-  return pdfkitCache_.imageForPage(page, scale, model);
+  return pagePreviews_.compareCache().imageForPage(page, scale, model);
 }
 
 // ---- Separation preview ---------------------------------------------------------
