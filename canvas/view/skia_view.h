@@ -41,6 +41,7 @@
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/keyboard_state.h"
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_tool_state.h"
@@ -1744,7 +1745,7 @@ class VXMSkiaView : public QWidget,
   void mouseMoved(QMouseEvent* event);
   // The modifier keys of the last input event the view received. The tools
   // read Command as Ctrl, Option as Alt and Control as Meta.
-  Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
+  Qt::KeyboardModifiers currentModifierFlags() const { return keyboard_.modifiers(); }
   // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
   // active tool is a creation tool (the press is then taken).
   bool beginCreateAt(VXMViewPoint view, gfx::Point world, QMouseEvent* event);
@@ -2563,7 +2564,6 @@ class VXMSkiaView : public QWidget,
   VXMViewPoint middlePanLast_;
 
   // Canvas tools.
-  Qt::KeyboardModifiers lastModifiers_;
   QCursor lastSetCursor_;
   std::string lastCursorKey_;
   bool pointerInside_ = false;
@@ -2620,7 +2620,7 @@ class VXMSkiaView : public QWidget,
   bool liveInfoActive_ = false;
   double liveInfoLast_ = -1;
   std::vector<double> liveInfoValues_;
-  void noteModifiers(Qt::KeyboardModifiers mods) { lastModifiers_ = mods; }
+  void noteModifiers(Qt::KeyboardModifiers mods) { keyboard_.noteModifiers(mods); }
   // Part of a press only a bound scene gets: gestures of the drawing tools.
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
@@ -2878,9 +2878,7 @@ class VXMSkiaView : public QWidget,
  private:
   void keyboardReturnOrEscape(bool escape);
   void keyboardArrow(QKeyEvent* event);
-  // The chord last offered at a ShortcutOverride, and whether it was performed.
-  std::optional<QKeyCombination> performedChord_;
-  bool chordPerformed_ = false;
+  VXMKeyboardState keyboard_;
 
   // ---- Undo, clipboard and menu validation (skia_view_edit_menu.cpp) ----
  public:
