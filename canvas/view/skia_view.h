@@ -46,6 +46,7 @@
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
+#include "canvas/view/xform_ghost_outlines.h"
 #include "gfx/hairline.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
@@ -2248,13 +2249,7 @@ class VXMSkiaView : public QWidget,
   // Declared after the outlines it reads: gone (its thread joined) before them.
   std::shared_ptr<VXMGhostMoveNext> ghostMoveNext_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
-  std::vector<VXMGhostShape> xformGhostShapes_;
-  std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture
-  std::vector<uint64_t> xformGhostSel_;
-  uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
-  double xformGhostTol_ = 0;
-  const svgscene::Scene* xformGhostScene_ = nullptr;
-  bool xformGhostValid_ = false;
+  VXMXformGhostOutlines xformGhostOutlines_;
   // The page-layout text frames of the scene, nids in document order, found
   // for the picture's epoch and the scene's changes (a preview of attribute
   // edits carries both along: previewEdited, rollbackPreview).
