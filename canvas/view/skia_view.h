@@ -45,6 +45,7 @@
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_tool_state.h"
+#include "canvas/view/scene_memo.h"
 #include "canvas/view/view_properties.h"
 #include "canvas/view/xform_ghost_outlines.h"
 #include "gfx/hairline.h"
@@ -2564,17 +2565,10 @@ class VXMSkiaView : public QWidget,
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the
   // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).
-  mutable std::vector<svgscene::Point> measureVerts_;
-  mutable uint64_t measureVertsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* measureVertsScene_ = nullptr;
+  mutable VXMSceneMemo<std::vector<svgscene::Point>> measureVerts_;
   // The pivot's vertices, gathered once per scene state and selection.
-  mutable std::vector<svgscene::Point> pivotVerts_;
-  mutable std::vector<uint64_t> pivotVertsSelection_;
-  mutable uint64_t pivotVertsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* pivotVertsScene_ = nullptr;
-  mutable std::vector<VXMScissorCandidate> scissorCands_;
-  mutable uint64_t scissorCandsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* scissorCandsScene_ = nullptr;
+  mutable VXMSceneMemo<std::vector<svgscene::Point>, std::vector<uint64_t>> pivotVerts_;
+  mutable VXMSceneMemo<std::vector<VXMScissorCandidate>> scissorCands_;
   const std::vector<VXMScissorCandidate>& scissorCandidates() const;
   // The brush definition of the spine edited in the session.
   std::shared_ptr<svgscene::BrushDef> peSpineBrush_;

@@ -88,15 +88,12 @@ bool VXMSkiaView::measureSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   if (!scene_) return false;
   // The vertices are gathered once per scene state; each event only measures.
   const uint64_t changes = sceneChangeCount();
-  if (measureVertsScene_ != scene_ || measureVertsChanges_ != changes) {
-    measureVerts_ = vxm_measure_vertices(scene_->root());
-    measureVertsScene_ = scene_;
-    measureVertsChanges_ = changes;
-  }
+  const std::vector<svgscene::Point>& verts =
+      measureVerts_.get(scene_, changes, [this] { return vxm_measure_vertices(scene_->root()); });
   const svgscene::Mat3 C = xformMat3(cameraMatrix());
   double best = 8 * backingScale();
   svgscene::Point hit;
-  if (!vxm_snap_nearest_vertex(measureVerts_, C, C.apply(xformSp(w)), &best, &hit)) return false;
+  if (!vxm_snap_nearest_vertex(verts, C, C.apply(xformSp(w)), &best, &hit)) return false;
   *snapped = {hit.x, hit.y};
   return true;
 }
@@ -110,13 +107,9 @@ bool VXMSkiaView::pivotSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   bool found = false;
   if (!selection_.empty()) {
     const uint64_t changes = sceneChangeCount();
-    if (pivotVertsScene_ != scene_ || pivotVertsChanges_ != changes || pivotVertsSelection_ != selection_) {
-      pivotVerts_ = vxm_pivot_vertices(scene_->root(), selection_);
-      pivotVertsScene_ = scene_;
-      pivotVertsChanges_ = changes;
-      pivotVertsSelection_ = selection_;
-    }
-    found = vxm_snap_nearest_vertex(pivotVerts_, C, pd, &best, &hit);
+    const std::vector<svgscene::Point>& verts =
+        pivotVerts_.get(scene_, changes, selection_, [this] { return vxm_pivot_vertices(scene_->root(), selection_); });
+    found = vxm_snap_nearest_vertex(verts, C, pd, &best, &hit);
   } else {
     std::vector<svgscene::Point> anchors;
     auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs) {
