@@ -44,6 +44,7 @@
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_previews.h"
+#include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/scene_memo.h"
 #include "canvas/view/view_properties.h"
@@ -2822,17 +2823,13 @@ class VXMSkiaView : public QWidget,
   void vxm_armPdfFrameRetry();
   bool vxm_deferPdfEnsureForThumbnailLane();
   void vxm_pageProjectionReady(const VXMPdfCanvasCalls* from, bool prewarmBudgetExceeded);
-  int pdfFrameRetries() const { return pdfFrameRetries_; }
-  int prewarmBudgetNotices() const { return prewarmBudgetNotices_; }
+  int pdfFrameRetries() const { return pageLanes_.frameRetries(); }
+  int prewarmBudgetNotices() const { return pageLanes_.prewarmBudgetNotices(); }
 
  private:
   void listenForPageProjection();
   void stopListeningForPageProjection();
-  bool pdfEnsureRetryArmed_ = false;
-  int pdfFrameRetries_ = 0, prewarmBudgetNotices_ = 0;
-  svgscene::Rect fastPrewarmRect_;
-  std::weak_ptr<VXMSkiaMasterProviding> readyModelRef_;
-  int readyToken_ = 0;
+  VXMPdfPageLanes pageLanes_;
 
   // Parallel tile drawing (skia_view_speed.cpp): how many threads may draw the
   // tiles a frame lacks. Above 1 only while the base layer is a replay of a
