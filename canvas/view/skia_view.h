@@ -42,6 +42,7 @@
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/keyboard_state.h"
+#include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_page_lanes.h"
@@ -881,13 +882,13 @@ class VXMSkiaView : public QWidget,
                           svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
                           const svgscene::Rect* selectedNeed = nullptr, bool cutAll = false);
   // How many selected pictures of the ghost's layers were cut from the document picture (tests).
-  size_t ghostSelectedPicturesCut() const { return ghostSelectedCut_; }
-  size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
+  size_t ghostSelectedPicturesCut() const { return liveMove_.selectedCut; }
+  size_t movePreviewPictureCount() const { return liveMove_.selPics.size() + liveMove_.restPics.size(); }
   // The pictures of the unselected content are cut from the recording of the
   // whole document where it still says what the document is (else, or with
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
-  size_t moveRestPicturesCut() const { return moveRestCut_; }
+  size_t moveRestPicturesCut() const { return liveMove_.restCut; }
   // The live move's rasterised layers are kept as the runs of their set
   // pixels and laid into the frame's pixels (off: their images are drawn);
   // how many of the current layers are so kept.
@@ -1988,8 +1989,7 @@ class VXMSkiaView : public QWidget,
                                    double* pixels) const;
   std::vector<LiveMoveLayer> liveLayers_;
   gfx::Matrix liveLayersCamera_;
-  bool liveLayersDup_ = false;
-  VXMTileCache moveTiles_;
+  VXMLiveMoveState liveMove_;
   // The base layer's chrome in device pixels under T (world to the tile's or
   // frame's pixels): separators, checkerboard and page shadows under the
   // paper, the grid over it. Safe on the tile threads (reads only s).
@@ -2220,9 +2220,7 @@ class VXMSkiaView : public QWidget,
   VXMShapeBoundsMemo* shapeBoundsMemo() const;
   mutable VXMShapeBoundsMemo shapeBoundsMemo_;
   mutable uint64_t shapeBoundsEpoch_ = 0, shapeBoundsChanges_ = 0;
-  // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
-  QTimer* holdLiveTimer_ = nullptr;
-  int holdLiveKind_ = 0;
+  // The pointer as the view last saw it.
   VXMViewPoint lastPointerView_;
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
@@ -2514,15 +2512,10 @@ class VXMSkiaView : public QWidget,
   bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
-  std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
-  bool movePreviewRecorded_ = false;
-  size_t moveRestCut_ = 0;
-  size_t ghostSelectedCut_ = 0;
   // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
   std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
   uint64_t marqTextBoxesChanges_ = 0;
   bool marqTextBoxesValid_ = false;
-  svgscene::Rect moveRestHeld_;  // the world the cut pictures hold; empty: all of it
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 
