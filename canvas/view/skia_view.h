@@ -44,6 +44,7 @@
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
+#include "canvas/view/page_chrome_state.h"
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
@@ -2005,8 +2006,7 @@ class VXMSkiaView : public QWidget,
   static std::vector<gfx::Rect> basePageRects(const BaseLayerSettings& s, const gfx::Rect& world);
   gfx::Rect visibleChromeWorldRect() const;
   gfx::TypefaceRef pageLabelTypeface();
-  gfx::TypefaceRef pageLabelFace_;
-  bool pageLabelTried_ = false;
+  VXMPageChromeState pageChrome_;
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;
@@ -2547,8 +2547,6 @@ class VXMSkiaView : public QWidget,
   bool singlePage_ = false, organizeMode_ = false;
   int64_t displayQuality_ = 1;
   double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
-  // The dashes of the margins drawn, in the order drawPageMargin draws them.
-  std::vector<VXMPageMarginDash> marginDashes_;
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
