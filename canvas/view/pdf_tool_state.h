@@ -1,5 +1,5 @@
 // The state the PDF page tools keep on the canvas between events: text
-// gestures and typing, form filling and hover, signature spots, the eraser,
+// gestures and typing, signature spots, the eraser,
 // the object tool, text boxes, annotations, links, drawing markups and the
 // pointer's hover snapshot. Plain fields the view inherits; main thread only.
 #pragma once
@@ -68,9 +68,7 @@ struct VXMPdfToolState {
   std::string pdfTextSessionBuffer;
   gfx::Point pdfTextSessionNewWorld{0, 0};
 
-  // Form hover and signature spots (skia_view_pdf_spots.cpp).
-  bool pdfFormHoverValid = false;
-  gfx::Rect pdfFormHoverRect;
+  // Signature spots (skia_view_pdf_spots.cpp).
   std::vector<VXMPdfSignatureSpot> pdfSigSpots;
   std::string pdfSigSpotsKey;
   int64_t pdfSigSpotHoverIndex = -1;
@@ -135,20 +133,6 @@ struct VXMPdfToolState {
   bool pdfLinkClickActive = false, pdfLinkClickMoved = false;
   gfx::Point pdfLinkClickStart{0, 0};
   std::optional<VXMPdfPointerLink> pdfLinkClickHit;
-
-  // Form filling (skia_view_pdf_forms.cpp): the focused field, its kind, the
-  // text typed into it with caret and selection and how far it is scrolled,
-  // a choice field's options.
-  bool pdfFormSession = false, pdfFormSessionIsText = false, pdfFormSessionMultiline = false;
-  std::string pdfFormSessionField, pdfFormSessionKind;
-  int64_t pdfFormSessionPage = -1;
-  gfx::Rect pdfFormSessionRect;
-  std::optional<std::string> pdfFormSessionStart;
-  VXMPdfFieldEdit pdfFormSessionEdit;
-  double pdfFormSessionScroll = 0;
-  std::vector<std::string> pdfFormSessionOptions, pdfFormSessionOptionValues;
-  std::vector<int64_t> pdfFormSessionSelected;
-  bool pdfFormSessionEditable = false;
 
   // Drawing markups and the redaction area (skia_view_pdf_markup.cpp).
   bool pdfMarkupDragging = false, pdfRedactArmed = false;

@@ -1135,7 +1135,7 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
 bool VXMSkiaView::event(QEvent* e) {
   // Tab and Shift-Tab hop between the fields of a form being filled instead
   // of moving the keyboard focus.
-  if (e->type() == QEvent::KeyPress && pdfFormSession && !interactionDisabled) {
+  if (e->type() == QEvent::KeyPress && pdfFormSessionActive() && !interactionDisabled) {
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && vxm_pdfKeyDown(k)) {
       k->accept();

@@ -46,6 +46,7 @@
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_chrome_state.h"
 #include "canvas/view/page_previews.h"
+#include "canvas/view/pdf_form_state.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/scene_memo.h"
@@ -1259,7 +1260,8 @@ class VXMSkiaView : public QWidget,
 
   // Form filling (skia_view_pdf_forms.cpp).
   VXMPdfCanvasCalls* vxm_pdfFormFillModel() const;
-  bool pdfFormSessionActive() const { return pdfFormSession; }
+  bool pdfFormSessionActive() const { return pdfForms_.pdfFormSession; }
+  const VXMPdfFormState& pdfForms() const { return pdfForms_; }
   bool vxm_pdfFormMouseDownAtWorld(gfx::Point world);
   bool vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& field, gfx::Point world, bool havePoint);
   bool vxm_pdfFormSessionCommitIfOpen();
@@ -2690,7 +2692,7 @@ class VXMSkiaView : public QWidget,
   QMenu* pdfObjectMenu_ = nullptr;
   QMenu* pdfAnnotMenu_ = nullptr;
   QPointer<QWidget> userAlert_;
-  QPointer<QWidget> pdfFormChoicePopup;
+  VXMPdfFormState pdfForms_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is

@@ -175,7 +175,7 @@ bool VXMSkiaView::vxm_pdfAnnotPlacementMouseUp(bool moved) {
 bool VXMSkiaView::vxm_pdfKeyDown(QKeyEvent* e) {
   if (!pdfModel()) return false;
   const QKeyEvent& k = *e;
-  if (pdfFormSession && vxm_pdfFormSessionKeyDown(k)) return true;
+  if (pdfForms_.pdfFormSession && vxm_pdfFormSessionKeyDown(k)) return true;
   if (vxm_pdfTextBoxKeyDown(k) || vxm_pdfTextBoxEnterOnSelection(k) || vxm_pdfTextSessionKeyDown(k) ||
       vxm_pdfFormSessionKeyDown(k))
     return true;
@@ -245,7 +245,7 @@ void VXMSkiaView::vxm_pdfFocusLost() {
 
 void VXMSkiaView::vxm_pdfToolLeaving(const std::string& next) {
   if (pdfTextSession) vxm_pdfTextSessionCommitOrDrop();
-  if (pdfFormSession) vxm_pdfFormSessionCommitIfOpen();
+  if (pdfForms_.pdfFormSession) vxm_pdfFormSessionCommitIfOpen();
   pdfRedactArmed = false;
   if (pdfMarkupDragging) vxm_pdfMarkupClear();
   if (next != "pdfobject") vxm_pdfObjectClear();

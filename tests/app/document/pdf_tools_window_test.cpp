@@ -465,11 +465,11 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
        [](PdfToolsWindow& t) {
          t.tool("pdffillselect");
          t.click(t.page(150, 710));
-         ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+         ASSERT_TRUE(t.w.canvas()->pdfFormSessionActive());
          t.key(Qt::Key_End);
          t.type("e");
          t.key(Qt::Key_Tab);
-         EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+         EXPECT_EQ(t.w.canvas()->pdfForms().pdfFormSessionField, "zip") << "Tab went on to the next field";
        },
        [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
          EXPECT_EQ(reread.formFieldNamed("name")->value, "Anne");
@@ -594,19 +594,19 @@ TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
   settle();
   t.tool("pdffillselect");
   t.click(t.page(150, 710));
-  ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+  ASSERT_TRUE(t.w.canvas()->pdfFormSessionActive());
   t.key(Qt::Key_End);
   t.type("e");
   t.key(Qt::Key_Tab);
   settle();
-  EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  EXPECT_EQ(t.w.canvas()->pdfForms().pdfFormSessionField, "zip") << "Tab went on to the next field";
   EXPECT_TRUE(palettes->isPaletteVisible("Info")) << "Tab toggled the palettes instead";
   EXPECT_EQ(t.model->formFieldNamed("name")->value, "Anne");
 
   // Without a field being filled, Tab hides the palettes.
   t.key(Qt::Key_Escape);
   settle();
-  ASSERT_FALSE(t.w.canvas()->pdfFormSession);
+  ASSERT_FALSE(t.w.canvas()->pdfFormSessionActive());
   t.key(Qt::Key_Tab);
   settle();
   EXPECT_FALSE(palettes->isPaletteVisible("Info"));

@@ -178,11 +178,11 @@ TEST_F(PdfAnnotToolTest, LeavingKeepsADraggingErasersHoverAndFocusLossEndsSessio
   pdf->fields = {f};
   tool("select");
   click(at(150, 610));
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   typeEach("Ann");
   QFocusEvent out(QEvent::FocusOut);
   QCoreApplication::sendEvent(view.get(), &out);
-  EXPECT_FALSE(view->pdfFormSession);
+  EXPECT_FALSE(view->pdfFormSessionActive());
   EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill name 'Ann'"}));
 }
 
