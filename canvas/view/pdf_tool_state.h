@@ -1,7 +1,8 @@
 // The state the PDF page tools keep on the canvas between events: text
-// gestures and typing, signature spots, the eraser,
-// the object tool, text boxes, annotations, links, drawing markups and the
-// pointer's hover snapshot. Plain fields the view inherits; main thread only.
+// gestures and typing, signature spots, the eraser, the object tool, text
+// boxes, links, drawing markups and the pointer's hover snapshot. Plain fields
+// the view inherits; main thread only. Form filling and the annotations keep
+// theirs apart (pdf_form_state.h, pdf_annot_state.h).
 #pragma once
 
 #include <cstdint>
@@ -110,24 +111,6 @@ struct VXMPdfToolState {
   // The preview's lines drawn once each, by their text, style, scale and
   // sub-pixel phase (a keystroke then draws only the lines it changed).
   std::map<std::string, gfx::ImageRef> pdfTextBoxLineImages;
-
-  // Annotation selection and its move or resize (skia_view_pdf_annots.cpp).
-  bool pdfAnnotSelValid = false, pdfAnnotSelResizable = false, pdfAnnotSelIsTextBox = false;
-  gfx::Rect pdfAnnotSelRect;
-  int64_t pdfAnnotSelPage = 0, pdfAnnotSelObj = 0;
-  // The model's content revision the frame was taken at (an undo, redo or
-  // any other edit makes it stale).
-  int64_t pdfAnnotSelRevision = 0;
-  bool pdfNoteMoveActive = false, pdfNoteMoved = false, pdfNoteMoveIsNote = false, pdfNoteMoveMinted = false;
-  bool pdfNoteMoveResizable = false;
-  int64_t pdfNoteMovePage = 0, pdfNoteMoveObj = 0, pdfNoteResizeCorner = -1;
-  gfx::Rect pdfNoteMoveRect;
-  gfx::Point pdfNoteMoveStart{0, 0}, pdfNoteMoveCur{0, 0};
-  // The annotation menu's target (kept until the next right-click).
-  gfx::Point pdfAnnotMenuWorld{0, 0};
-  int64_t pdfAnnotMenuPage = -1, pdfAnnotMenuObj = 0;
-  bool pdfAnnotMenuMinted = false;
-  gfx::Rect pdfAnnotMenuRectWorld;
 
   // Links (skia_view_pdf_links.cpp).
   bool pdfLinkClickActive = false, pdfLinkClickMoved = false;

@@ -46,6 +46,7 @@
 #include "canvas/view/organizer_state.h"
 #include "canvas/view/page_chrome_state.h"
 #include "canvas/view/page_previews.h"
+#include "canvas/view/pdf_annot_state.h"
 #include "canvas/view/pdf_form_state.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
@@ -1248,7 +1249,8 @@ class VXMSkiaView : public QWidget,
   // does, the selection cleared; false without a current selection.
   bool vxm_pdfAnnotDeleteSelected();
   void vxm_pdfAnnotMenuCreateNote();
-  QMenu* pdfAnnotMenu() const { return pdfAnnotMenu_; }
+  QMenu* pdfAnnotMenu() const { return pdfAnnots_.menu; }
+  const VXMPdfAnnotState& pdfAnnots() const { return pdfAnnots_; }
 
   // Links (skia_view_pdf_links.cpp).
   VXMPdfCanvasCalls* vxm_pdfLinkModel() const;
@@ -2690,7 +2692,7 @@ class VXMSkiaView : public QWidget,
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
   QMenu* pdfObjectMenu_ = nullptr;
-  QMenu* pdfAnnotMenu_ = nullptr;
+  VXMPdfAnnotState pdfAnnots_;
   QPointer<QWidget> userAlert_;
   VXMPdfFormState pdfForms_;
 

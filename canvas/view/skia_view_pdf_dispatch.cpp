@@ -101,7 +101,7 @@ bool VXMSkiaView::vxm_pdfMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point
     }
     pdfTextDragging = false;
   }
-  if (pdfNoteMoveActive && vxm_pdfAnnotMoveMouseDragged(w)) return true;
+  if (pdfAnnots_.pdfNoteMoveActive && vxm_pdfAnnotMoveMouseDragged(w)) return true;
   if (pdfLinkClickActive && vxm_pdfLinkMouseDragged(w)) return true;
   if (pdfMarkupDragging && vxm_pdfMarkupMouseDragged(w)) return true;
   if (vxm_pdfObjectModel()) {
@@ -120,7 +120,7 @@ bool VXMSkiaView::vxm_pdfMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point
 
 bool VXMSkiaView::vxm_pdfMouseUp(QMouseEvent* e, gfx::Point w) {
   if (pdfTextBoxCaretDrag && vxm_pdfTextBoxMouseUp()) return true;
-  if (pdfNoteMoveActive && vxm_pdfAnnotMoveMouseUp(w)) return true;
+  if (pdfAnnots_.pdfNoteMoveActive && vxm_pdfAnnotMoveMouseUp(w)) return true;
   if (pdfLinkClickActive && vxm_pdfLinkMouseUp(w)) return true;
   if (pdfTextDragging) {
     pdfTextDragging = false;

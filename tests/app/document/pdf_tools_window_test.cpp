@@ -213,9 +213,9 @@ struct PdfToolsWindow {
 void pdf_tools_window_delete_square(PdfToolsWindow& t, int key) {
   t.tool("pdfannotselect");
   t.click(t.page(450, 430));
-  ASSERT_TRUE(t.w.canvas()->pdfAnnotSelValid) << "the click selects the square";
+  ASSERT_TRUE(t.w.canvas()->pdfAnnots().pdfAnnotSelValid) << "the click selects the square";
   t.key(key);
-  EXPECT_FALSE(t.w.canvas()->pdfAnnotSelValid) << "the deleted square is no longer selected";
+  EXPECT_FALSE(t.w.canvas()->pdfAnnots().pdfAnnotSelValid) << "the deleted square is no longer selected";
   EXPECT_EQ(t.model->annotationsJSON(), "[]") << "the key deletes it at once";
 }
 
@@ -674,7 +674,7 @@ TEST(PdfToolsWindow, EveryToolboxCellMakesItsToolCurrentAndTheToolActs) {
   std::vector<std::pair<std::string, gfx::Rect>> reported;
   const std::vector<Cell> cells = {
       {vxm_tool::tool_pdf_annot_select, VXMActionBarTab::annotate, [](PdfToolsWindow& t) { t.click(t.page(460, 610)); },
-       [](PdfToolsWindow& t) { return t.w.canvas()->pdfAnnotSelValid; }},
+       [](PdfToolsWindow& t) { return t.w.canvas()->pdfAnnots().pdfAnnotSelValid; }},
       {vxm_tool::tool_pdf_object, VXMActionBarTab::edit,
        [](PdfToolsWindow& t) { t.drag(t.page(350, 340), t.page(360, 340)); },
        [](PdfToolsWindow& t) { return t.model->canUndo(); }},
