@@ -41,6 +41,7 @@
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/creation_state.h"
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
@@ -1881,7 +1882,7 @@ class VXMSkiaView : public QWidget,
   // The spray adds the pointer's point 18 times a second while held.
   void startSprayEmitTimer();
   void stopSprayEmitTimer();
-  bool sprayEmitTimerRunning() const { return sprayTimer_ != nullptr; }
+  bool sprayEmitTimerRunning() const { return sprayEmitter_.timer != nullptr; }
   // Where the brush ring follows the pointer while hovering (view points).
   bool eraserHoverValid = false;
   VXMViewPoint eraserHoverView;
@@ -2589,8 +2590,7 @@ class VXMSkiaView : public QWidget,
   bool pathEditReleased(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   // The owner the modifier keys want over the hold's base tool.
   int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
-  QTimer* sprayTimer_ = nullptr;
-  double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
+  VXMSprayEmitter sprayEmitter_;
   void sprayEmitTick();
   std::map<std::string, std::string> expectedSig_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
@@ -2602,9 +2602,7 @@ class VXMSkiaView : public QWidget,
   int checksumIdentical_ = 0, checksumDiverged_ = 0, checksumDivergedTotal_ = 0;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
-  bool liveInfoActive_ = false;
-  double liveInfoLast_ = -1;
-  std::vector<double> liveInfoValues_;
+  VXMLiveInfo liveInfo_;
   void noteModifiers(Qt::KeyboardModifiers mods) { keyboard_.noteModifiers(mods); }
   // Part of a press only a bound scene gets: gestures of the drawing tools.
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);

@@ -148,18 +148,12 @@ void VXMSkiaView::publishLiveInfoBox(const svgscene::Rect& box, double angle, bo
   if (!onLiveMetrics || box.empty()) return;
   std::vector<double> values{box.xmin, box.ymin, box.width(), box.height(), hasAngle ? angle : 0, hasAngle ? 1. : 0.};
   const double t = now();
-  if (liveInfoActive_ && values == liveInfoValues_) return;
-  if (liveInfoActive_ && t - liveInfoLast_ < 1.0 / 60) return;
-  liveInfoActive_ = true;
-  liveInfoLast_ = t;
-  liveInfoValues_ = std::move(values);
+  if (!liveInfo_.take(std::move(values), t)) return;
   onLiveMetrics(true, hasAngle, box.xmin, box.ymin, box.width(), box.height(), hasAngle ? angle : 0);
 }
 
 void VXMSkiaView::endLiveInfo() {
-  if (!liveInfoActive_) return;
-  liveInfoActive_ = false;
-  liveInfoValues_.clear();
+  if (!liveInfo_.end()) return;
   if (onLiveMetrics) onLiveMetrics(false, false, 0, 0, 0, 0, 0);
 }
 
