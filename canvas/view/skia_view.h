@@ -42,6 +42,7 @@
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/creation_state.h"
+#include "canvas/view/cursor_state.h"
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
@@ -636,7 +637,7 @@ class VXMSkiaView : public QWidget,
   // At the pointer's last place in the view with the current modifier keys.
   void vxmApplyCursorNow();
   // The key of the cursor last set ("" before one, and after the pointer left).
-  const std::string& lastCursorKey() const { return lastCursorKey_; }
+  const std::string& lastCursorKey() const { return cursorState_.key(); }
   // A modifier key went down or up: holds are reconciled, the cursor applied.
   void flagsChanged(QKeyEvent* event);
   std::string vxmLastArrowTool() const;
@@ -2557,8 +2558,7 @@ class VXMSkiaView : public QWidget,
   VXMViewPoint middlePanLast_;
 
   // Canvas tools.
-  QCursor lastSetCursor_;
-  std::string lastCursorKey_;
+  VXMCursorState cursorState_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the
   // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).

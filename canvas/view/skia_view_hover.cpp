@@ -37,7 +37,7 @@ QList<QUrl> hoverAcceptedUrls(const QMimeData* mime) {
 void VXMSkiaView::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
   pointerInside_ = false;
-  lastCursorKey_.clear();  // the next entry sets the cursor again
+  cursorState_.forget();  // the next entry sets the cursor again
   clearScissorHover();
   vxm_pdfPointerLeft();
   if (eraserHoverValid && !pencilActive) {
