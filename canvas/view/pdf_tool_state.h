@@ -1,8 +1,9 @@
 // The state the PDF page tools keep on the canvas between events: text
-// gestures and typing, signature spots, the eraser, the object tool, text
-// boxes, links, drawing markups and the pointer's hover snapshot. Plain fields
-// the view inherits; main thread only. Form filling and the annotations keep
-// theirs apart (pdf_form_state.h, pdf_annot_state.h).
+// gestures and typing, signature spots, the eraser, text boxes, links,
+// drawing markups and the pointer's hover snapshot. Plain fields the view
+// inherits; main thread only. Form filling, the annotations and the object
+// tool keep theirs apart (pdf_form_state.h, pdf_annot_state.h,
+// pdf_object_state.h).
 #pragma once
 
 #include <cstdint>
@@ -86,15 +87,6 @@ struct VXMPdfToolState {
   int64_t pdfEraserHitPage = -1, pdfEraserHitObj = 0;
   gfx::Path pdfEraserHitPath;
   bool pdfEraserHitPathValid = false;
-
-  // The object tool (skia_view_pdf_objects.cpp); the drag flags and the
-  // selected object's id are the tool state's pdfObjDragging,
-  // pdfObjResizing and pdfObjSel.
-  std::optional<VXMPdfObjectInfo> pdfObjInfo;
-  int64_t pdfObjRevision = 0;
-  gfx::Point pdfObjAnchor{0, 0}, pdfObjCur{0, 0};
-  std::string pdfObjResizeDir;
-  bool pdfObjNudgeRefused = false;
 
   // Text boxes (skia_view_pdf_text_box.cpp): the box (world), its UTF-8
   // buffer, the edited annotation (0 and -1 for a new box), caret and

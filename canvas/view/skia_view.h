@@ -50,6 +50,7 @@
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_annot_state.h"
 #include "canvas/view/pdf_form_state.h"
+#include "canvas/view/pdf_object_state.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/scene_memo.h"
@@ -1193,7 +1194,8 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfEnterTextEditAtWorld(gfx::Point world, VXMPdfCanvasCalls* model);
   void drawPdfObjectSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
   // The object menu as it was last built (tests read it; null before one).
-  QMenu* pdfObjectMenu() const { return pdfObjectMenu_; }
+  QMenu* pdfObjectMenu() const { return pdfObjects_.menu; }
+  const VXMPdfObjectState& pdfObjects() const { return pdfObjects_; }
 
   // Text boxes (skia_view_pdf_text_box.cpp).
   virtual bool pdfTextBoxSessionActive() const { return pdfTextBoxSession; }
@@ -2689,7 +2691,7 @@ class VXMSkiaView : public QWidget,
   VXMOrganizerState organizer_;
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
-  QMenu* pdfObjectMenu_ = nullptr;
+  VXMPdfObjectState pdfObjects_;
   VXMPdfAnnotState pdfAnnots_;
   QPointer<QWidget> userAlert_;
   VXMPdfFormState pdfForms_;

@@ -412,7 +412,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          VXMDocManager::imageFileChooser() = saved;
          pdf_tools_window_settle();
          // The placed picture is the selected page object.
-         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjInfo;
+         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjects().pdfObjInfo;
          ASSERT_TRUE(picked);
          EXPECT_EQ(picked->kind, "ImageXObject");
          EXPECT_NEAR(picked->art.x - t.ox, 256, 0.5);
