@@ -1,9 +1,9 @@
 // The state the PDF page tools keep on the canvas between events: text
-// gestures and typing, signature spots, the eraser, text boxes, links,
-// drawing markups and the pointer's hover snapshot. Plain fields the view
-// inherits; main thread only. Form filling, the annotations and the object
-// tool keep theirs apart (pdf_form_state.h, pdf_annot_state.h,
-// pdf_object_state.h).
+// gestures and typing, signature spots, text boxes, the pen's settings store
+// and the pointer's hover snapshot. Plain fields the view inherits; main
+// thread only. Form filling, the annotations, the object tool and the markup
+// tools keep theirs apart (pdf_form_state.h, pdf_annot_state.h,
+// pdf_object_state.h, pdf_markup_state.h).
 #pragma once
 
 #include <cstdint>
@@ -77,16 +77,6 @@ struct VXMPdfToolState {
   bool pdfSigSpotArmed = false;
   gfx::Rect pdfSigSpotArmedRect;
 
-  // The eraser (skia_view_pdf_eraser.cpp).
-  bool pdfEraserHoverValid = false, pdfEraserHitValid = false, pdfEraserDragging = false;
-  VXMViewPoint pdfEraserHoverView;
-  gfx::Rect pdfEraserHitRect;
-  std::string pdfEraserHitShape;
-  double pdfEraserHitWidth = 0;
-  bool pdfEraserHitFilled = false;
-  int64_t pdfEraserHitPage = -1, pdfEraserHitObj = 0;
-  gfx::Path pdfEraserHitPath;
-  bool pdfEraserHitPathValid = false;
 
   // Text boxes (skia_view_pdf_text_box.cpp): the box (world), its UTF-8
   // buffer, the edited annotation (0 and -1 for a new box), caret and
@@ -104,18 +94,10 @@ struct VXMPdfToolState {
   // sub-pixel phase (a keystroke then draws only the lines it changed).
   std::map<std::string, gfx::ImageRef> pdfTextBoxLineImages;
 
-  // Links (skia_view_pdf_links.cpp).
-  bool pdfLinkClickActive = false, pdfLinkClickMoved = false;
-  gfx::Point pdfLinkClickStart{0, 0};
-  std::optional<VXMPdfPointerLink> pdfLinkClickHit;
 
-  // Drawing markups and the redaction area (skia_view_pdf_markup.cpp).
-  bool pdfMarkupDragging = false, pdfRedactArmed = false;
-  int64_t pdfMarkupPage = -1;
-  gfx::Point pdfMarkupAnchor{0, 0}, pdfMarkupCur{0, 0};
-  std::vector<gfx::Point> pdfMarkupInk;
-  // The store the pen's "VXMPdfPenColor" and "VXMPdfPenWidth" are read from
-  // at every use (the standard user defaults when null).
+  // Drawing markups (skia_view_pdf_markup.cpp): the store the pen's
+  // "VXMPdfPenColor" and "VXMPdfPenWidth" are read from at every use (the
+  // standard user defaults when null).
   platform::UserDefaults* pdfPenDefaults = nullptr;
 
   // What lies under the pointer, as the cursor rules last asked the model;

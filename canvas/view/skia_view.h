@@ -50,6 +50,7 @@
 #include "canvas/view/page_previews.h"
 #include "canvas/view/pdf_annot_state.h"
 #include "canvas/view/pdf_form_state.h"
+#include "canvas/view/pdf_markup_state.h"
 #include "canvas/view/pdf_object_state.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
@@ -1160,7 +1161,7 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfEraseAtWorld(gfx::Point world);
   bool vxm_pdfEraserMouseDown(gfx::Point world);
   void vxm_pdfEraserMouseDragged(gfx::Point world);
-  void vxm_pdfEraserMouseUp() { pdfEraserDragging = false; }
+  void vxm_pdfEraserMouseUp() { pdfEraser_.pdfEraserDragging = false; }
   void vxm_pdfUpdateEraserHoverAtView(VXMViewPoint view);
   void vxm_pdfClearEraserHover();
   void drawPdfEraserHover(gfx::Canvas* canvas, const gfx::Matrix& M);
@@ -1255,6 +1256,7 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfAnnotMenuCreateNote();
   QMenu* pdfAnnotMenu() const { return pdfAnnots_.menu; }
   const VXMPdfAnnotState& pdfAnnots() const { return pdfAnnots_; }
+  const VXMPdfEraserState& pdfEraser() const { return pdfEraser_; }
 
   // Links (skia_view_pdf_links.cpp).
   VXMPdfCanvasCalls* vxm_pdfLinkModel() const;
@@ -1289,7 +1291,7 @@ class VXMSkiaView : public QWidget,
   void drawPdfFindHighlights(gfx::Canvas* canvas, const gfx::Matrix& M);
   VXMPdfCanvasCalls* vxm_pdfMarkupModel() const;
   void armPdfRedactArea(bool armed);
-  bool pdfRedactArmedNow() const { return pdfRedactArmed; }
+  bool pdfRedactArmedNow() const { return pdfMarkup_.pdfRedactArmed; }
   void vxm_pdfMarkupClear();
   bool vxm_pdfMarkupMouseDown(gfx::Point world);
   bool vxm_pdfMarkupMouseDragged(gfx::Point world);
@@ -2692,6 +2694,9 @@ class VXMSkiaView : public QWidget,
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
   VXMPdfObjectState pdfObjects_;
+  VXMPdfMarkupState pdfMarkup_;
+  VXMPdfEraserState pdfEraser_;
+  VXMPdfLinkState pdfLinks_;
   VXMPdfAnnotState pdfAnnots_;
   QPointer<QWidget> userAlert_;
   VXMPdfFormState pdfForms_;

@@ -13,7 +13,7 @@
 void VXMSkiaView::vxm_pdfUpdateFormHoverAtView(VXMViewPoint v) {
   VXMPdfCanvasCalls* m = pdfModel();
   const bool pdfSelectTool = vxmToolIsPdfSelection(activeTool);
-  if (!m || pdfTextDragging || pdfMarkupDragging || (pdfSelectTool && !vxm_pdfFormFillModel()))
+  if (!m || pdfTextDragging || pdfMarkup_.pdfMarkupDragging || (pdfSelectTool && !vxm_pdfFormFillModel()))
     return vxm_pdfClearFormHover();
   const gfx::Point w = worldFromView(v);
   const gfx::Rect r = vxmRectOf(m->formFieldRectInWorldAtWorldX(w.x, w.y));

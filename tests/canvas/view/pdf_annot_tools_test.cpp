@@ -146,7 +146,7 @@ TEST_F(PdfAnnotToolTest, TheEraserReachesSixViewPointsAndDeletesEveryInkItCrosse
   hover(at(105, 320));
   hover(at(106, 321));
   EXPECT_EQ(pdf->outlinesAsked, 1);
-  EXPECT_TRUE(view->pdfEraserHitPathValid);
+  EXPECT_TRUE(view->pdfEraser().pdfEraserHitPathValid);
   const uint32_t glow = shownAt(105, 320);
   EXPECT_GT(gfx::ColorGetR(glow), gfx::ColorGetB(glow) + 60) << std::hex << glow;
   hover(at(205, 320));
@@ -163,14 +163,14 @@ TEST_F(PdfAnnotToolTest, TheEraserReachesSixViewPointsAndDeletesEveryInkItCrosse
 TEST_F(PdfAnnotToolTest, LeavingKeepsADraggingErasersHoverAndFocusLossEndsSessions) {
   tool("pdferaser");
   hover(at(300, 500));
-  ASSERT_TRUE(view->pdfEraserHoverValid);
+  ASSERT_TRUE(view->pdfEraser().pdfEraserHoverValid);
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(view.get(), &leave);
-  EXPECT_FALSE(view->pdfEraserHoverValid);
+  EXPECT_FALSE(view->pdfEraser().pdfEraserHoverValid);
   hover(at(300, 500));
   mouse(QEvent::MouseButtonPress, at(300, 500));
   QCoreApplication::sendEvent(view.get(), &leave);
-  EXPECT_TRUE(view->pdfEraserHoverValid) << "the drag can come back";
+  EXPECT_TRUE(view->pdfEraser().pdfEraserHoverValid) << "the drag can come back";
   mouse(QEvent::MouseButtonRelease, at(300, 500));
   // Focus loss commits an open form field.
   VXMPdfFormField f;
