@@ -55,6 +55,7 @@
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/scene_memo.h"
+#include "canvas/view/text_tools_state.h"
 #include "canvas/view/view_properties.h"
 #include "canvas/view/xform_ghost_outlines.h"
 #include "gfx/hairline.h"
@@ -1031,7 +1032,7 @@ class VXMSkiaView : public QWidget,
   void enterIdmlTextSessionForFrameSelf(const std::string& self);
   bool vxm_tryEnterPendingIdmlTextFrame();
   bool enterIdmlTextFrameIfClickInside(gfx::Point world);
-  const std::string& pendingIdmlTextFrameSelf() const { return pendingIdmlTextFrameSelf_; }
+  const std::string& pendingIdmlTextFrameSelf() const { return textTools_.pendingIdmlTextFrameSelf; }
   // Type-on-a-path brackets (skia_view_text_brackets.cpp): the text showing
   // them (one selected text on a path, a selection tool), their geometry in
   // device pixels, the hit (0 start, 1 middle, 2 end, -1 none) and the drag:
@@ -2048,21 +2049,10 @@ class VXMSkiaView : public QWidget,
   bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
   bool textReleaseAtWorld();
-  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false, textToolIdml_ = false;
-  gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
+  VXMTextToolsState textTools_;
   bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
   void afterThreadLinked();
   std::vector<VXMAreaPort> areaPorts_;
-  // The text pencil's measure of its phrase: the key it was taken for, the
-  // advance of each grapheme and the byte offsets of their boundaries.
-  std::string tpCacheKey_;
-  std::string pendingIdmlTextFrameSelf_;
-  std::vector<double> tpAdvances_;
-  std::vector<size_t> tpBoundaries_;
-  std::vector<uint64_t> areaOverflowSel_;
-  uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;
-  bool areaOverflowValid_ = false, threadLoadMoved_ = false;
-  gfx::Point threadLoadStart_{0, 0}, threadLoadCur_{0, 0};
   std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;

@@ -200,8 +200,8 @@ void VXMSkiaView::drawCreatePreview(gfx::Canvas* c) {
     const auto dash = gfx::makeDashPathEffect({4 * bs, 3 * bs}, 0);
     c->drawPath(dash && dash->filterPath(box, &dashed, &rec) ? dashed : box, paint);
   };
-  if (textToolArmed && textToolMoved_) dashedBox(textToolStart_, textToolCur_);
-  if (threadLoadDrag && threadLoadMoved_) dashedBox(threadLoadStart_, threadLoadCur_);
+  if (textToolArmed && textTools_.moved) dashedBox(textTools_.start, textTools_.cur);
+  if (threadLoadDrag && textTools_.threadLoadMoved) dashedBox(textTools_.threadLoadStart, textTools_.threadLoadCur);
   drawFreehandPreview(c);
 }
 
