@@ -1,9 +1,14 @@
 #include "gfx/cairo_canvas.h"
 
+#include <cairo/cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "gfx/glyph_masks.h"
@@ -426,6 +431,7 @@ CairoCanvas::~CairoCanvas() {
   finish();
   cairo_restore(cr_);
   cairo_destroy(cr_);
+  for (const auto& [id, face] : fontFaces_) cairo_font_face_destroy(face);
 }
 
 void CairoCanvas::finish() {
@@ -948,6 +954,11 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
     Rect d = deviceBounds().outset(16, 16);
     cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
     setCTM(m);
+  }
+  // A glyph run filled on a vector target: shown as text.
+  if (g.glyphs && g.kind == Geometry::Fill && !inverse) {
+    cairo_new_path(cr_);
+    if (showGlyphs(*g.glyphs)) return true;
   }
   if (g.path) {
     emitPath(*g.path, m);
@@ -2411,7 +2422,109 @@ void CairoCanvas::onDrawPatch(const Point cubics[12], const Color colors[4], con
 
 void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   if (run.maskCacheable && detail::glyphMasksEnabled() && drawGlyphMasks(run, paint)) return;
+  // On a PDF page a filled run is text: its characters stay searchable and
+  // selectable, its font embedded once. Stroked, synthetic bold and variable
+  // fonts away from their default are drawn as their outlines.
+  if (vector_ && run.typeface && run.typeface->data() && paint.style() == PaintStyle::Fill && !run.fakeBold &&
+      run.typeface->variationPosition().empty() && std::isfinite(run.size) && run.size > 0 &&
+      std::isfinite(run.skewX) && std::isfinite(run.scaleX) && !run.glyphs.empty() &&
+      run.positions.size() >= run.glyphs.size() && fontFaceFor(run.typeface)) {
+    const Path outlines = glyphRunPath(run);
+    Geometry g;
+    g.kind = Geometry::Fill;
+    g.path = &outlines;
+    g.antiAlias = paint.isAntiAlias();
+    g.glyphs = &run;
+    draw(g, paint, nullptr);
+    return;
+  }
   Canvas::onDrawGlyphRun(run, paint);
+}
+
+namespace {
+
+// The FreeType faces Cairo draws text with in PDF output: a library of their
+// own (Cairo locks each face it uses), each face over the typeface's program,
+// which the face keeps alive.
+std::mutex& cairoFontsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+FT_Library cairoFontsLibrary() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+struct CairoFontHold {
+  FT_Face face = nullptr;
+  DataRef data;
+};
+
+const cairo_user_data_key_t kCairoFontHoldKey{};
+
+void cairoFontHoldRelease(void* p) {
+  auto* hold = static_cast<CairoFontHold*>(p);
+  {
+    std::lock_guard<std::mutex> lock(cairoFontsMutex());
+    if (hold->face) FT_Done_Face(hold->face);
+  }
+  delete hold;
+}
+
+}  // namespace
+
+cairo_font_face_t* CairoCanvas::fontFaceFor(const TypefaceRef& typeface) {
+  const uint32_t id = typeface->uniqueId();
+  for (const auto& [known, face] : fontFaces_)
+    if (known == id) return face;
+  const DataRef& data = typeface->data();
+  if (!data || data->empty()) return nullptr;
+  auto hold = std::make_unique<CairoFontHold>();
+  hold->data = data;
+  {
+    std::lock_guard<std::mutex> lock(cairoFontsMutex());
+    FT_Library lib = cairoFontsLibrary();
+    if (!lib || FT_New_Memory_Face(lib, data->bytes(), FT_Long(data->size()), typeface->collectionIndex(),
+                                   &hold->face) != 0) {
+      hold->face = nullptr;
+      return nullptr;
+    }
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(hold->face, 0);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(face, &kCairoFontHoldKey, hold.get(), cairoFontHoldRelease) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    cairoFontHoldRelease(hold.release());
+    return nullptr;
+  }
+  hold.release();
+  fontFaces_.emplace_back(id, face);
+  return face;
+}
+
+bool CairoCanvas::showGlyphs(const GlyphRun& run) {
+  cairo_font_face_t* face = fontFaceFor(run.typeface);
+  if (!face) return false;
+  cairo_set_font_face(cr_, face);
+  cairo_matrix_t fm;
+  cairo_matrix_init(&fm, run.size * run.scaleX, 0, run.size * run.skewX, run.size, 0, 0);
+  cairo_set_font_matrix(cr_, &fm);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr_, options);
+  cairo_font_options_destroy(options);
+  std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+  for (size_t i = 0; i < glyphs.size(); ++i)
+    glyphs[i] = {run.glyphs[i], run.positions[i].x, run.positions[i].y};
+  cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+  return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
 namespace {

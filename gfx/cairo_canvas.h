@@ -22,6 +22,7 @@
 #include <cairo/cairo.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -80,6 +81,10 @@ class CairoCanvas final : public Canvas {
     FillType fill = FillType::Winding;
     bool antiAlias = false;
     StrokeStyle stroke;
+    // With a vector target, a filled glyph run is shown as text (the PDF
+    // keeps its characters) where path holds its outlines for what reads the
+    // shape (bounds, clips).
+    const GlyphRun* glyphs = nullptr;
   };
 
  private:
@@ -170,6 +175,10 @@ class CairoCanvas final : public Canvas {
   // Draws a cacheable run from glyph masks; false (nothing drawn) when the
   // run, the paint, the matrix or the target does not allow it.
   bool drawGlyphMasks(const GlyphRun& run, const Paint& paint);
+  // Shows a run's glyphs as text through Cairo's font of its typeface (made
+  // once a canvas from the typeface's program); false when it cannot.
+  bool showGlyphs(const GlyphRun& run);
+  cairo_font_face_t* fontFaceFor(const TypefaceRef& typeface);
 
   cairo_t* cr_;
   bool vector_;
@@ -178,6 +187,7 @@ class CairoCanvas final : public Canvas {
   Matrix checkedMatrix_;
   bool checkedOk_ = true;
   std::shared_ptr<TileRasters> tileRasters_;
+  std::vector<std::pair<uint32_t, cairo_font_face_t*>> fontFaces_;  // by typeface id
 };
 
 // Cairo helpers shared by the surfaces.

@@ -79,10 +79,13 @@ bool moved(const QRectF& a, const QRectF& b) {
          std::abs(a.height() - b.height()) > 0.5;
 }
 
-// Palette panels step aside while the application is inactive and come back
-// when it is active again; no key is written. Decided on the next turn, so a
-// passing change (one window of the application giving way to another) hides
-// nothing. A child of the manager.
+// Palette panels step aside while the application is inactive or a modal
+// dialog is up (a palette stays above the documents, so it would stand over
+// the dialog's fields and buttons), and come back when the application is
+// active with no modal dialog; no key is written. Decided on the next turn, so
+// a passing change (one window of the application giving way to another)
+// hides nothing. A panel the modal dialog belongs to stays. A child of the
+// manager.
 class InactiveHiding : public QObject {
  public:
   explicit InactiveHiding(QObject* manager) : QObject(manager) {
@@ -104,24 +107,52 @@ class InactiveHiding : public QObject {
     return false;
   }
 
+  // A modal window was shown or hidden: at once (before the
+  // dialog is drawn, before the code that ran it goes on) the palettes step
+  // aside for a modal dialog that came or come back when the last one went.
+  void windowShownOrHidden(QWidget* window, bool shown) {
+    QWidget* modal = shown && window->isModal() ? window : visibleModal(shown ? nullptr : window);
+    reconsider(modal);
+  }
+
  private:
   void stateChanged(Qt::ApplicationState state) {
     state_ = state;
-    QTimer::singleShot(0, this, [this] {
-      if (state_ == Qt::ApplicationActive) {
-        const auto panels = std::move(hidden_);
-        hidden_.clear();
-        for (const QPointer<QWidget>& panel : panels)
-          if (panel) panel->show();
-      } else if (state_ == Qt::ApplicationInactive) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* panel = qobject_cast<VXMPalettePanel*>(w);
-          if (!panel || !panel->isVisible()) continue;
-          panel->hide();
-          hidden_.push_back(panel);
-        }
-      }
-    });
+    QTimer::singleShot(0, this, [this] { reconsider(visibleModal(nullptr)); });
+  }
+
+  // A modal window on screen other than `leaving`, if any.
+  static QWidget* visibleModal(const QWidget* leaving) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != leaving && modal->isVisible()) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != leaving && w->isVisible() && w->isModal() && !qobject_cast<VXMPalettePanel*>(w)) return w;
+    return nullptr;
+  }
+
+  // The panel that holds the window, if any (following parents across windows).
+  static VXMPalettePanel* owningPanel(QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (auto* panel = qobject_cast<VXMPalettePanel*>(w)) return panel;
+    return nullptr;
+  }
+
+  void reconsider(QWidget* modal) {
+    if (state_ == Qt::ApplicationActive && !modal) {
+      const auto panels = std::move(hidden_);
+      hidden_.clear();
+      for (const QPointer<QWidget>& panel : panels)
+        if (panel) panel->show();
+      return;
+    }
+    if (state_ != Qt::ApplicationInactive && !modal) return;
+    VXMPalettePanel* keep = modal && state_ != Qt::ApplicationInactive ? owningPanel(modal) : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* panel = qobject_cast<VXMPalettePanel*>(w);
+      if (!panel || !panel->isVisible() || panel == keep) continue;
+      panel->hide();
+      hidden_.push_back(panel);
+    }
   }
 
   Qt::ApplicationState state_ = Qt::ApplicationActive;
@@ -1099,6 +1130,10 @@ void PaletteWindowManager::endFieldEditingOutside(VXMPalettePanel* panel, QPoint
 bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && widget->isWindow() &&
+      widget->isModal() && !qobject_cast<VXMPalettePanel*>(widget))
+    if (InactiveHiding* hiding = inactiveHidingOf(this))
+      hiding->windowShownOrHidden(widget, event->type() == QEvent::Show);
   if (typing_field_ && forwardToTypingField(watched, event)) return true;
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     const bool press = event->type() == QEvent::KeyPress;

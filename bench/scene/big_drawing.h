@@ -1,6 +1,8 @@
 // The large generated drawings the benchmarks and tests of several layers share.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -107,4 +109,31 @@ inline const std::string& fifty_mb_drawing() {
     return s;
   }();
   return text;
+}
+
+// One stroked path of 1.5 million line segments (about 23 MB of SVG): a
+// random walk over a 1000 x 1000 page that crosses itself everywhere, the
+// drawing whose clicks, marquees and moves must cost what the screen shows
+// rather than what the path holds. segments: fewer, for smaller fixtures.
+inline std::string huge_path_drawing(int segments = 1500000) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> turn(0, 6.283185307179586);
+  std::string d;
+  d.reserve(size_t(segments) * 16 + 64);
+  double x = 500, y = 500, dx = 0, dy = 0;
+  char buf[48];
+  d += "M500 500";
+  for (int i = 0; i < segments; ++i) {
+    const double a = turn(rng);
+    dx = 0.9 * dx + 0.3 * std::cos(a);
+    dy = 0.9 * dy + 0.3 * std::sin(a);
+    x += dx;
+    y += dy;
+    if (x < 20 || x > 980) dx = -dx, x += 2 * dx;
+    if (y < 20 || y > 980) dy = -dy, y += 2 * dy;
+    const int n = std::snprintf(buf, sizeof buf, "L%.3f %.3f", x, y);
+    d.append(buf, size_t(n));
+  }
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\" viewBox=\"0 0 1000 1000\">\n"
+         "<path id=\"walk\" d=\"" + d + "\" fill=\"none\" stroke=\"#1a5fb4\" stroke-width=\"0.6\"/>\n</svg>\n";
 }

@@ -157,10 +157,7 @@ bool chrome_locate_by_chains(const svgscene::Node& root, const std::vector<uint6
 
 namespace {
 
-svgscene::Rect shape_local_bounds_read(const svgscene::Node& el) {
-  const svgscene::PathData path = svgscene::node_path(el);
-  return path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
-}
+svgscene::Rect shape_local_bounds_read(const svgscene::Node& el) { return svgscene::geometry_local_bounds(el); }
 
 // Fewer missing boxes than this are read on the calling thread alone.
 constexpr size_t kShapeBoundsParallelMin = 512;
@@ -212,7 +209,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
     const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo, VXMEdgeBoxMemo* boxMemo,
-    VXMShapeBoundsMemo* shapeMemo, const VXMEdgeChain& chain) {
+    VXMShapeBoundsMemo* shapeMemo, const VXMEdgeChain& chain, std::vector<VXMHugeShapeRef>* huge) {
   const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
   std::map<uint32_t, std::vector<VXMPolyline>> byColour;
   // The boxes being kept for the node walked now (null: none kept).
@@ -261,7 +258,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     shape_local_bounds_fill(tops, *shapeMemo);
   }
   std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack;
-  auto addSubtree = [&](const svgscene::Node& top, const svgscene::Mat3& topWorld, std::vector<VXMPolyline>& out) {
+  auto addSubtree = [&](const svgscene::Node& top, const svgscene::Mat3& topWorld, std::vector<VXMPolyline>& out,
+                        uint32_t colour) {
     stack.assign(1, {&top, topWorld});
     while (!stack.empty()) {
       auto [e, w] = stack.back();
@@ -273,6 +271,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
                                    : given->empty() ? svgscene::Rect()
                                                     : svgscene::path_bounds(*given);
           if (!b.empty()) quad(out, w, b);
+        } else if (huge && !given && svgscene::is_huge_geometry(*e)) {
+          huge->push_back({e, shifted * w, colour});
         } else {
           svgscene::PathData read;
           if (!given) read = svgscene::node_path(*e);
@@ -305,12 +305,12 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     if (at == located.end() || !at->second.node) continue;
     const svgscene::Node& n = *at->second.node;
     std::vector<VXMPolyline>& out = byColour[at->second.colour];
-    addSubtree(n, at->second.world, out);
+    addSubtree(n, at->second.world, out, at->second.colour);
     if (const svgscene::Node* tp = vxm_first_text_path(n)) {
       std::string_view ref = tp->href();
       if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
       if (const svgscene::Node* target = ref.empty() ? nullptr : svgscene::find_element_by_id(root, ref))
-        addSubtree(*target, svgscene::world_transform(root, target->nid), out);
+        addSubtree(*target, svgscene::world_transform(root, target->nid), out, at->second.colour);
     }
   }
   return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};

@@ -43,7 +43,9 @@ inline constexpr size_t kVXMEdgeBoxLimit = 400;
 // colour: curves flattened at tol world units (boxes past the limit), texts
 // and uses by their fallback box, the path a textPath refers to included;
 // every world point is moved by offset, then mapped by m. *boxesUsed tells
-// whether the boxes stood in.
+// whether the boxes stood in. huge, when set, gets the huge shapes that are
+// not outlined by boxes and whose geometry is not given, in place of their
+// outlines (the caller draws them off its thread: huge_outlines.h).
 // geometry, when set, may answer the path data of a shape in place of
 // reading it from its attributes (null: read them).
 // memo, when set, may answer where a shape's flattening is kept from one
@@ -71,6 +73,8 @@ struct VXMEdgeBoxMemo {
 // (the bounds of its path; empty for none), read once and kept from one call
 // to the next until the caller empties it (whenever the scene may have
 // changed). The selection's outline and its cage share one.
+// The box of a huge shape is kept beyond the memo (geometry_local_bounds):
+// the cage of a selected path of a million segments is read once.
 // A call of vxm_selection_edges that lacks the boxes of many elements reads
 // them at once on up to `threads` threads (at most the tile cache's).
 struct VXMShapeBoundsMemo {
@@ -79,6 +83,14 @@ struct VXMShapeBoundsMemo {
 };
 // The element's local geometry box, kept in memo (null: read each time).
 svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo);
+// A huge shape (svgscene::is_huge_geometry) that vxm_selection_edges left
+// out of its outlines when asked to (see huge below): its element, its
+// local units to the outlines' units (offset and m applied), its colour.
+struct VXMHugeShapeRef {
+  const svgscene::Node* element = nullptr;
+  svgscene::Mat3 toDevice;
+  uint32_t colour = 0;
+};
 using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
 using VXMEdgeMemo = std::function<svgscene::FlattenMemo*(const svgscene::Node& el)>;
 // The nodes from a child of the root down to the node with that nid, both
@@ -90,7 +102,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
     bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {},
-    VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr, const VXMEdgeChain& chain = {});
+    VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr, const VXMEdgeChain& chain = {},
+    std::vector<VXMHugeShapeRef>* huge = nullptr);
 // Whether a change set leaves which elements are page-layout text frames
 // (paths whose "data-idml-kind" is "TextFrame") as they were: every change
 // in it (nested sets looked into) sets or removes single attributes, none of

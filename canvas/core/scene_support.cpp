@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/context.h"
 #include "scene/structure/guides.h"
 #include "scene/structure/symbols.h"
 
@@ -63,6 +66,23 @@ bool vxm_is_shape_tag(int32_t tag) {
       return true;
     default:
       return false;
+  }
+}
+
+void vxm_add_image_world_boxes_at(const svgscene::Node& node, const svgscene::Mat3& world, svgscene::Rect& box) {
+  std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&node, world}};
+  while (!stack.empty()) {
+    auto [e, m] = stack.back();
+    stack.pop_back();
+    if (e->tag == svgscene::kTagImage) {
+      const svgscene::PathData path = svgscene::node_path(*e);
+      if (!path.empty()) {
+        const svgscene::Rect b = svgscene::path_bounds(path);
+        if (!b.empty()) box.add_rect(svgscene::transform_rect(b, m));
+      }
+    }
+    for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
+      if (c->is_element()) stack.push_back({&*c, m * svgscene::node_transform(*c)});
   }
 }
 

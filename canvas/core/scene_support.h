@@ -27,6 +27,10 @@ bool vxm_paints_above(const svgscene::Node& root, uint64_t a, uint64_t b);
 // Whether the tag is one of the basic shapes: path, rect, circle, ellipse,
 // line, polyline, polygon.
 bool vxm_is_shape_tag(int32_t tag);
+// Adds the world box of every image at or below the node (its world matrix
+// given): the scene's shape bounds leave images out, and the selection's
+// cage and box take them as shapes.
+void vxm_add_image_world_boxes_at(const svgscene::Node& node, const svgscene::Mat3& world, svgscene::Rect& box);
 // The box of the element's own geometry (a basic shape's), when it has a width
 // and a height.
 bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box);

@@ -7,6 +7,7 @@
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/transform.h"
 
 namespace {
 
@@ -122,7 +123,12 @@ std::vector<svgscene::Point> vxm_sp_anchor_points(const svgscene::Node& el) {
   auto num = [&](const char* name) { return el.attr_num(name, 0); };
   switch (el.tag) {
     case svgscene::kTagPath:
-      for (const svgscene::PathCmd& c : svgscene::node_path(el).cmds) {
+      // No list takes more than a few thousand anchors: a huge path's first
+      // ones are read, not all of it.
+      for (const svgscene::PathCmd& c :
+           (svgscene::is_huge_geometry(el) ? svgscene::parse_path_head(el.attr("d"), kVXMSnapAnchorTextBytes)
+                                           : svgscene::node_path(el))
+               .cmds) {
         if (c.op == svgscene::PathOp::Z) continue;
         if (c.op == svgscene::PathOp::Q)
           out.push_back({c.x2, c.y2});
@@ -150,6 +156,13 @@ std::vector<svgscene::Point> vxm_sp_anchor_points(const svgscene::Node& el) {
       break;
     case svgscene::kTagPolyline:
     case svgscene::kTagPolygon:
+      if (svgscene::is_huge_geometry(el)) {
+        std::string_view text = el.attr("points");
+        size_t cut = kVXMSnapAnchorTextBytes;
+        while (cut > 0 && text[cut] != ' ' && text[cut] != ',' && text[cut] != '\n' && text[cut] != '\t') --cut;
+        out = svgscene::parse_points(text.substr(0, cut));
+        break;
+      }
       for (const svgscene::PathCmd& c : svgscene::node_path(el).cmds)
         if (c.op != svgscene::PathOp::Z) out.push_back({c.x, c.y});
       break;

@@ -16,6 +16,9 @@ struct Node;
 
 inline constexpr size_t kVXMSnapMaxCandidates = 4000;
 inline constexpr size_t kVXMSnapMaxSelectionPoints = 64;
+// The anchors of a huge shape are read from this much of its geometry text
+// (more than either list takes).
+inline constexpr size_t kVXMSnapAnchorTextBytes = size_t(64) << 10;
 
 // The box's left, centre and right join xs, its top, middle and bottom ys.
 void vxm_sg_add_box(const svgscene::Rect& box, std::vector<double>& xs, std::vector<double>& ys);

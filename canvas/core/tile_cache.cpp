@@ -638,17 +638,19 @@ struct VXMTileCache::Later {
   Key key;
   std::vector<MendJob> jobs;
   std::vector<gfx::ImageRef> images;
-  std::atomic<bool> cancelled{false}, finished{false};
+  std::atomic<bool> cancelled{false}, finished{false}, ended{false};
+  bool unwaited = false;
   std::function<void()> body;  // held: what the thread will run
   std::thread thread;
 };
 
 int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, double slack, DrawBase drawBase,
-                                        int threads, std::function<void()> done) {
+                                        int threads, std::function<void()> done, bool unwaited) {
   cancelPending();
   if (!haveKey_ || world.empty()) return 0;
   ++changes_;
-  auto later = std::make_unique<Later>();
+  auto later = std::make_shared<Later>();
+  later->unwaited = unwaited;
   // Every touched tile afresh (a share below 0).
   if (!mendJobs(world, slack, -1, true, &later->jobs) || later->jobs.empty()) return 0;
   // The tiles leave the cache now: nothing shows them stale meanwhile.
@@ -657,6 +659,10 @@ int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, dou
   later->images.resize(later->jobs.size());
   Later* L = later.get();
   auto body = [L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
+    struct Ended {
+      Later* L;
+      ~Ended() { L->ended.store(true); }
+    } ended{L};
     // Below the caller's threads: the frames the caller draws meanwhile come first.
     lowerThisThread();
     tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
@@ -699,7 +705,7 @@ void VXMTileCache::holdLater(bool hold) {
 int VXMTileCache::installFinished() {
   if (!later_ || !later_->finished.load()) return 0;
   later_->thread.join();
-  std::unique_ptr<Later> L = std::move(later_);
+  std::shared_ptr<Later> L = std::move(later_);
   // Every change of the cache cancels the work first, so its key still holds.
   if (!haveKey_ || !(L->key == key_)) return 0;
   int installed = 0;
@@ -715,12 +721,31 @@ int VXMTileCache::installFinished() {
 void VXMTileCache::cancelPending() {
   if (!later_) return;
   later_->cancelled.store(true);
-  if (later_->thread.joinable()) later_->thread.join();
+  // A held body that never ran holds the work: it goes with it.
+  later_->body = nullptr;
+  if (later_->thread.joinable()) {
+    if (later_->unwaited)
+      unwaited_.push_back(later_);
+    else
+      later_->thread.join();
+  }
   later_.reset();
+  // Unwaited work that ended is joined as the cache goes on.
+  for (auto it = unwaited_.begin(); it != unwaited_.end();) {
+    if ((*it)->ended.load()) {
+      (*it)->thread.join();
+      it = unwaited_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 VXMTileCache::VXMTileCache() = default;
-VXMTileCache::~VXMTileCache() { cancelPending(); }
+VXMTileCache::~VXMTileCache() {
+  cancelPending();
+  for (const std::shared_ptr<Later>& L : unwaited_) L->thread.join();
+}
 
 void VXMTileCache::dropOutsideWorldRect(const gfx::Rect& world) {
   cancelPending();

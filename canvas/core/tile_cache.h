@@ -144,9 +144,13 @@ class VXMTileCache {
   // changes or composes the cache first cancels the work (joining its
   // threads): those tiles are then missing, and compose draws them as any
   // missing tile. Answers how many tiles are to be drawn (none: no work
-  // started, done is never called).
+  // started, done is never called). unwaited: a cancel does not wait for
+  // the tile being drawn to end (a tile of a path of a million segments
+  // takes a good part of a frame): the work's threads end on their own,
+  // holding what they read, and drawBase must then hold nothing the caller
+  // may free (done is still never called once cancelled).
   int redrawWorldRectsLater(const std::vector<gfx::Rect>& world, double slack, DrawBase drawBase, int threads,
-                            std::function<void()> done);
+                            std::function<void()> done, bool unwaited = false);
   // Work of redrawWorldRectsLater under way (or held) or finished but not
   // installed.
   bool pendingWork() const { return later_ != nullptr; }
@@ -157,7 +161,8 @@ class VXMTileCache {
   // Once the work is finished: its tiles go into the cache (as this frame's
   // tiles) and it is over. Answers how many went in; 0 while it runs.
   int installFinished();
-  // Stops the work and waits for its threads; its tiles stay missing.
+  // Stops the work and waits for its threads (not for those of unwaited
+  // work, but at the cache's end); its tiles stay missing.
   void cancelPending();
   // On a thread drawing a tile of redrawWorldRectsLater's work: whether that
   // work was cancelled since (a drawBase that waits on something can stop
@@ -231,7 +236,8 @@ class VXMTileCache {
   // last drawing of each took, kept when the tile is dropped.
   std::map<Pos, double> cost_;
   Key costKey_;
-  std::unique_ptr<Later> later_;
+  std::shared_ptr<Later> later_;
+  std::vector<std::shared_ptr<Later>> unwaited_;  // cancelled unwaited work still drawing
   bool holdLater_ = false;
   uint64_t changes_ = 0;
   uint64_t frame_ = 0;

@@ -249,6 +249,39 @@ void VXMSkiaView::bindScene(svgscene::Scene* scene) {
   selection_ = scene->selection();
   dropDocument();
   computePageRect();
+  prepareHitIndexSoon();
+}
+
+void VXMSkiaView::prepareHitIndexSoon() {
+  if (!scene_ || !hit_) return;
+  // Only a drawing with huge geometry takes long enough to index to be worth it.
+  bool huge = false;
+  std::vector<const svgscene::Node*> stack{&static_cast<const svgscene::Scene*>(scene_)->root()};
+  while (!stack.empty() && !huge) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    huge = svgscene::is_huge_geometry(*n);
+    for (const svgscene::Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+  }
+  if (!huge) return;
+  platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_), hit = hit_.get()] {
+    auto l = life.lock();
+    if (!l || !l->view || l->view->hit_.get() != hit) return;
+    hit->prepare();
+    if (l->view->renderer_) l->view->renderer_->note_huge_geometry();
+    // The boxes of the huge shapes, which the cage of a selection reads.
+    if (const svgscene::Scene* scene = l->view->scene_) {
+      std::vector<const svgscene::Node*> stack{&scene->root()};
+      while (!stack.empty()) {
+        const svgscene::Node* n = stack.back();
+        stack.pop_back();
+        if (svgscene::is_huge_geometry(*n)) svgscene::geometry_local_bounds(*n);
+        for (const svgscene::Node& c : n->children)
+          if (c.is_element()) stack.push_back(&c);
+      }
+    }
+  });
 }
 
 void VXMSkiaView::computePageRect() {
@@ -293,6 +326,7 @@ void VXMSkiaView::bindMasterScenePreservingCamera(bool keep) {
   scene_->add_observer(masterRepaint_.get());
   selection_ = scene_->selection();
   dropDocument();
+  prepareHitIndexSoon();
   computePageRect();
   notifyCameraChanged();
   if (!keep) fitPage();

@@ -40,6 +40,7 @@
 #include "canvas/core/page_drawing.h"
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
+#include "canvas/core/huge_outlines.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/creation_state.h"
 #include "canvas/view/cursor_state.h"
@@ -427,6 +428,11 @@ class VXMSkiaView : public QWidget,
   gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
   // Whether a surface for the first frame is being made ahead (frames held on screen before any frame).
   bool makesFrameSurfaceAhead() const { return surfaceAhead_.pending(); }
+  // Whether the outlines of the huge selected shapes asked for last are
+  // drawn (true when none are asked for), and a wait for them (tests and
+  // benchmarks: a frame drawn after it lays them).
+  bool hugeOutlinesCurrent() const;
+  void waitHugeOutlines() const;
   // Tests: when set and answering true, the next surface allocation fails.
   std::function<bool()> failSurfaceAllocation;
 
@@ -738,6 +744,7 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines for this frame (selEdgePaths_); false when none are drawn.
   bool prepareSelectionEdges(gfx::Canvas* shiftCanvas = nullptr);
   void drawSelectionEdges(gfx::Canvas* canvas);
+  void strokeSelectionEdges(gfx::Canvas* canvas);
   bool drawSelectionBoxLayer(gfx::Canvas* canvas);
   // Counts the boxes of the selection into the kept layer (what it gained and
   // lost since the last call); false when the layer cannot lay them.
@@ -2025,6 +2032,21 @@ class VXMSkiaView : public QWidget,
   double now() const;
 
   std::shared_ptr<VXMViewLife> life_;
+  // Outlines of huge selected shapes, drawn off the main thread
+  // (core/huge_outlines.h): asked for where the selection's outlines are
+  // made (huge shapes are left out of those), laid over them, and moved with
+  // the move ghost. Made on first use.
+  std::unique_ptr<VXMHugeOutlines> hugeOutlines_;
+  std::vector<VXMHugeShape> selEdgeHuge_;  // the huge shapes of the outlines kept (selEdgePaths_)
+  // Whether huge shapes are among the outlines asked for (the selection's).
+  bool hugeSelected() const;
+  std::vector<VXMHugeShape> hugeShapesOf(const std::vector<VXMHugeShapeRef>& refs) const;
+  void requestHugeOutlines(std::vector<VXMHugeShape> shapes);
+  // Posts the hit index's first build (and the renderer's note of the huge
+  // shapes), for a drawing with huge geometry: done before the first click
+  // and the first move rather than by them.
+  void prepareHitIndexSoon();
+  void layHugeOutlines(gfx::Canvas* canvas, double dx, double dy);
   // The text edit session's state (text_session_state.h); null without one.
   struct TextSessionDeleter {
     void operator()(VXMTextSessionState* s) const;

@@ -13,9 +13,12 @@
 #include "canvas/core/box_raster.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
+#include "canvas/core/huge_outlines.h"
 #include "canvas/core/row_bands.h"
 #include "canvas/core/tool_ids.h"
+#include "canvas/view/repaint_observer.h"
 #include "canvas/view/skia_view.h"
+#include "platform/core/main_queue.h"
 #include "gfx/surface.h"
 #include "gfx/canvas.h"
 #include "gfx/mark_stamps.h"
@@ -129,6 +132,7 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
       spareBoxCounts_.prepare(int(camera_.drawableW), int(camera_.drawableH));
     }
     if (!edgeBoxMemo_.nodes.empty()) edgeBoxMemo_ = VXMEdgeBoxMemo{};
+    requestHugeOutlines({});
     return false;
   }
   // A path moved whole under a layered preview lays its outline from a kept
@@ -152,6 +156,7 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     }
     // Whether the edited path was read from the fed data, through its memo.
     bool fed = false, memoed = false;
+    std::vector<VXMHugeShapeRef> huge;
     auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
@@ -167,7 +172,9 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
           return memo;
         },
         hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr, shapeBoundsMemo(),
-        [this](uint64_t nid, std::vector<const svgscene::Node*>& chain) { return scene_->node_chain(nid, chain); });
+        [this](uint64_t nid, std::vector<const svgscene::Node*>& chain) { return scene_->node_chain(nid, chain); },
+        &huge);
+    selEdgeHuge_ = hugeShapesOf(huge);
     selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
                  chromeUpright(groups.front().second);
     selBoxColour_ = selBoxOne_ ? groups.front().first : 0;
@@ -213,6 +220,9 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     O.feed = peEdgeFeeds_;
     O.changes = changes;
   }
+  // The huge shapes of the outlines kept are asked for again (after a
+  // selection let go and taken again, nothing else is made anew).
+  requestHugeOutlines(selEdgeHuge_);
   return true;
 }
 
@@ -408,8 +418,57 @@ void VXMSkiaView::strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, 
   canvas->drawPath(path, paint);
 }
 
+std::vector<VXMHugeShape> VXMSkiaView::hugeShapesOf(const std::vector<VXMHugeShapeRef>& refs) const {
+  std::vector<VXMHugeShape> shapes;
+  shapes.reserve(refs.size());
+  for (const VXMHugeShapeRef& r : refs) {
+    VXMHugeShape s;
+    s.nid = r.element->nid;
+    s.colour = r.colour;
+    s.toDevice = r.toDevice;
+    s.fingerprint = svgscene::text_fingerprint(svgscene::geometry_text(*r.element));
+    shapes.push_back(std::move(s));
+  }
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (hugeOutlines_ && hugeOutlines_->asked(shapes, w, h, backingScale())) {
+    shapes = hugeOutlines_->requested();  // their copies are the thread's already
+    return shapes;
+  }
+  // The thread reads copies: the scene may change while it draws.
+  for (size_t i = 0; i < refs.size(); ++i) shapes[i].element = std::make_shared<const svgscene::Node>(*refs[i].element);
+  return shapes;
+}
+
+void VXMSkiaView::requestHugeOutlines(std::vector<VXMHugeShape> shapes) {
+  if (shapes.empty() && !hugeOutlines_) return;
+  if (!hugeOutlines_)
+    hugeOutlines_ = std::make_unique<VXMHugeOutlines>([life = std::weak_ptr<VXMViewLife>(life_)] {
+      platform::MainQueue::shared().post([life] {
+        if (auto l = life.lock(); l && l->view) l->view->setNeedsRender();
+      });
+    });
+  hugeOutlines_->request(std::move(shapes), int(camera_.drawableW), int(camera_.drawableH), backingScale());
+}
+
+void VXMSkiaView::layHugeOutlines(gfx::Canvas* canvas, double dx, double dy) {
+  if (hugeOutlines_) hugeOutlines_->lay(canvas, dx, dy);
+}
+
+bool VXMSkiaView::hugeSelected() const { return hugeOutlines_ && !hugeOutlines_->requested().empty(); }
+
+bool VXMSkiaView::hugeOutlinesCurrent() const { return !hugeOutlines_ || hugeOutlines_->current(); }
+
+void VXMSkiaView::waitHugeOutlines() const {
+  if (hugeOutlines_) hugeOutlines_->waitCurrent();
+}
+
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!prepareSelectionEdges(canvas)) return;
+  strokeSelectionEdges(canvas);
+  layHugeOutlines(canvas, 0, 0);
+}
+
+void VXMSkiaView::strokeSelectionEdges(gfx::Canvas* canvas) {
   // Outlines are smooth; the boxes standing in for many elements are drawn
   // on whole pixels (anti-aliasing thousands of them costs a second a frame).
   // Path editing lays its outlines with the hairline rasteriser: their
@@ -1384,12 +1443,13 @@ void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
   dropNextGhostMoveLayer(true);
   ghostEdgePaths_.clear();
   ghostEdgeLines_.clear();
+  std::vector<VXMHugeShapeRef> huge;
   for (auto& [colour, lines] :
        vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
                            [this](const svgscene::Node& el, svgscene::Rect* b) {
                              return edgesFallbackLocalBoxFor(el.nid, b);
                            },
-                           {0, 0}, false)) {
+                           {0, 0}, false, nullptr, {}, {}, nullptr, nullptr, {}, &huge)) {
     ghostEdgePaths_.emplace_back(colour, chromePath(lines));
     GhostEdgeLines& kept = ghostEdgeLines_.emplace_back();
     kept.rows.reserve(lines.size());
@@ -1405,6 +1465,8 @@ void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
     }
     kept.lines = std::move(lines);
   }
+  // The huge shapes' outlines are the selection's, laid where the drag is.
+  requestHugeOutlines(hugeShapesOf(huge));
   ghostEdgesSel_ = selection_;
   ghostEdgesEpoch_ = docPic_.epoch;
   ghostEdgesChanges_ = sceneChangeCount();
@@ -1441,6 +1503,7 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
     for (const auto& [colour, path] : ghostEdgePaths_) canvas->drawPath(path, chromeStroke(colour, bs, true));
     canvas->restore();
   }
+  layHugeOutlines(canvas, dx, dy);
   const svgscene::Rect& b = ghostEdgesBox_;
   if (b.empty()) return;
   const gfx::Point c =

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/core/huge_outlines.h"
 #include "canvas/core/move_layers.h"
 #include "canvas/view/repaint_observer.h"
 #include "canvas/view/skia_view.h"
@@ -19,6 +20,7 @@
 #include "gfx/surface.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
+#include "scene/render/renderer.h"
 
 bool VXMSkiaView::settleFrameFits(int w, int h) const {
   if (settleLaid_) return settleLaid_->width() == w && settleLaid_->height() == h;
@@ -227,7 +229,10 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
 }
 
 void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead, bool cutAll) {
-  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+  // Huge shapes take seconds of the processors to draw into layers, and their
+  // commit stands on the tiles as they are instead (keepGhostFrameForCommit).
+  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1 || hugeSelected())
+    return dropGhostLayers();
   // Layers hurried for a nudge's offset cover no other: they are drawn again.
   if (ghostLayersKeyHolds(w, h, M) && !(ghostLayers_ && ghostLayers_->hurried())) return;
   dropGhostLayers();
@@ -320,8 +325,11 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
   // begun (under an eighth of their tiles) are not worth finishing, nor are
   // those past their reach or their budget. The tiles are then drawn before
   // the next frame instead.
+  // Layers of huge shapes are finished only when they are done already.
+  const bool huge = hugeSelected();
   const bool begun = ghostLayers_ && (ghostLayers_->finished() ||
-                                      ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >= ghostLayers_->tilesTotal());
+                                      (!huge && ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >=
+                                                    ghostLayers_->tilesTotal()));
   ghostCommitPending_ = begun && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ && !wireframe_ &&
                         ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
   // The frame is laid on threads of its own as soon as the tiles are in,
@@ -331,6 +339,22 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
   else
     dropGhostLayers();
   settleLater_ = ghostCommitPending_;
+  // A selection of huge shapes (a path of a million segments) takes seconds
+  // of the processors to draw in tiles or layers: with no layers ready, the
+  // tiles as they are stand as the frame (the content where it was, the
+  // outlines where it goes) while the commit's tiles are drawn off the main
+  // thread.
+  if (!ghostCommitPending_ && huge && scene_ && renderer_ &&
+      !pixelPreview_ && !wireframe_ && w > 0 && h > 0) {
+    auto surface = gfx::Surface::MakeRaster(w, h);
+    if (surface &&
+        tiles_.compose(surface->getCanvas(), w, h, M, false, [](gfx::Canvas*, const gfx::Rect&) {}, 1, surface.get())) {
+      settleLaid_.reset();
+      settleFrame_ = surface->makeImageSnapshot();
+      settleCamera_ = M;
+      settleLater_ = settleFrame_ != nullptr;
+    }
+  }
   // The commit's tiles are drawn again only once the layers are in: they
   // would take processors from them.
   tiles_.holdLater(ghostCommitPending_);

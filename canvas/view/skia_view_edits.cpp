@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/core/chrome.h"
+#include "canvas/core/huge_outlines.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
 #include "platform/core/perf_trace.h"
@@ -302,8 +303,9 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
         // Off the main thread, while the commit's live frame stands: the
         // tiles the boxes touch, afresh.
         dropOutside();
+        // Tiles of huge shapes are not waited for when the work is cancelled.
         tiles_.redrawWorldRectsLater(boxes, kSlack, settleDrawBase(spliced, scenePresent), tileDrawThreads(),
-                                     settleDone());
+                                     settleDone(), hugeSelected());
         return;
       }
       // The first call the edit changed: the tiles drawn afresh keep their

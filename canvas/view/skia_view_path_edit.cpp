@@ -218,6 +218,7 @@ std::vector<uint64_t> VXMSkiaView::peEditableLeavesInWorldRect(const svgscene::R
   q.zoom = cameraMatrix().a;
   q.tolerance = 3;
   q.area = true;
+  q.shapes = true;  // what the marquee meets, not what its box does
   for (uint64_t nid : hit_->hit_test_rect(world, q)) {
     const svgscene::Node* n = scene_->find(nid);
     if (n && (n->tag == svgscene::kTagPath || pathEditIsShapeTag(n->tag))) out.push_back(nid);

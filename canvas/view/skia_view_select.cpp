@@ -331,7 +331,10 @@ void VXMSkiaView::selectionMarqueeDragged(VXMViewPoint v, gfx::Point w) {
   svgscene::Rect r;
   r.add_point(marqStart.x, marqStart.y);
   r.add_point(marqCur.x, marqCur.y);
-  std::vector<uint64_t> found = hit_->hit_test_rect(r, hitQuery(true, false, 1));
+  // What the marquee meets: the paint of each object, not its box.
+  svgscene::HitQuery q = hitQuery(true, false, 1);
+  q.shapes = true;
+  std::vector<uint64_t> found = hit_->hit_test_rect(r, q);
   // The texts' boxes hold for the whole marquee: measured at its first move.
   if (!marqTextBoxesValid_ || marqTextBoxesChanges_ != sceneChangeCount()) {
     marqTextBoxes_ = scene_ ? vxm_text_world_boxes_shown(scene_->root(), textMeasureEngine())

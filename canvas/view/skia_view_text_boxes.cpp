@@ -64,8 +64,11 @@ svgscene::Rect VXMSkiaView::geometryWorldBox(uint64_t nid) const {
 
 svgscene::Rect VXMSkiaView::worldBBoxForNode(uint64_t nid) const {
   svgscene::Rect box = geometryWorldBox(nid);
-  if (const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr)
-    vxm_add_text_world_boxes_at(scene_->root(), *n, svgscene::world_transform(*scene_, nid), textMeasureEngine(), box);
+  if (const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr) {
+    const svgscene::Mat3 world = svgscene::world_transform(*scene_, nid);
+    vxm_add_text_world_boxes_at(scene_->root(), *n, world, textMeasureEngine(), box);
+    vxm_add_image_world_boxes_at(*n, world, box);
+  }
   return box;
 }
 
@@ -91,8 +94,11 @@ svgscene::Rect VXMSkiaView::worldBBoxOf(const std::vector<uint64_t>& nids) const
   svgscene::TextEngine* engine = textMeasureEngine();
   for (uint64_t nid : nids) {
     box.add_rect(renderer_->subtree_world_bbox(nid));
-    if (const svgscene::Node* n = scene_->find(nid))
-      vxm_add_text_world_boxes_at(scene_->root(), *n, svgscene::world_transform(*scene_, nid), engine, box);
+    if (const svgscene::Node* n = scene_->find(nid)) {
+      const svgscene::Mat3 world = svgscene::world_transform(*scene_, nid);
+      vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
+      vxm_add_image_world_boxes_at(*n, world, box);
+    }
   }
   return box;
 }
@@ -189,6 +195,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     svgscene::subtree_shape_bounds(*n, world, shapes);
     box.add_rect(shapes);
     vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
+    vxm_add_image_world_boxes_at(*n, world, box);
     return vxm_selection_ink_box_at({{n, world}}, box, shapeMemo);
   };
   auto measure = [&](uint64_t nid, const svgscene::Node* n) {

@@ -50,6 +50,15 @@ VXMSkiaExport::Bytes VXMSkiaExport::pdfDataForSVG(std::string_view svg, bool cmy
   return bytes_or_nothing(ok, std::move(bytes));
 }
 
+VXMSkiaExport::Bytes VXMSkiaExport::printPdfDataForSVG(std::string_view svg, double paperWidth, double paperHeight,
+                                                        double areaX, double areaY, double areaWidth,
+                                                        double areaHeight) {
+  std::vector<uint8_t> bytes;
+  const svg_export::PrintSheet sheet{paperWidth, paperHeight, areaX, areaY, areaWidth, areaHeight};
+  const bool ok = svg_export::render_print_pdf(svg, ".", sheet, bytes);
+  return bytes_or_nothing(ok, std::move(bytes));
+}
+
 VXMSkiaExport::Bytes VXMSkiaExport::pdfDataForSVG(std::string_view svg, const std::vector<VXMPageRect>& pageRects) {
   if (svg.empty() || pageRects.empty()) return std::nullopt;
   const svgscene::Document document = svgscene::parse_svg(svg);

@@ -56,6 +56,11 @@ class VXMSkiaExport {
   // A one-page vector PDF of the text; with cmyk the colours equal to used
   // document swatches are written as the swatches' CMYK values.
   static Bytes pdfDataForSVG(std::string_view svg, bool cmyk);
+  // One printed sheet of vector PDF: paper and printable area in points (the
+  // area from the paper's top left corner), the drawing fitted into the area
+  // and centred (svg_export::render_print_pdf).
+  static Bytes printPdfDataForSVG(std::string_view svg, double paperWidth, double paperHeight, double areaX,
+                                  double areaY, double areaWidth, double areaHeight);
   // One page per rectangle over the text read as it stands; nothing for empty
   // text or no rectangles.
   static Bytes pdfDataForSVG(std::string_view svg, const std::vector<VXMPageRect>& pageRects);

@@ -375,6 +375,15 @@ gfx::PdfMetadata pdf_metadata() {
   meta.creator = kPdfCreator;
   return meta;
 }
+
+// The prepared picture drawn on a PDF page's canvas, fitted to its page.
+void draw_pdf_page(gfx::Canvas* canvas, const Prepared& p, std::string_view basePath) {
+  apply_fit(canvas, p);
+  svgscene::SceneRenderer renderer(p.document.get());
+  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
+  renderer.pdfOutput = true;
+  renderer.draw(canvas, p.bounds);
+}
 }  // namespace
 
 bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool prepareText,
@@ -391,11 +400,7 @@ bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool
     fail(error, "SkPDF::MakeDocument failed");
     return false;
   }
-  apply_fit(canvas, p);
-  svgscene::SceneRenderer renderer(p.document.get());
-  renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
-  renderer.pdfOutput = true;
-  renderer.draw(canvas, p.bounds);
+  draw_pdf_page(canvas, p, basePath);
   pdf->endPage();
   pdf->close();
   std::vector<uint8_t> out = pdf->bytes();
@@ -408,6 +413,35 @@ bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool
     out = std::move(converted.bytes);
   }
   bytes = std::move(out);
+  return true;
+}
+
+bool render_print_pdf(std::string_view svg, std::string_view basePath, const PrintSheet& sheet,
+                      std::vector<uint8_t>& bytes, std::string* error) {
+  Prepared p;
+  if (!prepare(text_for(svg, true), p, error)) return false;
+  const double fit = std::min(sheet.areaWidth / p.pageWidth, sheet.areaHeight / p.pageHeight);
+  if (!(fit > 0) || !std::isfinite(fit) || !(sheet.paperWidth > 0) || !(sheet.paperHeight > 0)) {
+    fail(error, "the sheet has no printable area");
+    return false;
+  }
+  std::unique_ptr<gfx::PdfDocument> pdf = gfx::PdfDocument::Make(nullptr, pdf_metadata());
+  gfx::Canvas* canvas = pdf ? pdf->beginPage(sheet.paperWidth, sheet.paperHeight) : nullptr;
+  if (!canvas) {
+    fail(error, "SkPDF::MakeDocument failed");
+    return false;
+  }
+  canvas->translate(sheet.areaX + (sheet.areaWidth - p.pageWidth * fit) / 2,
+                    sheet.areaY + (sheet.areaHeight - p.pageHeight * fit) / 2);
+  canvas->scale(fit, fit);
+  canvas->clipRect(gfx::Rect::WH(p.pageWidth, p.pageHeight));
+  draw_pdf_page(canvas, p, basePath);
+  pdf->endPage();
+  if (!pdf->close()) {
+    fail(error, "SkPDF::MakeDocument failed");
+    return false;
+  }
+  bytes = pdf->bytes();
   return true;
 }
 

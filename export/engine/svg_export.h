@@ -103,6 +103,18 @@ bool render_thumbnail_png(const svgscene::Document& document, const PageRect& pa
 // CMYK when cmyk is set.
 bool render_pdf(std::string_view svg, std::string_view basePath, bool cmyk, bool prepareText,
                 std::vector<uint8_t>& bytes, std::string* error = nullptr);
+// A printed sheet: the paper and its printable area, in points, the area's
+// origin at the paper's top left corner.
+struct PrintSheet {
+  double paperWidth = 612, paperHeight = 792;
+  double areaX = 0, areaY = 0, areaWidth = 612, areaHeight = 792;
+};
+// One sheet of vector PDF with the picture scaled to fit the printable area
+// and centred in it: what printing a drawing sends to the printer or writes
+// to its file. Text stays text and shapes stay vectors; only what must be
+// drawn in pixels (filters, meshes) becomes an image of its own extent.
+bool render_print_pdf(std::string_view svg, std::string_view basePath, const PrintSheet& sheet,
+                      std::vector<uint8_t>& bytes, std::string* error = nullptr);
 // Called after each finished page with its number (from 1) and the count.
 using PageProgress = void (*)(int page, int count, void* context);
 // One page per rectangle, the document drawn unscaled in its own units.

@@ -202,7 +202,9 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     svgscene::IdAllocator& ids = _nids->ids();
     VXMIdMap map;
     svgscene::Transaction tx = _master->begin("Clone Elements");
-    const std::vector<uint64_t> ordered = vxm_area_frames_first(*_master, list);
+    // A text on a path is cloned with its path, the clone on the path's clone.
+    std::vector<uint64_t> ordered = vxm_area_frames_first(*_master, list);
+    svgscene::add_text_path_targets(std::as_const(*_master).root(), ordered);
     struct Copy {
       uint64_t parent;
       Node node;
@@ -219,6 +221,7 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     }
     for (Copy& c : copies) {
       vxm_remap_area_links(c.node, map);
+      vxm_remap_text_path_refs(c.node, map);
       vxm_clone_external_clip_defs(tx, std::as_const(*_master).root(), ids, c.node, map);
       const Node* parent = std::as_const(*_master).find(c.parent);
       tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
@@ -234,7 +237,18 @@ VXMOptString VXMSkiaModel::masterCopySelectionSVG(const VXMStrings& nids) {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return std::nullopt;
     std::string elements;
-    for (uint64_t nid : vxm_area_frames_first(*_master, list)) {
+    // A text on a path is copied with its path (the path drawn beside it,
+    // before it; one kept in definitions goes with the definitions below).
+    std::vector<uint64_t> copied = vxm_area_frames_first(*_master, list);
+    {
+      std::vector<uint64_t> withPaths = copied;
+      svgscene::add_text_path_targets(std::as_const(*_master).root(), withPaths);
+      std::vector<uint64_t> paths;
+      for (size_t i = copied.size(); i < withPaths.size(); ++i)
+        if (!vxm_inside_definitions(*_master, withPaths[i])) paths.push_back(withPaths[i]);
+      copied.insert(copied.begin(), paths.begin(), paths.end());
+    }
+    for (uint64_t nid : copied) {
       const Node* n = std::as_const(*_master).find(nid);
       if (!n) continue;
       Node copy = *n;
@@ -380,8 +394,15 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
     if (!box.empty()) {
       const double dx = svgscene::sum_without_noise(centerAt->x, -(box.xmin + box.xmax) / 2);
       const double dy = svgscene::sum_without_noise(centerAt->y, -(box.ymin + box.ymax) / 2);
-      if (dx != 0 || dy != 0)
-        for (uint64_t nid : pasted) centre_move(*_master, tx, nid, dx, dy);
+      if (dx != 0 || dy != 0) {
+        // Definitions draw nothing where they stand; a pasted text on a path
+        // goes where its path goes (in the pasted definitions or beside it).
+        std::vector<uint64_t> moving;
+        for (uint64_t nid : pasted)
+          if (const Node* n = std::as_const(*_master).find(nid); n && n->tag != svgscene::kTagDefs) moving.push_back(nid);
+        svgscene::add_text_path_targets(std::as_const(*_master).root(), moving);
+        for (uint64_t nid : moving) centre_move(*_master, tx, nid, dx, dy);
+      }
     }
   }
   tx.set_selection_after(pasted);

@@ -1,11 +1,13 @@
 #include "models/vector/model_helpers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "scene/core/id_allocator.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/structure/layers.h"
@@ -268,6 +270,26 @@ void vxm_remap_area_links(Node& node, const VXMIdMap& map) {
     }
     return Walk::Continue;
   });
+}
+
+void vxm_remap_text_path_refs(Node& node, const VXMIdMap& map) {
+  if (map.empty()) return;
+  svgscene::walk_preorder(node, [&](Node& el) {
+    if (!el.is_element()) return Walk::Continue;
+    if (svgscene::local_name(el.name) != "textPath") return Walk::Continue;
+    for (svgscene::Attr& a : el.attrs)
+      if (a.hasValue && svgscene::local_name(a.name) == "href" && a.value.size() > 1 && a.value[0] == '#') {
+        auto it = map.find(a.value.substr(1));
+        if (it != map.end()) set_value_direct(a, "#" + it->second);
+      }
+    return Walk::Continue;
+  });
+}
+
+bool vxm_inside_definitions(const svgscene::Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!svgscene::node_chain(scene, nid, chain)) return false;
+  return std::any_of(chain.begin(), chain.end(), [](const Node* n) { return n->tag == svgscene::kTagDefs; });
 }
 
 void vxm_remap_id_refs(Node& node, const VXMIdMap& map) {

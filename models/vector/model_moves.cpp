@@ -107,8 +107,11 @@ std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transac
   return move_element(scene, tx, nid, dx, dy);
 }
 
-void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& listed,
                        double dx, double dy) {
+  // Text on a path goes where its path goes: the paths move too.
+  std::vector<uint64_t> nids = listed;
+  svgscene::add_text_path_targets(std::as_const(scene).root(), nids);
   // Of the rewritten elements, those that fill with a server, in order, with
   // the ids their fills name: the servers' shift reads only their fills (and
   // asks only whether the other users of a server moved, all of which fill

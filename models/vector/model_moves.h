@@ -33,7 +33,8 @@ void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, ui
 // rewritten.
 std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
                                        double dy);
-// Moves each element in order, then shifts the user-space gradients and
+// Moves each element in order (and the paths of the texts on a path among
+// them, which those texts follow), then shifts the user-space gradients and
 // patterns of what was rewritten by the same delta.
 void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                        double dx, double dy);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QImage>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <fcntl.h>
 #include <optional>
@@ -48,6 +50,7 @@
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/run_program.h"
 #include "platform/core/serial_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -94,6 +97,48 @@ QImage print_image(std::string_view png) {
 // The printable area of the sheet in device pixels.
 QRectF print_area(QPrinter& printer) { return printer.pageLayout().paintRectPixels(printer.resolution()); }
 
+// ---- the print system's own program -------------------------------------------------------
+
+// The lp program of the print system, found on PATH ("" when none): it takes
+// PDF files, so a drawing's sheet reaches the printer as vectors.
+std::string printSpoolerCommand() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    // Only an absolute folder: a relative one would find a program where the process happens to stand.
+    if (dir.empty() || dir.front() != '/') continue;
+    const std::string candidate = std::string(dir) + "/lp";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+// The arguments that print a file with the printer's choices: its name, the
+// copies, the sides and the job's title, each its own argument (no shell).
+std::function<std::vector<std::string>(const std::string& file)> printSpoolerArguments(const QPrinter& printer,
+                                                                                      const std::string& command) {
+  std::vector<std::string> options{command};
+  if (!printer.printerName().isEmpty()) options.insert(options.end(), {"-d", printer.printerName().toStdString()});
+  options.insert(options.end(), {"-n", std::to_string(std::max(1, printer.copyCount()))});
+  switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: options.insert(options.end(), {"-o", "sides=two-sided-long-edge"}); break;
+    case QPrinter::DuplexShortSide: options.insert(options.end(), {"-o", "sides=two-sided-short-edge"}); break;
+    case QPrinter::DuplexNone: options.insert(options.end(), {"-o", "sides=one-sided"}); break;
+    default: break;
+  }
+  const std::string title = std::filesystem::path(printer.docName().toStdString()).filename().string();
+  if (!title.empty()) options.insert(options.end(), {"-t", title});
+  return [options](const std::string& file) {
+    std::vector<std::string> argv = options;
+    argv.push_back("--");
+    argv.push_back(file);
+    return argv;
+  };
+}
+
 // ---- a job once its dialog was accepted -----------------------------------------------------
 
 // One print job: its sheets are drawn onto the printer on a drawing thread,
@@ -111,6 +156,10 @@ struct PrintJob {
   std::function<std::string()> prepare;
   // On the drawing thread: draws sheet i (from 0); "" or why the job stops.
   std::function<std::string(QPainter& painter, int64_t sheet)> draw;
+  // On the drawing thread, after prepare, in place of drawing through the
+  // printer: hands the printer a file of its own (a drawing's vector PDF);
+  // "" or why nothing printed.
+  std::function<std::string()> spool;
   // On the main thread once every sheet was drawn.
   std::function<void(VXMDocManager* doc)> printed;
   // Printing to a PDF file: where the file goes, and the file beside it the
@@ -157,6 +206,11 @@ void print_job_draw(const std::shared_ptr<PrintJob>& job) {
   if (job->cancelled) return;
   if (job->prepare) job->failure = job->prepare();
   if (!job->failure.empty()) return;
+  if (job->spool) {
+    if (printSheetStarts()) printSheetStarts()(0);
+    if (!job->cancelled) job->failure = job->spool();
+    return;
+  }
   QPainter painter;
   if (!painter.begin(job->printer.get())) {
     job->failure = job->beginFailure;
@@ -266,6 +320,60 @@ void print_job_start(VXMDocManager& doc, std::shared_ptr<PrintJob> job) {
   });
 }
 
+// The drawing printed as one sheet of vector PDF, fitted to the printable
+// area and centred: written to the file chosen, or handed to the print
+// system's lp program with the printer, copies and sides chosen.
+void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer, const std::string& svg,
+                          const std::string& spooler) {
+  const bool toFile = spooler.empty();
+  const QPageLayout layout = printer->pageLayout();
+  const QRectF paper = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
+  auto job = std::make_shared<PrintJob>();
+  PrintJob* j = job.get();  // the job outlives what it runs
+  auto bytes = std::make_shared<std::string>();
+  job->beginFailure = "Could not prepare the artwork for printing.";
+  job->prepare = [svg, paper, paint, bytes, j, toFile] {
+    const VXMSkiaExport::Bytes pdf = VXMSkiaExport::printPdfDataForSVG(svg, paper.width(), paper.height(), paint.x(),
+                                                                       paint.y(), paint.width(), paint.height());
+    if (!pdf) return std::string("Could not prepare the artwork for printing.");
+    bytes->assign(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    if (toFile) j->fileBytes = *bytes;
+    return std::string();
+  };
+  // To a file: the printer's own drawing is only the file beside, which the
+  // vector sheet replaces.
+  job->draw = [](QPainter&, int64_t) { return std::string(); };
+  if (!toFile) {
+    job->spool = [bytes, argvOf = printSpoolerArguments(*printer, spooler)] {
+      std::error_code ec;
+      const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+      std::string name = (dir / "vxm-print-XXXXXX.pdf").string();
+      const int fd = ::mkstemps(name.data(), 4);
+      if (fd < 0) return std::string("Could not prepare the artwork for printing.");
+      ::close(fd);
+      std::string failure;
+      if (platform::write_file_atomic(name, *bytes)) {
+        failure = "Could not prepare the artwork for printing.";
+      } else {
+        platform::RunOptions o;
+        o.argv = argvOf(name);
+        o.time_limit = std::chrono::seconds(120);
+        const platform::RunResult r = platform::run_program(o);
+        if (!r.ok())
+          failure = "The print system refused the job" + (r.err.empty() ? std::string(".") : ": " + r.err.substr(0, 300));
+      }
+      std::filesystem::remove(name, ec);
+      return failure;
+    };
+  }
+  job->printer = std::move(printer);
+  const std::string name = doc.documentFileURL();
+  job->printed = [name](VXMDocManager*) {
+    tolvendi::ALog.generic_log("Printed the artwork of " + name + " as vectors", tlog_level::debug);
+  };
+  print_job_start(doc, std::move(job));
+}
+
 void print_artwork(VXMDocManager& doc) {
   std::shared_ptr<VXMEditorEngine> engine = doc.activeEngine();
   if (!engine) return print_fail(doc, "There is nothing to print in this document.");
@@ -281,6 +389,11 @@ void print_artwork(VXMDocManager& doc) {
     if (!native || !svg_export::prepare(svg, prepared)) return print_fail(*self, "Native print rendering failed.");
     std::unique_ptr<QPrinter> printer = print_printer(*self);
     if (!printDialogRunner()(*printer, nullptr)) return;
+    // A vector sheet, its text text: the file printed to, or what the print
+    // system is handed when it takes PDF (its lp program).
+    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    const std::string spooler = toFile ? std::string() : printSpoolerCommand();
+    if (toFile || !spooler.empty()) return print_artwork_vector(*self, std::move(printer), svg, spooler);
     const QRectF area = print_area(*printer);
     // The artwork's scale on the sheet, then its pixels at the sheet's
     // resolution (at most 600 dpi), drawn with the sheet.

@@ -347,6 +347,15 @@ std::string referenced_defs_markup(const Node& root, std::string_view markup, si
   IdIndex index(root);
   std::vector<std::string> work{std::string(markup)};
   std::unordered_set<std::string> handled;
+  // What the markup defines itself (a text on a path copied with its path)
+  // is not copied again.
+  for (size_t at = markup.find(" id="); at != std::string_view::npos; at = markup.find(" id=", at + 4)) {
+    const size_t open = at + 4;
+    if (open >= markup.size() || (markup[open] != '"' && markup[open] != '\'')) continue;
+    const size_t close = markup.find(markup[open], open + 1);
+    if (close == std::string_view::npos) break;
+    handled.insert(std::string(markup.substr(open + 1, close - open - 1)));
+  }
   for (size_t w = 0; w < work.size(); ++w) {
     const std::vector<std::string> ids = referenced_ids(work[w]);
     for (const std::string& id : ids) {

@@ -74,7 +74,8 @@ Node copy_for_defs(const Node& node);
 
 // The markup of the definitions the markup refers to ("url(#id)" and
 // ="#id" references), followed breadth first through the definitions found,
-// each id once, as long as the result stays within budget bytes.
+// each id once, as long as the result stays within budget bytes; an id an
+// element of the markup carries itself is not added.
 std::string referenced_defs_markup(const Node& root, std::string_view markup, size_t budget);
 
 }  // namespace svgscene

@@ -1,12 +1,103 @@
 #include "scene/geometry/element_geometry.h"
 
 #include <atomic>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/geometry/shape_geometry.h"
 #include "scene/geometry/transform.h"
 
 namespace svgscene {
+
+std::string_view geometry_text(const Node& n) {
+  if (!n.is_element()) return {};
+  switch (n.tag) {
+    case kTagPath: return n.attr("d");
+    case kTagPolyline:
+    case kTagPolygon: return n.attr("points");
+    default: return {};
+  }
+}
+
+bool is_huge_geometry(const Node& n) { return geometry_text(n).size() > kHugeGeometryText; }
+
+uint64_t text_fingerprint(std::string_view text) {
+  // Four lanes of 8-byte words, each multiplied and folded, then mixed with
+  // the length and the tail.
+  constexpr uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull,
+                     k3 = 0xD6E8FEB86659FD93ull;
+  auto mix = [](uint64_t h, uint64_t w, uint64_t k) {
+    h ^= w * k;
+    h = (h << 31) | (h >> 33);
+    return h * k0;
+  };
+  uint64_t a = k0, b = k1, c = k2, d = k3;
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t w[4];
+  while (n >= 32) {
+    std::memcpy(w, p, 32);
+    a = mix(a, w[0], k1), b = mix(b, w[1], k2), c = mix(c, w[2], k3), d = mix(d, w[3], k0);
+    p += 32, n -= 32;
+  }
+  uint64_t h = ((a << 1) | (a >> 63)) ^ ((b << 7) | (b >> 57)) ^ ((c << 12) | (c >> 52)) ^ ((d << 18) | (d >> 46));
+  h = mix(h, uint64_t(text.size()), k3);
+  while (n > 0) {
+    uint64_t t = 0;
+    const size_t take = n < 8 ? n : 8;
+    std::memcpy(&t, p, take);
+    h = mix(h, t, k2);
+    p += take, n -= take;
+  }
+  h ^= h >> 33;
+  h *= k1;
+  h ^= h >> 29;
+  h *= k2;
+  return h ^ (h >> 32);
+}
+
+namespace {
+
+// The boxes of huge geometry by the digest and length of its text, the most
+// recently read last.
+constexpr size_t kHugeBoundsKept = 32;
+struct HugeBounds {
+  uint64_t fingerprint = 0;
+  size_t size = 0;
+  Rect box;
+};
+
+Rect parsed_bounds(const Node& n, const LengthBasis& basis) {
+  const PathData path = node_path(n, basis);
+  return path.empty() ? Rect() : path_bounds(path);
+}
+
+}  // namespace
+
+Rect geometry_local_bounds(const Node& n, const LengthBasis& basis) {
+  if (!is_huge_geometry(n)) return parsed_bounds(n, basis);
+  static std::mutex mutex;
+  static std::vector<HugeBounds> kept;
+  const std::string_view text = geometry_text(n);
+  const uint64_t fingerprint = text_fingerprint(text);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->fingerprint == fingerprint && it->size == text.size()) {
+        std::rotate(it, it + 1, kept.end());
+        return kept.back().box;
+      }
+  }
+  // A path's and a polyline's numbers are plain: the basis plays no part.
+  const Rect box = parsed_bounds(n, basis);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (kept.size() >= kHugeBoundsKept) kept.erase(kept.begin());
+  kept.push_back({fingerprint, text.size(), box});
+  return box;
+}
 
 PathData node_path(const Node& n) { return node_path(n, LengthBasis{}); }
 

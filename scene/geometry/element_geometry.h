@@ -2,7 +2,9 @@
 // world matrices, and the text-measure hook lent by the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "scene/core/node.h"
@@ -24,6 +26,28 @@ PathData node_path(const Node& node, const LengthBasis& basis);
 // The same into out, whose storage it reuses (what out held is replaced).
 void node_path(const Node& node, PathData& out);
 void node_path(const Node& node, const LengthBasis& basis, PathData& out);
+
+// The text an element's own geometry is written in: a path's "d", a
+// polyline's or polygon's "points"; empty for any other node.
+std::string_view geometry_text(const Node& node);
+// Geometry text longer than this makes an element huge (a path of tens of
+// thousands of segments and more): moves and scales leave its text alone and
+// go through its transform (move.h), and the canvas outlines it off the
+// main thread, so that what a gesture costs does not grow with the path.
+inline constexpr size_t kHugeGeometryText = size_t(256) << 10;
+bool is_huge_geometry(const Node& node);
+// A 64-bit digest of text, for caches keyed by the text of huge geometry:
+// equal texts give equal digests; different ones, different digests but for
+// a chance of about one in 2^64 for texts nobody chose to collide (it is not
+// a cryptographic hash: a collision made on purpose only shows a wrong
+// outline or box, never reads out of bounds). About a millisecond for 4 MB.
+uint64_t text_fingerprint(std::string_view text);
+
+// The local box of the element's own geometry, path_bounds(node_path(node,
+// basis)); for huge geometry kept by the digest of its text for the process
+// (the last few dozen), so that a path of a million segments is measured
+// once, not at each edit that leaves its text alone. Any thread.
+Rect geometry_local_bounds(const Node& node, const LengthBasis& basis = {});
 
 // What the node's geometry takes from the basis node_path reads it with: the
 // length_relativity bits of its geometry attributes together (0 for a path,

@@ -372,10 +372,12 @@ void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view 
 namespace {
 
 // Rewrites one non-group element for a move; false when it must fall back.
+// (holds_text_path: move.h.)
 template <typename Edits>
 bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
   local_delta(world, dx, dy, lx, ly);
+  if (is_huge_geometry(*el)) return false;
   switch (el->tag) {
     case kTagPath: {
       std::string d = translate_d(el->attr("d"), lx, ly);
@@ -432,6 +434,10 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
     case kTagText:
     case kTagTspan:
     case kTagUse:
+      // Text on a path is placed by its path, which moves in its stead
+      // (translate_partners): its x and y would shift it along the path in
+      // other readers, and past the path's end.
+      if (el->tag == kTagText && holds_text_path(*el)) break;
       if (!plain_number_lists(*el, {"x", "y"})) return false;
       for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
         // A use or text without the coordinate stands at 0: it gets one. A
@@ -451,6 +457,59 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
 }
 
 }  // namespace
+
+bool holds_text_path(const Node& text) {
+  for (const Node& c : text.children)
+    if (c.is_element()) return local_name(c.name) == "textPath";
+  return false;
+}
+
+const Node* text_path_target(const Node& root, const Node& text) {
+  if (!holds_text_path(text)) return nullptr;
+  for (const Node& c : text.children) {
+    if (!c.is_element()) continue;
+    std::string_view ref = c.href();
+    if (ref.size() < 2 || ref.front() != '#') return nullptr;
+    return find_by_id(root, ref.substr(1));
+  }
+  return nullptr;
+}
+
+void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids) {
+  std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  const size_t count = nids.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Node* n = root.find(nids[i]);
+    if (!n) continue;
+    // The texts at or below the listed node.
+    std::vector<const Node*> stack{n};
+    while (!stack.empty()) {
+      const Node* e = stack.back();
+      stack.pop_back();
+      if (e->tag == kTagText) {
+        const Node* target = text_path_target(root, *e);
+        if (target && target->nid != 0 && listed.insert(target->nid).second) nids.push_back(target->nid);
+        continue;
+      }
+      for (const Node& c : e->children)
+        if (c.is_element()) stack.push_back(&c);
+    }
+  }
+  // A target inside another listed element's subtree moves with it.
+  std::vector<uint64_t> kept;
+  kept.reserve(nids.size());
+  for (size_t i = 0; i < nids.size(); ++i) {
+    bool inside = false;
+    if (i >= count)
+      for (size_t k = 0; k < nids.size() && !inside; ++k) {
+        if (k == i) continue;
+        const Node* top = root.find(nids[k]);
+        inside = top && top->tag != kTagDefs && top->nid != nids[i] && top->find(nids[i]) != nullptr;
+      }
+    if (!inside) kept.push_back(nids[i]);
+  }
+  nids = std::move(kept);
+}
 
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
   return bake_tree(root, tx, nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
@@ -830,6 +889,7 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
   const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
   const double ex = m.e, ey = m.f;
   auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
+  if (is_huge_geometry(*el)) return false;
   switch (el->tag) {
     case kTagPath: {
       std::string d = scale_d(el->attr("d"), m);

@@ -39,8 +39,21 @@ bool is_transform_only_nid(const Node& root, uint64_t nid);
 // plus delta. A list of numbers has each of them shifted.
 void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view name, double delta);
 
+// Whether the text element's content is a textPath (its first element
+// child): such text is placed by its path and a move leaves its x and y
+// alone (the path moves in its stead).
+bool holds_text_path(const Node& text);
+// The element the textPath of such a text names ("#id"), or null.
+const Node* text_path_target(const Node& root, const Node& text);
+// Appends to a list of elements to move the paths the texts at or below
+// them lie on (each once; not those inside another listed element, which
+// move with it).
+void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids);
+
 // Moves the element by a world delta, rewriting its geometry attributes; a
-// group moves its element children.
+// group moves its element children. An element of huge geometry
+// (is_huge_geometry) falls back: moving a path of a million segments costs
+// what moving a rectangle costs, in time and in its undo step.
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
 // The same, its attribute edits kept in the batch's record (one change for
 // a move of many elements).
@@ -111,7 +124,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
                              const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
-// coordinates.
+// coordinates (not into huge geometry, which falls back as for a move).
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py);
 
 // Process-wide options of baked scales.

@@ -56,6 +56,21 @@ void clear_path(PathData& path) {
   path.cmds = std::move(cmds);
 }
 
+PathData parse_path_head(std::string_view d, size_t bytes) {
+  if (d.size() <= bytes) return parse_path(d);
+  // Cut before a separator or a command letter: the number before it is
+  // whole; a command its cut leaves short is dropped as an error.
+  size_t cut = bytes;
+  auto boundary = [](char c) {
+    return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+           (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && c != 'e' && c != 'E');
+  };
+  while (cut > 0 && !boundary(d[cut])) --cut;
+  PathData out = parse_path(d.substr(0, cut));
+  out.ok = false;
+  return out;
+}
+
 void parse_path(std::string_view t, PathData& out) {
   clear_path(out);
   out.cmds.reserve(t.size() / 16 + 1);  // typical command texts are 15 to 30 bytes

@@ -34,6 +34,11 @@ PathData parse_path(std::string_view d);
 // The same into out, whose storage it reuses (what out held is replaced).
 void parse_path(std::string_view d, PathData& out);
 
+// The commands of d that lie wholly within its first `bytes` bytes, as
+// parse_path reads them (ok false when d is longer): the first anchors of a
+// huge path without reading the rest of it.
+PathData parse_path_head(std::string_view d, size_t bytes);
+
 // "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
 // each letter and number separated by one blank ("M 0 0 L 10 0 Z").
 std::string path_to_d(const PathData& path);

@@ -65,7 +65,7 @@ bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
   // viewport and font.
   const LocalBounds* known =
       el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(ctx, el.nid) : nullptr;
-  Rect box = known ? known->box : path_bounds(node_path(el, length_basis(ctx, s.fontSize)));
+  Rect box = known ? known->box : geometry_local_bounds(el, length_basis(ctx, s.fontSize));
   if (box.empty()) return true;
   if (!s.strokeNone && s.strokeWidth > 0) {
     if (is_non_scaling_stroke(el)) return false;
@@ -196,7 +196,7 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     // image's rectangle, a container's box (its shapes, texts and images).
     Rect shapes;
     if (is_shape(el)) {
-      shapes = path_bounds(node_path(el, length_basis(ctx)));
+      shapes = geometry_local_bounds(el, length_basis(ctx));
     } else if (el.tag == kTagImage) {
       shapes = box;
     } else {
@@ -232,7 +232,7 @@ bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool wit
   Rect box;
   if (!walk.shape(el, style, box)) return false;
   if (withFilter && !box.empty() &&
-      !walk.own_filter(el, path_bounds(node_path(el, length_basis(ctx, style.fontSize))), box))
+      !walk.own_filter(el, geometry_local_bounds(el, length_basis(ctx, style.fontSize)), box))
     return false;
   out = box;
   return true;

@@ -90,7 +90,7 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
     const LocalBounds* known =
         ctx && el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(*ctx, el.nid) : nullptr;
-    Rect b = known ? known->box : path_bounds(node_path(el, basis));
+    Rect b = known ? known->box : geometry_local_bounds(el, basis);
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
@@ -2116,8 +2116,20 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
       const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
       if (!n || n->attr("id") != was) ids_.reset();
     }
-    if (pathCache) pathCache->erase(nid);
-    if (localBoundsCache) localBoundsCache->erase(nid);
+    bool keepGeometry = false;
+    if (here.node && is_huge_geometry(*here.node)) {
+      const std::string_view text = geometry_text(*here.node);
+      const std::pair<uint64_t, size_t> now{text_fingerprint(text), text.size()};
+      const auto [kept, added] = hugeTexts_.try_emplace(nid, now);
+      keepGeometry = !added && kept->second == now;
+      kept->second = now;
+    } else if (!hugeTexts_.empty()) {
+      hugeTexts_.erase(nid);
+    }
+    if (!keepGeometry) {
+      if (pathCache) pathCache->erase(nid);
+      if (localBoundsCache) localBoundsCache->erase(nid);
+    }
     if (!hasDrawn) continue;
     if (gradient_edit(nid, here.node, here.parent, gradientIds, gradientsAbove)) continue;
     add_drawn_to_dirty(nid);
@@ -2361,8 +2373,24 @@ void SceneRenderer::limit_dirty_area() {
   if (r.empty()) dirtyUnknown = true;
 }
 
+void SceneRenderer::note_huge_geometry() {
+  if (!scene) return;
+  std::vector<const Node*> stack{&static_cast<const Scene*>(scene)->root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->nid != 0 && is_huge_geometry(*n)) {
+      const std::string_view text = geometry_text(*n);
+      hugeTexts_[n->nid] = {text_fingerprint(text), text.size()};
+    }
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+  }
+}
+
 void SceneRenderer::invalidate(uint64_t nid) {
   ids_.reset();
+  hugeTexts_.erase(nid);
   if (pathCache) pathCache->erase(nid);
   if (imageCache) imageCache->erase(nid);
   if (localBoundsCache) localBoundsCache->erase(nid);

@@ -137,6 +137,10 @@ class SceneRenderer : public UndoObserver {
   // dirty region, and the next full draw adds where they land now.
   void on_change(const ChangeSet& changes, int kind, const TouchedNids& touched) override;
   void invalidate(uint64_t nid);
+  // Notes the geometry text of the scene's huge shapes as it stands, so that
+  // already the first edit that leaves it alone keeps their drawn paths (for
+  // a caller with time before the first gesture).
+  void note_huge_geometry();
   // Hands out the dirty rectangle and starts a new region (dirtyUnknown and
   // the dirty area too).
   Rect take_dirty();
@@ -311,6 +315,12 @@ class SceneRenderer : public UndoObserver {
 
  private:
   mutable std::unique_ptr<IdMap> ids_;
+  // Huge shapes (is_huge_geometry) touched by an edit: the digest and length
+  // of their geometry text then. An edit that leaves the text as it was (a
+  // move through the transform) keeps their drawn path and own box in the
+  // caches: reading a path of a million segments again takes longer than a
+  // frame.
+  std::unordered_map<uint64_t, std::pair<uint64_t, size_t>> hugeTexts_;
   mutable const Scene* idsScene_ = nullptr;
   mutable const Node* idsRoot_ = nullptr;
   mutable uint64_t idsStructure_ = 0;

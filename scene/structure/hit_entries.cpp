@@ -206,31 +206,48 @@ bool fill_entry(HitEntry& e, const Node& el, const Mat3& world, const Paint& pai
   e.inverse = Mat3();
   if (det >= 1e-12) world.invert(e.inverse);
   e.scale = std::sqrt(std::max(det, 1e-12));
-  e.geometry = {};
-  e.polylines.clear();
-  e.local_box = Rect();
-  e.fill = e.closed = e.even_odd = e.stroke = false;
+  e.fill = e.even_odd = e.stroke = false;
   e.half_width = 0;
+  auto drop_geometry = [&] {
+    e.polylines.clear();
+    e.local_box = e.shape_box = Rect();
+    e.closed = false;
+    e.text_fingerprint = 0;
+    e.text_size = 0;
+  };
   if (el.tag == kTagImage || el.tag == kTagUse) {
+    drop_geometry();
     e.box_kind = true;
     e.box = transform_rect(el.tag == kTagImage ? image_box(el) : use_bounds(el, ctx, 0), world);
     return !e.box.empty();
   }
+  const bool was_box = e.box_kind;
   e.box_kind = false;
-  e.geometry = node_path(el);
-  const Rect local = path_bounds(e.geometry);
-  if (e.geometry.empty() || local.empty()) return false;
-  e.polylines = flatten_path(e.geometry, 0.1);
-  e.local_box = Rect();
-  for (const std::vector<Point>& poly : e.polylines)
-    for (const Point& p : poly) e.local_box.add(p);
+  const std::string_view text = geometry_text(el);
+  const bool huge = text.size() > kHugeGeometryText;
+  const uint64_t fingerprint = huge ? text_fingerprint(text) : 0;
+  if (!(huge && !was_box && e.text_fingerprint == fingerprint && e.text_size == text.size() && !e.polylines.empty())) {
+    const PathData geometry = node_path(el);
+    const Rect local = path_bounds(geometry);
+    if (geometry.empty() || local.empty()) {
+      drop_geometry();
+      return false;
+    }
+    e.shape_box = local;
+    e.polylines = flatten_path(geometry, 0.1);
+    e.local_box = Rect();
+    for (const std::vector<Point>& poly : e.polylines)
+      for (const Point& p : poly) e.local_box.add(p);
+    e.closed = std::any_of(geometry.cmds.begin(), geometry.cmds.end(), [](const PathCmd& c) { return c.op == PathOp::Z; });
+    e.text_fingerprint = fingerprint;
+    e.text_size = huge ? text.size() : 0;
+  }
   e.fill = !paint.fill_none;
-  e.closed = std::any_of(e.geometry.cmds.begin(), e.geometry.cmds.end(), [](const PathCmd& c) { return c.op == PathOp::Z; });
   e.even_odd = paint.even_odd;
   e.stroke = paint.stroke && paint.stroke_width > 0;
   e.half_width = paint.stroke_width * 0.5;
   if (paint.non_scaling) e.half_width /= std::max(e.scale, 1e-9);
-  e.box = transform_rect(local, world);
+  e.box = transform_rect(e.shape_box, world);
   const double margin = e.half_width * e.scale + 4;  // also when nothing is stroked
   e.box.xmin -= margin;
   e.box.ymin -= margin;

@@ -44,9 +44,14 @@ struct HitEntry {
   Mat3 inverse;             // identity when world is singular
   double scale = 1;         // √max(|det world|, 1e-12)
   Rect box;                 // world box for culling and rectangle queries
-  PathData geometry;
+  Rect shape_box;           // local bounds of the geometry
   std::vector<std::vector<Point>> polylines;
   Rect local_box;           // of the polylines: a quick rejection before the point tests
+  // Huge geometry (is_huge_geometry): the digest and length of the text the
+  // polylines were made of; an edit that leaves the text alone (a move
+  // through the transform) keeps them. 0 for any other entry.
+  uint64_t text_fingerprint = 0;
+  size_t text_size = 0;
 };
 
 // Ids of the document (the first element in pre-order keeps an id), the
@@ -83,7 +88,8 @@ Paint resolve_paint(const Paint& inherited, const Node& el);
 // and depth within one context.
 Rect use_bounds(const Node& use, UseContext& ctx, int depth);
 // Matrix, paint and geometry fields of an entry; false when the element no
-// longer qualifies (no geometry, an empty box, an image without size).
+// longer qualifies (no geometry, an empty box, an image without size). The
+// flattening of huge geometry whose text the entry was made of is kept.
 bool fill_entry(HitEntry& entry, const Node& el, const Mat3& world, const Paint& paint, UseContext& ctx);
 
 }  // namespace svgscene

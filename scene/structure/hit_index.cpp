@@ -56,6 +56,32 @@ double segment_distance2(Point p, Point a, Point b) {
   return ex * ex + ey * ey;
 }
 
+// Whether the segment from a to b meets the rectangle (its edges included):
+// the segment clipped to it (Liang and Barsky) keeps some part.
+bool segment_meets_rect(Point a, Point b, const Rect& r) {
+  if (contains(r, a) || contains(r, b)) return true;
+  if ((a.x < r.xmin && b.x < r.xmin) || (a.x > r.xmax && b.x > r.xmax) || (a.y < r.ymin && b.y < r.ymin) ||
+      (a.y > r.ymax && b.y > r.ymax))
+    return false;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - r.xmin, r.xmax - a.x, a.y - r.ymin, r.ymax - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* hit_kind_name(int32_t kind) {
@@ -308,6 +334,34 @@ bool HitIndex::test_area(const HitEntry& e, Point p) const {
   return contains(e.local_box, local) && inside(e.polylines, local, e.even_odd);
 }
 
+bool HitIndex::meets_rect(const HitEntry& e, const Rect& r) {
+  if (e.box_kind) return true;  // an image or a use paints its box
+  // The whole shape inside the rectangle.
+  const Rect tight = transform_rect(e.local_box, e.world);
+  if (tight.xmin >= r.xmin && tight.xmax <= r.xmax && tight.ymin >= r.ymin && tight.ymax <= r.ymax) return true;
+  // An edge of the outline within the stroke's reach (an unpainted shape by
+  // its outline alone); a fill closes its subpaths.
+  const double reach = e.stroke ? e.half_width * e.scale : 0;
+  const Rect g{r.xmin - reach, r.ymin - reach, r.xmax + reach, r.ymax + reach};
+  const Mat3& m = e.world;
+  for (const std::vector<Point>& poly : e.polylines) {
+    if (poly.empty()) continue;
+    const Point first = m.apply(poly.front());
+    Point a = first;
+    if (contains(g, a)) return true;
+    for (size_t i = 1; i < poly.size(); ++i) {
+      const Point b = m.apply(poly[i]);
+      if (segment_meets_rect(a, b, g)) return true;
+      a = b;
+    }
+    if (e.fill && segment_meets_rect(a, first, g)) return true;
+  }
+  // No edge meets it: the rectangle lies wholly inside the fill or outside it.
+  if (!e.fill) return false;
+  const Point centre = e.inverse.apply(Point{(r.xmin + r.xmax) / 2, (r.ymin + r.ymax) / 2});
+  return inside(e.polylines, centre, e.even_odd);
+}
+
 HitResult HitIndex::result_of(const HitEntry& e, int32_t kind, const HitQuery& q) const {
   return {q.use_target ? e.target : e.nid, e.nid, kind};
 }
@@ -363,7 +417,8 @@ std::vector<uint64_t> HitIndex::hit_test_rect(const Rect& r, const HitQuery& q) 
       }
       for (uint32_t k = n.first; k < n.first + n.count; ++k) {
         const uint32_t e = order_[k];
-        if (!boxes_[e].empty() && touches(boxes_[e], r)) found.push_back(e);
+        if (!boxes_[e].empty() && touches(boxes_[e], r) && (!q.shapes || meets_rect(entries_[e], r)))
+          found.push_back(e);
       }
     }
   }

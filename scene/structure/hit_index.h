@@ -45,6 +45,12 @@ struct HitQuery {
   double tolerance = 3;    // view pixels
   bool strokes = true;
   bool area = true;        // closed unfilled stroked shapes by their inside
+  // Rectangle queries: an entry counts when what it paints meets the
+  // rectangle (an edge of its outline within its stroke's reach, the
+  // rectangle inside its fill; images and uses by their box), not when its
+  // box merely touches it (the marquee: two shapes whose boxes reach over it
+  // and whose paint does not are not taken).
+  bool shapes = false;
 };
 
 struct HitResult {
@@ -61,13 +67,18 @@ class HitIndex : public UndoObserver {
   explicit HitIndex(Scene* scene);
 
   void build() const;
+  // Brings the index up to date now, as the next query would (a caller
+  // that has time before the first click: a path of a million segments
+  // takes a good part of a second to index).
+  void prepare() const { refresh(); }
   // The topmost hit at a world point (area hits only when nothing else is
   // hit); all zeros for a miss.
   HitResult hit_test(Point world, const HitQuery& q) const;
   // Every hit at the point, topmost first, one per key; no area hits.
   std::vector<HitResult> hit_test_all(Point world, const HitQuery& q) const;
-  // Keys of every entry whose box touches the rectangle, bottom first, each
-  // once. Only use_target is read.
+  // Keys of every entry whose box touches the rectangle (with shapes, whose
+  // paint meets it), bottom first, each once. Only use_target and shapes are
+  // read.
   std::vector<uint64_t> hit_test_rect(const Rect& world, const HitQuery& q) const;
 
   void on_change(const ChangeSet& changes, int kind, const TouchedNids& touched) override;
@@ -99,6 +110,8 @@ class HitIndex : public UndoObserver {
   void candidates_at(Point p, const HitQuery& q, std::vector<uint32_t>& out) const;
   int32_t test_entry(const HitEntry& e, Point p, const HitQuery& q) const;
   bool test_area(const HitEntry& e, Point p) const;
+  // Whether what the entry paints meets the world rectangle.
+  static bool meets_rect(const HitEntry& e, const Rect& r);
   HitResult result_of(const HitEntry& e, int32_t kind, const HitQuery& q) const;
 
   Scene* scene_;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "platform/qt/user_defaults.h"
@@ -238,6 +239,66 @@ TEST(PaletteWindowManager, PalettesStepAsideWhileTheApplicationIsInactive) {
   EXPECT_FALSE(layers->isVisible());
   EXPECT_TRUE(tools->isVisible());
   layers->removeEventFilter(&count);
+}
+
+// A modal dialog is never covered: the palettes (above every document
+// window) step aside while it is up and come back when it closes, keys
+// untouched; a palette's own dialog leaves that palette where it is.
+TEST(PaletteWindowManager, PalettesStepAsideWhileAModalDialogIsUp) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  manager->ownedPanel("Symbols")->showPanel();
+  settle();
+  VXMPalettePanel* layers = manager->existingPanel("Layers");
+  VXMPalettePanel* symbols = manager->ownedPanel("Symbols")->panel();
+  ASSERT_TRUE(layers && symbols && layers->isVisible() && symbols->isVisible());
+
+  struct Seen {
+    bool layers = true, symbols = true, back = false;
+  };
+  auto runModal = [&](QWidget* parent, Qt::WindowModality modality) {
+    Seen seen;
+    QMessageBox box(QMessageBox::Information, "Export PNG", "Name the file.", QMessageBox::Cancel, parent);
+    box.setWindowModality(modality);
+    QTimer::singleShot(0, &box, [&] {
+      settle();
+      seen = {layers->isVisible(), symbols->isVisible()};
+      box.reject();
+    });
+    box.exec();
+    seen.back = layers->isVisible() && symbols->isVisible();
+    settle();
+    return seen;
+  };
+  QWidget document;
+  document.resize(400, 300);
+  document.show();
+  for (Qt::WindowModality modality : {Qt::ApplicationModal, Qt::WindowModal}) {
+    const Seen seen = runModal(&document, modality);
+    EXPECT_FALSE(seen.layers) << int(modality);
+    EXPECT_FALSE(seen.symbols) << int(modality);
+    EXPECT_TRUE(seen.back) << "back as soon as the dialog closed";
+    EXPECT_TRUE(layers->isVisible() && symbols->isVisible());
+    EXPECT_TRUE(manager->isPaletteVisible("Layers"));
+    EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true);
+  }
+  const Seen own = runModal(symbols, Qt::ApplicationModal);
+  EXPECT_TRUE(own.symbols) << "the dialog's own palette stays";
+  EXPECT_FALSE(own.layers);
+  EXPECT_TRUE(layers->isVisible());
+
+  // Closed by the program while a dialog is up: it stays closed.
+  QMessageBox box(QMessageBox::Information, "Export PDF", "Save?", QMessageBox::Cancel, &document);
+  QTimer::singleShot(0, &box, [&] {
+    settle();
+    manager->hidePalette("Layers");
+    box.reject();
+  });
+  box.exec();
+  settle();
+  EXPECT_FALSE(layers->isVisible());
+  EXPECT_TRUE(symbols->isVisible());
 }
 
 // A process ended by exit() from inside its event loop (Qt's display

@@ -311,6 +311,34 @@ TEST(DockFrame, AScreenFullOfPalettesStillLeavesTheBarsUncovered) {
   EXPECT_EQ(dockFrame(narrow), QRectF(1112, 14, 240, 250));
 }
 
+// However many are open, each new palette lies wholly on its screen (the
+// 1366 x 768 of the tests above and a 1080-pixel one with a window's bars).
+TEST(DockFrame, EveryPaletteStaysOnScreenHoweverManyAreOpen) {
+  struct Screen {
+    QRectF visible, bars;
+  };
+  const Screen screens[] = {{QRectF(0, 0, 1366, 768), kDockChrome},
+                            {QRectF(0, 0, 1920, 1080), QRectF(0, 28, 1920, 122)}};
+  const QSizeF sizes[] = {QSizeF(240, 420), QSizeF(316, 520), QSizeF(240, 250), QSizeF(464, 300)};
+  for (const Screen& screen : screens) {
+    std::vector<QRectF> open;
+    for (int i = 0; i < 30; ++i) {
+      DockRequest r;
+      r.visible = screen.visible;
+      r.size = sizes[i % 4];
+      r.min_height = 160;
+      r.corner = i % 5 == 4 ? PaletteCorner::BottomRow : i % 3 == 2 ? PaletteCorner::TopLeft : PaletteCorner::TopRight;
+      r.keep_clear = {screen.bars};
+      r.palettes = open;
+      const QRectF f = dockFrame(r);
+      EXPECT_TRUE(screen.visible.contains(f)) << screen.visible.width() << " palette " << i << " at " << f.x() << ","
+                                              << f.y() << " " << f.width() << "x" << f.height();
+      EXPECT_FALSE(f.intersects(screen.bars)) << i;
+      open.push_back(f);
+    }
+  }
+}
+
 TEST(DockFrame, CoversAnyCountsAreaNotEdges) {
   const QRectF rects[] = {QRectF(0, 0, 100, 100)};
   EXPECT_TRUE(coversAny(QRectF(99, 99, 10, 10), rects));

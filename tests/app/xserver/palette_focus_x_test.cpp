@@ -4,19 +4,22 @@
 // a palette made the active window hands the keyboard back to the document's
 // canvas on the next turn, and keeps it while one of its fields is edited; a
 // palette for typing shown on request takes the keys typed right after; an
-// inactive palette shows its tooltips.
+// inactive palette shows its tooltips; no palette covers a modal dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
+#include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_window_manager.h"
 #include "canvas/view/skia_view.h"
 #include "tests/app/controller/controller_test_util.h"
@@ -261,4 +264,36 @@ TEST(PaletteFocusX, AWidgetThatTakesKeysKeepsTheKeyboard) {
     d.manager->hidePalette("Swatches");
   }
   vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
+}
+
+// Under the window manager, a modal dialog of the document (Export PNG's
+// file name and Cancel) is never covered by a palette, the store-owned
+// Symbols palette included: they are off the display while it is up and
+// back once it closes.
+TEST(PaletteWindowManagerX, AModalDialogIsNeverCoveredByAPalette) {
+  if (!paletteFocusInX()) GTEST_SKIP() << "runs in the X server harness (app_xserver_under_xvfb)";
+  PaletteFocusDocument d;
+  ASSERT_TRUE(d.active);
+  d.manager->setPaletteVisible("Layers", &d.window, QRect());
+  d.manager->ownedPanel("Symbols")->showPanel();
+  vxm::palettes::VXMPalettePanel* layers = d.manager->existingPanel("Layers");
+  vxm::palettes::VXMPalettePanel* symbols = d.manager->ownedPanel("Symbols")->panel();
+  ASSERT_TRUE(layers && symbols);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers, 30000) && QTest::qWaitForWindowExposed(symbols, 30000));
+
+  QDialog dialog(&d.window);
+  dialog.setWindowTitle("Export PNG");
+  auto* name = new QLineEdit(&dialog);
+  (new QVBoxLayout(&dialog))->addWidget(name);
+  bool covered = true, dialogActive = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    dialogActive = QTest::qWaitForWindowActive(&dialog, 30000);
+    covered = layers->isVisible() || symbols->isVisible();
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_TRUE(dialogActive);
+  EXPECT_FALSE(covered) << "a palette stood over the dialog";
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(layers, 30000) && QTest::qWaitForWindowExposed(symbols, 30000))
+      << "the palettes are back after the dialog";
 }

@@ -22,6 +22,7 @@
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/structure/symbols.h"
 
 namespace {
@@ -981,6 +982,59 @@ TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
   auto has = [&](const std::vector<uint32_t>& px, uint32_t c) { return std::count(px.begin(), px.end(), c) > 1000; };
   EXPECT_TRUE(has(frames[1][4], 0xFF00FF00));
   EXPECT_TRUE(has(frames[1][7], 0xFFFF00FF));
+}
+
+// A huge path (30,000 segments, past svgscene::kHugeGeometryText) in the
+// green layer: its outline comes off the main thread in a later frame, in
+// the layer colour along the path; a move of it is one step that writes its
+// transform and leaves its text alone, and the outline is laid where it went.
+class ChromeHugeViewTest : public VXMToolViewTest {};
+
+TEST_F(ChromeHugeViewTest, AHugePathIsOutlinedOffTheMainThreadAndMovedByItsTransform) {
+  std::string d = "M10 10";
+  for (int i = 1; i <= 30000; ++i) {
+    const double x = 10 + (i % 300), y = 10 + 0.006 * i;  // rows of a zigzag down the page
+    d += " L" + std::to_string(x) + " " + std::to_string(y);
+  }
+  ASSERT_GT(d.size(), svgscene::kHugeGeometryText);
+  bindDrawing(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x"
+                R"x(<g id="layer1" data-vxm-color="#0F0"><title>Layer 1</title><path id="p" fill="none" stroke="#000" d=")x" +
+                    d + R"x("/></g></svg>)x",
+                800, 400);
+  view->setActiveTool("select");
+  auto green = [&](double x, double y) {
+    const gfx::Point p = view->cameraMatrix().mapPoint({x, y});
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint32_t c = view->frameSurface()->getPixel(int(p.x) + dx, int(p.y) + dy);
+        if (((c >> 8) & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) return true;
+      }
+    return false;
+  };
+  click(at(10, 10));
+  ASSERT_EQ(view->selection().size(), 1u);
+  view->waitHugeOutlines();
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(view->hugeOutlinesCurrent());
+  // Along the zigzag's rows, not beside them.
+  EXPECT_TRUE(green(160, 10.6));
+  EXPECT_TRUE(green(160, 190));
+  EXPECT_FALSE(green(360, 100));
+
+  const std::string before = svgscene::find_element_by_id(*view->scene(), "p")->attr("d");
+  const size_t steps = view->scene()->history().cursor();
+  // Dragged by a point of its first row, away from the cage's grips.
+  drag(at(100, 10.54), at(150, 10.54));
+  const svgscene::Node* p = svgscene::find_element_by_id(*view->scene(), "p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->attr("d"), before);
+  EXPECT_EQ(p->attr("transform"), "translate(50,0)");
+  EXPECT_EQ(view->scene()->history().cursor(), steps + 1);
+  view->waitHugeOutlines();
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(green(360, 100));
 }
 
 }  // namespace

@@ -301,3 +301,46 @@ TEST_F(ResizeGestureTest, RotatedCopiesAndAreaTextWithItsFrame) {
 }
 
 }  // namespace
+
+// Placed and linked images take the handles shapes take: clicked, their
+// cage shows its grips; a drag at a corner scales them, at a ring turns
+// them, each one step; the shear tool skews them.
+TEST_F(ResizeGestureTest, ImagesScaleAndTurnByTheirHandles) {
+  for (const char* href : {"missing.png", "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="}) {
+    SCOPED_TRACE(href);
+    bindDrawing(std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+                            R"x(xmlns:se="http://svg-edit.googlecode.com" width="400" height="200"><g id="layer1">)x"
+                            R"x(<title>Layer 1</title><image id="img" x="100" y="50" width="100" height="60" )x"
+                            R"x(preserveAspectRatio="none" se:link-href="/tmp/photo.png" xlink:href=")x") +
+                    href + R"x("/></g></svg>)x",
+                800, 400);
+    view->setActiveTool("select");
+    click(at(150, 80));
+    ASSERT_EQ(view->selection().size(), 1u);
+    view->renderNow();
+    EXPECT_TRUE(view->selCageGripsVisible());
+    const svgscene::Rect cage = view->selectionCageBoxWorld();
+    EXPECT_DOUBLE_EQ(cage.xmin, 100);
+    EXPECT_DOUBLE_EQ(cage.ymax, 110);
+    std::string dir;
+    EXPECT_EQ(view->gripHitAtView({at(200, 110).x(), at(200, 110).y()}, &dir), 1);
+    EXPECT_EQ(dir, "se");
+    drag(at(200, 110), at(250, 140));
+    EXPECT_EQ(model->undoLabel(), "Scale");
+    const svgscene::Rect scaled = view->selectionWorldBBox();
+    EXPECT_NEAR(scaled.xmax, 250, 0.01);
+    EXPECT_NEAR(scaled.ymax, 140, 0.01);
+    // The ring beyond a corner turns it.
+    const QPointF ring = at(250, 140) + QPointF(8, 8);
+    EXPECT_EQ(view->gripHitAtView({ring.x(), ring.y()}, &dir), 2);
+    drag(ring, ring + QPointF(-30, 30));
+    EXPECT_EQ(model->undoLabel(), "transform");
+    EXPECT_EQ(el("img")->attr("transform").rfind("rotate(", 0), 0u);
+    // The shear tool skews it about its box's centre.
+    const std::string turned = el("img")->attr("transform");
+    view->setActiveTool("xshear");
+    drag(at(175, 60), at(215, 60));
+    EXPECT_NE(el("img")->attr("transform"), turned);
+    view->setActiveTool("select");
+  }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model_test_util.h"
+#include "outside_readers.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/core/attr_batch.h"
 #include "scene/core/change.h"
@@ -382,4 +383,56 @@ TEST(ModelEdit, NudgeOfManyElementsIsTheNudgeOfSingleEdits) {
   for (const std::string& id : all) nids.push_back(nid_of(*m, id));
   ASSERT_TRUE(m->masterNudgeSelection(nids, 1, 0));
   EXPECT_LE(m->masterScene()->history().entries().back().size(), 4u);
+}
+
+// A text on a path copied alone travels with its path: within the drawing
+// and into another one, the pasted text lies on the pasted path (its href
+// renamed with it), both where the paste centres them, the text without the
+// x and y that would push it along the path in other readers; the source
+// path stays. Nudged, the text moves by its path. xmllint and rsvg-convert
+// read the result.
+TEST(ModelClipboard, TextOnAPathTravelsWithItsPath) {
+  constexpr const char* kOnPath =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
+      "height=\"300\"><g><title>L</title>"
+      "<path id=\"curve\" d=\"M20 100 C 80 20 160 20 220 100\" fill=\"none\" stroke=\"#888\"/>"
+      "<text id=\"t\" font-size=\"14\"><textPath xlink:href=\"#curve\">Along the curve</textPath></text>"
+      "</g></svg>";
+  auto m = loaded(kOnPath);
+  const auto text = m->masterCopySelectionSVG({nid_of(*m, "t")});
+  ASSERT_TRUE(text);
+  // The path once, beside the text, not again among definitions.
+  EXPECT_EQ(text->find("<defs>"), std::string::npos);
+  EXPECT_LT(text->find("id=\"curve\""), text->find("<text"));
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "in the same drawing" : "in another drawing");
+    auto target = same ? loaded(kOnPath) : loaded(kLayered);
+    const VXMStrings pasted =
+        target->masterPasteSVG(text, std::nullopt, std::nullopt, std::nullopt, VXMPoint{300, 200}, std::nullopt);
+    ASSERT_EQ(pasted.size(), 2u);  // the path and the text
+    const svgscene::Node* path = by_nid(*target, pasted[0]);
+    const svgscene::Node* onPath = by_nid(*target, pasted[1]);
+    ASSERT_TRUE(path && onPath);
+    EXPECT_EQ(path->name, "path");
+    EXPECT_NE(path->attr("id"), same ? "curve" : "");
+    ASSERT_FALSE(onPath->children.empty());
+    const svgscene::Node* tp = nullptr;
+    for (const svgscene::Node& c : onPath->children)
+      if (c.is_element()) tp = &c;
+    ASSERT_NE(tp, nullptr);
+    EXPECT_EQ(tp->href(), "#" + path->attr("id"));
+    EXPECT_FALSE(onPath->has_attr("x"));
+    EXPECT_FALSE(onPath->has_attr("y"));
+    EXPECT_NE(path->attr("d"), "M20 100 C 80 20 160 20 220 100");  // moved to where the paste centres it
+    if (same) EXPECT_EQ(by_id(*target, "curve")->attr("d"), "M20 100 C 80 20 160 20 220 100");
+    // Nudged, it goes with its path.
+    const std::string d = path->attr("d");
+    ASSERT_TRUE(target->masterNudgeSelection({pasted[1]}, 0, 10));
+    EXPECT_NE(by_nid(*target, pasted[0])->attr("d"), d);
+    EXPECT_FALSE(by_nid(*target, pasted[1])->has_attr("y"));
+    const std::string saved = *target->serializeMasterForSave();
+    if (auto complaint = outside::xmllint_complaint_of_text(saved)) EXPECT_EQ(*complaint, "");
+    outside::SavedText file(saved);
+    if (auto drawn = outside::rsvg_draws(file.path())) EXPECT_TRUE(*drawn);
+  }
 }

@@ -15,7 +15,9 @@
 #include <QPrinter>
 #include <QTimer>
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <sstream>
 
 #include "../pdfui_test_util.h"
 #include "gfx/codec.h"
@@ -128,6 +130,89 @@ TEST(PrintDrawing, OneSheetFittedAndCentredThenLandscapeAfterPageSetup) {
   info = peer({"pdfinfo", landscape.string()});
   EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << "Page Setup reaches the drawing's print: " << info;
   EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
+// A drawing printed to a file keeps its vectors and its text: pdftotext
+// reads the words, pdfimages finds no image but the blurred square's own
+// (no raster of the sheet), and the shapes are where the fit puts them.
+TEST(PrintDrawing, VectorsAndTextStayAndOnlyTheFilterIsRasterised) {
+  if (!havePeer("pdftotext") || !havePeer("pdfimages") || !havePeer("pdftoppm")) GTEST_SKIP() << "no poppler tools";
+  DrawingWindow w("Poster.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">"
+                  "<defs><filter id=\"soft\"><feGaussianBlur stdDeviation=\"4\"/></filter></defs>"
+                  "<rect x=\"20\" y=\"20\" width=\"360\" height=\"120\" fill=\"#2040c0\"/>"
+                  "<text x=\"40\" y=\"200\" font-family=\"DejaVu Sans\" font-size=\"32\">Summer Concert</text>"
+                  "<rect x=\"300\" y=\"200\" width=\"60\" height=\"60\" fill=\"#c02040\" filter=\"url(#soft)\"/>"
+                  "</svg>");
+  ASSERT_TRUE(w.doc);
+  const path file = w.dir.path / "poster.pdf";
+  {
+    PrintDialogs dialogs(print_test_to_file(file));
+    w.choose({"File", "Print\u2026"});
+    ASSERT_TRUE(print_test_printed(file));
+  }
+  EXPECT_TRUE(peerOK({"qpdf", "--check", file.string()}) || !havePeer("qpdf"));
+  const std::string text = peer({"pdftotext", file.string(), "-"});
+  EXPECT_NE(text.find("Summer Concert"), std::string::npos) << text;
+  // "page num type width height color comp bpc enc interp object ID x-ppi
+  // y-ppi ..." then one row per image: the blurred square alone, its extent
+  // (pixels over pixels an inch) a sixth of the sheet's width.
+  const std::string images = peer({"pdfimages", "-list", file.string()});
+  std::istringstream rows(images);
+  std::string row;
+  int count = 0;
+  for (std::getline(rows, row); std::getline(rows, row);) {
+    if (row.find("image") == std::string::npos && row.find("smask") == std::string::npos) continue;
+    std::istringstream cells(row);
+    std::string page, num, type, color, comp, bpc, enc, interp, object, id;
+    double width = 0, height = 0, xppi = 0, yppi = 0;
+    cells >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi >> yppi;
+    if (type != "image") continue;
+    ++count;
+    ASSERT_GT(xppi, 0) << row;
+    EXPECT_LT(width / xppi * 72, 150) << row;
+    EXPECT_LT(height / yppi * 72, 150) << row;
+  }
+  EXPECT_LE(count, 1) << images;
+  // The blue band fitted as the block of the test above is: 1.44 points a unit, centred.
+  std::array<int, 4> ink = print_test_ink(file, w.dir.path);
+  EXPECT_NEAR(ink[0], 18 + 20 * 1.44, 2);
+  EXPECT_NEAR(ink[1], 180 + 20 * 1.44, 2);
+}
+
+// To a printer, the same vector sheet is handed to the print system's lp
+// program (here one of the test's own on PATH, which keeps what it gets):
+// one file, the copies asked for, the words readable in it.
+TEST(PrintDrawing, APrinterIsHandedTheVectorSheet) {
+  if (!havePeer("pdftotext")) GTEST_SKIP() << "no pdftotext";
+  DrawingWindow w("Poster.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                  "<text x=\"40\" y=\"200\" font-family=\"DejaVu Sans\" font-size=\"32\">Winter Recital</text></svg>");
+  ASSERT_TRUE(w.doc);
+  const path bin = w.dir.path / "bin", got = w.dir.path / "spooled.pdf", args = w.dir.path / "args";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream lp(bin / "lp");
+    lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args.string() << "'\n"
+       << "for last; do :; done\ncp \"$last\" '" << got.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  const std::string before = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + before).c_str(), 1);
+  {
+    PrintDialogs dialogs([](QPrinter& p) {
+      p.setOutputFileName(QString());
+      p.setCopyCount(2);
+      return true;
+    });
+    w.choose({"File", "Print\u2026"});
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(got) && vxm::pdfui::printJobsRunning() == 0; }, 60));
+  }
+  setenv("PATH", before.c_str(), 1);
+  const std::string argv = docwin::slurp(args.string());
+  EXPECT_NE(argv.find("-n\n2\n"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("--\n"), std::string::npos) << argv;
+  EXPECT_NE(peer({"pdftotext", got.string(), "-"}).find("Winter Recital"), std::string::npos);
 }
 
 TEST(PrintDrawing, ACancelledDialogPrintsNothing) {

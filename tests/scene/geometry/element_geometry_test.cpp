@@ -168,3 +168,33 @@ TEST(ElementGeometry, RectCornerRadii) {
   EXPECT_TRUE(ellipse_path(0, 0, 5, 0).empty());
   EXPECT_EQ(poly_path({{1, 2}}, true).cmds.size(), 2u);  // M Z
 }
+
+// Huge geometry: its text, the digest caches key by, and its box kept by
+// that digest (the same box reading the text gives, and another for another
+// text of the same length).
+TEST(ElementGeometry, HugeGeometryTextDigestAndBox) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() <= kHugeGeometryText; ++i) d += " L" + std::to_string(i % 1000) + " " + std::to_string(i % 9);
+  std::string other = d;
+  other[other.size() - 1] = other.back() == '1' ? '2' : '1';  // the last y, another digit
+  SceneDoc doc("<svg><path id=\"p\" d=\"" + d + "\"/><path id=\"q\" d=\"" + other +
+               "\"/><path id=\"s\" d=\"M0 0 L5 5\"/><rect id=\"r\" width=\"5\" height=\"5\"/></svg>");
+  const Node &p = doc.el("p"), &q = doc.el("q");
+  EXPECT_TRUE(is_huge_geometry(p));
+  EXPECT_FALSE(is_huge_geometry(doc.el("s")));
+  EXPECT_FALSE(is_huge_geometry(doc.el("r")));
+  EXPECT_EQ(geometry_text(p), d);
+  EXPECT_TRUE(geometry_text(doc.el("r")).empty());
+  EXPECT_EQ(text_fingerprint(d), text_fingerprint(std::string(d)));
+  EXPECT_NE(text_fingerprint(d), text_fingerprint(other));
+  EXPECT_NE(text_fingerprint("ab"), text_fingerprint("ba"));
+  EXPECT_NE(text_fingerprint(""), text_fingerprint(std::string(1, '\0')));
+  for (const Node* n : {&p, &q, &p, &doc.el("s")}) {
+    SCOPED_TRACE(n->attr("id"));
+    const Rect read = path_bounds(node_path(*n)), kept = geometry_local_bounds(*n);
+    EXPECT_EQ(kept.xmin, read.xmin);
+    EXPECT_EQ(kept.ymin, read.ymin);
+    EXPECT_EQ(kept.xmax, read.xmax);
+    EXPECT_EQ(kept.ymax, read.ymax);
+  }
+}

@@ -1,5 +1,6 @@
 #include "scene/geometry/move.h"
 #include "scene/core/attr_batch.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene_doc.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,33 @@ MoveResult scale(SceneDoc& doc, std::string_view id, double sx, double sy, doubl
   return r;
 }
 }  // namespace
+
+// Huge geometry (a path or polyline whose text is past kHugeGeometryText)
+// is neither moved nor scaled by rewriting it: the element falls back to its
+// transform, and a group of it and a rectangle moves the rectangle alone.
+TEST(MoveElements, HugeGeometryFallsBackToTheTransform) {
+  std::string d = "M0 0", points = "0,0";
+  for (int i = 1; points.size() <= kHugeGeometryText; ++i) {
+    d += " L" + std::to_string(i) + " " + std::to_string(i % 7);
+    points += " " + std::to_string(i) + "," + std::to_string(i % 7);
+  }
+  for (const std::string& el : {"<path id=\"e\" d=\"" + d + "\"/>", "<polyline id=\"e\" points=\"" + points + "\"/>"}) {
+    SCOPED_TRACE(el.substr(0, 12));
+    SceneDoc doc("<svg><g id=\"g\">" + el + "<rect id=\"r\" x=\"1\" y=\"1\"/></g></svg>");
+    const std::string before = doc.text();
+    MoveResult r = move(doc, "e", 5, 5);
+    EXPECT_TRUE(r.moved.empty());
+    EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("e")}));
+    EXPECT_TRUE(doc.text() == before);
+    r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_TRUE(r.moved.empty());
+    EXPECT_TRUE(doc.text() == before);
+    r = move(doc, "g", 5, 5);
+    EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("r")}));
+    EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("e")}));
+    EXPECT_EQ(doc.attr("r", "x"), "6");
+  }
+}
 
 TEST(ScaleBaking, Shapes) {
   struct Case {

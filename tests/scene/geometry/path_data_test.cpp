@@ -210,6 +210,30 @@ TEST(PathParse, Errors) {
   }
 }
 
+// The first commands of a long path: those wholly within the bytes given,
+// each as reading the whole text gives it.
+TEST(PathParse, Head) {
+  struct Case {
+    const char* d;
+    size_t bytes;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"M0 0 L10 0 L10 10", 100, 3},  // shorter than the bytes: all of it
+      {"M0 0 L10 0 L10 10", 12, 2},   // the cut falls in the third command
+      {"M0 0 L10 0 L10 10", 11, 2},   // on its letter
+      {"M0 0 L10 0 L10 10", 9, 1},    // in "10 0": the second is short
+      {"M1.5e2 0 l 3 4 5 6", 16, 2},  // implicit repeats, cut in the last pair
+      {"M0 0", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.d) + " / " + std::to_string(c.bytes));
+    const PathData head = parse_path_head(c.d, c.bytes), whole = parse_path(c.d);
+    ASSERT_EQ(head.cmds.size(), c.kept);
+    for (size_t i = 0; i < head.cmds.size(); ++i) EXPECT_EQ(head.cmds[i], whole.cmds[i]);
+  }
+}
+
 TEST(PathWrite, Text) {
   EXPECT_EQ(path_to_d(parse_path("M0 0 L10 0 L 10 10z")), "M 0 0 L 10 0 L 10 10 Z");
   EXPECT_EQ(path_to_d(parse_path("M0 0 A5 5 0 0 1 10 0")), "M 0 0 A 5 5 0 0 1 10 0");

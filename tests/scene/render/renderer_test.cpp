@@ -11,6 +11,7 @@
 
 #include "scene/render/context.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/render/test_util.h"
 
 using namespace svgscene;
@@ -92,6 +93,36 @@ void set_attr(Scene& scene, const char* id, const char* name, const char* value)
   Transaction tx = scene.begin("Edit");
   tx.set_attr(nid_of(scene, id), name, std::string(value));
   scene.commit(tx);
+}
+
+// A huge shape (past kHugeGeometryText) keeps its drawn path and own box
+// across an edit that leaves its text alone (a move through its transform;
+// also the first one after the renderer noted the scene's huge shapes), and
+// is drawn then as a fresh renderer draws it; an edit of its text drops them.
+TEST(RendererEntry, AHugeShapeKeepsItsPathAcrossEditsThatLeaveItsText) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() <= kHugeGeometryText; ++i) d += " L" + std::to_string(i % 50) + " " + std::to_string(i % 3);
+  auto scene = rtest::make_scene("<svg><path id=\"p\" fill=\"none\" stroke=\"#00f\" d=\"" + d + "\"/></svg>");
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  render(r, 100, 20);
+  const uint64_t p = nid_of(*scene, "p");
+  ASSERT_TRUE(r.pathCache->count(p));
+  r.note_huge_geometry();
+  set_attr(*scene, "p", "transform", "translate(20 5)");
+  EXPECT_TRUE(r.pathCache->count(p));
+  EXPECT_TRUE(r.localBoundsCache->count(p));
+  set_attr(*scene, "p", "stroke", "#f00");
+  EXPECT_TRUE(r.pathCache->count(p));
+  rtest::Raster kept = render(r, 100, 20);
+  SceneRenderer fresh(scene.get());
+  rtest::Raster drawn = render(fresh, 100, 20);
+  EXPECT_EQ(kept.at(30, 6), kRed);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(kept.at(x, y), drawn.at(x, y)) << x << "," << y;
+  set_attr(*scene, "p", "d", "M0 0 L10 0");
+  EXPECT_FALSE(r.pathCache->count(p));
+  EXPECT_FALSE(r.localBoundsCache->count(p));
 }
 
 TEST(RendererEntry, DirtyRegionFollowsEdits) {

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "scene/geometry/element_geometry.h"
 #include "scene/structure/hit_index.h"
 #include "structure_test_util.h"
 
@@ -262,4 +263,91 @@ TEST(HitIndex, AnswersAsAFreshBuild) {
   }
   EXPECT_GT(index.build_count(), 1u);
   d.scene.remove_observer(&index);
+}
+
+// A huge path (past kHugeGeometryText): moved through its transform, its
+// entry is refreshed in place and keeps its flattening (the digest of the
+// text it was made of); its text edited, it is flattened again, and the
+// answers are those of a fresh index each time.
+TEST(HitIndex, AHugePathKeepsItsFlatteningAcrossMovesOfItsTransform) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() <= kHugeGeometryText; ++i) d += " L" + std::to_string(i % 500) + " " + std::to_string(i / 500);
+  Doc doc("<svg><path id=\"p\" fill=\"none\" stroke=\"#000\" d=\"" + d + "\"/></svg>");
+  HitIndex index(&doc.scene);
+  doc.scene.add_observer(&index);
+  const uint64_t p = doc.nid("p");
+  ASSERT_EQ(index.hit_test({250, 3}, query()).nid, p);
+  ASSERT_EQ(index.entries().size(), 1u);
+  const uint64_t fingerprint = index.entries().front().text_fingerprint;
+  EXPECT_EQ(fingerprint, text_fingerprint(d));
+  const size_t builds = index.build_count();
+  auto edit = [&](const char* name, const std::string& value) {
+    Transaction tx = doc.scene.begin("edit");
+    tx.set_attr(p, name, value);
+    doc.scene.commit(tx);
+  };
+  edit("transform", "translate(1000 0)");
+  EXPECT_EQ(index.hit_test({250, 3}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({1250, 3}, query()).nid, p);
+  EXPECT_EQ(index.build_count(), builds);
+  EXPECT_EQ(index.entries().front().text_fingerprint, fingerprint);
+  // The text edited: a short path now, no longer huge.
+  edit("d", "M0 0 L10 0");
+  EXPECT_EQ(index.hit_test({1250, 3}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({1005, 0}, query()).nid, p);
+  EXPECT_EQ(index.entries().front().text_fingerprint, 0u);
+  doc.scene.undo();
+  doc.scene.undo();
+  EXPECT_EQ(index.hit_test({250, 3}, query()).nid, p);
+  HitIndex fresh(&doc.scene);
+  EXPECT_EQ(fresh.hit_test({250, 3}, query()), index.hit_test({250, 3}, query()));
+}
+
+// The marquee's query: an object is taken when what it paints meets the
+// rectangle. Each case names the rectangle and the ids it takes; the
+// diagonal line's box and the L's box reach over the empty corner (80..95,
+// 5..20) that neither paints.
+TEST(HitIndex, RectangleQueriesByShape) {
+  Doc d(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+    <path id="diagonal" d="M0 0 L100 100" fill="none" stroke="black" stroke-width="2"/>
+    <path id="ell" d="M0 0 H20 V80 H100 V100 H0 Z" fill="red"/>
+    <rect id="frame" x="200" y="10" width="80" height="80" fill="none" stroke="green" stroke-width="4"/>
+    <rect id="unpainted" x="300" y="10" width="40" height="40" fill="none" stroke="none"/>
+    <image id="pic" x="300" y="120" width="40" height="40"/>
+    <g transform="rotate(45 150 150)"><rect id="turned" x="130" y="130" width="40" height="40" fill="blue"/></g>
+  </svg>)svg");
+  HitIndex index(&d.scene);
+  HitQuery q = query();
+  q.shapes = true;
+  auto ids = [&](Rect r) {
+    std::string out;
+    for (uint64_t k : index.hit_test_rect(r, q)) out += (out.empty() ? "" : " ") + d.scene.find(k)->attr("id");
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Rect r;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {"the empty corner of two boxes", Rect{80, 5, 95, 20}, ""},
+      {"across the line", Rect{40, 45, 60, 55}, "diagonal"},
+      {"within the line's reach (half its width)", Rect{51.2, 40, 60, 49.5}, "diagonal"},
+      {"inside the L's fill", Rect{5, 30, 15, 60}, "ell"},
+      {"the L's corner and the line", Rect{90, 85, 120, 95}, "diagonal ell"},
+      {"inside the frame, clear of its stroke", Rect{220, 30, 260, 70}, ""},
+      {"across the frame's edge", Rect{190, 40, 205, 50}, "frame"},
+      {"across the unpainted rectangle's outline", Rect{290, 20, 310, 30}, "unpainted"},
+      {"inside the unpainted rectangle", Rect{310, 20, 330, 40}, ""},
+      {"an image by its box", Rect{335, 155, 345, 165}, "pic"},
+      {"the turned square's box corner", Rect{122, 122, 128, 128}, ""},
+      {"the turned square's tip", Rect{148, 118, 152, 124}, "turned"},
+      {"around everything", Rect{-10, -10, 400, 300}, "diagonal ell frame unpainted pic turned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ids(c.r), c.ids);
+  }
+  // By boxes (the index's own rectangle query), the empty corner takes both.
+  EXPECT_EQ(rect_ids(d, index, Rect{80, 5, 95, 20}), "diagonal ell");
 }
