@@ -176,7 +176,7 @@ void VXMSkiaView::setSceneMode(bool on) {
 bool VXMSkiaView::loadSVGString(const std::string& text) {
   if (masterModel_ || proxyMasterModel_) return false;
   lastText_ = text;
-  if (checksumPending_) verifyChecksum();  // the mirror answered the last write-back
+  if (writeBack_.pending()) verifyChecksum();  // the mirror answered the last write-back
   unbind();
   localScene_.reset();
   if (text.empty()) {
@@ -384,8 +384,7 @@ uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load
 
 void VXMSkiaView::fireMasterCommit() {
   // A drawing has no mirror to check against.
-  expectedSig_.clear();
-  checkAttrs_.clear();
+  writeBack_.drop();
   if (onMasterCommit) onMasterCommit();
 }
 

@@ -58,6 +58,7 @@
 #include "canvas/view/scene_memo.h"
 #include "canvas/view/text_tools_state.h"
 #include "canvas/view/view_properties.h"
+#include "canvas/view/write_back_check.h"
 #include "canvas/view/xform_ghost_outlines.h"
 #include "gfx/hairline.h"
 #include "gfx/path.h"
@@ -1869,7 +1870,7 @@ class VXMSkiaView : public QWidget,
   bool previewOpen() const { return previewTx_ != nullptr; }
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
-  const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  const std::map<std::string, std::string>& expectedSignatures() const { return writeBack_.expected(); }
   // One attribute set natively on every selected element as one undo step
   // (the model's label for the name); a mirroring view also writes it back
   // through onNativeSetAttr and expects attribute signatures
@@ -1878,12 +1879,12 @@ class VXMSkiaView : public QWidget,
   // Checks the mirror's last text against the expectations and drops them;
   // run when that text arrives while a check is due.
   void verifyChecksum();
-  bool checksumPending() const { return checksumPending_; }
+  bool checksumPending() const { return writeBack_.pending(); }
   // The last check's identical and diverged (or missing) nodes, and every
   // divergence counted since the view was made.
-  int checksumIdentical() const { return checksumIdentical_; }
-  int checksumDiverged() const { return checksumDiverged_; }
-  int checksumDivergedTotal() const { return checksumDivergedTotal_; }
+  int checksumIdentical() const { return writeBack_.identical(); }
+  int checksumDiverged() const { return writeBack_.diverged(); }
+  int checksumDivergedTotal() const { return writeBack_.divergedTotal(); }
   // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
   // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
   // size in view points when the cursor can show it (3 ... 124), else 0 and
@@ -2608,14 +2609,11 @@ class VXMSkiaView : public QWidget,
   int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
   VXMSprayEmitter sprayEmitter_;
   void sprayEmitTick();
-  std::map<std::string, std::string> expectedSig_;
+  VXMWriteBackCheck writeBack_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
   // The scene's change count when masterSceneMutated last took the scene in.
   uint64_t mutatedChanges_ = 0;
   bool previewThrottled() const;
-  std::vector<std::string> checkAttrs_;
-  bool checksumPending_ = false;
-  int checksumIdentical_ = 0, checksumDiverged_ = 0, checksumDivergedTotal_ = 0;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
   VXMLiveInfo liveInfo_;
