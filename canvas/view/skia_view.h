@@ -44,6 +44,7 @@
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/creation_state.h"
 #include "canvas/view/cursor_state.h"
+#include "canvas/view/drop_target.h"
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
@@ -664,8 +665,7 @@ class VXMSkiaView : public QWidget,
   std::optional<std::string> swatchIdFromDrag(const QMimeData* mime) const;
   bool swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string* nid) const;
   void clearSwatchDropTarget();
-  bool swatchDropValid = false;
-  uint64_t swatchDropNode = 0;
+  const VXMSwatchDropTarget& swatchDrop() const { return swatchDrop_; }
   void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
@@ -2576,6 +2576,7 @@ class VXMSkiaView : public QWidget,
 
   // Canvas tools.
   VXMCursorState cursorState_;
+  VXMSwatchDropTarget swatchDrop_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the
   // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).

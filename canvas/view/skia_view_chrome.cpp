@@ -807,7 +807,7 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
   // Nothing else is drawn over the frame after the chrome.
   return pathEdit && scene_ && ((peDragging && !xformPts && toolIsDirectSelect()) || xformPointsRowsGesture()) &&
          !peMoveAll && !peMarquee && !penConvert && !peSpineGroup && selection_.empty() && !marquee && !zoomMarquee &&
-         !pdfAnnotDrag && !swatchDropValid &&
+         !pdfAnnotDrag && !swatchDrop_.shown() &&
          !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && (shiftedToo || !previewShiftShown()) && !peMarksOneByOne &&
          !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
          !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&

@@ -1974,8 +1974,8 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
 }
 
 void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {
-  if (!swatchDropValid || !scene_) return;
-  const svgscene::Rect b = worldBBoxForNode(swatchDropNode);
+  if (!swatchDrop_.shown() || !scene_) return;
+  const svgscene::Rect b = worldBBoxForNode(swatchDrop_.node());
   if (b.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   svgscene::Rect d;
