@@ -45,6 +45,7 @@
 #include "canvas/view/creation_state.h"
 #include "canvas/view/cursor_state.h"
 #include "canvas/view/drop_target.h"
+#include "canvas/view/guide_drag.h"
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
@@ -236,8 +237,9 @@ class VXMSkiaView : public QWidget,
   bool navigatorPageRect(gfx::Rect* pageRect, gfx::Rect* visibleRect, double* pointsPerUnit) const;
   // The panel description of the scene's selection; empty without a scene or on failure.
   std::optional<std::string> proxySelectedPanelJSON() const;
-  void setGuidesLocked(bool locked) { guidesLocked_ = locked; }
-  bool guidesLocked() const { return guidesLocked_; }
+  void setGuidesLocked(bool locked) { guides_.setLocked(locked); }
+  bool guidesLocked() const { return guides_.locked(); }
+  const VXMGuideDrag& guides() const { return guides_; }
   // The guide within 5 view points of the point (the later one on a tie).
   bool guideHitAtView(VXMViewPoint at, std::string* id, std::string* kind, double* coord) const;
   // Reading a PDF document with the keyboard; each answers false unless a PDF
@@ -2644,7 +2646,7 @@ class VXMSkiaView : public QWidget,
   void finishZoomMarquee(QMouseEvent* event);
 
   // Navigation and read-outs.
-  bool guidesLocked_ = false;
+  VXMGuideDrag guides_;
   bool vxm_pdfScrollBy(int direction, bool screenful);
   // Arrow keys to the reading navigation; true when it consumed the key.
   bool pdfArrowKeyPressed(const QKeyEvent& event);

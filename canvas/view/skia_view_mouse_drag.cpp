@@ -91,8 +91,8 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
-  if (guideDrag) {
-    guideCoord = guideKind == "v" ? std::round(w.x) : std::round(w.y);
+  if (guides_.dragging()) {
+    guides_.moveTo(w);
     setNeedsRender();
     return;
   }

@@ -266,11 +266,6 @@ struct VXMToolState {
   std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
   double curAngle = 0, livePreviewLastT = 0;
   double rotCx = 0, rotCy = 0;  // the rotation's centre, world units
-  // A guide pressed with a selection tool ("v" vertical), its coordinates.
-  bool guideDrag = false, guideOverride = false;
-  std::string guideId, guideKind;
-  double guideOrigCoord = 0, guideCoord = 0;
-  VXMViewPoint guideDownView;
 
   // Anchor editing: the edited path (0 while a brush spine is edited), its
   // data as written, the draft of a running drag, grips, matrices, selected
