@@ -111,9 +111,9 @@ VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return organizeMode_
 
 void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
   if (!organizeMode_ || pageModel_.pages.empty()) return;
-  const auto marks = vxmOrganizeChromeMarks(pageModel_, organizer_.selection(), organizer_.focus(), organizer_.dropGap(),
-                                            organizeAccent(), M, backingScale(), camera_.drawableW,
-                                            camera_.drawableH);
+  const auto marks =
+      vxmOrganizeChromeMarks(pageModel_, organizer_.selection(), organizer_.focus(), organizer_.dropGap(),
+                             organizeAccent(), M, backingScale(), camera_.drawableW, camera_.drawableH);
   for (const VXMOrganizeMark& m : marks) {
     gfx::Paint paint(m.colour);
     paint.setAntiAlias(false);
