@@ -58,6 +58,7 @@
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/scene_memo.h"
+#include "canvas/view/snap_state.h"
 #include "canvas/view/text_tools_state.h"
 #include "canvas/view/view_properties.h"
 #include "canvas/view/write_back_check.h"
@@ -957,6 +958,7 @@ class VXMSkiaView : public QWidget,
   void spPrepare();
   void spApplySnap();
   void clearMoveSnapping();
+  const VXMMoveSnapState& snapping() const { return snap_; }
   void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
@@ -2578,6 +2580,7 @@ class VXMSkiaView : public QWidget,
 
   // Canvas tools.
   VXMCursorState cursorState_;
+  VXMMoveSnapState snap_;
   VXMSwatchDropTarget swatchDrop_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the

@@ -212,21 +212,6 @@ struct VXMToolState {
   bool rotating = false, sbMetaArmed = false;
   uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
 
-  // Smart guides and point snapping of the running move drag: candidate
-  // lines and points (world units), the active guides and the point hit.
-  // Tolerances: sgTol drawable pixels, spTol points. The candidates are
-  // also kept sorted (the indexes) for the per-event lookups.
-  double sgTol = 8, spTol = 6;
-  std::vector<double> sgXs, sgYs;
-  VXMSnapAxisIndex sgXIndex, sgYIndex;
-  VXMPointSnapIndex spIndex;
-  std::vector<svgscene::Point> spCandPts, spSelWorldPts;
-  bool sgPrepared = false, sgHasGuideX = false, sgHasGuideY = false;
-  double sgGuideX = 0, sgGuideY = 0;
-  std::vector<gfx::Point> spCand, spSelPts;
-  bool spPrepared = false, spHasHit = false;
-  gfx::Point spHit{0, 0};
-
   // The hand: space held, and a pan drag in progress.
   bool spacePanning = false, spacePanDragging = false;
   VXMViewPoint spacePanLast;
