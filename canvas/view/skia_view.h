@@ -45,6 +45,7 @@
 #include "canvas/view/creation_state.h"
 #include "canvas/view/cursor_state.h"
 #include "canvas/view/drop_target.h"
+#include "canvas/view/gradient_tool_state.h"
 #include "canvas/view/guide_drag.h"
 #include "canvas/view/keyboard_state.h"
 #include "canvas/view/live_move_state.h"
@@ -1760,6 +1761,7 @@ class VXMSkiaView : public QWidget,
   void gradientMoveTo(gfx::Point world);
   void commitGradient(gfx::Point world);
   void cancelGradient();
+  const VXMGradientToolState& gradientTool() const { return gradientTool_; }
   void resetGradGesture();
 
   // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
@@ -2581,6 +2583,7 @@ class VXMSkiaView : public QWidget,
   // Canvas tools.
   VXMCursorState cursorState_;
   VXMMoveSnapState snap_;
+  VXMGradientToolState gradientTool_;
   VXMSwatchDropTarget swatchDrop_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the

@@ -67,7 +67,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool alt = e->modifiers() & Qt::AltModifier;
   if (toolIsGradient() && isSkiaMaster()) {
-    if (gradActive) gradientMoveTo(w);
+    if (gradientTool_.gradActive) gradientMoveTo(w);
     return;
   }
   if (creating) {

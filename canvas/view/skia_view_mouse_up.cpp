@@ -73,7 +73,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   if (toolIsGradient() && isSkiaMaster()) {
-    if (gradActive) commitGradient(w);
+    if (gradientTool_.gradActive) commitGradient(w);
     return;
   }
   if (guides_.dragging()) return finishGuideDrag();

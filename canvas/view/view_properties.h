@@ -307,18 +307,6 @@ struct VXMToolState {
   gfx::Point penConvertAnchor{0, 0};
   double penConvertHx = 0, penConvertHy = 0;
 
-  // The gradient tool's gesture: the element and its gradient, the handle
-  // dragged ("p1", "p2", "c", "r", "f"), coordinates (world in user space,
-  // else fractions of the element's box), a new gradient to create on
-  // release (over several shape leaves in user space).
-  bool gradActive = false, gradUserSpace = false, gradDefHadFocal = false, gradFreshAxis = false;
-  bool gradHaveP1 = false, gradPendingCreate = false, gradMoved = false;
-  uint64_t gradElem = 0, gradDef = 0;
-  int gradType = 0;
-  std::string gradTarget, gradKey, gradStartColor;
-  std::vector<uint64_t> gradTargets;
-  gfx::Point gradP1Frac{0, 0}, gradStartFrac{0, 0}, gradCurFrac{0, 0};
-
   // The scissor: the hover pick (node, segment, parameter, cut point), the
   // crosshair it set, and the pieces the tool is locked onto.
   bool scissorHoverValid = false, scissorCursorSet = false;
