@@ -64,6 +64,7 @@
 #include "canvas/view/view_properties.h"
 #include "canvas/view/write_back_check.h"
 #include "canvas/view/xform_ghost_outlines.h"
+#include "canvas/view/xform_points_state.h"
 #include "gfx/hairline.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
@@ -2584,6 +2585,7 @@ class VXMSkiaView : public QWidget,
   VXMCursorState cursorState_;
   VXMMoveSnapState snap_;
   VXMGradientToolState gradientTool_;
+  VXMXformPointsState xformPoints_;
   VXMSwatchDropTarget swatchDrop_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the

@@ -319,8 +319,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   penConvert = penConvertMoved = false;
   penConvertSeg = -1;
   xformPts = false;
-  xfPtsBase.clear();
-  xfCoBase.clear();
+  xformPoints_.clearBase();
   peDragging = peMarquee = peMoveAll = false;
   peDownAlt = peDownPlainAnchor = false;
   peDownAnchorSeg = -1;

@@ -278,27 +278,9 @@ struct VXMToolState {
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};
 
   // Transform tools with a pivot: the drag moves the pivot (grabbed at an
-  // offset from the pointer), the last placement snapped, the gesture works
-  // on selected anchors (with the edited path's and companions' snapshots).
+  // offset from the pointer, xform_points_state.h), the last placement
+  // snapped, the gesture works on selected anchors.
   bool xformPlacing = false, xformPivotGrab = false, xformPivotSnapped = false, xformPts = false;
-  gfx::Point xformPivotGrabOff{0, 0};
-  std::vector<RawSeg> xfPtsBase;
-  std::vector<std::vector<RawSeg>> xfCoBase;
-  // The gesture's plan of the edited path's moved numbers, and the segments
-  // it wrote last (each preview writes only the moved numbers there).
-  VXMXformPointsPlan xfPtsPlan;
-  std::vector<RawSeg> xfPtsDraft;
-  bool xfPtsDraftPlanned = false;
-  // The grips and handle lines of xfPtsDraft, written again each event only
-  // where the plan moves them (xfPtsGripsPlanned: they lie as the plan's do).
-  std::vector<PEGrip> xfPtsGrips;
-  std::vector<PELine> xfPtsLines;
-  bool xfPtsGripsPlanned = false;
-  // The renderer's feed count after the gesture's last feed of its draft
-  // (while no other feed came since, the next is written in place).
-  uint64_t xfPtsFed = ~uint64_t(0);
-  // Which grips and lines the last event wrote (only the touched segments').
-  VXMXformGripsWritten xfPtsGripsWritten;
 
   // The convert-anchor gesture: its anchor (segment, local point), whether
   // the pointer left it, and the handle vector pulled out (local units).
