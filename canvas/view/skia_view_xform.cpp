@@ -383,14 +383,7 @@ void VXMSkiaView::applyXformPointsPreview() {
 void VXMSkiaView::cancelXformPointsPreview() {
   if (!xformPts) return;
   xformPts = false;
-  xformPoints_.xfPtsBase.clear();
-  xformPoints_.xfCoBase.clear();
-  xformPoints_.xfPtsPlan = {};
-  xformPoints_.xfPtsDraft.clear();
-  xformPoints_.xfPtsDraftPlanned = false;
-  xformPoints_.xfPtsGrips.clear();
-  xformPoints_.xfPtsLines.clear();
-  xformPoints_.xfPtsGripsPlanned = false;
+  xformPoints_.endGesture();
   rollbackPreview();
   if (pathEdit) {
     peDraft = peRaw;
@@ -430,14 +423,7 @@ void VXMSkiaView::commitXformPoints() {
     written.emplace_back(i, std::move(d));
   }
   xformPts = false;
-  xformPoints_.xfPtsBase.clear();
-  xformPoints_.xfCoBase.clear();
-  xformPoints_.xfPtsPlan = {};
-  xformPoints_.xfPtsDraft.clear();
-  xformPoints_.xfPtsDraftPlanned = false;
-  xformPoints_.xfPtsGrips.clear();
-  xformPoints_.xfPtsLines.clear();
-  xformPoints_.xfPtsGripsPlanned = false;
+  xformPoints_.endGesture();
   if ((edited.empty() && written.empty()) || tx.changes().empty()) {
     scene_->rollback(tx);
     peDraft = peRaw;

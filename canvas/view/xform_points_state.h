@@ -3,7 +3,8 @@
 // segments when the gesture began, the plan of the numbers it moves, the
 // draft it wrote last with its grips and handle lines, and what the last
 // event wrote. Path editing drops the snapshots when its session ends
-// (clearBase). Main thread only.
+// (clearBase); the gesture's end drops them with the plan, draft and grips
+// (endGesture). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +37,15 @@ struct VXMXformPointsState {
   void clearBase() {
     xfPtsBase.clear();
     xfCoBase.clear();
+  }
+  // The gesture ended: its snapshots, plan, draft and grips go.
+  void endGesture() {
+    clearBase();
+    xfPtsPlan = {};
+    xfPtsDraft.clear();
+    xfPtsDraftPlanned = false;
+    xfPtsGrips.clear();
+    xfPtsLines.clear();
+    xfPtsGripsPlanned = false;
   }
 };
