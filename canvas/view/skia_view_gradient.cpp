@@ -72,7 +72,8 @@ std::vector<uint64_t> VXMSkiaView::gradSelectionShapeLeaves() const {
 }
 
 void VXMSkiaView::resetGradGesture() {
-  gradientTool_.gradActive = gradientTool_.gradUserSpace = gradientTool_.gradDefHadFocal = gradientTool_.gradFreshAxis = gradientTool_.gradHaveP1 = gradientTool_.gradPendingCreate = gradientTool_.gradMoved = false;
+  gradientTool_.gradActive = gradientTool_.gradUserSpace = gradientTool_.gradDefHadFocal = gradientTool_.gradFreshAxis =
+      gradientTool_.gradHaveP1 = gradientTool_.gradPendingCreate = gradientTool_.gradMoved = false;
   gradientTool_.gradElem = gradientTool_.gradDef = 0;
   gradientTool_.gradType = 0;
   gradientTool_.gradTarget.clear();
@@ -94,8 +95,8 @@ bool VXMSkiaView::beginGradientAt(gfx::Point w) {
     gradientTool_.gradUserSpace = vxm_grad_user_space(*def);
     const VXMGradGeom g = vxm_grad_geom(*def);
     const double tol = 9 * backingScale() / std::max(cameraMatrix().a, 1e-6);
-    const std::string hit =
-        vxm_grad_hit_handle(vxm_grad_handles(g, ref.type), vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, tol);
+    const std::string hit = vxm_grad_hit_handle(vxm_grad_handles(g, ref.type),
+                                                vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, tol);
     gradientTool_.gradActive = true;
     gradientTool_.gradElem = elem;
     gradientTool_.gradDef = ref.def;
@@ -132,7 +133,8 @@ void VXMSkiaView::gradientMoveTo(gfx::Point w) {
   const svgscene::Node* el = scene_->find(gradientTool_.gradElem);
   if (!el) return;
   svgscene::Point c{w.x, w.y};
-  if (!(gradientTool_.gradPendingCreate && gradientTool_.gradUserSpace) && !vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))
+  if (!(gradientTool_.gradPendingCreate && gradientTool_.gradUserSpace) &&
+      !vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))
     return;
   gradientTool_.gradCurFrac = {c.x, c.y};
   gradientTool_.gradMoved = true;
@@ -144,8 +146,10 @@ void VXMSkiaView::gradientMoveTo(gfx::Point w) {
   rollbackPreview();
   const svgscene::Node* def = scene_->find(gradientTool_.gradDef);
   if (!def) return renderNow();
-  VXMGradAxis axis{gradientTool_.gradFreshAxis, gradientTool_.gradHaveP1, {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
-  const svgscene::GradientEdit edit = vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
+  VXMGradAxis axis{
+      gradientTool_.gradFreshAxis, gradientTool_.gradHaveP1, {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
+  const svgscene::GradientEdit edit =
+      vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
   gradientTool_.gradHaveP1 = axis.haveStart;
   gradientTool_.gradP1Frac = {axis.start.x, axis.start.y};
   if (!vxm_grad_edit_finite(edit)) return renderNow();
@@ -167,23 +171,29 @@ void VXMSkiaView::commitGradient(gfx::Point w) {
   bool changed = false;
   svgscene::Point c{w.x, w.y};
   const bool multi = gradientTool_.gradPendingCreate && gradientTool_.gradUserSpace;
-  if (el && gradientTool_.gradMoved && (multi || vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))) {
+  if (el && gradientTool_.gradMoved &&
+      (multi || vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))) {
     const svgscene::PaintTarget target =
         gradientTool_.gradTarget == "stroke" ? svgscene::PaintTarget::Stroke : svgscene::PaintTarget::Fill;
     if (multi && gradientTool_.gradTargets.size() > 1) {
       const std::string id = svgscene::IdAllocator(*scene_).next();
-      changed = svgscene::gradient_tool_create_multi(*scene_, gradientTool_.gradTargets, target, gradientTool_.gradStartColor, id,
-                                                     gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y, c.x, c.y)
+      changed = svgscene::gradient_tool_create_multi(*scene_, gradientTool_.gradTargets, target,
+                                                     gradientTool_.gradStartColor, id, gradientTool_.gradStartFrac.x,
+                                                     gradientTool_.gradStartFrac.y, c.x, c.y)
                     .ok;
     } else if (gradientTool_.gradPendingCreate && !multi) {
       const std::string id = svgscene::IdAllocator(*scene_).next();
-      changed = svgscene::gradient_tool_create(*scene_, gradientTool_.gradElem, target, gradientTool_.gradStartColor, id, gradientTool_.gradStartFrac.x,
-                                               gradientTool_.gradStartFrac.y, c.x, c.y)
-                    .ok;
+      changed =
+          svgscene::gradient_tool_create(*scene_, gradientTool_.gradElem, target, gradientTool_.gradStartColor, id,
+                                         gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y, c.x, c.y)
+              .ok;
     } else if (!gradientTool_.gradPendingCreate) {
       if (const svgscene::Node* def = scene_->find(gradientTool_.gradDef)) {
-        VXMGradAxis axis{gradientTool_.gradFreshAxis, gradientTool_.gradHaveP1, {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
-        const svgscene::GradientEdit edit = vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
+        VXMGradAxis axis{gradientTool_.gradFreshAxis,
+                         gradientTool_.gradHaveP1,
+                         {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
+        const svgscene::GradientEdit edit =
+            vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
         if (vxm_grad_edit_finite(edit) && vxm_grad_edit_differs(edit, *def))
           changed = svgscene::gradient_tool_edit(*scene_, gradientTool_.gradDef, edit);
       }
@@ -224,7 +234,9 @@ void VXMSkiaView::drawGradientChrome(gfx::Canvas* canvas) {
     if (!gradientTool_.gradMoved) return;
     const VXMGradSpace s = vxm_grad_space(*el, gradientTool_.gradUserSpace);
     gfx::Point a, b;
-    if (!device(s, {gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y}, &a) || !device(s, {gradientTool_.gradCurFrac.x, gradientTool_.gradCurFrac.y}, &b)) return;
+    if (!device(s, {gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y}, &a) ||
+        !device(s, {gradientTool_.gradCurFrac.x, gradientTool_.gradCurFrac.y}, &b))
+      return;
     canvas->drawLine(a, b, blueLine);
     handle(a, false);
     handle(b, true);
@@ -233,7 +245,8 @@ void VXMSkiaView::drawGradientChrome(gfx::Canvas* canvas) {
   VXMGradRef ref;
   if (!vxm_grad_of_element(scene_->root(), *el, &ref)) return;
   const svgscene::Node* def = scene_->find(ref.def);
-  const VXMGradSpace s = vxm_grad_space(*el, gradientTool_.gradActive ? gradientTool_.gradUserSpace : vxm_grad_user_space(*def));
+  const VXMGradSpace s =
+      vxm_grad_space(*el, gradientTool_.gradActive ? gradientTool_.gradUserSpace : vxm_grad_user_space(*def));
   const VXMGradGeom g = vxm_grad_geom(*def);
   if (ref.type == 1) {
     gfx::Point c, r, f;

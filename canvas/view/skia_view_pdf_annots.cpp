@@ -64,13 +64,15 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseDownAtWorld(gfx::Point w) {
 bool VXMSkiaView::vxm_pdfAnnotMoveMouseDragged(gfx::Point w) {
   if (!pdfAnnots_.pdfNoteMoveActive) return false;
   pdfAnnots_.pdfNoteMoveCur = w;
-  if (std::fabs(w.x - pdfAnnots_.pdfNoteMoveStart.x) > 2 || std::fabs(w.y - pdfAnnots_.pdfNoteMoveStart.y) > 2) pdfAnnots_.pdfNoteMoved = true;
+  if (std::fabs(w.x - pdfAnnots_.pdfNoteMoveStart.x) > 2 || std::fabs(w.y - pdfAnnots_.pdfNoteMoveStart.y) > 2)
+    pdfAnnots_.pdfNoteMoved = true;
   if (pdfAnnots_.pdfNoteMoved) setNeedsRender();
   return true;
 }
 
 gfx::Rect VXMSkiaView::vxm_pdfAnnotResizedRect() const {
-  return vxmPdfAnnotResizedRect(pdfAnnots_.pdfNoteMoveRect, int(pdfAnnots_.pdfNoteResizeCorner), pdfAnnots_.pdfNoteMoveCur);
+  return vxmPdfAnnotResizedRect(pdfAnnots_.pdfNoteMoveRect, int(pdfAnnots_.pdfNoteResizeCorner),
+                                pdfAnnots_.pdfNoteMoveCur);
 }
 
 bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
@@ -79,7 +81,8 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
   const bool moved = pdfAnnots_.pdfNoteMoved;
   pdfAnnots_.pdfNoteMoved = false;
   if (VXMPdfCanvasCalls* m = vxm_pdfAnnotMoveModel()) {
-    const bool same = pdfAnnots_.pdfAnnotSelValid && pdfAnnots_.pdfAnnotSelObj == pdfAnnots_.pdfNoteMoveObj && pdfAnnots_.pdfAnnotSelPage == pdfAnnots_.pdfNoteMovePage;
+    const bool same = pdfAnnots_.pdfAnnotSelValid && pdfAnnots_.pdfAnnotSelObj == pdfAnnots_.pdfNoteMoveObj &&
+                      pdfAnnots_.pdfAnnotSelPage == pdfAnnots_.pdfNoteMovePage;
     if (moved && pdfAnnots_.pdfNoteResizeCorner < 0) {
       const double dx = w.x - pdfAnnots_.pdfNoteMoveStart.x, dy = w.y - pdfAnnots_.pdfNoteMoveStart.y;
       if (m->moveAnnotationOnPageIndex(pdfAnnots_.pdfNoteMovePage, pdfAnnots_.pdfNoteMoveObj, dx, dy)) {
@@ -106,7 +109,8 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
     } else if (pdfAnnots_.pdfNoteMoveIsNote && onNativePdfNoteOpen) {
       vxm_pdfFormSessionCommitIfOpen();
       const gfx::Rect s = screenRectFromWorldRect(pdfAnnots_.pdfNoteMoveRect);
-      onNativePdfNoteOpen(int(pdfAnnots_.pdfNoteMovePage), pdfAnnots_.pdfNoteMoveObj, s.left, s.top, s.width(), s.height());
+      onNativePdfNoteOpen(int(pdfAnnots_.pdfNoteMovePage), pdfAnnots_.pdfNoteMoveObj, s.left, s.top, s.width(),
+                          s.height());
     }
   }
   setNeedsRender();
@@ -187,10 +191,11 @@ void VXMSkiaView::drawPdfAnnotSelection(gfx::Canvas* c, const gfx::Matrix& M) {
 void VXMSkiaView::drawPdfAnnotMoveGhost(gfx::Canvas* c, const gfx::Matrix& M) {
   if (!pdfAnnots_.pdfNoteMoveActive || !pdfAnnots_.pdfNoteMoved) return;
   const double px = vxmPdfPixelWorld(M, 1);
-  const gfx::Rect r = pdfAnnots_.pdfNoteResizeCorner < 0
-                          ? pdfAnnots_.pdfNoteMoveRect.offset(pdfAnnots_.pdfNoteMoveCur.x - pdfAnnots_.pdfNoteMoveStart.x,
-                                                   pdfAnnots_.pdfNoteMoveCur.y - pdfAnnots_.pdfNoteMoveStart.y)
-                          : vxm_pdfAnnotResizedRect();
+  const gfx::Rect r =
+      pdfAnnots_.pdfNoteResizeCorner < 0
+          ? pdfAnnots_.pdfNoteMoveRect.offset(pdfAnnots_.pdfNoteMoveCur.x - pdfAnnots_.pdfNoteMoveStart.x,
+                                              pdfAnnots_.pdfNoteMoveCur.y - pdfAnnots_.pdfNoteMoveStart.y)
+          : vxm_pdfAnnotResizedRect();
   const gfx::Paint stroke = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, 1.5 * px);
   c->drawRect(r, vxmPdfFill(0.30, 0.55, 1.0, 0.18));
   c->drawRect(r, stroke);
@@ -280,7 +285,8 @@ bool VXMSkiaView::vxm_pdfShowAnnotMenuForEvent(QContextMenuEvent* e) {
 void VXMSkiaView::vxm_pdfAnnotMenuOpen() {
   if (pdfAnnots_.pdfAnnotMenuObj < 1 || pdfAnnots_.pdfAnnotMenuPage < 0 || !onNativePdfNoteOpen) return;
   const gfx::Rect s = screenRectFromWorldRect(pdfAnnots_.pdfAnnotMenuRectWorld);
-  onNativePdfNoteOpen(int(pdfAnnots_.pdfAnnotMenuPage), pdfAnnots_.pdfAnnotMenuObj, s.left, s.top, s.width(), s.height());
+  onNativePdfNoteOpen(int(pdfAnnots_.pdfAnnotMenuPage), pdfAnnots_.pdfAnnotMenuObj, s.left, s.top, s.width(),
+                      s.height());
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuColor(double r, double g, double b) {
@@ -290,7 +296,9 @@ void VXMSkiaView::vxm_pdfAnnotMenuColor(double r, double g, double b) {
     vxm_presentAlertTitled("Note cannot be recoloured", "Only a note added in this session can be recoloured.");
 }
 
-void VXMSkiaView::vxm_pdfAnnotMenuDelete() { vxm_pdfAnnotDelete(pdfAnnots_.pdfAnnotMenuPage, pdfAnnots_.pdfAnnotMenuObj); }
+void VXMSkiaView::vxm_pdfAnnotMenuDelete() {
+  vxm_pdfAnnotDelete(pdfAnnots_.pdfAnnotMenuPage, pdfAnnots_.pdfAnnotMenuObj);
+}
 
 bool VXMSkiaView::vxm_pdfAnnotDelete(int64_t pageIndex, int64_t objNum) {
   VXMPdfCanvasCalls* m = pdfModel();
@@ -309,5 +317,6 @@ bool VXMSkiaView::vxm_pdfAnnotDeleteSelected() {
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuCreateNote() {
-  if (onNativePdfAnnotRect) onNativePdfAnnotRect("pdfnote", pdfAnnots_.pdfAnnotMenuWorld.x, pdfAnnots_.pdfAnnotMenuWorld.y, 0, 0);
+  if (onNativePdfAnnotRect)
+    onNativePdfAnnotRect("pdfnote", pdfAnnots_.pdfAnnotMenuWorld.x, pdfAnnots_.pdfAnnotMenuWorld.y, 0, 0);
 }

@@ -185,7 +185,8 @@ bool VXMSkiaView::vxm_pdfFormSessionCommitIfOpen() {
     vxm_pdfFormSessionCancel();
     return true;
   }
-  const std::string name = pdfForms_.pdfFormSessionField, value = pdfForms_.pdfFormSessionEdit.text, kind = pdfForms_.pdfFormSessionKind;
+  const std::string name = pdfForms_.pdfFormSessionField, value = pdfForms_.pdfFormSessionEdit.text,
+                    kind = pdfForms_.pdfFormSessionKind;
   const std::string start = pdfForms_.pdfFormSessionStart.value_or("");
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
   vxm_pdfFormSessionCancel();
@@ -238,7 +239,8 @@ bool VXMSkiaView::vxm_pdfFormHopBy(int delta) {
 }
 
 void VXMSkiaView::vxm_pdfFormOpenChoices(const std::string& search) {
-  if (!pdfForms_.pdfFormSession || pdfForms_.pdfFormSessionKind != "combo" || pdfForms_.pdfFormSessionOptions.empty()) return;
+  if (!pdfForms_.pdfFormSession || pdfForms_.pdfFormSessionKind != "combo" || pdfForms_.pdfFormSessionOptions.empty())
+    return;
   if (pdfForms_.pdfFormChoicePopup) pdfForms_.pdfFormChoicePopup->close();
   int64_t current = pdfForms_.pdfFormSessionSelected.empty() ? -1 : pdfForms_.pdfFormSessionSelected.front();
   auto* list = new VXMPdfChoiceList(*this, pdfForms_.pdfFormSessionOptions, current);
@@ -311,9 +313,10 @@ bool VXMSkiaView::vxm_pdfFormSessionKeyDown(const QKeyEvent& e) {
   const bool combo = pdfForms_.pdfFormSessionKind == "combo";
   // A combo box opens its list with Down, Alt+Down, F4, and (not typed
   // into) Up, Space and Return; a letter typed searches the list.
-  if (combo && (key == Qt::Key_F4 || (key == Qt::Key_Down && (!pdfForms_.pdfFormSessionIsText || mods & Qt::AltModifier)) ||
-                (!pdfForms_.pdfFormSessionIsText &&
-                 (key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)))) {
+  if (combo &&
+      (key == Qt::Key_F4 || (key == Qt::Key_Down && (!pdfForms_.pdfFormSessionIsText || mods & Qt::AltModifier)) ||
+       (!pdfForms_.pdfFormSessionIsText &&
+        (key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)))) {
     vxm_pdfFormOpenChoices({});
     return true;
   }
@@ -323,9 +326,11 @@ bool VXMSkiaView::vxm_pdfFormSessionKeyDown(const QKeyEvent& e) {
       return true;
     }
     // A list box moves its one selected option with the arrows.
-    if (pdfForms_.pdfFormSessionKind == "list" && (key == Qt::Key_Up || key == Qt::Key_Down) && !pdfForms_.pdfFormSessionOptions.empty()) {
+    if (pdfForms_.pdfFormSessionKind == "list" && (key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !pdfForms_.pdfFormSessionOptions.empty()) {
       const int64_t n = int64_t(pdfForms_.pdfFormSessionOptions.size());
-      const int64_t from = pdfForms_.pdfFormSessionSelected.empty() ? (key == Qt::Key_Down ? -1 : n) : pdfForms_.pdfFormSessionSelected.front();
+      const int64_t from = pdfForms_.pdfFormSessionSelected.empty() ? (key == Qt::Key_Down ? -1 : n)
+                                                                    : pdfForms_.pdfFormSessionSelected.front();
       const int64_t to = std::clamp<int64_t>(from + (key == Qt::Key_Down ? 1 : -1), 0, n - 1);
       VXMPdfModelError error;
       if (!m->selectFormListOptionsForField(pdfForms_.pdfFormSessionField, {to}, &error)) {

@@ -27,7 +27,8 @@ bool VXMSkiaView::vxm_pdfLinkMouseDownAtWorld(gfx::Point w) {
 
 bool VXMSkiaView::vxm_pdfLinkMouseDragged(gfx::Point w) {
   if (!pdfLinks_.pdfLinkClickActive) return false;
-  if (std::fabs(w.x - pdfLinks_.pdfLinkClickStart.x) > 2 || std::fabs(w.y - pdfLinks_.pdfLinkClickStart.y) > 2) pdfLinks_.pdfLinkClickMoved = true;
+  if (std::fabs(w.x - pdfLinks_.pdfLinkClickStart.x) > 2 || std::fabs(w.y - pdfLinks_.pdfLinkClickStart.y) > 2)
+    pdfLinks_.pdfLinkClickMoved = true;
   return true;
 }
 

@@ -158,7 +158,9 @@ void VXMSkiaView::drawPdfMarkupPreview(gfx::Canvas* c, const gfx::Matrix&) {
     stroke.setColor4f({float(pen.red), float(pen.green), float(pen.blue), 1});
     stroke.setStrokeWidth(pen.width);
   }
-  const gfx::Rect box = gfx::Rect::LTRB(pdfMarkup_.pdfMarkupAnchor.x, pdfMarkup_.pdfMarkupAnchor.y, pdfMarkup_.pdfMarkupCur.x, pdfMarkup_.pdfMarkupCur.y).sorted();
+  const gfx::Rect box = gfx::Rect::LTRB(pdfMarkup_.pdfMarkupAnchor.x, pdfMarkup_.pdfMarkupAnchor.y,
+                                        pdfMarkup_.pdfMarkupCur.x, pdfMarkup_.pdfMarkupCur.y)
+                            .sorted();
   if (pdfMarkup_.pdfRedactArmed) {
     c->drawRect(box, vxmPdfFill(0, 0, 0, 0.55));
     gfx::Paint edge = stroke;
@@ -168,7 +170,8 @@ void VXMSkiaView::drawPdfMarkupPreview(gfx::Canvas* c, const gfx::Matrix&) {
   }
   if (isFreehandMarkupTool(activeTool)) {
     if (pdfMarkup_.pdfMarkupInk.size() < 2) return;
-    const std::vector<gfx::Point> pts = activeTool == "pdfpen" ? smooth_ink_points(pdfMarkup_.pdfMarkupInk) : pdfMarkup_.pdfMarkupInk;
+    const std::vector<gfx::Point> pts =
+        activeTool == "pdfpen" ? smooth_ink_points(pdfMarkup_.pdfMarkupInk) : pdfMarkup_.pdfMarkupInk;
     gfx::Path line;
     line.moveTo(pts.front());
     for (size_t i = 1; i < pts.size(); ++i) line.lineTo(pts[i]);

@@ -39,7 +39,8 @@ void VXMSkiaView::vxm_pdfObjectRepainted() {
 }
 
 void VXMSkiaView::vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo>& o) {
-  const bool changed = pdfObjects_.pdfObjInfo.has_value() != o.has_value() || (o && pdfObjects_.pdfObjInfo->oid != o->oid);
+  const bool changed =
+      pdfObjects_.pdfObjInfo.has_value() != o.has_value() || (o && pdfObjects_.pdfObjInfo->oid != o->oid);
   pdfObjects_.pdfObjInfo = o;
   pdfObjSel = o ? o->oid : std::string();
   pdfObjects_.pdfObjNudgeRefused = false;
@@ -125,10 +126,13 @@ bool VXMSkiaView::vxm_pdfObjectRect(gfx::Rect* out) const {
   if (pdfObjResizing) {
     VXMPdfResizePreview p;
     if (vxmPdfObjectResizePreview(r, vxmRectOf(pdfObjects_.pdfObjInfo->art), pdfObjects_.pdfObjResizeDir,
-                                  {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y}, &p))
+                                  {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+                                   pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y},
+                                  &p))
       r = p.rect;
   } else if (pdfObjDragging) {
-    r = r.offset(pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y);
+    r = r.offset(pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+                 pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y);
   }
   if (out) *out = r;
   return true;
@@ -141,11 +145,14 @@ bool VXMSkiaView::vxm_pdfObjectMouseUp(gfx::Point w, bool shift) {
   VXMPdfResizePreview preview;
   bool previewOK = false;
   if (resize && pdfObjects_.pdfObjInfo)
-    previewOK = vxmPdfObjectResizePreview(objectRect(*pdfObjects_.pdfObjInfo), vxmRectOf(pdfObjects_.pdfObjInfo->art), pdfObjects_.pdfObjResizeDir,
-                                          {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y}, &preview);
+    previewOK = vxmPdfObjectResizePreview(
+        objectRect(*pdfObjects_.pdfObjInfo), vxmRectOf(pdfObjects_.pdfObjInfo->art), pdfObjects_.pdfObjResizeDir,
+        {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y},
+        &preview);
   if (!previewOK) preview = {};
   pdfObjDragging = pdfObjResizing = false;
-  const double dx = pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, dy = pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y;
+  const double dx = pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+               dy = pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y;
   VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
   if (!vxm_pdfObjectSelectionFresh(m)) {
     setNeedsRender();

@@ -60,7 +60,8 @@ void VXMSkiaView::sgPrepare() {
   snap_.sgYIndex = {};
   if (!smartGuides || !scene_) return;
   const VXMCamera& cam = camera_;
-  if (cam.ww > 0 && cam.wh > 0) vxm_sg_add_box({cam.wx, cam.wy, cam.wx + cam.ww, cam.wy + cam.wh}, snap_.sgXs, snap_.sgYs);
+  if (cam.ww > 0 && cam.wh > 0)
+    vxm_sg_add_box({cam.wx, cam.wy, cam.wx + cam.ww, cam.wy + cam.wh}, snap_.sgXs, snap_.sgYs);
   if (auto* model = dynamic_cast<VXMSkiaModel*>(activeModel())) {
     const std::unordered_set<uint64_t> selected(selection_.begin(), selection_.end());
     for (uint64_t nid : model->masterNodeIdsForNids(model->masterSelectAllNids(std::nullopt))) {
@@ -95,8 +96,8 @@ void VXMSkiaView::sgApplySnap() {
   const svgscene::Rect box = moveDragBoxes().box;
   if (box.empty()) return;
   svgscene::Point d = snapPt(ghostDelta);
-  const VXMSmartGuideHit hit =
-      vxm_sg_apply_indexed(box, snap_.sgXs, snap_.sgXIndex, snap_.sgYs, snap_.sgYIndex, snap_.sgTol / snapScale(cameraMatrix().a), d);
+  const VXMSmartGuideHit hit = vxm_sg_apply_indexed(box, snap_.sgXs, snap_.sgXIndex, snap_.sgYs, snap_.sgYIndex,
+                                                    snap_.sgTol / snapScale(cameraMatrix().a), d);
   ghostDelta = {d.x, d.y};
   snap_.sgHasGuideX = hit.hasX, snap_.sgGuideX = hit.x;
   snap_.sgHasGuideY = hit.hasY, snap_.sgGuideY = hit.y;
@@ -159,8 +160,10 @@ void VXMSkiaView::drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
   paint.setStroke(true);
   paint.setStrokeWidth(backingScale());
   const VXMCamera& cam = camera_;
-  if (snap_.sgHasGuideX) canvas->drawLine(M.mapPoint({snap_.sgGuideX, cam.wy}), M.mapPoint({snap_.sgGuideX, cam.wy + cam.wh}), paint);
-  if (snap_.sgHasGuideY) canvas->drawLine(M.mapPoint({cam.wx, snap_.sgGuideY}), M.mapPoint({cam.wx + cam.ww, snap_.sgGuideY}), paint);
+  if (snap_.sgHasGuideX)
+    canvas->drawLine(M.mapPoint({snap_.sgGuideX, cam.wy}), M.mapPoint({snap_.sgGuideX, cam.wy + cam.wh}), paint);
+  if (snap_.sgHasGuideY)
+    canvas->drawLine(M.mapPoint({cam.wx, snap_.sgGuideY}), M.mapPoint({cam.wx + cam.ww, snap_.sgGuideY}), paint);
 }
 
 void VXMSkiaView::drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M) {

@@ -57,7 +57,8 @@ bool VXMSkiaView::vxm_tryEnterPendingIdmlTextFrame() {
     textTools_.pendingIdmlTextFrameSelf.clear();
     return false;
   }
-  const uint64_t text = text_frames_by_nid_text(scene_->root(), kTextFramesTextPrefix + textTools_.pendingIdmlTextFrameSelf);
+  const uint64_t text =
+      text_frames_by_nid_text(scene_->root(), kTextFramesTextPrefix + textTools_.pendingIdmlTextFrameSelf);
   if (!text) return false;  // not there yet: the next scene change tries again
   textTools_.pendingIdmlTextFrameSelf.clear();
   enterTextEditNode(text, {0, 0}, false);

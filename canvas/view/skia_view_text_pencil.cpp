@@ -68,7 +68,8 @@ bool VXMSkiaView::textPencilEnsureMetrics() {
     textTools_.pencilBoundaries = svgscene::grapheme_offsets(m);
     textTools_.pencilKey = key;
   }
-  return !textTools_.pencilAdvances.empty() && textTools_.pencilBoundaries.size() == textTools_.pencilAdvances.size() + 1 && textTools_.pencilKey == key;
+  return !textTools_.pencilAdvances.empty() &&
+         textTools_.pencilBoundaries.size() == textTools_.pencilAdvances.size() + 1 && textTools_.pencilKey == key;
 }
 
 std::string VXMSkiaView::textPencilFillToken() const { return text_pencil_trimmed(textPencilFillHex); }

@@ -49,8 +49,8 @@ bool text_threads_tool_shows_ports(const std::string& t) {
 void VXMSkiaView::refreshAreaPortCache() {
   if (!scene_) return;
   const std::vector<uint64_t>& sel = scene_->selection();
-  if (textTools_.portsValid && textTools_.portsEpoch == docPic_.epoch && textTools_.portsChanges == sceneChangeCount() &&
-      textTools_.portsSel == sel)
+  if (textTools_.portsValid && textTools_.portsEpoch == docPic_.epoch &&
+      textTools_.portsChanges == sceneChangeCount() && textTools_.portsSel == sel)
     return;
   areaPorts_.clear();
   const svgscene::Node& root = scene_->root();

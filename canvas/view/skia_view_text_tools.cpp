@@ -244,7 +244,8 @@ bool VXMSkiaView::textReleaseAtWorld() {
     gfx::Point end = textTools_.cur;
     if (!moved && area) end = {textTools_.start.x + 200, textTools_.start.y + 100};
     if (idml) {
-      if (moved || !enterIdmlTextFrameIfClickInside(textTools_.start)) textToolCreateIdmlFrameFrom(textTools_.start, end);
+      if (moved || !enterIdmlTextFrameIfClickInside(textTools_.start))
+        textToolCreateIdmlFrameFrom(textTools_.start, end);
     } else if (area || moved) {
       textToolCreateAreaFrom(textTools_.start, end, skia);
     } else {

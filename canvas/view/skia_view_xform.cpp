@@ -339,15 +339,19 @@ void VXMSkiaView::applyXformPointsPreview() {
   if (drafted) {
     // The plan holds the selection at the press; another selection since goes the long way.
     if (xformPoints_.xfPtsPlan.selected == peSelected) {
-      fedInPlace = xformPoints_.xfPtsPlan.direct && xformPoints_.xfPtsDraftPlanned && xformPoints_.xfPtsFed == peEdgeFeeds_;
-      vxm_xform_points_apply(xformPoints_.xfPtsPlan, peInv * G * peAbs, xformPoints_.xfPtsDraftPlanned, &xformPoints_.xfPtsDraft);
+      fedInPlace =
+          xformPoints_.xfPtsPlan.direct && xformPoints_.xfPtsDraftPlanned && xformPoints_.xfPtsFed == peEdgeFeeds_;
+      vxm_xform_points_apply(xformPoints_.xfPtsPlan, peInv * G * peAbs, xformPoints_.xfPtsDraftPlanned,
+                             &xformPoints_.xfPtsDraft);
       xformPoints_.xfPtsDraftPlanned = true;
       peDraft = xformPoints_.xfPtsDraft;  // copied into the segments' own storage
       // The grips the draft's segments give, written again where they moved.
       VXMXformGripsWritten& wrote = xformPoints_.xfPtsGripsWritten;
       xformPoints_.xfPtsGripsPlanned =
-          vxm_xform_points_grips(xformPoints_.xfPtsPlan, xformPoints_.xfPtsDraft, xformPoints_.xfPtsGripsPlanned, &xformPoints_.xfPtsGrips, &xformPoints_.xfPtsLines, &wrote);
-      if (wrote.onlyTouched && peGrips.size() == xformPoints_.xfPtsGrips.size() && peLines.size() == xformPoints_.xfPtsLines.size()) {
+          vxm_xform_points_grips(xformPoints_.xfPtsPlan, xformPoints_.xfPtsDraft, xformPoints_.xfPtsGripsPlanned,
+                                 &xformPoints_.xfPtsGrips, &xformPoints_.xfPtsLines, &wrote);
+      if (wrote.onlyTouched && peGrips.size() == xformPoints_.xfPtsGrips.size() &&
+          peLines.size() == xformPoints_.xfPtsLines.size()) {
         // Only the touched segments' grips and lines were written: copied,
         // and noted for the frame's marks, made again there only.
         for (uint32_t k : wrote.grips) peGrips[k] = xformPoints_.xfPtsGrips[k];

@@ -79,7 +79,8 @@ TEST_F(PdfAnnotToolTest, AContentChangeTakesTheFrameAgainFromTheModel) {
   drag(at(250, 230), at(270, 240));
   ASSERT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60));
   shownAt(0, 0);
-  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60)) << "no content change: the frame stays";
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60))
+      << "no content change: the frame stays";
   ++pdf->revision;  // the move undone: the fake model's square never left its place
   shownAt(0, 0);
   EXPECT_TRUE(view->pdfAnnots().pdfAnnotSelValid);
@@ -105,7 +106,8 @@ TEST_F(PdfAnnotToolTest, TheReadingSelectToolLeavesAnnotationsAlone) {
   click(at(60, 60));
   EXPECT_TRUE(view->pdfAnnots().pdfAnnotSelValid);
   tool("pdfnote");
-  EXPECT_FALSE(view->pdfAnnots().pdfAnnotSelValid) << "a tool that is neither an arrow nor a PDF selection tool clears it";
+  EXPECT_FALSE(view->pdfAnnots().pdfAnnotSelValid)
+      << "a tool that is neither an arrow nor a PDF selection tool clears it";
 }
 
 TEST_F(PdfAnnotToolTest, ASelectedTextBoxShowsItsHintAndOpensOnReturn) {

@@ -140,13 +140,18 @@ TEST_F(SnappingViewTest, DragAnswersMatchThePlainSearches) {
     const svgscene::Point start{step(rng) * 0.25, step(rng) * 0.125};
     SCOPED_TRACE(i);
     svgscene::Point d = start;
-    const VXMSmartGuideHit g = vxm_sg_apply(box, view->snapping().sgXs, view->snapping().sgYs, view->snapping().sgTol / a, d);
+    const VXMSmartGuideHit g =
+        vxm_sg_apply(box, view->snapping().sgXs, view->snapping().sgYs, view->snapping().sgTol / a, d);
     view->ghostDelta = {start.x, start.y};
     view->sgApplySnap();
     ASSERT_EQ(view->snapping().sgHasGuideX, g.hasX);
     ASSERT_EQ(view->snapping().sgHasGuideY, g.hasY);
-    if (g.hasX) { ASSERT_EQ(view->snapping().sgGuideX, g.x); }
-    if (g.hasY) { ASSERT_EQ(view->snapping().sgGuideY, g.y); }
+    if (g.hasX) {
+      ASSERT_EQ(view->snapping().sgGuideX, g.x);
+    }
+    if (g.hasY) {
+      ASSERT_EQ(view->snapping().sgGuideY, g.y);
+    }
     ASSERT_EQ(view->ghostDelta.x, d.x);
     ASSERT_EQ(view->ghostDelta.y, d.y);
     guides += g.hasX + g.hasY;
