@@ -1026,7 +1026,7 @@ bool insideWebView(const QWidget* w) {
 // next field there).
 bool inPdfFormSession(const QWidget* w) {
   for (; w; w = w->parentWidget())
-    if (auto* canvas = qobject_cast<const VXMSkiaView*>(w)) return canvas->pdfFormSession;
+    if (auto* canvas = qobject_cast<const VXMSkiaView*>(w)) return canvas->pdfFormSessionActive();
   return false;
 }
 

@@ -422,7 +422,7 @@ void BM_GradientDrag(benchmark::State& state) {
   const QPointF p = c.at(30, 0);
   c.mouse(QEvent::MouseButtonPress, p);
   c.mouse(QEvent::MouseMove, p + QPointF(-3, 3));
-  if (!c.view->gradActive || c.view->gradKey != "p2" || !c.view->previewOpen())
+  if (!c.view->gradientTool().gradActive || c.view->gradientTool().gradKey != "p2" || !c.view->previewOpen())
     return state.SkipWithError("the press did not take the gradient's end");
   c.view->renderNow();
   int i = 0;

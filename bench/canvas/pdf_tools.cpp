@@ -230,7 +230,7 @@ void BM_PdfTabHop(benchmark::State& state) {
     fake->calls.clear();
     state.ResumeTiming();
   }
-  if (!c.view->pdfFormSession) state.SkipWithError("no field took the focus");
+  if (!c.view->pdfFormSessionActive()) state.SkipWithError("no field took the focus");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The state the PDF page tools keep on the canvas between events: text
-// gestures and typing, form filling and hover, signature spots, the eraser,
-// the object tool, text boxes, annotations, links, drawing markups and the
-// pointer's hover snapshot. Plain fields the view inherits; main thread only.
+// gestures and typing, signature spots, text boxes, the pen's settings store
+// and the pointer's hover snapshot. Plain fields the view inherits; main
+// thread only. Form filling, the annotations, the object tool and the markup
+// tools keep theirs apart (pdf_form_state.h, pdf_annot_state.h,
+// pdf_object_state.h, pdf_markup_state.h).
 #pragma once
 
 #include <cstdint>
@@ -68,34 +70,13 @@ struct VXMPdfToolState {
   std::string pdfTextSessionBuffer;
   gfx::Point pdfTextSessionNewWorld{0, 0};
 
-  // Form hover and signature spots (skia_view_pdf_spots.cpp).
-  bool pdfFormHoverValid = false;
-  gfx::Rect pdfFormHoverRect;
+  // Signature spots (skia_view_pdf_spots.cpp).
   std::vector<VXMPdfSignatureSpot> pdfSigSpots;
   std::string pdfSigSpotsKey;
   int64_t pdfSigSpotHoverIndex = -1;
   bool pdfSigSpotArmed = false;
   gfx::Rect pdfSigSpotArmedRect;
 
-  // The eraser (skia_view_pdf_eraser.cpp).
-  bool pdfEraserHoverValid = false, pdfEraserHitValid = false, pdfEraserDragging = false;
-  VXMViewPoint pdfEraserHoverView;
-  gfx::Rect pdfEraserHitRect;
-  std::string pdfEraserHitShape;
-  double pdfEraserHitWidth = 0;
-  bool pdfEraserHitFilled = false;
-  int64_t pdfEraserHitPage = -1, pdfEraserHitObj = 0;
-  gfx::Path pdfEraserHitPath;
-  bool pdfEraserHitPathValid = false;
-
-  // The object tool (skia_view_pdf_objects.cpp); the drag flags and the
-  // selected object's id are the tool state's pdfObjDragging,
-  // pdfObjResizing and pdfObjSel.
-  std::optional<VXMPdfObjectInfo> pdfObjInfo;
-  int64_t pdfObjRevision = 0;
-  gfx::Point pdfObjAnchor{0, 0}, pdfObjCur{0, 0};
-  std::string pdfObjResizeDir;
-  bool pdfObjNudgeRefused = false;
 
   // Text boxes (skia_view_pdf_text_box.cpp): the box (world), its UTF-8
   // buffer, the edited annotation (0 and -1 for a new box), caret and
@@ -113,50 +94,10 @@ struct VXMPdfToolState {
   // sub-pixel phase (a keystroke then draws only the lines it changed).
   std::map<std::string, gfx::ImageRef> pdfTextBoxLineImages;
 
-  // Annotation selection and its move or resize (skia_view_pdf_annots.cpp).
-  bool pdfAnnotSelValid = false, pdfAnnotSelResizable = false, pdfAnnotSelIsTextBox = false;
-  gfx::Rect pdfAnnotSelRect;
-  int64_t pdfAnnotSelPage = 0, pdfAnnotSelObj = 0;
-  // The model's content revision the frame was taken at (an undo, redo or
-  // any other edit makes it stale).
-  int64_t pdfAnnotSelRevision = 0;
-  bool pdfNoteMoveActive = false, pdfNoteMoved = false, pdfNoteMoveIsNote = false, pdfNoteMoveMinted = false;
-  bool pdfNoteMoveResizable = false;
-  int64_t pdfNoteMovePage = 0, pdfNoteMoveObj = 0, pdfNoteResizeCorner = -1;
-  gfx::Rect pdfNoteMoveRect;
-  gfx::Point pdfNoteMoveStart{0, 0}, pdfNoteMoveCur{0, 0};
-  // The annotation menu's target (kept until the next right-click).
-  gfx::Point pdfAnnotMenuWorld{0, 0};
-  int64_t pdfAnnotMenuPage = -1, pdfAnnotMenuObj = 0;
-  bool pdfAnnotMenuMinted = false;
-  gfx::Rect pdfAnnotMenuRectWorld;
 
-  // Links (skia_view_pdf_links.cpp).
-  bool pdfLinkClickActive = false, pdfLinkClickMoved = false;
-  gfx::Point pdfLinkClickStart{0, 0};
-  std::optional<VXMPdfPointerLink> pdfLinkClickHit;
-
-  // Form filling (skia_view_pdf_forms.cpp): the focused field, its kind, the
-  // text typed into it with caret and selection and how far it is scrolled,
-  // a choice field's options.
-  bool pdfFormSession = false, pdfFormSessionIsText = false, pdfFormSessionMultiline = false;
-  std::string pdfFormSessionField, pdfFormSessionKind;
-  int64_t pdfFormSessionPage = -1;
-  gfx::Rect pdfFormSessionRect;
-  std::optional<std::string> pdfFormSessionStart;
-  VXMPdfFieldEdit pdfFormSessionEdit;
-  double pdfFormSessionScroll = 0;
-  std::vector<std::string> pdfFormSessionOptions, pdfFormSessionOptionValues;
-  std::vector<int64_t> pdfFormSessionSelected;
-  bool pdfFormSessionEditable = false;
-
-  // Drawing markups and the redaction area (skia_view_pdf_markup.cpp).
-  bool pdfMarkupDragging = false, pdfRedactArmed = false;
-  int64_t pdfMarkupPage = -1;
-  gfx::Point pdfMarkupAnchor{0, 0}, pdfMarkupCur{0, 0};
-  std::vector<gfx::Point> pdfMarkupInk;
-  // The store the pen's "VXMPdfPenColor" and "VXMPdfPenWidth" are read from
-  // at every use (the standard user defaults when null).
+  // Drawing markups (skia_view_pdf_markup.cpp): the store the pen's
+  // "VXMPdfPenColor" and "VXMPdfPenWidth" are read from at every use (the
+  // standard user defaults when null).
   platform::UserDefaults* pdfPenDefaults = nullptr;
 
   // What lies under the pointer, as the cursor rules last asked the model;

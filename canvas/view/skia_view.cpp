@@ -133,9 +133,7 @@ void VXMSkiaView::teardownRenderBackend() {
   cpuSurface_.reset();
   surfaceAhead_.drop();
   cpuW_ = cpuH_ = 0;
-  ppImage_.reset();
-  ppImageEpoch_ = 0;
-  ppImageW_ = ppImageH_ = 0;
+  pagePreviews_.dropPixelImage();
   vxm_dropPdfKitCompareCache();
 }
 
@@ -178,7 +176,7 @@ void VXMSkiaView::setSceneMode(bool on) {
 bool VXMSkiaView::loadSVGString(const std::string& text) {
   if (masterModel_ || proxyMasterModel_) return false;
   lastText_ = text;
-  if (checksumPending_) verifyChecksum();  // the mirror answered the last write-back
+  if (writeBack_.pending()) verifyChecksum();  // the mirror answered the last write-back
   unbind();
   localScene_.reset();
   if (text.empty()) {
@@ -386,8 +384,7 @@ uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load
 
 void VXMSkiaView::fireMasterCommit() {
   // A drawing has no mirror to check against.
-  expectedSig_.clear();
-  checkAttrs_.clear();
+  writeBack_.drop();
   if (onMasterCommit) onMasterCommit();
 }
 
@@ -674,23 +671,13 @@ void VXMSkiaView::setSinglePageMode(bool on) {
 void VXMSkiaView::setOrganizeMode(bool on) {
   if (on == organizeMode_) return;
   organizeMode_ = on;
-  if (!on) {
-    organizeSel_.clear();
-    organizeFocus_ = organizeDropGap_ = -1;
-    organizeMouse_.reset();
-  }
+  if (!on) organizer_.clear();
   tiles_.dropAll();
   setNeedsRender();
 }
 
 void VXMSkiaView::setOrganizeSelection(std::vector<int> pages, int focus, int dropGap) {
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  if (pages == organizeSel_ && focus == organizeFocus_ && dropGap == organizeDropGap_) return;
-  organizeSel_ = std::move(pages);
-  organizeFocus_ = focus;
-  organizeDropGap_ = dropGap;
-  setNeedsRender();
+  if (organizer_.setMarks(std::move(pages), focus, dropGap)) setNeedsRender();
 }
 
 uint32_t VXMSkiaView::organizeAccent() const {
@@ -1181,7 +1168,7 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
 bool VXMSkiaView::event(QEvent* e) {
   // Tab and Shift-Tab hop between the fields of a form being filled instead
   // of moving the keyboard focus.
-  if (e->type() == QEvent::KeyPress && pdfFormSession && !interactionDisabled) {
+  if (e->type() == QEvent::KeyPress && pdfFormSessionActive() && !interactionDisabled) {
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && vxm_pdfKeyDown(k)) {
       k->accept();

@@ -42,8 +42,29 @@
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/huge_outlines.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/creation_state.h"
+#include "canvas/view/cursor_state.h"
+#include "canvas/view/drop_target.h"
+#include "canvas/view/gradient_tool_state.h"
+#include "canvas/view/guide_drag.h"
+#include "canvas/view/keyboard_state.h"
+#include "canvas/view/live_move_state.h"
+#include "canvas/view/organizer_state.h"
+#include "canvas/view/page_chrome_state.h"
+#include "canvas/view/page_previews.h"
+#include "canvas/view/pdf_annot_state.h"
+#include "canvas/view/pdf_form_state.h"
+#include "canvas/view/pdf_markup_state.h"
+#include "canvas/view/pdf_object_state.h"
+#include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
+#include "canvas/view/scene_memo.h"
+#include "canvas/view/snap_state.h"
+#include "canvas/view/text_tools_state.h"
 #include "canvas/view/view_properties.h"
+#include "canvas/view/write_back_check.h"
+#include "canvas/view/xform_ghost_outlines.h"
+#include "canvas/view/xform_points_state.h"
 #include "gfx/hairline.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
@@ -219,8 +240,9 @@ class VXMSkiaView : public QWidget,
   bool navigatorPageRect(gfx::Rect* pageRect, gfx::Rect* visibleRect, double* pointsPerUnit) const;
   // The panel description of the scene's selection; empty without a scene or on failure.
   std::optional<std::string> proxySelectedPanelJSON() const;
-  void setGuidesLocked(bool locked) { guidesLocked_ = locked; }
-  bool guidesLocked() const { return guidesLocked_; }
+  void setGuidesLocked(bool locked) { guides_.setLocked(locked); }
+  bool guidesLocked() const { return guides_.locked(); }
+  const VXMGuideDrag& guides() const { return guides_; }
   // The guide within 5 view points of the point (the later one on a tie).
   bool guideHitAtView(VXMViewPoint at, std::string* id, std::string* kind, double* coord) const;
   // Reading a PDF document with the keyboard; each answers false unless a PDF
@@ -380,9 +402,9 @@ class VXMSkiaView : public QWidget,
   void setOrganizeMode(bool on);
   bool organizeMode() const { return organizeMode_; }
   void setOrganizeSelection(std::vector<int> pages, int focus, int dropGap);
-  const std::vector<int>& organizeSelection() const { return organizeSel_; }
-  int organizeFocus() const { return organizeFocus_; }
-  int organizeDropGap() const { return organizeDropGap_; }
+  const std::vector<int>& organizeSelection() const { return organizer_.selection(); }
+  int organizeFocus() const { return organizer_.focus(); }
+  int organizeDropGap() const { return organizer_.dropGap(); }
   uint32_t organizeAccent() const;
 
   // Frames.
@@ -631,7 +653,7 @@ class VXMSkiaView : public QWidget,
   // At the pointer's last place in the view with the current modifier keys.
   void vxmApplyCursorNow();
   // The key of the cursor last set ("" before one, and after the pointer left).
-  const std::string& lastCursorKey() const { return lastCursorKey_; }
+  const std::string& lastCursorKey() const { return cursorState_.key(); }
   // A modifier key went down or up: holds are reconciled, the cursor applied.
   void flagsChanged(QKeyEvent* event);
   std::string vxmLastArrowTool() const;
@@ -648,8 +670,7 @@ class VXMSkiaView : public QWidget,
   std::optional<std::string> swatchIdFromDrag(const QMimeData* mime) const;
   bool swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string* nid) const;
   void clearSwatchDropTarget();
-  bool swatchDropValid = false;
-  uint64_t swatchDropNode = 0;
+  const VXMSwatchDropTarget& swatchDrop() const { return swatchDrop_; }
   void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
@@ -882,13 +903,13 @@ class VXMSkiaView : public QWidget,
                           svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
                           const svgscene::Rect* selectedNeed = nullptr, bool cutAll = false);
   // How many selected pictures of the ghost's layers were cut from the document picture (tests).
-  size_t ghostSelectedPicturesCut() const { return ghostSelectedCut_; }
-  size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
+  size_t ghostSelectedPicturesCut() const { return liveMove_.selectedCut; }
+  size_t movePreviewPictureCount() const { return liveMove_.selPics.size() + liveMove_.restPics.size(); }
   // The pictures of the unselected content are cut from the recording of the
   // whole document where it still says what the document is (else, or with
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
-  size_t moveRestPicturesCut() const { return moveRestCut_; }
+  size_t moveRestPicturesCut() const { return liveMove_.restCut; }
   // The live move's rasterised layers are kept as the runs of their set
   // pixels and laid into the frame's pixels (off: their images are drawn);
   // how many of the current layers are so kept.
@@ -939,6 +960,7 @@ class VXMSkiaView : public QWidget,
   void spPrepare();
   void spApplySnap();
   void clearMoveSnapping();
+  const VXMMoveSnapState& snapping() const { return snap_; }
   void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
@@ -1024,7 +1046,7 @@ class VXMSkiaView : public QWidget,
   void enterIdmlTextSessionForFrameSelf(const std::string& self);
   bool vxm_tryEnterPendingIdmlTextFrame();
   bool enterIdmlTextFrameIfClickInside(gfx::Point world);
-  const std::string& pendingIdmlTextFrameSelf() const { return pendingIdmlTextFrameSelf_; }
+  const std::string& pendingIdmlTextFrameSelf() const { return textTools_.pendingIdmlTextFrameSelf; }
   // Type-on-a-path brackets (skia_view_text_brackets.cpp): the text showing
   // them (one selected text on a path, a selection tool), their geometry in
   // device pixels, the hit (0 start, 1 middle, 2 end, -1 none) and the drag:
@@ -1154,7 +1176,7 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfEraseAtWorld(gfx::Point world);
   bool vxm_pdfEraserMouseDown(gfx::Point world);
   void vxm_pdfEraserMouseDragged(gfx::Point world);
-  void vxm_pdfEraserMouseUp() { pdfEraserDragging = false; }
+  void vxm_pdfEraserMouseUp() { pdfEraser_.pdfEraserDragging = false; }
   void vxm_pdfUpdateEraserHoverAtView(VXMViewPoint view);
   void vxm_pdfClearEraserHover();
   void drawPdfEraserHover(gfx::Canvas* canvas, const gfx::Matrix& M);
@@ -1188,7 +1210,8 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfEnterTextEditAtWorld(gfx::Point world, VXMPdfCanvasCalls* model);
   void drawPdfObjectSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
   // The object menu as it was last built (tests read it; null before one).
-  QMenu* pdfObjectMenu() const { return pdfObjectMenu_; }
+  QMenu* pdfObjectMenu() const { return pdfObjects_.menu; }
+  const VXMPdfObjectState& pdfObjects() const { return pdfObjects_; }
 
   // Text boxes (skia_view_pdf_text_box.cpp).
   virtual bool pdfTextBoxSessionActive() const { return pdfTextBoxSession; }
@@ -1246,7 +1269,9 @@ class VXMSkiaView : public QWidget,
   // does, the selection cleared; false without a current selection.
   bool vxm_pdfAnnotDeleteSelected();
   void vxm_pdfAnnotMenuCreateNote();
-  QMenu* pdfAnnotMenu() const { return pdfAnnotMenu_; }
+  QMenu* pdfAnnotMenu() const { return pdfAnnots_.menu; }
+  const VXMPdfAnnotState& pdfAnnots() const { return pdfAnnots_; }
+  const VXMPdfEraserState& pdfEraser() const { return pdfEraser_; }
 
   // Links (skia_view_pdf_links.cpp).
   VXMPdfCanvasCalls* vxm_pdfLinkModel() const;
@@ -1258,7 +1283,8 @@ class VXMSkiaView : public QWidget,
 
   // Form filling (skia_view_pdf_forms.cpp).
   VXMPdfCanvasCalls* vxm_pdfFormFillModel() const;
-  bool pdfFormSessionActive() const { return pdfFormSession; }
+  bool pdfFormSessionActive() const { return pdfForms_.pdfFormSession; }
+  const VXMPdfFormState& pdfForms() const { return pdfForms_; }
   bool vxm_pdfFormMouseDownAtWorld(gfx::Point world);
   bool vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& field, gfx::Point world, bool havePoint);
   bool vxm_pdfFormSessionCommitIfOpen();
@@ -1280,7 +1306,7 @@ class VXMSkiaView : public QWidget,
   void drawPdfFindHighlights(gfx::Canvas* canvas, const gfx::Matrix& M);
   VXMPdfCanvasCalls* vxm_pdfMarkupModel() const;
   void armPdfRedactArea(bool armed);
-  bool pdfRedactArmedNow() const { return pdfRedactArmed; }
+  bool pdfRedactArmedNow() const { return pdfMarkup_.pdfRedactArmed; }
   void vxm_pdfMarkupClear();
   bool vxm_pdfMarkupMouseDown(gfx::Point world);
   bool vxm_pdfMarkupMouseDragged(gfx::Point world);
@@ -1736,6 +1762,7 @@ class VXMSkiaView : public QWidget,
   void gradientMoveTo(gfx::Point world);
   void commitGradient(gfx::Point world);
   void cancelGradient();
+  const VXMGradientToolState& gradientTool() const { return gradientTool_; }
   void resetGradGesture();
 
   // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
@@ -1749,7 +1776,7 @@ class VXMSkiaView : public QWidget,
   void mouseMoved(QMouseEvent* event);
   // The modifier keys of the last input event the view received. The tools
   // read Command as Ctrl, Option as Alt and Control as Meta.
-  Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
+  Qt::KeyboardModifiers currentModifierFlags() const { return keyboard_.modifiers(); }
   // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
   // active tool is a creation tool (the press is then taken).
   bool beginCreateAt(VXMViewPoint view, gfx::Point world, QMouseEvent* event);
@@ -1850,7 +1877,7 @@ class VXMSkiaView : public QWidget,
   bool previewOpen() const { return previewTx_ != nullptr; }
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
-  const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  const std::map<std::string, std::string>& expectedSignatures() const { return writeBack_.expected(); }
   // One attribute set natively on every selected element as one undo step
   // (the model's label for the name); a mirroring view also writes it back
   // through onNativeSetAttr and expects attribute signatures
@@ -1859,12 +1886,12 @@ class VXMSkiaView : public QWidget,
   // Checks the mirror's last text against the expectations and drops them;
   // run when that text arrives while a check is due.
   void verifyChecksum();
-  bool checksumPending() const { return checksumPending_; }
+  bool checksumPending() const { return writeBack_.pending(); }
   // The last check's identical and diverged (or missing) nodes, and every
   // divergence counted since the view was made.
-  int checksumIdentical() const { return checksumIdentical_; }
-  int checksumDiverged() const { return checksumDiverged_; }
-  int checksumDivergedTotal() const { return checksumDivergedTotal_; }
+  int checksumIdentical() const { return writeBack_.identical(); }
+  int checksumDiverged() const { return writeBack_.diverged(); }
+  int checksumDivergedTotal() const { return writeBack_.divergedTotal(); }
   // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
   // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
   // size in view points when the cursor can show it (3 ... 124), else 0 and
@@ -1876,7 +1903,7 @@ class VXMSkiaView : public QWidget,
   // The spray adds the pointer's point 18 times a second while held.
   void startSprayEmitTimer();
   void stopSprayEmitTimer();
-  bool sprayEmitTimerRunning() const { return sprayTimer_ != nullptr; }
+  bool sprayEmitTimerRunning() const { return sprayEmitter_.timer != nullptr; }
   // Where the brush ring follows the pointer while hovering (view points).
   bool eraserHoverValid = false;
   VXMViewPoint eraserHoverView;
@@ -1989,8 +2016,7 @@ class VXMSkiaView : public QWidget,
                                    double* pixels) const;
   std::vector<LiveMoveLayer> liveLayers_;
   gfx::Matrix liveLayersCamera_;
-  bool liveLayersDup_ = false;
-  VXMTileCache moveTiles_;
+  VXMLiveMoveState liveMove_;
   // The base layer's chrome in device pixels under T (world to the tile's or
   // frame's pixels): separators, checkerboard and page shadows under the
   // paper, the grid over it. Safe on the tile threads (reads only s).
@@ -2006,8 +2032,7 @@ class VXMSkiaView : public QWidget,
   static std::vector<gfx::Rect> basePageRects(const BaseLayerSettings& s, const gfx::Rect& world);
   gfx::Rect visibleChromeWorldRect() const;
   gfx::TypefaceRef pageLabelTypeface();
-  gfx::TypefaceRef pageLabelFace_;
-  bool pageLabelTried_ = false;
+  VXMPageChromeState pageChrome_;
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;
@@ -2054,21 +2079,10 @@ class VXMSkiaView : public QWidget,
   bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
   bool textReleaseAtWorld();
-  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false, textToolIdml_ = false;
-  gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
+  VXMTextToolsState textTools_;
   bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
   void afterThreadLinked();
   std::vector<VXMAreaPort> areaPorts_;
-  // The text pencil's measure of its phrase: the key it was taken for, the
-  // advance of each grapheme and the byte offsets of their boundaries.
-  std::string tpCacheKey_;
-  std::string pendingIdmlTextFrameSelf_;
-  std::vector<double> tpAdvances_;
-  std::vector<size_t> tpBoundaries_;
-  std::vector<uint64_t> areaOverflowSel_;
-  uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;
-  bool areaOverflowValid_ = false, threadLoadMoved_ = false;
-  gfx::Point threadLoadStart_{0, 0}, threadLoadCur_{0, 0};
   std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;
@@ -2236,9 +2250,7 @@ class VXMSkiaView : public QWidget,
   VXMShapeBoundsMemo* shapeBoundsMemo() const;
   mutable VXMShapeBoundsMemo shapeBoundsMemo_;
   mutable uint64_t shapeBoundsEpoch_ = 0, shapeBoundsChanges_ = 0;
-  // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
-  QTimer* holdLiveTimer_ = nullptr;
-  int holdLiveKind_ = 0;
+  // The pointer as the view last saw it.
   VXMViewPoint lastPointerView_;
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
@@ -2267,13 +2279,7 @@ class VXMSkiaView : public QWidget,
   // Declared after the outlines it reads: gone (its thread joined) before them.
   std::shared_ptr<VXMGhostMoveNext> ghostMoveNext_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
-  std::vector<VXMGhostShape> xformGhostShapes_;
-  std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture
-  std::vector<uint64_t> xformGhostSel_;
-  uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
-  double xformGhostTol_ = 0;
-  const svgscene::Scene* xformGhostScene_ = nullptr;
-  bool xformGhostValid_ = false;
+  VXMXformGhostOutlines xformGhostOutlines_;
   // The page-layout text frames of the scene, nids in document order, found
   // for the picture's epoch and the scene's changes (a preview of attribute
   // edits carries both along: previewEdited, rollbackPreview).
@@ -2536,15 +2542,10 @@ class VXMSkiaView : public QWidget,
   bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
-  std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
-  bool movePreviewRecorded_ = false;
-  size_t moveRestCut_ = 0;
-  size_t ghostSelectedCut_ = 0;
   // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
   std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
   uint64_t marqTextBoxesChanges_ = 0;
   bool marqTextBoxesValid_ = false;
-  svgscene::Rect moveRestHeld_;  // the world the cut pictures hold; empty: all of it
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 
@@ -2574,34 +2575,25 @@ class VXMSkiaView : public QWidget,
   bool artboardHidden_ = false, showGrid_ = false, tilingHidden_ = false, showTransparency_ = false;
   bool bboxHidden_ = false, guidesHidden_ = false, edgesHidden_ = false, wireframe_ = false;
   bool singlePage_ = false, organizeMode_ = false;
-  std::vector<int> organizeSel_;
-  int organizeFocus_ = -1, organizeDropGap_ = -1;
   int64_t displayQuality_ = 1;
   double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
-  // The dashes of the margins drawn, in the order drawPageMargin draws them.
-  std::vector<VXMPageMarginDash> marginDashes_;
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
 
   // Canvas tools.
-  Qt::KeyboardModifiers lastModifiers_;
-  QCursor lastSetCursor_;
-  std::string lastCursorKey_;
+  VXMCursorState cursorState_;
+  VXMMoveSnapState snap_;
+  VXMGradientToolState gradientTool_;
+  VXMXformPointsState xformPoints_;
+  VXMSwatchDropTarget swatchDrop_;
   bool pointerInside_ = false;
   // Cached against the scene's changes: the measure tool's vertices and the
   // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).
-  mutable std::vector<svgscene::Point> measureVerts_;
-  mutable uint64_t measureVertsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* measureVertsScene_ = nullptr;
+  mutable VXMSceneMemo<std::vector<svgscene::Point>> measureVerts_;
   // The pivot's vertices, gathered once per scene state and selection.
-  mutable std::vector<svgscene::Point> pivotVerts_;
-  mutable std::vector<uint64_t> pivotVertsSelection_;
-  mutable uint64_t pivotVertsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* pivotVertsScene_ = nullptr;
-  mutable std::vector<VXMScissorCandidate> scissorCands_;
-  mutable uint64_t scissorCandsChanges_ = ~uint64_t(0);
-  mutable const svgscene::Scene* scissorCandsScene_ = nullptr;
+  mutable VXMSceneMemo<std::vector<svgscene::Point>, std::vector<uint64_t>> pivotVerts_;
+  mutable VXMSceneMemo<std::vector<VXMScissorCandidate>> scissorCands_;
   const std::vector<VXMScissorCandidate>& scissorCandidates() const;
   // The brush definition of the spine edited in the session.
   std::shared_ptr<svgscene::BrushDef> peSpineBrush_;
@@ -2626,23 +2618,17 @@ class VXMSkiaView : public QWidget,
   bool pathEditReleased(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   // The owner the modifier keys want over the hold's base tool.
   int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
-  QTimer* sprayTimer_ = nullptr;
-  double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
+  VXMSprayEmitter sprayEmitter_;
   void sprayEmitTick();
-  std::map<std::string, std::string> expectedSig_;
+  VXMWriteBackCheck writeBack_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
   // The scene's change count when masterSceneMutated last took the scene in.
   uint64_t mutatedChanges_ = 0;
   bool previewThrottled() const;
-  std::vector<std::string> checkAttrs_;
-  bool checksumPending_ = false;
-  int checksumIdentical_ = 0, checksumDiverged_ = 0, checksumDivergedTotal_ = 0;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
-  bool liveInfoActive_ = false;
-  double liveInfoLast_ = -1;
-  std::vector<double> liveInfoValues_;
-  void noteModifiers(Qt::KeyboardModifiers mods) { lastModifiers_ = mods; }
+  VXMLiveInfo liveInfo_;
+  void noteModifiers(Qt::KeyboardModifiers mods) { keyboard_.noteModifiers(mods); }
   // Part of a press only a bound scene gets: gestures of the drawing tools.
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
@@ -2668,7 +2654,7 @@ class VXMSkiaView : public QWidget,
   void finishZoomMarquee(QMouseEvent* event);
 
   // Navigation and read-outs.
-  bool guidesLocked_ = false;
+  VXMGuideDrag guides_;
   bool vxm_pdfScrollBy(int direction, bool screenful);
   // Arrow keys to the reading navigation; true when it consumed the key.
   bool pdfArrowKeyPressed(const QKeyEvent& event);
@@ -2685,14 +2671,14 @@ class VXMSkiaView : public QWidget,
   void ensurePixelPreviewImage();
   // The document picture of the whole document.
   void ensureDocPicture();
-  const gfx::ImageRef& pixelPreviewImage() const { return ppImage_; }
+  const gfx::ImageRef& pixelPreviewImage() const { return pagePreviews_.pixelImage(); }
 
   // The comparison image of a PDF page, drawn by poppler from the document's bytes.
   void setPdfKitCompareEnabled(bool on);
-  bool pdfKitCompareEnabled() const { return pdfkitCompare_; }
+  bool pdfKitCompareEnabled() const { return pagePreviews_.compareShown(); }
   void vxm_dropPdfKitCompareCache();
   gfx::ImageRef vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model);
-  const VXMCompareImageCache& pdfKitCompareCache() const { return pdfkitCache_; }
+  const VXMCompareImageCache& pdfKitCompareCache() const { return pagePreviews_.compareCache(); }
 
   // Separation preview of the shown PDF model, drawn under the camera matrix.
   void separationPreviewChanged() { setNeedsRender(); }
@@ -2707,7 +2693,7 @@ class VXMSkiaView : public QWidget,
   void vxm_organizeMouseUp(QMouseEvent* event);
   // Pops up the controller's menu for the page under the pointer; always true.
   bool vxm_organizeShowMenuForEvent(QContextMenuEvent* event);
-  const VXMOrganizeMouse& organizeMouse() const { return organizeMouse_; }
+  const VXMOrganizeMouse& organizeMouse() const { return organizer_.mouse(); }
 
   // Marching ants: a 30 Hz timer runs while a marquee or measure is shown.
   bool antsActive() const;
@@ -2724,19 +2710,17 @@ class VXMSkiaView : public QWidget,
   int organizeClickCount(QMouseEvent* event);
 
   bool pixelPreview_ = false;
-  gfx::ImageRef ppImage_;
-  uint64_t ppImageEpoch_ = 0;
-  int ppImageW_ = 0, ppImageH_ = 0;
-  bool pdfkitCompare_ = false;
-  VXMCompareImageCache pdfkitCache_;
-  VXMOrganizeMouse organizeMouse_;
-  VXMClickCounter organizeClicks_;
+  VXMPagePreviews pagePreviews_;
+  VXMOrganizerState organizer_;
   QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
-  QMenu* pdfObjectMenu_ = nullptr;
-  QMenu* pdfAnnotMenu_ = nullptr;
+  VXMPdfObjectState pdfObjects_;
+  VXMPdfMarkupState pdfMarkup_;
+  VXMPdfEraserState pdfEraser_;
+  VXMPdfLinkState pdfLinks_;
+  VXMPdfAnnotState pdfAnnots_;
   QPointer<QWidget> userAlert_;
-  QPointer<QWidget> pdfFormChoicePopup;
+  VXMPdfFormState pdfForms_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is
@@ -2860,17 +2844,13 @@ class VXMSkiaView : public QWidget,
   void vxm_armPdfFrameRetry();
   bool vxm_deferPdfEnsureForThumbnailLane();
   void vxm_pageProjectionReady(const VXMPdfCanvasCalls* from, bool prewarmBudgetExceeded);
-  int pdfFrameRetries() const { return pdfFrameRetries_; }
-  int prewarmBudgetNotices() const { return prewarmBudgetNotices_; }
+  int pdfFrameRetries() const { return pageLanes_.frameRetries(); }
+  int prewarmBudgetNotices() const { return pageLanes_.prewarmBudgetNotices(); }
 
  private:
   void listenForPageProjection();
   void stopListeningForPageProjection();
-  bool pdfEnsureRetryArmed_ = false;
-  int pdfFrameRetries_ = 0, prewarmBudgetNotices_ = 0;
-  svgscene::Rect fastPrewarmRect_;
-  std::weak_ptr<VXMSkiaMasterProviding> readyModelRef_;
-  int readyToken_ = 0;
+  VXMPdfPageLanes pageLanes_;
 
   // Parallel tile drawing (skia_view_speed.cpp): how many threads may draw the
   // tiles a frame lacks. Above 1 only while the base layer is a replay of a
@@ -2905,9 +2885,7 @@ class VXMSkiaView : public QWidget,
  private:
   void keyboardReturnOrEscape(bool escape);
   void keyboardArrow(QKeyEvent* event);
-  // The chord last offered at a ShortcutOverride, and whether it was performed.
-  std::optional<QKeyCombination> performedChord_;
-  bool chordPerformed_ = false;
+  VXMKeyboardState keyboard_;
 
   // ---- Undo, clipboard and menu validation (skia_view_edit_menu.cpp) ----
  public:

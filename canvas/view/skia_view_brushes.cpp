@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "canvas/core/brush.h"
@@ -64,27 +65,27 @@ void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
   // A new stroke: the last one's frame holds none of its dots.
   keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
-  sprayClockEvent_ = pencilTimes.empty() ? 0 : pencilTimes.back();
-  sprayClockSteady_ = steadySeconds();
-  sprayTimer_ = new QTimer(this);
-  sprayTimer_->setInterval(std::chrono::milliseconds(1000 / 18));
-  connect(sprayTimer_, &QTimer::timeout, this, [this] { sprayEmitTick(); });
-  sprayTimer_->start();
+  sprayEmitter_.clockEvent = pencilTimes.empty() ? 0 : pencilTimes.back();
+  sprayEmitter_.clockSteady = steadySeconds();
+  QTimer* timer = sprayEmitter_.timer = new QTimer(this);
+  timer->setInterval(std::chrono::milliseconds(1000 / 18));
+  connect(timer, &QTimer::timeout, this, [this] { sprayEmitTick(); });
+  timer->start();
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
   keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
-  if (!sprayTimer_) return;
-  sprayTimer_->stop();
-  sprayTimer_->deleteLater();
-  sprayTimer_ = nullptr;
+  QTimer* timer = std::exchange(sprayEmitter_.timer, nullptr);
+  if (!timer) return;
+  timer->stop();
+  timer->deleteLater();
 }
 
 void VXMSkiaView::sprayEmitTick() {
   if (!pencilActive || activeTool != "spray" || !window()) return stopSprayEmitTimer();
   pencilPts.push_back(sprayCursorWorld);
   // Event time stamps and ticks share one clock: the press's stamp plus the time since.
-  pencilTimes.push_back(sprayClockEvent_ + (steadySeconds() - sprayClockSteady_));
+  pencilTimes.push_back(sprayEmitter_.stamp(steadySeconds()));
   setNeedsRender();
 }
 

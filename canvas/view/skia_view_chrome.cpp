@@ -100,11 +100,11 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
   for (const svgscene::Node& g : layer->children) {
     if (!g.is_element() || g.attr("data-vxm-guide").empty()) continue;
     double x1 = num(g, "x1"), y1 = num(g, "y1"), x2 = num(g, "x2"), y2 = num(g, "y2");
-    if (guideOverride && !guideId.empty() && g.attr("id") == guideId) {
-      if (guideKind == "v")
-        x1 = x2 = guideCoord;
+    if (guides_.overrides() && !guides_.id().empty() && g.attr("id") == guides_.id()) {
+      if (guides_.kind() == "v")
+        x1 = x2 = guides_.coord();
       else
-        y1 = y2 = guideCoord;
+        y1 = y2 = guides_.coord();
     }
     const svgscene::Point a = lw.apply(x1, y1), b = lw.apply(x2, y2);
     canvas->drawLine(M.mapPoint({a.x, a.y}), M.mapPoint({b.x, b.y}), paint);
@@ -807,7 +807,7 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
   // Nothing else is drawn over the frame after the chrome.
   return pathEdit && scene_ && ((peDragging && !xformPts && toolIsDirectSelect()) || xformPointsRowsGesture()) &&
          !peMoveAll && !peMarquee && !penConvert && !peSpineGroup && selection_.empty() && !marquee && !zoomMarquee &&
-         !pdfAnnotDrag && !swatchDropValid &&
+         !pdfAnnotDrag && !swatchDrop_.shown() &&
          !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && (shiftedToo || !previewShiftShown()) && !peMarksOneByOne &&
          !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
          !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&
@@ -841,9 +841,10 @@ std::string VXMSkiaView::frameOverlayState() const {
   std::string state;
   char buf[256];
   std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %s %s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d|",
-                int(guidesHidden_), int(guideOverride), int(tilingHidden_), int(edgesHidden_), int(artboardHidden_),
-                int(showGrid_), int(showTransparency_), guideId.c_str(), guideKind.c_str(), guideCoord, pageMargin_,
-                gridStep_, gridMargin_, camera_.wx, camera_.wy, camera_.ww, camera_.wh, int(pageModel_.curSpread));
+                int(guidesHidden_), int(guides_.overrides()), int(tilingHidden_), int(edgesHidden_),
+                int(artboardHidden_), int(showGrid_), int(showTransparency_), guides_.id().c_str(),
+                guides_.kind().c_str(), guides_.coord(), pageMargin_, gridStep_, gridMargin_, camera_.wx, camera_.wy,
+                camera_.ww, camera_.wh, int(pageModel_.curSpread));
   state += buf;
   for (const VXMPageChrome& p : pageModel_.pages) {
     std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %d %.17g %.17g %.17g %.17g %zu %d ", p.x, p.y, p.w, p.h,

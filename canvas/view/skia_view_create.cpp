@@ -148,18 +148,12 @@ void VXMSkiaView::publishLiveInfoBox(const svgscene::Rect& box, double angle, bo
   if (!onLiveMetrics || box.empty()) return;
   std::vector<double> values{box.xmin, box.ymin, box.width(), box.height(), hasAngle ? angle : 0, hasAngle ? 1. : 0.};
   const double t = now();
-  if (liveInfoActive_ && values == liveInfoValues_) return;
-  if (liveInfoActive_ && t - liveInfoLast_ < 1.0 / 60) return;
-  liveInfoActive_ = true;
-  liveInfoLast_ = t;
-  liveInfoValues_ = std::move(values);
+  if (!liveInfo_.take(std::move(values), t)) return;
   onLiveMetrics(true, hasAngle, box.xmin, box.ymin, box.width(), box.height(), hasAngle ? angle : 0);
 }
 
 void VXMSkiaView::endLiveInfo() {
-  if (!liveInfoActive_) return;
-  liveInfoActive_ = false;
-  liveInfoValues_.clear();
+  if (!liveInfo_.end()) return;
   if (onLiveMetrics) onLiveMetrics(false, false, 0, 0, 0, 0, 0);
 }
 
@@ -206,8 +200,8 @@ void VXMSkiaView::drawCreatePreview(gfx::Canvas* c) {
     const auto dash = gfx::makeDashPathEffect({4 * bs, 3 * bs}, 0);
     c->drawPath(dash && dash->filterPath(box, &dashed, &rec) ? dashed : box, paint);
   };
-  if (textToolArmed && textToolMoved_) dashedBox(textToolStart_, textToolCur_);
-  if (threadLoadDrag && threadLoadMoved_) dashedBox(threadLoadStart_, threadLoadCur_);
+  if (textToolArmed && textTools_.moved) dashedBox(textTools_.start, textTools_.cur);
+  if (threadLoadDrag && textTools_.threadLoadMoved) dashedBox(textTools_.threadLoadStart, textTools_.threadLoadCur);
   drawFreehandPreview(c);
 }
 

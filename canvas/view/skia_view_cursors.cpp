@@ -137,13 +137,8 @@ void VXMSkiaView::vxmApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers fla
   if (pdfModel() && !vxm_pdfRefreshHoverProbeAtView(v)) return;
   const VXMCursorSpec spec = desiredCursorAtView(v, flags);
   const std::string key = spec.key();
-  const QCursor now = cursor();
-  const bool stillShown = now.shape() == lastSetCursor_.shape() &&
-                          (now.shape() != Qt::BitmapCursor || now.pixmap().cacheKey() == lastSetCursor_.pixmap().cacheKey());
-  if (key == lastCursorKey_ && stillShown) return;
-  lastSetCursor_ = viewCursorFor(spec);
-  lastCursorKey_ = key;
-  setCursor(lastSetCursor_);
+  if (cursorState_.shows(key, cursor())) return;
+  setCursor(cursorState_.set(key, viewCursorFor(spec)));
 }
 
 void VXMSkiaView::vxmApplyCursorNow() {

@@ -492,21 +492,13 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   // and mapped by the gesture each frame.
   const double tol = vxm_ghost_tolerance(C.a);
   const uint64_t changes = sceneChangeCount();
-  if (!(xformGhostValid_ && xformGhostSel_ == selection_ && xformGhostEpoch_ == docPic_.epoch &&
-        xformGhostChanges_ == changes && xformGhostTol_ == tol && xformGhostScene_ == scene_)) {
-    xformGhostShapes_ = vxm_ghost_shapes(scene_->root(), selection_, tol,
-                                         [this](const svgscene::Node& text, svgscene::Rect* box) {
-                                           return textLocalBoxFor(text.nid, box);
-                                         });
-    xformGhostSel_ = selection_;
-    xformGhostEpoch_ = docPic_.epoch;
-    xformGhostChanges_ = changes;
-    xformGhostTol_ = tol;
-    xformGhostScene_ = scene_;
-    xformGhostValid_ = true;
-  }
-  vxm_ghost_map_into(xformGhostShapes_, ghostMat3(C) * ghostMat3(G), &xformGhostLines_);
-  const std::vector<std::vector<svgscene::Point>>& outlines = xformGhostLines_;
+  const std::vector<std::vector<svgscene::Point>>& outlines =
+      xformGhostOutlines_.map(selection_, docPic_.epoch, changes, tol, scene_, ghostMat3(C) * ghostMat3(G), [&] {
+        return vxm_ghost_shapes(scene_->root(), selection_, tol,
+                                [this](const svgscene::Node& text, svgscene::Rect* box) {
+                                  return textLocalBoxFor(text.nid, box);
+                                });
+      });
   // The pen lays the outlines into the frame's rows at once; a frame of the
   // kept road (drawKeptGhostFrame) also notes what it touched, and a kept
   // frame lays them over the pixels under the ghost. Elsewhere Cairo strokes

@@ -27,7 +27,7 @@ bool VXMSkiaView::keptGhostRoad(gfx::Canvas* canvas) const {
          !textEdit && !toolIsCreation() && !pencilActive && !textToolArmed && !threadLoadDrag &&
          activeTool != "eraser" && activeTool != "spray" && activeTool != "pdferaser" && !penActive &&
          !measureActive && !measureHasLine && !marquee && !zoomMarquee && !toolIsGradient() && !toolIsScissor() &&
-         !swatchDropValid && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight() &&
+         !swatchDrop_.shown() && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight() &&
          !liveMoveInFlight();
 }
 

@@ -72,14 +72,15 @@ std::vector<uint64_t> VXMSkiaView::gradSelectionShapeLeaves() const {
 }
 
 void VXMSkiaView::resetGradGesture() {
-  gradActive = gradUserSpace = gradDefHadFocal = gradFreshAxis = gradHaveP1 = gradPendingCreate = gradMoved = false;
-  gradElem = gradDef = 0;
-  gradType = 0;
-  gradTarget.clear();
-  gradKey.clear();
-  gradStartColor.clear();
-  gradTargets.clear();
-  gradP1Frac = gradStartFrac = gradCurFrac = {0, 0};
+  gradientTool_.gradActive = gradientTool_.gradUserSpace = gradientTool_.gradDefHadFocal = gradientTool_.gradFreshAxis =
+      gradientTool_.gradHaveP1 = gradientTool_.gradPendingCreate = gradientTool_.gradMoved = false;
+  gradientTool_.gradElem = gradientTool_.gradDef = 0;
+  gradientTool_.gradType = 0;
+  gradientTool_.gradTarget.clear();
+  gradientTool_.gradKey.clear();
+  gradientTool_.gradStartColor.clear();
+  gradientTool_.gradTargets.clear();
+  gradientTool_.gradP1Frac = gradientTool_.gradStartFrac = gradientTool_.gradCurFrac = {0, 0};
 }
 
 bool VXMSkiaView::beginGradientAt(gfx::Point w) {
@@ -91,20 +92,20 @@ bool VXMSkiaView::beginGradientAt(gfx::Point w) {
   VXMGradRef ref;
   if (vxm_grad_of_element(scene_->root(), *el, &ref)) {
     const svgscene::Node* def = scene_->find(ref.def);
-    gradUserSpace = vxm_grad_user_space(*def);
+    gradientTool_.gradUserSpace = vxm_grad_user_space(*def);
     const VXMGradGeom g = vxm_grad_geom(*def);
     const double tol = 9 * backingScale() / std::max(cameraMatrix().a, 1e-6);
-    const std::string hit =
-        vxm_grad_hit_handle(vxm_grad_handles(g, ref.type), vxm_grad_space(*el, gradUserSpace), {w.x, w.y}, tol);
-    gradActive = true;
-    gradElem = elem;
-    gradDef = ref.def;
-    gradType = ref.type;
-    gradTarget = ref.target;
-    gradKey = !hit.empty() ? hit : (ref.type == 0 ? "p2" : "c");
-    gradFreshAxis = hit.empty();
-    gradDefHadFocal = g.hadFocal;
-    gradCurFrac = {g.x2, g.y2};
+    const std::string hit = vxm_grad_hit_handle(vxm_grad_handles(g, ref.type),
+                                                vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, tol);
+    gradientTool_.gradActive = true;
+    gradientTool_.gradElem = elem;
+    gradientTool_.gradDef = ref.def;
+    gradientTool_.gradType = ref.type;
+    gradientTool_.gradTarget = ref.target;
+    gradientTool_.gradKey = !hit.empty() ? hit : (ref.type == 0 ? "p2" : "c");
+    gradientTool_.gradFreshAxis = hit.empty();
+    gradientTool_.gradDefHadFocal = g.hadFocal;
+    gradientTool_.gradCurFrac = {g.x2, g.y2};
     return true;
   }
   const std::vector<uint64_t> leaves = gradSelectionShapeLeaves();
@@ -112,42 +113,45 @@ bool VXMSkiaView::beginGradientAt(gfx::Point w) {
   if (leaves.size() <= 1) {
     svgscene::Point c;
     if (!vxm_grad_from_world(vxm_grad_space(*el, false), {w.x, w.y}, &c)) return true;
-    gradActive = gradPendingCreate = true;
-    gradType = 0;
-    gradTarget = "fill";
-    gradStartFrac = gradCurFrac = {c.x, c.y};
+    gradientTool_.gradActive = gradientTool_.gradPendingCreate = true;
+    gradientTool_.gradType = 0;
+    gradientTool_.gradTarget = "fill";
+    gradientTool_.gradStartFrac = gradientTool_.gradCurFrac = {c.x, c.y};
   } else {
-    gradActive = gradPendingCreate = gradUserSpace = true;
-    gradTargets = leaves;
-    gradTarget = "fill";
-    gradStartFrac = gradCurFrac = w;
+    gradientTool_.gradActive = gradientTool_.gradPendingCreate = gradientTool_.gradUserSpace = true;
+    gradientTool_.gradTargets = leaves;
+    gradientTool_.gradTarget = "fill";
+    gradientTool_.gradStartFrac = gradientTool_.gradCurFrac = w;
   }
-  gradElem = elem;
-  gradStartColor = gradIsHexColour(fill) ? fill : "#808080";
+  gradientTool_.gradElem = elem;
+  gradientTool_.gradStartColor = gradIsHexColour(fill) ? fill : "#808080";
   return true;
 }
 
 void VXMSkiaView::gradientMoveTo(gfx::Point w) {
-  if (!gradActive || !scene_) return;
-  const svgscene::Node* el = scene_->find(gradElem);
+  if (!gradientTool_.gradActive || !scene_) return;
+  const svgscene::Node* el = scene_->find(gradientTool_.gradElem);
   if (!el) return;
   svgscene::Point c{w.x, w.y};
-  if (!(gradPendingCreate && gradUserSpace) && !vxm_grad_from_world(vxm_grad_space(*el, gradUserSpace), {w.x, w.y}, &c))
+  if (!(gradientTool_.gradPendingCreate && gradientTool_.gradUserSpace) &&
+      !vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))
     return;
-  gradCurFrac = {c.x, c.y};
-  gradMoved = true;
-  if (gradPendingCreate) {
+  gradientTool_.gradCurFrac = {c.x, c.y};
+  gradientTool_.gradMoved = true;
+  if (gradientTool_.gradPendingCreate) {
     setNeedsRender();
     return;
   }
   // The edit is computed against the gradient as it is stored.
   rollbackPreview();
-  const svgscene::Node* def = scene_->find(gradDef);
+  const svgscene::Node* def = scene_->find(gradientTool_.gradDef);
   if (!def) return renderNow();
-  VXMGradAxis axis{gradFreshAxis, gradHaveP1, {gradP1Frac.x, gradP1Frac.y}};
-  const svgscene::GradientEdit edit = vxm_grad_edit_for(vxm_grad_geom(*def), gradType, gradKey, axis, c);
-  gradHaveP1 = axis.haveStart;
-  gradP1Frac = {axis.start.x, axis.start.y};
+  VXMGradAxis axis{
+      gradientTool_.gradFreshAxis, gradientTool_.gradHaveP1, {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
+  const svgscene::GradientEdit edit =
+      vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
+  gradientTool_.gradHaveP1 = axis.haveStart;
+  gradientTool_.gradP1Frac = {axis.start.x, axis.start.y};
   if (!vxm_grad_edit_finite(edit)) return renderNow();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("gradtool-preview", true));
   previewTransactionOpen = true;
@@ -155,37 +159,43 @@ void VXMSkiaView::gradientMoveTo(gfx::Point w) {
       {"x1", &edit.x1}, {"y1", &edit.y1}, {"x2", &edit.x2}, {"y2", &edit.y2}, {"cx", &edit.cx},
       {"cy", &edit.cy}, {"r", &edit.r},   {"fx", &edit.fx}, {"fy", &edit.fy}};
   for (const auto& [name, v] : fields)
-    if (v->has_value()) previewTx_->set_attr(gradDef, name, svgscene::fmt_fixed5(**v));
-  if (renderer_) renderer_->invalidate(gradElem);
+    if (v->has_value()) previewTx_->set_attr(gradientTool_.gradDef, name, svgscene::fmt_fixed5(**v));
+  if (renderer_) renderer_->invalidate(gradientTool_.gradElem);
   previewEdited(*previewTx_);
   renderNow();
 }
 
 void VXMSkiaView::commitGradient(gfx::Point w) {
   rollbackPreview();
-  const svgscene::Node* el = scene_ ? scene_->find(gradElem) : nullptr;
+  const svgscene::Node* el = scene_ ? scene_->find(gradientTool_.gradElem) : nullptr;
   bool changed = false;
   svgscene::Point c{w.x, w.y};
-  const bool multi = gradPendingCreate && gradUserSpace;
-  if (el && gradMoved && (multi || vxm_grad_from_world(vxm_grad_space(*el, gradUserSpace), {w.x, w.y}, &c))) {
+  const bool multi = gradientTool_.gradPendingCreate && gradientTool_.gradUserSpace;
+  if (el && gradientTool_.gradMoved &&
+      (multi || vxm_grad_from_world(vxm_grad_space(*el, gradientTool_.gradUserSpace), {w.x, w.y}, &c))) {
     const svgscene::PaintTarget target =
-        gradTarget == "stroke" ? svgscene::PaintTarget::Stroke : svgscene::PaintTarget::Fill;
-    if (multi && gradTargets.size() > 1) {
+        gradientTool_.gradTarget == "stroke" ? svgscene::PaintTarget::Stroke : svgscene::PaintTarget::Fill;
+    if (multi && gradientTool_.gradTargets.size() > 1) {
       const std::string id = svgscene::IdAllocator(*scene_).next();
-      changed = svgscene::gradient_tool_create_multi(*scene_, gradTargets, target, gradStartColor, id,
-                                                     gradStartFrac.x, gradStartFrac.y, c.x, c.y)
+      changed = svgscene::gradient_tool_create_multi(*scene_, gradientTool_.gradTargets, target,
+                                                     gradientTool_.gradStartColor, id, gradientTool_.gradStartFrac.x,
+                                                     gradientTool_.gradStartFrac.y, c.x, c.y)
                     .ok;
-    } else if (gradPendingCreate && !multi) {
+    } else if (gradientTool_.gradPendingCreate && !multi) {
       const std::string id = svgscene::IdAllocator(*scene_).next();
-      changed = svgscene::gradient_tool_create(*scene_, gradElem, target, gradStartColor, id, gradStartFrac.x,
-                                               gradStartFrac.y, c.x, c.y)
-                    .ok;
-    } else if (!gradPendingCreate) {
-      if (const svgscene::Node* def = scene_->find(gradDef)) {
-        VXMGradAxis axis{gradFreshAxis, gradHaveP1, {gradP1Frac.x, gradP1Frac.y}};
-        const svgscene::GradientEdit edit = vxm_grad_edit_for(vxm_grad_geom(*def), gradType, gradKey, axis, c);
+      changed =
+          svgscene::gradient_tool_create(*scene_, gradientTool_.gradElem, target, gradientTool_.gradStartColor, id,
+                                         gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y, c.x, c.y)
+              .ok;
+    } else if (!gradientTool_.gradPendingCreate) {
+      if (const svgscene::Node* def = scene_->find(gradientTool_.gradDef)) {
+        VXMGradAxis axis{gradientTool_.gradFreshAxis,
+                         gradientTool_.gradHaveP1,
+                         {gradientTool_.gradP1Frac.x, gradientTool_.gradP1Frac.y}};
+        const svgscene::GradientEdit edit =
+            vxm_grad_edit_for(vxm_grad_geom(*def), gradientTool_.gradType, gradientTool_.gradKey, axis, c);
         if (vxm_grad_edit_finite(edit) && vxm_grad_edit_differs(edit, *def))
-          changed = svgscene::gradient_tool_edit(*scene_, gradDef, edit);
+          changed = svgscene::gradient_tool_edit(*scene_, gradientTool_.gradDef, edit);
       }
     }
   }
@@ -204,7 +214,7 @@ void VXMSkiaView::cancelGradient() {
 
 void VXMSkiaView::drawGradientChrome(gfx::Canvas* canvas) {
   if (!toolIsGradient() || !isSkiaMaster() || !scene_) return;
-  const uint64_t elem = gradActive ? gradElem : gradToolElem();
+  const uint64_t elem = gradientTool_.gradActive ? gradientTool_.gradElem : gradToolElem();
   const svgscene::Node* el = elem ? scene_->find(elem) : nullptr;
   if (!el) return;
   const gfx::Matrix M = cameraMatrix();
@@ -220,11 +230,13 @@ void VXMSkiaView::drawGradientChrome(gfx::Canvas* canvas) {
     *out = M.mapPoint({wp.x, wp.y});
     return true;
   };
-  if (gradActive && gradPendingCreate) {
-    if (!gradMoved) return;
-    const VXMGradSpace s = vxm_grad_space(*el, gradUserSpace);
+  if (gradientTool_.gradActive && gradientTool_.gradPendingCreate) {
+    if (!gradientTool_.gradMoved) return;
+    const VXMGradSpace s = vxm_grad_space(*el, gradientTool_.gradUserSpace);
     gfx::Point a, b;
-    if (!device(s, {gradStartFrac.x, gradStartFrac.y}, &a) || !device(s, {gradCurFrac.x, gradCurFrac.y}, &b)) return;
+    if (!device(s, {gradientTool_.gradStartFrac.x, gradientTool_.gradStartFrac.y}, &a) ||
+        !device(s, {gradientTool_.gradCurFrac.x, gradientTool_.gradCurFrac.y}, &b))
+      return;
     canvas->drawLine(a, b, blueLine);
     handle(a, false);
     handle(b, true);
@@ -233,7 +245,8 @@ void VXMSkiaView::drawGradientChrome(gfx::Canvas* canvas) {
   VXMGradRef ref;
   if (!vxm_grad_of_element(scene_->root(), *el, &ref)) return;
   const svgscene::Node* def = scene_->find(ref.def);
-  const VXMGradSpace s = vxm_grad_space(*el, gradActive ? gradUserSpace : vxm_grad_user_space(*def));
+  const VXMGradSpace s =
+      vxm_grad_space(*el, gradientTool_.gradActive ? gradientTool_.gradUserSpace : vxm_grad_user_space(*def));
   const VXMGradGeom g = vxm_grad_geom(*def);
   if (ref.type == 1) {
     gfx::Point c, r, f;

@@ -37,7 +37,7 @@ QList<QUrl> hoverAcceptedUrls(const QMimeData* mime) {
 void VXMSkiaView::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
   pointerInside_ = false;
-  lastCursorKey_.clear();  // the next entry sets the cursor again
+  cursorState_.forget();  // the next entry sets the cursor again
   clearScissorHover();
   vxm_pdfPointerLeft();
   if (eraserHoverValid && !pencilActive) {
@@ -121,10 +121,7 @@ bool VXMSkiaView::swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string
 }
 
 void VXMSkiaView::clearSwatchDropTarget() {
-  if (!swatchDropValid) return;
-  swatchDropValid = false;
-  swatchDropNode = 0;
-  setNeedsRender();
+  if (swatchDrop_.clear()) setNeedsRender();
 }
 
 void VXMSkiaView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
@@ -134,11 +131,7 @@ void VXMSkiaView::dragMoveEvent(QDragMoveEvent* e) {
     uint64_t node = 0;
     std::string nid;
     if (swatchDropTargetAt({e->position().x(), e->position().y()}, &node, &nid)) {
-      if (!swatchDropValid || swatchDropNode != node) {
-        swatchDropValid = true;
-        swatchDropNode = node;
-        setNeedsRender();
-      }
+      if (swatchDrop_.show(node)) setNeedsRender();
       e->setDropAction(Qt::CopyAction);
       e->accept();
       return;

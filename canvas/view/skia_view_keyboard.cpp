@@ -172,9 +172,10 @@ bool VXMSkiaView::canvasClaimsShortcut(QKeyEvent* e) {
   const VXMCanvasKey key = keyboard_key_of(*e);
   if (key.key == VXMCanvasKeyCode::Other && !key.ch) return false;  // a modifier key, or one without a character
   if (key.mods & kVXMModCommand) {
-    performedChord_ = e->keyCombination();
-    chordPerformed_ = performKeyEquivalent(e);
-    return chordPerformed_;
+    keyboard_.offerChord(e->keyCombination());
+    const bool performed = performKeyEquivalent(e);
+    keyboard_.notePerformed(performed);
+    return performed;
   }
   return scene_ && vxm_canvas_claims_plain_key(key);
 }
@@ -245,18 +246,14 @@ void VXMSkiaView::keyboardArrow(QKeyEvent* e) {
 }
 
 bool VXMSkiaView::performedChordPending(const QKeyEvent& e) const {
-  return performedChord_ && chordPerformed_ && *performedChord_ == e.keyCombination();
+  return keyboard_.performedPending(e.keyCombination());
 }
 
 bool VXMSkiaView::canvasKeyDown(QKeyEvent* e) {
   // A chord whose ShortcutOverride the canvas performed: its press is
   // swallowed; one it declined there is not offered again.
   bool chordOffered = false;
-  if (performedChord_) {
-    chordOffered = *performedChord_ == e->keyCombination();
-    performedChord_.reset();
-    if (chordOffered && chordPerformed_) return true;
-  }
+  if (keyboard_.takeAtPress(e->keyCombination(), &chordOffered)) return true;
   if (!sceneMode_ || !scene_) return false;
   // An open text session has the keys first.
   if (textEdit && textSessionEditor() && handleTextEditKeyDown(e)) return true;

@@ -32,8 +32,8 @@ bool liveMoveHolds(const svgscene::Rect& held, const svgscene::Rect& need) {
 }  // namespace
 
 void VXMSkiaView::invalidateHoldLiveTimer() {
-  if (holdLiveTimer_) holdLiveTimer_->stop();
-  holdLiveKind_ = 0;
+  if (liveMove_.holdTimer) liveMove_.holdTimer->stop();
+  liveMove_.holdKind = 0;
 }
 
 void VXMSkiaView::cancelHoldLiveMove() {
@@ -45,19 +45,19 @@ void VXMSkiaView::armHoldLiveMove() {
   invalidateHoldLiveTimer();
   holdLiveArmed = false;
   if (!pendingMove) return;
-  if (!holdLiveTimer_) {
+  if (!liveMove_.holdTimer) {
     // A child of the view: it stops with the view and never outlives it.
-    holdLiveTimer_ = new QTimer(this);
-    holdLiveTimer_->setSingleShot(true);
-    connect(holdLiveTimer_, &QTimer::timeout, this, [this] {
-      const int kind = holdLiveKind_;
-      holdLiveKind_ = 0;
+    liveMove_.holdTimer = new QTimer(this);
+    liveMove_.holdTimer->setSingleShot(true);
+    connect(liveMove_.holdTimer, &QTimer::timeout, this, [this] {
+      const int kind = liveMove_.holdKind;
+      liveMove_.holdKind = 0;
       if (kind == 1) holdLiveMoveFired();
       if (kind == 2) holdLiveResizeFired();
     });
   }
-  holdLiveKind_ = 1;
-  holdLiveTimer_->start(kHoldLiveMs);
+  liveMove_.holdKind = 1;
+  liveMove_.holdTimer->start(kHoldLiveMs);
 }
 
 void VXMSkiaView::armHoldLiveResize() {
@@ -66,7 +66,7 @@ void VXMSkiaView::armHoldLiveResize() {
   armHoldLiveMove();
   pendingMove = pending;
   holdLiveResizeArmed = false;
-  if (holdLiveKind_) holdLiveKind_ = 2;
+  if (liveMove_.holdKind) liveMove_.holdKind = 2;
 }
 
 void VXMSkiaView::holdLiveMoveFired() {
@@ -83,7 +83,7 @@ void VXMSkiaView::holdLiveResizeFired() {
 
 bool VXMSkiaView::moveDragIsLive() const { return holdLiveArmed || selectionIsAllImages(); }
 
-bool VXMSkiaView::liveMoveInFlight() const { return dragMoved && !moveSelPics_.empty(); }
+bool VXMSkiaView::liveMoveInFlight() const { return dragMoved && !liveMove_.selPics.empty(); }
 
 bool VXMSkiaView::liveResizeInFlight() const { return resizing && previewTx_ != nullptr && !gestureGhost; }
 
@@ -101,18 +101,14 @@ svgscene::Rect VXMSkiaView::liveResizeBoxWorld() const {
 }
 
 void VXMSkiaView::clearMovePreviewPictures() {
-  moveSelPics_.clear();
-  moveRestPics_.clear();
-  moveRestHeld_ = {};
-  movePreviewRecorded_ = false;
+  liveMove_.clearPictures();
   liveLayers_.clear();
-  moveTiles_.dropAll();
 }
 
 void VXMSkiaView::ensureMovePreviewPictures() {
-  if (movePreviewRecorded_ || !scene_ || !renderer_ || selection_.empty() || !moveDragIsLive()) return;
-  movePreviewRecorded_ = true;
-  recordMovePictures(&moveSelPics_, &moveRestPics_, &moveRestHeld_, &moveRestCut_, false, SIZE_MAX);
+  if (liveMove_.recorded || !scene_ || !renderer_ || selection_.empty() || !moveDragIsLive()) return;
+  liveMove_.recorded = true;
+  recordMovePictures(&liveMove_.selPics, &liveMove_.restPics, &liveMove_.restHeld, &liveMove_.restCut, false, SIZE_MAX);
 }
 
 bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rests,
@@ -175,7 +171,7 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
   auto selected = [&](uint32_t from, uint32_t to) -> gfx::PictureRef {
     if (selectedCut)
       if (gfx::PictureRef cut = vxmMoveSelectedPicture(document, root, order, moving, from, to)) {
-        ++ghostSelectedCut_;
+        ++liveMove_.selectedCut;
         return cut;
       }
     return record(2, from, to);
@@ -278,20 +274,20 @@ void liveLayerLayRuns(const VXMPreviewShiftLayer& L, gfx::Surface& frame, int kx
 }  // namespace
 
 bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, gfx::Surface* frame) {
-  if (moveSelPics_.empty()) return false;
+  if (liveMove_.selPics.empty()) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
-  if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveLayersDup_ != moveDuplicating) {
+  if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveMove_.layersDuplicate != moveDuplicating) {
     // Pictures cut from a recording of part of the document are cut again
     // when the view leaves that part.
-    if (!moveRestHeld_.empty() && !liveMoveHolds(moveRestHeld_, docPictureNeed(w, h, M))) {
+    if (!liveMove_.restHeld.empty() && !liveMoveHolds(liveMove_.restHeld, docPictureNeed(w, h, M))) {
       clearMovePreviewPictures();
       ensureMovePreviewPictures();
-      if (moveSelPics_.empty()) return false;
+      if (liveMove_.selPics.empty()) return false;
     }
     liveLayers_.clear();
-    moveTiles_.dropAll();
+    liveMove_.tiles.dropAll();
     liveLayersCamera_ = M;
-    liveLayersDup_ = moveDuplicating;
+    liveMove_.layersDuplicate = moveDuplicating;
     // Where the moving content can be seen: its ink box on the device, within
     // a view's size around the view (a drag farther than that is cut off).
     svgscene::Rect ink = selectionWorldInkBBox();
@@ -310,16 +306,16 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
       L.moves = moves;
       if (liveLayersInRuns && L.image && (L.runs = liveLayerRuns(*L.image, L.left, L.top, liveLayersRunsShare))) L.image = nullptr;
     };
-    for (size_t i = 0; i < moveSelPics_.size(); ++i) {
-      if (i > 0 && i < moveRestPics_.size()) layer(moveRestPics_[i], false);
-      if (moveDuplicating) layer(moveSelPics_[i], false);
-      layer(moveSelPics_[i], true);
+    for (size_t i = 0; i < liveMove_.selPics.size(); ++i) {
+      if (i > 0 && i < liveMove_.restPics.size()) layer(liveMove_.restPics[i], false);
+      if (moveDuplicating) layer(liveMove_.selPics[i], false);
+      layer(liveMove_.selPics[i], true);
     }
-    if (moveRestPics_.size() > moveSelPics_.size()) layer(moveRestPics_.back(), false);
+    if (liveMove_.restPics.size() > liveMove_.selPics.size()) layer(liveMove_.restPics.back(), false);
   }
-  const gfx::PictureRef lowest = moveRestPics_.empty() ? nullptr : moveRestPics_.front();
+  const gfx::PictureRef lowest = liveMove_.restPics.empty() ? nullptr : liveMove_.restPics.front();
   const bool scenePresent = scene_ && renderer_;
-  if (!moveTiles_.compose(canvas, w, h, M, false,
+  if (!liveMove_.tiles.compose(canvas, w, h, M, false,
                           [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
                           tileDrawThreads()))
     return false;

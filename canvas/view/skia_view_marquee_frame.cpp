@@ -27,7 +27,7 @@ bool VXMSkiaView::keptMarqueeRoad(gfx::Canvas* canvas) const {
          !textToolArmed && !threadLoadDrag && activeTool != "eraser" && activeTool != "spray" &&
          activeTool != "pdferaser" && !penActive && !measureActive && !measureHasLine &&
          !(pendingMove && dragMoved) && !gestureGhost && !toolIsXform() && !toolIsGradient() && !toolIsScissor() &&
-         !swatchDropValid && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight();
+         !swatchDrop_.shown() && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight();
 }
 
 void VXMSkiaView::noteChromeFootprint(const gfx::Rect& r, bool filled) {

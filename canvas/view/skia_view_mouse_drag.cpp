@@ -67,7 +67,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool alt = e->modifiers() & Qt::AltModifier;
   if (toolIsGradient() && isSkiaMaster()) {
-    if (gradActive) gradientMoveTo(w);
+    if (gradientTool_.gradActive) gradientMoveTo(w);
     return;
   }
   if (creating) {
@@ -91,8 +91,8 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
-  if (guideDrag) {
-    guideCoord = guideKind == "v" ? std::round(w.x) : std::round(w.y);
+  if (guides_.dragging()) {
+    guides_.moveTo(w);
     setNeedsRender();
     return;
   }
@@ -158,19 +158,19 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
       ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
     }
-    sgHasGuideX = sgHasGuideY = false;
+    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
   } else if (smartGuides && !(mods & Qt::ShiftModifier)) {
     sgApplySnap();
   } else {
-    sgHasGuideX = sgHasGuideY = false;
+    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
   }
   // Point snapping has the last word; a hit hides the smart guides.
   if (snapToPoint) {
     if ((mods & Qt::ShiftModifier) || cmd || snapGridEnabled) {
-      spHasHit = false;
+      snap_.spHasHit = false;
     } else {
       spApplySnap();
-      if (spHasHit) sgHasGuideX = sgHasGuideY = false;
+      if (snap_.spHasHit) snap_.sgHasGuideX = snap_.sgHasGuideY = false;
     }
   }
   svgscene::Rect ink = moveDragBoxes().ink;

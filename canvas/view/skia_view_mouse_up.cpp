@@ -73,10 +73,10 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   if (toolIsGradient() && isSkiaMaster()) {
-    if (gradActive) commitGradient(w);
+    if (gradientTool_.gradActive) commitGradient(w);
     return;
   }
-  if (guideDrag) return finishGuideDrag();
+  if (guides_.dragging()) return finishGuideDrag();
   if (pathEditReleased(e, v, w)) return;
   if (xformTool) return finishXformGesture(e);
   if (resizing) return finishResize();
@@ -102,16 +102,16 @@ void VXMSkiaView::finishResize() {
 }
 
 void VXMSkiaView::finishGuideDrag() {
-  guideDrag = false;
-  if (std::round(guideCoord) != std::round(guideOrigCoord)) {
+  guides_.stopDragging();
+  if (guides_.moved()) {
     if (pdfModel()) {
-      if (!guideId.empty() && onNativeGuideMove) onNativeGuideMove(guideId, guideCoord);
+      if (!guides_.id().empty() && onNativeGuideMove) onNativeGuideMove(guides_.id(), guides_.coord());
     } else if (scene_) {
-      const uint64_t guide = findMasterElementById(guideId);
-      if (guide && svgscene::guide_move(*scene_, guide, guideCoord) && isSkiaMaster()) fireMasterCommit();
+      const uint64_t guide = findMasterElementById(guides_.id());
+      if (guide && svgscene::guide_move(*scene_, guide, guides_.coord()) && isSkiaMaster()) fireMasterCommit();
     }
   }
-  guideOverride = false;
+  guides_.endOverride();
   setNeedsRender();
 }
 

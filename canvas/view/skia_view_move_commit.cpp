@@ -89,8 +89,7 @@ void VXMSkiaView::commitMove() {
     return;
   }
   // Write-back: the peer mirrors the move by nid texts.
-  expectedSig_.clear();
-  checkAttrs_.clear();
+  writeBack_.begin();
   std::vector<std::string> nids;
   for (const auto& [nid, t] : origTransforms) {
     const svgscene::Node* n = scene_->find(nid);
@@ -104,10 +103,10 @@ void VXMSkiaView::commitMove() {
       continue;
     }
     nids.push_back(text);
-    expectedSig_[text] = vxm_geometry_signature(*n);
+    writeBack_.expect(text, vxm_geometry_signature(*n));
   }
   if (onNativeMove && !nids.empty()) {
-    checksumPending_ = true;
+    writeBack_.markPending();
     std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] move -> JS: %zu nid(s) delta=(%.3f,%.3f)", nids.size(), dx,
                   dy);
     logLine(buf);

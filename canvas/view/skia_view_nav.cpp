@@ -39,7 +39,7 @@ std::optional<std::string> VXMSkiaView::proxySelectedPanelJSON() const {
 }
 
 bool VXMSkiaView::guideHitAtView(VXMViewPoint at, std::string* id, std::string* kind, double* coord) const {
-  if (!scene_ || guidesLocked_) return false;
+  if (!scene_ || guides_.locked()) return false;
   VXMGuideHit hit;
   if (!vxmGuideHitAtView(*scene_, cameraMatrix(), camera_.backingScale, at, &hit)) return false;
   if (id) *id = hit.id;

@@ -92,11 +92,10 @@ void VXMSkiaView::drawPageBorder(gfx::Canvas* canvas, const gfx::Matrix& M) {
 }
 
 gfx::TypefaceRef VXMSkiaView::pageLabelTypeface() {
-  if (!pageLabelTried_) {
-    pageLabelTried_ = true;
-    if (fontMgr_) pageLabelFace_ = fontMgr_->legacyMakeTypeface("Helvetica Neue, Helvetica, sans-serif", {});
-  }
-  return pageLabelFace_;
+  return pageChrome_.labelFace([this]() -> gfx::TypefaceRef {
+    if (!fontMgr_) return nullptr;
+    return fontMgr_->legacyMakeTypeface("Helvetica Neue, Helvetica, sans-serif", {});
+  });
 }
 
 void VXMSkiaView::drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M) {
@@ -116,10 +115,7 @@ void VXMSkiaView::drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M) {
   // Each margin's dashes are made once for where it lies on the view.
   const gfx::Rect device = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
   size_t slot = 0;
-  auto kept = [&] {
-    if (marginDashes_.size() <= slot) marginDashes_.resize(slot + 1);
-    return &marginDashes_[slot++];
-  };
+  auto kept = [&] { return pageChrome_.marginDash(slot++); };
   if (pageModel_.pages.empty()) {
     const double m = pageMargin_;
     if (m > 0 && camera_.ww > 2 * m && camera_.wh > 2 * m)
@@ -134,12 +130,12 @@ void VXMSkiaView::drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M) {
     }
   }
   // Those of margins no longer shown go.
-  if (marginDashes_.size() > slot) marginDashes_.resize(slot);
+  pageChrome_.marginsDrawn(slot);
 }
 
 void VXMSkiaView::drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M) {
   VXMPdfCanvasCalls* pdf = pdfModel();
-  if (!pdfkitCompare_ || !scene_ || pageModel_.pages.empty() || !pdf) return;
+  if (!pagePreviews_.compareShown() || !scene_ || pageModel_.pages.empty() || !pdf) return;
   const int32_t cs = pageModel_.curSpread;
   if (cs < 0 || size_t(cs) >= pageModel_.spreadFirstPages.size()) return;
   const size_t first = pageModel_.spreadFirstPages[size_t(cs)];

@@ -319,8 +319,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   penConvert = penConvertMoved = false;
   penConvertSeg = -1;
   xformPts = false;
-  xfPtsBase.clear();
-  xfCoBase.clear();
+  xformPoints_.clearBase();
   peDragging = peMarquee = peMoveAll = false;
   peDownAlt = peDownPlainAnchor = false;
   peDownAnchorSeg = -1;
@@ -663,7 +662,7 @@ void VXMSkiaView::writeBackPathOpSegs(const std::vector<int>& segs, const std::s
     if (nid.empty()) {
       pathEditLog("[ZiveDudid][pathedit] node not seeded (no data-vxm-nid) — op stays LOCAL");
     } else if (onNativePathOp) {
-      checksumPending_ = false;
+      writeBack_.clearPending();
       std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] pathop -> JS: nid=%s segs=[%s] op=%s n=(%.4f,%.4f)",
                     nid.c_str(), pathEditSegsText(segs).c_str(), op.c_str(), num1, num2);
       pathEditLog(buf);
@@ -723,7 +722,7 @@ void VXMSkiaView::writeBackPathEditSegs(const std::vector<int>& segs, int ctrlNu
     return;
   }
   if (!onNativePathEdit) return;
-  checksumPending_ = false;
+  writeBack_.clearPending();
   const std::string kind = ctrl ? "ctrl" : "anchor";
   char buf[320];
   std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] pathedit -> JS: nid=%s segs=[%s] %s#%d d=(%.4f,%.4f) linked=%d '%s'",
@@ -1974,8 +1973,8 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
 }
 
 void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {
-  if (!swatchDropValid || !scene_) return;
-  const svgscene::Rect b = worldBBoxForNode(swatchDropNode);
+  if (!swatchDrop_.shown() || !scene_) return;
+  const svgscene::Rect b = worldBBoxForNode(swatchDrop_.node());
   if (b.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   svgscene::Rect d;

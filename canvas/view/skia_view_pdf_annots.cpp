@@ -32,28 +32,28 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseDownAtWorld(gfx::Point w) {
   const std::optional<VXMPdfPointerAnnotation> a = m->annotationAtWorldX(w.x, w.y);
   if (!a || a->objNum < 1) return false;
   const gfx::Rect r = vxmRectOf(a->rect);
-  pdfNoteMoveActive = true;
-  pdfNoteMoved = false;
-  pdfNoteMovePage = a->pageIndex;
-  pdfNoteMoveObj = a->objNum;
-  pdfNoteMoveIsNote = a->cls == "note";
-  pdfNoteMoveMinted = a->minted;
-  pdfNoteMoveRect = r;
-  pdfNoteMoveStart = pdfNoteMoveCur = w;
-  pdfNoteResizeCorner = -1;
-  pdfNoteMoveResizable = a->minted && a->cls != "note" && a->cls != "textMarkup";
-  if (pdfNoteMoveResizable && r.width() > 0) {
+  pdfAnnots_.pdfNoteMoveActive = true;
+  pdfAnnots_.pdfNoteMoved = false;
+  pdfAnnots_.pdfNoteMovePage = a->pageIndex;
+  pdfAnnots_.pdfNoteMoveObj = a->objNum;
+  pdfAnnots_.pdfNoteMoveIsNote = a->cls == "note";
+  pdfAnnots_.pdfNoteMoveMinted = a->minted;
+  pdfAnnots_.pdfNoteMoveRect = r;
+  pdfAnnots_.pdfNoteMoveStart = pdfAnnots_.pdfNoteMoveCur = w;
+  pdfAnnots_.pdfNoteResizeCorner = -1;
+  pdfAnnots_.pdfNoteMoveResizable = a->minted && a->cls != "note" && a->cls != "textMarkup";
+  if (pdfAnnots_.pdfNoteMoveResizable && r.width() > 0) {
     const double s = screenRectFromWorldRect(r).width() / r.width();
     const double t = s > 1e-9 && std::isfinite(s) ? 8 / s : 8;
-    pdfNoteResizeCorner = vxmPdfAnnotCornerAt(r, w, t);
+    pdfAnnots_.pdfNoteResizeCorner = vxmPdfAnnotCornerAt(r, w, t);
   }
-  pdfAnnotSelValid = true;
-  pdfAnnotSelRect = r;
-  pdfAnnotSelPage = a->pageIndex;
-  pdfAnnotSelObj = a->objNum;
-  pdfAnnotSelResizable = pdfNoteMoveResizable;
-  pdfAnnotSelIsTextBox = a->cls == "textBox";
-  pdfAnnotSelRevision = m->contentRevision();
+  pdfAnnots_.pdfAnnotSelValid = true;
+  pdfAnnots_.pdfAnnotSelRect = r;
+  pdfAnnots_.pdfAnnotSelPage = a->pageIndex;
+  pdfAnnots_.pdfAnnotSelObj = a->objNum;
+  pdfAnnots_.pdfAnnotSelResizable = pdfAnnots_.pdfNoteMoveResizable;
+  pdfAnnots_.pdfAnnotSelIsTextBox = a->cls == "textBox";
+  pdfAnnots_.pdfAnnotSelRevision = m->contentRevision();
   m->setPdfSelectedAnnotPage(a->pageIndex);
   m->setPdfSelectedAnnotObj(a->objNum);
   if (onNativePdfAnnotSelectionChanged) onNativePdfAnnotSelectionChanged();
@@ -62,51 +62,55 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseDownAtWorld(gfx::Point w) {
 }
 
 bool VXMSkiaView::vxm_pdfAnnotMoveMouseDragged(gfx::Point w) {
-  if (!pdfNoteMoveActive) return false;
-  pdfNoteMoveCur = w;
-  if (std::fabs(w.x - pdfNoteMoveStart.x) > 2 || std::fabs(w.y - pdfNoteMoveStart.y) > 2) pdfNoteMoved = true;
-  if (pdfNoteMoved) setNeedsRender();
+  if (!pdfAnnots_.pdfNoteMoveActive) return false;
+  pdfAnnots_.pdfNoteMoveCur = w;
+  if (std::fabs(w.x - pdfAnnots_.pdfNoteMoveStart.x) > 2 || std::fabs(w.y - pdfAnnots_.pdfNoteMoveStart.y) > 2)
+    pdfAnnots_.pdfNoteMoved = true;
+  if (pdfAnnots_.pdfNoteMoved) setNeedsRender();
   return true;
 }
 
 gfx::Rect VXMSkiaView::vxm_pdfAnnotResizedRect() const {
-  return vxmPdfAnnotResizedRect(pdfNoteMoveRect, int(pdfNoteResizeCorner), pdfNoteMoveCur);
+  return vxmPdfAnnotResizedRect(pdfAnnots_.pdfNoteMoveRect, int(pdfAnnots_.pdfNoteResizeCorner),
+                                pdfAnnots_.pdfNoteMoveCur);
 }
 
 bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
-  if (!pdfNoteMoveActive) return false;
-  pdfNoteMoveActive = false;
-  const bool moved = pdfNoteMoved;
-  pdfNoteMoved = false;
+  if (!pdfAnnots_.pdfNoteMoveActive) return false;
+  pdfAnnots_.pdfNoteMoveActive = false;
+  const bool moved = pdfAnnots_.pdfNoteMoved;
+  pdfAnnots_.pdfNoteMoved = false;
   if (VXMPdfCanvasCalls* m = vxm_pdfAnnotMoveModel()) {
-    const bool same = pdfAnnotSelValid && pdfAnnotSelObj == pdfNoteMoveObj && pdfAnnotSelPage == pdfNoteMovePage;
-    if (moved && pdfNoteResizeCorner < 0) {
-      const double dx = w.x - pdfNoteMoveStart.x, dy = w.y - pdfNoteMoveStart.y;
-      if (m->moveAnnotationOnPageIndex(pdfNoteMovePage, pdfNoteMoveObj, dx, dy)) {
+    const bool same = pdfAnnots_.pdfAnnotSelValid && pdfAnnots_.pdfAnnotSelObj == pdfAnnots_.pdfNoteMoveObj &&
+                      pdfAnnots_.pdfAnnotSelPage == pdfAnnots_.pdfNoteMovePage;
+    if (moved && pdfAnnots_.pdfNoteResizeCorner < 0) {
+      const double dx = w.x - pdfAnnots_.pdfNoteMoveStart.x, dy = w.y - pdfAnnots_.pdfNoteMoveStart.y;
+      if (m->moveAnnotationOnPageIndex(pdfAnnots_.pdfNoteMovePage, pdfAnnots_.pdfNoteMoveObj, dx, dy)) {
         if (same) {
-          pdfAnnotSelRect = pdfAnnotSelRect.offset(dx, dy);
-          pdfAnnotSelRevision = m->contentRevision();
+          pdfAnnots_.pdfAnnotSelRect = pdfAnnots_.pdfAnnotSelRect.offset(dx, dy);
+          pdfAnnots_.pdfAnnotSelRevision = m->contentRevision();
         }
       } else {
         vxm_presentAlertTitled("Annotation cannot be moved", "That annotation could not be moved.");
       }
     } else if (moved) {
       const gfx::Rect r = vxm_pdfAnnotResizedRect();
-      pdfNoteResizeCorner = -1;
+      pdfAnnots_.pdfNoteResizeCorner = -1;
       if (r.width() >= 1 && r.height() >= 1) {
-        if (m->resizeAnnotationOnPageIndex(pdfNoteMovePage, pdfNoteMoveObj, vxmLayoutOf(r))) {
+        if (m->resizeAnnotationOnPageIndex(pdfAnnots_.pdfNoteMovePage, pdfAnnots_.pdfNoteMoveObj, vxmLayoutOf(r))) {
           if (same) {
-            pdfAnnotSelRect = r;
-            pdfAnnotSelRevision = m->contentRevision();
+            pdfAnnots_.pdfAnnotSelRect = r;
+            pdfAnnots_.pdfAnnotSelRevision = m->contentRevision();
           }
         } else {
           vxm_presentAlertTitled("Annotation cannot be resized", "That annotation could not be resized.");
         }
       }
-    } else if (pdfNoteMoveIsNote && onNativePdfNoteOpen) {
+    } else if (pdfAnnots_.pdfNoteMoveIsNote && onNativePdfNoteOpen) {
       vxm_pdfFormSessionCommitIfOpen();
-      const gfx::Rect s = screenRectFromWorldRect(pdfNoteMoveRect);
-      onNativePdfNoteOpen(int(pdfNoteMovePage), pdfNoteMoveObj, s.left, s.top, s.width(), s.height());
+      const gfx::Rect s = screenRectFromWorldRect(pdfAnnots_.pdfNoteMoveRect);
+      onNativePdfNoteOpen(int(pdfAnnots_.pdfNoteMovePage), pdfAnnots_.pdfNoteMoveObj, s.left, s.top, s.width(),
+                          s.height());
     }
   }
   setNeedsRender();
@@ -114,26 +118,26 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
 }
 
 void VXMSkiaView::vxm_pdfAnnotSelectionClear() {
-  if (!pdfAnnotSelValid) return;
-  pdfAnnotSelValid = false;
-  pdfAnnotSelObj = 0;
-  pdfAnnotSelIsTextBox = false;
+  if (!pdfAnnots_.pdfAnnotSelValid) return;
+  pdfAnnots_.pdfAnnotSelValid = false;
+  pdfAnnots_.pdfAnnotSelObj = 0;
+  pdfAnnots_.pdfAnnotSelIsTextBox = false;
   if (VXMPdfCanvasCalls* m = pdfModel()) m->setPdfSelectedAnnotObj(0);
   if (onNativePdfAnnotSelectionChanged) onNativePdfAnnotSelectionChanged();
   setNeedsRender();
 }
 
 bool VXMSkiaView::vxm_pdfAnnotSelectionFresh() {
-  if (!pdfAnnotSelValid) return false;
+  if (!pdfAnnots_.pdfAnnotSelValid) return false;
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m) return false;
   const int64_t revision = m->contentRevision();
-  if (revision == pdfAnnotSelRevision) return true;
-  const gfx::Point c = pdfAnnotSelRect.center();
+  if (revision == pdfAnnots_.pdfAnnotSelRevision) return true;
+  const gfx::Point c = pdfAnnots_.pdfAnnotSelRect.center();
   const std::optional<VXMPdfPointerAnnotation> a = m->annotationAtWorldX(c.x, c.y);
-  if (a && a->objNum == pdfAnnotSelObj && a->pageIndex == pdfAnnotSelPage) {
-    pdfAnnotSelRect = vxmRectOf(a->rect);
-    pdfAnnotSelRevision = revision;
+  if (a && a->objNum == pdfAnnots_.pdfAnnotSelObj && a->pageIndex == pdfAnnots_.pdfAnnotSelPage) {
+    pdfAnnots_.pdfAnnotSelRect = vxmRectOf(a->rect);
+    pdfAnnots_.pdfAnnotSelRevision = revision;
     return true;
   }
   vxm_pdfAnnotSelectionClear();
@@ -161,21 +165,21 @@ void drawTextBoxEditHint(gfx::Canvas* c, const gfx::TypefaceRef& face, const gfx
 }  // namespace
 
 void VXMSkiaView::drawPdfAnnotSelection(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfAnnotSelValid || (pdfNoteMoveActive && pdfNoteMoved) || !pdfModel()) return;
-  if (!pdfNoteMoveActive && !vxm_pdfAnnotSelectionFresh()) return;
-  if (!vxmHasArea(pdfAnnotSelRect)) return;
+  if (!pdfAnnots_.pdfAnnotSelValid || (pdfAnnots_.pdfNoteMoveActive && pdfAnnots_.pdfNoteMoved) || !pdfModel()) return;
+  if (!pdfAnnots_.pdfNoteMoveActive && !vxm_pdfAnnotSelectionFresh()) return;
+  if (!vxmHasArea(pdfAnnots_.pdfAnnotSelRect)) return;
   const double px = vxmPdfPixelWorld(M, 1);
   const gfx::Paint stroke = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, 1.5 * px);
-  c->drawRect(pdfAnnotSelRect, vxmPdfFill(0.30, 0.55, 1.0, 0.10));
-  c->drawRect(pdfAnnotSelRect, stroke);
-  if (pdfAnnotSelIsTextBox && !pdfNoteMoveActive && fontMgr()) {
+  c->drawRect(pdfAnnots_.pdfAnnotSelRect, vxmPdfFill(0.30, 0.55, 1.0, 0.10));
+  c->drawRect(pdfAnnots_.pdfAnnotSelRect, stroke);
+  if (pdfAnnots_.pdfAnnotSelIsTextBox && !pdfAnnots_.pdfNoteMoveActive && fontMgr()) {
     gfx::TypefaceRef face = vxmPdfNamedTypeface("Helvetica", 400, false);
     if (!face) face = fontMgr()->defaultTypeface(gfx::FontStyle());
-    if (face) drawTextBoxEditHint(c, face, pdfAnnotSelRect, px);
+    if (face) drawTextBoxEditHint(c, face, pdfAnnots_.pdfAnnotSelRect, px);
   }
-  if (pdfAnnotSelResizable && !pdfNoteMoveActive) {
+  if (pdfAnnots_.pdfAnnotSelResizable && !pdfAnnots_.pdfNoteMoveActive) {
     const gfx::Paint thin = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, px);
-    const gfx::Rect& r = pdfAnnotSelRect;
+    const gfx::Rect& r = pdfAnnots_.pdfAnnotSelRect;
     for (const gfx::Point p : {gfx::Point{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}}) {
       const gfx::Rect sq = gfx::Rect::XYWH(p.x - 4.5 * px, p.y - 4.5 * px, 9 * px, 9 * px);
       c->drawRect(sq, vxmPdfFill(1, 1, 1, 1));
@@ -185,16 +189,17 @@ void VXMSkiaView::drawPdfAnnotSelection(gfx::Canvas* c, const gfx::Matrix& M) {
 }
 
 void VXMSkiaView::drawPdfAnnotMoveGhost(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfNoteMoveActive || !pdfNoteMoved) return;
+  if (!pdfAnnots_.pdfNoteMoveActive || !pdfAnnots_.pdfNoteMoved) return;
   const double px = vxmPdfPixelWorld(M, 1);
-  const gfx::Rect r = pdfNoteResizeCorner < 0
-                          ? pdfNoteMoveRect.offset(pdfNoteMoveCur.x - pdfNoteMoveStart.x,
-                                                   pdfNoteMoveCur.y - pdfNoteMoveStart.y)
-                          : vxm_pdfAnnotResizedRect();
+  const gfx::Rect r =
+      pdfAnnots_.pdfNoteResizeCorner < 0
+          ? pdfAnnots_.pdfNoteMoveRect.offset(pdfAnnots_.pdfNoteMoveCur.x - pdfAnnots_.pdfNoteMoveStart.x,
+                                              pdfAnnots_.pdfNoteMoveCur.y - pdfAnnots_.pdfNoteMoveStart.y)
+          : vxm_pdfAnnotResizedRect();
   const gfx::Paint stroke = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, 1.5 * px);
   c->drawRect(r, vxmPdfFill(0.30, 0.55, 1.0, 0.18));
   c->drawRect(r, stroke);
-  if (!pdfNoteMoveResizable) return;
+  if (!pdfAnnots_.pdfNoteMoveResizable) return;
   for (const gfx::Point p : {gfx::Point{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}}) {
     const gfx::Rect sq = gfx::Rect::XYWH(p.x - 3.5 * px, p.y - 3.5 * px, 7 * px, 7 * px);
     c->drawRect(sq, vxmPdfFill(1, 1, 1, 1));
@@ -233,39 +238,39 @@ bool VXMSkiaView::vxm_pdfShowAnnotMenuForEvent(QContextMenuEvent* e) {
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m) return false;
   const gfx::Point w = worldFromView({double(e->pos().x()), double(e->pos().y())});
-  pdfAnnotMenuWorld = w;
-  pdfAnnotMenuPage = -1;
-  pdfAnnotMenuObj = 0;
-  pdfAnnotMenuMinted = false;
-  pdfAnnotMenuRectWorld = {};
+  pdfAnnots_.pdfAnnotMenuWorld = w;
+  pdfAnnots_.pdfAnnotMenuPage = -1;
+  pdfAnnots_.pdfAnnotMenuObj = 0;
+  pdfAnnots_.pdfAnnotMenuMinted = false;
+  pdfAnnots_.pdfAnnotMenuRectWorld = {};
   bool note = false;
   if (const std::optional<VXMPdfPointerAnnotation> a = m->annotationAtWorldX(w.x, w.y)) {
     note = a->cls == "note";
-    pdfAnnotMenuPage = a->pageIndex;
-    pdfAnnotMenuObj = a->objNum;
-    pdfAnnotMenuMinted = a->minted;
-    pdfAnnotMenuRectWorld = vxmRectOf(a->rect);
+    pdfAnnots_.pdfAnnotMenuPage = a->pageIndex;
+    pdfAnnots_.pdfAnnotMenuObj = a->objNum;
+    pdfAnnots_.pdfAnnotMenuMinted = a->minted;
+    pdfAnnots_.pdfAnnotMenuRectWorld = vxmRectOf(a->rect);
   }
-  delete pdfAnnotMenu_;
-  pdfAnnotMenu_ = new QMenu(QStringLiteral("PDF"), this);
-  QMenu* menu = pdfAnnotMenu_;
-  if (pdfAnnotMenuObj > 0 && note) {
+  delete pdfAnnots_.menu;
+  pdfAnnots_.menu = new QMenu(QStringLiteral("PDF"), this);
+  QMenu* menu = pdfAnnots_.menu;
+  if (pdfAnnots_.pdfAnnotMenuObj > 0 && note) {
     QAction* open = menu->addAction(QStringLiteral("Open Note"));
     open->setEnabled(bool(onNativePdfNoteOpen));
     connect(open, &QAction::triggered, this, [this] { vxm_pdfAnnotMenuOpen(); });
     QMenu* colours = menu->addMenu(QStringLiteral("Note Color"));
     colours->setTitle(QStringLiteral("Note Color"));
-    colours->menuAction()->setEnabled(pdfAnnotMenuMinted);
+    colours->menuAction()->setEnabled(pdfAnnots_.pdfAnnotMenuMinted);
     for (const NoteSwatch& s : kNoteSwatches) {
       QAction* a = colours->addAction(swatchIcon(s), QString::fromUtf8(s.title));
       a->setData(QVariantList{s.r, s.g, s.b});
-      a->setEnabled(pdfAnnotMenuMinted);
+      a->setEnabled(pdfAnnots_.pdfAnnotMenuMinted);
       connect(a, &QAction::triggered, this, [this, s] { vxm_pdfAnnotMenuColor(s.r, s.g, s.b); });
     }
     connect(menu->addAction(QStringLiteral("Delete Note")), &QAction::triggered, this,
             [this] { vxm_pdfAnnotMenuDelete(); });
     menu->addSeparator();
-  } else if (pdfAnnotMenuObj > 0) {
+  } else if (pdfAnnots_.pdfAnnotMenuObj > 0) {
     connect(menu->addAction(QStringLiteral("Delete Annotation")), &QAction::triggered, this,
             [this] { vxm_pdfAnnotMenuDelete(); });
     menu->addSeparator();
@@ -278,19 +283,22 @@ bool VXMSkiaView::vxm_pdfShowAnnotMenuForEvent(QContextMenuEvent* e) {
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuOpen() {
-  if (pdfAnnotMenuObj < 1 || pdfAnnotMenuPage < 0 || !onNativePdfNoteOpen) return;
-  const gfx::Rect s = screenRectFromWorldRect(pdfAnnotMenuRectWorld);
-  onNativePdfNoteOpen(int(pdfAnnotMenuPage), pdfAnnotMenuObj, s.left, s.top, s.width(), s.height());
+  if (pdfAnnots_.pdfAnnotMenuObj < 1 || pdfAnnots_.pdfAnnotMenuPage < 0 || !onNativePdfNoteOpen) return;
+  const gfx::Rect s = screenRectFromWorldRect(pdfAnnots_.pdfAnnotMenuRectWorld);
+  onNativePdfNoteOpen(int(pdfAnnots_.pdfAnnotMenuPage), pdfAnnots_.pdfAnnotMenuObj, s.left, s.top, s.width(),
+                      s.height());
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuColor(double r, double g, double b) {
   VXMPdfCanvasCalls* m = pdfModel();
-  if (pdfAnnotMenuObj < 1 || pdfAnnotMenuPage < 0 || !m) return;
-  if (!m->setNoteColorForPageIndex(pdfAnnotMenuPage, pdfAnnotMenuObj, r, g, b))
+  if (pdfAnnots_.pdfAnnotMenuObj < 1 || pdfAnnots_.pdfAnnotMenuPage < 0 || !m) return;
+  if (!m->setNoteColorForPageIndex(pdfAnnots_.pdfAnnotMenuPage, pdfAnnots_.pdfAnnotMenuObj, r, g, b))
     vxm_presentAlertTitled("Note cannot be recoloured", "Only a note added in this session can be recoloured.");
 }
 
-void VXMSkiaView::vxm_pdfAnnotMenuDelete() { vxm_pdfAnnotDelete(pdfAnnotMenuPage, pdfAnnotMenuObj); }
+void VXMSkiaView::vxm_pdfAnnotMenuDelete() {
+  vxm_pdfAnnotDelete(pdfAnnots_.pdfAnnotMenuPage, pdfAnnots_.pdfAnnotMenuObj);
+}
 
 bool VXMSkiaView::vxm_pdfAnnotDelete(int64_t pageIndex, int64_t objNum) {
   VXMPdfCanvasCalls* m = pdfModel();
@@ -303,11 +311,12 @@ bool VXMSkiaView::vxm_pdfAnnotDelete(int64_t pageIndex, int64_t objNum) {
 bool VXMSkiaView::vxm_pdfAnnotDeleteSelected() {
   // A selection the content has moved away from is dropped, not deleted.
   if (!vxm_pdfAnnotSelectionFresh()) return false;
-  if (vxm_pdfAnnotDelete(pdfAnnotSelPage, pdfAnnotSelObj)) vxm_pdfAnnotSelectionClear();
+  if (vxm_pdfAnnotDelete(pdfAnnots_.pdfAnnotSelPage, pdfAnnots_.pdfAnnotSelObj)) vxm_pdfAnnotSelectionClear();
   setNeedsRender();
   return true;
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuCreateNote() {
-  if (onNativePdfAnnotRect) onNativePdfAnnotRect("pdfnote", pdfAnnotMenuWorld.x, pdfAnnotMenuWorld.y, 0, 0);
+  if (onNativePdfAnnotRect)
+    onNativePdfAnnotRect("pdfnote", pdfAnnots_.pdfAnnotMenuWorld.x, pdfAnnots_.pdfAnnotMenuWorld.y, 0, 0);
 }

@@ -23,12 +23,12 @@ bool VXMSkiaView::vxm_pdfMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
   const bool shift = mods & Qt::ShiftModifier, option = mods & Qt::AltModifier;
   const int clicks = clickCount_;
   if (pdfTextBoxSession) {
-    if (!pdfRedactArmed && vxm_pdfTextBoxMouseDown(w, clicks, shift)) return true;
+    if (!pdfMarkup_.pdfRedactArmed && vxm_pdfTextBoxMouseDown(w, clicks, shift)) return true;
     // The click that closes the box does nothing else (it starts no new box).
     vxm_pdfTextBoxClose();
-    if (!pdfRedactArmed) return true;
+    if (!pdfMarkup_.pdfRedactArmed) return true;
   }
-  if (pdfRedactArmed && vxm_pdfMarkupMouseDown(w)) return true;
+  if (pdfMarkup_.pdfRedactArmed && vxm_pdfMarkupMouseDown(w)) return true;
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m) return false;
   // A press on a page that is not projected yet projects it first (the text
@@ -101,14 +101,14 @@ bool VXMSkiaView::vxm_pdfMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point
     }
     pdfTextDragging = false;
   }
-  if (pdfNoteMoveActive && vxm_pdfAnnotMoveMouseDragged(w)) return true;
-  if (pdfLinkClickActive && vxm_pdfLinkMouseDragged(w)) return true;
-  if (pdfMarkupDragging && vxm_pdfMarkupMouseDragged(w)) return true;
+  if (pdfAnnots_.pdfNoteMoveActive && vxm_pdfAnnotMoveMouseDragged(w)) return true;
+  if (pdfLinks_.pdfLinkClickActive && vxm_pdfLinkMouseDragged(w)) return true;
+  if (pdfMarkup_.pdfMarkupDragging && vxm_pdfMarkupMouseDragged(w)) return true;
   if (vxm_pdfObjectModel()) {
     vxm_pdfObjectMouseDragged(w, e->modifiers() & Qt::ShiftModifier);
     return true;
   }
-  if (pdfEraserDragging) {
+  if (pdfEraser_.pdfEraserDragging) {
     vxm_pdfEraserMouseDragged(w);
     vxm_pdfUpdateEraserHoverAtView(v);
     return true;
@@ -120,8 +120,8 @@ bool VXMSkiaView::vxm_pdfMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point
 
 bool VXMSkiaView::vxm_pdfMouseUp(QMouseEvent* e, gfx::Point w) {
   if (pdfTextBoxCaretDrag && vxm_pdfTextBoxMouseUp()) return true;
-  if (pdfNoteMoveActive && vxm_pdfAnnotMoveMouseUp(w)) return true;
-  if (pdfLinkClickActive && vxm_pdfLinkMouseUp(w)) return true;
+  if (pdfAnnots_.pdfNoteMoveActive && vxm_pdfAnnotMoveMouseUp(w)) return true;
+  if (pdfLinks_.pdfLinkClickActive && vxm_pdfLinkMouseUp(w)) return true;
   if (pdfTextDragging) {
     pdfTextDragging = false;
     if (!pdfTextPressWasExact && !pdfTextDidDrag) {
@@ -131,7 +131,7 @@ bool VXMSkiaView::vxm_pdfMouseUp(QMouseEvent* e, gfx::Point w) {
     }
     return true;
   }
-  if (pdfMarkupDragging) {
+  if (pdfMarkup_.pdfMarkupDragging) {
     vxm_pdfMarkupMouseUp(w);
     return true;
   }
@@ -139,7 +139,7 @@ bool VXMSkiaView::vxm_pdfMouseUp(QMouseEvent* e, gfx::Point w) {
     vxm_pdfObjectMouseUp(w, e->modifiers() & Qt::ShiftModifier);
     return true;
   }
-  if (pdfEraserDragging) {
+  if (pdfEraser_.pdfEraserDragging) {
     vxm_pdfEraserMouseUp();
     return true;
   }
@@ -175,7 +175,7 @@ bool VXMSkiaView::vxm_pdfAnnotPlacementMouseUp(bool moved) {
 bool VXMSkiaView::vxm_pdfKeyDown(QKeyEvent* e) {
   if (!pdfModel()) return false;
   const QKeyEvent& k = *e;
-  if (pdfFormSession && vxm_pdfFormSessionKeyDown(k)) return true;
+  if (pdfForms_.pdfFormSession && vxm_pdfFormSessionKeyDown(k)) return true;
   if (vxm_pdfTextBoxKeyDown(k) || vxm_pdfTextBoxEnterOnSelection(k) || vxm_pdfTextSessionKeyDown(k) ||
       vxm_pdfFormSessionKeyDown(k))
     return true;
@@ -191,8 +191,8 @@ bool VXMSkiaView::vxm_pdfKeyDown(QKeyEvent* e) {
       vxm_pdfTextClearSelection();
       return true;
     }
-    if (pdfMarkupDragging || pdfRedactArmed) {
-      pdfRedactArmed = false;
+    if (pdfMarkup_.pdfMarkupDragging || pdfMarkup_.pdfRedactArmed) {
+      pdfMarkup_.pdfRedactArmed = false;
       vxm_pdfMarkupClear();
       return true;
     }
@@ -227,7 +227,7 @@ void VXMSkiaView::vxm_pdfHoverAtView(VXMViewPoint v) {
 void VXMSkiaView::vxm_pdfPointerLeft() {
   vxm_pdfClearFormHover();
   vxm_pdfClearSigSpotHover();
-  if (!pdfEraserDragging) vxm_pdfClearEraserHover();
+  if (!pdfEraser_.pdfEraserDragging) vxm_pdfClearEraserHover();
 }
 
 void VXMSkiaView::vxm_pdfFocusLost() {
@@ -245,11 +245,11 @@ void VXMSkiaView::vxm_pdfFocusLost() {
 
 void VXMSkiaView::vxm_pdfToolLeaving(const std::string& next) {
   if (pdfTextSession) vxm_pdfTextSessionCommitOrDrop();
-  if (pdfFormSession) vxm_pdfFormSessionCommitIfOpen();
-  pdfRedactArmed = false;
-  if (pdfMarkupDragging) vxm_pdfMarkupClear();
+  if (pdfForms_.pdfFormSession) vxm_pdfFormSessionCommitIfOpen();
+  pdfMarkup_.pdfRedactArmed = false;
+  if (pdfMarkup_.pdfMarkupDragging) vxm_pdfMarkupClear();
   if (next != "pdfobject") vxm_pdfObjectClear();
-  pdfEraserDragging = false;
+  pdfEraser_.pdfEraserDragging = false;
   vxm_pdfClearFormHover();
   vxm_pdfClearSigSpots();
   vxm_pdfClearEraserHover();
@@ -313,11 +313,11 @@ VXMSkiaView::PdfCursor VXMSkiaView::vxm_pdfCursorAtView(VXMViewPoint v, Qt::Keyb
   const gfx::Point w = worldFromView(v);
   const bool shift = flags & Qt::ShiftModifier, option = flags & Qt::AltModifier;
   const std::string t = activeTool.empty() ? std::string("select") : activeTool;
-  if (pdfTextBoxSession && !pdfRedactArmed && vxm_pdfTextBoxPointInside(w)) return PdfCursor::IBeam;
+  if (pdfTextBoxSession && !pdfMarkup_.pdfRedactArmed && vxm_pdfTextBoxPointInside(w)) return PdfCursor::IBeam;
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m) return PdfCursor::None;
   if (vxmToolIsPdfPlacement(t) || t == "pdferaser") return PdfCursor::Crosshair;
-  if (is_link_hover_tool(t) && !option && !shift && !pdfRedactArmed && vxm_pdfFollowableLinkAtWorld(w))
+  if (is_link_hover_tool(t) && !option && !shift && !pdfMarkup_.pdfRedactArmed && vxm_pdfFollowableLinkAtWorld(w))
     return PdfCursor::PointingHand;
   if (t == "pdfobject") return vxm_pdfObjectGripHitAtWorld(w, gripDir) ? PdfCursor::Grip : PdfCursor::DirectSelect;
   // Over selectable text, unless a note, a field or a movable annotation is there.
@@ -327,10 +327,10 @@ VXMSkiaView::PdfCursor VXMSkiaView::vxm_pdfCursorAtView(VXMViewPoint v, Qt::Keyb
            !vxm_pdfAnnotMovableAtWorld(w);
   };
   if (vxmToolIsPdfSelection(t)) {
-    if (!option && !shift && !pdfRedactArmed && t != "pdfannotselect" && overText()) return PdfCursor::IBeam;
+    if (!option && !shift && !pdfMarkup_.pdfRedactArmed && t != "pdfannotselect" && overText()) return PdfCursor::IBeam;
     return PdfCursor::Select;
   }
-  if ((t == "select" || t == "multiselect") && !option && !shift && !pdfRedactArmed && overText())
+  if ((t == "select" || t == "multiselect") && !option && !shift && !pdfMarkup_.pdfRedactArmed && overText())
     return PdfCursor::IBeam;
   return PdfCursor::None;
 }

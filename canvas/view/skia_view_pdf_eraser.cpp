@@ -28,54 +28,54 @@ bool VXMSkiaView::vxm_pdfEraseAtWorld(gfx::Point w) {
 
 bool VXMSkiaView::vxm_pdfEraserMouseDown(gfx::Point w) {
   if (!vxm_pdfEraserModel()) return false;
-  pdfEraserDragging = true;
+  pdfEraser_.pdfEraserDragging = true;
   vxm_pdfEraseAtWorld(w);
   return true;
 }
 
 void VXMSkiaView::vxm_pdfEraserMouseDragged(gfx::Point w) {
-  if (pdfEraserDragging) vxm_pdfEraseAtWorld(w);
+  if (pdfEraser_.pdfEraserDragging) vxm_pdfEraseAtWorld(w);
 }
 
 void VXMSkiaView::vxm_pdfClearEraserHover() {
-  if (!pdfEraserHoverValid && !pdfEraserHitValid) return;
-  pdfEraserHoverValid = pdfEraserHitValid = false;
-  pdfEraserHitRect = {};
-  pdfEraserHitShape.clear();
-  pdfEraserHitWidth = 0;
-  pdfEraserHitFilled = false;
-  pdfEraserHitPage = -1;
-  pdfEraserHitObj = 0;
-  pdfEraserHitPath.reset();
-  pdfEraserHitPathValid = false;
+  if (!pdfEraser_.pdfEraserHoverValid && !pdfEraser_.pdfEraserHitValid) return;
+  pdfEraser_.pdfEraserHoverValid = pdfEraser_.pdfEraserHitValid = false;
+  pdfEraser_.pdfEraserHitRect = {};
+  pdfEraser_.pdfEraserHitShape.clear();
+  pdfEraser_.pdfEraserHitWidth = 0;
+  pdfEraser_.pdfEraserHitFilled = false;
+  pdfEraser_.pdfEraserHitPage = -1;
+  pdfEraser_.pdfEraserHitObj = 0;
+  pdfEraser_.pdfEraserHitPath.reset();
+  pdfEraser_.pdfEraserHitPathValid = false;
   setNeedsRender();
 }
 
 void VXMSkiaView::vxm_pdfUpdateEraserHoverAtView(VXMViewPoint v) {
   VXMPdfCanvasCalls* m = vxm_pdfEraserModel();
   if (!m) return vxm_pdfClearEraserHover();
-  pdfEraserHoverValid = true;
-  pdfEraserHoverView = v;
+  pdfEraser_.pdfEraserHoverValid = true;
+  pdfEraser_.pdfEraserHoverView = v;
   const gfx::Point w = worldFromView(v);
   const std::optional<VXMPdfErasableHit> hit = m->erasableAnnotationAtWorldX(w.x, w.y, vxm_pdfEraserToleranceWorld());
   const int64_t page = hit ? hit->annotation.pageIndex : -1, obj = hit ? hit->annotation.objNum : 0;
-  pdfEraserHitValid = hit.has_value();
-  pdfEraserHitRect = hit ? vxmRectOf(hit->annotation.rect) : gfx::Rect{};
-  pdfEraserHitShape = hit ? hit->shape : std::string();
-  pdfEraserHitWidth = hit ? hit->shapeWidth : 0;
-  pdfEraserHitFilled = hit && hit->shapeFilled;
-  if (page != pdfEraserHitPage || obj != pdfEraserHitObj) {
-    pdfEraserHitPage = page;
-    pdfEraserHitObj = obj;
-    pdfEraserHitPath.reset();
-    pdfEraserHitPathValid = false;
+  pdfEraser_.pdfEraserHitValid = hit.has_value();
+  pdfEraser_.pdfEraserHitRect = hit ? vxmRectOf(hit->annotation.rect) : gfx::Rect{};
+  pdfEraser_.pdfEraserHitShape = hit ? hit->shape : std::string();
+  pdfEraser_.pdfEraserHitWidth = hit ? hit->shapeWidth : 0;
+  pdfEraser_.pdfEraserHitFilled = hit && hit->shapeFilled;
+  if (page != pdfEraser_.pdfEraserHitPage || obj != pdfEraser_.pdfEraserHitObj) {
+    pdfEraser_.pdfEraserHitPage = page;
+    pdfEraser_.pdfEraserHitObj = obj;
+    pdfEraser_.pdfEraserHitPath.reset();
+    pdfEraser_.pdfEraserHitPathValid = false;
     if (hit) {
       for (const std::vector<double>& run : m->erasableAnnotationOutlineForPageIndex(page, obj)) {
         if (run.size() < 4) continue;
-        pdfEraserHitPath.moveTo(run[0], run[1]);
-        for (size_t i = 2; i + 1 < run.size(); i += 2) pdfEraserHitPath.lineTo(run[i], run[i + 1]);
-        if (pdfEraserHitShape == "quads") pdfEraserHitPath.close();
-        pdfEraserHitPathValid = true;
+        pdfEraser_.pdfEraserHitPath.moveTo(run[0], run[1]);
+        for (size_t i = 2; i + 1 < run.size(); i += 2) pdfEraser_.pdfEraserHitPath.lineTo(run[i], run[i + 1]);
+        if (pdfEraser_.pdfEraserHitShape == "quads") pdfEraser_.pdfEraserHitPath.close();
+        pdfEraser_.pdfEraserHitPathValid = true;
       }
     }
   }
@@ -83,9 +83,9 @@ void VXMSkiaView::vxm_pdfUpdateEraserHoverAtView(VXMViewPoint v) {
 }
 
 void VXMSkiaView::drawPdfEraserHover(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfEraserHitValid || activeTool != "pdferaser") return;
+  if (!pdfEraser_.pdfEraserHitValid || activeTool != "pdferaser") return;
   const double u = vxmPdfPixelWorld(M, 1);
-  const double w = std::max(pdfEraserHitWidth, u);
+  const double w = std::max(pdfEraser_.pdfEraserHitWidth, u);
   gfx::Paint glow = vxmPdfStroke(0.95, 0.3, 0.25, 0.35, w + 7 * u);
   gfx::Paint core = vxmPdfStroke(0.85, 0.15, 0.12, 0.95, std::max(w, 1.5 * u));
   for (gfx::Paint* p : {&glow, &core}) {
@@ -94,20 +94,20 @@ void VXMSkiaView::drawPdfEraserHover(gfx::Canvas* c, const gfx::Matrix& M) {
   }
   const gfx::Paint tint = vxmPdfFill(0.95, 0.3, 0.25, 0.18);
   const gfx::Paint thin = vxmPdfStroke(0.85, 0.15, 0.12, 0.95, 1.5 * u);
-  const std::string& shape = pdfEraserHitShape.empty() ? std::string("rect") : pdfEraserHitShape;
-  if ((shape == "ink" || shape == "line") && pdfEraserHitPathValid) {
-    c->drawPath(pdfEraserHitPath, glow);
-    c->drawPath(pdfEraserHitPath, core);
+  const std::string& shape = pdfEraser_.pdfEraserHitShape.empty() ? std::string("rect") : pdfEraser_.pdfEraserHitShape;
+  if ((shape == "ink" || shape == "line") && pdfEraser_.pdfEraserHitPathValid) {
+    c->drawPath(pdfEraser_.pdfEraserHitPath, glow);
+    c->drawPath(pdfEraser_.pdfEraserHitPath, core);
     return;
   }
-  if (shape == "quads" && pdfEraserHitPathValid) {
-    c->drawPath(pdfEraserHitPath, tint);
-    c->drawPath(pdfEraserHitPath, thin);
+  if (shape == "quads" && pdfEraser_.pdfEraserHitPathValid) {
+    c->drawPath(pdfEraser_.pdfEraserHitPath, tint);
+    c->drawPath(pdfEraser_.pdfEraserHitPath, thin);
     return;
   }
-  const gfx::Rect& r = pdfEraserHitRect;
+  const gfx::Rect& r = pdfEraser_.pdfEraserHitRect;
   if (shape == "square" || shape == "circle") {
-    const double in = std::max(pdfEraserHitWidth, 0.0) / 2;
+    const double in = std::max(pdfEraser_.pdfEraserHitWidth, 0.0) / 2;
     const gfx::Rect line = r.outset(-in, -in);
     if (vxmHasArea(line)) {
       gfx::Path p;
@@ -115,7 +115,7 @@ void VXMSkiaView::drawPdfEraserHover(gfx::Canvas* c, const gfx::Matrix& M) {
         p.addOval(line);
       else
         p.addRect(line);
-      if (pdfEraserHitFilled) c->drawPath(p, tint);
+      if (pdfEraser_.pdfEraserHitFilled) c->drawPath(p, tint);
       c->drawPath(p, glow);
       c->drawPath(p, core);
       return;
@@ -127,9 +127,9 @@ void VXMSkiaView::drawPdfEraserHover(gfx::Canvas* c, const gfx::Matrix& M) {
 }
 
 void VXMSkiaView::drawPdfEraserRing(gfx::Canvas* c) {
-  if (!pdfEraserHoverValid || activeTool != "pdferaser") return;
+  if (!pdfEraser_.pdfEraserHoverValid || activeTool != "pdferaser") return;
   const double bs = backingScale();
-  const gfx::Point at{pdfEraserHoverView.x * bs, pdfEraserHoverView.y * bs};
+  const gfx::Point at{pdfEraser_.pdfEraserHoverView.x * bs, pdfEraser_.pdfEraserHoverView.y * bs};
   gfx::Paint white = vxmPdfStroke(1, 1, 1, 235 / 255.0, 2.5 * bs);
   gfx::Paint black = vxmPdfStroke(0, 0, 0, 200 / 255.0, bs);
   c->drawCircle(at, 7 * bs, white);

@@ -29,31 +29,33 @@ std::string errorText(const VXMPdfModelError& e, const char* fallback) {
 }
 
 // The parts of a field every session keeps.
-void takePdfFormField(VXMSkiaView& v, const VXMPdfFormField& f, bool text) {
-  v.pdfFormSession = true;
-  v.pdfFormSessionIsText = text;
-  v.pdfFormSessionField = f.name;
-  v.pdfFormSessionKind = f.kind;
-  v.pdfFormSessionRect = vxmRectOf(f.rect);
-  v.pdfFormSessionPage = f.page - 1;
-  v.pdfFormSessionMultiline = text && f.multiline;
-  v.pdfFormSessionOptions = f.options;
-  v.pdfFormSessionOptionValues = f.optionValues;
-  v.pdfFormSessionSelected = f.selected;
-  v.pdfFormSessionEditable = f.editable;
-  v.pdfFormSessionScroll = 0;
+void takePdfFormField(VXMPdfFormState& s, VXMSkiaView& v, const VXMPdfFormField& f, bool text) {
+  s.pdfFormSession = true;
+  s.pdfFormSessionIsText = text;
+  s.pdfFormSessionField = f.name;
+  s.pdfFormSessionKind = f.kind;
+  s.pdfFormSessionRect = vxmRectOf(f.rect);
+  s.pdfFormSessionPage = f.page - 1;
+  s.pdfFormSessionMultiline = text && f.multiline;
+  s.pdfFormSessionOptions = f.options;
+  s.pdfFormSessionOptionValues = f.optionValues;
+  s.pdfFormSessionSelected = f.selected;
+  s.pdfFormSessionEditable = f.editable;
+  s.pdfFormSessionScroll = 0;
   if (text) {
-    v.pdfFormSessionStart = f.value;
-    v.pdfFormSessionEdit = VXMPdfFieldEdit::selecting(f.value);
+    s.pdfFormSessionStart = f.value;
+    s.pdfFormSessionEdit = VXMPdfFieldEdit::selecting(f.value);
   } else {
-    v.pdfFormSessionStart.reset();
-    v.pdfFormSessionEdit = {};
+    s.pdfFormSessionStart.reset();
+    s.pdfFormSessionEdit = {};
   }
   v.setNeedsRender();
 }
 
 // The focus of a field that is not typed into.
-void focusPdfFormField(VXMSkiaView& v, const VXMPdfFormField& f) { takePdfFormField(v, f, false); }
+void focusPdfFormField(VXMPdfFormState& s, VXMSkiaView& v, const VXMPdfFormField& f) {
+  takePdfFormField(s, v, f, false);
+}
 
 // The combo box's list: a popup over the canvas that gives the chosen row
 // back, or closes on Escape.
@@ -107,10 +109,10 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
   if (!f.fillable) {
     vxm_logDiagnostic(f.refuse.empty() ? "this field cannot be filled" : f.refuse);
     // Reached by Tab it keeps the focus, so that the next Tab goes on.
-    if (!havePoint) focusPdfFormField(*this, f);
+    if (!havePoint) focusPdfFormField(pdfForms_, *this, f);
     return true;
   }
-  auto focus = [&] { focusPdfFormField(*this, f); };
+  auto focus = [&] { focusPdfFormField(pdfForms_, *this, f); };
   VXMPdfModelError error;
   if (f.kind == "checkbox") {
     if (m->toggleFormCheckboxForField(f.name, &error))
@@ -132,8 +134,8 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
     if (!havePoint || m->selectFormListOptionForField(f.name, w.x, w.y, extend, &error)) {
       // The focus shows the selection as it now is.
       const std::optional<VXMPdfFormField> now = havePoint ? m->formFieldNamed(f.name) : std::nullopt;
-      focusPdfFormField(*this, now ? *now : f);
-      if (now) pdfFormSessionRect = vxmRectOf(f.rect);
+      focusPdfFormField(pdfForms_, *this, now ? *now : f);
+      if (now) pdfForms_.pdfFormSessionRect = vxmRectOf(f.rect);
     } else {
       vxm_presentAlertTitled("List option cannot be selected", errorText(error, "the option could not be selected"));
     }
@@ -148,12 +150,12 @@ bool VXMSkiaView::vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& fi
   }
   if (f.kind == "combo") {
     // An editable combo box is typed into as well; a click opens its list.
-    takePdfFormField(*this, f, f.editable);
+    takePdfFormField(pdfForms_, *this, f, f.editable);
     if (havePoint) vxm_pdfFormOpenChoices({});
     return true;
   }
   if (f.kind == "text") {
-    takePdfFormField(*this, f, true);
+    takePdfFormField(pdfForms_, *this, f, true);
     return true;
   }
   return false;
@@ -163,11 +165,11 @@ bool VXMSkiaView::vxm_pdfFormMouseDownAtWorld(gfx::Point w) {
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
   if (!m) return false;
   const std::optional<VXMPdfFormField> field = m->formFieldAtWorldX(w.x, w.y);
-  if (pdfFormSession) {
-    if (field && pdfFormSessionIsText && field->name == pdfFormSessionField) {
+  if (pdfForms_.pdfFormSession) {
+    if (field && pdfForms_.pdfFormSessionIsText && field->name == pdfForms_.pdfFormSessionField) {
       // A click in the field being typed into keeps the typing; on an
       // editable combo box it opens the list.
-      if (pdfFormSessionKind == "combo") vxm_pdfFormOpenChoices({});
+      if (pdfForms_.pdfFormSessionKind == "combo") vxm_pdfFormOpenChoices({});
       return true;
     }
     vxm_pdfFormSessionCommitIfOpen();
@@ -178,13 +180,14 @@ bool VXMSkiaView::vxm_pdfFormMouseDownAtWorld(gfx::Point w) {
 }
 
 bool VXMSkiaView::vxm_pdfFormSessionCommitIfOpen() {
-  if (!pdfFormSession) return false;
-  if (!pdfFormSessionIsText) {
+  if (!pdfForms_.pdfFormSession) return false;
+  if (!pdfForms_.pdfFormSessionIsText) {
     vxm_pdfFormSessionCancel();
     return true;
   }
-  const std::string name = pdfFormSessionField, value = pdfFormSessionEdit.text, kind = pdfFormSessionKind;
-  const std::string start = pdfFormSessionStart.value_or("");
+  const std::string name = pdfForms_.pdfFormSessionField, value = pdfForms_.pdfFormSessionEdit.text,
+                    kind = pdfForms_.pdfFormSessionKind;
+  const std::string start = pdfForms_.pdfFormSessionStart.value_or("");
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
   vxm_pdfFormSessionCancel();
   VXMPdfModelError error;
@@ -196,30 +199,30 @@ bool VXMSkiaView::vxm_pdfFormSessionCommitIfOpen() {
 }
 
 void VXMSkiaView::vxm_pdfFormSessionCancel() {
-  if (!pdfFormSession) return;
-  pdfFormSession = false;
-  pdfFormSessionField.clear();
-  pdfFormSessionKind.clear();
-  pdfFormSessionStart.reset();
-  pdfFormSessionPage = -1;
-  pdfFormSessionRect = {};
-  pdfFormSessionMultiline = false;
-  pdfFormSessionIsText = false;
-  pdfFormSessionEdit = {};
-  pdfFormSessionScroll = 0;
-  pdfFormSessionOptions.clear();
-  pdfFormSessionOptionValues.clear();
-  pdfFormSessionSelected.clear();
-  pdfFormSessionEditable = false;
-  if (pdfFormChoicePopup) pdfFormChoicePopup->close();
+  if (!pdfForms_.pdfFormSession) return;
+  pdfForms_.pdfFormSession = false;
+  pdfForms_.pdfFormSessionField.clear();
+  pdfForms_.pdfFormSessionKind.clear();
+  pdfForms_.pdfFormSessionStart.reset();
+  pdfForms_.pdfFormSessionPage = -1;
+  pdfForms_.pdfFormSessionRect = {};
+  pdfForms_.pdfFormSessionMultiline = false;
+  pdfForms_.pdfFormSessionIsText = false;
+  pdfForms_.pdfFormSessionEdit = {};
+  pdfForms_.pdfFormSessionScroll = 0;
+  pdfForms_.pdfFormSessionOptions.clear();
+  pdfForms_.pdfFormSessionOptionValues.clear();
+  pdfForms_.pdfFormSessionSelected.clear();
+  pdfForms_.pdfFormSessionEditable = false;
+  if (pdfForms_.pdfFormChoicePopup) pdfForms_.pdfFormChoicePopup->close();
   setNeedsRender();
 }
 
 bool VXMSkiaView::vxm_pdfFormHopBy(int delta) {
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
-  if (!m || !pdfFormSession) return false;
-  const std::string name = pdfFormSessionField;
-  const int64_t page = pdfFormSessionPage;
+  if (!m || !pdfForms_.pdfFormSession) return false;
+  const std::string name = pdfForms_.pdfFormSessionField;
+  const int64_t page = pdfForms_.pdfFormSessionPage;
   vxm_pdfFormSessionCommitIfOpen();
   const std::optional<std::string> target = vxmPdfFormHopTarget(m->formTabOrderForPageIndex(page), name, delta);
   if (!target) return true;
@@ -231,23 +234,24 @@ bool VXMSkiaView::vxm_pdfFormHopBy(int delta) {
   if (field->kind == "text" || field->kind == "combo" || !field->fillable)
     vxm_pdfFormBeginField(field, {}, false);
   else
-    focusPdfFormField(*this, *field);
+    focusPdfFormField(pdfForms_, *this, *field);
   return true;
 }
 
 void VXMSkiaView::vxm_pdfFormOpenChoices(const std::string& search) {
-  if (!pdfFormSession || pdfFormSessionKind != "combo" || pdfFormSessionOptions.empty()) return;
-  if (pdfFormChoicePopup) pdfFormChoicePopup->close();
-  int64_t current = pdfFormSessionSelected.empty() ? -1 : pdfFormSessionSelected.front();
-  auto* list = new VXMPdfChoiceList(*this, pdfFormSessionOptions, current);
-  pdfFormChoicePopup = list;
+  if (!pdfForms_.pdfFormSession || pdfForms_.pdfFormSessionKind != "combo" || pdfForms_.pdfFormSessionOptions.empty())
+    return;
+  if (pdfForms_.pdfFormChoicePopup) pdfForms_.pdfFormChoicePopup->close();
+  int64_t current = pdfForms_.pdfFormSessionSelected.empty() ? -1 : pdfForms_.pdfFormSessionSelected.front();
+  auto* list = new VXMPdfChoiceList(*this, pdfForms_.pdfFormSessionOptions, current);
+  pdfForms_.pdfFormChoicePopup = list;
   // Under the field (above it when the screen ends first), at least as wide.
   const double bs = backingScale();
-  const gfx::Rect& r = pdfFormSessionRect;
+  const gfx::Rect& r = pdfForms_.pdfFormSessionRect;
   const gfx::Point a = cameraMatrix().mapPoint({r.left, r.top}), b = cameraMatrix().mapPoint({r.right, r.bottom});
   const QPoint topLeft = mapToGlobal(QPoint(int(std::min(a.x, b.x) / bs), int(std::max(a.y, b.y) / bs)));
   const int fieldWidth = int(std::abs(b.x - a.x) / bs), fieldHeight = int(std::abs(b.y - a.y) / bs);
-  const int rows = std::min<int>(int(pdfFormSessionOptions.size()), 10);
+  const int rows = std::min<int>(int(pdfForms_.pdfFormSessionOptions.size()), 10);
   const int rowHeight = std::max(list->sizeHintForRow(0), 12);
   const int height = rows * rowHeight + 2 * list->frameWidth();
   const int width = std::max(fieldWidth, std::min(list->sizeHintForColumn(0) + 24, 480));
@@ -261,26 +265,26 @@ void VXMSkiaView::vxm_pdfFormOpenChoices(const std::string& search) {
 }
 
 QListWidget* VXMSkiaView::pdfFormChoiceList() const {
-  auto* list = qobject_cast<QListWidget*>(pdfFormChoicePopup.data());
+  auto* list = qobject_cast<QListWidget*>(pdfForms_.pdfFormChoicePopup.data());
   return list && list->isVisible() ? list : nullptr;
 }
 
 void VXMSkiaView::vxm_pdfFormChooseOption(int64_t index) {
   VXMPdfCanvasCalls* m = vxm_pdfFormFillModel();
-  if (!m || !pdfFormSession || pdfFormSessionKind != "combo" || index < 0 ||
-      index >= int64_t(pdfFormSessionOptionValues.size()))
+  if (!m || !pdfForms_.pdfFormSession || pdfForms_.pdfFormSessionKind != "combo" || index < 0 ||
+      index >= int64_t(pdfForms_.pdfFormSessionOptionValues.size()))
     return;
-  const std::string name = pdfFormSessionField, value = pdfFormSessionOptionValues[size_t(index)];
+  const std::string name = pdfForms_.pdfFormSessionField, value = pdfForms_.pdfFormSessionOptionValues[size_t(index)];
   VXMPdfModelError error;
   if (!m->chooseFormComboValueForField(name, value, &error)) {
     vxm_presentAlertTitled("Option cannot be chosen", errorText(error, "the option could not be chosen"));
     return;
   }
   // The field keeps the focus with the value it now holds.
-  const gfx::Rect rect = pdfFormSessionRect;
+  const gfx::Rect rect = pdfForms_.pdfFormSessionRect;
   if (const std::optional<VXMPdfFormField> now = m->formFieldNamed(name)) {
-    takePdfFormField(*this, *now, now->editable);
-    pdfFormSessionRect = rect;
+    takePdfFormField(pdfForms_, *this, *now, now->editable);
+    pdfForms_.pdfFormSessionRect = rect;
   }
   setFocus();
 }
@@ -292,55 +296,58 @@ bool VXMSkiaView::vxm_pdfFormSessionKeyDown(const QKeyEvent& e) {
   const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
   const bool cmdOrCtrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
   const bool shift = mods & Qt::ShiftModifier;
-  VXMPdfFieldEdit& edit = pdfFormSessionEdit;
+  VXMPdfFieldEdit& edit = pdfForms_.pdfFormSessionEdit;
   auto edited = [this] {
     setNeedsRender();
     return true;
   };
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-    if (!pdfFormSession) return false;
+    if (!pdfForms_.pdfFormSession) return false;
     return vxm_pdfFormHopBy(key == Qt::Key_Backtab || shift ? -1 : 1);
   }
-  if (key == Qt::Key_Escape && pdfFormSession) {
+  if (key == Qt::Key_Escape && pdfForms_.pdfFormSession) {
     vxm_pdfFormSessionCancel();
     return true;
   }
-  if (!pdfFormSession) return false;
-  const bool combo = pdfFormSessionKind == "combo";
+  if (!pdfForms_.pdfFormSession) return false;
+  const bool combo = pdfForms_.pdfFormSessionKind == "combo";
   // A combo box opens its list with Down, Alt+Down, F4, and (not typed
   // into) Up, Space and Return; a letter typed searches the list.
-  if (combo && (key == Qt::Key_F4 || (key == Qt::Key_Down && (!pdfFormSessionIsText || mods & Qt::AltModifier)) ||
-                (!pdfFormSessionIsText &&
-                 (key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)))) {
+  if (combo &&
+      (key == Qt::Key_F4 || (key == Qt::Key_Down && (!pdfForms_.pdfFormSessionIsText || mods & Qt::AltModifier)) ||
+       (!pdfForms_.pdfFormSessionIsText &&
+        (key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)))) {
     vxm_pdfFormOpenChoices({});
     return true;
   }
-  if (!pdfFormSessionIsText) {
+  if (!pdfForms_.pdfFormSessionIsText) {
     if (combo && !cmdOrCtrl && vxmPdfIsTypedText(e.text().toStdString())) {
       vxm_pdfFormOpenChoices(e.text().toStdString());
       return true;
     }
     // A list box moves its one selected option with the arrows.
-    if (pdfFormSessionKind == "list" && (key == Qt::Key_Up || key == Qt::Key_Down) && !pdfFormSessionOptions.empty()) {
-      const int64_t n = int64_t(pdfFormSessionOptions.size());
-      const int64_t from = pdfFormSessionSelected.empty() ? (key == Qt::Key_Down ? -1 : n) : pdfFormSessionSelected.front();
+    if (pdfForms_.pdfFormSessionKind == "list" && (key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !pdfForms_.pdfFormSessionOptions.empty()) {
+      const int64_t n = int64_t(pdfForms_.pdfFormSessionOptions.size());
+      const int64_t from = pdfForms_.pdfFormSessionSelected.empty() ? (key == Qt::Key_Down ? -1 : n)
+                                                                    : pdfForms_.pdfFormSessionSelected.front();
       const int64_t to = std::clamp<int64_t>(from + (key == Qt::Key_Down ? 1 : -1), 0, n - 1);
       VXMPdfModelError error;
-      if (!m->selectFormListOptionsForField(pdfFormSessionField, {to}, &error)) {
+      if (!m->selectFormListOptionsForField(pdfForms_.pdfFormSessionField, {to}, &error)) {
         vxm_presentAlertTitled("List option cannot be selected", errorText(error, "the option could not be selected"));
         return true;
       }
-      pdfFormSessionSelected = {to};
+      pdfForms_.pdfFormSessionSelected = {to};
       return edited();
     }
-    if (key == Qt::Key_Space) return vxm_pdfFormBeginField(m->formFieldNamed(pdfFormSessionField), {}, false);
+    if (key == Qt::Key_Space) return vxm_pdfFormBeginField(m->formFieldNamed(pdfForms_.pdfFormSessionField), {}, false);
     return false;
   }
   // Typing into a text field (or an editable combo box).
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (pdfFormSessionMultiline) {
+      if (pdfForms_.pdfFormSessionMultiline) {
         edit.replaceSelection("\n");
         return edited();
       }
@@ -379,18 +386,18 @@ bool VXMSkiaView::vxm_pdfFormSessionKeyDown(const QKeyEvent& e) {
 }
 
 void VXMSkiaView::drawPdfFormSession(gfx::Canvas* c, const gfx::Matrix& M) {
-  const gfx::Rect& r = pdfFormSessionRect;
-  if (!pdfFormSession || !pdfModel() || !vxmHasArea(r)) return;
+  const gfx::Rect& r = pdfForms_.pdfFormSessionRect;
+  if (!pdfForms_.pdfFormSession || !pdfModel() || !vxmHasArea(r)) return;
   const double px = vxmPdfPixelWorld(M, 1);
   const gfx::Paint frame = vxmPdfStroke(0.13, 0.42, 0.92, 1.0, 2 * px);
-  const gfx::TypefaceRef face = pdfFormSessionIsText ? vxmPdfLabelTypeface(fontMgr().get()) : nullptr;
+  const gfx::TypefaceRef face = pdfForms_.pdfFormSessionIsText ? vxmPdfLabelTypeface(fontMgr().get()) : nullptr;
   if (!face) {
     c->drawRect(r, frame);
     return;
   }
   c->drawRect(r, vxmPdfFill(1, 1, 1, 0.92));
   c->drawRect(r, frame);
-  const VXMPdfFieldEdit& edit = pdfFormSessionEdit;
+  const VXMPdfFieldEdit& edit = pdfForms_.pdfFormSessionEdit;
   std::string text = edit.text;
   for (char& ch : text)
     if (ch == '\r' || ch == '\n') ch = ' ';
@@ -400,8 +407,8 @@ void VXMSkiaView::drawPdfFormSession(gfx::Canvas* c, const gfx::Matrix& M) {
   auto widthTo = [&](size_t at) { return vxmPdfTextWidth(face, G, std::string_view(text).substr(0, at)); };
   // The text scrolls to keep the caret inside the field.
   const double caretX = widthTo(edit.caret);
-  pdfFormSessionScroll = vxmPdfFieldScroll(pdfFormSessionScroll, caretX, N, std::max(w - 4, 0.0));
-  const double x = r.left + 2 - pdfFormSessionScroll;
+  pdfForms_.pdfFormSessionScroll = vxmPdfFieldScroll(pdfForms_.pdfFormSessionScroll, caretX, N, std::max(w - 4, 0.0));
+  const double x = r.left + 2 - pdfForms_.pdfFormSessionScroll;
   const double baseline = r.top + h * 0.5 + G * 0.34;
   c->save();
   c->clipRect(r, true);

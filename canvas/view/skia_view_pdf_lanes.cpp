@@ -39,7 +39,7 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
     bindMasterScenePreservingCamera(true);
     docPic_.drop();
     outlinePic_.reset();
-    ppImage_.reset();
+    pagePreviews_.dropPixelImage();
     tiles_.dropAll();
     return;
   }
@@ -48,18 +48,16 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
     pdfMaterializeEpochSeen_ = epoch;
     docPic_.drop();
     outlinePic_.reset();
-    ppImage_.reset();
+    pagePreviews_.dropPixelImage();
     tiles_.dropAll();
   }
 }
 
 void VXMSkiaView::vxm_armPdfFrameRetry() {
-  if (pdfEnsureRetryArmed_) return;
-  pdfEnsureRetryArmed_ = true;
-  ++pdfFrameRetries_;
+  if (!pageLanes_.armRetry()) return;
   platform::MainQueue::shared().post_after(0.08, [life = std::weak_ptr<VXMViewLife>(life_)](bool) {
     if (auto l = life.lock(); l && l->view) {
-      l->view->pdfEnsureRetryArmed_ = false;
+      l->view->pageLanes_.retryFired();
       l->view->setNeedsRender();
     }
   });
@@ -74,32 +72,28 @@ bool VXMSkiaView::vxm_deferPdfEnsureForThumbnailLane() {
 
 void VXMSkiaView::stopListeningForPageProjection() {
   // The model the listener was given to, when it is still alive.
-  if (auto held = readyModelRef_.lock())
-    if (auto* pdf = dynamic_cast<VXMPdfCanvasCalls*>(held.get()); pdf && readyToken_)
-      pdf->removePageProjectionReadyListener(readyToken_);
-  readyModelRef_.reset();
-  readyToken_ = 0;
+  const auto [held, token] = pageLanes_.takeListener();
+  if (held)
+    if (auto* pdf = dynamic_cast<VXMPdfCanvasCalls*>(held.get()); pdf && token)
+      pdf->removePageProjectionReadyListener(token);
 }
 
 void VXMSkiaView::listenForPageProjection() {
   stopListeningForPageProjection();
   VXMPdfCanvasCalls* pdf = pdfModel();
   if (!pdf) return;
-  readyModelRef_ = proxyMasterModel_;
-  readyToken_ = pdf->addPageProjectionReadyListener(
+  const int token = pdf->addPageProjectionReadyListener(
       [life = std::weak_ptr<VXMViewLife>(life_), pdf](bool prewarmBudgetExceeded) {
         auto l = life.lock();
         if (l && l->view) l->view->vxm_pageProjectionReady(pdf, prewarmBudgetExceeded);
       });
+  pageLanes_.listening(proxyMasterModel_, token);
 }
 
 void VXMSkiaView::vxm_pageProjectionReady(const VXMPdfCanvasCalls* from, bool prewarmBudgetExceeded) {
   // Notices of another model, or while the view has no window, are ignored.
   if (from != pdfModel() || !window() || !window()->windowHandle()) return;
-  if (prewarmBudgetExceeded) {
-    fastPrewarmRect_ = svgscene::Rect{};  // the idle prewarm waits for another still spell
-    ++prewarmBudgetNotices_;
-  }
+  if (prewarmBudgetExceeded) pageLanes_.notePrewarmBudgetExceeded();
   platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_), from] {
     auto l = life.lock();
     if (l && l->view && l->view->window() && l->view->pdfModel() == from) l->view->renderNow();

@@ -18,26 +18,27 @@ bool VXMSkiaView::vxm_pdfLinkMouseDownAtWorld(gfx::Point w) {
   if (!m || !onNativePdfLinkFollow) return false;
   std::optional<VXMPdfPointerLink> link = m->linkAtWorldX(w.x, w.y);
   if (!link || !vxmPdfLinkFollowable(link->action)) return false;
-  pdfLinkClickActive = true;
-  pdfLinkClickMoved = false;
-  pdfLinkClickStart = w;
-  pdfLinkClickHit = std::move(link);
+  pdfLinks_.pdfLinkClickActive = true;
+  pdfLinks_.pdfLinkClickMoved = false;
+  pdfLinks_.pdfLinkClickStart = w;
+  pdfLinks_.pdfLinkClickHit = std::move(link);
   return true;
 }
 
 bool VXMSkiaView::vxm_pdfLinkMouseDragged(gfx::Point w) {
-  if (!pdfLinkClickActive) return false;
-  if (std::fabs(w.x - pdfLinkClickStart.x) > 2 || std::fabs(w.y - pdfLinkClickStart.y) > 2) pdfLinkClickMoved = true;
+  if (!pdfLinks_.pdfLinkClickActive) return false;
+  if (std::fabs(w.x - pdfLinks_.pdfLinkClickStart.x) > 2 || std::fabs(w.y - pdfLinks_.pdfLinkClickStart.y) > 2)
+    pdfLinks_.pdfLinkClickMoved = true;
   return true;
 }
 
 bool VXMSkiaView::vxm_pdfLinkMouseUp(gfx::Point) {
-  if (!pdfLinkClickActive) return false;
-  pdfLinkClickActive = false;
-  const bool moved = pdfLinkClickMoved;
-  pdfLinkClickMoved = false;
-  const std::optional<VXMPdfPointerLink> hit = std::move(pdfLinkClickHit);
-  pdfLinkClickHit.reset();
+  if (!pdfLinks_.pdfLinkClickActive) return false;
+  pdfLinks_.pdfLinkClickActive = false;
+  const bool moved = pdfLinks_.pdfLinkClickMoved;
+  pdfLinks_.pdfLinkClickMoved = false;
+  const std::optional<VXMPdfPointerLink> hit = std::move(pdfLinks_.pdfLinkClickHit);
+  pdfLinks_.pdfLinkClickHit.reset();
   if (!moved && hit && onNativePdfLinkFollow) {
     vxm_pdfFormSessionCommitIfOpen();
     onNativePdfLinkFollow(vxmPdfLinkMap(*hit));
@@ -54,7 +55,7 @@ std::optional<VXMPdfPointerLink> VXMSkiaView::vxm_pdfFollowableLinkAtWorld(gfx::
 void VXMSkiaView::vxm_pdfUpdateLinkHoverAtView(VXMViewPoint v) {
   if (pdfHoverRetryPending) return;
   std::optional<std::string> tip;
-  if (pdfModel() && !pdfTextDragging && !pdfMarkupDragging)
+  if (pdfModel() && !pdfTextDragging && !pdfMarkup_.pdfMarkupDragging)
     if (const std::optional<VXMPdfPointerLink> link = vxm_pdfFollowableLinkAtWorld(worldFromView(v)))
       tip = vxmPdfLinkTooltip(link->action, link->uri, link->destPage);
   const QString next = tip ? QString::fromStdString(*tip) : QString();

@@ -54,20 +54,20 @@ void VXMSkiaView::drawPdfFindHighlights(gfx::Canvas* c, const gfx::Matrix& M) {
 VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfMarkupModel() const {
   const std::string& t = activeTool;
   const bool tool = t == "pdfpencil" || t == "pdfpen" || t == "pdfsquare" || t == "pdfcircle" || t == "pdfline";
-  return pdfRedactArmed || tool ? pdfModel() : nullptr;
+  return pdfMarkup_.pdfRedactArmed || tool ? pdfModel() : nullptr;
 }
 
 void VXMSkiaView::armPdfRedactArea(bool armed) {
-  if (armed == pdfRedactArmed) return;
-  pdfRedactArmed = armed;
-  if (!armed && pdfMarkupDragging) vxm_pdfMarkupClear();
+  if (armed == pdfMarkup_.pdfRedactArmed) return;
+  pdfMarkup_.pdfRedactArmed = armed;
+  if (!armed && pdfMarkup_.pdfMarkupDragging) vxm_pdfMarkupClear();
   renderNow();
 }
 
 void VXMSkiaView::vxm_pdfMarkupClear() {
-  pdfMarkupDragging = false;
-  pdfMarkupPage = -1;
-  pdfMarkupInk.clear();
+  pdfMarkup_.pdfMarkupDragging = false;
+  pdfMarkup_.pdfMarkupPage = -1;
+  pdfMarkup_.pdfMarkupInk.clear();
   renderNow();
 }
 
@@ -79,39 +79,39 @@ bool VXMSkiaView::vxm_pdfMarkupMouseDown(gfx::Point w) {
     vxm_pdfMarkupClear();
     return true;
   }
-  pdfMarkupPage = page;
-  pdfMarkupAnchor = pdfMarkupCur = w;
-  pdfMarkupInk.assign(1, w);
-  pdfMarkupDragging = true;
+  pdfMarkup_.pdfMarkupPage = page;
+  pdfMarkup_.pdfMarkupAnchor = pdfMarkup_.pdfMarkupCur = w;
+  pdfMarkup_.pdfMarkupInk.assign(1, w);
+  pdfMarkup_.pdfMarkupDragging = true;
   renderNow();
   return true;
 }
 
 bool VXMSkiaView::vxm_pdfMarkupMouseDragged(gfx::Point w) {
-  if (!pdfMarkupDragging) return false;
-  pdfMarkupCur = w;
+  if (!pdfMarkup_.pdfMarkupDragging) return false;
+  pdfMarkup_.pdfMarkupCur = w;
   if (isFreehandMarkupTool(activeTool)) {
-    const double dx = pdfMarkupInk.empty() ? 0 : w.x - pdfMarkupInk.back().x;
-    const double dy = pdfMarkupInk.empty() ? 0 : w.y - pdfMarkupInk.back().y;
-    if (pdfMarkupInk.empty() || dx * dx + dy * dy >= 2.25) pdfMarkupInk.push_back(w);
+    const double dx = pdfMarkup_.pdfMarkupInk.empty() ? 0 : w.x - pdfMarkup_.pdfMarkupInk.back().x;
+    const double dy = pdfMarkup_.pdfMarkupInk.empty() ? 0 : w.y - pdfMarkup_.pdfMarkupInk.back().y;
+    if (pdfMarkup_.pdfMarkupInk.empty() || dx * dx + dy * dy >= 2.25) pdfMarkup_.pdfMarkupInk.push_back(w);
   }
   renderNow();
   return true;
 }
 
 bool VXMSkiaView::vxm_pdfMarkupMouseUp(gfx::Point w) {
-  if (!pdfMarkupDragging) return false;
+  if (!pdfMarkup_.pdfMarkupDragging) return false;
   VXMPdfCanvasCalls* m = vxm_pdfMarkupModel();
-  const int64_t page = pdfMarkupPage;
+  const int64_t page = pdfMarkup_.pdfMarkupPage;
   const std::string tool = activeTool;
-  const gfx::Point a = pdfMarkupAnchor;
-  std::vector<gfx::Point> ink = pdfMarkupInk;
-  pdfMarkupCur = w;
-  pdfMarkupDragging = false;
-  pdfMarkupInk.clear();
-  pdfMarkupPage = -1;
-  if (pdfRedactArmed) {
-    pdfRedactArmed = false;
+  const gfx::Point a = pdfMarkup_.pdfMarkupAnchor;
+  std::vector<gfx::Point> ink = pdfMarkup_.pdfMarkupInk;
+  pdfMarkup_.pdfMarkupCur = w;
+  pdfMarkup_.pdfMarkupDragging = false;
+  pdfMarkup_.pdfMarkupInk.clear();
+  pdfMarkup_.pdfMarkupPage = -1;
+  if (pdfMarkup_.pdfRedactArmed) {
+    pdfMarkup_.pdfRedactArmed = false;
     renderNow();
     const double dx = w.x - a.x, dy = w.y - a.y;
     if (page >= 0 && std::fabs(dx) > 1 && std::fabs(dy) > 1 && onPdfRedactArea)
@@ -149,7 +149,7 @@ bool VXMSkiaView::vxm_pdfMarkupMouseUp(gfx::Point w) {
 }
 
 void VXMSkiaView::drawPdfMarkupPreview(gfx::Canvas* c, const gfx::Matrix&) {
-  if (!pdfMarkupDragging) return;
+  if (!pdfMarkup_.pdfMarkupDragging) return;
   gfx::Paint stroke = vxmPdfStroke(0.85, 0.10, 0.10, 1.0, 2);
   stroke.setStrokeCap(gfx::StrokeCap::Round);
   stroke.setStrokeJoin(gfx::StrokeJoin::Round);
@@ -158,8 +158,10 @@ void VXMSkiaView::drawPdfMarkupPreview(gfx::Canvas* c, const gfx::Matrix&) {
     stroke.setColor4f({float(pen.red), float(pen.green), float(pen.blue), 1});
     stroke.setStrokeWidth(pen.width);
   }
-  const gfx::Rect box = gfx::Rect::LTRB(pdfMarkupAnchor.x, pdfMarkupAnchor.y, pdfMarkupCur.x, pdfMarkupCur.y).sorted();
-  if (pdfRedactArmed) {
+  const gfx::Rect box = gfx::Rect::LTRB(pdfMarkup_.pdfMarkupAnchor.x, pdfMarkup_.pdfMarkupAnchor.y,
+                                        pdfMarkup_.pdfMarkupCur.x, pdfMarkup_.pdfMarkupCur.y)
+                            .sorted();
+  if (pdfMarkup_.pdfRedactArmed) {
     c->drawRect(box, vxmPdfFill(0, 0, 0, 0.55));
     gfx::Paint edge = stroke;
     edge.setColor4f({0, 0, 0, 1});
@@ -167,15 +169,16 @@ void VXMSkiaView::drawPdfMarkupPreview(gfx::Canvas* c, const gfx::Matrix&) {
     return;
   }
   if (isFreehandMarkupTool(activeTool)) {
-    if (pdfMarkupInk.size() < 2) return;
-    const std::vector<gfx::Point> pts = activeTool == "pdfpen" ? smooth_ink_points(pdfMarkupInk) : pdfMarkupInk;
+    if (pdfMarkup_.pdfMarkupInk.size() < 2) return;
+    const std::vector<gfx::Point> pts =
+        activeTool == "pdfpen" ? smooth_ink_points(pdfMarkup_.pdfMarkupInk) : pdfMarkup_.pdfMarkupInk;
     gfx::Path line;
     line.moveTo(pts.front());
     for (size_t i = 1; i < pts.size(); ++i) line.lineTo(pts[i]);
     c->drawPath(line, stroke);
     return;
   }
-  if (activeTool == "pdfline") return c->drawLine(pdfMarkupAnchor, pdfMarkupCur, stroke);
+  if (activeTool == "pdfline") return c->drawLine(pdfMarkup_.pdfMarkupAnchor, pdfMarkup_.pdfMarkupCur, stroke);
   if (activeTool == "pdfcircle") return c->drawOval(box, stroke);
   c->drawRect(box, stroke);
 }

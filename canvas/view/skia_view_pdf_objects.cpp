@@ -24,8 +24,8 @@ gfx::Rect objectRect(const VXMPdfObjectInfo& o) { return vxmRectOf(o.rect); }
 VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfObjectModel() const { return activeTool == "pdfobject" ? pdfModel() : nullptr; }
 
 bool VXMSkiaView::vxm_pdfObjectSelectionFresh(VXMPdfCanvasCalls* m) {
-  if (!pdfObjInfo) return false;
-  if (m && m->contentRevision() == pdfObjRevision) return true;
+  if (!pdfObjects_.pdfObjInfo) return false;
+  if (m && m->contentRevision() == pdfObjects_.pdfObjRevision) return true;
   vxm_setPdfObjectSelection(std::nullopt);
   pdfObjDragging = pdfObjResizing = false;
   return false;
@@ -33,16 +33,17 @@ bool VXMSkiaView::vxm_pdfObjectSelectionFresh(VXMPdfCanvasCalls* m) {
 
 void VXMSkiaView::vxm_pdfObjectRepainted() {
   VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
-  if (!m || !pdfObjInfo || pdfObjDragging || pdfObjResizing) return;
-  pdfObjRevision = m->contentRevision();
+  if (!m || !pdfObjects_.pdfObjInfo || pdfObjDragging || pdfObjResizing) return;
+  pdfObjects_.pdfObjRevision = m->contentRevision();
   setNeedsRender();
 }
 
 void VXMSkiaView::vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo>& o) {
-  const bool changed = pdfObjInfo.has_value() != o.has_value() || (o && pdfObjInfo->oid != o->oid);
-  pdfObjInfo = o;
+  const bool changed =
+      pdfObjects_.pdfObjInfo.has_value() != o.has_value() || (o && pdfObjects_.pdfObjInfo->oid != o->oid);
+  pdfObjects_.pdfObjInfo = o;
   pdfObjSel = o ? o->oid : std::string();
-  pdfObjNudgeRefused = false;
+  pdfObjects_.pdfObjNudgeRefused = false;
   if (VXMPdfCanvasCalls* m = pdfModel()) m->setObjectToolOid(o ? o->oid : std::string());
   if (!changed || !onPdfObjectSelectionChanged) return;
   if (!o) return onPdfObjectSelectionChanged(QVariantMap());
@@ -52,7 +53,7 @@ void VXMSkiaView::vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo
 }
 
 void VXMSkiaView::vxm_pdfObjectClear() {
-  if (!pdfObjInfo && !pdfObjDragging && !pdfObjResizing) return;
+  if (!pdfObjects_.pdfObjInfo && !pdfObjDragging && !pdfObjResizing) return;
   vxm_setPdfObjectSelection(std::nullopt);
   pdfObjDragging = pdfObjResizing = false;
   setNeedsRender();
@@ -66,9 +67,9 @@ bool VXMSkiaView::selectPdfObjectAtWorldX(double x, double y) {
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(x, y);
   if (!o) return false;
   vxm_setPdfObjectSelection(o);
-  pdfObjRevision = m->contentRevision();
+  pdfObjects_.pdfObjRevision = m->contentRevision();
   pdfObjDragging = pdfObjResizing = false;
-  pdfObjResizeDir.clear();
+  pdfObjects_.pdfObjResizeDir.clear();
   setNeedsRender();
   return true;
 }
@@ -79,19 +80,19 @@ bool VXMSkiaView::vxm_pdfObjectMouseDown(gfx::Point w) {
   std::string dir;
   if (vxm_pdfObjectSelectionFresh(m) && vxm_pdfObjectGripHitAtWorld(w, &dir)) {
     pdfObjResizing = true;
-    pdfObjResizeDir = dir;
+    pdfObjects_.pdfObjResizeDir = dir;
     pdfObjDragging = false;
-    pdfObjAnchor = pdfObjCur = w;
+    pdfObjects_.pdfObjAnchor = pdfObjects_.pdfObjCur = w;
     setNeedsRender();
     return true;
   }
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(w.x, w.y);
   vxm_setPdfObjectSelection(o);
-  pdfObjRevision = m->contentRevision();
+  pdfObjects_.pdfObjRevision = m->contentRevision();
   pdfObjDragging = o.has_value();
   pdfObjResizing = false;
-  pdfObjResizeDir.clear();
-  pdfObjAnchor = pdfObjCur = w;
+  pdfObjects_.pdfObjResizeDir.clear();
+  pdfObjects_.pdfObjAnchor = pdfObjects_.pdfObjCur = w;
   if (o && !o->resizable)
     vxm_logDiagnostic(o->clipped ? "This object is clipped: it can be moved here, but not resized."
                                  : "This object can be moved here, but not resized.");
@@ -100,35 +101,38 @@ bool VXMSkiaView::vxm_pdfObjectMouseDown(gfx::Point w) {
 }
 
 bool VXMSkiaView::vxm_pdfObjectGripHitAtWorld(gfx::Point w, std::string* dir) const {
-  if (!pdfObjInfo || pdfObjDragging || pdfObjResizing || !pdfObjInfo->resizable) return false;
+  if (!pdfObjects_.pdfObjInfo || pdfObjDragging || pdfObjResizing || !pdfObjects_.pdfObjInfo->resizable) return false;
   const gfx::Matrix M = cameraMatrix();
-  const gfx::Rect d = device_bounds_of_rect(M, objectRect(*pdfObjInfo));
+  const gfx::Rect d = device_bounds_of_rect(M, objectRect(*pdfObjects_.pdfObjInfo));
   const gfx::Point p = M.mapPoint(w);
   return grip_hit_test(float(d.left), float(d.top), float(d.right), float(d.bottom), dir, p.x, p.y,
                        6.5 * backingScale());
 }
 
 gfx::Point VXMSkiaView::vxm_pdfObjectConstrain(gfx::Point w, bool shift) const {
-  return shift && pdfObjDragging ? snap_to_45(pdfObjAnchor, w) : w;
+  return shift && pdfObjDragging ? snap_to_45(pdfObjects_.pdfObjAnchor, w) : w;
 }
 
 bool VXMSkiaView::vxm_pdfObjectMouseDragged(gfx::Point w, bool shift) {
-  if (!(pdfObjDragging || pdfObjResizing) || !pdfObjInfo) return false;
-  pdfObjCur = vxm_pdfObjectConstrain(w, shift);
+  if (!(pdfObjDragging || pdfObjResizing) || !pdfObjects_.pdfObjInfo) return false;
+  pdfObjects_.pdfObjCur = vxm_pdfObjectConstrain(w, shift);
   setNeedsRender();
   return true;
 }
 
 bool VXMSkiaView::vxm_pdfObjectRect(gfx::Rect* out) const {
-  if (!pdfObjInfo) return false;
-  gfx::Rect r = objectRect(*pdfObjInfo);
+  if (!pdfObjects_.pdfObjInfo) return false;
+  gfx::Rect r = objectRect(*pdfObjects_.pdfObjInfo);
   if (pdfObjResizing) {
     VXMPdfResizePreview p;
-    if (vxmPdfObjectResizePreview(r, vxmRectOf(pdfObjInfo->art), pdfObjResizeDir,
-                                  {pdfObjCur.x - pdfObjAnchor.x, pdfObjCur.y - pdfObjAnchor.y}, &p))
+    if (vxmPdfObjectResizePreview(r, vxmRectOf(pdfObjects_.pdfObjInfo->art), pdfObjects_.pdfObjResizeDir,
+                                  {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+                                   pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y},
+                                  &p))
       r = p.rect;
   } else if (pdfObjDragging) {
-    r = r.offset(pdfObjCur.x - pdfObjAnchor.x, pdfObjCur.y - pdfObjAnchor.y);
+    r = r.offset(pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+                 pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y);
   }
   if (out) *out = r;
   return true;
@@ -137,15 +141,18 @@ bool VXMSkiaView::vxm_pdfObjectRect(gfx::Rect* out) const {
 bool VXMSkiaView::vxm_pdfObjectMouseUp(gfx::Point w, bool shift) {
   if (!pdfObjDragging && !pdfObjResizing) return true;
   const bool resize = pdfObjResizing;
-  pdfObjCur = vxm_pdfObjectConstrain(w, shift);
+  pdfObjects_.pdfObjCur = vxm_pdfObjectConstrain(w, shift);
   VXMPdfResizePreview preview;
   bool previewOK = false;
-  if (resize && pdfObjInfo)
-    previewOK = vxmPdfObjectResizePreview(objectRect(*pdfObjInfo), vxmRectOf(pdfObjInfo->art), pdfObjResizeDir,
-                                          {pdfObjCur.x - pdfObjAnchor.x, pdfObjCur.y - pdfObjAnchor.y}, &preview);
+  if (resize && pdfObjects_.pdfObjInfo)
+    previewOK = vxmPdfObjectResizePreview(
+        objectRect(*pdfObjects_.pdfObjInfo), vxmRectOf(pdfObjects_.pdfObjInfo->art), pdfObjects_.pdfObjResizeDir,
+        {pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x, pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y},
+        &preview);
   if (!previewOK) preview = {};
   pdfObjDragging = pdfObjResizing = false;
-  const double dx = pdfObjCur.x - pdfObjAnchor.x, dy = pdfObjCur.y - pdfObjAnchor.y;
+  const double dx = pdfObjects_.pdfObjCur.x - pdfObjects_.pdfObjAnchor.x,
+               dy = pdfObjects_.pdfObjCur.y - pdfObjects_.pdfObjAnchor.y;
   VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
   if (!vxm_pdfObjectSelectionFresh(m)) {
     setNeedsRender();
@@ -153,7 +160,7 @@ bool VXMSkiaView::vxm_pdfObjectMouseUp(gfx::Point w, bool shift) {
       vxm_presentAlertTitled("Object cannot be changed", kPdfObjectPageChanged);
     return true;
   }
-  const VXMPdfObjectInfo o = *pdfObjInfo;
+  const VXMPdfObjectInfo o = *pdfObjects_.pdfObjInfo;
   std::optional<VXMPdfObjectInfo> result;
   std::string refusal;
   bool ok = false;
@@ -180,9 +187,9 @@ bool VXMSkiaView::vxm_pdfObjectMouseUp(gfx::Point w, bool shift) {
     ok = m->moveObjectWithOid(o.oid, o.ord, o.page, dx, dy, &result, &refusal);
   }
   if (ok && result) {
-    pdfObjInfo = result;
+    pdfObjects_.pdfObjInfo = result;
     pdfObjSel = result->oid;
-    pdfObjRevision = m->contentRevision();
+    pdfObjects_.pdfObjRevision = m->contentRevision();
   } else if (!ok) {
     std::string line;
     const std::string message = vxmPdfObjectRefusalMessage(refusal, verb, &line);
@@ -197,18 +204,18 @@ bool VXMSkiaView::vxm_pdfObjectNudgeDx(double dx, double dy) {
   VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
   if (!m || !vxm_pdfObjectSelectionFresh(m)) return false;
   if (dx == 0 && dy == 0) return true;
-  const VXMPdfObjectInfo o = *pdfObjInfo;
+  const VXMPdfObjectInfo o = *pdfObjects_.pdfObjInfo;
   std::optional<VXMPdfObjectInfo> moved;
   std::string refusal;
   if (m->moveObjectWithOid(o.oid, o.ord, o.page, dx, dy, &moved, &refusal)) {
     if (moved) {
-      pdfObjInfo = moved;
+      pdfObjects_.pdfObjInfo = moved;
       pdfObjSel = moved->oid;
-      pdfObjRevision = m->contentRevision();
-      pdfObjNudgeRefused = false;
+      pdfObjects_.pdfObjRevision = m->contentRevision();
+      pdfObjects_.pdfObjNudgeRefused = false;
     }
-  } else if (!pdfObjNudgeRefused) {
-    pdfObjNudgeRefused = true;
+  } else if (!pdfObjects_.pdfObjNudgeRefused) {
+    pdfObjects_.pdfObjNudgeRefused = true;
     std::string line;
     const std::string message = vxmPdfObjectRefusalMessage(refusal, "moved", &line);
     if (!line.empty()) vxm_logDiagnostic(line);
@@ -222,7 +229,7 @@ bool VXMSkiaView::vxm_pdfObjectDeleteSelected() {
   VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
   if (!m || !vxm_pdfObjectSelectionFresh(m)) return false;
   std::string refusal;
-  if (m->deleteObjectWithOid(pdfObjInfo->oid, pdfObjInfo->page, &refusal))
+  if (m->deleteObjectWithOid(pdfObjects_.pdfObjInfo->oid, pdfObjects_.pdfObjInfo->page, &refusal))
     vxm_setPdfObjectSelection(std::nullopt);
   else
     vxm_presentAlertTitled("Object cannot be changed", vxmPdfObjectRefusalMessage(refusal, "deleted"));
@@ -236,13 +243,13 @@ bool VXMSkiaView::vxm_pdfObjectShowMenuForEvent(QContextMenuEvent* e) {
   const gfx::Point w = worldFromView({double(e->pos().x()), double(e->pos().y())});
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(w.x, w.y);
   vxm_setPdfObjectSelection(o);
-  pdfObjRevision = m->contentRevision();
+  pdfObjects_.pdfObjRevision = m->contentRevision();
   pdfObjDragging = pdfObjResizing = false;
-  pdfObjResizeDir.clear();
+  pdfObjects_.pdfObjResizeDir.clear();
   setNeedsRender();
   if (!o) return true;
-  delete pdfObjectMenu_;
-  pdfObjectMenu_ = new QMenu(QStringLiteral("Object"), this);
+  delete pdfObjects_.menu;
+  pdfObjects_.menu = new QMenu(QStringLiteral("Object"), this);
   struct Item {
     const char* title;
     const char* command;
@@ -254,15 +261,15 @@ bool VXMSkiaView::vxm_pdfObjectShowMenuForEvent(QContextMenuEvent* e) {
                         {"Send to Back", "obj_back", o->canLower}};
   for (const Item& it : items) {
     if (!it.title) {
-      pdfObjectMenu_->addSeparator();
+      pdfObjects_.menu->addSeparator();
       continue;
     }
-    QAction* a = pdfObjectMenu_->addAction(QString::fromUtf8(it.title));
+    QAction* a = pdfObjects_.menu->addAction(QString::fromUtf8(it.title));
     a->setData(QString::fromUtf8(it.command));
     a->setEnabled(it.enabled);
     connect(a, &QAction::triggered, this, [this, a] { vxm_pdfObjectCommand(a); });
   }
-  pdfObjectMenu_->popup(e->globalPos());
+  pdfObjects_.menu->popup(e->globalPos());
   return true;
 }
 
@@ -279,7 +286,7 @@ bool VXMSkiaView::vxm_pdfObjectCommandNamed(const std::string& cmd) {
     setNeedsRender();
     return false;
   }
-  const VXMPdfObjectInfo o = *pdfObjInfo;
+  const VXMPdfObjectInfo o = *pdfObjects_.pdfObjInfo;
   std::optional<VXMPdfObjectInfo> result;
   std::string refusal;
   const char* verb = nullptr;
@@ -302,9 +309,9 @@ bool VXMSkiaView::vxm_pdfObjectCommandNamed(const std::string& cmd) {
     if (!verb) return false;
   }
   if (ok && cmd != "obj_delete") {
-    pdfObjInfo = result;
+    pdfObjects_.pdfObjInfo = result;
     pdfObjSel = result ? result->oid : std::string();
-    pdfObjRevision = m->contentRevision();
+    pdfObjects_.pdfObjRevision = m->contentRevision();
   } else if (!ok) {
     vxm_presentAlertTitled("Object cannot be changed", vxmPdfObjectRefusalMessage(refusal, verb));
   }
@@ -351,7 +358,7 @@ bool VXMSkiaView::vxm_pdfEnterTextEditAtWorld(gfx::Point w, VXMPdfCanvasCalls* m
 }
 
 void VXMSkiaView::drawPdfObjectSelection(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfObjInfo || !pdfModel() || !vxm_pdfObjectSelectionFresh(pdfModel())) return;
+  if (!pdfObjects_.pdfObjInfo || !pdfModel() || !vxm_pdfObjectSelectionFresh(pdfModel())) return;
   gfx::Rect r;
   vxm_pdfObjectRect(&r);
   const double px = vxmPdfPixelWorld(M, 1);
@@ -359,7 +366,7 @@ void VXMSkiaView::drawPdfObjectSelection(gfx::Canvas* c, const gfx::Matrix& M) {
   c->drawRect(r, vxmPdfFill(0.30, 0.55, 1.0, live ? 0.18 : 0.10));
   const gfx::Paint frame = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, 1.5 * px);
   c->drawRect(r, frame);
-  if (live || !pdfObjInfo->resizable) return;
+  if (live || !pdfObjects_.pdfObjInfo->resizable) return;
   gfx::Point grips[8];
   vxmPdfGripPositions(r, grips);
   for (const gfx::Point& g : grips) {

@@ -13,30 +13,30 @@
 void VXMSkiaView::vxm_pdfUpdateFormHoverAtView(VXMViewPoint v) {
   VXMPdfCanvasCalls* m = pdfModel();
   const bool pdfSelectTool = vxmToolIsPdfSelection(activeTool);
-  if (!m || pdfTextDragging || pdfMarkupDragging || (pdfSelectTool && !vxm_pdfFormFillModel()))
+  if (!m || pdfTextDragging || pdfMarkup_.pdfMarkupDragging || (pdfSelectTool && !vxm_pdfFormFillModel()))
     return vxm_pdfClearFormHover();
   const gfx::Point w = worldFromView(v);
   const gfx::Rect r = vxmRectOf(m->formFieldRectInWorldAtWorldX(w.x, w.y));
   const bool valid = !(r == gfx::Rect{});
-  if (valid != pdfFormHoverValid || !(r == pdfFormHoverRect)) {
-    pdfFormHoverValid = valid;
-    pdfFormHoverRect = r;
+  if (valid != pdfForms_.pdfFormHoverValid || !(r == pdfForms_.pdfFormHoverRect)) {
+    pdfForms_.pdfFormHoverValid = valid;
+    pdfForms_.pdfFormHoverRect = r;
     setNeedsRender();
   }
 }
 
 void VXMSkiaView::vxm_pdfClearFormHover() {
-  if (!pdfFormHoverValid) return;
-  pdfFormHoverValid = false;
-  pdfFormHoverRect = {};
+  if (!pdfForms_.pdfFormHoverValid) return;
+  pdfForms_.pdfFormHoverValid = false;
+  pdfForms_.pdfFormHoverRect = {};
   setNeedsRender();
 }
 
 void VXMSkiaView::drawPdfFormHover(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfFormHoverValid || !pdfModel()) return;
+  if (!pdfForms_.pdfFormHoverValid || !pdfModel()) return;
   const double u = vxmPdfPixelWorld(M, 1);
-  c->drawRect(pdfFormHoverRect, vxmPdfFill(0.3, 0.55, 1.0, 0.22));
-  c->drawRect(pdfFormHoverRect, vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u));
+  c->drawRect(pdfForms_.pdfFormHoverRect, vxmPdfFill(0.3, 0.55, 1.0, 0.22));
+  c->drawRect(pdfForms_.pdfFormHoverRect, vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u));
 }
 
 bool VXMSkiaView::vxm_pdfSigSpotsArmed() const {

@@ -400,10 +400,10 @@ bool VXMSkiaView::vxm_pdfTextBoxEnterOnSelection(const QKeyEvent& e) {
   if (pdfTextBoxSession) return false;
   if (e.key() != Qt::Key_Return && e.key() != Qt::Key_Enter) return false;
   if (e.modifiers() & (Qt::ShiftModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier)) return false;
-  if (!vxm_pdfAnnotSelectionFresh() || !pdfAnnotSelIsTextBox) return false;
+  if (!vxm_pdfAnnotSelectionFresh() || !pdfAnnots_.pdfAnnotSelIsTextBox) return false;
   if (!vxmToolIsPdfSelection(activeTool) && !is_arrow_tool(activeTool)) return false;
-  if (!vxmHasArea(pdfAnnotSelRect)) return false;
-  if (!vxm_pdfReopenTextBoxAtWorld(pdfAnnotSelRect.center())) return false;
+  if (!vxmHasArea(pdfAnnots_.pdfAnnotSelRect)) return false;
+  if (!vxm_pdfReopenTextBoxAtWorld(pdfAnnots_.pdfAnnotSelRect.center())) return false;
   vxm_pdfTextBoxSetCaret(int64_t(pdfTextBoxBuffer.size()), false);
   return true;
 }

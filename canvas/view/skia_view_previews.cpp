@@ -21,11 +21,7 @@
 void VXMSkiaView::setPixelPreview(bool on) {
   if (on == pixelPreview_) return;
   pixelPreview_ = on;
-  if (!on) {
-    ppImage_.reset();
-    ppImageEpoch_ = 0;
-    ppImageW_ = ppImageH_ = 0;
-  }
+  if (!on) pagePreviews_.dropPixelImage();
   // The tiles hold the other kind of document content.
   tiles_.dropAll();
   setNeedsRender();
@@ -38,10 +34,8 @@ void VXMSkiaView::ensureDocPicture() {
 
 void VXMSkiaView::ensurePixelPreviewImage() {
   auto drop = [this] {
-    if (ppImage_) tiles_.dropAll();
-    ppImage_.reset();
-    ppImageEpoch_ = 0;
-    ppImageW_ = ppImageH_ = 0;
+    if (pagePreviews_.pixelImage()) tiles_.dropAll();
+    pagePreviews_.dropPixelImage();
   };
   if (!scene_ || !renderer_) return drop();
   ensureDocPicture();
@@ -51,7 +45,7 @@ void VXMSkiaView::ensurePixelPreviewImage() {
   if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(camera_.wx) || !std::isfinite(camera_.wy) ||
       w * h > double(kMaxPixelPreviewPixels))
     return drop();
-  if (ppImage_ && ppImageEpoch_ == docPic_.epoch && ppImageW_ == int(w) && ppImageH_ == int(h)) return;
+  if (pagePreviews_.pixelImageHolds(docPic_.epoch, int(w), int(h))) return;
   std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(int(w), int(h));
   if (!surface) return drop();
   gfx::Canvas* c = surface->getCanvas();
@@ -60,18 +54,15 @@ void VXMSkiaView::ensurePixelPreviewImage() {
     c->drawPicture(docPic_.picture);
   else
     renderer_->draw(c, svgscene::Rect{});
-  ppImage_ = surface->makeImageSnapshot();
-  ppImageEpoch_ = docPic_.epoch;
-  ppImageW_ = int(w);
-  ppImageH_ = int(h);
+  pagePreviews_.keepPixelImage(surface->makeImageSnapshot(), docPic_.epoch, int(w), int(h));
   tiles_.dropAll();
 }
 
 void VXMSkiaView::drawPixelPreviewBase(gfx::Canvas* c, const gfx::Rect& area) {
-  if (ppImage_) {
+  if (const gfx::ImageRef& image = pagePreviews_.pixelImage()) {
     gfx::Paint paint;
     paint.setAntiAlias(false);
-    c->drawImageRect(ppImage_, gfx::Rect::WH(ppImage_->width(), ppImage_->height()),
+    c->drawImageRect(image, gfx::Rect::WH(image->width(), image->height()),
                      gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh),
                      gfx::SamplingOptions(gfx::FilterMode::Nearest), &paint, gfx::SrcRectConstraint::Fast);
   } else if (renderer_) {
@@ -83,16 +74,15 @@ void VXMSkiaView::drawPixelPreviewBase(gfx::Canvas* c, const gfx::Rect& area) {
 // ---- Comparison image -----------------------------------------------------------
 
 void VXMSkiaView::setPdfKitCompareEnabled(bool on) {
-  if (on == pdfkitCompare_) return;
-  pdfkitCompare_ = on;
+  if (!pagePreviews_.setCompareShown(on)) return;
   vxm_dropPdfKitCompareCache();
   setNeedsRender();
 }
 
-void VXMSkiaView::vxm_dropPdfKitCompareCache() { pdfkitCache_.drop(); }
+void VXMSkiaView::vxm_dropPdfKitCompareCache() { pagePreviews_.compareCache().drop(); }
 
 gfx::ImageRef VXMSkiaView::vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model) {
-  return pdfkitCache_.imageForPage(page, scale, model);
+  return pagePreviews_.compareCache().imageForPage(page, scale, model);
 }
 
 // ---- Separation preview ---------------------------------------------------------
@@ -121,9 +111,9 @@ VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return organizeMode_
 
 void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
   if (!organizeMode_ || pageModel_.pages.empty()) return;
-  const auto marks = vxmOrganizeChromeMarks(pageModel_, organizeSel_, organizeFocus_, organizeDropGap_,
-                                            organizeAccent(), M, backingScale(), camera_.drawableW,
-                                            camera_.drawableH);
+  const auto marks =
+      vxmOrganizeChromeMarks(pageModel_, organizer_.selection(), organizer_.focus(), organizer_.dropGap(),
+                             organizeAccent(), M, backingScale(), camera_.drawableW, camera_.drawableH);
   for (const VXMOrganizeMark& m : marks) {
     gfx::Paint paint(m.colour);
     paint.setAntiAlias(false);
@@ -137,7 +127,7 @@ void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) 
 
 int VXMSkiaView::organizeClickCount(QMouseEvent* e) {
   const QStyleHints* hints = QGuiApplication::styleHints();
-  return organizeClicks_.press(now(), viewPoint(*e), hints->mouseDoubleClickInterval() / 1000.0,
+  return organizer_.clicks().press(now(), viewPoint(*e), hints->mouseDoubleClickInterval() / 1000.0,
                                hints->mouseDoubleClickDistance());
 }
 
@@ -150,7 +140,7 @@ void VXMSkiaView::vxm_organizeMouseDown(QMouseEvent* e) {
       const gfx::Point w = worldFromView(v);
       return model->pageIndexAtWorldX(w.x, w.y);
     };
-  organizeMouse_.down(viewPoint(*e), pageAt);
+  organizer_.mouse().down(viewPoint(*e), pageAt);
 }
 
 namespace {
@@ -166,12 +156,12 @@ VXMOrganizeMouse::Lookup gapLookup(const VXMSkiaView* view, VXMPdfCanvasCalls* m
 }  // namespace
 
 void VXMSkiaView::vxm_organizeMouseDragged(QMouseEvent* e) {
-  const auto report = organizeMouse_.dragged(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  const auto report = organizer_.mouse().dragged(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
   if (report.kind == VXMOrganizeMouse::Report::Gap && onOrganizeDragGap) onOrganizeDragGap(report.gap);
 }
 
 void VXMSkiaView::vxm_organizeMouseUp(QMouseEvent* e) {
-  const auto report = organizeMouse_.up(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  const auto report = organizer_.mouse().up(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
   switch (report.kind) {
     case VXMOrganizeMouse::Report::Gap:
       if (onOrganizeDragGap) onOrganizeDragGap(report.gap);
@@ -182,7 +172,7 @@ void VXMSkiaView::vxm_organizeMouseUp(QMouseEvent* e) {
     case VXMOrganizeMouse::Report::Click:
       // The modifier keys only (Qt keeps them in the upper 16 bits).
       if (onOrganizeClick)
-        onOrganizeClick(report.page, uint64_t(e->modifiers().toInt()) & 0xFFFF0000u, organizeClicks_.count);
+        onOrganizeClick(report.page, uint64_t(e->modifiers().toInt()) & 0xFFFF0000u, organizer_.clicks().count);
       break;
     case VXMOrganizeMouse::Report::None:
       break;

@@ -111,8 +111,7 @@ void VXMSkiaView::commitResize(bool copy) {
     return;
   }
   // Write-back: the peer mirrors the scale by nid texts.
-  expectedSig_.clear();
-  checkAttrs_.clear();
+  writeBack_.begin();
   std::vector<std::string> nids;
   for (const auto& [nid, t] : origTransforms) {
     const svgscene::Node* n = scene_->find(nid);
@@ -121,10 +120,10 @@ void VXMSkiaView::commitResize(bool copy) {
     if (text.empty()) continue;
     nids.push_back(text);
     if (std::find(rewritten.begin(), rewritten.end(), nid) != rewritten.end())
-      expectedSig_[text] = vxm_geometry_signature(*n);
+      writeBack_.expect(text, vxm_geometry_signature(*n));
   }
   if (onNativeResize && !nids.empty()) {
-    if (!expectedSig_.empty()) checksumPending_ = true;
+    if (!writeBack_.expected().empty()) writeBack_.markPending();
     std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] resize -> JS: %zu nid(s) s=(%.4f,%.4f) anchor=(%.2f,%.2f)",
                   nids.size(), s.sx, s.sy, s.ax, s.ay);
     logLine(buf);

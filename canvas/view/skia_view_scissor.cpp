@@ -41,12 +41,9 @@ double VXMSkiaView::scissorZoom() const {
 
 const std::vector<VXMScissorCandidate>& VXMSkiaView::scissorCandidates() const {
   const uint64_t changes = sceneChangeCount();
-  if (scissorCandsScene_ != scene_ || scissorCandsChanges_ != changes) {
-    scissorCands_ = scene_ ? vxm_scissor_candidates(scene_->root(), false) : std::vector<VXMScissorCandidate>{};
-    scissorCandsScene_ = scene_;
-    scissorCandsChanges_ = changes;
-  }
-  return scissorCands_;
+  return scissorCands_.get(scene_, changes, [this] {
+    return scene_ ? vxm_scissor_candidates(scene_->root(), false) : std::vector<VXMScissorCandidate>{};
+  });
 }
 
 bool VXMSkiaView::scissorPickAt(gfx::Point w, uint64_t* node, int* idx, double* t, gfx::Point* cut,

@@ -204,14 +204,10 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   double gcoord = 0;
   if (guideHitAtView(v, &gid, &gkind, &gcoord)) {
     if (clicks == 2) {
-      guideDrag = guideOverride = false;
+      guides_.cancel();
       if (onNativeGuideDialog) onNativeGuideDialog(gkind, gid, gcoord);
     } else {
-      guideDrag = guideOverride = true;
-      guideId = gid;
-      guideKind = gkind;
-      guideOrigCoord = guideCoord = gcoord;
-      guideDownView = v;
+      guides_.begin(gid, gkind, gcoord, v);
     }
     return;
   }
@@ -398,6 +394,7 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
-  resizing = rotating = guideDrag = false;
+  resizing = rotating = false;
+  guides_.stopDragging();
   if (redraw) renderNow();
 }

@@ -31,13 +31,13 @@ double snapScale(double a) { return a > 1e-6 ? a : 1; }
 
 void VXMSkiaView::setSmartGuides(bool on) {
   smartGuides = on;
-  if (!on) sgHasGuideX = sgHasGuideY = false;
+  if (!on) snap_.sgHasGuideX = snap_.sgHasGuideY = false;
   setNeedsRender();
 }
 
 void VXMSkiaView::setSnapToPoint(bool on) {
   snapToPoint = on;
-  if (!on) spHasHit = false;
+  if (!on) snap_.spHasHit = false;
   setNeedsRender();
 }
 
@@ -52,22 +52,23 @@ void VXMSkiaView::setSnapConfigEnabled(bool enabled, double step, double origin)
 }
 
 void VXMSkiaView::sgPrepare() {
-  sgPrepared = true;
-  sgXs.clear();
-  sgYs.clear();
-  sgHasGuideX = sgHasGuideY = false;
-  sgXIndex = {};
-  sgYIndex = {};
+  snap_.sgPrepared = true;
+  snap_.sgXs.clear();
+  snap_.sgYs.clear();
+  snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+  snap_.sgXIndex = {};
+  snap_.sgYIndex = {};
   if (!smartGuides || !scene_) return;
   const VXMCamera& cam = camera_;
-  if (cam.ww > 0 && cam.wh > 0) vxm_sg_add_box({cam.wx, cam.wy, cam.wx + cam.ww, cam.wy + cam.wh}, sgXs, sgYs);
+  if (cam.ww > 0 && cam.wh > 0)
+    vxm_sg_add_box({cam.wx, cam.wy, cam.wx + cam.ww, cam.wy + cam.wh}, snap_.sgXs, snap_.sgYs);
   if (auto* model = dynamic_cast<VXMSkiaModel*>(activeModel())) {
     const std::unordered_set<uint64_t> selected(selection_.begin(), selection_.end());
     for (uint64_t nid : model->masterNodeIdsForNids(model->masterSelectAllNids(std::nullopt))) {
       if (!nid || selected.count(nid)) continue;
       svgscene::Rect box = geometryWorldBox(nid);
       if (box.empty()) textWorldBBoxFor(nid, &box);
-      vxm_sg_add_box(box, sgXs, sgYs);
+      vxm_sg_add_box(box, snap_.sgXs, snap_.sgYs);
     }
   }
   const svgscene::Node* layer = guidesHidden_ ? nullptr : svgscene::find_guides_layer(*scene_);
@@ -78,97 +79,99 @@ void VXMSkiaView::sgPrepare() {
       const svgscene::Point a = lw.apply(g.attr_num("x1", 0), g.attr_num("y1", 0));
       const svgscene::Point b = lw.apply(g.attr_num("x2", 0), g.attr_num("y2", 0));
       if (std::fabs(b.y - a.y) > std::fabs(b.x - a.x))
-        sgXs.push_back(a.x);
+        snap_.sgXs.push_back(a.x);
       else
-        sgYs.push_back(a.y);
+        snap_.sgYs.push_back(a.y);
     }
   }
   // Sorted once per drag for the per-event lookups.
-  sgXIndex = vxm_sg_index(sgXs);
-  sgYIndex = vxm_sg_index(sgYs);
+  snap_.sgXIndex = vxm_sg_index(snap_.sgXs);
+  snap_.sgYIndex = vxm_sg_index(snap_.sgYs);
 }
 
 void VXMSkiaView::sgApplySnap() {
-  sgHasGuideX = sgHasGuideY = false;
-  if (!sgPrepared || (sgXs.empty() && sgYs.empty())) return;
+  snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+  if (!snap_.sgPrepared || (snap_.sgXs.empty() && snap_.sgYs.empty())) return;
   // The selection's box stays put while it is dragged: kept once per drag.
   const svgscene::Rect box = moveDragBoxes().box;
   if (box.empty()) return;
   svgscene::Point d = snapPt(ghostDelta);
-  const VXMSmartGuideHit hit =
-      vxm_sg_apply_indexed(box, sgXs, sgXIndex, sgYs, sgYIndex, sgTol / snapScale(cameraMatrix().a), d);
+  const VXMSmartGuideHit hit = vxm_sg_apply_indexed(box, snap_.sgXs, snap_.sgXIndex, snap_.sgYs, snap_.sgYIndex,
+                                                    snap_.sgTol / snapScale(cameraMatrix().a), d);
   ghostDelta = {d.x, d.y};
-  sgHasGuideX = hit.hasX, sgGuideX = hit.x;
-  sgHasGuideY = hit.hasY, sgGuideY = hit.y;
+  snap_.sgHasGuideX = hit.hasX, snap_.sgGuideX = hit.x;
+  snap_.sgHasGuideY = hit.hasY, snap_.sgGuideY = hit.y;
 }
 
 void VXMSkiaView::spPrepare() {
-  spPrepared = true;
-  spCand.clear();
-  spSelPts.clear();
-  spCandPts.clear();
-  spSelWorldPts.clear();
-  spIndex = {};
-  spHasHit = false;
+  snap_.spPrepared = true;
+  snap_.spCand.clear();
+  snap_.spSelPts.clear();
+  snap_.spCandPts.clear();
+  snap_.spSelWorldPts.clear();
+  snap_.spIndex = {};
+  snap_.spHasHit = false;
   if (!snapToPoint || !scene_) return;
   std::vector<svgscene::Point> cand, own;
   vxm_sp_collect(scene_->root(), selection_, cand, own);
   if (cand.empty()) return;
-  for (const svgscene::Point& p : cand) spCand.push_back({p.x, p.y});
-  spSelPts.push_back(downWorld);
+  for (const svgscene::Point& p : cand) snap_.spCand.push_back({p.x, p.y});
+  snap_.spSelPts.push_back(downWorld);
   const svgscene::Rect box = moveDragBoxes().box;
   if (!box.empty())
     for (double x : {box.xmin, (box.xmin + box.xmax) / 2, box.xmax})
-      for (double y : {box.ymin, (box.ymin + box.ymax) / 2, box.ymax}) spSelPts.push_back({x, y});
+      for (double y : {box.ymin, (box.ymin + box.ymax) / 2, box.ymax}) snap_.spSelPts.push_back({x, y});
   for (const svgscene::Point& p : own) {
-    if (spSelPts.size() >= kVXMSnapMaxSelectionPoints) break;
-    spSelPts.push_back({p.x, p.y});
+    if (snap_.spSelPts.size() >= kVXMSnapMaxSelectionPoints) break;
+    snap_.spSelPts.push_back({p.x, p.y});
   }
   // The points in the core's type and the candidates sorted, once per drag.
-  spCandPts = snapPts(spCand);
-  spSelWorldPts = snapPts(spSelPts);
-  spIndex = vxm_sp_index(spCandPts);
+  snap_.spCandPts = snapPts(snap_.spCand);
+  snap_.spSelWorldPts = snapPts(snap_.spSelPts);
+  snap_.spIndex = vxm_sp_index(snap_.spCandPts);
 }
 
 void VXMSkiaView::spApplySnap() {
-  spHasHit = false;
-  if (!snapToPoint || !spPrepared || spSelPts.empty() || spCand.empty()) return;
-  const double tol = spTol * backingScale() / snapScale(cameraMatrix().a);
+  snap_.spHasHit = false;
+  if (!snapToPoint || !snap_.spPrepared || snap_.spSelPts.empty() || snap_.spCand.empty()) return;
+  const double tol = snap_.spTol * backingScale() / snapScale(cameraMatrix().a);
   svgscene::Point d = snapPt(ghostDelta), hit;
-  if (!vxm_sp_apply_indexed(spSelWorldPts, spCandPts, spIndex, tol, d, &hit)) return;
+  if (!vxm_sp_apply_indexed(snap_.spSelWorldPts, snap_.spCandPts, snap_.spIndex, tol, d, &hit)) return;
   ghostDelta = {d.x, d.y};
-  spHasHit = true;
-  spHit = {hit.x, hit.y};
+  snap_.spHasHit = true;
+  snap_.spHit = {hit.x, hit.y};
 }
 
 void VXMSkiaView::clearMoveSnapping() {
-  sgPrepared = spPrepared = spHasHit = sgHasGuideX = sgHasGuideY = false;
-  sgXs.clear();
-  sgYs.clear();
-  spCand.clear();
-  spSelPts.clear();
-  spCandPts.clear();
-  spSelWorldPts.clear();
-  sgXIndex = sgYIndex = {};
-  spIndex = {};
+  snap_.sgPrepared = snap_.spPrepared = snap_.spHasHit = snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+  snap_.sgXs.clear();
+  snap_.sgYs.clear();
+  snap_.spCand.clear();
+  snap_.spSelPts.clear();
+  snap_.spCandPts.clear();
+  snap_.spSelWorldPts.clear();
+  snap_.sgXIndex = snap_.sgYIndex = {};
+  snap_.spIndex = {};
 }
 
 void VXMSkiaView::drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!smartGuides || !(sgHasGuideX || sgHasGuideY)) return;
+  if (!smartGuides || !(snap_.sgHasGuideX || snap_.sgHasGuideY)) return;
   gfx::Paint paint(0xFFFF3AC9);
   paint.setStroke(true);
   paint.setStrokeWidth(backingScale());
   const VXMCamera& cam = camera_;
-  if (sgHasGuideX) canvas->drawLine(M.mapPoint({sgGuideX, cam.wy}), M.mapPoint({sgGuideX, cam.wy + cam.wh}), paint);
-  if (sgHasGuideY) canvas->drawLine(M.mapPoint({cam.wx, sgGuideY}), M.mapPoint({cam.wx + cam.ww, sgGuideY}), paint);
+  if (snap_.sgHasGuideX)
+    canvas->drawLine(M.mapPoint({snap_.sgGuideX, cam.wy}), M.mapPoint({snap_.sgGuideX, cam.wy + cam.wh}), paint);
+  if (snap_.sgHasGuideY)
+    canvas->drawLine(M.mapPoint({cam.wx, snap_.sgGuideY}), M.mapPoint({cam.wx + cam.ww, snap_.sgGuideY}), paint);
 }
 
 void VXMSkiaView::drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!snapToPoint || !spHasHit) return;
+  if (!snapToPoint || !snap_.spHasHit) return;
   const double bs = backingScale();
   gfx::Paint paint(0xFFFF3AC9);
   paint.setStroke(true);
   paint.setStrokeWidth(1.5 * bs);
-  const gfx::Point c = M.mapPoint(spHit);
+  const gfx::Point c = M.mapPoint(snap_.spHit);
   canvas->drawRect(gfx::Rect::LTRB(c.x - 4 * bs, c.y - 4 * bs, c.x + 4 * bs, c.y + 4 * bs), paint);
 }

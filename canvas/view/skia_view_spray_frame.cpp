@@ -30,7 +30,7 @@ bool VXMSkiaView::keptSprayRoad(gfx::Canvas* canvas) const {
          surface && canvas == surface->getCanvas() && !pixelPreview_ && !wireframe_ && !pdfModel() &&
          !organizeMode_ && !pdfAnnotDrag && !pathEdit && !peMarquee && !textEdit && !marquee && !zoomMarquee &&
          !creating && !lineArmed && !textToolArmed && !threadLoadDrag && !penActive && !measureActive &&
-         !measureHasLine && !pendingMove && !gestureGhost && !swatchDropValid && !tpBrk.active &&
+         !measureHasLine && !pendingMove && !gestureGhost && !swatchDrop_.shown() && !tpBrk.active &&
          !textPathBracketSelection() && !liveResizeInFlight();
 }
 

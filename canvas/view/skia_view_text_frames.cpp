@@ -44,22 +44,23 @@ void VXMSkiaView::textToolCreateIdmlFrameFrom(gfx::Point a, gfx::Point b) {
 
 void VXMSkiaView::enterIdmlTextSessionForFrameSelf(const std::string& self) {
   if (self.empty() || !proxyMasterModel_ || textEdit || pathEdit) return;
-  pendingIdmlTextFrameSelf_ = self;
+  textTools_.pendingIdmlTextFrameSelf = self;
   platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
     if (auto l = life.lock(); l && l->view) l->view->vxm_tryEnterPendingIdmlTextFrame();
   });
 }
 
 bool VXMSkiaView::vxm_tryEnterPendingIdmlTextFrame() {
-  if (pendingIdmlTextFrameSelf_.empty() || !scene_) return false;
+  if (textTools_.pendingIdmlTextFrameSelf.empty() || !scene_) return false;
   // Editing something else first forgets the frame.
   if (textEdit || pathEdit) {
-    pendingIdmlTextFrameSelf_.clear();
+    textTools_.pendingIdmlTextFrameSelf.clear();
     return false;
   }
-  const uint64_t text = text_frames_by_nid_text(scene_->root(), kTextFramesTextPrefix + pendingIdmlTextFrameSelf_);
+  const uint64_t text =
+      text_frames_by_nid_text(scene_->root(), kTextFramesTextPrefix + textTools_.pendingIdmlTextFrameSelf);
   if (!text) return false;  // not there yet: the next scene change tries again
-  pendingIdmlTextFrameSelf_.clear();
+  textTools_.pendingIdmlTextFrameSelf.clear();
   enterTextEditNode(text, {0, 0}, false);
   if (textEdit && te_) {
     te_->caretVisible = true;

@@ -41,9 +41,9 @@ void VXMSkiaView::setTextPencilText(const std::string& text) {
   if (text == textPencilText) return;
   textPencilText = text;
   resetTextPencilCursor();
-  tpCacheKey_.clear();
-  tpAdvances_.clear();
-  tpBoundaries_.clear();
+  textTools_.pencilKey.clear();
+  textTools_.pencilAdvances.clear();
+  textTools_.pencilBoundaries.clear();
 }
 
 void VXMSkiaView::setTextPencilStart(int64_t start) {
@@ -59,16 +59,17 @@ bool VXMSkiaView::textPencilEnsureMetrics() {
   char size[64];
   std::snprintf(size, sizeof size, "%.6f", font.size);
   const std::string key = textPencilText + '\x1f' + font.familyList + '\x1f' + size;
-  if (key == tpCacheKey_ && !tpAdvances_.empty()) return true;
+  if (key == textTools_.pencilKey && !textTools_.pencilAdvances.empty()) return true;
   svgscene::TextEngine* engine = textMeasureEngine();
   if (!engine || !engine->usable()) return false;
   const svgscene::TextMeasure m = engine->measure(textPencilText, font);
   if (!m.clusters.empty()) {
-    tpAdvances_ = svgscene::cluster_widths(m);
-    tpBoundaries_ = svgscene::grapheme_offsets(m);
-    tpCacheKey_ = key;
+    textTools_.pencilAdvances = svgscene::cluster_widths(m);
+    textTools_.pencilBoundaries = svgscene::grapheme_offsets(m);
+    textTools_.pencilKey = key;
   }
-  return !tpAdvances_.empty() && tpBoundaries_.size() == tpAdvances_.size() + 1 && tpCacheKey_ == key;
+  return !textTools_.pencilAdvances.empty() &&
+         textTools_.pencilBoundaries.size() == textTools_.pencilAdvances.size() + 1 && textTools_.pencilKey == key;
 }
 
 std::string VXMSkiaView::textPencilFillToken() const { return text_pencil_trimmed(textPencilFillHex); }
@@ -115,7 +116,7 @@ bool VXMSkiaView::textPencilSliceForLength(double length, double zoom, svgscene:
   o.startIndex = uint32_t(std::min<int64_t>(start, UINT32_MAX));
   o.speed = textPencilSpeedProfileForZoom(zoom);
   const int64_t first = textPencilAutoAdvance ? std::max<int64_t>(textPencilCursor, 0) : start;
-  *out = svgscene::text_pencil_slice(textPencilText, tpAdvances_, tpBoundaries_,
+  *out = svgscene::text_pencil_slice(textPencilText, textTools_.pencilAdvances, textTools_.pencilBoundaries,
                                      uint32_t(std::min<int64_t>(first, UINT32_MAX)), o, length);
   return out->count > 0 && !out->text.empty();
 }

@@ -289,7 +289,7 @@ void VXMSkiaView::textEditWriteBack() {
     return;
   }
   if (!onNativeTextEdit) return;
-  checksumPending_ = false;
+  writeBack_.clearPending();
   onNativeTextEdit(nid, ed->content(), caretJSIndex());
   char buf[160];
   std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] textedit -> JS: nid=%s len=%zu caret=%lld", nid.c_str(),

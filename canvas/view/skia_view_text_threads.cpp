@@ -49,8 +49,8 @@ bool text_threads_tool_shows_ports(const std::string& t) {
 void VXMSkiaView::refreshAreaPortCache() {
   if (!scene_) return;
   const std::vector<uint64_t>& sel = scene_->selection();
-  if (areaOverflowValid_ && areaOverflowEpoch_ == docPic_.epoch && areaOverflowChanges_ == sceneChangeCount() &&
-      areaOverflowSel_ == sel)
+  if (textTools_.portsValid && textTools_.portsEpoch == docPic_.epoch &&
+      textTools_.portsChanges == sceneChangeCount() && textTools_.portsSel == sel)
     return;
   areaPorts_.clear();
   const svgscene::Node& root = scene_->root();
@@ -88,10 +88,10 @@ void VXMSkiaView::refreshAreaPortCache() {
     }
     if (port.overflow || port.hasNext || port.hasPrev) areaPorts_.push_back(port);
   }
-  areaOverflowSel_ = sel;
-  areaOverflowEpoch_ = docPic_.epoch;
-  areaOverflowChanges_ = sceneChangeCount();
-  areaOverflowValid_ = true;
+  textTools_.portsSel = sel;
+  textTools_.portsEpoch = docPic_.epoch;
+  textTools_.portsChanges = sceneChangeCount();
+  textTools_.portsValid = true;
 }
 
 bool VXMSkiaView::areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const {
@@ -137,7 +137,7 @@ uint64_t VXMSkiaView::areaOutPortHitAtView(VXMViewPoint v) {
 
 void VXMSkiaView::enterThreadLoadFrom(uint64_t nid) {
   threadLoadFrom = nid;
-  threadLoadDrag = threadLoadMoved_ = false;
+  threadLoadDrag = textTools_.threadLoadMoved = false;
   vxmApplyCursorNow();
   renderNow();
 }
@@ -145,7 +145,7 @@ void VXMSkiaView::enterThreadLoadFrom(uint64_t nid) {
 void VXMSkiaView::exitThreadLoadMode() {
   if (!threadLoadFrom && !threadLoadDrag) return;
   threadLoadFrom = 0;
-  threadLoadDrag = threadLoadMoved_ = false;
+  threadLoadDrag = textTools_.threadLoadMoved = false;
   vxmApplyCursorNow();
   renderNow();
 }
@@ -175,7 +175,7 @@ uint64_t VXMSkiaView::areaBoxAtWorld(gfx::Point w) const {
 void VXMSkiaView::afterThreadLinked() {
   selection_ = scene_->selection();
   dropDocument();
-  areaOverflowValid_ = false;
+  textTools_.portsValid = false;
   fireMasterCommit();
   emitSelectionChanged();
 }
@@ -190,8 +190,8 @@ bool VXMSkiaView::threadLoadPressAtWorld(gfx::Point w, VXMViewPoint v) {
   const uint64_t target = areaBoxAtWorld(w);
   if (!target || target == threadLoadFrom) {
     threadLoadDrag = true;
-    threadLoadMoved_ = false;
-    threadLoadStart_ = threadLoadCur_ = w;
+    textTools_.threadLoadMoved = false;
+    textTools_.threadLoadStart = textTools_.threadLoadCur = w;
     downView = v;
     return true;
   }
@@ -240,22 +240,22 @@ bool VXMSkiaView::threadPortPressAtWorld(VXMViewPoint v, gfx::Point w) {
 
 bool VXMSkiaView::threadPortDragAtWorld(VXMViewPoint v, gfx::Point w) {
   if (!threadLoadDrag) return false;
-  if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) threadLoadMoved_ = true;
-  threadLoadCur_ = w;
+  if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textTools_.threadLoadMoved = true;
+  textTools_.threadLoadCur = w;
   setNeedsRender();
   return true;
 }
 
 bool VXMSkiaView::threadPortReleaseAtWorld() {
   if (!threadLoadDrag) return false;
-  gfx::Point end = threadLoadCur_;
-  if (!threadLoadMoved_) {
+  gfx::Point end = textTools_.threadLoadCur;
+  if (!textTools_.threadLoadMoved) {
     // A click: a box of the source's own size at the press point.
     const svgscene::Node* src = scene_ ? scene_->find(threadLoadFrom) : nullptr;
     const svgscene::AreaFrame f = src ? svgscene::area_frame_of(src) : svgscene::AreaFrame{};
-    end = {threadLoadStart_.x + f.w, threadLoadStart_.y + f.h};
+    end = {textTools_.threadLoadStart.x + f.w, textTools_.threadLoadStart.y + f.h};
   }
-  threadLoadCommitFrom(threadLoadStart_, end);
+  threadLoadCommitFrom(textTools_.threadLoadStart, end);
   exitThreadLoadMode();
   return true;
 }

@@ -193,11 +193,11 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
     const bool idml = proxyMasterModel_ && scene_;
     if (!idml && (!isSkiaMaster() || !dynamic_cast<VXMSkiaModel*>(masterModel_.get()) || !scene_)) return true;
     textToolArmed = true;
-    textToolMoved_ = false;
-    textToolIdml_ = idml;
-    textToolArea_ = idml || activeTool != "text";
-    textToolAreaSkia_ = !idml && activeTool == "textparagraphskia";
-    textToolStart_ = textToolCur_ = w;
+    textTools_.moved = false;
+    textTools_.idml = idml;
+    textTools_.area = idml || activeTool != "text";
+    textTools_.areaSkia = !idml && activeTool == "textparagraphskia";
+    textTools_.start = textTools_.cur = w;
     downView = v;
     return true;
   }
@@ -216,8 +216,8 @@ bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
     return true;
   }
   if (textToolArmed) {
-    if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textToolMoved_ = true;
-    textToolCur_ = w;
+    if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textTools_.moved = true;
+    textTools_.cur = w;
     setNeedsRender();
     return true;
   }
@@ -239,16 +239,17 @@ bool VXMSkiaView::textReleaseAtWorld() {
   }
   if (textToolArmed) {
     textToolArmed = false;
-    const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_, idml = textToolIdml_;
-    textToolMoved_ = textToolArea_ = textToolAreaSkia_ = textToolIdml_ = false;
-    gfx::Point end = textToolCur_;
-    if (!moved && area) end = {textToolStart_.x + 200, textToolStart_.y + 100};
+    const bool moved = textTools_.moved, area = textTools_.area, skia = textTools_.areaSkia, idml = textTools_.idml;
+    textTools_.moved = textTools_.area = textTools_.areaSkia = textTools_.idml = false;
+    gfx::Point end = textTools_.cur;
+    if (!moved && area) end = {textTools_.start.x + 200, textTools_.start.y + 100};
     if (idml) {
-      if (moved || !enterIdmlTextFrameIfClickInside(textToolStart_)) textToolCreateIdmlFrameFrom(textToolStart_, end);
+      if (moved || !enterIdmlTextFrameIfClickInside(textTools_.start))
+        textToolCreateIdmlFrameFrom(textTools_.start, end);
     } else if (area || moved) {
-      textToolCreateAreaFrom(textToolStart_, end, skia);
+      textToolCreateAreaFrom(textTools_.start, end, skia);
     } else {
-      textToolCreatePointAt(textToolStart_);
+      textToolCreatePointAt(textTools_.start);
     }
     return true;
   }

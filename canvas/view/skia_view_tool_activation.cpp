@@ -66,7 +66,7 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
     repaint = true;
   }
   xformPivotGrab = xformPlacing = xformMoved = xformTool = false;
-  if (gradActive && next != "gradienttool") cancelGradient();
+  if (gradientTool_.gradActive && next != "gradienttool") cancelGradient();
   if (next == "gradienttool" || old == "gradienttool") repaint = true;
   if (next != "scissor") {
     if (scissorHoverValid || scissorCursorSet) clearScissorHover();

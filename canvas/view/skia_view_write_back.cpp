@@ -36,8 +36,7 @@ void VXMSkiaView::applyNativeSetAttr(const std::string& name, const std::string&
     renderNow();
     return;
   }
-  expectedSig_.clear();
-  checkAttrs_ = {name};
+  writeBack_.begin({name});
   std::vector<std::string> nids;
   for (uint64_t nid : selection_) {
     const svgscene::Node* n = scene_->find(nid);
@@ -51,10 +50,10 @@ void VXMSkiaView::applyNativeSetAttr(const std::string& name, const std::string&
       continue;
     }
     nids.push_back(text);
-    expectedSig_[text] = vxm_attr_signature(*n, checkAttrs_);
+    writeBack_.expect(text, vxm_attr_signature(*n, writeBack_.attrs()));
   }
   if (onNativeSetAttr && !nids.empty()) {
-    checksumPending_ = true;
+    writeBack_.markPending();
     std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] set_attr -> JS: %zu nid(s) %s=%s", nids.size(),
                   name.c_str(), jsValue.c_str());
     log(buf);
@@ -64,14 +63,10 @@ void VXMSkiaView::applyNativeSetAttr(const std::string& name, const std::string&
 }
 
 void VXMSkiaView::verifyChecksum() {
-  checksumPending_ = false;
-  if (expectedSig_.empty()) return;
+  writeBack_.clearPending();
+  if (writeBack_.expected().empty()) return;
   const svgscene::Document mirror = svgscene::parse_svg(lastText_);
-  const VXMChecksumResult r = vxmVerifySignatures(mirror.root, expectedSig_, checkAttrs_);
+  const VXMChecksumResult r = vxmVerifySignatures(mirror.root, writeBack_.expected(), writeBack_.attrs());
   for (const std::string& line : r.log) log(line);
-  checksumIdentical_ = r.identical;
-  checksumDiverged_ = r.diverged;
-  checksumDivergedTotal_ += r.diverged;
-  expectedSig_.clear();
-  checkAttrs_.clear();
+  writeBack_.noteResult(r.identical, r.diverged);
 }

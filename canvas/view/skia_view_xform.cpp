@@ -88,15 +88,12 @@ bool VXMSkiaView::measureSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   if (!scene_) return false;
   // The vertices are gathered once per scene state; each event only measures.
   const uint64_t changes = sceneChangeCount();
-  if (measureVertsScene_ != scene_ || measureVertsChanges_ != changes) {
-    measureVerts_ = vxm_measure_vertices(scene_->root());
-    measureVertsScene_ = scene_;
-    measureVertsChanges_ = changes;
-  }
+  const std::vector<svgscene::Point>& verts =
+      measureVerts_.get(scene_, changes, [this] { return vxm_measure_vertices(scene_->root()); });
   const svgscene::Mat3 C = xformMat3(cameraMatrix());
   double best = 8 * backingScale();
   svgscene::Point hit;
-  if (!vxm_snap_nearest_vertex(measureVerts_, C, C.apply(xformSp(w)), &best, &hit)) return false;
+  if (!vxm_snap_nearest_vertex(verts, C, C.apply(xformSp(w)), &best, &hit)) return false;
   *snapped = {hit.x, hit.y};
   return true;
 }
@@ -110,13 +107,9 @@ bool VXMSkiaView::pivotSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   bool found = false;
   if (!selection_.empty()) {
     const uint64_t changes = sceneChangeCount();
-    if (pivotVertsScene_ != scene_ || pivotVertsChanges_ != changes || pivotVertsSelection_ != selection_) {
-      pivotVerts_ = vxm_pivot_vertices(scene_->root(), selection_);
-      pivotVertsScene_ = scene_;
-      pivotVertsChanges_ = changes;
-      pivotVertsSelection_ = selection_;
-    }
-    found = vxm_snap_nearest_vertex(pivotVerts_, C, pd, &best, &hit);
+    const std::vector<svgscene::Point>& verts =
+        pivotVerts_.get(scene_, changes, selection_, [this] { return vxm_pivot_vertices(scene_->root(), selection_); });
+    found = vxm_snap_nearest_vertex(verts, C, pd, &best, &hit);
   } else {
     std::vector<svgscene::Point> anchors;
     auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs) {
@@ -157,7 +150,7 @@ bool VXMSkiaView::xformPress(QMouseEvent* e, gfx::Point w) {
     xformPivotWorld = p;
     xformPivotSnapped = false;
     xformPivotGrab = true;
-    xformPivotGrabOff = {p.x - w.x, p.y - w.y};
+    xformPoints_.xformPivotGrabOff = {p.x - w.x, p.y - w.y};
     renderNow();
     return true;
   }
@@ -191,7 +184,7 @@ void VXMSkiaView::updateXformToWorld(gfx::Point w, Qt::KeyboardModifiers mods) {
   const bool shift = mods & Qt::ShiftModifier;
   if (xformPlacing) {
     gfx::Point q = w;
-    if (xformPivotGrab) q = {w.x + xformPivotGrabOff.x, w.y + xformPivotGrabOff.y};
+    if (xformPivotGrab) q = {w.x + xformPoints_.xformPivotGrabOff.x, w.y + xformPoints_.xformPivotGrabOff.y};
     gfx::Point snapped;
     xformPivotSnapped = pivotSnapWorld(q, &snapped);
     xformPivotWorld = xformPivotSnapped ? snapped : q;
@@ -318,12 +311,12 @@ void VXMSkiaView::finishXformGesture(QMouseEvent* e) {
 // ---- Point-set transforms -------------------------------------------------------
 
 void VXMSkiaView::beginXformPoints() {
-  xfPtsBase = vxm_xform_snapshot(peRaw);
-  xfPtsPlan = vxm_xform_points_plan(xfPtsBase, peSelected);
-  xfPtsDraftPlanned = xfPtsGripsPlanned = false;
-  xfPtsFed = ~uint64_t(0);
-  xfCoBase.clear();
-  for (const PECompanion& c : peCo) xfCoBase.push_back(vxm_xform_snapshot(c.raw));
+  xformPoints_.xfPtsBase = vxm_xform_snapshot(peRaw);
+  xformPoints_.xfPtsPlan = vxm_xform_points_plan(xformPoints_.xfPtsBase, peSelected);
+  xformPoints_.xfPtsDraftPlanned = xformPoints_.xfPtsGripsPlanned = false;
+  xformPoints_.xfPtsFed = ~uint64_t(0);
+  xformPoints_.xfCoBase.clear();
+  for (const PECompanion& c : peCo) xformPoints_.xfCoBase.push_back(vxm_xform_snapshot(c.raw));
 }
 
 bool VXMSkiaView::xformPointsRowsGesture() const {
@@ -338,51 +331,55 @@ void VXMSkiaView::applyXformPointsPreview() {
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("xformpoints-preview", true));
   previewTransactionOpen = true;
-  const bool drafted = !peSelected.empty() && !xfPtsBase.empty();
+  const bool drafted = !peSelected.empty() && !xformPoints_.xfPtsBase.empty();
   // The data this gesture fed last differs from the draft only in the
   // commands the plan writes: the renderer's path, its box and the outline
   // are written again there only.
   bool fedInPlace = false;
   if (drafted) {
     // The plan holds the selection at the press; another selection since goes the long way.
-    if (xfPtsPlan.selected == peSelected) {
-      fedInPlace = xfPtsPlan.direct && xfPtsDraftPlanned && xfPtsFed == peEdgeFeeds_;
-      vxm_xform_points_apply(xfPtsPlan, peInv * G * peAbs, xfPtsDraftPlanned, &xfPtsDraft);
-      xfPtsDraftPlanned = true;
-      peDraft = xfPtsDraft;  // copied into the segments' own storage
+    if (xformPoints_.xfPtsPlan.selected == peSelected) {
+      fedInPlace =
+          xformPoints_.xfPtsPlan.direct && xformPoints_.xfPtsDraftPlanned && xformPoints_.xfPtsFed == peEdgeFeeds_;
+      vxm_xform_points_apply(xformPoints_.xfPtsPlan, peInv * G * peAbs, xformPoints_.xfPtsDraftPlanned,
+                             &xformPoints_.xfPtsDraft);
+      xformPoints_.xfPtsDraftPlanned = true;
+      peDraft = xformPoints_.xfPtsDraft;  // copied into the segments' own storage
       // The grips the draft's segments give, written again where they moved.
-      VXMXformGripsWritten& wrote = xfPtsGripsWritten;
-      xfPtsGripsPlanned =
-          vxm_xform_points_grips(xfPtsPlan, xfPtsDraft, xfPtsGripsPlanned, &xfPtsGrips, &xfPtsLines, &wrote);
-      if (wrote.onlyTouched && peGrips.size() == xfPtsGrips.size() && peLines.size() == xfPtsLines.size()) {
+      VXMXformGripsWritten& wrote = xformPoints_.xfPtsGripsWritten;
+      xformPoints_.xfPtsGripsPlanned =
+          vxm_xform_points_grips(xformPoints_.xfPtsPlan, xformPoints_.xfPtsDraft, xformPoints_.xfPtsGripsPlanned,
+                                 &xformPoints_.xfPtsGrips, &xformPoints_.xfPtsLines, &wrote);
+      if (wrote.onlyTouched && peGrips.size() == xformPoints_.xfPtsGrips.size() &&
+          peLines.size() == xformPoints_.xfPtsLines.size()) {
         // Only the touched segments' grips and lines were written: copied,
         // and noted for the frame's marks, made again there only.
-        for (uint32_t k : wrote.grips) peGrips[k] = xfPtsGrips[k];
-        for (uint32_t k : wrote.lines) peLines[k] = xfPtsLines[k];
+        for (uint32_t k : wrote.grips) peGrips[k] = xformPoints_.xfPtsGrips[k];
+        for (uint32_t k : wrote.lines) peLines[k] = xformPoints_.xfPtsLines[k];
         peMarksKept_.noteWritten(wrote.grips, wrote.lines);
       } else {
-        peGrips = xfPtsGrips;
-        peLines = xfPtsLines;
+        peGrips = xformPoints_.xfPtsGrips;
+        peLines = xformPoints_.xfPtsLines;
         ++peGripsGen_;
       }
     } else {
-      peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
-      xfPtsDraftPlanned = xfPtsGripsPlanned = false;
+      peDraft = vxm_xform_selected_anchors(xformPoints_.xfPtsBase, peSelected, peInv * G * peAbs);
+      xformPoints_.xfPtsDraftPlanned = xformPoints_.xfPtsGripsPlanned = false;
       rebuildPEGripsFrom(peDraft);
     }
     if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
   }
-  for (size_t i = 0; i < peCo.size() && i < xfCoBase.size(); ++i) {
+  for (size_t i = 0; i < peCo.size() && i < xformPoints_.xfCoBase.size(); ++i) {
     PECompanion& c = peCo[i];
-    if (c.selected.empty() || xfCoBase[i].empty()) continue;
-    c.draft = vxm_xform_selected_anchors(xfCoBase[i], c.selected, c.inv * G * c.abs);
+    if (c.selected.empty() || xformPoints_.xfCoBase[i].empty()) continue;
+    c.draft = vxm_xform_selected_anchors(xformPoints_.xfCoBase[i], c.selected, c.inv * G * c.abs);
     previewTx_->set_attr(c.nid, "d", vxm_raw_segments_to_d(c.draft));
     vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
   }
   previewEdited(*previewTx_);
   if (drafted) {
-    peFeedPreviewGeometry(fedInPlace ? &xfPtsPlan.written : nullptr, xfPtsDraftPlanned);
-    xfPtsFed = xfPtsDraftPlanned ? peEdgeFeeds_ : ~uint64_t(0);
+    peFeedPreviewGeometry(fedInPlace ? &xformPoints_.xfPtsPlan.written : nullptr, xformPoints_.xfPtsDraftPlanned);
+    xformPoints_.xfPtsFed = xformPoints_.xfPtsDraftPlanned ? peEdgeFeeds_ : ~uint64_t(0);
   }
   renderNow();
 }
@@ -390,14 +387,7 @@ void VXMSkiaView::applyXformPointsPreview() {
 void VXMSkiaView::cancelXformPointsPreview() {
   if (!xformPts) return;
   xformPts = false;
-  xfPtsBase.clear();
-  xfCoBase.clear();
-  xfPtsPlan = {};
-  xfPtsDraft.clear();
-  xfPtsDraftPlanned = false;
-  xfPtsGrips.clear();
-  xfPtsLines.clear();
-  xfPtsGripsPlanned = false;
+  xformPoints_.endGesture();
   rollbackPreview();
   if (pathEdit) {
     peDraft = peRaw;
@@ -421,30 +411,23 @@ void VXMSkiaView::commitXformPoints() {
                                                : "Shear points";
   svgscene::Transaction tx = scene_->begin(label);
   std::string edited;
-  if (!peSelected.empty() && !xfPtsBase.empty() && xformFiniteMatrix(G)) {
+  if (!peSelected.empty() && !xformPoints_.xfPtsBase.empty() && xformFiniteMatrix(G)) {
     edited = svgscene::normalize_path_d(
-        vxm_raw_segments_to_d(vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs)));
+        vxm_raw_segments_to_d(vxm_xform_selected_anchors(xformPoints_.xfPtsBase, peSelected, peInv * G * peAbs)));
     if (!edited.empty() && !peSetEditedD(edited, tx)) edited.clear();
   }
   std::vector<std::pair<size_t, std::string>> written;
-  for (size_t i = 0; i < peCo.size() && i < xfCoBase.size() && xformFiniteMatrix(G); ++i) {
+  for (size_t i = 0; i < peCo.size() && i < xformPoints_.xfCoBase.size() && xformFiniteMatrix(G); ++i) {
     const PECompanion& c = peCo[i];
-    if (c.selected.empty() || xfCoBase[i].empty()) continue;
+    if (c.selected.empty() || xformPoints_.xfCoBase[i].empty()) continue;
     std::string d = svgscene::normalize_path_d(
-        vxm_raw_segments_to_d(vxm_xform_selected_anchors(xfCoBase[i], c.selected, c.inv * G * c.abs)));
+        vxm_raw_segments_to_d(vxm_xform_selected_anchors(xformPoints_.xfCoBase[i], c.selected, c.inv * G * c.abs)));
     if (d.empty()) continue;
     tx.set_attr(c.nid, "d", d);
     written.emplace_back(i, std::move(d));
   }
   xformPts = false;
-  xfPtsBase.clear();
-  xfCoBase.clear();
-  xfPtsPlan = {};
-  xfPtsDraft.clear();
-  xfPtsDraftPlanned = false;
-  xfPtsGrips.clear();
-  xfPtsLines.clear();
-  xfPtsGripsPlanned = false;
+  xformPoints_.endGesture();
   if ((edited.empty() && written.empty()) || tx.changes().empty()) {
     scene_->rollback(tx);
     peDraft = peRaw;

@@ -212,21 +212,6 @@ struct VXMToolState {
   bool rotating = false, sbMetaArmed = false;
   uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
 
-  // Smart guides and point snapping of the running move drag: candidate
-  // lines and points (world units), the active guides and the point hit.
-  // Tolerances: sgTol drawable pixels, spTol points. The candidates are
-  // also kept sorted (the indexes) for the per-event lookups.
-  double sgTol = 8, spTol = 6;
-  std::vector<double> sgXs, sgYs;
-  VXMSnapAxisIndex sgXIndex, sgYIndex;
-  VXMPointSnapIndex spIndex;
-  std::vector<svgscene::Point> spCandPts, spSelWorldPts;
-  bool sgPrepared = false, sgHasGuideX = false, sgHasGuideY = false;
-  double sgGuideX = 0, sgGuideY = 0;
-  std::vector<gfx::Point> spCand, spSelPts;
-  bool spPrepared = false, spHasHit = false;
-  gfx::Point spHit{0, 0};
-
   // The hand: space held, and a pan drag in progress.
   bool spacePanning = false, spacePanDragging = false;
   VXMViewPoint spacePanLast;
@@ -266,11 +251,6 @@ struct VXMToolState {
   std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
   double curAngle = 0, livePreviewLastT = 0;
   double rotCx = 0, rotCy = 0;  // the rotation's centre, world units
-  // A guide pressed with a selection tool ("v" vertical), its coordinates.
-  bool guideDrag = false, guideOverride = false;
-  std::string guideId, guideKind;
-  double guideOrigCoord = 0, guideCoord = 0;
-  VXMViewPoint guideDownView;
 
   // Anchor editing: the edited path (0 while a brush spine is edited), its
   // data as written, the draft of a running drag, grips, matrices, selected
@@ -298,27 +278,9 @@ struct VXMToolState {
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};
 
   // Transform tools with a pivot: the drag moves the pivot (grabbed at an
-  // offset from the pointer), the last placement snapped, the gesture works
-  // on selected anchors (with the edited path's and companions' snapshots).
+  // offset from the pointer, xform_points_state.h), the last placement
+  // snapped, the gesture works on selected anchors.
   bool xformPlacing = false, xformPivotGrab = false, xformPivotSnapped = false, xformPts = false;
-  gfx::Point xformPivotGrabOff{0, 0};
-  std::vector<RawSeg> xfPtsBase;
-  std::vector<std::vector<RawSeg>> xfCoBase;
-  // The gesture's plan of the edited path's moved numbers, and the segments
-  // it wrote last (each preview writes only the moved numbers there).
-  VXMXformPointsPlan xfPtsPlan;
-  std::vector<RawSeg> xfPtsDraft;
-  bool xfPtsDraftPlanned = false;
-  // The grips and handle lines of xfPtsDraft, written again each event only
-  // where the plan moves them (xfPtsGripsPlanned: they lie as the plan's do).
-  std::vector<PEGrip> xfPtsGrips;
-  std::vector<PELine> xfPtsLines;
-  bool xfPtsGripsPlanned = false;
-  // The renderer's feed count after the gesture's last feed of its draft
-  // (while no other feed came since, the next is written in place).
-  uint64_t xfPtsFed = ~uint64_t(0);
-  // Which grips and lines the last event wrote (only the touched segments').
-  VXMXformGripsWritten xfPtsGripsWritten;
 
   // The convert-anchor gesture: its anchor (segment, local point), whether
   // the pointer left it, and the handle vector pulled out (local units).
@@ -326,18 +288,6 @@ struct VXMToolState {
   int penConvertSeg = -1;
   gfx::Point penConvertAnchor{0, 0};
   double penConvertHx = 0, penConvertHy = 0;
-
-  // The gradient tool's gesture: the element and its gradient, the handle
-  // dragged ("p1", "p2", "c", "r", "f"), coordinates (world in user space,
-  // else fractions of the element's box), a new gradient to create on
-  // release (over several shape leaves in user space).
-  bool gradActive = false, gradUserSpace = false, gradDefHadFocal = false, gradFreshAxis = false;
-  bool gradHaveP1 = false, gradPendingCreate = false, gradMoved = false;
-  uint64_t gradElem = 0, gradDef = 0;
-  int gradType = 0;
-  std::string gradTarget, gradKey, gradStartColor;
-  std::vector<uint64_t> gradTargets;
-  gfx::Point gradP1Frac{0, 0}, gradStartFrac{0, 0}, gradCurFrac{0, 0};
 
   // The scissor: the hover pick (node, segment, parameter, cut point), the
   // crosshair it set, and the pieces the tool is locked onto.

@@ -213,9 +213,9 @@ struct PdfToolsWindow {
 void pdf_tools_window_delete_square(PdfToolsWindow& t, int key) {
   t.tool("pdfannotselect");
   t.click(t.page(450, 430));
-  ASSERT_TRUE(t.w.canvas()->pdfAnnotSelValid) << "the click selects the square";
+  ASSERT_TRUE(t.w.canvas()->pdfAnnots().pdfAnnotSelValid) << "the click selects the square";
   t.key(key);
-  EXPECT_FALSE(t.w.canvas()->pdfAnnotSelValid) << "the deleted square is no longer selected";
+  EXPECT_FALSE(t.w.canvas()->pdfAnnots().pdfAnnotSelValid) << "the deleted square is no longer selected";
   EXPECT_EQ(t.model->annotationsJSON(), "[]") << "the key deletes it at once";
 }
 
@@ -412,7 +412,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          VXMDocManager::imageFileChooser() = saved;
          pdf_tools_window_settle();
          // The placed picture is the selected page object.
-         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjInfo;
+         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjects().pdfObjInfo;
          ASSERT_TRUE(picked);
          EXPECT_EQ(picked->kind, "ImageXObject");
          EXPECT_NEAR(picked->art.x - t.ox, 256, 0.5);
@@ -465,11 +465,11 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
        [](PdfToolsWindow& t) {
          t.tool("pdffillselect");
          t.click(t.page(150, 710));
-         ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+         ASSERT_TRUE(t.w.canvas()->pdfFormSessionActive());
          t.key(Qt::Key_End);
          t.type("e");
          t.key(Qt::Key_Tab);
-         EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+         EXPECT_EQ(t.w.canvas()->pdfForms().pdfFormSessionField, "zip") << "Tab went on to the next field";
        },
        [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
          EXPECT_EQ(reread.formFieldNamed("name")->value, "Anne");
@@ -594,19 +594,19 @@ TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
   settle();
   t.tool("pdffillselect");
   t.click(t.page(150, 710));
-  ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+  ASSERT_TRUE(t.w.canvas()->pdfFormSessionActive());
   t.key(Qt::Key_End);
   t.type("e");
   t.key(Qt::Key_Tab);
   settle();
-  EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  EXPECT_EQ(t.w.canvas()->pdfForms().pdfFormSessionField, "zip") << "Tab went on to the next field";
   EXPECT_TRUE(palettes->isPaletteVisible("Info")) << "Tab toggled the palettes instead";
   EXPECT_EQ(t.model->formFieldNamed("name")->value, "Anne");
 
   // Without a field being filled, Tab hides the palettes.
   t.key(Qt::Key_Escape);
   settle();
-  ASSERT_FALSE(t.w.canvas()->pdfFormSession);
+  ASSERT_FALSE(t.w.canvas()->pdfFormSessionActive());
   t.key(Qt::Key_Tab);
   settle();
   EXPECT_FALSE(palettes->isPaletteVisible("Info"));
@@ -674,7 +674,7 @@ TEST(PdfToolsWindow, EveryToolboxCellMakesItsToolCurrentAndTheToolActs) {
   std::vector<std::pair<std::string, gfx::Rect>> reported;
   const std::vector<Cell> cells = {
       {vxm_tool::tool_pdf_annot_select, VXMActionBarTab::annotate, [](PdfToolsWindow& t) { t.click(t.page(460, 610)); },
-       [](PdfToolsWindow& t) { return t.w.canvas()->pdfAnnotSelValid; }},
+       [](PdfToolsWindow& t) { return t.w.canvas()->pdfAnnots().pdfAnnotSelValid; }},
       {vxm_tool::tool_pdf_object, VXMActionBarTab::edit,
        [](PdfToolsWindow& t) { t.drag(t.page(350, 340), t.page(360, 340)); },
        [](PdfToolsWindow& t) { return t.model->canUndo(); }},

@@ -172,14 +172,14 @@ TEST_F(HoldsHoverTest, ASwatchLandsOnTheTopmostShapeAndFilesWin) {
   QMimeData swatch;
   swatch.setText("  sw1\n");
   EXPECT_TRUE(drag(swatch, at(40, 30)));
-  EXPECT_EQ(view->swatchDropNode, svgscene::find_element_by_id(*view->scene(), "under")->nid);
+  EXPECT_EQ(view->swatchDrop().node(), svgscene::find_element_by_id(*view->scene(), "under")->nid);
   EXPECT_TRUE(drag(swatch, at(90, 60)));  // both shapes: the topmost
-  EXPECT_EQ(view->swatchDropNode, svgscene::find_element_by_id(*view->scene(), "over")->nid);
+  EXPECT_EQ(view->swatchDrop().node(), svgscene::find_element_by_id(*view->scene(), "over")->nid);
   EXPECT_FALSE(drag(swatch, at(300, 170)));  // empty canvas: no target, no highlight
-  EXPECT_FALSE(view->swatchDropValid);
+  EXPECT_FALSE(view->swatchDrop().shown());
   EXPECT_TRUE(drop(swatch, at(90, 60)));
   EXPECT_EQ(dropped, std::vector<std::string>{"sw1 " + nidOf("over")});
-  EXPECT_FALSE(view->swatchDropValid);
+  EXPECT_FALSE(view->swatchDrop().shown());
   EXPECT_FALSE(drop(swatch, at(300, 170)));
   QMimeData unknown;
   unknown.setText("other");
@@ -189,7 +189,7 @@ TEST_F(HoldsHoverTest, ASwatchLandsOnTheTopmostShapeAndFilesWin) {
   both.setText("sw1");
   both.setUrls({QUrl::fromLocalFile("/tmp/Photo.JPG")});
   EXPECT_TRUE(drag(both, at(90, 60)));
-  EXPECT_FALSE(view->swatchDropValid);
+  EXPECT_FALSE(view->swatchDrop().shown());
   EXPECT_TRUE(drop(both, at(90, 60)));
   EXPECT_EQ(files, 1);
   EXPECT_EQ(dropped.size(), 1u);

@@ -191,7 +191,7 @@ TEST_F(GuideDragTest, AGuideDraggedToAnotherWholeCoordinateIsOneMoveGuideStep) {
   EXPECT_EQ(guideX(), "130");
   EXPECT_EQ(model->undoLabel(), "Move Guide");
   EXPECT_EQ(commits, 1);
-  EXPECT_FALSE(view->guideOverride);
+  EXPECT_FALSE(view->guides().overrides());
   EXPECT_TRUE(view->selection().empty());  // the press took the guide, not the objects
   ASSERT_TRUE(model->undo());
   EXPECT_FALSE(model->canUndo());
@@ -207,7 +207,7 @@ TEST_F(GuideDragTest, AGuideLetGoOnItsOwnCoordinateWritesNothing) {
   EXPECT_EQ(guideX(), "100");
   EXPECT_FALSE(model->canUndo());
   EXPECT_EQ(commits, 0);
-  EXPECT_FALSE(view->guideOverride);
+  EXPECT_FALSE(view->guides().overrides());
 }
 
 }  // namespace

@@ -50,14 +50,14 @@ TEST_F(PdfAnnotToolTest, PressesSelectDragsMoveOrResizeAndClicksOpenNotes) {
   drag(at(50, 50), at(60, 70));
   EXPECT_EQ(callsOf("move annot"), (std::vector<std::string>{"move annot 0 5 10 20"}));
   EXPECT_EQ(notesOpened.size(), 1u) << "a drag opens nothing";
-  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(60, 70, 20, 20)) << "the frame follows an accepted move";
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(60, 70, 20, 20)) << "the frame follows an accepted move";
   // Exactly 2 world units in each axis is still a click.
   drag(at(60, 60), at(62, 62));
   EXPECT_EQ(callsOf("move annot").size(), 1u);
   // A minted square's top-left corner dragged past its bottom-right corner flips.
   drag(at(201, 201), at(320, 280));
   EXPECT_EQ(callsOf("resize annot"), (std::vector<std::string>{"resize annot 0 7 300 260 20 20"}));
-  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(300, 260, 20, 20));
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(300, 260, 20, 20));
   // A corner dragged to less than one unit from the fixed one: no edit.
   drag(at(200, 200), at(299.5, 259.5));
   EXPECT_EQ(callsOf("resize annot").size(), 1u);
@@ -67,7 +67,7 @@ TEST_F(PdfAnnotToolTest, PressesSelectDragsMoveOrResizeAndClicksOpenNotes) {
   ASSERT_EQ(alerts().size(), 1u);
   EXPECT_EQ(alerts()[0], (std::pair<std::string, std::string>{"Annotation cannot be moved",
                                                                 "That annotation could not be moved."}));
-  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(300, 400, 150, 60));
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(300, 400, 150, 60));
 }
 
 // An undone move puts the annotation back: the frame follows it, or goes
@@ -77,19 +77,20 @@ TEST_F(PdfAnnotToolTest, AContentChangeTakesTheFrameAgainFromTheModel) {
   tool("pdfannotselect");
   // A short move of the square: its old place still holds the frame's centre.
   drag(at(250, 230), at(270, 240));
-  ASSERT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60));
+  ASSERT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60));
   shownAt(0, 0);
-  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60)) << "no content change: the frame stays";
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60))
+      << "no content change: the frame stays";
   ++pdf->revision;  // the move undone: the fake model's square never left its place
   shownAt(0, 0);
-  EXPECT_TRUE(view->pdfAnnotSelValid);
-  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(200, 200, 100, 60));
+  EXPECT_TRUE(view->pdfAnnots().pdfAnnotSelValid);
+  EXPECT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(200, 200, 100, 60));
   // A long move of the text box: once undone nothing is under the frame.
   drag(at(350, 420), at(350, 600));
-  ASSERT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(300, 580, 150, 60));
+  ASSERT_EQ(view->pdfAnnots().pdfAnnotSelRect, gfx::Rect::XYWH(300, 580, 150, 60));
   ++pdf->revision;
   const uint32_t stale = shownAt(301, 581);
-  EXPECT_FALSE(view->pdfAnnotSelValid);
+  EXPECT_FALSE(view->pdfAnnots().pdfAnnotSelValid);
   EXPECT_EQ(pdf->selectedAnnotObj, 0);
   EXPECT_EQ(stale, 0xFFFFFFFFu) << "no frame where the box was before the undo";
   key(Qt::Key_Return);
@@ -100,19 +101,20 @@ TEST_F(PdfAnnotToolTest, TheReadingSelectToolLeavesAnnotationsAlone) {
   tool("pdfreadselect");
   click(at(60, 60));
   EXPECT_TRUE(notesOpened.empty());
-  EXPECT_FALSE(view->pdfAnnotSelValid);
+  EXPECT_FALSE(view->pdfAnnots().pdfAnnotSelValid);
   tool("select");
   click(at(60, 60));
-  EXPECT_TRUE(view->pdfAnnotSelValid);
+  EXPECT_TRUE(view->pdfAnnots().pdfAnnotSelValid);
   tool("pdfnote");
-  EXPECT_FALSE(view->pdfAnnotSelValid) << "a tool that is neither an arrow nor a PDF selection tool clears it";
+  EXPECT_FALSE(view->pdfAnnots().pdfAnnotSelValid)
+      << "a tool that is neither an arrow nor a PDF selection tool clears it";
 }
 
 TEST_F(PdfAnnotToolTest, ASelectedTextBoxShowsItsHintAndOpensOnReturn) {
   pdf->textBoxes = {VXMPdfTextBoxInfo{0, 9, {300, 400, 150, 60}, "Old text", std::nullopt}};
   tool("pdfannotselect");
   click(at(350, 420));
-  ASSERT_TRUE(view->pdfAnnotSelIsTextBox);
+  ASSERT_TRUE(view->pdfAnnots().pdfAnnotSelIsTextBox);
   // The hint's chip sits 6 pixels below the box in the accent blue.
   const double px = 1 / view->cameraMatrix().a;
   const uint32_t chip = shownAt(300 + 3 * px, 460 + 8 * px);
@@ -146,7 +148,7 @@ TEST_F(PdfAnnotToolTest, TheEraserReachesSixViewPointsAndDeletesEveryInkItCrosse
   hover(at(105, 320));
   hover(at(106, 321));
   EXPECT_EQ(pdf->outlinesAsked, 1);
-  EXPECT_TRUE(view->pdfEraserHitPathValid);
+  EXPECT_TRUE(view->pdfEraser().pdfEraserHitPathValid);
   const uint32_t glow = shownAt(105, 320);
   EXPECT_GT(gfx::ColorGetR(glow), gfx::ColorGetB(glow) + 60) << std::hex << glow;
   hover(at(205, 320));
@@ -163,14 +165,14 @@ TEST_F(PdfAnnotToolTest, TheEraserReachesSixViewPointsAndDeletesEveryInkItCrosse
 TEST_F(PdfAnnotToolTest, LeavingKeepsADraggingErasersHoverAndFocusLossEndsSessions) {
   tool("pdferaser");
   hover(at(300, 500));
-  ASSERT_TRUE(view->pdfEraserHoverValid);
+  ASSERT_TRUE(view->pdfEraser().pdfEraserHoverValid);
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(view.get(), &leave);
-  EXPECT_FALSE(view->pdfEraserHoverValid);
+  EXPECT_FALSE(view->pdfEraser().pdfEraserHoverValid);
   hover(at(300, 500));
   mouse(QEvent::MouseButtonPress, at(300, 500));
   QCoreApplication::sendEvent(view.get(), &leave);
-  EXPECT_TRUE(view->pdfEraserHoverValid) << "the drag can come back";
+  EXPECT_TRUE(view->pdfEraser().pdfEraserHoverValid) << "the drag can come back";
   mouse(QEvent::MouseButtonRelease, at(300, 500));
   // Focus loss commits an open form field.
   VXMPdfFormField f;
@@ -178,11 +180,11 @@ TEST_F(PdfAnnotToolTest, LeavingKeepsADraggingErasersHoverAndFocusLossEndsSessio
   pdf->fields = {f};
   tool("select");
   click(at(150, 610));
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   typeEach("Ann");
   QFocusEvent out(QEvent::FocusOut);
   QCoreApplication::sendEvent(view.get(), &out);
-  EXPECT_FALSE(view->pdfFormSession);
+  EXPECT_FALSE(view->pdfFormSessionActive());
   EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill name 'Ann'"}));
 }
 

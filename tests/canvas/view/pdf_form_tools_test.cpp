@@ -55,21 +55,21 @@ class PdfFormToolTest : public VXMPdfToolTest {
 
 TEST_F(PdfFormToolTest, TabWrapsWithinThePageAndShiftTabGoesBack) {
   click(at(150, 110));
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   typeEach("x");
   sendKey(Qt::Key_Tab);
-  EXPECT_EQ(view->pdfFormSessionField, "b");
-  EXPECT_EQ(view->pdfFormSessionEdit.text, "old") << "a text field takes the focus with its value";
-  EXPECT_EQ(view->pdfFormSessionEdit.selectionStart(), 0u) << "all of it selected";
-  EXPECT_EQ(view->pdfFormSessionEdit.selectionEnd(), 3u);
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "b");
+  EXPECT_EQ(view->pdfForms().pdfFormSessionEdit.text, "old") << "a text field takes the focus with its value";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionEdit.selectionStart(), 0u) << "all of it selected";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionEdit.selectionEnd(), 3u);
   sendKey(Qt::Key_Tab);
-  EXPECT_EQ(view->pdfFormSessionField, "c");
-  EXPECT_FALSE(view->pdfFormSessionIsText);
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "c");
+  EXPECT_FALSE(view->pdfForms().pdfFormSessionIsText);
   sendKey(Qt::Key_Tab);
   sendKey(Qt::Key_Tab);
-  EXPECT_EQ(view->pdfFormSessionField, "a") << "from the last field to the first";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "a") << "from the last field to the first";
   sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(view->pdfFormSessionField, "r");
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "r");
   EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill a 'x'"}))
       << "only the typed value is written; the fields Tab passed are not";
   EXPECT_TRUE(callsOf("toggle").empty() && callsOf("radio").empty()) << "keyboard focus toggles nothing";
@@ -102,13 +102,13 @@ TEST_F(PdfFormToolTest, ClicksToggleChooseAndSpaceTogglesAgain) {
 TEST_F(PdfFormToolTest, UnchangedTextWritesNothingAndEscapeDiscards) {
   click(at(150, 210));
   click(at(160, 210));
-  EXPECT_TRUE(view->pdfFormSession) << "a click in the field being typed into keeps it";
+  EXPECT_TRUE(view->pdfFormSessionActive()) << "a click in the field being typed into keeps it";
   click(at(400, 750));
   EXPECT_TRUE(callsOf("fill").empty()) << "focusing and leaving a field adds no step";
   click(at(150, 210));
   typeEach("er");
   sendKey(Qt::Key_Escape);
-  EXPECT_FALSE(view->pdfFormSession);
+  EXPECT_FALSE(view->pdfFormSessionActive());
   EXPECT_TRUE(callsOf("fill").empty());
   click(at(150, 210));
   sendKey(Qt::Key_End);
@@ -119,14 +119,14 @@ TEST_F(PdfFormToolTest, UnchangedTextWritesNothingAndEscapeDiscards) {
   typeEach("1");
   sendKey(Qt::Key_Return);
   typeEach("2");
-  EXPECT_TRUE(view->pdfFormSession) << "Return adds a line break to a multiline field";
+  EXPECT_TRUE(view->pdfFormSessionActive()) << "Return adds a line break to a multiline field";
   click(at(400, 750));
   EXPECT_EQ(callsOf("fill").back(), "fill notes '1\n2'");
 }
 
 TEST_F(PdfFormToolTest, FieldsThatCannotBeFilledOnlyLogAndRefusedFillsAlert) {
   click(at(150, 610));
-  EXPECT_FALSE(view->pdfFormSession);
+  EXPECT_FALSE(view->pdfFormSessionActive());
   EXPECT_TRUE(alerts().empty());
   EXPECT_EQ(logged("PDF diag (CO-1209, not shown): the field is read-only"), 1);
   pdf->formResult = false;
@@ -139,20 +139,20 @@ TEST_F(PdfFormToolTest, FieldsThatCannotBeFilledOnlyLogAndRefusedFillsAlert) {
 
 TEST_F(PdfFormToolTest, TheHoverFrameFollowsThePointerExceptWithTheReadingTool) {
   hover(at(150, 110));
-  EXPECT_TRUE(view->pdfFormHoverValid);
-  EXPECT_EQ(view->pdfFormHoverRect, gfx::Rect::XYWH(100, 100, 200, 20));
+  EXPECT_TRUE(view->pdfForms().pdfFormHoverValid);
+  EXPECT_EQ(view->pdfForms().pdfFormHoverRect, gfx::Rect::XYWH(100, 100, 200, 20));
   const uint32_t shown = shownAt(150, 110);
   EXPECT_GT(gfx::ColorGetB(shown), gfx::ColorGetR(shown) + 30) << std::hex << shown;
   hover(at(400, 750));
-  EXPECT_FALSE(view->pdfFormHoverValid);
+  EXPECT_FALSE(view->pdfForms().pdfFormHoverValid);
   tool("pdfreadselect");
   hover(at(150, 110));
-  EXPECT_FALSE(view->pdfFormHoverValid);
+  EXPECT_FALSE(view->pdfForms().pdfFormHoverValid);
   tool("select");
   hover(at(150, 110));
-  EXPECT_TRUE(view->pdfFormHoverValid);
+  EXPECT_TRUE(view->pdfForms().pdfFormHoverValid);
   mouse(QEvent::MouseButtonPress, at(400, 750));
-  EXPECT_FALSE(view->pdfFormHoverValid) << "a press clears it";
+  EXPECT_FALSE(view->pdfForms().pdfFormHoverValid) << "a press clears it";
   mouse(QEvent::MouseButtonRelease, at(400, 750));
 }
 
@@ -210,7 +210,7 @@ TEST_F(PdfFormToolTest, SigningSpotsAreCachedPerViewportAndRevisionAndArmOnAClic
 TEST_F(PdfFormToolTest, TypingReplacesTheSelectedValueAndTheCaretMoves) {
   click(at(150, 210));
   typeEach("Carol");
-  EXPECT_EQ(view->pdfFormSessionEdit.text, "Carol") << "the old value was replaced, not appended to";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionEdit.text, "Carol") << "the old value was replaced, not appended to";
   sendKey(Qt::Key_Home);
   typeEach("<");
   sendKey(Qt::Key_End);
@@ -222,7 +222,7 @@ TEST_F(PdfFormToolTest, TypingReplacesTheSelectedValueAndTheCaretMoves) {
   sendKey(Qt::Key_Backspace);
   sendKey(Qt::Key_Home);
   sendKey(Qt::Key_Delete);
-  EXPECT_EQ(view->pdfFormSessionEdit.text, "CaroL");
+  EXPECT_EQ(view->pdfForms().pdfFormSessionEdit.text, "CaroL");
   sendKey(Qt::Key_Tab);
   EXPECT_EQ(callsOf("fill"), (std::vector<std::string>{"fill b 'CaroL'"}));
 }
@@ -233,17 +233,17 @@ TEST_F(PdfFormToolTest, ALongValueScrollsToKeepTheCaretInTheField) {
   click(at(150, 110));
   typeEach(QString(60, QChar('W')));
   view->renderNow();
-  const double scrolled = view->pdfFormSessionScroll;
+  const double scrolled = view->pdfForms().pdfFormSessionScroll;
   EXPECT_GT(scrolled, 100) << "the end of the text is in view";
   sendKey(Qt::Key_Home);
   view->renderNow();
-  EXPECT_EQ(view->pdfFormSessionScroll, 0);
+  EXPECT_EQ(view->pdfForms().pdfFormSessionScroll, 0);
   // The caret at the start is drawn inside the field, on its left.
   const uint32_t caret = shownAt(102.2, 110);
   EXPECT_GT(gfx::ColorGetB(caret), gfx::ColorGetR(caret) + 60) << std::hex << caret;
   sendKey(Qt::Key_End);
   view->renderNow();
-  EXPECT_EQ(view->pdfFormSessionScroll, scrolled);
+  EXPECT_EQ(view->pdfForms().pdfFormSessionScroll, scrolled);
 }
 
 // A combo box opens its list on a click, with Down, or when a letter is
@@ -251,21 +251,21 @@ TEST_F(PdfFormToolTest, ALongValueScrollsToKeepTheCaretInTheField) {
 // the option. A list box moves its option with the arrows.
 TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
   click(at(150, 710));
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   QListWidget* list = view->pdfFormChoiceList();
   ASSERT_NE(list, nullptr) << "a click opens the list";
   // The list takes the keyboard from the canvas: the field keeps its focus.
   QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
   QCoreApplication::sendEvent(view.get(), &out);
   ASSERT_EQ(view->pdfFormChoiceList(), list);
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->currentRow(), 1) << "the value chosen now";
   QTest::keyClick(list, Qt::Key_Down);
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(callsOf("combo"), (std::vector<std::string>{"combo combo 'b'"}));
   EXPECT_EQ(view->pdfFormChoiceList(), nullptr);
-  EXPECT_EQ(view->pdfFormSessionField, "combo") << "the field keeps the focus";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "combo") << "the field keeps the focus";
   // Down opens it again; Escape closes it without a choice.
   sendKey(Qt::Key_Down);
   ASSERT_NE(view->pdfFormChoiceList(), nullptr);
@@ -285,7 +285,7 @@ TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
   // The list box: Down and Up move its one option.
   sendKey(Qt::Key_Tab);
   click(at(450, 105));
-  ASSERT_EQ(view->pdfFormSessionField, "list");
+  ASSERT_EQ(view->pdfForms().pdfFormSessionField, "list");
   sendKey(Qt::Key_Down);
   sendKey(Qt::Key_Down);
   sendKey(Qt::Key_Up);
@@ -295,7 +295,7 @@ TEST_F(PdfFormToolTest, ComboBoxesOpenAndTakeAChoiceListBoxesMoveByKeys) {
   click(at(450, 710));
   ASSERT_NE(view->pdfFormChoiceList(), nullptr);
   QTest::keyClick(view->pdfFormChoiceList(), Qt::Key_Escape);
-  EXPECT_TRUE(view->pdfFormSessionIsText);
+  EXPECT_TRUE(view->pdfForms().pdfFormSessionIsText);
   typeEach("Teal");
   click(at(400, 750));
   EXPECT_EQ(callsOf("combo").back(), "combo typed 'Teal'");
@@ -307,12 +307,12 @@ TEST_F(PdfFormToolTest, TabReachesAFieldThatCannotBeFilledAndGoesOn) {
   pdf->tabOrder[0] = {"a", "locked", "b"};
   click(at(150, 110));
   sendKey(Qt::Key_Tab);
-  EXPECT_EQ(view->pdfFormSessionField, "locked");
-  EXPECT_FALSE(view->pdfFormSessionIsText);
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "locked");
+  EXPECT_FALSE(view->pdfForms().pdfFormSessionIsText);
   EXPECT_EQ(logged("PDF diag (CO-1209, not shown): the field is read-only"), 1);
   typeEach("x");
   sendKey(Qt::Key_Tab);
-  EXPECT_EQ(view->pdfFormSessionField, "b");
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "b");
   EXPECT_TRUE(callsOf("fill").empty()) << "nothing was typed into the field that cannot be filled";
 }
 

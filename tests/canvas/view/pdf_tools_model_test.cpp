@@ -305,12 +305,12 @@ class PdfToolsOnFormModel : public PdfToolsOnModel {
 TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   view->setActiveTool("select");
   click(page(150, 710));
-  ASSERT_TRUE(view->pdfFormSession);
+  ASSERT_TRUE(view->pdfFormSessionActive());
   key(Qt::Key_End);  // the value is selected: End keeps it and types after it
   typeText("e");
   key(Qt::Key_Tab, QEvent::KeyPress);
   EXPECT_EQ(pdf->formFieldNamed("name")->value, "Anne");
-  EXPECT_EQ(view->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  EXPECT_EQ(view->pdfForms().pdfFormSessionField, "zip") << "Tab went on to the next field";
   std::string bytes = savedClean();
   EXPECT_NE(bytes.find("(Anne)"), std::string::npos) << "the field's value is written";
   // The checkbox: the click commits the (unchanged) zip field and toggles it.
@@ -372,10 +372,10 @@ TEST_F(PdfToolsOnFormModel, ValuesShowAndAComboBoxTakesAChoice) {
   key(Qt::Key_Escape);
   click(page(150, 710));
   std::vector<std::string> reached;
-  for (int i = 0; i < 12 && view->pdfFormSession; ++i) {
-    reached.push_back(view->pdfFormSessionField);
+  for (int i = 0; i < 12 && view->pdfFormSessionActive(); ++i) {
+    reached.push_back(view->pdfForms().pdfFormSessionField);
     key(Qt::Key_Tab);
-    if (view->pdfFormSessionField == "name") break;
+    if (view->pdfForms().pdfFormSessionField == "name") break;
   }
   EXPECT_NE(std::find(reached.begin(), reached.end(), "pick"), reached.end());
   EXPECT_EQ(std::find(reached.begin(), reached.end(), "ro"), reached.end());

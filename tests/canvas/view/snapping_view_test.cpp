@@ -52,13 +52,13 @@ TEST_F(SnappingViewTest, SmartGuideThenPointSnapThenModifiers) {
   dragA(179, 0);
   ASSERT_TRUE(view->dragMoved);
   EXPECT_NEAR(view->ghostDelta.x, 180, 1e-9);
-  EXPECT_TRUE(view->sgHasGuideX);
-  EXPECT_EQ(view->sgGuideX, 200);
+  EXPECT_TRUE(view->snapping().sgHasGuideX);
+  EXPECT_EQ(view->snapping().sgGuideX, 200);
   view->renderNow();
   EXPECT_TRUE(pinkNear(200, 190));  // the vertical guide runs down the page
   mouse(QEvent::MouseButtonRelease, at(40 + 179, 40));
   EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "a")->attr("x"), "200");
-  EXPECT_FALSE(view->sgPrepared);
+  EXPECT_FALSE(view->snapping().sgPrepared);
   ASSERT_TRUE(model->undo());
 
   // With point snapping a corner of a meets b's corner exactly; the guides go.
@@ -66,10 +66,10 @@ TEST_F(SnappingViewTest, SmartGuideThenPointSnapThenModifiers) {
   // Moved by (178, 81) each corner of a lies (2, 2) off b's: the top-left,
   // the first of the box's points, takes b's top-left.
   dragA(178, 81);
-  EXPECT_TRUE(view->spHasHit);
-  EXPECT_EQ(view->spHit.x, 200);
-  EXPECT_EQ(view->spHit.y, 103);
-  EXPECT_FALSE(view->sgHasGuideX || view->sgHasGuideY);
+  EXPECT_TRUE(view->snapping().spHasHit);
+  EXPECT_EQ(view->snapping().spHit.x, 200);
+  EXPECT_EQ(view->snapping().spHit.y, 103);
+  EXPECT_FALSE(view->snapping().sgHasGuideX || view->snapping().sgHasGuideY);
   EXPECT_NEAR(view->ghostDelta.x, 180, 1e-9);
   EXPECT_NEAR(view->ghostDelta.y, 83, 1e-9);
   view->renderNow();
@@ -80,12 +80,12 @@ TEST_F(SnappingViewTest, SmartGuideThenPointSnapThenModifiers) {
 
   // Shift: neither; Command: the grid of 10 and no guides.
   dragA(177, 0, Qt::ShiftModifier);
-  EXPECT_FALSE(view->spHasHit || view->sgHasGuideX || view->sgHasGuideY);
+  EXPECT_FALSE(view->snapping().spHasHit || view->snapping().sgHasGuideX || view->snapping().sgHasGuideY);
   EXPECT_NEAR(view->ghostDelta.x, 177, 1e-9);
   mouse(QEvent::MouseButtonRelease, at(40 + 177, 40), Qt::ShiftModifier);
   ASSERT_TRUE(model->undo());
   dragA(177, 3, Qt::ControlModifier);
-  EXPECT_FALSE(view->spHasHit || view->sgHasGuideX || view->sgHasGuideY);
+  EXPECT_FALSE(view->snapping().spHasHit || view->snapping().sgHasGuideX || view->snapping().sgHasGuideY);
   EXPECT_NEAR(view->ghostDelta.x, 180, 1e-9);
   EXPECT_NEAR(view->ghostDelta.y, 0, 1e-9);
   mouse(QEvent::MouseButtonRelease, at(40 + 177, 43), Qt::ControlModifier);
@@ -123,15 +123,15 @@ TEST_F(SnappingViewTest, DragAnswersMatchThePlainSearches) {
   mouse(QEvent::MouseButtonPress, at(15, 15));
   mouse(QEvent::MouseMove, at(25, 22));
   ASSERT_TRUE(view->dragMoved);
-  ASSERT_FALSE(view->sgXs.empty());
-  ASSERT_FALSE(view->spCand.empty());
+  ASSERT_FALSE(view->snapping().sgXs.empty());
+  ASSERT_FALSE(view->snapping().spCand.empty());
   const svgscene::Rect box = view->selectionWorldBBox();
   auto pts = [](const std::vector<gfx::Point>& v) {
     std::vector<svgscene::Point> out;
     for (const gfx::Point& p : v) out.push_back({p.x, p.y});
     return out;
   };
-  const std::vector<svgscene::Point> moving = pts(view->spSelPts), cands = pts(view->spCand);
+  const std::vector<svgscene::Point> moving = pts(view->snapping().spSelPts), cands = pts(view->snapping().spCand);
   const double a = view->cameraMatrix().a;
   std::mt19937 rng(60);
   std::uniform_int_distribution<int> step(-1200, 1200);
@@ -140,24 +140,29 @@ TEST_F(SnappingViewTest, DragAnswersMatchThePlainSearches) {
     const svgscene::Point start{step(rng) * 0.25, step(rng) * 0.125};
     SCOPED_TRACE(i);
     svgscene::Point d = start;
-    const VXMSmartGuideHit g = vxm_sg_apply(box, view->sgXs, view->sgYs, view->sgTol / a, d);
+    const VXMSmartGuideHit g =
+        vxm_sg_apply(box, view->snapping().sgXs, view->snapping().sgYs, view->snapping().sgTol / a, d);
     view->ghostDelta = {start.x, start.y};
     view->sgApplySnap();
-    ASSERT_EQ(view->sgHasGuideX, g.hasX);
-    ASSERT_EQ(view->sgHasGuideY, g.hasY);
-    if (g.hasX) { ASSERT_EQ(view->sgGuideX, g.x); }
-    if (g.hasY) { ASSERT_EQ(view->sgGuideY, g.y); }
+    ASSERT_EQ(view->snapping().sgHasGuideX, g.hasX);
+    ASSERT_EQ(view->snapping().sgHasGuideY, g.hasY);
+    if (g.hasX) {
+      ASSERT_EQ(view->snapping().sgGuideX, g.x);
+    }
+    if (g.hasY) {
+      ASSERT_EQ(view->snapping().sgGuideY, g.y);
+    }
     ASSERT_EQ(view->ghostDelta.x, d.x);
     ASSERT_EQ(view->ghostDelta.y, d.y);
     guides += g.hasX + g.hasY;
 
     svgscene::Point hit{-1, -1};
-    const bool p = vxm_sp_apply(moving, cands, view->spTol * view->backingScale() / a, d, &hit);
+    const bool p = vxm_sp_apply(moving, cands, view->snapping().spTol * view->backingScale() / a, d, &hit);
     view->spApplySnap();
-    ASSERT_EQ(view->spHasHit, p);
+    ASSERT_EQ(view->snapping().spHasHit, p);
     if (p) {
-      ASSERT_EQ(view->spHit.x, hit.x);
-      ASSERT_EQ(view->spHit.y, hit.y);
+      ASSERT_EQ(view->snapping().spHit.x, hit.x);
+      ASSERT_EQ(view->snapping().spHit.y, hit.y);
     }
     ASSERT_EQ(view->ghostDelta.x, d.x);
     ASSERT_EQ(view->ghostDelta.y, d.y);

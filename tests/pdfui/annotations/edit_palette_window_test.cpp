@@ -181,12 +181,12 @@ TEST(EditPaletteWindow, PageObjectFillPresetChangesItsPixels) {
   EXPECT_GT(outside[0], 240);
   // The arrow keys still move the object the palette painted: its pick was
   // not dropped as taken before a change of the page.
-  ASSERT_TRUE(w.canvas()->pdfObjInfo);
-  const double left = w.canvas()->pdfObjInfo->rect.x;
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo);
+  const double left = w.canvas()->pdfObjects().pdfObjInfo->rect.x;
   QTest::keyClick(w.canvas(), Qt::Key_Right);
   pdfuitest::PdfWindow::settleFor();
-  ASSERT_TRUE(w.canvas()->pdfObjInfo) << "the pick was dropped";
-  EXPECT_GT(w.canvas()->pdfObjInfo->rect.x, left);
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo) << "the pick was dropped";
+  EXPECT_GT(w.canvas()->pdfObjects().pdfObjInfo->rect.x, left);
 }
 
 TEST(EditPaletteWindow, AFirstPickBringsThePaletteAndStaysPicked) {
@@ -197,7 +197,7 @@ TEST(EditPaletteWindow, AFirstPickBringsThePaletteAndStaysPicked) {
   ASSERT_FALSE(w.manager->isPaletteVisible("Edit"));
   c.click(c.page(360, 340));
   EXPECT_TRUE(w.manager->isPaletteVisible("Edit")) << "a first pick shows the Edit palette";
-  EXPECT_TRUE(w.canvas()->pdfObjInfo) << "showing the palette keeps the pick";
+  EXPECT_TRUE(w.canvas()->pdfObjects().pdfObjInfo) << "showing the palette keeps the pick";
   EXPECT_TRUE(VXMEditSelectionState::shared().pageObjectSelected());
 }
 

@@ -71,7 +71,7 @@ TEST(Place, AnOrientedJPEGIsPlacedUprightAtItsSize) {
   EXPECT_EQ(chosen.messages, std::vector<std::string>{"Choose a graphic to place on the current page"});
   EXPECT_EQ(w.model()->undoLabel(), "Place Image");
   // 200 × 400 upright pixels at 300 per inch: 48 × 96 points in the middle of the page.
-  const std::optional<VXMPdfObjectInfo>& picked = w.canvas()->pdfObjInfo;
+  const std::optional<VXMPdfObjectInfo>& picked = w.canvas()->pdfObjects().pdfObjInfo;
   ASSERT_TRUE(picked);
   EXPECT_NEAR(picked->art.width, 48, 0.5);
   EXPECT_NEAR(picked->art.height, 96, 0.5);
@@ -155,8 +155,8 @@ TEST(Signatures, ASpotWithADateBoxIsOnePlaceSignatureStep) {
   EXPECT_TRUE(alerts.seen.empty()) << (alerts.seen.empty() ? "" : alerts.seen[0].informative);
   EXPECT_EQ(w.model()->undoLabel(), "Place Signature");
   // Inset 2: 236 available, the item's 224 wide at 4:1, fitted and remembered.
-  ASSERT_TRUE(w.canvas()->pdfObjInfo);
-  EXPECT_NEAR(w.canvas()->pdfObjInfo->art.width, 224, 0.5);
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo);
+  EXPECT_NEAR(w.canvas()->pdfObjects().pdfObjInfo->art.width, 224, 0.5);
   EXPECT_EQ(VXMSignatureStore::shared().items()[0].lastFittedWidth, 224);
   w.saved();
   EXPECT_NE(pdfuitest::pageText(w.file, 1).find("3/4/25"), std::string::npos) << pdfuitest::pageText(w.file, 1);
@@ -202,15 +202,15 @@ TEST(Signatures, DroppedAtAPointStayInsideThePage) {
   vxm_menu_services::placeSignatureFile()(*w.doc->doc_gui, library.file.string(), view);
   PlaceWindow::settleFor();
   EXPECT_TRUE(alerts.seen.empty()) << (alerts.seen.empty() ? "" : alerts.seen[0].informative);
-  ASSERT_TRUE(w.canvas()->pdfObjInfo);
-  EXPECT_NEAR(w.canvas()->pdfObjInfo->art.x - page.at("x"), 0, 0.5);
-  EXPECT_NEAR(w.canvas()->pdfObjInfo->art.width, 180, 0.5);
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo);
+  EXPECT_NEAR(w.canvas()->pdfObjects().pdfObjInfo->art.x - page.at("x"), 0, 0.5);
+  EXPECT_NEAR(w.canvas()->pdfObjects().pdfObjInfo->art.width, 180, 0.5);
   // Beside the pages: the middle of the current page.
   vxm_menu_services::placeSignatureFile()(*w.doc->doc_gui, library.file.string(), gfx::Point{-50000, -50000});
   PlaceWindow::settleFor();
-  ASSERT_TRUE(w.canvas()->pdfObjInfo);
-  EXPECT_NEAR(w.canvas()->pdfObjInfo->art.x - page.at("x"), (612 - 180) / 2.0, 0.5);
-  EXPECT_NEAR(w.canvas()->pdfObjInfo->art.y - page.at("y"), (792 - 45) / 2.0, 0.5);
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo);
+  EXPECT_NEAR(w.canvas()->pdfObjects().pdfObjInfo->art.x - page.at("x"), (612 - 180) / 2.0, 0.5);
+  EXPECT_NEAR(w.canvas()->pdfObjects().pdfObjInfo->art.y - page.at("y"), (792 - 45) / 2.0, 0.5);
 }
 
 }  // namespace

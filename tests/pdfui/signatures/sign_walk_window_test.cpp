@@ -143,11 +143,11 @@ TEST(SignWalkWindow, ReturnReturnSignsBothSpotsAsTwoSteps) {
   EXPECT_GE(yMin, first.dateBox->top - 12);
   EXPECT_LE(yMin, first.dateBox->bottom);
   // The selected object is the last picture, fitted into the field (200 x 40, less its margin).
-  ASSERT_TRUE(w.canvas()->pdfObjInfo);
+  ASSERT_TRUE(w.canvas()->pdfObjects().pdfObjInfo);
   EXPECT_NEAR(second.pageRect.width(), 200, 0.5);
-  EXPECT_LE(w.canvas()->pdfObjInfo->art.width, second.pageRect.width() - 3);
-  EXPECT_LE(w.canvas()->pdfObjInfo->art.height, second.pageRect.height() - 3);
-  EXPECT_GT(w.canvas()->pdfObjInfo->art.width, 100);
+  EXPECT_LE(w.canvas()->pdfObjects().pdfObjInfo->art.width, second.pageRect.width() - 3);
+  EXPECT_LE(w.canvas()->pdfObjects().pdfObjInfo->art.height, second.pageRect.height() - 3);
+  EXPECT_GT(w.canvas()->pdfObjects().pdfObjInfo->art.width, 100);
 
   w.undo();
   EXPECT_TRUE(w.model()->canUndo()) << "two steps";
