@@ -650,8 +650,6 @@ void VXMPagesVM::flushNext(std::shared_ptr<std::vector<VXMPageItem>> items, size
           std::shared_ptr<VXMPagesVM> self = weak.lock();
           if (!self) return;
           self->inflight_.erase(key);
-          // The pictures of the pages turned to are part of the turning.
-          if (platform::heap_paging_give_back_lasts()) platform::heap_give_back_while_paging();
           if (image.ok() && image.value() && self->page_positions_.count(key)) {
             self->storeThumbnail(key, image.value());
             self->setThumbnailOfRow(key, image.value());

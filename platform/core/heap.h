@@ -45,8 +45,7 @@ constexpr double kCloseGiveBackSeconds = 0.5;
 void heap_give_back_while_paging();
 constexpr double kPagingGiveBackSeconds = 0.5;
 
-// Whether a paging give-back lasts now (work that follows a page turn, such
-// as its thumbnails, calls heap_give_back_while_paging() again to extend it).
+// Whether a paging give-back lasts now (for tests).
 bool heap_paging_give_back_lasts();
 
 // Bytes of the heap in use, for comparing two moments of one process: glibc's
