@@ -337,6 +337,8 @@ void VXMPagesVM::applySnapshot(const VXMLayoutSnapshot& snapshot) {
     }
     spreads.push_back(std::move(spread));
   }
+  // A long document's first layout: what its opening frees goes back too.
+  if (!has_snapshot_ && pages > 1) platform::heap_give_back_while_paging();
   if (masters != masters_) {
     masters_ = std::move(masters);
     changed = true;
