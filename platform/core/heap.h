@@ -36,7 +36,8 @@ void heap_release();
 void heap_give_back_after_close();
 constexpr double kCloseGiveBackSeconds = 0.5;
 
-// A document window moved to another page: paging on through a long
+// A document window moved to another page (or laid out a long document's
+// pages for the first time, as its opening ends): paging on through a long
 // document frees the parsed content, text and pictures of the pages passed
 // while it makes those of the next, and what it frees goes back to the
 // system as it is freed, as for a close, until kPagingGiveBackSeconds pass
