@@ -609,7 +609,7 @@ VXMLayersPaletteRoot::VXMLayersPaletteRoot(palettes::PaletteWindowManager& manag
 
 void VXMLayersPaletteRoot::rebuild() {
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  VXMLayersVM* vm = doc ? &doc->svg_layers_vm : &placeholderModel();
+  VXMLayersVM* vm = doc ? &doc->panelState().svg_layers_vm : &placeholderModel();
   if (view_ && shown_ == vm) return;
   std::string folder;
   if (doc)

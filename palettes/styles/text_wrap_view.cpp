@@ -181,7 +181,7 @@ void VXMTextWrapPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc) {
   doc_ = doc;
   QObject::disconnect(selection_);
   if (doc)
-    selection_ = paletteFollowSelection(doc->svg_info_panel_sui_vm, this, [this] { model_->loadState(); });
+    selection_ = paletteFollowSelection(doc->panelState().svg_info_panel_sui_vm, this, [this] { model_->loadState(); });
   model_->setLoadKey(doc ? std::to_string(std::hash<const void*>{}(doc.get())) : std::string("-"));
   model_->loadState();
 }

@@ -1043,7 +1043,8 @@ void registerSwatchesPalette() {
     return new VXMDocumentPaletteRoot(
         manager, QStringLiteral("vxm.swatches.root"),
         [defaults](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& info) -> QWidget* {
-          return new VXMSwatchesPaletteView(doc ? doc->svg_swatches_vm : swatchesPlaceholderVM(), info, *defaults);
+          return new VXMSwatchesPaletteView(doc ? doc->panelState().svg_swatches_vm : swatchesPlaceholderVM(), info,
+                                            *defaults);
         });
   });
 }

@@ -131,7 +131,7 @@ TEST(ChromeWindow, TheVerticalScrollbarPansTheCanvasAndTheBandFitsADrawing) {
   SVGMainSUI* layout = chrome_window_layout(w);
   ASSERT_NE(layout, nullptr);
   chrome_window_type(layout->statusBar()->zoomControl()->field(), "800");
-  SVGBottomPanelVM& bottom = w.doc->doc_gui->svg_bottom_panel_sui_vm;
+  SVGBottomPanelVM& bottom = w.doc->doc_gui->panelState().svg_bottom_panel_sui_vm;
   VXMScrollbarSUI* bar = layout->verticalScrollbar();
   ASSERT_TRUE(bottom.svg_workarea_scroll());
   const VXMWorkareaScroll before = *bottom.svg_workarea_scroll();

@@ -71,8 +71,8 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   ASSERT_TRUE(d.active);
   d.doc.ctl->x_move();
   ctltest::drain();
-  ASSERT_TRUE(d.doc.ctl->aux_dialog);
-  QWidget* dialog = d.doc.ctl->aux_dialog->window;
+  ASSERT_TRUE(d.doc.ctl->canvasState().aux_dialog);
+  QWidget* dialog = d.doc.ctl->canvasState().aux_dialog->window;
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 30000)) << "the dialog takes the keyboard";
   auto* view = dialog->findChild<VXMMoveDialogView*>();
   ASSERT_TRUE(view);
@@ -86,7 +86,7 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   EXPECT_EQ(view->model.horizontal, 7) << "leaving the field commits it";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ctltest::drain();
-  EXPECT_FALSE(d.doc.ctl->aux_dialog);
+  EXPECT_FALSE(d.doc.ctl->canvasState().aux_dialog);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000)) << "the document window is active again";
 }
 
