@@ -974,6 +974,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // lock is held and no other table is built.
   const vxm_pdftext::GlyphTable* vxm_glyphTableLocked(int64_t pageIndex) const;
   void vxm_glyphTableTouch(int32_t pageId) const;
+  void vxm_glyphTablesTrimLocked(int32_t keep) const;
   // Tables cached now (the lock taken).
   size_t glyphTableCount() const;
   bool vxm_worldToUserLocked(int64_t pageIndex, double worldX, double worldY, double* ux, double* uy) const;

@@ -71,12 +71,18 @@ const vxm_pdftext::GlyphTable* VXMPdfModel::vxm_glyphTableLocked(int64_t pageInd
   auto inserted = _glyphTables.insert_or_assign(page, std::move(table)).first;
   _highlightBoxesKept.erase(page);
   vxm_glyphTableTouch(page);
+  vxm_glyphTablesTrimLocked(page);
+  return &inserted->second;
+}
+
+// Beyond the 32 most recently used tables the oldest go, never `keep`.
+void VXMPdfModel::vxm_glyphTablesTrimLocked(int32_t keep) const
+{
   while (_glyphTablesOrder.size() > kGlyphTablesKept) {
     const int32_t oldest = _glyphTablesOrder.front();
     _glyphTablesOrder.pop_front();
-    if (oldest != page) _glyphTables.erase(oldest), _highlightBoxesKept.erase(oldest);
+    if (oldest != keep) _glyphTables.erase(oldest), _highlightBoxesKept.erase(oldest);
   }
-  return &inserted->second;
 }
 
 size_t VXMPdfModel::glyphTableCount() const
@@ -119,6 +125,8 @@ void VXMPdfModel::vxm_prewarmGlyphTables(const std::vector<int32_t>& pages)
       self->_glyphTables.insert_or_assign(page, std::move(table));
       self->_highlightBoxesKept.erase(page);
       self->vxm_glyphTableTouch(page);
+      // Paging on prewarms the pages ahead: the tables of pages passed go.
+      self->vxm_glyphTablesTrimLocked(page);
     }
   });
 }

@@ -10,6 +10,7 @@
 #include "gfx/image.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -336,6 +337,8 @@ void VXMPagesVM::applySnapshot(const VXMLayoutSnapshot& snapshot) {
     }
     spreads.push_back(std::move(spread));
   }
+  // A long document's first layout: what its opening frees goes back too.
+  if (!has_snapshot_ && pages > 1) platform::heap_give_back_while_paging();
   if (masters != masters_) {
     masters_ = std::move(masters);
     changed = true;
@@ -358,6 +361,8 @@ void VXMPagesVM::applySnapshot(const VXMLayoutSnapshot& snapshot) {
   }
   const int64_t current = std::clamp<int64_t>(snapshot.currentPageIndex, 0, std::max<int64_t>(pages - 1, 0));
   if (current != current_page_index_) {
+    // What the pages passed held goes back while the pages turn.
+    platform::heap_give_back_while_paging();
     current_page_index_ = current;
     changed = true;
   }

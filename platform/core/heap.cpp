@@ -31,6 +31,8 @@ __attribute__((weak)) void mi_collect(bool force) noexcept;
 #if HEAP_MIMALLOC_HEADER_VERSION
 __attribute__((weak)) long mi_option_get(mi_option_t option);
 __attribute__((weak)) void mi_option_set(mi_option_t option, long value);
+__attribute__((weak)) bool mi_option_is_enabled(mi_option_t option);
+__attribute__((weak)) void mi_option_set_enabled(mi_option_t option, bool enable);
 #endif
 }
 
@@ -59,7 +61,8 @@ bool heap_is_mimalloc() {
 // whose option numbers these are.
 bool heap_delays_give_back() {
 #if HEAP_MIMALLOC_HEADER_VERSION && HEAP_MIMALLOC_HEADER_VERSION < 210
-  static const bool delays = heap_is_mimalloc() && mi_option_get && mi_option_set &&
+  static const bool delays = heap_is_mimalloc() && mi_option_get && mi_option_set && mi_option_is_enabled &&
+                             mi_option_set_enabled &&
                              mi_version() / 10 == HEAP_MIMALLOC_HEADER_VERSION / 10;
   return delays;
 #else
@@ -67,10 +70,15 @@ bool heap_delays_give_back() {
 #endif
 }
 
-// The closes whose give-back lasts, and the delay the first of them found.
+// The closes and pagings whose give-back lasts, and the delay and large
+// pages setting the first of them found. Memory mapped in large pages never
+// goes back before its whole segment is free, so the segments mapped
+// meanwhile (paging on through a long document maps them as it goes) are
+// mapped in ordinary pages.
 std::mutex g_heap_give_back_mutex;
 int g_heap_give_backs = 0;
 long g_heap_kept_delay = 0;
+bool g_heap_kept_large = false;
 
 void heap_give_back_begin() {
   if (!heap_delays_give_back()) return;
@@ -78,7 +86,9 @@ void heap_give_back_begin() {
   std::lock_guard<std::mutex> lock(g_heap_give_back_mutex);
   if (g_heap_give_backs++ > 0) return;
   g_heap_kept_delay = mi_option_get(mi_option_decommit_delay);
+  g_heap_kept_large = mi_option_is_enabled(mi_option_large_os_pages);
   mi_option_set(mi_option_decommit_delay, 0);
+  mi_option_set_enabled(mi_option_large_os_pages, false);
 #endif
 }
 
@@ -86,10 +96,28 @@ void heap_give_back_end() {
 #if HEAP_MIMALLOC_HEADER_VERSION
   if (heap_delays_give_back()) {
     std::lock_guard<std::mutex> lock(g_heap_give_back_mutex);
-    if (--g_heap_give_backs == 0) mi_option_set(mi_option_decommit_delay, g_heap_kept_delay);
+    if (--g_heap_give_backs == 0) {
+      mi_option_set(mi_option_decommit_delay, g_heap_kept_delay);
+      mi_option_set_enabled(mi_option_large_os_pages, g_heap_kept_large);
+    }
   }
 #endif
   heap_release();
+}
+
+// The paging give-back (main thread): whether one lasts, and the main
+// queue's time at which it ends unless the pages turn again.
+bool g_paging_gives_back = false;
+double g_paging_give_back_until = 0;
+
+void heap_paging_give_back_check() {
+  const double left = g_paging_give_back_until - MainQueue::shared().clock();
+  if (left > 0) {
+    MainQueue::shared().post_after(left, [](bool) { heap_paging_give_back_check(); });
+    return;
+  }
+  g_paging_gives_back = false;
+  heap_give_back_end();
 }
 
 }  // namespace
@@ -98,6 +126,16 @@ void heap_give_back_after_close() {
   heap_give_back_begin();
   MainQueue::shared().post_after(kCloseGiveBackSeconds, [](bool) { heap_give_back_end(); });
 }
+
+void heap_give_back_while_paging() {
+  g_paging_give_back_until = MainQueue::shared().clock() + kPagingGiveBackSeconds;
+  if (g_paging_gives_back) return;
+  g_paging_gives_back = true;
+  heap_give_back_begin();
+  MainQueue::shared().post_after(kPagingGiveBackSeconds, [](bool) { heap_paging_give_back_check(); });
+}
+
+bool heap_paging_give_back_lasts() { return g_paging_gives_back; }
 
 const char* heap_allocator() { return heap_is_mimalloc() ? "mimalloc" : "glibc"; }
 

@@ -36,6 +36,19 @@ void heap_release();
 void heap_give_back_after_close();
 constexpr double kCloseGiveBackSeconds = 0.5;
 
+// A document window moved to another page (or laid out a long document's
+// pages for the first time, as its opening ends): paging on through a long
+// document frees the parsed content, text and pictures of the pages passed
+// while it makes those of the next, and what it frees goes back to the
+// system as it is freed, as for a close, until kPagingGiveBackSeconds pass
+// on the main queue's clock without a further call; then the heap is
+// released. Cheap to call on every page turn. Main thread.
+void heap_give_back_while_paging();
+constexpr double kPagingGiveBackSeconds = 0.5;
+
+// Whether a paging give-back lasts now (for tests).
+bool heap_paging_give_back_lasts();
+
 // Bytes of the heap in use, for comparing two moments of one process: glibc's
 // allocated bytes in its arenas; under mimalloc, which counts none, the
 // process's resident memory (call heap_release() first: freed pages then

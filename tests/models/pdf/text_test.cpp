@@ -14,6 +14,7 @@
 #include "pdf/edit/resources.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
+#include "platform/core/perf_trace.h"
 
 namespace {
 
@@ -206,6 +207,32 @@ TEST(PdfModelText, TableCacheKeepsThe32MostRecent)
     EXPECT_EQ(model->glyphCountForPageIndex(1), 4);
     EXPECT_EQ(model->glyphTableCount(), 32u);
     EXPECT_EQ(model->glyphCountForPageIndex(99), 0);
+}
+
+// Paging through a long document prewarms the tables of the pages ahead;
+// those of the pages passed go, as for tables built on demand.
+TEST(PdfModelText, PagingOnKeepsNoMoreThan32Tables)
+{
+    std::vector<TextPage> pages(48, TextPage{"BT /F1 10 Tf 72 700 Td (page) Tj ET"});
+    auto model = modeltest::open(modeltest::text_pdf(pages));
+    ASSERT_TRUE(model);
+    vxm_perf_set_enabled(true);
+    vxm_perf_clear();
+    const auto prewarmed = [] {
+        std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
+        events.resize(vxm_perf_copy_since(events.data(), events.size(), 0));
+        return std::count_if(events.begin(), events.end(),
+                             [](const VXMPerfEvent& e) { return std::string(e.name) == "glyph table prewarm"; });
+    };
+    for (int i = 0; i < 48; ++i) {
+        const pdfp::LayoutRect r = model->bandRectInWorldForPageIndex(i);
+        model->ensurePagesProjectedInWorldX(r.x, r.y, r.width, r.height, false);
+    }
+    // Every page past the first screenful was prewarmed once.
+    EXPECT_TRUE(modeltest::drain_until([&] { return prewarmed() >= 40; }));
+    vxm_perf_set_enabled(false);
+    EXPECT_LE(model->glyphTableCount(), 32u);
+    EXPECT_EQ(model->glyphCountForPageIndex(47), 4);
 }
 
 // A background prewarming task must never own the model: one that held the

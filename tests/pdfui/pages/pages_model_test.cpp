@@ -11,6 +11,7 @@
 #include "app/controller/controller_test_util.h"
 #include "pages_test_util.h"
 #include "pdfui/pages/pages_model.h"
+#include "platform/core/heap.h"
 
 namespace {
 
@@ -149,6 +150,28 @@ TEST(PagesModel, TheCacheKeepsAtMost64MiBLeastRecentlyUsedFirstOut) {
   // A picture too big for the budget on its own is not kept.
   m.vm->storeThumbnail(pages[4].thumbKey, image(65));
   EXPECT_EQ(m.vm->thumb_cache().count(pages[4].thumbKey), 0u);
+}
+
+// A long document's first layout and every turn to another page give the
+// heap back while they last; a snapshot on the same page does not.
+TEST(PagesModel, TurningPagesGivesTheHeapBack) {
+  PagesModelFixture m;
+  const auto settle = [] {
+    ctltest::advance(platform::kPagingGiveBackSeconds * 1.5);
+    ctltest::drain();
+  };
+  settle();
+  ASSERT_FALSE(platform::heap_paging_give_back_lasts());
+  m.vm->applySnapshot(pagestest::letter_layout(5));
+  EXPECT_TRUE(platform::heap_paging_give_back_lasts()) << "the first layout";
+  settle();
+  EXPECT_FALSE(platform::heap_paging_give_back_lasts());
+  m.vm->applySnapshot(pagestest::letter_layout(5));
+  EXPECT_FALSE(platform::heap_paging_give_back_lasts()) << "the same page";
+  m.vm->applySnapshot(pagestest::letter_layout(5, 3));
+  EXPECT_TRUE(platform::heap_paging_give_back_lasts()) << "another page";
+  settle();
+  EXPECT_FALSE(platform::heap_paging_give_back_lasts());
 }
 
 TEST(PagesModel, MovesAndDuplicatesFallBackToSinglePagesAndStopAtARefusal) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/heap.h"
+#include "platform/core/main_queue.h"
 
 #ifndef VXM_EXPECTED_ALLOCATOR
 #error "the build names the allocator this program should have (tests/CMakeLists.txt)"
@@ -106,6 +107,58 @@ TEST(Heap, InUseFollowsWhatIsHeldAndReleaseGivesItBack) {
   std::vector<char*>().swap(held);
   heap_release();
   EXPECT_LT(heap_in_use_bytes(), before + kBlocks * kBlock / 4);
+}
+
+// Paging on keeps freed memory going back as it is freed until the pages
+// have been still for half a second; then the kept delay is back.
+TEST(Heap, PagingGivesBackUntilThePagesAreStill) {
+  MainQueue& q = MainQueue::shared();
+  const auto turn = [&] {
+    while (q.drain() > 0) {
+    }
+  };
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+  const bool mimalloc = std::string(VXM_EXPECTED_ALLOCATOR) == "mimalloc" && mi_option_get;
+  const long kept = mimalloc ? mi_option_get(mi_option_decommit_delay) : 0;
+  const auto delay = [&] { return mimalloc ? mi_option_get(mi_option_decommit_delay) : 0; };
+  const bool large = mimalloc && mi_option_is_enabled(mi_option_large_os_pages);
+  const auto large_now = [&] { return mimalloc && mi_option_is_enabled(mi_option_large_os_pages); };
+#else
+  const bool large = false;
+  const auto large_now = [] { return false; };
+  const long kept = 0;
+  const auto delay = [] { return 0L; };
+#endif
+  ASSERT_FALSE(heap_paging_give_back_lasts());
+  heap_give_back_while_paging();
+  EXPECT_TRUE(heap_paging_give_back_lasts());
+  if (kept > 0) {
+    EXPECT_EQ(delay(), 0);
+    EXPECT_FALSE(large_now()) << "segments mapped while paging can go back";
+  }
+  // Each page turn within the half second moves its end.
+  for (int i = 0; i < 5; ++i) {
+    q.advance(kPagingGiveBackSeconds * 0.8);
+    turn();
+    EXPECT_TRUE(heap_paging_give_back_lasts()) << "turn " << i;
+    heap_give_back_while_paging();
+  }
+  q.advance(kPagingGiveBackSeconds * 0.8);
+  turn();
+  EXPECT_TRUE(heap_paging_give_back_lasts());
+  q.advance(kPagingGiveBackSeconds * 0.3);
+  turn();
+  EXPECT_FALSE(heap_paging_give_back_lasts());
+  EXPECT_EQ(delay(), kept);
+  EXPECT_EQ(large_now(), large);
+  // A close that overlaps the paging keeps the delay at 0 until it ends too.
+  heap_give_back_while_paging();
+  heap_give_back_after_close();
+  q.advance(kPagingGiveBackSeconds * 1.2);
+  turn();
+  EXPECT_FALSE(heap_paging_give_back_lasts());
+  EXPECT_EQ(delay(), kept);
+  EXPECT_EQ(q.delayed_pending(), 0u);
 }
 
 }  // namespace
