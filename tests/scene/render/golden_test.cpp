@@ -2,6 +2,9 @@
 // anti-aliasing. VXM_UPDATE_GOLDENS=1 rewrites the images (check them by eye).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "scene/render/golden_check.h"
 
 namespace {
@@ -9,6 +12,16 @@ namespace {
 class Golden : public testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, MatchesImage) { rtest::expect_golden(GetParam()); }
+
+// Drawings whose text needs a face of the shared corpus (its small capitals):
+// without the corpus beside the clone they have no font to compare.
+class GoldenCorpusFonts : public testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenCorpusFonts, MatchesImage) {
+  const std::string fonts = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests/fonts";
+  if (!std::filesystem::exists(fonts)) GTEST_SKIP() << "no corpus fonts at " << fonts;
+  rtest::expect_golden(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(SceneRender, Golden,
                          testing::Values("shapes_strokes", "gradients", "compositing", "markers", "use_clip"));
@@ -38,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Unseen, Golden,
 // selectors, important declarations over "style", media rules (green where
 // right, red where wrong); currentColor inherited as the keyword, in fills,
 // strokes, flood and lighting colours; the font's own small capitals.
-INSTANTIATE_TEST_SUITE_P(UnseenRules, Golden,
-                         testing::Values("unseen_selectors", "unseen_current_color", "unseen_small_caps"));
+INSTANTIATE_TEST_SUITE_P(UnseenRules, Golden, testing::Values("unseen_selectors", "unseen_current_color"));
+INSTANTIATE_TEST_SUITE_P(UnseenRules, GoldenCorpusFonts, testing::Values("unseen_small_caps"));
 
 }  // namespace
