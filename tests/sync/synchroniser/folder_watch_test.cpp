@@ -125,7 +125,9 @@ TEST(SynchroniserFolderWatch, OutsideCopiesEditsAndDeletionsAreNoticed) {
   ASSERT_TRUE(synctest::pump([&] { return a.row(id).syncedHash == a.row(id).contentHash && a.row(id).pendingMask == 0; }));
   std::filesystem::remove(a.docs() / "Copied.pdf");
   ASSERT_TRUE(synctest::pump([&] { return a.row(id).bytesState == BS::cloudOnly; })) << "A did not notice the deletion";
-  EXPECT_TRUE(a.logged("\u00ABCopied\u00BB is no longer on this device \u2014 still in the cloud"));
+  // The line is written just after the row is stored, on the synchroniser's thread.
+  EXPECT_TRUE(synctest::pump(
+      [&] { return a.logged("\u00ABCopied\u00BB is no longer on this device \u2014 still in the cloud"); }));
   EXPECT_EQ(synctest::readFile(b.docs() / "Copied.pdf"), v2);
 }
 
