@@ -404,7 +404,87 @@ std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
     }
     if (bottom > frame.top()) zones.push_back(QRectF(frame.left(), frame.top(), frame.width(), bottom - frame.top()));
   }
+  // The work only of the active document's window: palettes stand in front
+  // of it, and the windows behind it are hidden there anyway.
+  const std::vector<QRectF> work = workAreas(documentWindow());
+  zones.insert(zones.end(), work.begin(), work.end());
   return zones;
+}
+
+std::vector<QRectF> PaletteWindowManager::workAreas(const QWidget* window) {
+  std::vector<QRectF> work;
+  if (!window) return work;
+  for (QWidget* marked : window->findChildren<QWidget*>()) {
+    if (!isMarkedWorkArea(marked) || !marked->isVisibleTo(window)) continue;
+    // Only the part that shows: what the window's frame cuts off is not work.
+    QRect on_screen(marked->mapToGlobal(QPoint(0, 0)), marked->size());
+    on_screen &= QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (on_screen.width() > 1 && on_screen.height() > 1) work.push_back(QRectF(on_screen));
+  }
+  return work;
+}
+
+namespace {
+
+QWidget* dockStripOf(QWidget* window, DockSide side) {
+  if (!window) return nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (isDockStrip(w, side)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const QRectF& frame,
+                                          std::span<const QRectF> docked) {
+  QWidget* strip = dockStripOf(window, side);
+  const std::vector<QRectF> work = workAreas(window);
+  if (!strip || work.empty()) return false;
+  QRectF all = work.front();
+  for (const QRectF& r : work) all = all.united(r);
+  const std::optional<QRectF> v = screenOf(QRectF(window->frameGeometry()), window);
+  if (!v) return false;
+  // The new column goes next to the palettes already docked on that side of
+  // the work (12 points apart, as docking spaces them), else 14 in from the
+  // screen's edge; the work ends 12 points before it.
+  constexpr double kGap = 12, kEdge = 14;
+  double needed = 0;
+  if (side == DockSide::right) {
+    double column_right = v->right() - kEdge;
+    for (const QRectF& d : docked)
+      if (d.left() >= all.right() - 0.5) column_right = std::min(column_right, d.left() - kGap);
+    needed = all.right() - (column_right - frame.width() - kGap);
+  } else {
+    double column_left = v->left() + kEdge;
+    for (const QRectF& d : docked)
+      if (d.right() <= all.left() + 0.5) column_left = std::max(column_left, d.right() + kGap);
+    needed = (column_left + frame.width() + kGap) - all.left();
+  }
+  // The editor keeps 320 points of canvas; a screen too full for more
+  // columns leaves the palette where docking put it.
+  constexpr double kLeastWork = 320;
+  QRectF canvas;
+  for (const QRectF& r : work)
+    if (r.width() > canvas.width()) canvas = r;
+  needed = std::min(needed, canvas.width() - kLeastWork);
+  if (needed < 1) return false;
+  // The whole page showed before: it is fitted again to the narrower canvas.
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  VXMSkiaView* view = doc && documentWindow() == window ? doc->main_skia_view.data() : nullptr;
+  bool page_whole = false;
+  if (view) {
+    gfx::Rect page, visible;
+    double ppu = 0;
+    page_whole = view->navigatorPageRect(&page, &visible, &ppu) && visible.contains(page);
+  }
+  strip->setFixedWidth(strip->width() + int(std::ceil(needed)));
+  if (QWidget* host = strip->parentWidget(); host && host->layout()) host->layout()->activate();
+  if (view && page_whole) view->fitPage();
+  return true;
+}
+
+void PaletteWindowManager::emptyDockStrip(QWidget* window, DockSide side) {
+  if (QWidget* strip = dockStripOf(window, side); strip && strip->width() > 0) strip->setFixedWidth(0);
 }
 
 std::vector<QRectF> PaletteWindowManager::openPaletteFrames(const QWidget* except) const {
@@ -494,6 +574,7 @@ bool PaletteWindowManager::keepPalettesClear() {
   bool any_moved = false;
   std::vector<QRectF> settled;
   std::optional<QRectF> tools, swatches;
+  std::set<DockSide> widened;
   for (const Shown& s : shown) {
     const QRectF f = s.window->geometry();
     auto keep = [&](const QRectF& frame) {
@@ -526,12 +607,38 @@ bool PaletteWindowManager::keepPalettesClear() {
       }
     }
     const QRectF next = dockedFrame(s.name, s.window, size, preferred, QRectF(), anchor, corner, &settled);
+    // Docked by default, it never lies over the work: when docking found no
+    // room beside it, the window's strip on the palette's side widens (one
+    // column a side each pass; the next pass docks it there).
+    const DockSide side =
+        corner.value_or(paletteCorner(s.name)) == PaletteCorner::TopLeft ? DockSide::left : DockSide::right;
+    docked_side_[s.name] = side;
+    const std::optional<QRectF> screen = screenOf(next, anchor);
+    const bool found_room = !coversAny(next, zones) && !coversAny(next, settled) && screen &&
+                            screen->adjusted(-0.5, -0.5, 0.5, 0.5).contains(next);
+    if (anchor && !widened.count(side) && !found_room && widenDockStrip(anchor, side, next, settled))
+      widened.insert(side);
     any_moved = any_moved || moved(next, f);
     if (auto* panel = qobject_cast<VXMPalettePanel*>(s.window))
       placeDocked(panel, next);
     else if (moved(next, f))
       s.window->setGeometry(next.toRect());
     keep(s.window->geometry());
+  }
+  // A strip no open palette docks in any more (all closed, or now the
+  // user's) gives its room back to the work.
+  if (anchor) {
+    for (DockSide side : {DockSide::left, DockSide::right}) {
+      if (widened.count(side)) continue;
+      const bool used = std::any_of(docked_side_.begin(), docked_side_.end(), [&](const auto& entry) {
+        return entry.second == side && shown_order_.count(entry.first) && !isUserPlaced(entry.first);
+      });
+      if (!used) emptyDockStrip(anchor, side);
+    }
+  }
+  if (!widened.empty()) {
+    scheduleKeepClear();
+    return true;
   }
   return any_moved;
 }
@@ -746,6 +853,7 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     p->orderOut();
     defaults_.set_boolean(paletteVisibleKey(name), false);
     shown_order_.erase(name);
+    scheduleKeepClear();  // its dock strip may empty
     beside_placed_.erase(name);
     return;
   }
@@ -1213,7 +1321,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       // grew; or a palette grew with its content.
       if (widget->isWindow() ? (qobject_cast<QMainWindow*>(widget) && event->type() != QEvent::Hide) ||
                                    (qobject_cast<VXMPalettePanel*>(widget) && event->type() == QEvent::Resize)
-                             : event->type() != QEvent::Move && isMarkedKeepClear(widget))
+                             : event->type() != QEvent::Move && (isMarkedKeepClear(widget) || isMarkedWorkArea(widget)))
         scheduleKeepClear();
       break;
     default:

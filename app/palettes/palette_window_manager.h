@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/keep_clear.h"
 #include "app/palettes/palette_hiding.h"
 #include "app/palettes/palette_placement.h"
 
@@ -137,8 +139,18 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // What palettes keep clear of, on the screen: the menu bar and tool band
   // of every visible document window (from its frame's top edge, as wide as
   // the window: widgets marked with markKeepClear, keep_clear.h), the
-  // organise-pages bar, the find bar.
+  // organise-pages bar, the find bar; and the work of the active document's
+  // window (markWorkArea: the canvas, the pages sidebar), each as it stands.
   std::vector<QRectF> keepClearZones() const;
+  // The work of the window on the screen (its marked widgets' visible parts).
+  static std::vector<QRectF> workAreas(const QWidget* window);
+  // A palette of `frame` docked by default along `side` of the window lies
+  // over its work: the window's dock strip on that side is widened by the
+  // room a new column of that width needs beside what is docked there (the
+  // work keeping 320 points); true when it grew.
+  bool widenDockStrip(QWidget* window, DockSide side, const QRectF& frame, std::span<const QRectF> docked);
+  // No palette placed by default docks on that side any more: its strip empties.
+  void emptyDockStrip(QWidget* window, DockSide side);
   // The frames of the visible palette windows other than `except`.
   std::vector<QRectF> openPaletteFrames(const QWidget* except) const;
   // Where a palette of that size opens by default (dockFrame over the
@@ -158,7 +170,10 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // two palettes over one another keeps its place.
   void noteShown(const std::string& name);
   // The user closed it: opened again, it comes after the palettes open then.
-  void forgetShown(const std::string& name) { shown_order_.erase(name); }
+  void forgetShown(const std::string& name) {
+    shown_order_.erase(name);
+    scheduleKeepClear();
+  }
   // The visible frame of the screen showing most of the rectangle, else the primary's.
   std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
 
@@ -244,6 +259,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::map<std::string, QSizeF> wanted_size_;
   std::set<std::string> beside_placed_;
   std::vector<QRectF> laid_out_zones_;
+  // The side of the window each palette placed by default docks on.
+  std::map<std::string, DockSide> docked_side_;
   bool keep_clear_scheduled_ = false;
   int keep_clear_runs_ = 0;
   std::map<std::string, uint64_t> shown_order_;
