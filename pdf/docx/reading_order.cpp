@@ -16,9 +16,58 @@ namespace {
 // A gap along a line wider than this many sizes parts two pieces: wider
 // than any word space of justified text, narrower than a column gutter.
 constexpr double kGutter = 0.9;
+// A narrower gap parts them only where it opens onto a column: other lines
+// near it leave it white and begin where the text after it begins.
+constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
+// A list marker joins its item's text this many sizes away at most.
+constexpr double kMarkerGap = 3.0;
+
+// The code point that ends (or starts) UTF-8 text, 0 for none.
+uint32_t reading_code_point(const std::string& s, bool last)
+{
+    if (s.empty())
+        return 0;
+    size_t i = last ? s.size() - 1 : 0;
+    if (last)
+        while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80)
+            --i;
+    const auto b = [&](size_t k) { return i + k < s.size() ? uint8_t(s[i + k]) : 0; };
+    const uint8_t c = b(0);
+    if (c < 0x80)
+        return c;
+    if ((c & 0xE0) == 0xC0)
+        return uint32_t(c & 0x1F) << 6 | (b(1) & 0x3F);
+    if ((c & 0xF0) == 0xE0)
+        return uint32_t(c & 0x0F) << 12 | uint32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return uint32_t(c & 0x07) << 18 | uint32_t(b(1) & 0x3F) << 12 | uint32_t(b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+}
+
+bool reading_letter(uint32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x370 && c <= 0x52F);
+}
+
+bool reading_lower(uint32_t c)
+{
+    // The ligatures (ff, fi, fl, ffi, ffl, long st, st) begin lower-case words.
+    return (c >= 'a' && c <= 'z') || (c >= 0xFB00 && c <= 0xFB06) || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+           (c >= 0x100 && c <= 0x24F && (c & 1) == 1) || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
+bool reading_hyphen(uint32_t c) { return c == '-' || c == 0xAD || c == 0x2010; }
+
+// A list marker or a check mark: a bullet, a dash, an asterisk, a shape, a
+// box, a tick or an arrow, or a symbol font's private character.
+bool reading_marker_code(uint32_t c)
+{
+    return c == '-' || c == '*' || c == '+' || c == 0xB7 || (c >= 0x2010 && c <= 0x2027) || c == 0x2043 ||
+           (c >= 0x2190 && c <= 0x21FF) || c == 0x2219 || (c >= 0x25A0 && c <= 0x27BF) ||
+           (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x1F300 && c <= 0x1F5FF);
+}
 
 struct Frame {
     double dx = 1, dy = 0;
@@ -29,6 +78,45 @@ struct Frame {
 double reading_size(const vt::Glyph& g) { return g.size > 0 && std::isfinite(g.size) ? g.size : 1.0; }
 
 bool reading_blank(const vt::Glyph& g) { return g.text.empty() || vt::is_blank_text(g.text); }
+
+bool reading_dot(const vt::Glyph& g) { return g.text == "." || g.text == "\xC2\xB7" || g.text == "\xE2\x80\xA6"; }
+
+// Whether the glyph at `k` of `glyphs` goes on with a dot leader: it is a
+// dot, and so are the two glyphs with ink before it.
+bool reading_in_leader(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t k)
+{
+    if (k >= glyphs.size() || !reading_dot(table.glyphs[glyphs[k]]))
+        return false;
+    int dots = 0;
+    for (size_t j = k; j-- > 0 && dots < 2;) {
+        const vt::Glyph& g = table.glyphs[glyphs[j]];
+        if (reading_blank(g))
+            continue;
+        if (!reading_dot(g))
+            return false;
+        ++dots;
+    }
+    return dots == 2;
+}
+
+// A piece that is one marker glyph alone (with white around it).
+bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    const vt::Glyph* only = nullptr;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (reading_blank(g))
+            continue;
+        if (only)
+            return false;
+        only = &g;
+    }
+    if (!only)
+        return false;
+    const uint32_t c = reading_code_point(only->text, false);
+    return c < 0x80 ? only->text.size() == 1 && reading_marker_code(c)
+                    : reading_marker_code(c) && reading_code_point(only->text, true) == c;
+}
 
 // A piece's extent from its glyphs (blank ones give no extent unless all are).
 void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& line)
@@ -42,7 +130,9 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
                 continue;
             const double a = f.along(g.x, g.y);
             left = std::min(left, a);
-            right = std::max(right, a + std::max({g.width, g.advance, 0.0}));
+            // The glyph's own width: its advance holds the spacing after
+            // it (a justified line's last letter reaches into the gutter).
+            right = std::max(right, a + (g.width > 0 ? g.width : std::max(g.advance, 0.0)));
             size = std::max(size, reading_size(g));
             sum += f.across(g.x, g.y);
             ++n;
@@ -89,12 +179,14 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     struct Run {
         std::vector<uint64_t> glyphs;
         std::vector<Cut> cuts;
+        std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
     std::vector<std::pair<double, double>> gutters;
     for (const vt::Line& line : table.lines) {
         Run run;
         int64_t last_ink = -1;
+        bool spaced = false;  // a blank glyph since the last with ink
         for (uint64_t i = line.first; i <= line.last && i < table.glyphs.size(); ++i) {
             if (!mine[i])
                 continue;
@@ -110,8 +202,13 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
                     run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y)});
+                else if (gap > kNarrowGutter * size && !spaced && !reading_dot(p) && !reading_dot(g))
+                    run.narrow.push_back(run.glyphs.size());
             }
             run.glyphs.push_back(i);
+            // A space the text draws is a word space, however wide; the
+            // dots of a leader stand apart.
+            spaced = reading_blank(g) && (spaced || last_ink >= 0);
             if (!reading_blank(g))
                 last_ink = int64_t(i);
         }
@@ -169,12 +266,22 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     std::vector<ReadingLine> pieces;
     for (Run& run : runs) {
         ReadingLine current;
-        size_t next = 0;
+        size_t next = 0, next_narrow = 0;
         for (size_t k = 0; k < run.glyphs.size(); ++k) {
+            // Parted here, joined again below unless the gap opens onto a column.
+            if (next_narrow < run.narrow.size() && run.narrow[next_narrow] == k) {
+                ++next_narrow;
+                if (!current.glyphs.empty()) {
+                    pieces.push_back(std::move(current));
+                    current = {};
+                }
+            }
             if (next < run.cuts.size() && run.cuts[next].at == k) {
                 const Cut& cut = run.cuts[next++];
-                bool cuts = cut.forced || cut.gutter;
-                for (size_t g = 0; !cuts && g < gutters.size(); ++g) {
+                // A dot leader's dots stand wide apart; a gutter never runs
+                // through one (another line's gutter where the leader crosses it).
+                bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
+                for (size_t g = 0; !cuts && g < gutters.size() && !reading_in_leader(table, run.glyphs, k); ++g) {
                     const double mid = 0.5 * (gutters[g].first + gutters[g].second);
                     cuts = cut.from <= mid && mid <= cut.to;
                 }
@@ -194,8 +301,86 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     std::sort(pieces.begin(), pieces.end(), [](const ReadingLine& a, const ReadingLine& b) {
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
     });
-    std::vector<ReadingLine> joined;
+    auto by_along = [&](ReadingLine& line) {
+        std::stable_sort(line.glyphs.begin(), line.glyphs.end(), [&](uint64_t x, uint64_t y) {
+            return f.along(table.glyphs[x].x, table.glyphs[x].y) < f.along(table.glyphs[y].x, table.glyphs[y].y);
+        });
+        reading_measure(table, f, line);
+    };
+    // The pieces' extents as they were cut, by baseline, for looking up
+    // the ones near a place.
+    struct Extent {
+        double baseline, left, right;
+    };
+    std::vector<Extent> extents;
+    auto near = [&](double baseline, double reach) {
+        auto lo = std::lower_bound(extents.begin(), extents.end(), baseline - reach,
+                                   [](const Extent& e, double b) { return e.baseline < b; });
+        auto hi = std::upper_bound(lo, extents.end(), baseline + reach,
+                                   [](double b, const Extent& e) { return b < e.baseline; });
+        return std::make_pair(lo, hi);
+    };
+    // Whether a piece begins after white at least `white` wide on its line.
+    auto begins_after_white = [&](const Extent& o, double size, double white) {
+        const auto [lo, hi] = near(o.baseline, 0.3 * size);
+        for (auto r = lo; r != hi; ++r)
+            if (r->right <= o.left + 0.3 * size && r->right > o.left - white && r->left < o.left)
+                return false;
+        return true;
+    };
+    // Whether the white from `from` to `next`'s start opens onto a column:
+    // two lines near it at least begin where `next` does, after white as
+    // wide, and no line near it has ink across the white (two columns set
+    // close together, not a wide word space of a justified line).
+    auto opens_column = [&](double from, const ReadingLine& next) {
+        const double size = next.size, mid = 0.5 * (from + next.left);
+        std::vector<const Extent*> edges;
+        const auto [lo, hi] = near(next.baseline, 4 * kLineStep * size);
+        for (auto o = lo; o != hi; ++o) {
+            const double apart = std::fabs(o->baseline - next.baseline);
+            if (apart < 0.3 * size)
+                continue;
+            if (apart <= 2 * size && o->left < mid && o->right > mid)
+                return false;
+            if (std::fabs(o->left - next.left) <= 0.3 * size)
+                edges.push_back(&*o);
+        }
+        int starts = 0;
+        for (const Extent* o : edges)
+            starts += begins_after_white(*o, size, next.left - from);
+        return starts >= 2;
+    };
     std::vector<bool> used(pieces.size(), false);
+    // A bullet or a check box set apart from its item's text reads with it:
+    // it joins the nearest piece to its right on its baseline.
+    for (size_t m = 0; m < pieces.size(); ++m) {
+        if (!reading_marker(table, pieces[m]))
+            continue;
+        const ReadingLine& marker = pieces[m];
+        size_t best = pieces.size();
+        double best_gap = INFINITY;
+        for (size_t b = 0; b < pieces.size(); ++b) {
+            const ReadingLine& q = pieces[b];
+            const double size = std::max(marker.size, q.size);
+            const double gap = q.left - marker.right;
+            if (b == m || used[b] || std::fabs(q.baseline - marker.baseline) > 0.3 * std::min(marker.size, q.size) ||
+                q.left < marker.right ||
+                gap > kMarkerGap * size || gap >= best_gap)
+                continue;
+            best = b, best_gap = gap;
+        }
+        if (best == pieces.size())
+            continue;
+        ReadingLine& item = pieces[best];
+        item.glyphs.insert(item.glyphs.begin(), marker.glyphs.begin(), marker.glyphs.end());
+        by_along(item);
+        used[m] = true;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k)
+        if (!used[k])
+            extents.push_back({pieces[k].baseline, pieces[k].left, pieces[k].right});
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.baseline < b.baseline; });
+    std::vector<ReadingLine> joined;
     for (size_t a = 0; a < pieces.size(); ++a) {
         if (used[a])
             continue;
@@ -207,25 +392,26 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (used[b])
                     continue;
                 const ReadingLine& q = pieces[b];
+                // One baseline within the smaller size's reach: a glyph
+                // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.3 * size)
+                if (line.baseline - q.baseline > 0.3 * line.size)
                     break;  // sorted: the rest lie lower
-                if (std::fabs(q.baseline - line.baseline) > 0.3 * size)
+                if (std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
                 if (gap > kGutter * size || gap < -0.3 * size)
                     continue;
+                if (gap > kNarrowGutter * size &&
+                    (q.left > line.right ? opens_column(line.right, q) : opens_column(q.right, line)))
+                    continue;
                 line.glyphs.insert(line.glyphs.end(), q.glyphs.begin(), q.glyphs.end());
                 used[b] = true;
                 grew = true;
             }
-            if (grew) {
-                std::stable_sort(line.glyphs.begin(), line.glyphs.end(), [&](uint64_t x, uint64_t y) {
-                    return f.along(table.glyphs[x].x, table.glyphs[x].y) < f.along(table.glyphs[y].x, table.glyphs[y].y);
-                });
-                reading_measure(table, f, line);
-            }
+            if (grew)
+                by_along(line);
         }
         joined.push_back(std::move(line));
     }
@@ -255,6 +441,13 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
             const double narrower = std::min(l.right - l.left, p.right - p.left);
             if (!(overlap > 0 && (overlap >= 0.5 * narrower || std::fabs(l.left - p.left) <= 1.5 * size)))
                 continue;
+            // A line under a third the width of its neighbour, beginning
+            // neither where it begins nor centred under it, is a cell of
+            // one column under a line across them all (a table's header).
+            const double wider = std::max(l.right - l.left, p.right - p.left);
+            if (3 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
+                std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
+                continue;
             if (step < best_step)
                 best = &b, best_step = step;
         }
@@ -268,6 +461,275 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
     for (Block& b : blocks)
         b.grow();
     return blocks;
+}
+
+// Blocks (as indexes) parted where a gap wider than `min_gap` opens between
+// them along one axis: `lo` and `hi` give a block's extent, `ascending` the
+// reading direction along it. One group when nothing parts them.
+template <typename Lo, typename Hi>
+std::vector<std::vector<size_t>> reading_split(const std::vector<Block>& blocks, Lo lo, Hi hi, double min_gap,
+                                               bool ascending, std::vector<double>* gaps = nullptr)
+{
+    std::vector<size_t> order(blocks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return ascending ? lo(blocks[a]) < lo(blocks[b]) : lo(blocks[a]) > lo(blocks[b]);
+    });
+    std::vector<std::vector<size_t>> groups(1);
+    double reach = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Block& b = blocks[order[k]];
+        const double gap = ascending ? lo(b) - reach : reach - lo(b);
+        if (k > 0 && gap > min_gap) {
+            groups.emplace_back();
+            if (gaps)
+                gaps->push_back(gap);
+        }
+        reach = k == 0 ? hi(b) : ascending ? std::max(reach, hi(b)) : std::min(reach, hi(b));
+        groups.back().push_back(order[k]);
+    }
+    return groups;
+}
+
+std::vector<std::vector<size_t>> reading_columns(const std::vector<Block>& blocks, double size)
+{
+    return reading_split(
+        blocks, [](const Block& b) { return b.left; }, [](const Block& b) { return b.right; }, 0.3 * size, true);
+}
+
+std::vector<std::vector<size_t>> reading_bands(const std::vector<Block>& blocks, double min_gap)
+{
+    return reading_split(
+        blocks, [](const Block& b) { return b.top; }, [](const Block& b) { return b.bottom; }, min_gap, false);
+}
+
+std::vector<std::vector<size_t>> reading_columns(const std::vector<Block>& blocks, double size);
+
+// Bands where no column gutter runs through the whole: bands that follow
+// each other and part into columns together stay together (two columns
+// with white at one height between their paragraphs), parted from the
+// bands across them (a header, a caption, a footer). All the bands when
+// that leaves them together.
+std::vector<std::vector<size_t>> reading_bands_around_columns(const std::vector<Block>& blocks, double size)
+{
+    std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
+    if (bands.size() < 3)
+        return bands;
+    auto parts = [&](const std::vector<size_t>& group) {
+        std::vector<Block> part;
+        for (size_t i : group)
+            part.push_back(blocks[i]);
+        return part.size() >= 2 && reading_columns(part, size).size() >= 2;
+    };
+    std::vector<std::vector<size_t>> out;
+    bool last_parts = false;
+    for (const std::vector<size_t>& band : bands) {
+        if (!out.empty() && last_parts && parts(band)) {
+            std::vector<size_t> joined = out.back();
+            joined.insert(joined.end(), band.begin(), band.end());
+            if (parts(joined)) {
+                out.back() = std::move(joined);
+                continue;
+            }
+        }
+        out.push_back(band);
+        last_parts = parts(band);
+    }
+    return out.size() >= 2 ? out : bands;
+}
+
+bool reading_running(const std::vector<Block>& blocks, const std::vector<size_t>& group)
+{
+    for (size_t i : group)
+        if (blocks[i].lines.size() >= 3)
+            return true;
+    return false;
+}
+
+// A column of running text: a block of three lines or more whose lines are
+// long (a median twelve sizes at least), as a table's cells rarely are.
+bool reading_text_column(const std::vector<Block>& blocks, const std::vector<size_t>& group)
+{
+    for (size_t i : group) {
+        const Block& b = blocks[i];
+        if (b.lines.size() < 3)
+            continue;
+        std::vector<double> widths;
+        for (const ReadingLine& l : b.lines)
+            widths.push_back(l.right - l.left);
+        std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+        if (widths[widths.size() / 2] >= 12 * b.size)
+            return true;
+    }
+    return false;
+}
+
+// The share of the lines of `columns` that have a line of another column
+// on their baseline (within `tolerance` sizes); with `starts`, of the
+// blocks whose first lines do.
+struct ReadingBeside {
+    size_t beside = 0, of = 0;
+};
+ReadingBeside reading_beside(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns,
+                             bool starts, double tolerance)
+{
+    struct At {
+        double baseline, size;
+        size_t column;
+    };
+    std::vector<At> lines;
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t i : columns[c])
+            for (const ReadingLine& l : blocks[i].lines) {
+                lines.push_back({l.baseline, l.size, c});
+                if (starts)
+                    break;
+            }
+    std::sort(lines.begin(), lines.end(), [](const At& a, const At& b) { return a.baseline < b.baseline; });
+    ReadingBeside out;
+    out.of = lines.size();
+    for (size_t k = 0; k < lines.size(); ++k) {
+        bool found = false;
+        for (int dir : {-1, 1})
+            for (size_t j = k; !found;) {
+                if (dir < 0 ? j == 0 : j + 1 >= lines.size())
+                    break;
+                j = dir < 0 ? j - 1 : j + 1;
+                if (std::fabs(lines[j].baseline - lines[k].baseline) >
+                    tolerance * std::max(lines[k].size, lines[j].size))
+                    break;
+                found = lines[j].column != lines[k].column;
+            }
+        out.beside += found;
+    }
+    return out;
+}
+
+enum class ReadingWay { columns, rows, table };
+
+// Two columns of like blocks, one beside the other, as many in each and
+// each of as many lines as its neighbour (two addresses under headings of
+// their own, two signatures): two units side by side, not a form's rows.
+bool reading_mirrored(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    if (columns.size() != 2 || columns[0].size() != columns[1].size())
+        return false;
+    std::vector<size_t> a = columns[0], b = columns[1];
+    auto by_top = [&](size_t x, size_t y) { return blocks[x].top > blocks[y].top; };
+    std::sort(a.begin(), a.end(), by_top);
+    std::sort(b.begin(), b.end(), by_top);
+    for (size_t k = 0; k < a.size(); ++k)
+        if (blocks[a[k]].lines.size() != blocks[b[k]].lines.size())
+            return false;
+    return true;
+}
+
+// Columns that can be a table's: three or more; or two of unlike widths
+// (entries and their page numbers), or two of which one breaks into blocks
+// where the other has lines it lacks (values missing beside some labels).
+// Two columns whose every line has one beside it are blocks side by side
+// (two addresses, two lists).
+bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns,
+                     const ReadingBeside& lines)
+{
+    if (columns.size() != 2)
+        return columns.size() >= 3;
+    if (lines.beside < lines.of && (columns[0].size() >= 2 || columns[1].size() >= 2))
+        return true;
+    double width[2] = {0, 0};
+    for (size_t c = 0; c < 2; ++c) {
+        std::vector<double> w;
+        for (size_t i : columns[c])
+            for (const ReadingLine& l : blocks[i].lines)
+                w.push_back(l.right - l.left);
+        std::nth_element(w.begin(), w.begin() + long(w.size() / 2), w.end());
+        width[c] = w[w.size() / 2];
+    }
+    return std::min(width[0], width[1]) * 3 <= std::max(width[0], width[1]);
+}
+
+// How columns side by side read, by the first rule that holds:
+// 1. two columns of running text read one after the other;
+// 2. columns whose blocks begin side by side on shared baselines, at least
+//    two rows of them and half the blocks, are a form or a table of blocks
+//    (labels beside their values) and read row by row, unless they are two
+//    columns of like blocks;
+// 3. columns of short lines whose lines lie side by side, half of them at
+//    least and three rows, are a table when they can be a table's: its
+//    cells, stacked into a block a column, read row by row, line by line;
+// 4. two columns holding blocks of three lines or more read one after the
+//    other (two columns of a table of contents, entries falling between
+//    each other's), as do columns that share half the shorter one's height
+//    (a side box beside the body);
+// 5. columns lying mostly above and below each other read row by row (a
+//    header beside a title).
+ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    int text = 0, running = 0;
+    for (const std::vector<size_t>& c : columns) {
+        text += reading_text_column(blocks, c);
+        running += reading_running(blocks, c);
+    }
+    if (text >= 2)
+        return ReadingWay::columns;
+    // Labels and their values sit roughly on one line (a label set off
+    // centre beside a taller field); a table's cells share their baselines.
+    const ReadingBeside starts = reading_beside(blocks, columns, true, 0.5);
+    if (starts.beside >= 4 && 2 * starts.beside >= starts.of && !reading_mirrored(blocks, columns))
+        return ReadingWay::rows;
+    const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
+    if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
+        return ReadingWay::table;
+    if (running >= 2)
+        return ReadingWay::columns;
+    // The columns' extents up the page: some two overlap by half the shorter.
+    std::vector<std::pair<double, double>> spans;
+    for (const std::vector<size_t>& c : columns) {
+        double top = -INFINITY, bottom = INFINITY;
+        for (size_t i : c)
+            top = std::max(top, blocks[i].top), bottom = std::min(bottom, blocks[i].bottom);
+        spans.emplace_back(top, bottom);
+    }
+    for (size_t x = 0; x < spans.size(); ++x)
+        for (size_t y = x + 1; y < spans.size(); ++y) {
+            const double overlap = std::min(spans[x].first, spans[y].first) - std::max(spans[x].second, spans[y].second);
+            const double shorter = std::min(spans[x].first - spans[x].second, spans[y].first - spans[y].second);
+            if (overlap >= 0.5 * shorter)
+                return ReadingWay::columns;
+        }
+    return ReadingWay::rows;
+}
+
+// Every line of the blocks a block of its own (true when some block had
+// more than one).
+bool reading_exploded(std::vector<Block>& blocks)
+{
+    bool stacked = false;
+    for (const Block& b : blocks)
+        stacked = stacked || b.lines.size() >= 2;
+    if (!stacked)
+        return false;
+    std::vector<Block> single;
+    for (Block& b : blocks)
+        for (ReadingLine& l : b.lines) {
+            single.emplace_back();
+            single.back().lines.push_back(std::move(l));
+            single.back().grow();
+        }
+    blocks = std::move(single);
+    return true;
+}
+
+// Blocks of single lines side by side on one baseline.
+bool reading_row(const std::vector<Block>& part)
+{
+    for (const Block& b : part) {
+        const ReadingLine& first = part.front().lines.front();
+        if (b.lines.size() != 1 ||
+            std::fabs(b.lines.front().baseline - first.baseline) > 0.5 * std::max(b.size, first.size))
+            return false;
+    }
+    return true;
 }
 
 // Blocks in reading order by recursive cuts: columns left to right where a
@@ -284,76 +746,87 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
         sizes.push_back(b.size);
     std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
     const double size = sizes[sizes.size() / 2];
-    auto split = [&](auto key_lo, auto key_hi, double min_gap, bool ascending) {
-        std::vector<size_t> order(blocks.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return ascending ? key_lo(blocks[a]) < key_lo(blocks[b]) : key_lo(blocks[a]) > key_lo(blocks[b]);
-        });
-        std::vector<std::vector<Block>> groups(1);
-        double reach = key_hi(blocks[order[0]]);
-        for (size_t k = 0; k < order.size(); ++k) {
-            Block& b = blocks[order[k]];
-            if (k > 0) {
-                const double gap = ascending ? key_lo(b) - reach : reach - key_lo(b);
-                if (gap > min_gap)
-                    groups.emplace_back();
-            }
-            reach = k == 0 ? key_hi(b) : ascending ? std::max(reach, key_hi(b)) : std::min(reach, key_hi(b));
-            groups.back().push_back(std::move(b));
-        }
-        return groups;
-    };
-    // Columns first where they hold running text (a block of several lines):
-    // a page of single lines in a grid (a table, a form) reads row by row.
-    bool running = false;
-    for (const Block& b : blocks)
-        running = running || b.lines.size() >= 3;
-    std::vector<Block> kept = blocks;
-    std::vector<std::vector<Block>> groups;
-    const auto columns = [&] {
-        return split([](const Block& b) { return b.left; }, [](const Block& b) { return b.right; }, 0.3 * size, true);
-    };
-    const auto bands = [&] {
-        return split([](const Block& b) { return b.top; }, [](const Block& b) { return b.bottom; }, 0.0, false);
-    };
     // A wide band of white across the whole width parts a header or a
     // footer (no running text in it) from columns of unlike height first;
     // white beside pictures between columns' paragraphs does not.
-    groups = split([](const Block& b) { return b.top; }, [](const Block& b) { return b.bottom; }, 2.5 * size, false);
-    bool apart = false;
-    if (groups.size() >= 2)
-        for (const std::vector<Block>& g : {groups.front(), groups.back()}) {
-            bool text = false;
-            for (const Block& b : g)
-                text = text || b.lines.size() >= 3;
-            apart = apart || !text;
-        }
+    std::vector<std::vector<size_t>> groups = reading_bands(blocks, 2.5 * size);
+    bool rows = false;  // bands across columns: the rows of a table or a form
+    const bool apart = groups.size() >= 2 &&
+                       (!reading_running(blocks, groups.front()) || !reading_running(blocks, groups.back()));
     if (!apart) {
-        blocks = std::move(kept);
-        kept = blocks;
-        groups = running ? columns() : bands();
-    }
-    if (groups.size() < 2) {
-        blocks = std::move(kept);
-        groups = running ? bands() : columns();
+        std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
+        std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
+        const ReadingWay way = columns.size() >= 2 ? reading_way(blocks, columns) : ReadingWay::rows;
+        if (way == ReadingWay::table && reading_exploded(blocks)) {
+            // A table whose cells came together as blocks: its rows are its lines.
+            reading_cut(blocks, out);
+            return;
+        }
+        const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
+        rows = !by_columns && columns.size() >= 2;
+        groups = by_columns ? std::move(columns) : rows ? std::move(bands) : reading_bands_around_columns(blocks, size);
     }
     if (groups.size() < 2) {
         // Nothing parts them: top to bottom, then left to right.
-        std::vector<Block>& rest = groups[0];
-        std::stable_sort(rest.begin(), rest.end(), [](const Block& a, const Block& b) {
+        std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
             return a.top != b.top ? a.top > b.top : a.left < b.left;
         });
-        for (Block& b : rest)
+        for (Block& b : blocks)
             out.push_back(std::move(b));
         return;
     }
-    for (std::vector<Block>& g : groups)
-        reading_cut(g, out);
+    for (const std::vector<size_t>& g : groups) {
+        std::vector<Block> part;
+        for (size_t i : g)
+            part.push_back(std::move(blocks[i]));
+        if (rows && part.size() >= 2 && reading_row(part)) {
+            // A row of a table or a form: one line, its cells left to right.
+            std::stable_sort(part.begin(), part.end(), [](const Block& a, const Block& b) { return a.left < b.left; });
+            Block row;
+            row.lines.emplace_back();
+            ReadingLine& line = row.lines.front();
+            line.left = part.front().left;
+            line.baseline = part.front().lines.front().baseline;
+            for (Block& b : part) {
+                const ReadingLine& l = b.lines.front();
+                line.glyphs.insert(line.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
+                line.right = std::max(line.right, l.right);
+                line.size = std::max(line.size, l.size);
+            }
+            row.grow();
+            out.push_back(std::move(row));
+            continue;
+        }
+        reading_cut(part, out);
+    }
 }
 
-// A block's lines as paragraphs.
-void reading_block_paragraphs(Block& block, std::vector<ReadingParagraph>& out)
+// A line that begins a list's item: a marker, then white.
+bool reading_item(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    const vt::Glyph* marker = nullptr;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (!marker) {
+            if (reading_blank(g))
+                continue;
+            ReadingLine alone;
+            alone.glyphs = {i};
+            if (!reading_marker(table, alone))
+                return false;
+            marker = &g;
+            continue;
+        }
+        if (reading_blank(g))
+            return true;
+        return vt::glyph_along(g) - (vt::glyph_along(*marker) + std::max(marker->width, 0.0)) >
+               0.15 * std::max(reading_size(g), reading_size(*marker));
+    }
+    return false;
+}
+
+// A block's lines as paragraphs; a list's items each one of their own.
+void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::vector<ReadingParagraph>& out)
 {
     std::vector<ReadingLine>& lines = block.lines;
     std::vector<double> steps;
@@ -379,7 +852,7 @@ void reading_block_paragraphs(Block& block, std::vector<ReadingParagraph>& out)
                                       prev.right < line.right - 4 * size;
             const bool indented = line.left > block.left + 0.8 * size && prev.left <= block.left + 0.5 * size &&
                                   i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size;
-            breaks = wide_gap || short_before || indented;
+            breaks = wide_gap || short_before || indented || reading_item(table, line);
         }
         if (breaks && !paragraph.lines.empty()) {
             out.push_back(std::move(paragraph));
@@ -391,40 +864,6 @@ void reading_block_paragraphs(Block& block, std::vector<ReadingParagraph>& out)
         out.push_back(std::move(paragraph));
 }
 
-// The code point that ends (or starts) UTF-8 text, 0 for none.
-uint32_t reading_code_point(const std::string& s, bool last)
-{
-    if (s.empty())
-        return 0;
-    size_t i = last ? s.size() - 1 : 0;
-    if (last)
-        while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80)
-            --i;
-    const auto b = [&](size_t k) { return i + k < s.size() ? uint8_t(s[i + k]) : 0; };
-    const uint8_t c = b(0);
-    if (c < 0x80)
-        return c;
-    if ((c & 0xE0) == 0xC0)
-        return uint32_t(c & 0x1F) << 6 | (b(1) & 0x3F);
-    if ((c & 0xF0) == 0xE0)
-        return uint32_t(c & 0x0F) << 12 | uint32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    return uint32_t(c & 0x07) << 18 | uint32_t(b(1) & 0x3F) << 12 | uint32_t(b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-}
-
-bool reading_letter(uint32_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
-           (c >= 0x370 && c <= 0x52F);
-}
-
-bool reading_lower(uint32_t c)
-{
-    // The ligatures (ff, fi, fl, ffi, ffl, long st, st) begin lower-case words.
-    return (c >= 'a' && c <= 'z') || (c >= 0xFB00 && c <= 0xFB06) || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
-           (c >= 0x100 && c <= 0x24F && (c & 1) == 1) || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
-}
-
-bool reading_hyphen(uint32_t c) { return c == '-' || c == 0xAD || c == 0x2010; }
 
 }  // namespace
 
@@ -442,6 +881,7 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
     };
     for (const vt::Glyph& g : table.glyphs)
         ++counts[key_of(g)];
+    ReadingParagraph white;
     std::vector<std::pair<size_t, std::pair<long, long>>> directions;
     for (const auto& [key, count] : counts)
         directions.push_back({count, key});
@@ -461,12 +901,27 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
                     framed = true;
                 }
             }
-        std::vector<Block> blocks = reading_blocks(reading_pieces(table, f, mine));
+        // Pieces of white alone (a space drawn apart) take no part in the
+        // layout, where they would bridge the gaps that part columns.
+        std::vector<ReadingLine> pieces = reading_pieces(table, f, mine), inked;
+        for (ReadingLine& p : pieces) {
+            bool ink = false;
+            for (uint64_t i : p.glyphs)
+                ink = ink || !reading_blank(table.glyphs[i]);
+            if (ink)
+                inked.push_back(std::move(p));
+            else
+                white.lines.push_back(std::move(p));
+        }
+        std::vector<Block> blocks = reading_blocks(std::move(inked));
         std::vector<Block> ordered;
         reading_cut(blocks, ordered);
         for (Block& b : ordered)
-            reading_block_paragraphs(b, out);
+            reading_block_paragraphs(table, b, out);
     }
+    // They end the page as a paragraph of their own, which writes nothing.
+    if (!white.lines.empty())
+        out.push_back(std::move(white));
     return out;
 }
 
@@ -513,22 +968,32 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                                     break;
                                 }
                         joins = reading_lower(reading_code_point(g.text, false)) && reading_letter(letter);
-                        if (joins)
+                        if (joins) {
                             b = stem;
+                            // Spaces drawn after the hyphen go with it.
+                            for (auto it = pieces.rbegin(); it != pieces.rend() && &it->second != before; ++it)
+                                it->second.clear();
+                        }
                     }
                 }
                 if (!joins)
                     text = " ";
             } else if (k > 0) {
                 const uint64_t p = line.glyphs[k - 1];
-                char sep = 0;
-                if (p + 1 == i) {
-                    sep = vt::glyph_separator(table, i);
-                } else if (!reading_blank(table.glyphs[p]) && !reading_blank(g)) {
-                    const vt::Glyph& pg = table.glyphs[p];
-                    const double gap = vt::glyph_along(g) - (vt::glyph_along(pg) + std::max(pg.width, 0.0));
-                    sep = gap > vt::word_gap_threshold(table, p, i) ? ' ' : 0;
-                }
+                // The table's own separator between neighbours, unless it
+                // puts a line end where this line runs on (a word whose
+                // letters two text objects draw): then the gap decides.
+                // A gap of nearly a size is a word space whatever the line's
+                // spacing taught the table (the cells of a comb field).
+                const vt::Glyph& pg = table.glyphs[p];
+                const double gap = vt::glyph_along(g) - (vt::glyph_along(pg) + std::max(pg.width, 0.0));
+                const bool inked = !reading_blank(pg) && !reading_blank(g);
+                char sep = p + 1 == i ? vt::glyph_separator(table, i) : '\n';
+                if (sep == '\n')
+                    sep = inked && gap > vt::word_gap_threshold(table, p, i) ? ' ' : 0;
+                else if (sep == 0 && inked && gap > kGutter * std::max(reading_size(pg), reading_size(g)) &&
+                         (pg.width > 0 || reading_marker_code(reading_code_point(pg.text, false))))
+                    sep = ' ';  // (a bullet whose width the font does not give: from its origin)
                 if (sep)
                     text = " ";
             }

@@ -3,7 +3,10 @@
 // where the glyphs stand rather than from the order the content stream draws
 // them in: the glyph table's lines are cut into pieces where a gap wider
 // than a column gutter opens (two columns drawn line by line across the page
-// give two pieces a line), pieces on one baseline that touch are joined, the
+// give two pieces a line; a narrower gap, with no space drawn in it, where
+// the lines near it leave it white and begin where the text after it does:
+// two columns set close together), pieces on one baseline that touch are
+// joined unless that white parts them, the
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across), and the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side

@@ -1,4 +1,5 @@
 #include "pdf/import/extract_pages.h"
+#include "pdf/core/page_row.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace pdfm::detail {
 
@@ -126,6 +128,75 @@ std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHand
     return targets;
 }
 
+// Whether an annotation is the widget of a signature field, and whether
+// that field holds a signature (/FT and /V are inherited from the field).
+struct SignatureWidget {
+    bool signature = false;
+    bool signed_field = false;
+};
+
+SignatureWidget signature_widget(QPDFObjectHandle annot)
+{
+    SignatureWidget out;
+    if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Widget"))
+        return out;
+    std::set<QPDFObjGen> seen;
+    bool has_value = false;
+    QPDFObjectHandle type = QPDFObjectHandle::newNull();
+    for (QPDFObjectHandle node = annot; node.isDictionary() && seen.size() < 32;) {
+        if (!has_value && !node.getKey("/V").isNull())
+            has_value = true;
+        if (type.isNull() && node.getKey("/FT").isName())
+            type = node.getKey("/FT");
+        QPDFObjectHandle parent = node.getKey("/Parent");
+        if (!parent.isIndirect() || !seen.insert(parent.getObjGen()).second)
+            break;
+        node = parent;
+    }
+    out.signature = type.isNameAndEquals("/Sig");
+    out.signed_field = out.signature && has_value;
+    return out;
+}
+
+// The keys that make what an annotation shows.
+const char* const kShownKeys[] = {"/Rect", "/AP", "/AS", "/F", "/Border", "/BS", "/C", "/CA", "/ca", "/BM", "/OC"};
+
+// A signature is made over the file as signed, so a new file holds none: a
+// signed field's widget on a page written is replaced by a stamp of its
+// appearance, no field (one without an appearance shows nothing and goes).
+// An unsigned signature field stays as it is, to be signed in the new file.
+void signed_widgets_as_stamps(QPDF& q, QPDFObjectHandle page)
+{
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray())
+        return;
+    std::vector<QPDFObjectHandle> kept;
+    bool changed = false;
+    for (QPDFObjectHandle a : annots.getArrayAsVector()) {
+        SignatureWidget w;
+        try {
+            w = signature_widget(a);
+        } catch (const std::exception&) {
+        }
+        if (!w.signed_field) {
+            kept.push_back(a);
+            continue;
+        }
+        changed = true;
+        if (!a.getKey("/AP").isDictionary())
+            continue;
+        QPDFObjectHandle stamp = QPDFObjectHandle::newDictionary();
+        stamp.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        stamp.replaceKey("/Subtype", QPDFObjectHandle::newName("/Stamp"));
+        for (const char* key : kShownKeys)
+            if (!a.getKey(key).isNull())
+                stamp.replaceKey(key, a.getKey(key));
+        kept.push_back(q.makeIndirectObject(stamp));
+    }
+    if (changed)
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+}
+
 // The document information (/Info: its text, date, name and number
 // entries) and the catalog's XMP /Metadata stream of the file, copied into
 // the new one. What is no such thing (an /Info that names the page tree)
@@ -193,10 +264,21 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
         std::map<QPDFObjGen, std::vector<std::optional<LinkTarget>>> links;
         for (int32_t i : indexes) {
             QPDFObjectHandle p = src.pages[i];
-            if (!keep_annots)
+            // A page whose file states no media box a reader can use is
+            // written with the one the editor shows it in.
+            Box stated;
+            if (!(read_box(p.getKey("/MediaBox"), stated) && stated.width() > 0 && stated.height() > 0))
+                p.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                              QPDFObjectHandle::newReal(kLetterBox.x0, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.y0, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.x1, 0, true),
+                                              QPDFObjectHandle::newReal(kLetterBox.y1, 0, true)}));
+            if (!keep_annots) {
                 p.removeKey("/Annots");
-            else if (!links.count(p.getObjGen()))
+            } else if (!links.count(p.getObjGen())) {
+                signed_widgets_as_stamps(*src.qpdf, p);
                 links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written);
+            }
         }
         QPDF dst;
         dst.emptyPDF();

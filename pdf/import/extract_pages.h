@@ -22,7 +22,9 @@ struct PagesFromFile {
 // `keep_annots` each written page loses its /Annots; with it, a link to a
 // page of the file is aimed at the first copy of that page, or taken off
 // when the page is not written (a named destination becomes an explicit
-// one). The file's /Info and XMP /Metadata go with the pages. When `expected_pages`
+// one), and the widget of a signed signature field becomes a stamp of its
+// appearance (the new file holds no signature: one signs the file as it
+// was signed). The file's /Info and XMP /Metadata go with the pages. When `expected_pages`
 // is not negative and the file holds another number of pages, nothing is
 // written and `page_count` tells what the file held. Never throws.
 PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t>& indexes,

@@ -26,6 +26,28 @@
 
 namespace pdfi::detail {
 
+namespace {
+
+// An appearance stream whose content is nothing but white space (or that
+// does not decode): it draws nothing.
+bool appearance_is_empty(QPDFObjectHandle appearance)
+{
+    try {
+        if (!appearance.isStream())
+            return false;
+        std::shared_ptr<Buffer> data = appearance.getStreamData(qpdf_dl_generalized);
+        const unsigned char* b = data->getBuffer();
+        for (size_t i = 0, n = data->getSize(); i < n; ++i)
+            if (!(b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n' || b[i] == '\f' || b[i] == 0))
+                return false;
+        return true;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Readers
 // ---------------------------------------------------------------------------
@@ -659,11 +681,14 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         return false;
     };
     // A text or choice field drawn from its value where the viewer is to
-    // make its appearance (the file asks for it, or the widget has none).
+    // make its appearance: the widget has none, or the file asks for it and
+    // the stored appearance is empty. An appearance that draws anything (a
+    // border, a background, old text) is drawn as it stands, as readers
+    // draw it.
     std::unique_ptr<QPDF> value_scratch;
     ResScope value_scope;
     bool from_value = false;
-    if (info.subtype == "/Widget" && (ready || status == 4)) {
+    if (info.subtype == "/Widget" && (ready || status == 4) && !(ready && !appearance_is_empty(appearance))) {
         double rect[4];
         FieldValueAppearance made;
         if (annot_rect(annot, rect) && field_value_appearance(doc, annot, stored, rect, ready, made)) {

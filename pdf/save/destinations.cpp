@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,27 @@ private:
     void fix_pages();
     void fix_open_action(QPDFObjectHandle catalog);
     void fix_form(QPDFObjectHandle catalog);
+    void fix_structure(QPDFObjectHandle catalog);
+    // The structure tree below one node (the root, or an element): what its
+    // /K keeps. `on_removed` tells that the node's content is on such a page
+    // (its own /Pg, else its parent's).
+    struct KidsOutcome {
+        std::optional<std::string> text;  // the new /K, when it changes
+        bool emptied = false;             // it held content, all of it on such pages
+    };
+    KidsOutcome fix_struct_kids(QPDFObjectHandle kids, bool on_removed, int depth);
+    // An element: whether it goes (its content was all on such pages), and,
+    // when it stays and changes and is held directly, its new text.
+    struct ElementOutcome {
+        bool gone = false;
+        std::optional<std::string> text;
+    };
+    ElementOutcome fix_struct_element(QPDFObjectHandle held, bool on_removed, int depth);
+    // Drops the entries of a name or number tree (the list key "/Names" or
+    // "/Nums") that `drop` names; answers the root's new text when the root
+    // is held directly and changed.
+    std::optional<std::string> filter_tree(QPDFObjectHandle held, const char* list_key,
+                                           const std::function<bool(QPDFObjectHandle, QPDFObjectHandle)>& drop);
     // An item (a bookmark, an annotation) loses its /Dest, or its /A when
     // that is a go-to action, when that names a page the file no longer
     // holds: answers whether it did (into `d`).
@@ -116,6 +138,10 @@ private:
     std::map<std::string, bool> name_removed_;
     // Annotations a written page lists.
     std::set<QPDFObjGen> listed_;
+    // Structure elements the tree no longer holds, and the nodes walked.
+    std::set<QPDFObjGen> struct_gone_;
+    std::set<QPDFObjGen> struct_seen_;
+    size_t struct_nodes_ = 0;
 };
 
 DestVerdict DestinationStep::judge(QPDFObjectHandle dest, int hops) {
@@ -160,16 +186,15 @@ void DestinationStep::fix_dests_dictionary(QPDFObjectHandle catalog) {
     if (!held.isIndirect()) catalog_changes_["/Dests"] = entry;
 }
 
-void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
-    QPDFObjectHandle names_held = catalog.getKey("/Names");
-    QPDFObjectHandle names = written_.read(names_held);
-    if (!names.isDictionary()) return;
+std::optional<std::string> DestinationStep::filter_tree(
+    QPDFObjectHandle held, const char* list_key, const std::function<bool(QPDFObjectHandle, QPDFObjectHandle)>& drop) {
     bool root_changed = false;
     std::string root_text;
     std::set<QPDFObjGen> seen;
     size_t entries = 0;
-    // Each node whose /Names changes is written again (only the root can
-    // be a direct node: it is then written through its holders).
+    const bool numbers = std::string(list_key) == "/Nums";
+    // Each node whose list changes is written again (only the root can be
+    // a direct node: it is then written through its holders).
     std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
         if (depth > kDestTreeLevels || entries > kDestTreeEntries) return;
         if (held.isIndirect() && !seen.insert(held.getObjGen()).second) return;
@@ -178,34 +203,34 @@ void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
         QPDFObjectHandle kids = written_.read(node.getKey("/Kids"));
         if (kids.isArray())
             for (QPDFObjectHandle kid : kids.aitems()) fix(kid, depth + 1);
-        QPDFObjectHandle list = written_.read(node.getKey("/Names"));
+        QPDFObjectHandle list = written_.read(node.getKey(list_key));
         if (!list.isArray()) return;
         std::string items;
         bool changed = false;
-        std::vector<std::string> kept;
+        std::vector<QPDFObjectHandle> kept;
         for (int i = 0; i + 1 < list.getArrayNItems(); i += 2) {
             ++entries;
             QPDFObjectHandle key = list.getArrayItem(i), value = list.getArrayItem(i + 1);
-            const bool removed = judge(value).kind == DestVerdict::remove;
-            if (key.isString()) name_removed_.emplace(key.getStringValue(), removed);
-            if (removed) {
+            if (drop(key, value)) {
                 changed = true;
                 continue;
             }
             items += (items.empty() ? "" : " ") + object_text(key, false) + " " + object_text(value, false);
-            if (key.isString()) kept.push_back(key.getStringValue());
+            if (numbers ? key.isInteger() : key.isString()) kept.push_back(key);
         }
         if (!changed) return;
         DictText d = DictText::from(node);
-        d.set("/Names", "[" + items + "]");
+        d.set(list_key, "[" + items + "]");
         // A leaf's /Limits name its least and greatest keys.
         if (d.has("/Limits")) {
             if (kept.empty()) {
                 d.erase("/Limits");
             } else {
-                auto [lo, hi] = std::minmax_element(kept.begin(), kept.end());
-                d.set("/Limits", "[" + QPDFObjectHandle::newString(*lo).unparse() + " " +
-                                     QPDFObjectHandle::newString(*hi).unparse() + "]");
+                auto less = [numbers](QPDFObjectHandle a, QPDFObjectHandle b) {
+                    return numbers ? a.getIntValue() < b.getIntValue() : a.getStringValue() < b.getStringValue();
+                };
+                auto [lo, hi] = std::minmax_element(kept.begin(), kept.end(), less);
+                d.set("/Limits", "[" + object_text(*lo, false) + " " + object_text(*hi, false) + "]");
             }
         }
         if (held.isIndirect()) {
@@ -215,10 +240,24 @@ void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
             root_text = d.str();
         }
     };
-    fix(names.getKey("/Dests"), 0);
-    if (!root_changed) return;
+    fix(held, 0);
+    if (!root_changed) return std::nullopt;
+    return root_text;
+}
+
+void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
+    QPDFObjectHandle names_held = catalog.getKey("/Names");
+    QPDFObjectHandle names = written_.read(names_held);
+    if (!names.isDictionary()) return;
+    const std::optional<std::string> root_text =
+        filter_tree(names.getKey("/Dests"), "/Names", [&](QPDFObjectHandle key, QPDFObjectHandle value) {
+            const bool removed = judge(value).kind == DestVerdict::remove;
+            if (key.isString()) name_removed_.emplace(key.getStringValue(), removed);
+            return removed;
+        });
+    if (!root_text) return;
     DictText holder = DictText::from(names);
-    holder.set("/Dests", root_text);
+    holder.set("/Dests", *root_text);
     const std::string entry = write_dictionary(names_held, holder.str());
     if (!names_held.isIndirect()) catalog_changes_["/Names"] = entry;
 }
@@ -333,6 +372,134 @@ void DestinationStep::fix_form(QPDFObjectHandle catalog) {
     for (QPDFObjectHandle f : fields.aitems()) fix(f, 0);
 }
 
+// A marked-content reference (an integer, /MCR) or an object reference
+// (/OBJR) is content of the page its /Pg names, else of its element's page;
+// it goes with a removed page. An element whose content all went goes
+// (one that held none stays), and an element's /Pg naming such a page goes
+// too. The parent tree and the ID tree lose the entries of what went.
+DestinationStep::KidsOutcome DestinationStep::fix_struct_kids(QPDFObjectHandle kids, bool on_removed, int depth) {
+    KidsOutcome out;
+    QPDFObjectHandle list = written_.read(kids);
+    const bool array = list.isArray();
+    std::vector<QPDFObjectHandle> items;
+    if (array)
+        items = list.getArrayAsVector();
+    else if (kids.isIndirect() || !kids.isNull())
+        items.push_back(kids);
+    std::string text;
+    size_t kept = 0;
+    bool changed = false;
+    for (QPDFObjectHandle held : items) {
+        QPDFObjectHandle item = written_.read(held);
+        std::string item_text = object_text(held, false);
+        bool keep = true;
+        if (item.isInteger()) {
+            keep = !on_removed;
+        } else if (item.isDictionary()) {
+            QPDFObjectHandle type = item.getKey("/Type");
+            if (dest_name_is(type, "/MCR") || dest_name_is(type, "/OBJR")) {
+                QPDFObjectHandle pg = item.getKey("/Pg");
+                keep = pg.isIndirect() ? !removed_.count(pg.getObjGen()) : !on_removed;
+            } else {
+                ElementOutcome e = fix_struct_element(held, on_removed, depth + 1);
+                keep = !e.gone;
+                if (keep && e.text) {
+                    item_text = *e.text;
+                    changed = true;
+                }
+            }
+        }
+        if (!keep) {
+            changed = true;
+            continue;
+        }
+        text += (kept++ ? " " : "") + item_text;
+    }
+    out.emptied = !items.empty() && kept == 0;
+    if (changed) out.text = array || kept != 1 ? "[" + text + "]" : text;
+    return out;
+}
+
+DestinationStep::ElementOutcome DestinationStep::fix_struct_element(QPDFObjectHandle held, bool on_removed,
+                                                                    int depth) {
+    ElementOutcome out;
+    if (depth > kDestTreeLevels || ++struct_nodes_ > kDestItems) return out;
+    if (held.isIndirect() && !struct_seen_.insert(held.getObjGen()).second) return out;
+    QPDFObjectHandle element = written_.read(held);
+    if (!element.isDictionary()) return out;
+    QPDFObjectHandle pg = element.getKey("/Pg");
+    const bool pg_removed = pg.isIndirect() && removed_.count(pg.getObjGen());
+    if (pg.isIndirect()) on_removed = pg_removed;
+    KidsOutcome kids = fix_struct_kids(element.getKey("/K"), on_removed, depth);
+    if (kids.emptied) {
+        out.gone = true;
+        if (held.isIndirect()) struct_gone_.insert(held.getObjGen());
+        return out;
+    }
+    if (!kids.text && !pg_removed) return out;
+    DictText d = DictText::from(element);
+    if (kids.text) d.set("/K", *kids.text);
+    if (pg_removed) d.erase("/Pg");
+    if (held.isIndirect())
+        written_.put(held.getObjGen(), d.str());
+    else
+        out.text = d.str();
+    return out;
+}
+
+void DestinationStep::fix_structure(QPDFObjectHandle catalog) {
+    QPDFObjectHandle held = catalog.getKey("/StructTreeRoot");
+    QPDFObjectHandle root = written_.read(held);
+    if (!root.isDictionary()) return;
+    DictText d = DictText::from(root);
+    bool changed = false;
+    const KidsOutcome kids = fix_struct_kids(root.getKey("/K"), false, 0);
+    if (kids.text) {
+        d.set("/K", *kids.text);
+        changed = true;
+    }
+    // The parent tree's entries of the removed pages (their /StructParents,
+    // their annotations' /StructParent) and of the elements that went.
+    std::set<long long> keys_gone;
+    for (QPDFObjGen og : removed_) {
+        QPDFObjectHandle page = written_.object(og);
+        if (!page.isDictionary()) continue;
+        if (page.getKey("/StructParents").isInteger()) keys_gone.insert(page.getKey("/StructParents").getIntValue());
+        QPDFObjectHandle annots = written_.read(page.getKey("/Annots"));
+        if (!annots.isArray()) continue;
+        for (QPDFObjectHandle a : annots.aitems()) {
+            if (a.isIndirect() && listed_.count(a.getObjGen())) continue;
+            QPDFObjectHandle annot = written_.read(a);
+            if (annot.isDictionary() && annot.getKey("/StructParent").isInteger())
+                keys_gone.insert(annot.getKey("/StructParent").getIntValue());
+        }
+    }
+    auto gone = [&](QPDFObjectHandle value) {
+        if (value.isIndirect() && struct_gone_.count(value.getObjGen())) return true;
+        QPDFObjectHandle list = written_.read(value);
+        if (!list.isArray() || list.getArrayNItems() == 0) return false;
+        for (QPDFObjectHandle item : list.aitems())
+            if (!(item.isIndirect() && struct_gone_.count(item.getObjGen())) && !written_.read(item).isNull())
+                return false;
+        return true;
+    };
+    const std::pair<const char*, const char*> trees[] = {{"/ParentTree", "/Nums"}, {"/IDTree", "/Names"}};
+    for (const auto& [key, list_key] : trees) {
+        const bool numbers = std::string(list_key) == "/Nums";
+        const std::optional<std::string> tree_text =
+            filter_tree(root.getKey(key), list_key, [&](QPDFObjectHandle k, QPDFObjectHandle value) {
+                return (numbers && k.isInteger() && keys_gone.count(k.getIntValue())) || gone(value);
+            });
+        if (tree_text) {
+            d.set(key, *tree_text);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    const std::string entry = write_dictionary(held, d.str());
+    if (!held.isIndirect()) catalog_changes_["/StructTreeRoot"] = entry;
+}
+
 std::map<std::string, std::string> DestinationStep::run(QPDFObjectHandle catalog, QPDFObjGen outlines) {
     // Names first: what names a removed entry loses its destination too.
     fix_name_tree(catalog);
@@ -341,6 +508,7 @@ std::map<std::string, std::string> DestinationStep::run(QPDFObjectHandle catalog
     fix_pages();
     fix_open_action(catalog);
     fix_form(catalog);
+    fix_structure(catalog);
     return catalog_changes_;
 }
 

@@ -10,6 +10,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/page_row.h"
 #include "pdf/core/unparse.h"
 
 namespace pdfm::detail {
@@ -394,10 +395,16 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         QPDFObjectHandle parent = base.getKey("/Parent");
         const bool reparent =
             tree_changed && (added || plan.force_flatten || !parent.isIndirect() || parent.getObjGen() != root_og);
+        // A stored page whose file states no media box a reader can use
+        // (none of its own or inherited, or one with no area) is written with
+        // the one the editor shows it in, which readers need.
+        Box stated;
+        const bool unstated_box = !added && !(read_box(inherited_value(base, "/MediaBox"), stated) &&
+                                              stated.width() > 0 && stated.height() > 0);
         const bool new_content = row.content && (row.content_edited || added);
         const bool annots = !row.hidden_annots.empty() || !row.session_annots.empty();
         const bool write = added || reparent || new_content || annots || !row.session_resources.empty() ||
-                           row.box_edits != 0 || row.rotate_edits != 0 ||
+                           row.box_edits != 0 || row.rotate_edits != 0 || unstated_box ||
                            parsed_overrides.count(row.objgen());
         if (!write) continue;
 
@@ -462,6 +469,7 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
                 d.erase("/Annots");
             ++plan.report.pages_annots;
         }
+        if (unstated_box && row.box_edits == 0) d.set("/MediaBox", box_text(row.media_box));
         if (row.box_edits != 0 || added) {
             d.set("/MediaBox", box_text(row.media_box));
             if (row.has_crop && row.crop_in_use)

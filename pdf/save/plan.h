@@ -161,7 +161,10 @@ QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle cat
 // destination leaves the /Dests dictionary or the name tree and what named
 // it loses its destination in turn, and the open action goes. A form-field
 // widget whose /P names such a page names none (the field keeps it, as the
-// editor shows it: on no page). Objects are read as the plan writes them
+// editor shows it: on no page). The structure tree loses the content on
+// such a page (marked-content and object references), the elements that
+// held nothing else, each /Pg naming it, and the entries of its parent and
+// ID trees for what went. Objects are read as the plan writes them
 // (`outlines`, when not (0, 0), is the outline root the outline step
 // wrote); each object that changes is added to the plan. Answers the
 // catalog entries that change: key -> new value text, or an empty text for

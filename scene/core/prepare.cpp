@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,10 @@ const std::unordered_set<std::string_view>& supported_properties() {
       // Effects and markers, which editors write in their style sheets as
       // often as paints (a clip path or a blur on a class).
       "filter",         "clip-path",      "mask",             "marker",
-      "marker-start",   "marker-mid",     "marker-end",       "color"};
+      "marker-start",   "marker-mid",     "marker-end",       "color",
+      // The font shorthand, a property with no attribute of its own: it is
+      // written into the "style" attribute.
+      "font"};
   return props;
 }
 
@@ -132,6 +136,12 @@ struct ElementRecord {
   std::vector<TagAttribute> attrs;
   int parent = -1;          // index of the element holding it; -1 at the top
   bool firstChild = false;  // no element stands before it in its parent
+  bool lastChild = false;   // no element follows it in its parent
+  int prev = -1;            // index of the element just before it in its parent; -1 for none
+  int position = 1;         // its place among its parent's elements, from 1
+  int fromEnd = 1;          // the same counted from its parent's last element
+  int typePosition = 1;     // its place among its parent's elements of its name, from 1
+  int typeFromEnd = 1;      // the same counted from the last of them
 };
 
 struct StyleBlock {
@@ -146,8 +156,10 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
                    std::vector<StyleBlock>& styles, bool records) {
   const size_t n = t.size();
   size_t p = 0;
-  // The elements open at p, and how many element children each has so far.
-  std::vector<int> open, children;
+  // The elements open at p, how many element children each has so far and
+  // the last of them (as the top level's in `topLast`).
+  std::vector<int> open, children, lastKid;
+  int topLast = -1;
   while (p < n) {
     if (t[p] != '<') {
       size_t lt = t.find('<', p);
@@ -185,6 +197,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       if (!open.empty()) {
         open.pop_back();
         children.pop_back();
+        lastKid.pop_back();
       }
       if (!skip_to(">", p + 2)) return;
     } else {
@@ -210,9 +223,13 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       const int parent = open.empty() ? -1 : open.back();
       const bool first = children.empty() || children.back() == 0;
       if (!children.empty()) ++children.back();
+      int& sibling = lastKid.empty() ? topLast : lastKid.back();
+      const int prev = sibling;
+      sibling = static_cast<int>(elements.size());
       if (!self_closing) {
         open.push_back(static_cast<int>(elements.size()));
         children.push_back(0);
+        lastKid.push_back(-1);
       }
       if (!records && !is_style) {
         // Not recorded: what it holds is of no element that is.
@@ -223,6 +240,8 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       ElementRecord rec;
       rec.parent = parent;
       rec.firstChild = first;
+      rec.prev = prev;
+      rec.position = prev >= 0 && size_t(prev) < elements.size() ? elements[size_t(prev)].position + 1 : 1;
       rec.name = t.substr(p + 1, name_end - p - 1);
       rec.lt = p;
       rec.after = g + 1;
@@ -274,11 +293,23 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 // ---- step 3: style sheets --------------------------------------------------
 
 // One compound selector: a type (empty or "*": any), an id, classes,
-// attribute tests and ":first-child".
+// attribute tests, the structural pseudo-classes (":first-child",
+// ":last-child", ":only-child", ":nth-child()", ":nth-last-child()", their
+// "-of-type" forms and ":root") and ":not()".
 struct AttrTest {
   std::string name;
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
   std::string value;
+  bool anyCase = false;  // "[name=value i]": ASCII letters compared without case
+};
+
+// A test of an element's place among its parent's elements: ":nth-child(an+b)",
+// counted from the end (":nth-last-child") or among the elements of its own
+// name (":nth-of-type", ":nth-last-of-type").
+struct PlaceTest {
+  int a = 0, b = 1;
+  bool fromEnd = false;
+  bool ofType = false;
 };
 
 struct Compound {
@@ -287,10 +318,15 @@ struct Compound {
   std::vector<std::string> classes;
   std::vector<AttrTest> attrs;
   bool firstChild = false;
+  bool lastChild = false;
+  bool root = false;  // ":root": the document's outermost element
+  std::vector<PlaceTest> places;
+  std::vector<Compound> negations;  // ":not(...)": none of them may match
 };
 
 // A complex selector: compounds left to right, each after the first joined
-// to the one before it by a combinator (' ' descendant, '>' child).
+// to the one before it by a combinator (' ' descendant, '>' child, '+' next
+// sibling, '~' later sibling).
 struct Selector {
   std::vector<Compound> compounds;
   std::vector<char> combinators;
@@ -310,6 +346,97 @@ struct Rule {
 bool selector_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The argument of ":nth-child": "odd", "even", or an+b with either part
+// left out ("2n+1", "-n+3", "n", "4"); false when it is none of these.
+bool read_nth(std::string_view arg, PlaceTest& t) {
+  std::string k;
+  for (char ch : arg)
+    if (!is_xml_space(ch)) k += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  if (k == "odd") {
+    t.a = 2, t.b = 1;
+    return true;
+  }
+  if (k == "even") {
+    t.a = 2, t.b = 0;
+    return true;
+  }
+  auto read_int = [](std::string_view v, int& out) {
+    if (v.empty() || v.size() > 9) return false;
+    size_t i = v[0] == '+' || v[0] == '-' ? 1 : 0;
+    if (i == v.size()) return false;
+    int n = 0;
+    for (size_t j = i; j < v.size(); ++j) {
+      if (v[j] < '0' || v[j] > '9') return false;
+      n = n * 10 + (v[j] - '0');
+    }
+    out = v[0] == '-' ? -n : n;
+    return true;
+  };
+  const size_t n = k.find('n');
+  if (n == std::string::npos) {
+    t.a = 0;
+    return read_int(k, t.b);
+  }
+  const std::string_view as = std::string_view(k).substr(0, n), bs = std::string_view(k).substr(n + 1);
+  if (as.empty() || as == "+") t.a = 1;
+  else if (as == "-") t.a = -1;
+  else if (!read_int(as, t.a)) return false;
+  t.b = 0;
+  return bs.empty() || ((bs[0] == '+' || bs[0] == '-') && read_int(bs, t.b));
+}
+
+bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types);
+
+// A pseudo-class at s[p] (":"): the structural ones and ":not()" of a
+// compound selector; false for any other.
+bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types) {
+  size_t e = p + 1;
+  while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
+  std::string name(s.substr(p + 1, e - p - 1));
+  for (char& ch : name)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  std::string_view arg;
+  bool hasArg = false;
+  if (e < s.size() && s[e] == '(') {
+    const size_t close = s.find(')', e);
+    if (close == std::string_view::npos) return false;
+    arg = trim_xml_space(s.substr(e + 1, close - e - 1));
+    hasArg = true;
+    e = close + 1;
+  }
+  if (!hasArg && (name == "first-child" || name == "last-child" || name == "only-child")) {
+    c.firstChild = c.firstChild || name != "last-child";
+    c.lastChild = c.lastChild || name != "first-child";
+    ++others;
+  } else if (!hasArg && (name == "first-of-type" || name == "last-of-type" || name == "only-of-type")) {
+    // The first (or last) of its name: the 1st counted from that side.
+    if (name != "last-of-type") c.places.push_back(PlaceTest{0, 1, false, true});
+    if (name != "first-of-type") c.places.push_back(PlaceTest{0, 1, true, true});
+    ++others;
+  } else if (!hasArg && name == "root") {
+    c.root = true;
+    ++others;
+  } else if (hasArg && (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+                        name == "nth-last-of-type")) {
+    PlaceTest t;
+    if (!read_nth(arg, t)) return false;
+    t.fromEnd = name.find("last") != std::string::npos;
+    t.ofType = name.find("of-type") != std::string::npos;
+    c.places.push_back(t);
+    ++others;
+  } else if (hasArg && name == "not") {
+    // One compound selector inside; it counts as its own parts do.
+    Compound inner;
+    size_t q = 0;
+    if (!read_compound(arg, q, inner, ids, others, types) || q != arg.size()) return false;
+    c.negations.push_back(std::move(inner));
+  } else {
+    return false;
+  }
+  p = e;
+  return true;
 }
 
 // Reads one compound selector from s at p; false on anything else.
@@ -362,6 +489,13 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
         }
         t.name = std::string(trim_xml_space(body.substr(0, nameEnd)));
         std::string_view v = trim_xml_space(body.substr(eq + 1));
+        // A closing " i" (or " s") after the value asks for letters compared
+        // without (or with) case.
+        if (v.size() >= 2 && is_xml_space(v[v.size() - 2]) &&
+            (v.back() == 'i' || v.back() == 'I' || v.back() == 's' || v.back() == 'S')) {
+          t.anyCase = v.back() == 'i' || v.back() == 'I';
+          v = trim_xml_space(v.substr(0, v.size() - 1));
+        }
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
           v = v.substr(1, v.size() - 2);
         t.value = std::string(v);
@@ -371,11 +505,7 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
       ++others;
       p = close + 1;
     } else if (k == ':') {
-      static constexpr std::string_view kFirst = ":first-child";
-      if (s.substr(p, kFirst.size()) != kFirst) return false;
-      c.firstChild = true;
-      ++others;
-      p += kFirst.size();
+      if (!read_pseudo(s, p, c, ids, others, types)) return false;
     } else {
       break;
     }
@@ -395,12 +525,12 @@ bool read_selector(std::string_view part, Selector& sel) {
     while (q < s.size() && is_xml_space(s[q])) ++q;
     if (q >= s.size()) break;
     char comb = ' ';
-    if (s[q] == '>') {
-      comb = '>';
+    if (s[q] == '>' || s[q] == '+' || s[q] == '~') {
+      comb = s[q];
       ++q;
       while (q < s.size() && is_xml_space(s[q])) ++q;
     } else if (q == p) {
-      return false;  // another combinator ("+", "~") or a character no selector holds
+      return false;  // a character no selector holds
     }
     sel.combinators.push_back(comb);
     p = q;
@@ -437,7 +567,38 @@ size_t at_rule_end(std::string_view sheet, size_t at) {
   return sheet.size();
 }
 
-void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+// Whether a media query list applies to a drawing shown on a screen: one of
+// its queries names the media type all or screen (or none), with "only"
+// allowed before it, and tests no media feature (the size of the window the
+// drawing will be shown in is not known here); "not" turns a query over.
+// Sets `tested` when a query tests a feature (and so was not taken).
+bool media_applies(std::string_view list, bool& tested) {
+  tested = false;
+  size_t s = 0;
+  while (s <= list.size()) {
+    size_t c = list.find(',', s);
+    if (c == std::string_view::npos) c = list.size();
+    std::string q;
+    for (char ch : trim_xml_space(list.substr(s, c - s)))
+      q += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    s = c + 1;
+    bool negated = false;
+    if (q.rfind("only ", 0) == 0) q = std::string(trim_xml_space(std::string_view(q).substr(5)));
+    if (q.rfind("not ", 0) == 0) {
+      negated = true;
+      q = std::string(trim_xml_space(std::string_view(q).substr(4)));
+    }
+    if (q.find('(') != std::string::npos) {
+      tested = true;
+      continue;
+    }
+    const bool screen = q.empty() || q == "all" || q == "screen";
+    if (screen != negated) return true;
+  }
+  return false;
+}
+
+void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r, int depth = 0) {
   // Comments are no part of a rule, wherever they stand (before a
   // declaration, inside a value; an unclosed one runs to the end).
   std::string uncommented;
@@ -468,7 +629,25 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       // included, so the rules after it still apply.
       const size_t end = at_rule_end(sheet, p);
       std::string_view head = sheet.substr(p, end - p);
-      head = trim_xml_space(head.substr(0, head.find_first_of(";{")));
+      const size_t open = head.find_first_of(";{");
+      head = trim_xml_space(head.substr(0, open));
+      // The rules of an "@media" block whose query fits a screen apply as if
+      // written outside it (blocks nested a few deep).
+      if (head.size() > 6 && head.substr(0, 6) == "@media" && is_xml_space(head[6]) &&
+          open != std::string_view::npos && sheet[p + open] == '{' && depth < 8) {
+        bool tested = false;
+        if (media_applies(head.substr(6), tested)) {
+          std::string_view body = sheet.substr(p + open + 1, end - (p + open + 1));
+          if (!body.empty() && body.back() == '}') body.remove_suffix(1);
+          read_sheet(body, rules, order, r, depth + 1);
+          p = end;
+          continue;
+        }
+        if (!tested) {
+          p = end;
+          continue;
+        }
+      }
       ++r.unsupported;
       r.warnings.push_back("unsupported at-rule skipped: " + std::string(head.substr(0, 24)));
       p = end;
@@ -577,7 +756,19 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
   for (const AttrTest& t : c.attrs) {
     const std::string* v = record_attr(el, t.name);
     if (!v) return false;
-    const std::string_view a = *v, w = t.value;
+    std::string folded, foldedValue;
+    if (t.anyCase) {
+      auto fold = [](std::string_view in) {
+        std::string out(in);
+        for (char& ch : out)
+          if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        return out;
+      };
+      folded = fold(*v);
+      foldedValue = fold(t.value);
+    }
+    const std::string_view a = t.anyCase ? std::string_view(folded) : std::string_view(*v),
+                           w = t.anyCase ? std::string_view(foldedValue) : std::string_view(t.value);
     const bool ok = t.op == 0     ? true
                     : t.op == '=' ? a == w
                     : t.op == '~' ? has_word(a, w)
@@ -587,24 +778,48 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
                                   : a == w || (a.size() > w.size() && a.substr(0, w.size()) == w && a[w.size()] == '-');
     if (!ok) return false;
   }
-  return !c.firstChild || el.firstChild;
+  if ((c.firstChild && !el.firstChild) || (c.lastChild && !el.lastChild)) return false;
+  if (c.root && el.parent != -1) return false;
+  for (const PlaceTest& t : c.places) {
+    // The position is a*n + b for some n >= 0.
+    const int place = t.ofType ? (t.fromEnd ? el.typeFromEnd : el.typePosition) : (t.fromEnd ? el.fromEnd : el.position);
+    const int d = place - t.b;
+    if (t.a == 0 ? d != 0 : (d % t.a != 0 || d / t.a < 0)) return false;
+  }
+  for (const Compound& neg : c.negations)
+    if (compound_matches(el, neg)) return false;
+  return true;
 }
 
 // Compound k of the selector and those before it match element i and its
 // ancestors as their combinators say.
-bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k) {
-  if (!compound_matches(elements[size_t(i)], sel.compounds[k])) return false;
+// Tries of a compound against an element allowed for one selector and
+// element: descendant and sibling combinators over a hostile tree could
+// otherwise try every combination of ancestors and siblings.
+constexpr int kMatchBudget = 100000;
+
+bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k,
+                           int& budget) {
+  if (--budget < 0 || !compound_matches(elements[size_t(i)], sel.compounds[k])) return false;
   if (k == 0) return true;
   const char comb = sel.combinators[k - 1];
+  if (comb == '+' || comb == '~') {
+    for (int b = elements[size_t(i)].prev; b >= 0; b = elements[size_t(b)].prev) {
+      if (selector_matches_from(elements, b, sel, k - 1, budget)) return true;
+      if (comb == '+') break;
+    }
+    return false;
+  }
   for (int a = elements[size_t(i)].parent; a >= 0; a = elements[size_t(a)].parent) {
-    if (selector_matches_from(elements, a, sel, k - 1)) return true;
+    if (selector_matches_from(elements, a, sel, k - 1, budget)) return true;
     if (comb == '>') break;
   }
   return false;
 }
 
 bool selector_matches(const std::vector<ElementRecord>& elements, int i, const Selector& sel) {
-  return selector_matches_from(elements, i, sel, sel.compounds.size() - 1);
+  int budget = kMatchBudget;
+  return selector_matches_from(elements, i, sel, sel.compounds.size() - 1, budget);
 }
 
 void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
@@ -664,10 +879,18 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         if (i > b) classes.push_back(cl.substr(b, i - b));
       }
     }
-    std::vector<std::string> inline_props;
+    // The properties the "style" attribute declares, and whether with
+    // "!important".
+    std::vector<std::pair<std::string, bool>> inline_props;
     if (find_last("style"))
-      for (auto& [prop, value] : parse_declaration_block(value_of("style")))
-        inline_props.push_back(prop);
+      for (auto& [prop, value] : parse_declaration_block(value_of("style"))) {
+        bool important = false;
+        without_importance(value, important);
+        auto at = std::find_if(inline_props.begin(), inline_props.end(),
+                               [&name = prop](const auto& x) { return x.first == name; });
+        if (at == inline_props.end()) inline_props.emplace_back(prop, important);
+        else at->second = at->second || important;
+      }
 
     candidates.assign(always.begin(), always.end());
     if (!id.empty()) add(by_id, id);
@@ -707,11 +930,27 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
     }
 
     int written = 0;
-    std::string inserted;
+    std::string inserted, overriding;
     for (const Winner& w : winners) {
       std::string esc = w.value.find_first_of("&<\"'") == std::string::npos ? w.value
                                                                             : escape_value(w.value);
-      if (std::find(inline_props.begin(), inline_props.end(), w.prop) != inline_props.end()) continue;
+      auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
+                                   [&name = w.prop](const auto& x) { return x.first == name; });
+      if (w.prop == "font" && in_style == inline_props.end()) {
+        overriding += ";font:" + esc;
+        ++written;
+        continue;
+      }
+      if (in_style != inline_props.end()) {
+        // The "style" attribute beats the sheet, unless the sheet's
+        // declaration is important and its own is not: then the sheet's is
+        // written after its own, where it replaces it.
+        if (w.important && !in_style->second) {
+          overriding += ';' + w.prop + ':' + esc;
+          ++written;
+        }
+        continue;
+      }
       if (const TagAttribute* found = find_last(w.prop)) {
         const TagAttribute& a = *found;
         if (!a.hasValue || a.value == esc) continue;
@@ -727,6 +966,13 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       ++written;
     }
     if (!inserted.empty()) edits.push_back({el.insert, el.insert, std::move(inserted)});
+    if (!overriding.empty()) {
+      const TagAttribute* st = find_last("style");
+      if (!st)
+        edits.push_back({el.insert, el.insert, " style=\"" + overriding.substr(1) + '"'});
+      else if (st->quoted)
+        edits.push_back({st->valueEnd, st->valueEnd, std::move(overriding)});
+    }
     r.attributesWritten += written;
     if (written > 0) ++r.elementsStyled;
 
@@ -839,6 +1085,27 @@ PrepareResult prepare_svg(std::string_view input) {
   elements.clear();
   styles.clear();
   scan_elements(text, elements, styles, true);
+  {
+    // The last element of each parent (the top level's under index 0).
+    std::vector<char> seen(elements.size() + 1, 0);
+    for (size_t i = elements.size(); i-- > 0;) {
+      char& s = seen[size_t(elements[i].parent + 1)];
+      elements[i].lastChild = !s;
+      s = 1;
+    }
+    // Places counted from the end, and among the elements of one name
+    // (a parent and a name as the key), from either side.
+    std::vector<int> kids(elements.size() + 1, 0);
+    std::map<std::pair<int, std::string_view>, int> ofName;
+    for (ElementRecord& e : elements) {
+      ++kids[size_t(e.parent + 1)];
+      e.typePosition = ++ofName[{e.parent, local_name(e.name)}];
+    }
+    for (ElementRecord& e : elements) {
+      e.fromEnd = kids[size_t(e.parent + 1)] - e.position + 1;
+      e.typeFromEnd = ofName[{e.parent, local_name(e.name)}] - e.typePosition + 1;
+    }
+  }
 
   std::vector<Rule> rules;
   int order = 0;

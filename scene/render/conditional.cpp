@@ -38,8 +38,9 @@ bool passes_conditions(const Node& el) {
     }
     if (!any) return false;
   }
-  // No extensions are supported: naming any fails.
-  if (const Attr* a = el.find_attr("requiredExtensions"); a && !trim(a->value).empty()) return false;
+  // No extensions are supported: naming any fails, and so does an empty
+  // list (it requires what no viewer has).
+  if (el.find_attr("requiredExtensions")) return false;
   // Features are taken as supported, but for foreign object content, which
   // is not drawn: a switch then goes on to the fallback written after it.
   if (const Attr* a = el.find_attr("requiredFeatures")) {

@@ -94,6 +94,7 @@ struct GradientShader {
   double multiplier = 1;
   LengthBasis basis;  // percentages in user space are of this viewport
   bool userSpace = false;
+  bool oneStop = false;  // a single colour, painted on any box
   Mat3 gradientTransform;
   gfx::ShaderRef shader;  // null: the gradient paints nothing
 };

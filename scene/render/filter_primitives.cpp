@@ -32,15 +32,30 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
 // colour's own alpha; "inherit" takes the value of the filter element.
 // Colours are written in sRGB; a primitive that works in linearRGB gets the
 // colour converted, so that it comes out as written.
+// A colour property of a primitive: "inherit" takes the filter element's
+// value, and "currentColor" the "color" in force, the primitive's own or
+// else the filter element's (black when neither declares one).
+std::string primitive_property(const Node& el, const Node* filter, std::string_view name) {
+  std::string t = trim(style_property(el, name).value_or(""));
+  if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
+  return t;
+}
+
+bool read_primitive_color(const Node& el, const Node* filter, std::string_view name, uint32_t& out) {
+  std::string t = primitive_property(el, filter, name);
+  if (t.empty()) return false;
+  if (lower_ascii(t) == "currentcolor") {
+    t = primitive_property(el, filter, "color");
+    if ((t.empty() || lower_ascii(t) == "currentcolor") && filter) t = trim(style_property(*filter, "color").value_or(""));
+    if (t.empty() || lower_ascii(t) == "currentcolor") t = "black";
+  }
+  return parse_color(t, out);
+}
+
 uint32_t flood_color(const Node& el, FilterColorSpace cs, const Node* filter) {
-  auto value = [&](std::string_view name) {
-    std::string t = trim(style_property(el, name).value_or(""));
-    if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
-    return t;
-  };
+  auto value = [&](std::string_view name) { return primitive_property(el, filter, name); };
   uint32_t c = 0xFF000000u;
-  const std::string t = value("flood-color");
-  if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, c);
+  read_primitive_color(el, filter, "flood-color", c);
   const double o = parse_opacity(value("flood-opacity"), 1);
   c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * double(c >> 24))) << 24;
   if (cs == FilterColorSpace::LinearRGB)
@@ -116,8 +131,7 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
   if (!light) return nullptr;
   gfx::ImageFilterRef in = convert_filter_input(parse_filter_input(el.attr("in")), cs, b);
   uint32_t color = 0xFFFFFFFFu;
-  std::string t = trim(style_property(el, "lighting-color").value_or(""));
-  if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, color);
+  read_primitive_color(el, b.filter, "lighting-color", color);
   double ss = num_attr(el, "surfaceScale", 1), kd = num_attr(el, "diffuseConstant", 1),
          ks = num_attr(el, "specularConstant", 1), se = num_attr(el, "specularExponent", 1);
   auto [sw, sh] = primitive_unit_scale(b);

@@ -37,7 +37,10 @@ int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (!h.given) h = {true, 120, true};
   gfx::Rect region = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent,
                                 ctx.viewportWidth, ctx.viewportHeight, !userSpace, bbox);
-  if (!(region.left < region.right && region.top < region.bottom)) return 0;
+  // A region without area (bounding-box units on a horizontal or vertical
+  // line, a zero width) keeps nothing of the element: it is masked through
+  // an empty layer, not drawn unmasked.
+  if (!(region.left < region.right && region.top < region.bottom)) region = gfx::Rect{};
   ctx.maskScopes.push_back(MaskScope{m, region, bbox});
   ctx.activeMasks.insert(m);
   ctx.canvas->saveLayer(&region, nullptr);

@@ -618,6 +618,16 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
         double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
         double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
+        // A nested viewport of no width or no height (written so: 0 or
+        // less) shows nothing of its content.
+        auto none = [&](const char* name, LengthAxis axis) {
+          const Attr* a = el.find_attr(name);
+          double v;
+          return a && read_length(a->value, axis, b, v) && !(v > 0);
+        };
+        if ((none("width", LengthAxis::X) || none("height", LengthAxis::Y)) && ctx.root &&
+            findSvgRoot(*ctx.root) != &el)
+          break;
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
         std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));

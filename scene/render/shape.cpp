@@ -628,8 +628,10 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
   Mat3 base = affine_multiply(m, own_transform(ctx, clipPath));
   if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
     double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
-    double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
-    base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
+    // A box without width or height has no room for the clip path: it
+    // keeps nothing, as a clip path without children does.
+    if (!(w > 0 && h > 0)) return;
+    base = affine_multiply(base, affine_multiply(Mat3::translate(bbox.xmin, bbox.ymin), Mat3::scale(w, h)));
   }
   const ClipProps inherited = inherited_clip_props(ctx, clipPath);
   // The children's em is of the font size they inherit from the clip path where it stands.
@@ -898,9 +900,15 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
   Mat3 gt = transform_about_origin(parse_transform(gradient_attr(inh, "gradientTransform", "")),
                                    style_property(first, "transform-origin"), originBasis);
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
+  const bool oneStop = stops.size() == 1;
+  // Bounding-box units on a box without width or height (a horizontal or
+  // vertical line) lay out no gradient: the shape takes its fallback colour,
+  // or nothing. One stop is a plain colour, which needs no box.
+  if (!shared && !userSpace && !oneStop && !(w > 0 && h > 0)) return nullptr;
   Mat3 local = gt;
   if (shared) {
     shared->userSpace = userSpace;
+    shared->oneStop = oneStop;
     shared->gradientTransform = gt;
     if (!userSpace) local = Mat3::identity();
   } else if (!userSpace) {
@@ -1020,6 +1028,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     g = &made.back();
   }
   if (!g->shader || g->userSpace || g->shader->kind() == gfx::Shader::Kind::Color) return g->shader;
+  if (!g->oneStop && (bbox.empty() || !(bbox.width() > 0 && bbox.height() > 0))) return nullptr;
   // The same matrix a shader made for this box alone has.
   return g->shader->makeWithLocalMatrix(to_skmatrix(affine_multiply(gradient_box_matrix(bbox), g->gradientTransform)));
 }

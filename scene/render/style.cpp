@@ -67,10 +67,12 @@ void append_utf8(std::string& out, uint32_t v) {
   }
 }
 
-void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback) {
+void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback,
+                 bool& current) {
   none = p.none;
   ref.clear();
   fallback = false;
+  current = p.currentColor && !p.none;
   if (p.none) return;
   if (!p.ref.empty()) {
     ref = p.ref;
@@ -659,8 +661,9 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.fillNone = false;
       s.fillRef.clear();
       s.fillFallback = false;
+      s.fillCurrentColor = false;
     } else {
-      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback, s.fillCurrentColor);
     }
   }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
@@ -672,10 +675,14 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.strokeNone = false;
       s.strokeRef.clear();
       s.strokeFallback = false;
+      s.strokeCurrentColor = false;
     } else {
-      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback,
+                  s.strokeCurrentColor);
     }
   }
+  if (s.fillCurrentColor) s.fillColor = s.color;
+  if (s.strokeCurrentColor) s.strokeColor = s.color;
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),
@@ -856,10 +863,21 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.paintOrder = {0, 1, 2};
     }
   }
-  if (auto v = prop("writing-mode")) {
+  // The writing mode is the text element's: spans inside it (tspan,
+  // textPath, tref) cannot turn their own part of the line.
+  const std::string_view ln = local_name(el.name);
+  const bool inlineText = el.tag == kTagTspan || ln == "textPath" || ln == "tref";
+  if (auto v = prop("writing-mode"); v && !inlineText) {
     const std::string k = kw(*v);
-    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") s.verticalText = true;
-    else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") s.verticalText = false;
+    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") {
+      s.verticalText = true;
+    } else if (k == "sideways-rl") {
+      // Vertical lines with every glyph on its side.
+      s.verticalText = true;
+      s.textOrientation = 2;
+    } else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") {
+      s.verticalText = false;
+    }
   }
   if (auto v = prop("text-orientation")) {
     const std::string k = kw(*v);

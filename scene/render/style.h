@@ -91,6 +91,10 @@ struct Style {
   // ("url(#g) red"); without one, a server that cannot paint paints nothing.
   bool fillFallback = false;
   bool strokeFallback = false;
+  // The fill or stroke colour is "currentColor": it inherits as that
+  // keyword, so a descendant that sets "color" paints in its own colour.
+  bool fillCurrentColor = false;
+  bool strokeCurrentColor = false;
   // "context-fill" (1) or "context-stroke" (2) as the fill or the stroke:
   // the paint is that of the element whose marker or "use" instance is
   // drawn, taken when a shape is drawn (none without such an element).

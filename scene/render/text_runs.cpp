@@ -422,6 +422,15 @@ void append_character_data(const Node& el, std::string& out, int depth = 0) {
   }
 }
 
+// The element whose characters a "tref" element stands for (by a fragment
+// reference); null for any other element or reference.
+const Node* tref_target(const Ctx& ctx, const Node& el) {
+  if (!el.is_element() || lower_ascii(local_name(el.name)) != "tref") return nullptr;
+  std::string_view href = href_of(el);
+  const Node* target = href.size() > 1 && href[0] == '#' ? lookup_id(ctx, href.substr(1)) : nullptr;
+  return target && target->is_element() ? target : nullptr;
+}
+
 // Appends the text of one source node (a text node, or a tref's characters)
 // as a run of style S, or under the position lists in force.
 void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source, std::vector<TextChunk>& chunks,
@@ -524,7 +533,13 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const bool pushed = push_position_lists(tp, el, basis);
   const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
   const size_t firstRun = index >= 0 ? chunks[size_t(index)].runs.size() : 0;
-  collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+  if (const Node* target = el.tag == kTagTspan ? nullptr : tref_target(ctx, el)) {
+    std::string text;
+    append_character_data(*target, text);
+    append_text(ctx, S, decode_xml_entities(text), el, chunks, index, x, y);
+  } else {
+    collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+  }
   if (pushed) tp.lists.pop_back();
   // A textLength fits the element's runs that no span inside fits.
   double length = 0;
@@ -574,15 +589,17 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
       } else if (ln == "tref") {
-        // The characters of the element it names, styled as a span of its own.
-        if (is_display_none(child) || !passes_conditions(child)) continue;
-        std::string_view href = href_of(child);
-        const Node* target = href.size() > 1 && href[0] == '#' ? lookup_id(ctx, href.substr(1)) : nullptr;
-        if (!target || !target->is_element()) continue;
-        std::string text;
-        append_character_data(*target, text);
-        const Style ts = resolve_style(S, child, length_basis(ctx));
-        append_text(ctx, ts, decode_xml_entities(text), child, chunks, index, x, y);
+        // The characters of the element it names, as a span of its own: its
+        // style, positions, rotations and textLength.
+        if (is_display_none(child) || !passes_conditions(child) || !tref_target(ctx, child)) continue;
+        if (ctx.treeDepth + depth + 1 >= kMaxTreeDepth) {
+          ctx.result->add_unsupported("nesting");
+          continue;
+        }
+        const double above = ctx.textShiftAbove;
+        ctx.textShiftAbove += own_baseline_shift(S);
+        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        ctx.textShiftAbove = above;
       } else if (ln == "textpath" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }

@@ -1,5 +1,7 @@
 #include "scene/text/font_mgr.h"
 
+#include <algorithm>
+
 #include "gfx/font_manager.h"
 
 namespace vxmfont {
@@ -48,6 +50,39 @@ std::string WebKitCompatFontMgr::genericFamily(std::string_view name) {
   return {};
 }
 
+int WebKitCompatFontMgr::cssMatchedWeight(int desired, const std::vector<int>& available) {
+  if (available.empty()) return desired;
+  // The nearest of the weights in [lo, hi], from the given side; 0 for none.
+  auto nearest = [&](int lo, int hi, bool fromBelow) {
+    int best = 0;
+    for (int w : available)
+      if (w >= lo && w <= hi && (best == 0 || (fromBelow ? w < best : w > best))) best = w;
+    return best;
+  };
+  int w = 0;
+  if (desired >= 400 && desired <= 500) {
+    if (!(w = nearest(desired, 500, true)) && !(w = nearest(0, desired - 1, false))) w = nearest(501, 100000, true);
+  } else if (desired < 400) {
+    if (!(w = nearest(0, desired, false))) w = nearest(desired + 1, 100000, true);
+  } else if (!(w = nearest(desired, 100000, true))) {
+    w = nearest(0, desired - 1, false);
+  }
+  return w ? w : desired;
+}
+
+gfx::FontStyle WebKitCompatFontMgr::cssWeighted(const std::string& family, const gfx::FontStyle& style) const {
+  std::vector<int> weights;
+  std::vector<int> anySlant;
+  for (const gfx::FontFaceInfo& f : system_.familyMembers(family)) {
+    if (f.variable) return style;
+    anySlant.push_back(f.fontStyle.weight);
+    if (f.fontStyle.slant == style.slant) weights.push_back(f.fontStyle.weight);
+  }
+  gfx::FontStyle out = style;
+  out.weight = cssMatchedWeight(style.weight, weights.empty() ? anySlant : weights);
+  return out;
+}
+
 gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view familyList,
                                                          const gfx::FontStyle& style) const {
   for (const std::string& name : splitFamilyList(familyList)) {
@@ -59,7 +94,7 @@ gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view family
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       return resolveFamily(generic, keyword, style);
     }
-    if (gfx::TypefaceRef tf = system_.matchFamilyStyle(name, style)) return tf;
+    if (gfx::TypefaceRef tf = system_.matchFamilyStyle(name, cssWeighted(name, style))) return tf;
   }
   return defaultTypeface(style);
 }

@@ -57,6 +57,13 @@ class WebKitCompatFontMgr {
   // The family a generic keyword stands for (the keyword compared
   // lower-cased), or "" when the name is not a generic keyword.
   static std::string genericFamily(std::string_view name);
+  // The weight CSS font matching takes among the weights a family has, for a
+  // desired weight: from 400 to 500 the nearest of the weights from it up to
+  // 500, else the nearest below it, else the nearest above 500; below 400
+  // the nearest at or below it, else the nearest above; above 500 the
+  // nearest at or above it, else the nearest below. The desired weight when
+  // the list is empty.
+  static int cssMatchedWeight(int desired, const std::vector<int>& available);
 
  private:
   // A generic keyword's fixed family at a style: the installed family (or a
@@ -65,6 +72,11 @@ class WebKitCompatFontMgr {
   // fallback face. Null only when no font is installed.
   gfx::TypefaceRef resolveFamily(const std::string& family, const std::string& keyword,
                                  const gfx::FontStyle& style) const;
+
+  // The style with the weight CSS matching takes among the family's own
+  // static faces of the style's slant (the style as it is for an alias, an
+  // unknown family or a variable one, whose weight axis takes any weight).
+  gfx::FontStyle cssWeighted(const std::string& family, const gfx::FontStyle& style) const;
 
   const gfx::FontManager& system_;
 };

@@ -32,6 +32,7 @@ struct LaidRun {
   double shift = 0;           // baseline shift, positive up (a run's yOffset included)
   double rotate = 0;          // each glyph's turn about its origin, degrees
   double scaleX = 1;          // the glyphs' horizontal stretch (a fitted textLength)
+  double trailing = 0;        // the letter spacing after its last character, in `end`
 };
 
 // The runs' texts after SVG white-space handling (normalize_white_space,
@@ -54,8 +55,11 @@ bool shapes_alike(const TextRun& a, const TextRun& b);
 // by its own and the earlier runs' dx, its yOffset and its rotation. Runs of
 // a length group are then fitted to their textLength, and what follows them
 // moves by what that added.
+// Letter spacing goes between characters: the chunk's span ends with its
+// last character's advance, without spacing after it, unless spacingAtEnd
+// (a line set along a path, whose last glyph's cell keeps its spacing).
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
-                                  double pen);
+                                  double pen, bool spacingAtEnd = false);
 
 // Where an upright character's origin lies down its em of a vertical line:
 // the middle of the font's ascent-to-descent box sits at the em's middle.

@@ -265,8 +265,24 @@ uint16_t Shaper::nominalGlyph(const gfx::Typeface& typeface, uint32_t codePoint)
   return static_cast<uint16_t>(g);
 }
 
+bool Shaper::has_substitution(const gfx::Typeface& typeface, const char tag[4]) {
+  HbFontRef f = hb_fonts().get(typeface);
+  if (!font_readable(f.font)) return false;
+  const hb_tag_t want = HB_TAG(tag[0], tag[1], tag[2], tag[3]);
+  hb_face_t* face = hb_font_get_face(f.font);
+  hb_tag_t tags[64];
+  for (unsigned start = 0;;) {
+    unsigned count = 64;
+    const unsigned total = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, start, &count, tags);
+    for (unsigned i = 0; i < count; ++i)
+      if (tags[i] == want) return true;
+    start += count;
+    if (count == 0 || start >= total) return false;
+  }
+}
+
 void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-                   bool verticalForms) const {
+                   bool verticalForms, bool smallCaps) const {
   if (!font.typeface || !utf8 || bytes == 0) return;
   if (bytes > kMaxShapedBytes) {
     bytes = kMaxShapedBytes;
@@ -351,12 +367,13 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
   // Shape every item.
   thread_local HbBuffer holder;
   hb_buffer_t* buffer = holder.buffer;
-  hb_feature_t features[3];
+  hb_feature_t features[4];
   unsigned featureCount = 0;
   if (!kern) features[featureCount++] = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
   if (verticalForms)
     for (hb_tag_t tag : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')})
       features[featureCount++] = {tag, 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  if (smallCaps) features[featureCount++] = {HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
   std::vector<ShapedRun> runs(items.size());
   for (size_t r = 0; r < items.size(); ++r) {
     const Item& it = items[r];

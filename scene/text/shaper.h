@@ -66,13 +66,18 @@ class Shaper {
   // Shapes the text with the font into the handler; with kern false the
   // OpenType kerning feature is off; with verticalForms the characters take
   // the forms the font has for upright characters of a vertical line (the
-  // OpenType vertical alternates), still laid along a horizontal one. Safe
+  // OpenType vertical alternates), still laid along a horizontal one; with
+  // smallCaps the font's small capitals (OpenType smcp) stand for its small
+  // letters. Safe
   // to call from several threads at once. Nothing reaches the handler when
   // the font has no typeface, the text is empty, or HarfBuzz cannot read the
   // font's program. Invalid UTF-8 shapes as U+FFFD.
   void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-             bool verticalForms = false) const;
+             bool verticalForms = false, bool smallCaps = false) const;
 
+  // Whether the typeface's glyph substitutions have the feature (tag as
+  // four characters, "smcp").
+  static bool has_substitution(const gfx::Typeface& typeface, const char tag[4]);
   // Whether HarfBuzz reads the typeface's program (it has glyphs).
   static bool readable(const gfx::Typeface& typeface);
   // The typeface's glyph for a code point through HarfBuzz's character map; 0 when none.

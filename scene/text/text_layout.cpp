@@ -377,20 +377,24 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   out.visible = true;
   apply_text_transform(text, run.textTransform);
   out.font = engine.make_font(run.font);
+  // Small capitals: the font's own where it has them (OpenType smcp),
+  // otherwise capitals set smaller in place of the small letters.
+  const bool ownSmallCaps =
+      run.smallCaps && out.font.typeface && Shaper::has_substitution(*out.font.typeface, "smcp");
   gfx::Font smallFont;
-  if (run.smallCaps) {
+  if (run.smallCaps && !ownSmallCaps) {
     TextFont sf = run.font;
     sf.size *= kSmallCapsScale;
     smallFont = engine.make_font(sf);
   }
-  const std::vector<Piece> pieces = cut_pieces(text, run.smallCaps);
+  const std::vector<Piece> pieces = cut_pieces(text, run.smallCaps && !ownSmallCaps);
   CollectRunHandler handler;
   handler.pen = {pen, 0};
   std::vector<size_t> pieceOf;  // piece index of every collected run
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
-                 run.upright);
+                 run.upright, ownSmallCaps);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;
@@ -419,7 +423,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       lastCluster = g.cluster;
     }
   }
-  out.end = handler.pen.x + extra + (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+  out.trailing = prevCursive ? 0 : run.letterSpacing;
+  out.end = handler.pen.x + extra + out.trailing + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
   if (run.upright) set_upright(out, out.start);
   return out;
@@ -465,7 +470,7 @@ bool has_joint_runs(const TextChunk& chunk, const std::vector<std::string>& text
 }
 
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
-                                  double pen) {
+                                  double pen, bool spacingAtEnd) {
   const size_t n = std::min(chunk.runs.size(), texts.size());
   std::vector<LaidRun> out(n);
   for (size_t i = 0; i < n;) {
@@ -535,6 +540,7 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
       r.shift = all.shift - chunk.runs[k].yOffset;
       r.start = seen[m] ? left[m] + dx : last;
       r.end = seen[m] ? right[m] + dx : last;
+      if (m + 1 == members.size()) r.trailing = all.trailing;
       last = r.end;
     }
     for (LaidGlyph g : all.glyphs) {
@@ -545,6 +551,21 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     }
     pen = all.end + moved.back();
     i = end;
+  }
+  // Letter spacing goes between characters: none after the chunk's last
+  // character, so that the chunk's length (what text-anchor and textLength
+  // measure) ends with that character's advance.
+  for (size_t k = spacingAtEnd ? 0 : out.size(); k-- > 0;) {
+    if (!out[k].visible || out[k].glyphs.empty()) continue;
+    const double t = out[k].trailing;
+    if (t != 0 && std::isfinite(t)) {
+      for (size_t j = k; j < out.size(); ++j) {
+        out[j].end -= t;
+        if (j > k) out[j].start -= t;
+      }
+      out[k].trailing = 0;
+    }
+    break;
   }
   fit_length_groups(chunk, out);
   return out;

@@ -357,7 +357,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   double pen = 0, E = 0, middle = 0;  // middle: the em box's middle above the path
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
-  std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0);
+  std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0, true);
   for (size_t ri = 0; ri < lines.size(); ++ri) {
     LaidRun& laid = lines[ri];
     pen = std::max(pen, laid.end);

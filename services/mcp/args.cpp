@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "models/pdf/pdf_model.h"
 #include "platform/core/main_queue.h"
@@ -251,6 +253,30 @@ std::string stampOutcomeText(const json& outcome, std::string_view label) {
   const json* error = member(outcome, "error");
   const std::string reason = error && error->is_string() ? error->get<std::string>() : "the model refused the operation";
   throw ToolError(std::string(label) + " was refused: " + reason + ". The document is unchanged.");
+}
+
+std::string brokenSignaturesNote(const std::string& brokenJson, std::string_view lead) {
+  const json rows = json::parse(brokenJson, nullptr, false);
+  if (!rows.is_array()) return "";
+  std::vector<std::string> names;
+  for (const json& row : rows) {
+    const json* field = member(row, "field");
+    if (!field || !field->is_string()) continue;
+    std::string name = "“" + field->get<std::string>() + "”";
+    const json* signer = member(row, "signer");
+    if (signer && signer->is_string() && !signer->get_ref<const std::string&>().empty())
+      name += " (signed by “" + signer->get<std::string>() + "”)";
+    if (const json* gone = member(row, "widgetRedacted"); gone && gone->is_boolean() && gone->get<bool>())
+      name += ", whose widget the redaction removes";
+    names.push_back(std::move(name));
+  }
+  if (names.empty()) return "";
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return " " + std::string(lead) + " (" + std::to_string(names.size()) + "): " + list + ".";
 }
 
 json toolTextResult(const json& id, const std::string& text, bool isError) {

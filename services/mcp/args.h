@@ -104,6 +104,12 @@ std::vector<std::int64_t> pageIndexesArg(const nlohmann::json& arguments, std::s
 // "warning", "error"); throws the refusal text when it was not applied.
 std::string stampOutcomeText(const nlohmann::json& outcome, std::string_view label);
 
+// What a write adds to its reply for the earlier signatures it breaks, from
+// the model's list of them (VXMPdfModel::signaturesBrokenBy...JSON):
+// " <lead> (2): “A” (signed by “Ada”) and “B”."; "" for none, or for an
+// answer that is no such list.
+std::string brokenSignaturesNote(const std::string& brokenJson, std::string_view lead);
+
 // The result object of a tools/call: one text item and "isError".
 nlohmann::json toolTextResult(const nlohmann::json& id, const std::string& text, bool isError);
 

@@ -500,6 +500,10 @@ const nlohmann::json& documentToolEntries() {
      "type": "string",
      "description": "The open password. \"\" (the default) = no password needed to open."
     },
+    "currentOwnerPassword": {
+     "type": "string",
+     "description": "The owner password of the file as opened, when it was opened without it (a file with only an owner password opens with none): changing or removing its security is the owner's right."
+    },
     "allowPrint": {
      "type": "boolean",
      "description": "Default true."

@@ -69,14 +69,21 @@ std::string save(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   else if (const auto opened = server.currentPath()) path = *opened;
   else throw ToolError("save needs a `path` (no document path is known).");
   const WriteTarget file = server.writablePath(path, "path", FileKind::pdf);
+  // A save that rebuilds the file breaks the earlier signatures: planned
+  // so before it runs, or found so by the assembly (a revision that did not
+  // read back whole is written by the full rebuild).
+  std::string brokenJson = m.signaturesBrokenBySaveJSON(1, nullptr);
   VXMPdfModelError error;
   const std::optional<pdfm::SavedBytes> bytes = m.assembleDataWithError(&error);
   if (!bytes) throw ToolError("Save was refused by the validator: " + error.description);
+  if (m.lastSaveReport().starts_with("tier=3")) brokenJson = m.signaturesBrokenByNewFileJSON();
+  const std::string broken =
+      brokenSignaturesNote(brokenJson, "The save rebuilt the file, so these earlier signatures no longer verify");
   if (const std::error_code ec = server.writeFile(file, {bytes->head(), bytes->tail()}))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   m.markCleanAfterSave();
   if (server.noteSaved) server.noteSaved(file.path().string(), m, "MCP save");
-  return "Saved " + std::to_string(bytes->size()) + " byte(s) to " + path + ".";
+  return "Saved " + std::to_string(bytes->size()) + " byte(s) to " + path + "." + broken;
 }
 
 std::string pageAdd(const json& args, VXMPdfModel& m) {
@@ -137,13 +144,15 @@ std::string extractPages(const json& args, VXMMCPServer& server, VXMPdfModel& m)
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "extract_pages requires an output `path` (.pdf)."));
   const WriteTarget file = server.writablePath(path, "path", FileKind::pdf);
+  const std::string broken = brokenSignaturesNote(
+      m.signaturesBrokenByNewFileJSON(), "The new file does not keep these signatures (its pages are numbered anew)");
   VXMPdfModelError error;
   const auto bytes = m.extractPagesAtIndexes(narrowed(pages), &error);
   if (!bytes) throw ToolError("extract_pages was refused: " + error.description + ". The document is unchanged.");
   if (const std::error_code ec = server.writeFile(file, *bytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   return "Extracted " + std::to_string(pages.size()) + " page(s) → " + path + " (" + std::to_string(bytes->size()) +
-         " bytes). The open document is untouched.";
+         " bytes). The open document is untouched." + broken;
 }
 
 json batchOutcome(const VXMPdfBatchResult& r) {

@@ -209,6 +209,8 @@ std::string exportPDF(const json& args, VXMMCPServer& server) {
     writer["imageTargetDPI"] = std::max(0.0, doubleArg(options, "imageDPI").value_or(0));
     writer["imageJPEGQuality"] = std::clamp(doubleArg(options, "jpegQuality").value_or(0.75), 0.0, 1.0);
   }
+  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, writer),
+                                                  "The copy is rebuilt, so these earlier signatures do not verify in it");
   VXMPdfModelError error;
   const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(writer, &error);
   if (!bytes) {
@@ -220,6 +222,7 @@ std::string exportPDF(const json& args, VXMMCPServer& server) {
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   std::string reply = "Exported a PDF copy → " + path + " (" + std::to_string(bytes->size()) +
                       " bytes). The open document is unchanged (same path, same undo history).";
+  reply += broken;
   if (const std::string report = m.lastSaveReport(); !report.empty()) reply += " Writer: " + report;
   return reply;
 }

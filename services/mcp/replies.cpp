@@ -4,6 +4,7 @@
 // left waiting for an answer that never comes.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,43 @@ void cutEchoes(json& reply, const json& request) {
   if (!reply.is_object()) return cutStrings(reply, forms);
   for (auto& [key, member] : reply.items())
     if (key != "id") cutStrings(member, forms);
+}
+
+namespace {
+
+bool isOperationNameByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// The length of the engine prefix at the start of `s`, 0 when there is none.
+std::size_t internalPrefixAt(std::string_view s) {
+  std::size_t n = 0;
+  for (const std::string_view area : {"pdf save: ", "pdf: "})
+    if (s.starts_with(area)) {
+      n = area.size();
+      break;
+    }
+  if (n == 0) return 0;
+  // The operation's name: one lower-case word of letters, digits and '_'.
+  std::size_t end = n;
+  while (end < s.size() && isOperationNameByte(s[end])) ++end;
+  if (end > n && s.substr(end).starts_with(": ")) n = end + 2;
+  return n;
+}
+
+}  // namespace
+
+std::string withoutInternalPrefixes(std::string text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (const std::size_t n = internalPrefixAt(std::string_view(text).substr(at))) {
+      text.erase(at, n);
+      if (at == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+      continue;  // "pdf: redact: pdf save: ..." loses both
+    }
+    const std::size_t next = text.find(": ", at);
+    if (next == std::string::npos) break;
+    at = next + 2;
+  }
+  return text;
 }
 
 bool isValidRequestId(const json& id) { return id.is_string() || id.is_number() || id.is_null(); }

@@ -49,15 +49,31 @@ std::string applySecurity(const json& args, VXMPdfModel& m) {
     for (const char* key : {"allowPrint", "allowCopy", "allowAssemble", "allowAnnotate", "allowForms"})
       request[key] = boolArg(args, key).value_or(true);
   }
+  // A file encrypted when opened changes its security only for its owner;
+  // one opened without the owner password (a file with only an owner
+  // password opens with none) names it here.
+  if (const std::optional<std::string> current = stringArg(args, "currentOwnerPassword"); current && !current->empty())
+    request["currentOwnerPassword"] = *current;
   const std::optional<std::string> text = compactJson(request);
   if (!text) throw ToolError("apply_security could not encode its own arguments.");
+  const json before = json::parse(m.securityInfoJSON(), nullptr, false);
+  const bool encryptedBefore = before.is_object() && before.value("encrypted", false);
   if (m.applySecurityJSON(*text))
     return encrypt ? "Encryption and permissions authored — one labelled step. The BYTES change only at save, and a "
                      "save from here is a full rebuild (an encryption change has no incremental expression)."
                    : "Encryption removed — one labelled step. The bytes change at save.";
-  throw ToolError(encrypt ? "The security change was refused (an empty owner password, or a spec this build cannot "
-                            "author). Nothing was recorded."
-                          : "There is nothing to remove — the document is already clear. Nothing was recorded.");
+  if (!encrypt && !encryptedBefore)
+    throw ToolError("There is nothing to remove — the document is already clear. Nothing was recorded.");
+  const std::optional<std::string> reason = m.lastSecurityError();
+  if (!reason)
+    throw ToolError(encrypt ? "The security change was refused (an empty owner password, or a spec this build cannot "
+                              "author). Nothing was recorded."
+                            : "The security change was refused. Nothing was recorded.");
+  std::string refusal = "The security change was refused: " + *reason;
+  if (!request.contains("currentOwnerPassword") &&
+      reason->find("owner password is required to change") != std::string::npos)
+    refusal += " Give the file's owner password as `currentOwnerPassword`.";
+  throw ToolError(refusal + " Nothing was recorded.");
 }
 
 // A signing time (seconds since 1970) as the date's text, "2024-05-01 10:00:00 +0000".
@@ -199,6 +215,8 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
     throw ToolError("`preset` is \"reduce\" (lossless structure + image downsample/JPEG re-encode) or \"lossless\" "
                     "(structure only — no decoded byte changes).");
   }
+  const std::string broken = brokenSignaturesNote(m.signaturesBrokenBySaveJSON(2, options),
+                                                  "The copy is rebuilt, so these earlier signatures do not verify in it");
   VXMPdfModelError error;
   const std::optional<pdfm::SavedBytes> bytes = m.assembleDataFullWithOptions(options, &error);
   if (!bytes) throw ToolError("The recompressed assembly was refused: " + error.description + " Nothing was written.");
@@ -213,6 +231,7 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
                   bytes->size() <= opened ? "smaller" : "larger");
     reply += text;
   }
+  reply += broken;
   if (const std::string report = m.lastSaveReport(); !report.empty()) reply += " Writer: " + report;
   return reply;
 }

@@ -288,9 +288,9 @@ json VXMMCPServer::toolsCall(const json& id, const json& params) {
   try {
     return toolTextResult(id, callTool(nameIt->get<std::string>(), arguments), false);
   } catch (const ToolError& e) {
-    return toolTextResult(id, e.message(), true);
+    return toolTextResult(id, withoutInternalPrefixes(e.message()), true);
   } catch (const std::exception& e) {
-    return toolTextResult(id, std::string("Unexpected error: ") + e.what(), true);
+    return toolTextResult(id, withoutInternalPrefixes(std::string("Unexpected error: ") + e.what()), true);
   }
 }
 

@@ -72,6 +72,13 @@ inline constexpr std::size_t kEchoShownBytes = 96;
 // id is left as it is.
 void cutEchoes(nlohmann::json& reply, const nlohmann::json& request);
 
+// `text` without the engines' own prefixes ("pdf: ", "pdf save: ", and the
+// operation's name after them, as in "pdf: page_delete: "), which say where
+// a refusal came from to a developer and nothing to a client. A prefix is
+// one at the start of the text or after ": " (a tool's "... was refused: ");
+// a text that begins with one begins with a capital once it is gone.
+std::string withoutInternalPrefixes(std::string text);
+
 // The "id" member of a JSON-RPC request found without parsing the whole
 // text, for a text that does not parse or is too long to: fed the text in
 // pieces, it follows the top-level object and keeps the last "id" member

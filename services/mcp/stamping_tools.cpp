@@ -272,6 +272,11 @@ std::string applyRedactions(const json& args, VXMPdfModel& m) {
   if (m.redactionMarkCount() < 1)
     throw ToolError("There is no redaction mark in this document. Call mark_redaction first — applying is "
                     "deliberately a second, separate act.");
+  // Every save after a redaction rebuilds the file: the signatures that
+  // covered it are named before they are lost.
+  const std::string broken = brokenSignaturesNote(
+      m.signaturesBrokenByRedactionJSON(page),
+      "Every save from here rebuilds the file, so these earlier signatures will no longer verify");
   VXMPdfModelError error;
   const std::optional<VXMPdfRedactionReport> report = m.applyRedactionsOnPageIndex(page, &error);
   if (!report)
@@ -284,7 +289,8 @@ std::string applyRedactions(const json& args, VXMPdfModel& m) {
   if (!report->notes.empty()) reply += " Limits this redaction met: " + joined(report->notes, "; ") + ".";
   return reply +
          " Metadata (/Info, XMP) and attachments are NOT touched by redaction. Every save from here is a full "
-         "rebuild, so that no old stream keeps the removed content.";
+         "rebuild, so that no old stream keeps the removed content." +
+         broken;
 }
 
 std::string removeRedactionMarks(const json& args, VXMPdfModel& m) {

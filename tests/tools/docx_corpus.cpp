@@ -2,10 +2,13 @@
 // comparing its words and their order with another reader's
 // (tests/tools/docx_corpus_floor.py).
 //
-//   docx_corpus [--password P] [--pages N] FILE
+//   docx_corpus [--password P] [--pages N] [--lines | --glyphs] FILE
 //
 // The pages' document body is built as the export builds it and read back:
-// a paragraph per line, pages separated by a form feed.
+// a paragraph per line, pages separated by a form feed. --lines prints the
+// reading order instead, for looking into a disagreement: each paragraph's
+// lines with their baseline, extent along and size; --glyphs adds every
+// glyph's index in the table, text object, origin, width, size and text.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,8 @@
 #include "pdf/core/doc.h"
 #include "pdf/docx/export.h"
 #include "pdf/docx/package.h"
+#include "pdf/docx/reading_order.h"
+#include "pdf/text/glyph_table.h"
 
 namespace {
 
@@ -57,25 +62,52 @@ std::string docx_corpus_text(const std::string& body)
     return out;
 }
 
+// The reading order of one page: a paragraph's lines under a blank line.
+void docx_corpus_lines(const vxm_pdftext::GlyphTable& table, bool glyphs)
+{
+    for (const pdfdocx::ReadingParagraph& p : pdfdocx::reading_paragraphs(table)) {
+        std::printf("\n");
+        for (const pdfdocx::ReadingLine& line : p.lines) {
+            std::string text;
+            for (const auto& piece : pdfdocx::reading_paragraph_pieces(table, {{line}}))
+                text += piece.second;
+            std::printf("[%7.1f %7.1f..%-7.1f %5.1f] %s\n", line.baseline, line.left, line.right, line.size,
+                        text.c_str());
+            if (glyphs)
+                for (uint64_t i : line.glyphs) {
+                    const vxm_pdftext::Glyph& g = table.glyphs[i];
+                    std::printf("    #%-5llu obj %-4llu %7.2f %7.2f w %6.2f adv %6.2f sp %5.2f size %5.2f  %s\n",
+                                static_cast<unsigned long long>(i), static_cast<unsigned long long>(g.block), g.x,
+                                g.y, g.width, g.advance, g.spacing, g.size, g.text.c_str());
+                }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string password, file;
     int max_pages = -1;
+    bool lines = false, glyphs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--password" && i + 1 < argc)
             password = argv[++i];
         else if (arg == "--pages" && i + 1 < argc)
             max_pages = std::atoi(argv[++i]);
+        else if (arg == "--lines")
+            lines = true;
+        else if (arg == "--glyphs")
+            lines = glyphs = true;
         else if (file.empty())
             file = arg;
         else
             file.clear(), i = argc;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: %s [--password P] [--pages N] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--password P] [--pages N] [--lines | --glyphs] FILE\n", argv[0]);
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -93,6 +125,13 @@ int main(int argc, char** argv)
     int count = static_cast<int>(doc.page_order.size());
     if (max_pages >= 0 && max_pages < count)
         count = max_pages;
+    if (lines) {
+        for (int i = 0; i < count; ++i) {
+            std::printf("%s== page %d\n", i ? "\f" : "", i + 1);
+            docx_corpus_lines(vxm_pdftext::build_glyph_table(doc, doc.row_at(i)), glyphs);
+        }
+        return 0;
+    }
     pdfdocx::DocxBuilder builder;
     for (int i = 0; i < count; ++i) {
         pdfdocx::vxm_docx_add_page(builder, doc, doc.row_at(i));

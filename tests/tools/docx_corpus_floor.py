@@ -1,20 +1,37 @@
 #!/usr/bin/env python3
 """The Word export's corpus floor: compares the words the export writes for
-each text PDF of the shared corpus (docx_corpus) with those of
-`pdftotext -enc UTF-8`, in order, and fails when fewer than MIN_FILES of the
-files agree on at least AGREE of their words, or when a file crashes or
-times out.
+each text PDF of the shared corpus (docx_corpus) with those two outside
+readers write, in order, and fails when fewer than MIN_FILES of the files
+agree on at least AGREE of their words, or when a file crashes or times out.
 
   docx_corpus_floor.py --program BUILD/tests/docx_corpus --shared SHARED_DIR
                        [--max-pages 10] [--jobs 2] [--table]
 
-A file's agreement is 2 * M / (A + B) over its first pages: A and B the
-numbers of words of the two texts, M the words they have in common in the
-same order (page by page, the longest matching runs). Words are compared
-after NFKC normalisation (ligatures count as their letters). A text PDF is one
-on whose first pages pdftotext finds at least MIN_WORDS words. --table prints
-each file's agreement. Exit 77 (a skip for CTest) when the corpus or
-pdftotext is missing.
+A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
+and B the numbers of words of the two texts, M the words they have in common
+in the same order (page by page, the longest matching runs). Words are
+compared after NFKC normalisation (ligatures count as their letters), with
+the characters of the Private Use Areas and U+FFFD left out: a symbol
+font's bullet or box has no meaning outside its font, and readers write it
+as the font has it (the export, for Word to draw in that font), drop it
+(pdftotext) or write U+FFFD (mutool).
+
+The readers are `pdftotext -enc UTF-8` and `mutool draw -F txt`. A file's
+agreement is the better of the two: where the layout leaves the reading order
+open (which of two columns of a table comes first, where a side box or a
+figure's labels are read, rotated text), the readers choose differently, and
+each makes plain mistakes the other does not (pdftotext reads the right
+column of some two-column pages first; mutool splits letter-spaced words into
+letters). An export that reads a page as one of them does is reading it as a
+reader does. mutool leaves a word hyphenated at a line end in two pieces
+where pdftotext and the export join them; its text is compared after the
+same join (a line ending in a letter and a hyphen, the next line beginning
+with a lower-case letter). Without mutool, pdftotext alone is the measure.
+
+A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
+words. --table prints each file's agreement with each reader and the
+better of the two. Exit 77 (a skip for CTest) when the corpus or pdftotext is
+missing.
 """
 import argparse
 import concurrent.futures
@@ -28,15 +45,24 @@ import unicodedata
 
 # Share of the text PDFs that must agree on AGREE of their words: the goal is
 # 0.95; this is the floor the export holds now, to be raised as it improves.
-MIN_FILES = 0.50
+MIN_FILES = 0.76
 AGREE = 0.95
 MIN_WORDS = 30
 TIMEOUT = 300
 SKIP = 77
 
 
+def meaningful(c):
+    """A character with a meaning of its own: not one of the Private Use
+    Areas (a symbol font's mark, which a reader writes as the font has it,
+    drops, or writes as U+FFFD) nor U+FFFD itself."""
+    o = ord(c)
+    return not (0xE000 <= o <= 0xF8FF or 0xF0000 <= o <= 0x10FFFF or o == 0xFFFD)
+
+
 def words(text):
-    return unicodedata.normalize('NFKC', text).split()
+    text = ''.join(c for c in unicodedata.normalize('NFKC', text) if meaningful(c))
+    return text.split()
 
 
 def run(args):
@@ -51,18 +77,51 @@ def pages(raw):
     return [words(p) for p in raw.decode('utf-8', errors='replace').split('\f')]
 
 
+def joined_hyphens(raw):
+    """Words hyphenated at a line end joined: the hyphen after a letter, the
+    next line beginning with a lower-case letter."""
+    lines = raw.decode('utf-8', errors='replace').split('\n')
+    out = []
+    for line in lines:
+        if out:
+            end = out[-1].rstrip(' \t')
+            if len(end) >= 2 and end[-1] == '-' and end[-2].isalpha() and line[:1].islower():
+                out[-1] = end[:-1] + line
+                continue
+        out.append(line)
+    return '\n'.join(out).encode('utf-8')
+
+
+def agreement(a, b):
+    """(words of a, words of b, words in common in order), page by page."""
+    n = max(len(a), len(b))
+    a = a + [[]] * (n - len(a))
+    b = b + [[]] * (n - len(b))
+    return sum(len(p) for p in a), sum(len(p) for p in b), sum(common(x, y) for x, y in zip(a, b))
+
+
 def common(a, b):
     return sum(block.size for block in difflib.SequenceMatcher(None, a, b, autojunk=False).get_matching_blocks())
 
 
-def score(program, path, password, max_pages):
-    """(pdftotext words, our words, words in common) or an error text."""
+def score(program, path, password, max_pages, mutool):
+    """{reader: (reader's words, our words, words in common)}, None for a
+    file pdftotext does not read, or an error text."""
     args = ['pdftotext', '-enc', 'UTF-8', '-l', str(max_pages)]
     if password:
         args += ['-upw', password]
     rc, theirs = run(args + [path, '-'])
     if rc != 0:
         return None  # not ours to judge
+    readers = {'pdftotext': pages(theirs)}
+    if mutool:
+        args = [mutool, 'draw', '-q', '-F', 'txt', '-o', '-']
+        if password:
+            args += ['-p', password]
+        rc, theirs = run(args + [path, '1-%d' % max_pages])
+        # mutool says 1 when a page had errors, after writing what it read.
+        if rc is not None and rc >= 0 and theirs:
+            readers['mutool'] = pages(joined_hyphens(theirs))
     ours_args = [program, '--pages', str(max_pages)]
     if password:
         ours_args += ['--password', password]
@@ -71,18 +130,11 @@ def score(program, path, password, max_pages):
         return 'timeout'
     if rc < 0:
         return 'crash (signal %d)' % -rc
-    a = pages(theirs)
     if rc != 0:
         # A file the export refuses (it does not open): nothing in common.
-        return sum(len(p) for p in a), 0, 0
+        return {name: (sum(len(p) for p in text), 0, 0) for name, text in readers.items()}
     b = pages(ours)
-    n = max(len(a), len(b))
-    a += [[]] * (n - len(a))
-    b += [[]] * (n - len(b))
-    total_a = sum(len(p) for p in a)
-    total_b = sum(len(p) for p in b)
-    matched = sum(common(x, y) for x, y in zip(a, b))
-    return total_a, total_b, matched
+    return {name: agreement(text, b) for name, text in readers.items()}
 
 
 def main():
@@ -94,6 +146,7 @@ def main():
     ap.add_argument('--table', action='store_true')
     ap.add_argument('--only', nargs='*', default=[])
     args = ap.parse_args()
+    mutool = shutil.which('mutool')
     corpus = os.path.join(args.shared, 'corpora', 'pdf')
     manifest = os.path.join(corpus, 'MANIFEST.tsv')
     if not os.path.isfile(manifest):
@@ -115,7 +168,7 @@ def main():
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(score, args.program, os.path.join(corpus, r['file']), r.get('password', ''),
-                               args.max_pages): r['file'] for r in rows}
+                               args.max_pages, mutool): r['file'] for r in rows}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
     failures = []
@@ -127,24 +180,26 @@ def main():
         if isinstance(r, str):
             failures.append('%s: %s' % (name, r))
             continue
-        a, b, m = r
-        if a < MIN_WORDS:
+        words_in = r['pdftotext'][0]
+        if words_in < MIN_WORDS:
             continue
-        agreement = 2.0 * m / (a + b) if a + b else 1.0
-        table.append((name, a, agreement))
+        by_reader = {name: 2.0 * m / (a + b) if a + b else 1.0 for name, (a, b, m) in r.items()}
+        table.append((name, words_in, by_reader, max(by_reader.values())))
     if args.table:
-        print('file\twords\tagreement %')
-        for name, a, agreement in table:
-            print('%s\t%d\t%.1f' % (name, a, 100 * agreement))
-    passing = sum(1 for _, _, g in table if g >= AGREE)
+        print('file\twords\tpdftotext %\tmutool %\tagreement %')
+        for name, a, by_reader, best in table:
+            cells = ['%.1f' % (100 * by_reader[n]) if n in by_reader else '-' for n in ('pdftotext', 'mutool')]
+            print('%s\t%d\t%s\t%.1f' % (name, a, '\t'.join(cells), 100 * best))
+    passing = sum(1 for _, _, _, g in table if g >= AGREE)
     share = passing / len(table) if table else 1.0
-    print('%d of %d text PDFs agree with pdftotext on at least %.0f%% of their words in order (%.1f%%; floor %.0f%%)'
-          % (passing, len(table), 100 * AGREE, 100 * share, 100 * MIN_FILES))
+    print('%d of %d text PDFs agree with %s on at least %.0f%% of their words in order (%.1f%%; floor %.0f%%)'
+          % (passing, len(table), 'pdftotext or mutool' if mutool else 'pdftotext', 100 * AGREE, 100 * share,
+             100 * MIN_FILES))
     for f in failures:
         print('FAILED: ' + f)
     if failures or share < MIN_FILES:
-        low = sorted(table, key=lambda t: t[2])[:15]
-        for name, a, g in low:
+        low = sorted(table, key=lambda t: t[3])[:15]
+        for name, a, _, g in low:
             print('  low: %s %.1f%% of %d words' % (name, 100 * g, a))
         return 1
     return 0

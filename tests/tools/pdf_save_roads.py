@@ -9,8 +9,10 @@ Ghostscript (the nullpage device) and pdf.js (tests/pdfjs/read.mjs under
 node: every page's text and operators, annotations and outline, every
 destination resolved). A save fails a reader when the reader fails on it
 where it read the source, or says anything the source did not make it say
-(messages compared with their numbers masked); pdf.js also fails a save
-with a destination that leads to no page.
+(messages compared with their numbers, positions and wording of the same
+damage masked; for a reader that fails on the source, against what it says
+of the source's pages in a page tree qpdf makes whole); pdf.js also fails
+a save with a destination that leads to no page.
 
 The suite runs a sample (a few shared files chosen for what they hold, and
 the fixtures in tests/fixtures/pdf/roads/, which stand in for the corpus
@@ -49,9 +51,12 @@ READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js"]
 # What a reader says of a save that is no fault of the file: mutool lists a
 # bookmark without a destination (which a road that deletes the page a
 # bookmark led to leaves) as an unknown link.
+# Ghostscript 10.0 reads a JPX image of an encrypted file without
+# decrypting it (a copy qpdf itself encrypts draws the same warning).
 ALLOWED = {
     ("mutool", "delete-first"): ["unknown link uri '(null)'"],
     ("mutool", "delete-first-rebuilt"): ["unknown link uri '(null)'"],
+    ("gs", "encrypt"): ["invalid JPX header"],
 }
 TIMEOUT = 300
 
@@ -69,7 +74,14 @@ def run(args, password_args=()):
 def masked(line, path):
     line = line.replace(path, "FILE").strip()
     line = re.sub(r"0x[0-9a-fA-F]+", "#", line)
-    return re.sub(r"\d+", "#", line)
+    line = re.sub(r"\d+", "#", line)
+    # Where a reader says it is no part of what it says: poppler's offset in
+    # a content stream, qpdf's object stream around an object. Nor is how
+    # mutool words a damaged stream or font the source already holds.
+    line = re.sub(r"^(Syntax (?:Error|Warning)) \(#\):", r"\1:", line)
+    line = line.replace("FILE object stream # (", "FILE (")
+    line = re.sub(r"^(?:warning|error): (?:ignoring )?zlib error:", "zlib error:", line)
+    return re.sub(r"^error: (FT_New_Memory_Face\([^)]*\)):.*", r"error: \1", line)
 
 
 def messages(text, path, keep):
@@ -129,7 +141,8 @@ def read_gs(path, password, pages):
         if password:
             args.append(f"-sPDFPassword={password}")
         rc, out = run(args + [path])
-        ok = ok and rc == 0
+        # (Ghostscript exits 0 on a file it cannot open at all.)
+        ok = ok and rc == 0 and "Couldn't initialise file" not in out
         msgs |= messages(out, path, warning_line)
     return ok, msgs
 
@@ -247,7 +260,24 @@ def take_file(task, args, avail):
             if enc:
                 for f, answer in read_pdfjs(avail["pdf.js"], script, enc, "").items():
                     reading[f]["pdf.js"] = answer
-        source = reading[path]
+        source = dict(reading[path])
+        # A reader that fails on the source never reaches what its pages
+        # hold, so what it says of a save that it can read is measured
+        # against what it says of the source's pages once qpdf has put them
+        # in a whole page tree (the faults of their own content are the
+        # source's, not the save's).
+        failed_on_source = [r for r, (ok, _) in source.items() if not ok and r != "pdf.js"]
+        if failed_on_source and have("qpdf"):
+            whole = os.path.join(scratch, "whole.pdf")
+            pw = [f"--password={password}"] if password else []
+            rc, _ = run(["qpdf", "--empty", "--decrypt", "--pages", path] + pw + ["1-z", "--", whole])
+            if rc in (0, 3) and os.path.isfile(whole):
+                readers = {"qpdf": lambda: read_qpdf(whole, ""), "mutool": lambda: read_mutool(whole, "", [(1, 3)]),
+                           "poppler": lambda: read_poppler(whole, "", scratch, [(1, 3)]),
+                           "gs": lambda: read_gs(whole, "", [(1, 3)])}
+                for r in failed_on_source:
+                    ok, msgs = source[r]
+                    source[r] = (ok, msgs | readers[r]()[1])
         for road in saves:
             f = os.path.join(out_dir, road + ".pdf")
             verdicts = {}

@@ -151,4 +151,88 @@ TEST(ExtractEncrypted, WorksForFilesOpenedWithEitherPassword) {
     EXPECT_EQ(p3test::page_texts(*p3test::reopen(r.bytes)), (std::vector<std::string>{"Page 1"}));
 }
 
+// A signature signs the file as it was signed, so the extracted pages hold
+// none: a signed field's widget is a stamp of its appearance there (one
+// without an appearance goes), an unsigned signature field stays to be
+// signed, and poppler finds no signature in the new file, only that field.
+TEST(ExtractSignatures, ASignedFieldsWidgetIsAStampOfItsAppearance) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 9 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 7 0 R 10 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signed) /V 5 0 R /Rect [10 10 100 40] /P 3 0 R /F 132"
+        " /AP << /N 8 0 R >> >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] "
+        "/Contents <3082> >>",
+        "<< /FT /Sig /T (Empty) /Kids [7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 50 100 80] /P 3 0 R /F 4 >>",
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 90 30]", "0 0 1 rg 0 0 90 30 re f"),
+        "<< /FT /Sig /T (Unseen) /V 5 0 R /Kids [10 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 9 0 R /Rect [0 0 0 0] /P 3 0 R >>",
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    auto q = p3test::reopen(r.bytes);
+    QPDFObjectHandle page = q->getAllPages().at(0);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    ASSERT_EQ(annots.getArrayNItems(), 2) << annots.unparseResolved();
+    QPDFObjectHandle stamp = annots.getArrayItem(0), empty = annots.getArrayItem(1);
+    EXPECT_EQ(stamp.getKey("/Subtype").unparse(), "/Stamp");
+    for (const char* key : {"/FT", "/V", "/T", "/Parent"}) EXPECT_FALSE(stamp.hasKey(key)) << key;
+    EXPECT_EQ(stamp.getKey("/Rect").unparse(), "[ 10 10 100 40 ]");
+    EXPECT_EQ(stamp.getKey("/F").getIntValue(), 132);
+    QPDFObjectHandle shown = stamp.getKey("/AP").getKey("/N");
+    ASSERT_TRUE(shown.isStream());
+    EXPECT_EQ(shown.getStreamData(qpdf_dl_all)->getSize(), std::string("0 0 1 rg 0 0 90 30 re f").size());
+    EXPECT_EQ(empty.getKey("/Parent").getKey("/T").getUTF8Value(), "Empty");
+    // No object of the new file is a signature.
+    for (QPDFObjectHandle o : q->getAllObjects())
+        EXPECT_FALSE(o.isDictionary() && o.getKey("/Type").isNameAndEquals("/Sig")) << o.unparse();
+
+    if (pdftest::have_tool("pdfsig")) {
+        pdftest::TempFile source(file), extracted(r.bytes);
+        EXPECT_NE(pdftest::run_capture({"pdfsig", source.path()}).out.find("Signature #1"), std::string::npos);
+        const pdftest::ToolRun read = pdftest::run_capture({"pdfsig", extracted.path()});
+        EXPECT_EQ(read.out.find("Signed Ranges"), std::string::npos) << read.out;
+        EXPECT_EQ(read.out.find("Field Name: Signed"), std::string::npos) << read.out;
+        EXPECT_NE(read.out.find("Field Name: Empty"), std::string::npos) << read.out;
+    }
+    EXPECT_FALSE(doc.has_history());
+}
+
+// A page that states no usable media box (none, or one with no area) is
+// written with the letter box the editor shows it in: Ghostscript and
+// poppler read the new file's pages without a complaint.
+TEST(ExtractMediaBox, APageWithoutOneGetsTheBoxItIsShownIn) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>",
+        pdftest::stream_obj("", "0 0 m 100 100 l S"),
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0, 1, 2}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(pages[1].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(pages[2].getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+    if (pdftest::have_tool("gs")) {
+        pdftest::TempFile extracted(r.bytes);
+        const pdftest::ToolRun read = pdftest::run_capture(
+            {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", extracted.path()});
+        EXPECT_EQ((read.out + read.err).find("MediaBox"), std::string::npos) << read.out << read.err;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,3 +137,101 @@ TEST(PageDeletedDestinations, SavesTakeOffWhatLeadsToADeletedPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three pages, tagged. Page 1 (object 3) holds an element of its own (with
+// an ID), part of an element that goes on onto page 2, and a link that a
+// figure names; page 2 (object 4) holds an element of its own.
+std::string deleted_structure_source() {
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Annots [13 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /StructTreeRoot /K [7 0 R] /ParentTree 12 0 R /IDTree 15 0 R /ParentTreeNextKey 3 >>",
+        "<< /S /Document /P 6 0 R /K [8 0 R 9 0 R 10 0 R 11 0 R] >>",
+        "<< /S /P /P 7 0 R /Pg 3 0 R /K 0 /ID (p1) >>",
+        "<< /S /P /P 7 0 R /Pg 3 0 R /K [1 << /Type /MCR /Pg 4 0 R /MCID 0 >>] >>",
+        "<< /S /P /P 7 0 R /Pg 4 0 R /K 1 /ID (p3) >>",
+        "<< /S /Figure /P 7 0 R /K [<< /Type /OBJR /Obj 13 0 R /Pg 3 0 R >>] >>",
+        "<< /Nums [0 [8 0 R 9 0 R] 1 [9 0 R 10 0 R] 2 11 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /StructParent 2 /A << /S /URI /URI (https://x.example/) >> >>",
+        "<< /Limits [(p1) (p3)] /Names [(p1) 8 0 R (p3) 10 0 R] >>",
+        "<< /Kids [14 0 R] >>",
+    });
+}
+
+// The page objects that the objects reachable from the trailer name.
+size_t deleted_structure_pages_named(QPDF& q) {
+    std::set<QPDFObjGen> seen;
+    size_t pages = 0;
+    std::vector<QPDFObjectHandle> todo{q.getTrailer()};
+    while (!todo.empty()) {
+        QPDFObjectHandle h = todo.back();
+        todo.pop_back();
+        if (h.isIndirect()) {
+            if (!seen.insert(h.getObjGen()).second) continue;
+            if (h.isDictionary() && h.getKey("/Type").isNameAndEquals("/Page")) ++pages;
+        }
+        if (h.isArray())
+            for (QPDFObjectHandle item : h.aitems()) todo.push_back(item);
+        else if (h.isDictionary() || h.isStream())
+            for (auto& [key, value] : (h.isStream() ? h.getDict() : h).ditems()) todo.push_back(value);
+    }
+    return pages;
+}
+
+}  // namespace
+
+// A deleted page takes its share of the structure tree with it: the content
+// it held, the elements that held nothing else, the /Pg that named it and
+// the entries of the parent and ID trees, so that the saved file names it
+// nowhere.
+TEST(PageDeletedDestinations, TheStructureTreeLosesADeletedPagesShare) {
+    const std::string source = deleted_structure_source();
+    ASSERT_EQ(pdftest::qpdf_check(source), 0);
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, source, "").ok);
+        ASSERT_TRUE(pdfm::page_delete(doc, {0}).ok);
+        pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
+        std::vector<QPDFObjectHandle> pages = q.getAllPages();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(deleted_structure_pages_named(q), 2u);
+        QPDFObjectHandle tree = q.getRoot().getKey("/StructTreeRoot");
+        QPDFObjectHandle kids = tree.getKey("/K").getArrayItem(0).getKey("/K");
+        ASSERT_TRUE(kids.isArray());
+        ASSERT_EQ(kids.getArrayNItems(), 2);
+        // The element that went on keeps its part on page 2, and no /Pg.
+        QPDFObjectHandle went_on = kids.getArrayItem(0);
+        EXPECT_FALSE(went_on.hasKey("/Pg"));
+        EXPECT_EQ(went_on.getKey("/K").unparse(), "[ << /MCID 0 /Pg " + pages[0].unparse() + " /Type /MCR >> ]");
+        EXPECT_EQ(kids.getArrayItem(1).getKey("/ID").getUTF8Value(), "p3");
+        EXPECT_EQ(kids.getArrayItem(1).getKey("/Pg").getObjGen(), pages[0].getObjGen());
+        QPDFObjectHandle nums = tree.getKey("/ParentTree").getKey("/Nums");
+        ASSERT_EQ(nums.getArrayNItems(), 2);
+        EXPECT_EQ(nums.getArrayItem(0).getIntValue(), 1);
+        QPDFObjectHandle leaf = tree.getKey("/IDTree").getKey("/Kids").getArrayItem(0);
+        EXPECT_EQ(leaf.getKey("/Limits").unparse(), "[ (p3) (p3) ]");
+        EXPECT_EQ(leaf.getKey("/Names").getArrayNItems(), 2);
+
+        // Undone, the deletion takes nothing off.
+        ASSERT_TRUE(Doc::history(doc).undo(doc));
+        saved = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        QPDF again;
+        again.setSuppressWarnings(true);
+        again.processMemoryFile("again", saved.bytes.data(), saved.bytes.size());
+        EXPECT_EQ(again.getRoot().getKey("/StructTreeRoot").getKey("/K").getArrayItem(0).getKey("/K").getArrayNItems(),
+                  4);
+    }
+}

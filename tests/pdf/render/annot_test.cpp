@@ -420,7 +420,8 @@ int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
 // Text fields, combo boxes and list boxes are drawn from their values where
 // the viewer is to make their appearance: the form asks for it
 // (/NeedAppearances true, the stored appearance empty), or a widget has none;
-// otherwise their own appearance stands. The form's resources are an object
+// otherwise their own appearance stands, also when the form asks for new
+// ones (a stored box without the value is drawn as it is, as readers draw it). The form's resources are an object
 // of their own, as most files have them.
 TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
 {
@@ -431,6 +432,7 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
         std::string widget;
         bool need;
         bool inked;
+        std::string content = "";
     } cases[] = {
         {"text, asked for", "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /AP << /N 7 0 R >> >>", true,
          true},
@@ -449,13 +451,17 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
          true, false},
         {"an empty value draws nothing", "<< /Subtype /Widget /FT /Tx /Rect [10 40 90 60] /AP << /N 7 0 R >> >>",
          true, false},
+        {"asked for, the stored appearance not empty (its marked content): as it stands",
+         "<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /AP << /N 7 0 R >> >>", true, false,
+         "/Tx BMC EMC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = rtest::open(annotated(
             {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
                              std::string(c.need ? " /NeedAppearances true" : "") + " >>",
-                         empty_ap, helv, "<< /Font << /Helv 8 0 R >> >>"},
+                         c.content.empty() ? empty_ap : ap("[0 0 80 20]", c.content), helv,
+                         "<< /Font << /Helv 8 0 R >> >>"},
             "/AcroForm 6 0 R"));
         auto s = rtest::draw(*doc, 2, with_annots());
         ASSERT_TRUE(s);

@@ -12,6 +12,7 @@
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 #include "pdf/security/security.h"
@@ -378,6 +379,46 @@ TEST(SaveTier2, AFlattenedTreeLendsTheRootsValuesToNoPageThatLackedThem) {
             EXPECT_EQ(got[i].box.x1, expected[i].box.x1) << "mode " << mode << ", page " << i;
             EXPECT_EQ(got[i].box.y1, expected[i].box.y1) << "mode " << mode << ", page " << i;
         }
+    }
+}
+
+// A page whose file states no media box a reader can use (none at all, or
+// one with no area) is saved with the one the editor shows, whichever page
+// an edit touched: Ghostscript then finds a box for every page.
+TEST(SaveTiers, APageWithoutAUsableMediaBoxIsWrittenWithTheOneShown) {
+    const std::string content = pdftest::stream_obj("", "0 g 0 0 10 10 re f");
+    const std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 0 0] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 300 400] >>",
+        content,
+    });
+    auto gs_says = [](const std::string& bytes) {
+        pdftest::TempFile f(bytes);
+        const pdftest::ToolRun r = pdftest::run_capture(
+            {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-q", f.path()});
+        return r.out + r.err;
+    };
+    const bool gs = pdftest::have_tool("gs");
+    if (gs) EXPECT_NE(gs_says(src).find("no /MediaBox"), std::string::npos);
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        auto doc = open_doc(src);
+        ASSERT_TRUE(pdfm::page_rotate(*doc, {2}, 90).ok);
+        SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+        auto q = std::make_unique<QPDF>();
+        q->setSuppressWarnings(true);
+        q->processMemoryFile("saved", r.bytes.data(), r.bytes.size());
+        std::vector<QPDFObjectHandle> pages = q->getAllPages();
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_EQ(pages[0].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+        EXPECT_EQ(pages[1].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
+        EXPECT_EQ(pages[2].getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+        if (gs) EXPECT_EQ(gs_says(r.bytes).find("MediaBox"), std::string::npos) << gs_says(r.bytes);
     }
 }
 

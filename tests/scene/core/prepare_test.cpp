@@ -166,11 +166,11 @@ TEST(Prepare, Counters) {
 TEST(Prepare, LongWarningTextsAreCut) {
   PrepareResult r = prepare_svg(
       "<svg><style>@media screen and (min-width: 900px) {} "
-      "g > rect.some-long-class-name, g ~ path.another-long-one {fill:red}</style></svg>");
+      "g > rect.some-long-class-name, g:hover ~ path.another-long-one {fill:red}</style></svg>");
   ASSERT_EQ(r.warnings.size(), 2u);
   EXPECT_EQ(r.warnings[0], "unsupported at-rule skipped: @media screen and (min-w");
   EXPECT_EQ(r.warnings[1],
-            "unsupported selector left unapplied: g>rect.some-long-class-name,g~path.anothe");
+            "unsupported selector left unapplied: g>rect.some-long-class-name,g:hover~path.");
   // An at-rule without a block is named up to its ";".
   PrepareResult imp = prepare_svg("<svg><style>@import \"a.css\";@namespace svg url(x) ; rect{}</style></svg>");
   ASSERT_EQ(imp.warnings.size(), 2u);
@@ -273,12 +273,67 @@ TEST(Prepare, AmpersandsWithoutSemicolons) {
   EXPECT_EQ(r.text, "N&" + std::string(40, 'x') + ";");
 }
 
-TEST(Prepare, SiblingSelectorIsReported) {
-  PrepareResult r = prepare_svg("<svg><style>g  + .a, .b {fill:red}</style><g class='b'/></svg>");
-  EXPECT_EQ(r.rules, 1);
-  EXPECT_EQ(r.rulesApplicable, 1);
-  EXPECT_EQ(r.unsupported, 1);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "unsupported selector left unapplied: g+.a,.b");
-  EXPECT_EQ(r.text, "<svg><g fill=\"red\"/></svg>");
+TEST(Prepare, StructuralAndSiblingSelectors) {
+  struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"next and later siblings",
+       "<svg><style>rect + circle{fill:green} rect ~ path{stroke:blue} g + path{fill:red}</style>"
+       "<rect/><circle/><path/><g/><circle/></svg>",
+       "<svg><rect/><circle fill=\"green\"/><path stroke=\"blue\"/><g/><circle/></svg>"},
+      {"siblings are of one parent only",
+       "<svg><style>rect + circle{fill:red}</style><g><rect/></g><circle/><g><circle/></g></svg>",
+       "<svg><g><rect/></g><circle/><g><circle/></g></svg>"},
+      {"first, last and only children, counted among elements",
+       "<svg><style>g :first-child{fill:green} g :last-child{stroke:blue} g :only-child{opacity:.5}</style>"
+       "<g>text<rect/><!-- c --><circle/></g><g><path/></g></svg>",
+       "<svg><g>text<rect fill=\"green\"/><!-- c --><circle stroke=\"blue\"/></g>"
+       "<g><path fill=\"green\" stroke=\"blue\" opacity=\".5\"/></g></svg>"},
+      {"nth-child forms",
+       "<svg><style>g > :nth-child(odd){fill:red} g > :nth-child(2n){fill:blue} g > :nth-child(-n+2){stroke:green}"
+       " g > :nth-child(3){opacity:.5} g > :nth-child( 2n + 1 ){stroke:black} g > :nth-child(x){fill:none}</style>"
+       "<g><a/><b/><c/><d/></g></svg>",
+       "<svg><g><a fill=\"red\" stroke=\"black\"/><b fill=\"blue\" stroke=\"green\"/>"
+       "<c fill=\"red\" opacity=\".5\" stroke=\"black\"/><d fill=\"blue\"/></g></svg>"},
+      {"places among elements of one name and from the end",
+       "<svg><style>g > rect:first-of-type{fill:green} g > rect:last-of-type{stroke:blue} g > :only-of-type{opacity:.5}"
+       " g > :nth-last-child(2){fill:red} g > rect:nth-of-type(2n){stroke:black} g > rect:nth-last-of-type(3){stroke-width:2}</style>"
+       "<g><circle/><rect/><rect/><rect/><path/></g></svg>",
+       "<svg><g><circle opacity=\".5\"/><rect fill=\"green\" stroke-width=\"2\"/><rect stroke=\"black\"/>"
+       "<rect stroke=\"blue\" fill=\"red\"/><path opacity=\".5\"/></g></svg>"},
+      {"the root, and attribute values compared without case when asked",
+       "<svg><style>:root{fill:green} g:root{fill:red} [id=\"AB\" i]{stroke:blue} [id='ab' s]{stroke:red}</style>"
+       "<g id=\"aB\"/></svg>",
+       "<svg fill=\"green\"><g id=\"aB\" stroke=\"blue\"/></svg>"},
+      {"negation of a compound, with its specificity",
+       "<svg><style>rect:not(.a){fill:green} rect{fill:red} :not(#b):not([x]){stroke:blue}</style>"
+       "<rect/><rect class=\"a\"/><rect id=\"b\"/><rect x=\"1\"/></svg>",
+       "<svg stroke=\"blue\"><rect fill=\"green\" stroke=\"blue\"/><rect fill=\"red\" stroke=\"blue\"/>"
+       "<rect id=\"b\" fill=\"green\"/><rect x=\"1\" fill=\"green\"/></svg>"},
+      {"rules of media that fit a screen apply, others not",
+       "<svg><style>@media screen { rect{fill:green} } @media print { circle{fill:red} }"
+       " @media only all, print { path{fill:green} } @media not print { g{fill:green} }"
+       " @media screen and (min-width: 10px) { line{fill:red} } @media all { @media screen { a{fill:green} } }</style>"
+       "<rect/><circle/><path/><g/><line/><a/></svg>",
+       "<svg><rect fill=\"green\"/><circle/><path fill=\"green\"/><g fill=\"green\"/><line/><a fill=\"green\"/></svg>"},
+      {"an important sheet declaration outranks the style attribute, unless that is important too",
+       "<svg><style>rect{fill:green !important;stroke:red !important;opacity:.5}</style>"
+       "<rect style=\"fill:red\"/><rect style='stroke:blue !important;opacity:1'/></svg>",
+       "<svg><rect style=\"fill:red;fill:green\" stroke=\"red\" opacity=\".5\"/>"
+       "<rect style='stroke:blue !important;opacity:1' fill=\"green\"/></svg>"},
+      {"the font shorthand, a property only, is written into the style attribute, which keeps its own",
+       "<svg><style>text{font:bold 30px serif} #a{font:10px serif}</style>"
+       "<text/><text style=\"fill:red\"/><text id=\"a\" style=\"font:20px sans\"/></svg>",
+       "<svg><text style=\"font:bold 30px serif\"/><text style=\"fill:red;font:bold 30px serif\"/>"
+       "<text id=\"a\" style=\"font:20px sans\"/></svg>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
+  // A selector that joins many siblings is matched within a bounded effort.
+  std::string many = "<svg><style>a ~ a ~ a ~ a ~ b{fill:red}</style>";
+  for (int i = 0; i < 3000; ++i) many += "<a/>";
+  many += "<c/></svg>";
+  EXPECT_EQ(prepare_svg(many).text.find("fill"), std::string::npos);
 }

@@ -44,11 +44,12 @@ TEST(Masks, RegionsInBothUnits) {
                                    100, 100);
   EXPECT_EQ(content.at(21, 31), 0xFF0000FFu);
   EXPECT_EQ(content.at(59, 49), 0xFF0000FFu);
-  // An element without a box in bounding-box units: drawn unmasked, silently.
-  auto flat = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m"><rect width="100" height="100" fill="black"/></mask>
+  // An element without a box in bounding-box units has a region without
+  // area: nothing of it is kept (white content included), silently.
+  auto flat = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m"><rect width="100" height="100" fill="white"/></mask>
       <line x1="0" y1="50" x2="100" y2="50" stroke="blue" stroke-width="4" mask="url(#m)"/>)svg"),
                                 100, 100);
-  EXPECT_EQ(flat.at(50, 50), 0xFF0000FFu);
+  EXPECT_EQ(flat.at(50, 50), 0u);
   EXPECT_EQ(flat.result.unsupportedCount, 0);
 }
 

@@ -33,4 +33,12 @@ INSTANTIATE_TEST_SUITE_P(Unseen, Golden,
                          testing::Values("unseen_style_effects", "unseen_clip_paths", "unseen_values",
                                          "unseen_markers"));
 
+// Drawings whose right picture is known by construction (drawn by us and
+// checked by eye and against a browser): sibling, structural and negated
+// selectors, important declarations over "style", media rules (green where
+// right, red where wrong); currentColor inherited as the keyword, in fills,
+// strokes, flood and lighting colours; the font's own small capitals.
+INSTANTIATE_TEST_SUITE_P(UnseenRules, Golden,
+                         testing::Values("unseen_selectors", "unseen_current_color", "unseen_small_caps"));
+
 }  // namespace

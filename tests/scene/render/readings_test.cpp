@@ -294,6 +294,18 @@ TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   auto nested = rtest::render_svg(doc(R"svg(<svg viewBox="0 0 1 1" preserveAspectRatio="none"><rect width="1" height="1" fill="blue"/></svg>)svg", 100, 100),
                                   100, 100);
   EXPECT_EQ(nested.at(95, 95), 0xFF0000FFu);
+  // One of no width or no height shows nothing; a width it cannot read is
+  // as if not written.
+  for (const char* size : {R"(width="0" height="50")", R"(width="50" height="-1mm")", R"(height="0")"}) {
+    SCOPED_TRACE(size);
+    auto empty = rtest::render_svg(
+        doc(std::string("<svg ") + size + R"svg(><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+        100, 100);
+    EXPECT_EQ(empty.at(5, 5), 0u);
+  }
+  auto unread = rtest::render_svg(doc(R"svg(<svg width="auto"><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+                                  100, 100);
+  EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
 }
 
 TEST(Markers, LengthsAndAnglesWithUnits) {
@@ -384,6 +396,13 @@ TEST(Conditions, SwitchAndSystemLanguage) {
                                 20, 20);
   EXPECT_EQ(lang.at(5, 5), 0u);
   EXPECT_EQ(lang.at(15, 5), 0xFF00FF00u);
+  // An empty requiredExtensions fails as a named extension does.
+  auto ext = rtest::render_svg(doc(R"svg(<rect width="10" height="10" fill="red" requiredExtensions=""/>
+      <switch><rect x="10" width="10" height="10" fill="red" requiredExtensions=" "/>
+      <rect x="10" width="10" height="10" fill="lime"/></switch>)svg"),
+                               20, 20);
+  EXPECT_EQ(ext.at(5, 5), 0u);
+  EXPECT_EQ(ext.at(15, 5), 0xFF00FF00u);
   // Foreign object content is not drawn, so a switch that offers it takes
   // the fallback after it; other features hold.
   auto foreign = rtest::render_svg(doc(R"svg(<switch>
@@ -452,4 +471,50 @@ TEST(TransformOrigin, TurnsShapesClipPathsAndGradientsAboutIt) {
                                 200, 100);
   EXPECT_NEAR(int(grad.at(50, 50) & 0xFF), 128, 4);
   EXPECT_EQ(grad.at(10, 50), 0xFF000000u);
+}
+
+TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
+  const std::string defs = R"svg(<linearGradient id="lg"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#f10"/></linearGradient>
+      <radialGradient id="rg"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#f10"/></radialGradient>
+      <linearGradient id="user" gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <linearGradient id="one"><stop offset="0" stop-color="blue"/></linearGradient>
+      <mask id="m"><rect width="200" height="100" fill="white"/></mask>
+      <mask id="um" maskUnits="userSpaceOnUse"><rect width="200" height="100" fill="white"/></mask>
+      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>)svg";
+  struct Case {
+    const char* shapes;
+    int x, y;
+    uint32_t want;
+  } cases[] = {
+      // A horizontal or a vertical line with a gradient in bounding-box units: its fallback, or nothing.
+      {R"svg(<line x1="20" y1="50" x2="180" y2="50" stroke="url(#lg)" stroke-width="6"/>)svg", 100, 50, 0u},
+      {R"svg(<path d="M100 10V90" stroke="url(#rg)" stroke-width="6"/>)svg", 100, 50, 0u},
+      {R"svg(<line x1="20" y1="50" x2="180" y2="50" stroke="url(#lg) green" stroke-width="6"/>)svg", 100, 50, 0xFF008000u},
+      // The same gradient still paints a shape with an area, also when the
+      // line without one drew first from the same shader.
+      {R"svg(<line x1="20" y1="50" x2="180" y2="50" stroke="url(#lg)" stroke-width="6"/>
+          <rect x="60" y="20" width="20" height="20" fill="url(#lg)"/>)svg", 70, 30, 0xFFFF0800u},
+      // User-space units and a single stop need no box.
+      {R"svg(<line x1="20" y1="50" x2="180" y2="50" stroke="url(#user)" stroke-width="6"/>)svg", 100, 50, 0xFF0000FFu},
+      {R"svg(<line x1="20" y1="50" x2="180" y2="50" stroke="url(#one)" stroke-width="6"/>)svg", 100, 50, 0xFF0000FFu},
+      // A mask in bounding-box units has no region on such a line: nothing
+      // of the line is kept; in user-space units the line shows.
+      {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" mask="url(#m)"/>)svg", 100, 50, 0u},
+      {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" mask="url(#um)"/>)svg", 100, 50,
+       0xFF008000u},
+      {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" mask="url(#m)"/>)svg", 30, 30, 0xFF008000u},
+      // So has a clip path in bounding-box units.
+      {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" clip-path="url(#c)"/>)svg", 100, 50, 0u},
+      {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" clip-path="url(#c)"/>)svg", 30, 30, 0xFF008000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shapes);
+    const uint32_t got = rtest::render_svg(doc(defs + c.shapes), 200, 100).at(c.x, c.y);
+    if (c.want == 0) {
+      EXPECT_EQ(got >> 24, 0u);
+    } else {
+      EXPECT_EQ(got >> 24, 0xFFu);
+      for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.want >> shift) & 0xFF), 3);
+    }
+  }
 }

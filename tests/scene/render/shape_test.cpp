@@ -619,9 +619,17 @@ TEST(ClipPaths, ZeroHeightBoxAndCycles) {
   applyClip(f.ctx, f.el("c"), Rect{0, 1, 4, 1});
   f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kShapeRed)));
   f.ctx.canvas->restore();
-  EXPECT_EQ(f.surface->getPixel(1, 3), kShapeRed);  // height factor 1: rows 1 to 4
+  // A box without height has no room for the clip path: it keeps nothing.
+  EXPECT_EQ(f.surface->getPixel(1, 3), kShapeClear);
+  EXPECT_EQ(f.surface->getPixel(1, 1), kShapeClear);
   EXPECT_EQ(f.surface->getPixel(1, 0), kShapeClear);
-  EXPECT_EQ(f.surface->getPixel(3, 3), kShapeClear);
+  // The same clip path on a box with area clips to its part of it.
+  f.ctx.canvas->save();
+  applyClip(f.ctx, f.el("c"), Rect{0, 1, 4, 2});
+  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kShapeRed)));
+  f.ctx.canvas->restore();
+  EXPECT_EQ(f.surface->getPixel(1, 2), kShapeRed);
+  EXPECT_EQ(f.surface->getPixel(3, 2), kShapeClear);
   f.ctx.canvas->save();
   applyClip(f.ctx, f.el("loop"), Rect{});  // ends
   f.ctx.canvas->restore();

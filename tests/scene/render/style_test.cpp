@@ -30,6 +30,39 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
 }
 
+// currentColor is inherited as that keyword: below an element that sets it,
+// each element paints in the colour in force where it stands.
+TEST(StyleResolution, CurrentColorInheritsAsTheKeyword) {
+  Style g = style_of(R"(<g fill="currentColor" stroke="url(#x) currentColor" color="red"/>)");
+  EXPECT_EQ(g.fillColor, 0xFFFF0000u);
+  Style inner = style_of(R"(<g color="green"/>)", g);
+  EXPECT_EQ(inner.fillColor, 0xFF008000u);
+  EXPECT_EQ(inner.strokeColor, 0xFF008000u);  // the fallback after a reference too
+  EXPECT_EQ(inner.strokeRef, "x");
+  // Down another level without a colour of its own, and then a plain colour
+  // ends it.
+  EXPECT_EQ(style_of(R"(<rect/>)", inner).fillColor, 0xFF008000u);
+  Style plain = style_of(R"(<g fill="blue"/>)", inner);
+  EXPECT_EQ(style_of(R"(<rect color="red"/>)", plain).fillColor, 0xFF0000FFu);
+  // An unreadable colour leaves the one in force.
+  EXPECT_EQ(style_of(R"(<rect color="nonsense"/>)", inner).fillColor, 0xFF008000u);
+}
+
+// The writing mode is the text element's: a span inside cannot turn its
+// part of the line; sideways-rl sets every glyph on its side.
+TEST(StyleResolution, WritingModeIsTheTextElements) {
+  EXPECT_TRUE(style_of(R"(<text writing-mode="tb"/>)").verticalText);
+  Style vertical;
+  vertical.verticalText = true;
+  EXPECT_TRUE(style_of(R"(<tspan writing-mode="lr"/>)", vertical).verticalText);
+  EXPECT_FALSE(style_of(R"(<tspan writing-mode="tb"/>)").verticalText);
+  EXPECT_FALSE(style_of(R"(<textPath style="writing-mode:vertical-rl"/>)").verticalText);
+  Style sideways = style_of(R"(<text writing-mode="sideways-rl"/>)");
+  EXPECT_TRUE(sideways.verticalText);
+  EXPECT_EQ(sideways.textOrientation, 2);
+  EXPECT_FALSE(style_of(R"(<text writing-mode="lr-tb"/>)", vertical).verticalText);
+}
+
 // A property is the first attribute of its local name, prefixed or not,
 // however many other attributes stand around it (names ending alike among
 // them: width beside stroke-width, opacity beside fill-opacity).

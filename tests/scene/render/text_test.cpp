@@ -148,6 +148,17 @@ TEST(TextCollection, UnsupportedTextFormsAreTallied) {
   EXPECT_EQ(texts(tref.chunks[0]), "A|Some|");
   ASSERT_EQ(tref.chunks[0].runs.size(), 2u);
   EXPECT_EQ(tref.chunks[0].runs[1].fill.color(), 0xFF0000FFu);
+  // A tref is placed as a span is: its x starts a chunk, its dx, dy and
+  // rotate lists address its own characters.
+  Collected placed = collect(R"svg(<svg><text id="src">Some</text><text id="t" x="1">A<tref href="#src" x="50" )svg"
+                             R"svg(dy="4 1" rotate="30"/></text></svg>)svg");
+  ASSERT_EQ(placed.chunks.size(), 2u);
+  EXPECT_EQ(placed.chunks[1].x, 50);
+  ASSERT_GE(placed.chunks[1].runs.size(), 2u);
+  EXPECT_EQ(placed.chunks[1].runs[0].text, "S");
+  EXPECT_EQ(placed.chunks[1].runs[0].yOffset, 4);
+  EXPECT_EQ(placed.chunks[1].runs[0].rotate, 30);
+  EXPECT_EQ(placed.chunks[1].runs[1].yOffset, 5);
   Collected plain = collect(R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg");
   EXPECT_EQ(plain.result.unsupported["text-advanced"], 0);
   for (const TextRun& r : plain.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);

@@ -394,6 +394,29 @@ TEST(FontManagerWrapper, SplitsFamilyListsAndKnowsGenericKeywords) {
   for (const auto& [name, family] : generics) EXPECT_EQ(WebKitCompatFontMgr::genericFamily(name), family) << name;
 }
 
+// Font matching by weight as CSS does it: between 400 and 500 up to 500
+// first, then down, then above 500; lighter weights look down first, heavier
+// ones up, whatever is nearer on the other side.
+TEST(FontManagerWrapper, WeightsAreMatchedInTheDirectionsCssGives) {
+  using vxmfont::WebKitCompatFontMgr;
+  const std::vector<int> family = {100, 300, 400, 700, 900};
+  const struct {
+    int desired;
+    std::vector<int> available;
+    int want;
+  } cases[] = {
+      {200, family, 100}, {250, family, 100}, {350, family, 300}, {400, family, 400}, {450, family, 400},
+      {500, family, 400}, {550, family, 700}, {600, family, 700}, {750, family, 900}, {800, family, 900},
+      {950, family, 900}, {50, family, 100},  {450, {300, 500, 700}, 500},            {500, {300, 700}, 300},
+      {450, {700, 900}, 700},                 {300, {400, 700}, 400},                 {600, {100, 400}, 400},
+      {420, {}, 420},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.desired);
+    EXPECT_EQ(WebKitCompatFontMgr::cssMatchedWeight(c.desired, c.available), c.want);
+  }
+}
+
 namespace {
 
 std::string family_of(const gfx::TypefaceRef& tf) { return tf ? tf->familyName() : std::string("(none)"); }

@@ -99,6 +99,30 @@ TEST_F(TextLayoutTest, LetterAndWordSpacing) {
   EXPECT_NEAR(boxes(chunk({endsInSpace, run("b")}))[1].xmin, words[1].xmin + 4, 1e-6);
 }
 
+TEST_F(TextLayoutTest, LetterSpacingStopsAtTheChunksLastCharacter) {
+  // The chunk's length, what text-anchor places, ends with its last
+  // character's advance: an end-anchored spaced line ends where the plain
+  // one does, and a middle-anchored one is centred on its glyphs.
+  TextRun spaced = run("ab");
+  spaced.letterSpacing = 6;
+  const std::vector<Rect> plainEnd = boxes(chunk({run("ab")}, 300, 100, 2));
+  const std::vector<Rect> spacedEnd = boxes(chunk({spaced}, 300, 100, 2));
+  ASSERT_EQ(spacedEnd.size(), 2u);
+  EXPECT_NEAR(spacedEnd[1].xmax, plainEnd[1].xmax, 1e-6);
+  EXPECT_NEAR(spacedEnd[0].xmin, plainEnd[0].xmin - 6, 1e-6);
+  const std::vector<Rect> plainMid = boxes(chunk({run("ab")}, 300, 100, 1));
+  const std::vector<Rect> spacedMid = boxes(chunk({spaced}, 300, 100, 1));
+  EXPECT_NEAR(spacedMid[0].xmin, plainMid[0].xmin - 3, 1e-6);
+  // Over two runs, only the last one's spacing is left out.
+  TextRun tail = run("c");
+  tail.letterSpacing = 6;
+  const std::vector<Rect> plain3 = boxes(chunk({run("ab"), run("c")}, 300, 100, 2));
+  const std::vector<Rect> spaced3 = boxes(chunk({spaced, tail}, 300, 100, 2));
+  ASSERT_EQ(spaced3.size(), 3u);
+  EXPECT_NEAR(spaced3[2].xmax, plain3[2].xmax, 1e-6);
+  EXPECT_NEAR(spaced3[0].xmin, plain3[0].xmin - 12, 1e-6);
+}
+
 TEST_F(TextLayoutTest, SmallCapitals) {
   TextRun caps = run("Ab");
   caps.smallCaps = true;

@@ -3,7 +3,10 @@
 // request that cannot be read is answered under its own id.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +110,54 @@ TEST(McpReplies, ErrorsCutWhatTheyRepeatToo) {
                                                       {"params", {{"name", std::string(5000, 'n')}}}})
                                   .value_or("");
   EXPECT_EQ(toolText(unknown), "Unknown tool: " + std::string(kEchoShownBytes, 'n') + "… (5000 characters)");
+}
+
+// A refusal reaches the client in words of its own: the engines' prefixes
+// ("pdf: page_delete: ") are gone wherever the reply is worded around them,
+// and a text a tool answers with (a page's words) is left as it is.
+TEST(McpReplies, ErrorsCarryNoInternalPrefixes) {
+  struct Case {
+    std::string thrown;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"pdf: page_delete: a document keeps at least one page", "A document keeps at least one page"},
+      {"Bates Numbering was refused: pdf: bates: the start number cannot be negative.",
+       "Bates Numbering was refused: the start number cannot be negative."},
+      {"Save was refused: pdf save: the folder is read-only.", "Save was refused: the folder is read-only."},
+      {"pdf: the page has no text", "The page has no text"},
+      {"Refused: pdf: redact: pdf save: the disk is full", "Refused: the disk is full"},
+      // Not a prefix: inside a quoted name, or an operation name of more than one word.
+      {"No file named 'my pdf: draft.pdf'.", "No file named 'my pdf: draft.pdf'."},
+      {"Refused: pdf: two words: stay", "Refused: two words: stay"},
+      {"pdf:", "pdf:"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withoutInternalPrefixes(c.thrown), c.shown) << c.thrown;
+
+  VXMMCPServer server;
+  server.addToolGroup(
+      [](const std::string& name, const json& args, VXMMCPServer&) -> std::optional<std::string> {
+        const std::string text = args.value("text", "");
+        if (name == "refuse") throw ToolError("Delete Pages was refused: " + text);
+        if (name == "fail") throw std::runtime_error(text);
+        if (name == "quote") return text;
+        return std::nullopt;
+      },
+      {"refuse", "fail", "quote"});
+  const auto call = [&](const std::string& tool) {
+    const json reply = json::parse(server
+                                       .handleMessageText({{"jsonrpc", "2.0"},
+                                                           {"id", 1},
+                                                           {"method", "tools/call"},
+                                                           {"params",
+                                                            {{"name", tool},
+                                                             {"arguments", {{"text", "pdf: page_delete: no page"}}}}}})
+                                       .value_or(""));
+    return std::pair(reply["result"]["content"][0]["text"].get<std::string>(), reply["result"]["isError"].get<bool>());
+  };
+  EXPECT_EQ(call("refuse"), std::pair(std::string("Delete Pages was refused: no page"), true));
+  EXPECT_EQ(call("fail"), std::pair(std::string("Unexpected error: no page"), true));
+  EXPECT_EQ(call("quote"), std::pair(std::string("pdf: page_delete: no page"), false));
 }
 
 // A reply past the limit a client takes becomes an error under the

@@ -94,6 +94,93 @@ TEST_F(SecurityTools, SignaturesOfAnUnsignedFileAndOfBytesWithoutAPath) {
                             "`declared` is the file's own claim, not a validation.");
 }
 
+// A file with only an owner password opens with none: its security is
+// changed by naming the owner password, and a refusal says why.
+TEST_F(SecurityTools, AFileWithOnlyAnOwnerPassword) {
+  ok("apply_security", {{"encrypt", true}, {"ownerPassword", "own-secret"}});
+  const std::string locked = (dir / "owner-only.pdf").string();
+  ok("save", {{"path", locked}});
+  ok("open_pdf", {{"path", locked}});
+  ASSERT_EQ(json::parse(ok("security_info"))["encrypted"], true);
+
+  const std::string needed = "The security change was refused: The owner password is required to change the "
+                             "security of this document. Give the file's owner password as `currentOwnerPassword`. "
+                             "Nothing was recorded.";
+  EXPECT_EQ(refusal("apply_security"), needed);
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", "another"}}), needed);
+  EXPECT_EQ(refusal("apply_security", {{"currentOwnerPassword", "wrong"}}),
+            "The security change was refused: The owner password is required to change the security of this "
+            "document. Nothing was recorded.");
+  EXPECT_TRUE(server.model()->atOriginalState());
+
+  // The file's own owner password, asked for again, is the owner's.
+  ok("apply_security", {{"encrypt", true}, {"ownerPassword", "own-secret"}, {"allowCopy", false}});
+  EXPECT_EQ(json::parse(ok("security_info"))["allowCopy"], false);
+  ok("undo");
+  EXPECT_EQ(ok("apply_security", {{"currentOwnerPassword", "own-secret"}}),
+            "Encryption removed — one labelled step. The bytes change at save.");
+  const std::string clear = (dir / "clear.pdf").string();
+  ok("save", {{"path", clear}});
+  EXPECT_EQ(pdftest::run({"qpdf", "--is-encrypted", clear}), 2);  // 2: not encrypted
+  // Nothing of the passwords comes back in a reply.
+  EXPECT_EQ(ok("security_info").find("secret"), std::string::npos);
+}
+
+// Two pages; the first carries the signature field "Sig1" signed by "Ada",
+// whose byte range covers the file's first bytes, over [10 10 60 30].
+class SignedDocument : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+        pdftest::stream_obj("", "0 0 m 100 100 l S"),
+        "<< /FT /Sig /T (Sig1) /V 6 0 R /Type /Annot /Subtype /Widget /Rect [10 10 60 30] /F 4 /P 3 0 R >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Ada) /ByteRange [0 10 20 10] "
+        "/Contents <00> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 8 0 R >>",
+        pdftest::stream_obj("", "0 0 m 50 50 l S"),
+    });
+  }
+  static bool names(const std::string& reply, const std::string& lead) {
+    return reply.find(" " + lead + " (1): “Sig1” (signed by “Ada”)") != std::string::npos;
+  }
+};
+
+TEST_F(SignedDocument, WritesThatBreakTheSignatureNameIt) {
+  open();
+  const std::string rebuilt = "The save rebuilt the file, so these earlier signatures no longer verify";
+  // A save that appends keeps the signed bytes: nothing to name.
+  ok("add_note", {{"page", 1}, {"text", "appended"}});
+  const std::string appended = ok("save", {{"path", (dir / "appended.pdf").string()}});
+  EXPECT_EQ(appended.find("signature"), std::string::npos) << appended;
+
+  const std::string copy = "The copy is rebuilt, so these earlier signatures do not verify in it";
+  const std::string exported = ok("export_pdf", {{"path", (dir / "export.pdf").string()}});
+  EXPECT_TRUE(names(exported, copy)) << exported;
+  const std::string optimised =
+      ok("export_optimized", {{"path", (dir / "small.pdf").string()}, {"preset", "lossless"}});
+  EXPECT_TRUE(names(optimised, copy)) << optimised;
+  const std::string extracted = ok("extract_pages", {{"pages", {1}}, {"path", (dir / "one.pdf").string()}});
+  EXPECT_TRUE(names(extracted, "The new file does not keep these signatures (its pages are numbered anew)"))
+      << extracted;
+
+  ok("apply_security", {{"encrypt", true}, {"ownerPassword", "o"}});
+  const std::string encrypted = ok("save", {{"path", (dir / "encrypted.pdf").string()}});
+  EXPECT_TRUE(names(encrypted, rebuilt)) << encrypted;
+  ok("undo");
+
+  // A redaction over the widget: named, with the widget it takes away.
+  ok("mark_redaction", {{"page", 0}, {"x", 0}, {"y", 0}, {"width", 200}, {"height", 200}});
+  const std::string redacted = ok("apply_redactions");
+  EXPECT_NE(
+      redacted.find("will no longer verify (1): “Sig1” (signed by “Ada”), whose widget the redaction removes."),
+      std::string::npos)
+      << redacted;
+  EXPECT_TRUE(names(ok("save", {{"path", (dir / "redacted.pdf").string()}}), rebuilt));
+}
+
 class ComparePage : public mcptest::ToolFixture {
  protected:
   // A page turned a quarter and cropped, with filled boxes only (no text, so

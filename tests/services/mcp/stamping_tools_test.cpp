@@ -70,9 +70,9 @@ TEST_F(StampingTools, BatesArgumentsAreCheckedInOrder) {
       {{{"anchor", 7}}, anchor},
       {{{"anchor", -1}, {"font", 8}, {"digits", 0}}, anchor},
       {{{"font", 8}, {"digits", 0}}, font},
-      {{{"start", -1}}, "Bates Numbering was refused: pdf: bates: the start number cannot be negative. The document is "
+      {{{"start", -1}}, "Bates Numbering was refused: the start number cannot be negative. The document is "
                         "unchanged."},
-      {{{"from", 3}, {"to", 2}}, "Bates Numbering was refused: pdf: bates: the page range starts after it ends. The "
+      {{{"from", 3}, {"to", 2}}, "Bates Numbering was refused: the page range starts after it ends. The "
                                  "document is unchanged."},
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(refusal("apply_bates", args), message) << args;

@@ -1,0 +1,224 @@
+// The reading order of the Word export on pages built to show one layout
+// each: words whose letters two text objects draw, cells spaced a size
+// apart, list markers set apart from their items, a justified line's last
+// letter beside a gutter, columns and tables, forms, headers beside titles.
+// The pages are set in Courier (6 points a letter at 10 points), so every
+// gap is known.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/core/doc.h"
+#include "pdf/docx/export.h"
+#include "pdf/pdf_test_util.h"
+
+namespace {
+
+// One string of a page: where it starts, its text (WinAnsi bytes), the text
+// object it is drawn in (strings of one object follow each other), its size
+// and its character spacing.
+struct ReadingOrderText {
+    double x, y;
+    std::string text;
+    int object = 0;
+    double size = 10;
+    double tc = 0;
+};
+
+std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts)
+{
+    std::ostringstream content;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const ReadingOrderText& t = texts[i];
+        if (i == 0 || texts[i - 1].object != t.object)
+            content << "BT\n";
+        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm (" << t.text
+                << ") Tj\n";
+        if (i + 1 == texts.size() || texts[i + 1].object != t.object)
+            content << "ET\n";
+    }
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        pdftest::stream_obj("", content.str()),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+// Each string its own text object, in the order given.
+std::vector<ReadingOrderText> reading_order_apart(std::vector<ReadingOrderText> texts)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i].object = int(i);
+    return texts;
+}
+
+// The export's paragraphs as plain texts.
+std::vector<std::string> reading_order_paragraphs(const std::string& pdf)
+{
+    pdfm::Doc doc;
+    EXPECT_TRUE(pdfm::Doc::open(doc, pdf, "").ok);
+    pdfdocx::DocxBuilder b;
+    pdfdocx::vxm_docx_add_page(b, doc, doc.page_order.at(0));
+    std::vector<std::string> out;
+    for (size_t at = b.body.find("<w:p>"); at != std::string::npos; at = b.body.find("<w:p>", at + 1)) {
+        const size_t end = b.body.find("</w:p>", at);
+        std::string text;
+        for (size_t t = b.body.find("<w:t", at); t != std::string::npos && t < end; t = b.body.find("<w:t", t + 1)) {
+            const size_t open = b.body.find('>', t) + 1;
+            text += b.body.substr(open, b.body.find("</w:t>", open) - open);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Words, word spaces and lines are what a reader sees, whatever text
+// objects, spacing and sizes draw them.
+TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
+{
+    std::vector<ReadingOrderText> comb;
+    for (int i = 0; i < 8; ++i)
+        comb.push_back({100.0 + 17 * i, 700, std::string(1, char('a' + i))});
+    const struct {
+        const char* what;
+        std::vector<ReadingOrderText> texts;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"a word whose first letter ends a text object begun on the line above",
+         {{72, 700, "first line of the", 0}, {72, 688, "paragraph s", 0}, {138, 688, "pecifically", 1}},
+         {"first line of the paragraph specifically"}},
+        {"the cells of a comb field, each letter nearly twice a size from the last", comb,
+         {"a b c d e f g h"}},
+        {"a line ending in a huge dot, another line of the small size just under it beside the dot",
+         {{72, 700, "first line of small text", 0}, {216, 700, ".", 0, 150}, {320, 688, "other text here", 1}},
+         {"first line of small text.", "other text here"}},
+        {"a word hyphenated at a line's end, a space drawn after the hyphen",
+         {{72, 700, "the heads are mova- ", 0}, {72, 688, "ble, and the edges", 0}},
+         {"the heads are movable, and the edges"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(c.texts)), c.paragraphs);
+    }
+}
+
+// Where the export puts what stands beside what.
+TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
+{
+    // Two columns of three lines, a text object each: the left one's
+    // letters spaced a point apart (12 letters of 7 points), so the advance
+    // of its last letter reaches a point into the 9.5-point gutter; a space
+    // drawn alone in the gutter.
+    const char* const left[] = {"alpha bravo1", "delta echo 2", "kilo lima 33"};
+    std::vector<ReadingOrderText> gutter;
+    for (int row = 0; row < 3; ++row)
+        gutter.push_back({72, 700.0 - 12 * row, left[row], 0, 10, 1});
+    for (int row = 0; row < 3; ++row)
+        gutter.push_back({72 + 11 * 7 + 6 + 9.5, 700.0 - 12 * row, "right column line" + std::to_string(row + 1), 1});
+    gutter.push_back({72 + 11 * 7 + 6 + 2, 688, " ", 2});
+    // A table of contents in two columns, the right one's entries falling
+    // between the left one's.
+    std::vector<ReadingOrderText> contents;
+    for (int i = 0; i < 4; ++i) {
+        contents.push_back({72, 700.0 - 24 * i, "Left entry " + std::to_string(i + 1) + " . . . " + std::to_string(i)});
+        contents.push_back({320, 688.0 - 24 * i, "Right entry " + std::to_string(i + 1) + " . . " + std::to_string(i)});
+    }
+    // Two columns two thirds of a size apart, a text object a line, the
+    // left one's lines all of 20 letters of 6 points.
+    std::vector<ReadingOrderText> close;
+    const char* const close_left[] = {"the left side runs a", "long way down to its", "foot while the right",
+                                      "side runs beside it,"};
+    const char* const close_right[] = {"right side one", "right side two", "right side three", "right side four"};
+    for (int row = 0; row < 4; ++row) {
+        close.push_back({72, 700.0 - 12 * row, close_left[row]});
+        close.push_back({72 + 20 * 6 + 6.5, 700.0 - 12 * row, close_right[row]});
+    }
+    // Two columns under a header across both, each with white between two
+    // paragraphs at the same height.
+    std::vector<ReadingOrderText> under;
+    under.push_back({72, 722, "A header across both of the columns of running text below"});
+    for (const double x : {72.0, 300.0})
+        for (int row = 0; row < 6; ++row)
+            under.push_back({x, (row < 3 ? 700.0 : 680.0) - 12 * row,
+                             std::string(x < 100 ? "left" : "right") + " column, line " + std::to_string(row + 1) +
+                                 " of six lines"});
+    const struct {
+        const char* what;
+        std::vector<ReadingOrderText> texts;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"two columns under a header, white across both between paragraphs", reading_order_apart(under),
+         {"A header across both of the columns of running text below",
+          "left column, line 1 of six lines left column, line 2 of six lines left column, line 3 of six lines",
+          "left column, line 4 of six lines left column, line 5 of six lines left column, line 6 of six lines",
+          "right column, line 1 of six lines right column, line 2 of six lines right column, line 3 of six lines",
+          "right column, line 4 of six lines right column, line 5 of six lines right column, line 6 of six lines"}},
+        {"two columns, a justified line's last letter beside the gutter", gutter,
+         {"alpha bravo1 delta echo 2 kilo lima 33", "right column line1 right column line2 right column line3"}},
+        {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
+         {"the left side runs a long way down to its foot while the right side runs beside it,",
+          "right side one right side two right side three right side four"}},
+        {"two columns of a table of contents", reading_order_apart(contents),
+         {"Left entry 1 . . . 0", "Left entry 2 . . . 1", "Left entry 3 . . . 2", "Left entry 4 . . . 3",
+          "Right entry 1 . . 0", "Right entry 2 . . 1", "Right entry 3 . . 2", "Right entry 4 . . 3"}},
+        {"a table whose cells stack into a block a column: a row a paragraph",
+         reading_order_apart({{72, 700, "Country"}, {200, 700, "Capital"}, {320, 700, "People"},
+                              {72, 688, "Austria"}, {200, 688, "Vienna"}, {320, 688, "8.9"},
+                              {72, 676, "Belgium"}, {200, 676, "Brussels"}, {320, 676, "11.5"},
+                              {72, 664, "Denmark"}, {200, 664, "Copenhagen"}, {320, 664, "5.8"}}),
+         {"Country Capital People", "Austria Vienna 8.9", "Belgium Brussels 11.5", "Denmark Copenhagen 5.8"}},
+        {"two addresses side by side under headings of their own",
+         reading_order_apart({{72, 736, "For more, write"}, {320, 736, "For copies, write"},
+                              {72, 724, "to the office:"}, {320, 724, "to the shop:"},
+                              {72, 700, "Geological Survey"}, {320, 700, "Geological Survey"},
+                              {72, 688, "Water Laboratory"}, {320, 688, "Information Services"},
+                              {72, 676, "Box 25046, Stop 407"}, {320, 676, "Box 25286, Stop 407"},
+                              {72, 664, "Denver, CO 80225"}, {320, 664, "Denver, CO 80225"}}),
+         {"For more, write to the office:", "Geological Survey Water Laboratory Box 25046, Stop 407 Denver, CO 80225",
+          "For copies, write to the shop:",
+          "Geological Survey Information Services Box 25286, Stop 407 Denver, CO 80225"}},
+        {"a table's header drawn as one line across its columns stays apart from the last column",
+         reading_order_apart({{72, 699, "Alternative Advantages Disadvantages"},
+                              {72, 676, "Plan A"},
+                              {140, 688, "Cheap"}, {140, 676, "Simple"}, {140, 664, "Known"},
+                              {210, 688, "High cost"}, {210, 676, "Slow build"}, {210, 664, "Needs land"},
+                              {210, 652, "Brine waste"}}),
+         {"Alternative Advantages Disadvantages", "Cheap High cost", "Plan A Simple Slow build", "Known Needs land",
+          "Brine waste"}},
+        {"a form: labels beside their values, one of them running over lines",
+         reading_order_apart({{72, 700, "Name:"}, {200, 700, "Jane Smith"},
+                              {72, 670, "Email:"}, {200, 670, "jane@example.org"},
+                              {72, 640, "City:"}, {200, 640, "Vienna"},
+                              {72, 610, "Notes:"}, {200, 610, "The notes run over three lines of"},
+                              {200, 598, "their own, as long lines of text do in"},
+                              {200, 586, "a field that holds more than one line."}}),
+         {"Name: Jane Smith", "Email: jane@example.org", "City: Vienna", "Notes:",
+          "The notes run over three lines of their own, as long lines of text do in a field that holds more than "
+          "one line."}},
+        {"a header at the top right, beside the title",
+         reading_order_apart({{450, 770, "Form 4040-0004"}, {450, 758, "Expires 01/31/2009"},
+                              {72, 740, "Application Title"}, {480, 740, "Version 2"},
+                              {72, 720, "1. First question:"}, {72, 706, "2. Second question:"},
+                              {72, 692, "3. Third question:"}, {72, 678, "4. Fourth question:"}}),
+         {"Form 4040-0004 Expires 01/31/2009", "Application Title Version 2",
+          "1. First question: 2. Second question: 3. Third question: 4. Fourth question:"}},
+        {"bullets set apart from their items: each item a paragraph, its bullet first",
+         reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list"},
+                              {72, 686, "\x95"}, {92, 686, "The second item of the list"},
+                              {72, 672, "\x95"}, {92, 672, "The third item, which runs on"},
+                              {92, 660, "to a second line"}}),
+         {"\xE2\x80\xA2 The first item of the list", "\xE2\x80\xA2 The second item of the list",
+          "\xE2\x80\xA2 The third item, which runs on to a second line"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(c.texts)), c.paragraphs);
+    }
+}
