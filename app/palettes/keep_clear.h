@@ -9,7 +9,9 @@
 // default that lies over them when it appears, moves or grows steps off
 // them. When the window's work leaves no room for a palette, the window's
 // dock strip on the palette's side (markDockStrip, empty until then) is
-// widened and the work narrows beside it. A place the user chose is kept.
+// widened and the work narrows beside it; the strip keeps its width for the
+// window's life, so hiding and showing palettes never resizes the canvas.
+// A place the user chose is kept.
 // Main thread.
 #pragma once
 

@@ -345,8 +345,16 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
       PlacementCounts first;
       const QPointF corner = placeAtCorner(first, *v, p->size(), paletteCorner(name));
       const auto beside = pending_beside_.find(name);
-      placeDocked(p, dockedFrame(name, p, p->size(), corner,
-                                 beside != pending_beside_.end() ? beside->second : QRectF(), anchor));
+      const QRectF object = beside != pending_beside_.end() ? beside->second : QRectF();
+      QRectF frame = dockedFrame(name, p, p->size(), corner, object, anchor);
+      // No room beside the work: the window's dock strip widens before the
+      // palette shows, so it opens in its place and does not jump there.
+      const PaletteCorner at = paletteCorner(name);
+      if (anchor && object.isEmpty() && at != PaletteCorner::BottomRow && coversAny(frame, workAreas(anchor)) &&
+          widenDockStrip(anchor, at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right, frame,
+                         openPaletteFrames(p)))
+        frame = dockedFrame(name, p, p->size(), corner, object, anchor);
+      placeDocked(p, frame);
     }
   }
 
@@ -381,7 +389,7 @@ bool PaletteWindowManager::isUserPlaced(const std::string& name) const {
   return defaults_.boolean(paletteMovedKey(name)).value_or(false);
 }
 
-std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
+std::vector<QRectF> PaletteWindowManager::keepClearZones(bool with_work) const {
   std::vector<QRectF> zones;
   if (find_bar_zone_) zones.push_back(*find_bar_zone_);
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -406,6 +414,7 @@ std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
   }
   // The work only of the active document's window: palettes stand in front
   // of it, and the windows behind it are hidden there anyway.
+  if (!with_work) return zones;
   const std::vector<QRectF> work = workAreas(documentWindow());
   zones.insert(zones.end(), work.begin(), work.end());
   return zones;
@@ -439,7 +448,10 @@ bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const 
                                           std::span<const QRectF> docked) {
   QWidget* strip = dockStripOf(window, side);
   const std::vector<QRectF> work = workAreas(window);
-  if (!strip || work.empty()) return false;
+  // A column is as wide as a list palette; a wider one (the feedback chat)
+  // would take the canvas's room, and stands over the work instead.
+  constexpr double kWidestColumn = 360;
+  if (!strip || work.empty() || frame.width() > kWidestColumn) return false;
   QRectF all = work.front();
   for (const QRectF& r : work) all = all.united(r);
   const std::optional<QRectF> v = screenOf(QRectF(window->frameGeometry()), window);
@@ -483,9 +495,6 @@ bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const 
   return true;
 }
 
-void PaletteWindowManager::emptyDockStrip(QWidget* window, DockSide side) {
-  if (QWidget* strip = dockStripOf(window, side); strip && strip->width() > 0) strip->setFixedWidth(0);
-}
 
 std::vector<QRectF> PaletteWindowManager::openPaletteFrames(const QWidget* except) const {
   std::vector<QRectF> frames;
@@ -507,18 +516,32 @@ QRectF PaletteWindowManager::dockedFrame(const std::string& name, const QWidget*
   request.visible = *v;
   request.size = size;
   request.corner = corner.value_or(paletteCorner(name));
-  request.keep_clear = keepClearZones();
   request.palettes = obstacles ? *obstacles : openPaletteFrames(panel);
   request.preferred = preferred;
   if (beside.width() > 1 && beside.height() > 1) request.beside = beside;
   request.min_height = std::min(size.height(), 160.0);
-  QRectF frame = dockFrame(request);
-  if (frame.height() < size.height() - 0.5 && panel) {
-    // Shortened: it scrolls, so room is found for its scroll bar too.
-    request.size.setWidth(size.width() + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    frame = dockFrame(request);
-  }
-  return frame;
+  auto dock = [&](std::vector<QRectF> zones) {
+    request.keep_clear = std::move(zones);
+    request.size = size;
+    QRectF frame = dockFrame(request);
+    if (frame.height() < size.height() - 0.5 && panel) {
+      // Shortened: it scrolls, so room is found for its scroll bar too.
+      request.size.setWidth(size.width() + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+      frame = dockFrame(request);
+    }
+    return frame;
+  };
+  // Beside the object being edited is over the work by its nature.
+  if (request.beside) return dock(keepClearZones(false));
+  const std::vector<QRectF> zones = keepClearZones();
+  const QRectF frame = dock(zones);
+  if (!coversAny(frame, zones) && !coversAny(frame, request.palettes) &&
+      v->adjusted(-0.5, -0.5, 0.5, 0.5).contains(frame))
+    return frame;
+  // No room beside the work (until the window's dock strip widens, or on a
+  // screen too full for that): over the work rather than over the bars or
+  // another palette.
+  return dock(keepClearZones(false));
 }
 
 void PaletteWindowManager::scheduleKeepClear() {
@@ -569,6 +592,7 @@ bool PaletteWindowManager::keepPalettesClear() {
   // those before it; otherwise only one over the bars or over a palette
   // before it moves.
   const bool relayout = zones != laid_out_zones_;
+  const std::vector<QRectF> bars = keepClearZones(false);
   laid_out_zones_ = zones;
   QWidget* anchor = documentWindow();
   bool any_moved = false;
@@ -584,7 +608,7 @@ bool PaletteWindowManager::keepPalettesClear() {
     };
     // One opened beside the object it is for stays beside it while it is clear.
     const bool stays = !relayout || beside_placed_.count(s.name);
-    if (s.user || (stays && !coversAny(f, zones) && !coversAny(f, settled))) {
+    if (s.user || (stays && !coversAny(f, beside_placed_.count(s.name) ? bars : zones) && !coversAny(f, settled))) {
       keep(f);
       continue;
     }
@@ -607,16 +631,18 @@ bool PaletteWindowManager::keepPalettesClear() {
       }
     }
     const QRectF next = dockedFrame(s.name, s.window, size, preferred, QRectF(), anchor, corner, &settled);
-    // Docked by default, it never lies over the work: when docking found no
-    // room beside it, the window's strip on the palette's side widens (one
-    // column a side each pass; the next pass docks it there).
-    const DockSide side =
-        corner.value_or(paletteCorner(s.name)) == PaletteCorner::TopLeft ? DockSide::left : DockSide::right;
-    docked_side_[s.name] = side;
+    // Docked by default in the columns along an edge, it never lies over the
+    // work: when docking found no room beside it, the window's strip on the
+    // palette's side widens (one column a side each pass; the next pass docks
+    // it there). The bottom row's palettes (the consoles, Text beside the
+    // text being edited) take no column: without room they stand over the work.
+    const PaletteCorner at = corner.value_or(paletteCorner(s.name));
+    const DockSide side = at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right;
     const std::optional<QRectF> screen = screenOf(next, anchor);
     const bool found_room = !coversAny(next, zones) && !coversAny(next, settled) && screen &&
                             screen->adjusted(-0.5, -0.5, 0.5, 0.5).contains(next);
-    if (anchor && !widened.count(side) && !found_room && widenDockStrip(anchor, side, next, settled))
+    if (anchor && at != PaletteCorner::BottomRow && !widened.count(side) && (!found_room || coversAny(next, workAreas(anchor))) &&
+        widenDockStrip(anchor, side, next, settled))
       widened.insert(side);
     any_moved = any_moved || moved(next, f);
     if (auto* panel = qobject_cast<VXMPalettePanel*>(s.window))
@@ -624,17 +650,6 @@ bool PaletteWindowManager::keepPalettesClear() {
     else if (moved(next, f))
       s.window->setGeometry(next.toRect());
     keep(s.window->geometry());
-  }
-  // A strip no open palette docks in any more (all closed, or now the
-  // user's) gives its room back to the work.
-  if (anchor) {
-    for (DockSide side : {DockSide::left, DockSide::right}) {
-      if (widened.count(side)) continue;
-      const bool used = std::any_of(docked_side_.begin(), docked_side_.end(), [&](const auto& entry) {
-        return entry.second == side && shown_order_.count(entry.first) && !isUserPlaced(entry.first);
-      });
-      if (!used) emptyDockStrip(anchor, side);
-    }
   }
   if (!widened.empty()) {
     scheduleKeepClear();
@@ -853,7 +868,6 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     p->orderOut();
     defaults_.set_boolean(paletteVisibleKey(name), false);
     shown_order_.erase(name);
-    scheduleKeepClear();  // its dock strip may empty
     beside_placed_.erase(name);
     return;
   }

@@ -140,24 +140,25 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // of every visible document window (from its frame's top edge, as wide as
   // the window: widgets marked with markKeepClear, keep_clear.h), the
   // organise-pages bar, the find bar; and the work of the active document's
-  // window (markWorkArea: the canvas, the pages sidebar), each as it stands.
-  std::vector<QRectF> keepClearZones() const;
+  // window (markWorkArea: the canvas, the pages sidebar), each as it stands
+  // (left out when `with_work` is false).
+  std::vector<QRectF> keepClearZones(bool with_work = true) const;
   // The work of the window on the screen (its marked widgets' visible parts).
   static std::vector<QRectF> workAreas(const QWidget* window);
   // A palette of `frame` docked by default along `side` of the window lies
   // over its work: the window's dock strip on that side is widened by the
   // room a new column of that width needs beside what is docked there (the
-  // work keeping 320 points); true when it grew.
+  // work keeping 320 points; a palette wider than 360 takes no column); true
+  // when it grew.
   bool widenDockStrip(QWidget* window, DockSide side, const QRectF& frame, std::span<const QRectF> docked);
-  // No palette placed by default docks on that side any more: its strip empties.
-  void emptyDockStrip(QWidget* window, DockSide side);
   // The frames of the visible palette windows other than `except`.
   std::vector<QRectF> openPaletteFrames(const QWidget* except) const;
   // Where a palette of that size opens by default (dockFrame over the
   // screen of the anchor): `preferred` is its own place, `beside` the
   // object being edited (empty for none); the corner is the catalogue's.
   // A frame shorter than `size` leaves room for the scroll bar the palette
-  // then shows; `obstacles` replaces the open palettes when given.
+  // then shows; `obstacles` replaces the open palettes when given. Without
+  // room clear of the work as well, a place clear of the bars and palettes.
   QRectF dockedFrame(const std::string& name, const QWidget* panel, QSizeF size, std::optional<QPointF> preferred,
                      const QRectF& beside, QWidget* anchor, std::optional<PaletteCorner> corner = std::nullopt,
                      const std::vector<QRectF>* obstacles = nullptr) const;
@@ -170,10 +171,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // two palettes over one another keeps its place.
   void noteShown(const std::string& name);
   // The user closed it: opened again, it comes after the palettes open then.
-  void forgetShown(const std::string& name) {
-    shown_order_.erase(name);
-    scheduleKeepClear();
-  }
+  void forgetShown(const std::string& name) { shown_order_.erase(name); }
   // The visible frame of the screen showing most of the rectangle, else the primary's.
   std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
 
@@ -259,8 +257,6 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::map<std::string, QSizeF> wanted_size_;
   std::set<std::string> beside_placed_;
   std::vector<QRectF> laid_out_zones_;
-  // The side of the window each palette placed by default docks on.
-  std::map<std::string, DockSide> docked_side_;
   bool keep_clear_scheduled_ = false;
   int keep_clear_runs_ = 0;
   std::map<std::string, uint64_t> shown_order_;
