@@ -32,6 +32,7 @@
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
+#include "app/shell/do_script.h"
 #include "app/shell/doc_window_controller.h"
 #include "services/welcome/open_scheme.h"
 #include "app/shell/open_urls.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
   vxm_probe_paragraph_engine();
   // Scripts on drawings: the engine's host, its alerts as message boxes.
   vxmInstallScriptingHost();
+  vxmInstallOpenDocumentsForScripts();
   vxmInstallScriptDialogs();
   vxmInstallScriptsPalette();
   vxmInstallCompareWindows();

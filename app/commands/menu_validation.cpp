@@ -156,7 +156,7 @@ Answer pdfTools(const Context& x) {
   }
   if (a == "x_layout_organize_pages") {
     const bool enabled = x.pdf && x.pdf->pageCount() > 0;
-    x.check(enabled && x.c.current_vc && x.c.organize_grid_world.has_value());
+    x.check(enabled && x.c.current_vc && x.c.pageState().organize_grid_world.has_value());
     return answer(enabled);
   }
   return Answer::notMine;
@@ -205,9 +205,10 @@ Answer arrangeAndPaths(const Context& x) {
              "x_trim_path", "x_hatch_fill", "x_pattern_along_path"}))
     return answer(x.hasSelection());
   if (is(bare(a), {"x_pathfinder:", "x_pathfinder_ex:"})) {
-    const int64_t total = x.c.caps.pathfinder_operand_total;
-    if (x.representedString() == "divide") return answer(total == 2 && total == x.c.caps.pathfinder_operand_boolable);
-    return answer(total > 1 && total == x.c.caps.pathfinder_operand_boolable);
+    const int64_t total = x.c.menuState().caps.pathfinder_operand_total;
+    if (x.representedString() == "divide")
+      return answer(total == 2 && total == x.c.menuState().caps.pathfinder_operand_boolable);
+    return answer(total > 1 && total == x.c.menuState().caps.pathfinder_operand_boolable);
   }
   if (a == "x_object_average") return answer(x.canvas && x.canvas->pathEditSelectedCount() > 1);
   if (a == "x_reorient_path") return answer(x.canvas && x.canvas->pathEditReorientTargetSeg() >= 0);
@@ -222,9 +223,9 @@ Answer view(const Context& x) {
     x.check(false);
     return Answer::enabled;
   };
-  if (a == "x_view_wire_frame") return x.check(x.c.is_wireframe), Answer::enabled;
-  if (a == "x_view_preview") return x.check(!x.c.is_wireframe), Answer::enabled;
-  if (a == "x_toggle_outline") return x.title(x.c.is_wireframe ? "Preview" : "Outline"), Answer::enabled;
+  if (a == "x_view_wire_frame") return x.check(x.c.canvasState().is_wireframe), Answer::enabled;
+  if (a == "x_view_preview") return x.check(!x.c.canvasState().is_wireframe), Answer::enabled;
+  if (a == "x_toggle_outline") return x.title(x.c.canvasState().is_wireframe ? "Preview" : "Outline"), Answer::enabled;
   if (a == "x_toggle_artboard") return titled(x.flag("vxm_hide_artboard"), "Show Artboard", "Hide Artboard");
   if (a == "x_toggle_page_tiling")
     return titled(x.flag("vxm_hide_page_tiling"), "Show Page Tiling", "Hide Page Tiling");
@@ -240,6 +241,8 @@ Answer view(const Context& x) {
   if (a == "x_make_guides") return answer(x.panel && (x.panel->has_selection || x.panel->multiselected > 0));
   // Guides are a drawing's: a PDF's engine keeps none to clear.
   if (a == "x_clear_guides") return answer(!x.pdf);
+  // A drawing has no pages, so no pages sidebar to show.
+  if (a == "x_view_pages_sidebar" && !x.pdf) return x.title("Show Pages Sidebar"), x.check(false), Answer::disabled;
   if (a == "x_view_pages_sidebar")
     return titled(VXMPagesSidebarState::shared().visible(), "Hide Pages Sidebar", "Show Pages Sidebar");
   if (a == "x_view_rulers") return titled(x.c.prefs().settings().view_rulers, "Hide Rulers", "Show Rulers");
@@ -281,11 +284,12 @@ bool clipboardHasElements() {
 
 Answer object(const Context& x) {
   const std::string_view a = x.action;
-  const VXMCommandCaps& caps = x.c.caps;
+  const VXMCommandCaps& caps = x.c.menuState().caps;
   if (is(a, {"x_paste_in_front", "x_paste_in_back"})) return answer(clipboardHasElements());
   if (a == "x_select_advanced:") {
     const std::optional<std::string> kind = x.representedString();
-    if (kind == "again") return answer(x.c.select_again_available && x.c.last_select_kind.has_value());
+    if (kind == "again")
+      return answer(x.c.menuState().select_again_available && x.c.menuState().last_select_kind.has_value());
     if (kind == "masks" || kind == "stray" || kind == "inverse") return Answer::enabled;
     return answer(x.c.hasSelectionOrPathEdit());
   }
@@ -316,7 +320,7 @@ Answer object(const Context& x) {
 
 Answer text(const Context& x) {
   const std::string_view a = x.action;
-  const VXMCommandCaps& caps = x.c.caps;
+  const VXMCommandCaps& caps = x.c.menuState().caps;
   if (a == "x_create_outlines") return answer(x.tagIs("text"));
   if (a == "x_insert_special_char:")
     return answer(x.textEditing() || (x.canvas && x.canvas->textEditTargetNid().has_value()));
@@ -340,8 +344,8 @@ Answer selection(const Context& x) {
   const std::string_view a = x.action;
   if (a == "x_deselect_all") {
     if (x.hasSelection()) return Answer::enabled;
-    return answer(x.pdf &&
-                  (x.pdf->hasTextSelection() || x.pdf->textCaretIndex() >= 0 || x.c.pdf_object_pick.has_value()));
+    return answer(x.pdf && (x.pdf->hasTextSelection() || x.pdf->textCaretIndex() >= 0 ||
+                            x.c.pdfToolState().pdf_object_pick.has_value()));
   }
   if (is(a, {"x_hide_selection", "x_lock_selection"})) return answer(!x.pdf && x.panelSelection());
   if (is(a, {"x_unlock_all", "x_show_all"})) return answer(!x.pdf);
@@ -354,20 +358,20 @@ Answer selection(const Context& x) {
 
 }  // namespace
 
-int64_t VXMDocManager::menuPageCount() const { return pdf_model ? pdf_model->pageCount() : page_count; }
+int64_t VXMDocManager::menuPageCount() const { return pdf_model ? pdf_model->pageCount() : pageState().page_count; }
 
 int64_t VXMDocManager::menuCurrentPage() const {
   if (pdf_model) {
     const int64_t page = pdf_model->currentPageIndex();
     if (page >= 0) return page;
   }
-  return current_page_index;
+  return pageState().current_page_index;
 }
 
 bool VXMDocManager::validateMenuItem(QAction* item) {
   if (!item) return false;
   const std::string action = item->objectName().toStdString();
-  const Context x{*this, item, action, pdf_model.get(), svg_info_panel_sui_vm.svg_panel().get(),
+  const Context x{*this, item, action, pdf_model.get(), panelState().svg_info_panel_sui_vm.svg_panel().get(),
                   main_skia_view.data(), userDefaults()};
   for (Answer (*validator)(const Context&) : {pdfTools, pagesExportFeatures, arrangeAndPaths, view, object, text,
                                                selection}) {

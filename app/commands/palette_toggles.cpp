@@ -58,11 +58,13 @@ void VXMDocManager::performPaletteToggle(std::string_view action) {
 }
 
 // Align, Transparency and Stroke read the selection through the info panel's model.
-static void bindInfoPanel(VXMDocManager& ctl) { ctl.svg_info_panel_sui_vm.svg_info_delegatex = ctl.activeEngine(); }
+static void bindInfoPanel(VXMDocManager& ctl) {
+  ctl.panelState().svg_info_panel_sui_vm.svg_info_delegatex = ctl.activeEngine();
+}
 
 static void bindSwatches(VXMDocManager& ctl) {
-  ctl.svg_swatches_vm.setJs(ctl.activeEngine());
-  ctl.svg_swatches_vm.reload(false);
+  ctl.panelState().svg_swatches_vm.setJs(ctl.activeEngine());
+  ctl.panelState().svg_swatches_vm.reload(false);
 }
 
 void VXMDocManager::x_toggle_tools_palette() { togglePalette("Tools"); }
@@ -73,8 +75,8 @@ void VXMDocManager::x_toggle_align_palette() {
 }
 
 void VXMDocManager::x_toggle_layers_palette() {
-  svg_layers_vm.setJs(activeEngine());
-  svg_layers_vm.scheduleRefresh();
+  panelState().svg_layers_vm.setJs(activeEngine());
+  panelState().svg_layers_vm.scheduleRefresh();
   togglePalette("Layers");
 }
 

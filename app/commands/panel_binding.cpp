@@ -6,12 +6,12 @@
 
 void VXMDocManager::rebindPanelsOnActivation() {
   std::shared_ptr<VXMEditorEngine> engine = activeEngine();
-  svg_tool_sui_vm.svg_gui_delegatex = shared_from_this();
-  svg_info_panel_sui_vm.svg_info_delegatex = engine;
+  panelState().svg_tool_sui_vm.svg_gui_delegatex = shared_from_this();
+  panelState().svg_info_panel_sui_vm.svg_info_delegatex = engine;
   // A different engine makes these models drop what they hold; none reloads here.
-  svg_layers_vm.setJs(engine);
-  svg_swatches_vm.setJs(engine);
-  svg_links_vm.setJs(engine);
+  panelState().svg_layers_vm.setJs(engine);
+  panelState().svg_swatches_vm.setJs(engine);
+  panelState().svg_links_vm.setJs(engine);
   applyCurrentTool(current_tool);
   titleUndoRedoItems();
   focusCanvasUnlessEditing();

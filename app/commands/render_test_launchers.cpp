@@ -139,10 +139,10 @@ void VXMDocManager::runAutomaticRenderingTest() {
     tolvendi::ALog.log_warn("Rendering Test (auto): could not read the document's bytes — " + errorText(error));
     return;
   }
-  auto_render_test_key = documentKey();
+  menuState().auto_render_test_key = documentKey();
   std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
   const std::optional<std::string> url = doc ? doc->fileURL() : std::nullopt;
-  VXMRenderTestWindows::installed()->startAutoScan(*bytes, documentFileURL(), *auto_render_test_key,
+  VXMRenderTestWindows::installed()->startAutoScan(*bytes, documentFileURL(), *menuState().auto_render_test_key,
                                                    url && !url->empty() ? url : std::nullopt);
 }
 

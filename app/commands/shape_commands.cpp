@@ -32,7 +32,7 @@ std::string VXMDocManager::shapeDialogTitle(const std::string& kind) {
 }
 
 void VXMDocManager::openShapeDialog(const std::string& kind) {
-  const VXMCanvasSize page = svg_bottom_panel_sui_vm.svg_canvas_size();
+  const VXMCanvasSize page = panelState().svg_bottom_panel_sui_vm.svg_canvas_size();
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   auto* view = new VXMShapeDialogView(kind, vxmSetupUnitsFromShort(prefs().settings().units));
   view->onCancel = [weak] {

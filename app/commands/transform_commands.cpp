@@ -108,7 +108,9 @@ bool previewable(const VXMTransformParams& p) {
 }  // namespace
 
 int64_t VXMDocManager::referenceAnchorIndex() const {
-  return svg_info_panel_sui_vm.reference_anchor_placed() ? svg_info_panel_sui_vm.reference_anchor_index() : -1;
+  return panelState().svg_info_panel_sui_vm.reference_anchor_placed()
+             ? panelState().svg_info_panel_sui_vm.reference_anchor_index()
+             : -1;
 }
 
 void VXMDocManager::x_transform_dialog(const QVariant& represented) {
@@ -220,8 +222,3 @@ void VXMDocManager::commitTransform(const VXMTransformParams& params, int64_t an
   });
 }
 
-void VXMDocManager::auxDialogClosed() {
-  aux_dialog.reset();
-  previewTransform(std::nullopt, referenceAnchorIndex());
-  if (main_skia_view) main_skia_view->clearRecolorPreview();
-}

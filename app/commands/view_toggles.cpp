@@ -59,7 +59,7 @@ void VXMDocManager::applyGuidesLock() {
     if (VXMSkiaView* canvas = gpu_window->skiaView()) canvas->setGuidesLocked(locked);
 }
 
-void VXMDocManager::x_toggle_outline() { setWireframe(!is_wireframe); }
+void VXMDocManager::x_toggle_outline() { setWireframe(!canvasState().is_wireframe); }
 
 void VXMDocManager::x_make_guides() {
   runEngineCommand([](VXMDocManager&, const std::shared_ptr<VXMEditorEngine>& engine) {

@@ -29,14 +29,15 @@ VXMDocManager::VXMDocManager(vxm::VXMRenderMaster master) : engine_master(master
 
 VXMDocManager::~VXMDocManager() {
   // Debounced tasks hold the controller weakly; cancelling only wakes them early.
-  for (auto* task : {&sync_selection_color_task, &push_selection_to_gpu_task, &refresh_undo_titles_task})
+  for (auto* task : {&menuState().sync_selection_color_task, &panelState().push_selection_to_gpu_task,
+                     &menuState().refresh_undo_titles_task})
     if (*task) (*task)->cancel();
-  QObject::disconnect(win_main_observer);
-  QObject::disconnect(win_key_observer);
-  if (aux_dialog) aux_dialog->close();
-  if (color_window) {
-    color_window->close();
-    color_window->deleteLater();
+  QObject::disconnect(panelState().win_main_observer);
+  QObject::disconnect(panelState().win_key_observer);
+  if (canvasState().aux_dialog) canvasState().aux_dialog->close();
+  if (panelState().color_window) {
+    panelState().color_window->close();
+    panelState().color_window->deleteLater();
   }
 }
 
@@ -64,18 +65,19 @@ void VXMDocManager::presentError(const std::exception_ptr& error) {
 
 void VXMDocManager::releaseController() {
   // The document's automatic rendering test stops with it (a ticket already being filed goes on).
-  if (auto_render_test_key) VXMRenderTestWindows::installed()->cancelAutoScan(*auto_render_test_key);
+  if (menuState().auto_render_test_key)
+    VXMRenderTestWindows::installed()->cancelAutoScan(*menuState().auto_render_test_key);
   if (current_vc) {
     tolvendi::ALog.generic_log("release_controller", tolvendi::tlog_level::debug);
     current_vc->removeOrganizeKeyMonitor();
   }
-  if (win_main_observer) {
-    QObject::disconnect(win_main_observer);
-    win_main_observer = {};
+  if (panelState().win_main_observer) {
+    QObject::disconnect(panelState().win_main_observer);
+    panelState().win_main_observer = {};
   }
-  if (win_key_observer) {
-    QObject::disconnect(win_key_observer);
-    win_key_observer = {};
+  if (panelState().win_key_observer) {
+    QObject::disconnect(panelState().win_key_observer);
+    panelState().win_key_observer = {};
   }
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (palettes.isActiveDoc(this)) palettes.setActiveDoc(nullptr);

@@ -7,25 +7,32 @@
 // titles, the edited mark and the panels in step, and writes the document
 // when it is saved.
 //
-// Source areas (app/README.md): doc_manager.cpp (the object, its fields and
-// release), doc_manager_native_boot.cpp (boot, re-seed, rebinding),
-// doc_manager_canvas_binding.cpp (the canvas and engine callbacks and their
-// handlers), doc_manager_state_sync.cpp (selection panels, boot settle window,
-// tools, undo titles, the menu-command services), doc_manager_save.cpp (the
-// save pipeline), doc_manager_pdf_boot.cpp (the PDF boot and the resync), and
-// the routing of what the user does in an open window: editor actions
-// (doc_manager_editor_actions.cpp), keyboard gestures (doc_manager_gestures.cpp),
-// command capabilities (doc_manager_capabilities.cpp), view settings
-// (doc_manager_view_settings.cpp), scroll geometry, camera and readouts
-// (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
-// find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
-// (doc_manager_guides.cpp); their canvas and ruler rows are installed by
-// doc_manager_routing_install.cpp. The menu commands: object, path, arrange
-// and selection-state commands (doc_manager_object_menu.cpp), view commands
-// (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
-// and text routing (doc_manager_pdf_tools.cpp), the pages of a PDF document
-// (doc_manager_layout_pages.cpp), the actions by selector name
-// (doc_manager_menu_actions.cpp).
+// It is a hub over areas (app/README.md draws them): boot, save, menus and
+// validation, PDF tools, layout and pages, find, canvas binding, panels. The
+// controller keeps what they share; each area keeps its own state in a
+// struct of its own (doc_<area>_state.h, reached by bootState(),
+// menuState(), pdfToolState(), pageState(), canvasState(), panelState()),
+// written only by that area's files: doc_manager.cpp (the object, its fields
+// and release), boot (doc_manager_native_boot.cpp, doc_manager_pdf_boot.cpp,
+// doc_manager_boot_settle.cpp, doc_manager_editor_loaded.cpp,
+// doc_manager_samples.cpp), save (doc_manager_save.cpp,
+// doc_manager_pdf_signed.cpp), menus (doc_manager_menu_actions.cpp: the
+// actions by selector name; doc_manager_capabilities.cpp,
+// doc_manager_selection_menu.cpp, doc_manager_object_menu.cpp,
+// doc_manager_object_dialogs.cpp, doc_manager_text_commands.cpp,
+// doc_manager_editor_actions.cpp, doc_manager_undo_titles.cpp, and
+// app/commands/), PDF tools (doc_manager_pdf_tools.cpp: placing, tracing,
+// signing spots, the picked page object, state queries, text routing),
+// layout and pages (doc_manager_layout_pages.cpp,
+// doc_manager_layout_dialogs.cpp, doc_manager_page_display.cpp), find
+// (doc_manager_find.cpp), canvas binding (doc_manager_canvas_binding.cpp,
+// doc_manager_routing_install.cpp, doc_manager_scroll.cpp,
+// doc_manager_title.cpp, doc_manager_view_menu.cpp,
+// doc_manager_view_settings.cpp, doc_manager_guides.cpp,
+// doc_manager_drops.cpp, doc_manager_gestures.cpp,
+// doc_manager_gpu_window.cpp) and panels (doc_manager_state_sync.cpp,
+// doc_manager_panel_windows.cpp, app/commands/panel_binding.cpp and
+// palette_toggles.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers
@@ -37,18 +44,23 @@
 #include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
-#include <string_view>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <set>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/controller/doc_boot_state.h"
+#include "app/controller/doc_canvas_state.h"
+#include "app/controller/doc_menu_state.h"
+#include "app/controller/doc_page_state.h"
+#include "app/controller/doc_panel_state.h"
+#include "app/controller/doc_pdf_tool_state.h"
 #include "app/controller/palette_models.h"
 #include "app/controller/pdf_signature_warning.h"
 #include "app/settings/kd_settings.h"
@@ -126,36 +138,6 @@ struct VXMSelectionTextMetrics {
   static VXMSelectionTextMetrics& last();
 };
 
-// What the selection allows, refreshed by the command capability refresh.
-struct VXMCommandCaps {
-  bool outline_stroke_available = false;
-  bool reset_bounding_box_available = false;
-  int64_t pathfinder_operand_total = 0;
-  int64_t pathfinder_operand_boolable = 0;
-  bool pathfinder_operand_expanded = false;
-  bool clip_make_available = false;
-  bool clip_release_available = false;
-  bool blend_make_available = false;
-  bool blend_release_available = false;
-  int64_t blend_selected_steps = -1;
-  bool crop_marks_make_available = false;
-  bool crop_marks_release_available = false;
-  bool expand_appearance_available = false;
-  bool flatten_transparency_available = false;
-  std::string create_gradient_mesh_seed;
-  bool area_type_options_available = false;
-  bool type_on_path_options_available = false;
-  bool text_thread_create_available = false;
-  bool text_thread_release_available = false;
-  bool text_thread_remove_available = false;
-  bool text_wrap_make_available = false;
-  bool text_wrap_release_available = false;
-  bool fit_rect_to_text_available = false;
-  bool fit_headline_available = false;
-
-  bool operator==(const VXMCommandCaps&) const = default;
-};
-
 class VXMDocManager : public QObject,
                       public VXMDocManagerProtocol,
                       public VXMPdfLayoutPort,
@@ -205,43 +187,10 @@ class VXMDocManager : public QObject,
   std::shared_ptr<VXMGPUWindowPort> gpu_window;
   // The canvas of the document window; set by the boot.
   QPointer<VXMSkiaView> main_skia_view;
-  // The text a drawing without text of its own was booted with.
-  std::optional<std::string> native_boot_svg;
-  float current_zoom = 100.0f;
-  bool is_wireframe = false;
   VXMColorMode document_color_mode = VXMColorMode::cmyk;
   // The colour mode as a reader needs it: a PDF's detection, which waits for
   // the first frame, is run first when it is still due.
   VXMColorMode documentColorMode();
-
-  // The window's view models.
-  SVGInfoPanelVM svg_info_panel_sui_vm;
-  SVGBottomPanelVM svg_bottom_panel_sui_vm;
-  SVGToolVM svg_tool_sui_vm;
-  VXMLayersVM svg_layers_vm;
-  VXMSwatchesVM svg_swatches_vm;
-  VXMLinksVM svg_links_vm;
-  VXMMeasureVM svg_measure_vm;
-  VXMNativeRulersVM native_rulers_vm;
-
-  // The PDF page object last picked on the canvas, and the Edit palette's flags.
-  std::optional<QVariantMap> pdf_object_pick;
-  bool pdf_object_palette_autoshown = false;
-  bool pdf_suppress_object_palette_once = false;
-  // Window activation observers (the window becoming main, becoming key).
-  QMetaObject::Connection win_main_observer, win_key_observer;
-  // Debounced work: each new request cancels the stored task.
-  std::shared_ptr<platform::DelayedPost> sync_selection_color_task;
-  std::shared_ptr<platform::DelayedPost> push_selection_to_gpu_task;
-  std::shared_ptr<platform::DelayedPost> refresh_undo_titles_task;
-  // The boot dirty window (doc_manager_state_sync.cpp).
-  int64_t boot_window_undo_baseline = 0;
-  bool boot_window_settling = false;
-  bool boot_window_ended = false;
-  // The content was read from a file; consumed by the boot.
-  bool opened_from_file = false;
-  // Fields of the command capability refresh.
-  VXMCommandCaps caps;
 
   // Called by the document when it closes: removes the window observers and
   // stops being the palettes' active document. Engines, models and view
@@ -270,6 +219,22 @@ class VXMDocManager : public QObject,
   std::shared_ptr<void>& pluginState(const void* key) { return plugin_states_[key]; }
   vxm::KDPrefUIObj& prefs() const;
   void setStores(platform::UserDefaults* defaults, vxm::KDPrefUIObj* prefs);
+
+  // ===== The areas' state ===============================================================
+  // Each area of the controller keeps its state in a struct of its own
+  // (doc_<area>_state.h); the area's files write it, the others read it here.
+  VXMDocBootState& bootState() { return boot_state_; }
+  const VXMDocBootState& bootState() const { return boot_state_; }
+  VXMDocMenuState& menuState() { return menu_state_; }
+  const VXMDocMenuState& menuState() const { return menu_state_; }
+  VXMDocPdfToolState& pdfToolState() { return pdf_tool_state_; }
+  const VXMDocPdfToolState& pdfToolState() const { return pdf_tool_state_; }
+  VXMDocPageState& pageState() { return page_state_; }
+  const VXMDocPageState& pageState() const { return page_state_; }
+  VXMDocCanvasState& canvasState() { return canvas_state_; }
+  const VXMDocCanvasState& canvasState() const { return canvas_state_; }
+  VXMDocPanelState& panelState() { return panel_state_; }
+  const VXMDocPanelState& panelState() const { return panel_state_; }
 
   // ===== Boot (doc_manager_native_boot.cpp) =============================================
 
@@ -342,7 +307,11 @@ class VXMDocManager : public QObject,
   // The active engine's undo (redo), then a PDF re-sync.
   void documentUndo();
   void documentRedo();
+  // The PDF page object picked on the canvas (doc_manager_pdf_tools.cpp):
+  // an empty map ends the pick; the Edit palette shows once a pick.
   bool pdfObjectPickActive() const;
+  void notePdfObjectPick(const QVariantMap& object);
+  void clearPdfObjectPick();
   void autoShowEditPalette(const std::optional<QVariantMap>& pick);
 
   // ===== State sync (doc_manager_state_sync.cpp) ========================================
@@ -370,10 +339,6 @@ class VXMDocManager : public QObject,
                          const std::string& title, const std::optional<std::string>& target,
                          std::function<void(bool)> onFinish, std::function<void(const VXMColor&)> onColor)>;
   static ColorPickerPresenter& colorPickerPresenter();
-  // The open colour picker panel (one per document), owned here until the
-  // next opening replaces it or OK or Cancel empties it; a panel its close
-  // button closed stays until then.
-  QPointer<QWidget> color_window;
   // Replaces the picker panel (the old one is deleted in a later turn).
   void setColorWindow(QWidget* panel);
   // The web editor engine of the document (no document road makes one).
@@ -388,7 +353,7 @@ class VXMDocManager : public QObject,
   // While the Links palette shows, a list request for this document in a later turn.
   void requestLinksListIfShown();
   void refreshLayersPaletteIfShown();
-  // Boot settle window and the boot's state pushes.
+  // Boot settle window (doc_manager_boot_settle.cpp) and the boot's state pushes.
   void startBootSettle();
   void noteUndoStackPointer(int64_t pointer);
   void pushEnginePreferences();
@@ -400,7 +365,7 @@ class VXMDocManager : public QObject,
   void applyTextPencilSettings(bool resetCursor);
   void applyPdfTextBoxDefaults();
   bool canUndoOrRedo(bool redo);
-  // Undo and Redo titles.
+  // Undo and Redo titles (doc_manager_undo_titles.cpp).
   void refreshUndoTitlesDebounced(bool cancelled);
   void refreshUndoRedoTitles();
   // Keeps the document's labels; the Edit menu shows them while this is the
@@ -410,21 +375,22 @@ class VXMDocManager : public QObject,
   // the item validated for this document takes it.
   QString undoRedoMenuTitle(bool redo) const;
   void titleUndoRedoItems();
-  std::string undo_menu_label, redo_menu_label;
   // The application's main menu (its top-level items are the menus); until
   // the application sets it, there is none.
   static std::function<QWidget*()>& mainMenuProvider();
   // Menu-command services the boot and the handlers use.
+  // The zoom the status row and the title show (doc_manager_scroll.cpp).
   void setCurrentZoom(float zoom);
   // The families at once; their variation axes (a census of every family's
   // faces, on a utility thread) after the first frame when there is a canvas.
   void loadFontFamilies();
   void publishFontFamilies(const std::vector<std::string>& families);
+  // The fonts and the first frame's work are the boot's (doc_manager_boot_settle.cpp).
   // After the document's first frame (the document calls it, once a boot
   // has a canvas; two seconds after the boot at the latest): the work the
   // boot left for then, the fonts' axes census and a PDF's first-frame reports.
   void runFirstFrameWork();
-  bool fontAxesCensusDue() const { return font_axes_due_.has_value(); }
+  bool fontAxesCensusDue() const { return boot_state_.font_axes_due_.has_value(); }
   void applyRulersVisibility();
   void installWindowObservers();
   void focusCanvasUnlessEditing();
@@ -486,7 +452,7 @@ class VXMDocManager : public QObject,
   // frame (the document calls this then) or a later ask, a boot without one
   // runs them at once; each boot runs them once.
   void runPdfFirstFrameReports();
-  bool pdfFirstFrameReportsDue() const { return !pdf_reports_due_.expired(); }
+  bool pdfFirstFrameReportsDue() const { return !boot_state_.pdf_reports_due_.expired(); }
   // After every change of the PDF model: the canvas re-bound to its scene and
   // page chrome (keeping the view), the edited mark, Undo, the titles, the
   // engine's current page, the panels and the find bar.
@@ -508,32 +474,13 @@ class VXMDocManager : public QObject,
   // The same alert with other texts (a page extraction's); `proceed` runs
   // once, true only for the texts' proceed button.
   void confirmSignatureLoss(const VXMPdfSignatureWarningTexts& texts, std::function<void(bool proceed)> completion);
-  // The PDF panels that have loaded data refresh after every model change;
-  // each panel joins with its refresh.
-  std::vector<std::function<void()>> pdf_panel_refreshers;
-  // Models that libraries above the controller keep for its life, by name
-  // ("annotations", "bookmarks", "tags", "separations": the PDF palettes'),
-  // each made on first use by its owner.
-  std::map<std::string, std::shared_ptr<void>> attached_models;
   // The main canvas as the PDF engine reaches it (its text box draft and its
   // alert); null without a canvas (doc_manager_pdf_boot.cpp).
   VXMPdfEngineCanvas* pdfEngineCanvas() override;
   // What the window's font and signature badges will show once they exist:
   // the model's substituted fonts with the page count, and the signatures'
-  // report as the boot found them.
-  struct PdfBadgeState {
-    std::string substitutedFontsJSON;
-    int64_t pageCount = 0;
-    std::optional<VXMPdfSignatureInfo> signatures;
-    std::optional<std::string> fileURL;
-  };
-  PdfBadgeState pdf_badges;
-  // The model whose first-frame reports are still due.
-  std::weak_ptr<VXMPdfModel> pdf_reports_due_;
-  // The open started by openPdfModelAhead that the boot has not taken yet.
-  std::shared_ptr<VXMPdfModelAhead> pdf_model_ahead_;
-  // The families whose axes census waits for the first frame.
-  std::optional<std::vector<std::string>> font_axes_due_;
+  // report as the boot found them (the boot's state holds them).
+  using PdfBadgeState = VXMPdfBadgeState;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 
@@ -590,8 +537,6 @@ class VXMDocManager : public QObject,
   void runCapabilityRefresh(bool cancelled);
   // Both crop-mark fields from the engine, in a later turn.
   void refreshCropMarksCaps();
-  // Engine queries the refreshes made (benchmarks and tests read it).
-  int64_t capability_engine_queries = 0;
 
   // ===== View settings (doc_manager_view_settings.cpp) =======================================
 
@@ -646,7 +591,6 @@ class VXMDocManager : public QObject,
   bool validateMenuItem(QAction* item);
   // The page the page commands start from, and the page count: the PDF
   // model's when there is one, else the controller's own.
-  int64_t page_count = 0;
   int64_t menuCurrentPage() const;
   int64_t menuPageCount() const;
 
@@ -781,8 +725,6 @@ class VXMDocManager : public QObject,
   void runAutomaticRenderingTest();
   // The document's file URL, else "doc:" and the controller's identity.
   std::string documentKey() const;
-  // The key of the last automatic scan started.
-  std::optional<std::string> auto_render_test_key;
   // The comparison's reveal: the glyph range selected on the page and shown.
   void revealComparedGlyphs(int64_t page, int64_t location, int64_t length);
   // The open panel of Compare Documents and the password prompt (tests
@@ -861,18 +803,17 @@ class VXMDocManager : public QObject,
   void scrollCanvas(const VXMWorkareaScroll& geometry, double x, double y);
   // The canvas's camera report, coalesced to one update per main-queue turn.
   void cameraChanged();
-  bool native_camera_update_pending = false;
   // The window's first paint comes next: the camera's queued update, the
   // rulers' and the canvas's frames are done now, so that it shows them.
   void drawBeforeFirstPaint();
   // The camera's update cameraChanged queued, unless it ran already.
   void applyCameraUpdate();
-  // Status updates the camera reports made (benchmarks and tests read it).
-  int64_t camera_updates = 0;
   void targetSpreadChanged(int spread);
   void showMeasure(const std::map<std::string, double>& values);
   void liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle);
-  void setFontCollection(SVGFontCollection fonts) { svg_info_panel_sui_vm.set_svg_font_collection(std::move(fonts)); }
+  void setFontCollection(SVGFontCollection fonts) {
+    panel_state_.svg_info_panel_sui_vm.set_svg_font_collection(std::move(fonts));
+  }
   void toggleAllPalettes();
   void togglePalettes(int mode);
 
@@ -885,7 +826,6 @@ class VXMDocManager : public QObject,
   // The window's title refreshed; true when the document was gone.
   bool syncWindowTitles();
   void synchronizeWindowTitles() { syncWindowTitles(); }
-  std::optional<VXMLayoutSnapshot> layout_snapshot;
   // The PDF engine's page layout (doc_manager_layout_pages.cpp): a new
   // snapshot is kept with its page count and clamped current page and handed
   // to the pages model; a moved current page only moves the marker (false
@@ -1001,7 +941,6 @@ class VXMDocManager : public QObject,
   int64_t organizeRowsPerScreen();
   // The drop bar's rectangle in the canvas view's coordinates.
   std::optional<gfx::Rect> organizeDropIndicatorRect(int64_t gap);
-  std::optional<double> organize_zoom_before;
   // The page in view: the PDF engine's current page, else the controller's.
   int64_t organizePageInView() const;
 
@@ -1137,9 +1076,10 @@ class VXMDocManager : public QObject,
   static std::vector<std::string_view> paletteToggleActions();
   void performPaletteToggle(std::string_view action);
   void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
-  // Links: a placed image's description and the file recorded for its link.
+  // Links: a placed image's description and the file recorded for its link
+  // (recorded with the canvas's state, doc_manager_drops.cpp).
   void recordLinkedFile(const std::string& path);
-  const std::vector<std::string>& linkedFiles() const { return linked_files_; }
+  const std::vector<std::string>& linkedFiles() const { return canvas_state_.linked_files_; }
   struct ImageDescription {
     std::string dataURI;
     double width = 0, height = 0;  // points (pixels × 0.32)
@@ -1181,14 +1121,9 @@ class VXMDocManager : public QObject,
   // At most one floating dialog per document: a second request brings it forward.
   // Answers whether the content was shown (false: the open one came forward).
   bool presentAuxDialog(QWidget* content, const std::string& title);
-  std::shared_ptr<VXMFloatingDialog> aux_dialog;
 
   // ===== Selection commands (doc_manager_selection_menu.cpp) ==========================
 
-  // The last advanced selection criterion that ran (never "again"), and
-  // whether Select Again may run.
-  std::optional<std::string> last_select_kind;
-  bool select_again_available = false;
   // Clears the canvas's selection (a PDF document's text selection and page-object pick too).
   void x_deselect_all();
   // The criterion is the menu item's data (a string); other data does nothing.
@@ -1224,8 +1159,6 @@ class VXMDocManager : public QObject,
   // Brings the page back into view through the PDF engine's page
   // navigation; false when there is none.
   bool centerPageInView(int64_t page);
-  // The page of a document without a PDF engine.
-  int64_t current_page_index = 0;
   // ===== Menu commands (doc_manager_object_menu.cpp, doc_manager_view_menu.cpp,
   // doc_manager_pdf_tools.cpp; the action table in doc_manager_menu_actions.cpp) ==========
 
@@ -1281,7 +1214,11 @@ class VXMDocManager : public QObject,
   void x_set_font_size_menu(const QVariant& size);
   void refreshTextWrapCaps();
   void refreshTextThreadCaps();
+  // The information panel's engine (doc_manager_panel_windows.cpp): the
+  // active one, a given one, or none when it was the given one.
   void bindInfoPanelDelegate();
+  void bindInfoPanelTo(const std::shared_ptr<VXMEditorEngine>& engine);
+  void unbindInfoPanelFrom(const std::shared_ptr<VXMEditorEngine>& engine);
   // View commands.
   void applyRulersSetting();
   void x_toggle_pixel_perfect();
@@ -1295,8 +1232,6 @@ class VXMDocManager : public QObject,
   void x_toggle_colors_palette();
   void x_toggle_info_palette();
   void x_keyboard_shortcuts();
-  // The organise-pages grid's world rectangle while it shows.
-  std::optional<gfx::Rect> organize_grid_world;
   // Arrange commands: a picked PDF page object with no scene selection is
   // reordered by the canvas, anything else by the active engine.
   void x_bring_to_front();
@@ -1323,13 +1258,7 @@ class VXMDocManager : public QObject,
   void x_trace_image();
   void traceChosenImage(const std::string& path);
   // Signing spots.
-  struct PendingSignSpot {
-    int64_t page = 0;
-    gfx::Rect pageRect;
-    std::optional<gfx::Rect> dateRect;
-  };
-  std::optional<PendingSignSpot> pdf_sign_spot_pending;
-  std::shared_ptr<void> pdf_sign_spot_watch;  // releasing it ends the library watch
+  using PendingSignSpot = VXMPendingSignSpot;
   void x_sign_all_spots();
   void armSignSpot(const QVariantMap& spot);
   bool placeSignatureOnPendingSpot(const std::string& path);
@@ -1364,7 +1293,6 @@ class VXMDocManager : public QObject,
   using PdfPageVectorConverter = std::function<void(const std::string& pdf, int64_t page,
                                                     std::function<void(std::optional<std::string> svg)> done)>;
   static PdfPageVectorConverter& pdfPageVectorConverter();
-  bool pdf_text_palette_autoshown = false;
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.
   int64_t routeTextEditCommand(const std::string& command);
@@ -1398,31 +1326,23 @@ class VXMDocManager : public QObject,
   // The canvas's spray and eraser widths from user defaults.
   void applyStoredBrushWidths(VXMSkiaView* canvas);
 
-  bool editor_ready_ = false;
-  // The queued rest of the boot, until it runs (bootNative, finishNativeBootNow).
-  std::optional<bool> native_boot_pending_;
-  QPointer<VXMSkiaView> native_boot_canvas_;
   bool skia_engine_made_ = false;
   std::shared_ptr<VXMSkiaEngine> skia_engine_;
   platform::UserDefaults* defaults_ = nullptr;
   vxm::KDPrefUIObj* prefs_ = nullptr;
-  // The boot shows the model's refusal of the drawing once.
-  bool boot_refusal_shown_ = false;
-  // The adapter pdfEngineCanvas answers (made on first use).
-  std::shared_ptr<VXMPdfEngineCanvas> pdf_engine_canvas_;
+  bool editor_ready_ = false;
 
   void installRoutedEngineRows(VXMSkiaView* canvas);
   void installRoutedEditRows(VXMSkiaView* canvas);
   void installRoutedChromeRows(VXMSkiaView* canvas);
   void findStep(int direction);
-  // The native engine's selection colour sync of a running capability refresh.
-  bool in_capability_colour_sync_ = false;
-  // The element ids of the last selection panel record, kept with the record:
-  // the engines answer the same record while nothing changed, and its ids are
-  // then not gathered again.
-  std::shared_ptr<const SVGSelectedPanel> ids_panel_;
-  std::set<std::string> ids_of_panel_;
   std::unique_ptr<VXMPdfFindVM> find_vm_;
-  std::vector<std::string> linked_files_;
-  std::shared_ptr<VXMPagesModelPort> pages_vm_;
+
+  // The areas' own state (app/README.md: the areas and who owns what).
+  VXMDocBootState boot_state_;
+  VXMDocMenuState menu_state_;
+  VXMDocPdfToolState pdf_tool_state_;
+  VXMDocPageState page_state_;
+  VXMDocCanvasState canvas_state_;
+  VXMDocPanelState panel_state_;
 };

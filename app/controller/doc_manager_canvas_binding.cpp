@@ -9,10 +9,7 @@
 // here by doc_manager_routing_install.cpp; properties whose handlers other
 // areas bring (drops, PDF pages, text editing) stay unset until then; the
 // canvas skips unset callbacks.
-#include <QApplication>
-#include <QRect>
 #include <QVariant>
-#include <QWidget>
 #include <cmath>
 
 #include "app/controller/doc_manager.h"
@@ -308,8 +305,7 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
   canvas->onPdfObjectSelectionChanged = [weak](const QVariantMap& object) {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
-    self->pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
-    self->autoShowEditPalette(self->pdf_object_pick);
+    self->notePdfObjectPick(object);
   };
   // A link of a PDF page clicked on the canvas.
   canvas->onNativePdfLinkFollow = [weak](const QVariantMap& link) {
@@ -424,32 +420,6 @@ void VXMDocManager::installCanvasChromeCallbacks(VXMSkiaView* canvas) {
 
 // ---- handlers ------------------------------------------------------------------------------------
 
-bool VXMDocManager::pdfObjectPickActive() const { return pdf_model != nullptr && pdf_object_pick.has_value(); }
-
-void VXMDocManager::autoShowEditPalette(const std::optional<QVariantMap>& pick) {
-  VXMEditSelectionState::shared().setPageObjectSelected(pick.has_value());
-  if (!pick) {
-    pdf_object_palette_autoshown = false;
-    pdf_suppress_object_palette_once = false;
-    return;
-  }
-  if (pdf_suppress_object_palette_once) {
-    pdf_suppress_object_palette_once = false;
-    return;
-  }
-  if (pdf_object_palette_autoshown) return;
-  pdf_object_palette_autoshown = true;
-  VXMPaletteManager& palettes = VXMPaletteManager::shared();
-  palettes.setActiveDoc(shared_from_this());
-  QRect anchor;
-  const QVariant screenRect = pick->value(QStringLiteral("screenRect"));
-  if (screenRect.canConvert<QRectF>() && (screenRect.typeId() == QMetaType::QRectF || screenRect.typeId() == QMetaType::QRect))
-    anchor = screenRect.toRectF().toRect();
-  QWidget* window = nullptr;
-  if (current_vc && current_vc->view()) window = current_vc->view()->window();
-  if (!window) window = QApplication::activeWindow();
-  palettes.setPaletteVisible("Edit", window, anchor);
-}
 
 void VXMDocManager::documentUndo() {
   if (std::shared_ptr<VXMEditorEngine> engine = activeEngine()) engine->js_menu_undo_now();

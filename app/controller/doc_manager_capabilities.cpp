@@ -35,16 +35,16 @@ Step ask(void (VXMEditorEngine::*op)(VXMCompletion<T>), void (*write)(VXMCommand
     if (!self) return next();
     std::shared_ptr<VXMEditorEngine> engine = self->activeEngine();
     if (!engine) {
-      write(self->caps, defaults);
+      write(self->menuState().caps, defaults);
       return next();
     }
-    ++self->capability_engine_queries;
+    ++self->menuState().capability_engine_queries;
     self.reset();
     auto answered = std::make_shared<bool>(false);
     auto finish = [weak, write, next, answered](const T& value) {
       if (*answered) return;
       *answered = true;
-      if (std::shared_ptr<VXMDocManager> s = weak.lock()) write(s->caps, value);
+      if (std::shared_ptr<VXMDocManager> s = weak.lock()) write(s->menuState().caps, value);
       next();
     };
     try {
@@ -87,36 +87,36 @@ bool capOf(const std::map<std::string, double>& caps, const char* key) {
 
 void VXMDocManager::refreshCommandCapabilities(bool hasSelection) {
   if (hasSelection) {
-    if (sync_selection_color_task) sync_selection_color_task->cancel();
+    if (menuState().sync_selection_color_task) menuState().sync_selection_color_task->cancel();
     const Weak weak = weakSelf();
-    sync_selection_color_task = platform::MainQueue::shared().post_after(0.1, [weak](bool cancelled) {
+    menuState().sync_selection_color_task = platform::MainQueue::shared().post_after(0.1, [weak](bool cancelled) {
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) return self->runCapabilityRefresh(cancelled);
       // A refresh that outlived its controller syncs the hatch store without engine.
       if (!cancelled) VXMHatchStore::shared().sync(nullptr, false);
     });
     return;
   }
-  caps.outline_stroke_available = false;
-  caps.reset_bounding_box_available = false;
-  caps.pathfinder_operand_total = 0;
-  caps.pathfinder_operand_boolable = 0;
-  caps.clip_make_available = false;
-  caps.clip_release_available = false;
-  caps.blend_make_available = false;
-  caps.blend_release_available = false;
-  caps.blend_selected_steps = -1;
-  caps.crop_marks_make_available = false;
+  menuState().caps.outline_stroke_available = false;
+  menuState().caps.reset_bounding_box_available = false;
+  menuState().caps.pathfinder_operand_total = 0;
+  menuState().caps.pathfinder_operand_boolable = 0;
+  menuState().caps.clip_make_available = false;
+  menuState().caps.clip_release_available = false;
+  menuState().caps.blend_make_available = false;
+  menuState().caps.blend_release_available = false;
+  menuState().caps.blend_selected_steps = -1;
+  menuState().caps.crop_marks_make_available = false;
   refreshCropMarksCaps();
-  caps.create_gradient_mesh_seed.clear();
-  caps.area_type_options_available = false;
-  caps.type_on_path_options_available = false;
-  caps.text_thread_create_available = false;
-  caps.text_thread_release_available = false;
-  caps.text_thread_remove_available = false;
-  caps.fit_rect_to_text_available = false;
-  caps.fit_headline_available = false;
-  caps.text_wrap_make_available = false;
-  caps.text_wrap_release_available = false;
+  menuState().caps.create_gradient_mesh_seed.clear();
+  menuState().caps.area_type_options_available = false;
+  menuState().caps.type_on_path_options_available = false;
+  menuState().caps.text_thread_create_available = false;
+  menuState().caps.text_thread_release_available = false;
+  menuState().caps.text_thread_remove_available = false;
+  menuState().caps.fit_rect_to_text_available = false;
+  menuState().caps.fit_headline_available = false;
+  menuState().caps.text_wrap_make_available = false;
+  menuState().caps.text_wrap_release_available = false;
   platform::MainQueue::shared().post([] { VXMHatchStore::shared().clear(); });
 }
 
@@ -130,13 +130,13 @@ void VXMDocManager::runCapabilityRefresh(bool cancelled) {
         std::shared_ptr<VXMDocManager> self = weak.lock();
         std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
         if (!engine) return next();
-        ++self->capability_engine_queries;
-        self->in_capability_colour_sync_ = true;
+        ++self->menuState().capability_engine_queries;
+        self->menuState().in_capability_colour_sync_ = true;
         auto answered = std::make_shared<bool>(false);
         auto finish = [weak, next, answered] {
           if (*answered) return;
           *answered = true;
-          if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->in_capability_colour_sync_ = false;
+          if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->menuState().in_capability_colour_sync_ = false;
           next();
         };
         self.reset();
@@ -178,14 +178,14 @@ void VXMDocManager::runCapabilityRefresh(bool cancelled) {
     if (!self) return VXMHatchStore::shared().sync(nullptr, false);
     VXMSkiaView* canvas = self->main_skia_view.data();
     const std::map<std::string, double> threads = canvas ? canvas->textThreadCaps() : std::map<std::string, double>();
-    self->caps.text_thread_create_available = capOf(threads, "create");
-    self->caps.text_thread_release_available = capOf(threads, "release");
-    self->caps.text_thread_remove_available = capOf(threads, "remove");
-    self->caps.fit_rect_to_text_available = canvas && canvas->canFitAreaTextToContent();
-    self->caps.fit_headline_available = canvas && canvas->canFitHeadline();
+    self->menuState().caps.text_thread_create_available = capOf(threads, "create");
+    self->menuState().caps.text_thread_release_available = capOf(threads, "release");
+    self->menuState().caps.text_thread_remove_available = capOf(threads, "remove");
+    self->menuState().caps.fit_rect_to_text_available = canvas && canvas->canFitAreaTextToContent();
+    self->menuState().caps.fit_headline_available = canvas && canvas->canFitHeadline();
     const std::map<std::string, double> wrap = canvas ? canvas->textWrapCaps() : std::map<std::string, double>();
-    self->caps.text_wrap_make_available = capOf(wrap, "make");
-    self->caps.text_wrap_release_available = capOf(wrap, "release");
+    self->menuState().caps.text_wrap_make_available = capOf(wrap, "make");
+    self->menuState().caps.text_wrap_release_available = capOf(wrap, "release");
     VXMHatchStore::shared().sync(self->activeEngine(), self->userDefaults().boolean("VXMBetaHatchFill").value_or(false));
   });
 }
@@ -198,8 +198,8 @@ void VXMDocManager::refreshCropMarksCaps() {
     std::shared_ptr<VXMEditorEngine> engine = self->activeEngine();
     auto write = [weak](VXMMakeReleaseCaps v) {
       if (std::shared_ptr<VXMDocManager> s = weak.lock()) {
-        s->caps.crop_marks_make_available = v.make;
-        s->caps.crop_marks_release_available = v.release;
+        s->menuState().caps.crop_marks_make_available = v.make;
+        s->menuState().caps.crop_marks_release_available = v.release;
       }
     };
     if (!engine) return write({});

@@ -17,7 +17,7 @@
 namespace {
 
 std::optional<VXMSwatch> doc_manager_drops_swatch(VXMDocManager& c, const std::string& id) {
-  for (const VXMSwatch& s : c.svg_swatches_vm.swatches())
+  for (const VXMSwatch& s : c.panelState().svg_swatches_vm.swatches())
     if (s.id == id) return s;
   return std::nullopt;
 }
@@ -67,9 +67,16 @@ void VXMDocManager::installCanvasDropCallbacks(VXMSkiaView* canvas) {
     const std::optional<VXMSwatch> found = doc_manager_drops_swatch(*self, id);
     if (!found || found->isGradient()) return;
     if (VXMSkiaView* c = self->main_skia_view.data(); c && !nid.empty()) c->applySelectionNids({nid});
-    self->svg_swatches_vm.apply(*found, SVGPanelEnumColorType::fill, 100);
+    self->panelState().svg_swatches_vm.apply(*found, SVGPanelEnumColorType::fill, 100);
     platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> again = weak.lock()) again->svg_swatches_vm.refreshUsage();
+      if (std::shared_ptr<VXMDocManager> again = weak.lock()) again->panelState().svg_swatches_vm.refreshUsage();
     });
   };
+}
+
+void VXMDocManager::recordLinkedFile(const std::string& path) {
+  // Security-scoped bookmarks do not exist here: the path is kept.
+  if (std::find(canvasState().linked_files_.begin(), canvasState().linked_files_.end(), path) ==
+      canvasState().linked_files_.end())
+    canvasState().linked_files_.push_back(path);
 }

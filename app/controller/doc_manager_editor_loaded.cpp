@@ -66,8 +66,8 @@ void VXMDocManager::evaluateEditorScript(const std::string& script, VXMCompletio
 
 void VXMDocManager::editorDidLoad(VXMDone done) {
   editor_ready_ = true;
-  const bool openedFromFile = opened_from_file;
-  opened_from_file = false;
+  const bool openedFromFile = bootState().opened_from_file;
+  bootState().opened_from_file = false;
   if (openedFromFile) VXMPaletteManager::shared().beginOpenHide();
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   VXMDone finish = [weak, openedFromFile, done](VXMResult<void>) {
@@ -113,10 +113,10 @@ void VXMDocManager::editorDidLoad(VXMDone done) {
                       std::shared_ptr<VXMDocManager> self = alive(weak);
                       if (!self) return vxm_complete(d);
                       self->synchronizeWindowTitles();
-                      self->svg_swatches_vm.setJs(engine);
-                      self->svg_swatches_vm.reload(true);
-                      self->svg_links_vm.setJs(engine);
-                      if (self->svg_links_vm.js() == engine) self->requestLinksListIfShown();
+                      self->panelState().svg_swatches_vm.setJs(engine);
+                      self->panelState().svg_swatches_vm.reload(true);
+                      self->panelState().svg_links_vm.setJs(engine);
+                      if (self->panelState().svg_links_vm.js() == engine) self->requestLinksListIfShown();
                       self->pushEnginePreferences();
                       self->editor_data_loaded = true;
                       self->pushDisplaySettings();

@@ -58,7 +58,7 @@ VXMPdfFindVM& VXMDocManager::find_vm() {
       if (!self) return 0;
       if (auto* pages = dynamic_cast<VXMPdfPageNavigation*>(self->current_pdf_engine.get()))
         return pages->current_page_index();
-      return self->current_page_index;
+      return self->pageState().current_page_index;
     };
     find_vm_->onHighlights = [weak](const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current,
                                     bool active) {
@@ -186,11 +186,12 @@ void VXMDocManager::updateRulerOrigin(double x, double y, bool fromModel) {
 }
 
 void VXMDocManager::x_toggle_links_palette() {
-  svg_links_vm.setJs(activeEngine());
-  if (svg_links_vm.js()) {
+  panelState().svg_links_vm.setJs(activeEngine());
+  if (panelState().svg_links_vm.js()) {
     const Weak weak = weakSelf();
     platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->svg_links_vm.requestList(self->svg_links_vm.js());
+      if (std::shared_ptr<VXMDocManager> self = weak.lock())
+        self->panelState().svg_links_vm.requestList(self->panelState().svg_links_vm.js());
     });
   }
   togglePalette("Links");
@@ -208,12 +209,6 @@ void VXMDocManager::togglePalette(const std::string& name) {
 void VXMDocManager::copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine) {
   if (nativeEngine) return nativeEngine->copySelection({});
   if (std::shared_ptr<VXMEditorEngine> engine = activeEngine()) engine->js_copy_selected_text_a({});
-}
-
-void VXMDocManager::recordLinkedFile(const std::string& path) {
-  // Security-scoped bookmarks do not exist here: the path is kept.
-  if (std::find(linked_files_.begin(), linked_files_.end(), path) == linked_files_.end())
-    linked_files_.push_back(path);
 }
 
 std::optional<VXMDocManager::ImageDescription> VXMDocManager::imageDescriptionForFile(const std::string& path) {
@@ -267,7 +262,7 @@ void VXMDocManager::placeLinkedImage(const std::string& path, std::optional<gfx:
     placed.linkHref = path;
     placed.linkName = std::filesystem::path(path).filename().string();
     if (centre) placed.center = VXMPoint{centre->x, centre->y};
-    engine->js_place_image_a(placed, {});
+    engine->js_place_image_element_a(placed, {});  // the placement that keeps the link
   });
 }
 

@@ -18,6 +18,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
+#include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/setup_units.h"
 #include "canvas/view/skia_view.h"
@@ -102,21 +103,27 @@ void VXMDocManager::moveGuideFromDialog(const std::string& id, double entered, d
 }
 
 void VXMDocManager::closeAuxDialogIfOpen() {
-  if (aux_dialog && !aux_dialog->didClose) aux_dialog->close();
+  if (canvasState().aux_dialog && !canvasState().aux_dialog->didClose) canvasState().aux_dialog->close();
 }
 
 bool VXMDocManager::presentAuxDialog(QWidget* content, const std::string& title) {
-  if (aux_dialog && aux_dialog->window) {
-    aux_dialog->window->raise();
-    aux_dialog->window->activateWindow();
+  if (canvasState().aux_dialog && canvasState().aux_dialog->window) {
+    canvasState().aux_dialog->window->raise();
+    canvasState().aux_dialog->window->activateWindow();
     return false;
   }
   QWidget* root = current_vc ? current_vc->view() : nullptr;
   if (!root && main_skia_view) root = main_skia_view.data();
   const Weak weak = weakSelf();
-  aux_dialog = VXMFloatingDialog::make(title, content, root ? root->window() : nullptr, [weak] {
+  canvasState().aux_dialog = VXMFloatingDialog::make(title, content, root ? root->window() : nullptr, [weak] {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->auxDialogClosed();
   });
-  aux_dialog->present();
+  canvasState().aux_dialog->present();
   return true;
+}
+
+void VXMDocManager::auxDialogClosed() {
+  canvasState().aux_dialog.reset();
+  previewTransform(std::nullopt, referenceAnchorIndex());
+  if (main_skia_view) main_skia_view->clearRecolorPreview();
 }

@@ -125,8 +125,9 @@ void layout_pages_alert(VXMDocManager& doc, bool warning, const std::string& tex
 // ---- The pages model ---------------------------------------------------------------------------
 
 std::shared_ptr<VXMPagesModelPort> VXMDocManager::pages_vm() {
-  if (!pages_vm_ && vxmPageTools().makePagesModel) pages_vm_ = vxmPageTools().makePagesModel(weakSelf());
-  return pages_vm_;
+  if (!pageState().pages_vm_ && vxmPageTools().makePagesModel)
+    pageState().pages_vm_ = vxmPageTools().makePagesModel(weakSelf());
+  return pageState().pages_vm_;
 }
 
 void VXMDocManager::bindPagesModel() {
@@ -136,31 +137,31 @@ void VXMDocManager::bindPagesModel() {
 // ---- Layout state (the PDF engine's port) -----------------------------------------------------
 
 void VXMDocManager::layout_changed(const VXMLayoutSnapshot& snapshot) {
-  const int64_t before = current_page_index;
-  layout_snapshot = snapshot;
+  const int64_t before = pageState().current_page_index;
+  pageState().layout_snapshot = snapshot;
   int64_t count = 0;
   for (const VXMLayoutSpread& spread : snapshot.spreads) count += int64_t(spread.pages.size());
-  page_count = count;
-  current_page_index = std::clamp<int64_t>(snapshot.currentPageIndex, 0, std::max<int64_t>(count - 1, 0));
-  layout_snapshot->currentPageIndex = current_page_index;
-  if (current_page_index != before)
-    if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->handoffSetPage(current_page_index);
+  pageState().page_count = count;
+  pageState().current_page_index = std::clamp<int64_t>(snapshot.currentPageIndex, 0, std::max<int64_t>(count - 1, 0));
+  pageState().layout_snapshot->currentPageIndex = pageState().current_page_index;
+  if (pageState().current_page_index != before)
+    if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->handoffSetPage(pageState().current_page_index);
   if (std::shared_ptr<VXMPagesModelPort> vm = pages_vm()) vm->applySnapshot(snapshot);
   Q_EMIT pagesChanged();
 }
 
 bool VXMDocManager::updateCurrentPageMarker(int64_t index) {
-  if (!layout_snapshot) return false;
+  if (!pageState().layout_snapshot) return false;
   std::shared_ptr<VXMPagesModelPort> vm = pages_vm();
   // The sidebar takes a page of a layout it holds; it gets the whole layout first.
   if (vm && !vm->hasSnapshot()) return false;
-  const int64_t before = current_page_index;
-  current_page_index = std::clamp<int64_t>(index, 0, std::max<int64_t>(page_count - 1, 0));
-  layout_snapshot->currentPageIndex = current_page_index;
-  if (current_page_index != before)
-    if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->handoffSetPage(current_page_index);
+  const int64_t before = pageState().current_page_index;
+  pageState().current_page_index = std::clamp<int64_t>(index, 0, std::max<int64_t>(pageState().page_count - 1, 0));
+  pageState().layout_snapshot->currentPageIndex = pageState().current_page_index;
+  if (pageState().current_page_index != before)
+    if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->handoffSetPage(pageState().current_page_index);
   if (vm) {
-    vm->setCurrentPageIndex(current_page_index);
+    vm->setCurrentPageIndex(pageState().current_page_index);
     vm->refreshBookmarkPages();
   }
   Q_EMIT pagesChanged();
@@ -221,13 +222,14 @@ void VXMDocManager::applyMasterToPages() {
                          tlog_level::warning);
         return;
       }
-      const VXMMasterChoice choice = vxmChooseMasterDialog(snapshot->masters, snapshot->spreads, s->current_page_index);
+      const VXMMasterChoice choice =
+          vxmChooseMasterDialog(snapshot->masters, snapshot->spreads, s->pageState().current_page_index);
       if (choice.kind == VXMMasterChoice::Kind::cancelled) return;
       std::optional<std::string> master;
       if (choice.kind == VXMMasterChoice::Kind::master) master = choice.masterId;
       s->runLayoutEngineCommand("Apply Master", [weak, master](VXMEditorEngine& engine, VXMCompletion<bool> done) {
         std::shared_ptr<VXMDocManager> c = weak.lock();
-        engine.js_apply_master_a(master, {c ? c->current_page_index : 0}, std::move(done));
+        engine.js_apply_master_a(master, {c ? c->pageState().current_page_index : 0}, std::move(done));
       });
     });
   });
@@ -245,7 +247,7 @@ std::vector<int64_t> VXMDocManager::pagesForPageCommand() {
       if (i >= 0 && i < count) pages.push_back(i);
   std::sort(pages.begin(), pages.end());
   if (!pages.empty()) return pages;
-  return {std::clamp<int64_t>(current_page_index, 0, count - 1)};
+  return {std::clamp<int64_t>(pageState().current_page_index, 0, count - 1)};
 }
 
 void VXMDocManager::rotateCommandPages(int64_t degrees) { rotatePages(pagesForPageCommand(), degrees); }
@@ -340,7 +342,7 @@ void VXMDocManager::insertPages(const std::string& path) {
   info.sourceEncrypted = source->inspection.encrypted;
   info.sourceRecovered = source->inspection.recovered;
   info.destPageCount = destPages;
-  info.destPageNumber = std::clamp<int64_t>(current_page_index + 1, 1, std::max<int64_t>(destPages, 1));
+  info.destPageNumber = std::clamp<int64_t>(pageState().current_page_index + 1, 1, std::max<int64_t>(destPages, 1));
   if (!vxmPageTools().runInsertPagesDialog) return;
   const std::optional<VXMInsertPagesParams> params = vxmPageTools().runInsertPagesDialog(info);
   if (!params || !pdf_model) return;
@@ -421,7 +423,7 @@ void VXMDocManager::extractPages() {
   const std::shared_ptr<VXMDocManager> keep = shared_from_this();
   VXMExtractPagesInfo info;
   info.pageCount = count;
-  info.pageNumber = std::clamp<int64_t>(current_page_index + 1, 1, count);
+  info.pageNumber = std::clamp<int64_t>(pageState().current_page_index + 1, 1, count);
   if (std::shared_ptr<VXMPagesModelPort> vm = pages_vm())
     for (int64_t i : vm->selectedPageIndexes())
       if (i >= 0 && i < count) info.preselected.push_back(i + 1);
@@ -479,7 +481,7 @@ void VXMDocManager::cropPages() {
   const int64_t count = pdf_model->pageCount();
   if (count < 1) return;
   const std::shared_ptr<VXMDocManager> keep = shared_from_this();
-  const int64_t index = std::clamp<int64_t>(current_page_index, 0, count - 1);
+  const int64_t index = std::clamp<int64_t>(pageState().current_page_index, 0, count - 1);
   const std::optional<VXMPdfCropInfo> crop = pdf_model->cropInfoForPageIndex(index);
   if (!crop) {
     layout_pages_log("Layout \u25B8 Crop Pages\u2026: the model has no geometry for page " + std::to_string(index + 1),
@@ -569,13 +571,13 @@ void VXMDocManager::goToLayoutPage(int64_t index, const std::string& label) {
       std::shared_ptr<VXMDocManager> s = weak.lock();
       std::shared_ptr<VXMEditorEngine> engine = s ? s->activeEngine() : nullptr;
       if (!engine) return;
-      const int64_t count = s->page_count;
+      const int64_t count = s->pageState().page_count;
       const int64_t page = count < 1 ? std::max<int64_t>(index, 0) : std::clamp<int64_t>(index, 0, count - 1);
       engine->js_goto_page_a(page, [weak, page, label](VXMResult<bool> moved) {
         std::shared_ptr<VXMDocManager> c = weak.lock();
         if (!c) return;
         if (moved.ok() && moved.value())
-          c->current_page_index = page;
+          c->pageState().current_page_index = page;
         else
           layout_pages_log("Layout \u25B8 " + label + ": the engine did not handle goto page " + std::to_string(page),
                            tlog_level::warning);
@@ -601,11 +603,11 @@ void VXMDocManager::promptGoToPage() {
     self->refreshLayoutSnapshot([weak](const std::optional<VXMLayoutSnapshot>&) {
       std::shared_ptr<VXMDocManager> s = weak.lock();
       if (!s) return;
-      const int64_t count = s->page_count;
+      const int64_t count = s->pageState().page_count;
       const QString title = QObject::tr("Go to Page");
       const QString message =
           count < 1 ? QObject::tr("Page number:") : QObject::tr("Page number (1 to %1):").arg(qlonglong(count));
-      const VXMPageNumberAnswer answer = vxmAskLayoutPageNumber(title, message, s->current_page_index + 1);
+      const VXMPageNumberAnswer answer = vxmAskLayoutPageNumber(title, message, s->pageState().current_page_index + 1);
       if (answer.cancelled) return;
       if (count > 0 && (answer.value < 1 || answer.value > count)) {
         vxmAlertLayoutPageOutOfRange(title, answer.value, count);
@@ -639,7 +641,7 @@ void VXMDocManager::jumpToHandoffPage(int64_t page, bool wasOpen, int64_t attemp
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->jumpToHandoffPage(page, wasOpen, attempt + 1);
     });
   };
-  const bool ready = vxmEngineHasPageLayout(activeEngine().get()) && page_count >= 1;
+  const bool ready = vxmEngineHasPageLayout(activeEngine().get()) && pageState().page_count >= 1;
   if (!ready) {
     if (attempt <= kLastAttempt)
       retry();
@@ -649,9 +651,9 @@ void VXMDocManager::jumpToHandoffPage(int64_t page, bool wasOpen, int64_t attemp
                        tlog_level::warning);
     return;
   }
-  if (page >= page_count) {
+  if (page >= pageState().page_count) {
     layout_pages_log("handoff: page " + std::to_string(page + 1) + " is beyond this document's " +
-                         std::to_string(page_count) + " pages \u2014 not moved",
+                         std::to_string(pageState().page_count) + " pages \u2014 not moved",
                      tlog_level::warning);
     return;
   }
@@ -663,8 +665,9 @@ void VXMDocManager::jumpToHandoffPage(int64_t page, bool wasOpen, int64_t attemp
       std::shared_ptr<VXMDocManager> s = weak.lock();
       if (!s) return;
       if (moved.ok() && moved.value()) {
-        layout_pages_log("handoff: showing page " + std::to_string(page + 1) + " of " + std::to_string(s->page_count),
-                         tlog_level::base);
+        layout_pages_log(
+            "handoff: showing page " + std::to_string(page + 1) + " of " + std::to_string(s->pageState().page_count),
+            tlog_level::base);
         s->scheduleHandoffSettleCheck(page, 0);
       } else if (attempt > kLastAttempt) {
         layout_pages_log("handoff: the canvas never accepted page " + std::to_string(page + 1) + " \u2014 not shown",
@@ -739,7 +742,7 @@ std::optional<VXMDocManager::ViewDestination> VXMDocManager::currentViewDestinat
 int64_t VXMDocManager::organizePageInView() const {
   if (const auto* nav = dynamic_cast<const VXMPdfPageNavigation*>(current_pdf_engine.get()))
     return nav->current_page_index();
-  return current_page_index;
+  return pageState().current_page_index;
 }
 
 bool VXMDocManager::organizeShown() const { return current_vc && current_vc->organizeShown(); }
@@ -765,13 +768,13 @@ std::optional<int64_t> VXMDocManager::enterOrganizeMode() {
   if (!pdf_model || !canvas || pdf_model->pageCount() < 1) return std::nullopt;
   const int64_t page = organizePageInView();
   const int64_t columns = std::max<int64_t>(1, pdf_model->organizeColumnsForViewportWidth(canvas->width()));
-  organize_zoom_before = canvas->zoomPercent();
+  pageState().organize_zoom_before = canvas->zoomPercent();
   if (!pdf_model->applyOrganizeGridColumns(columns)) return std::nullopt;
   resyncAfterModelChange(false);
   canvas->setOrganizeMode(true);
   updateOrganizeGridWorld();
-  if (organize_grid_world && organize_grid_world->width() > 0 && canvas->width() > 0)
-    canvas->setZoomPercent(canvas->width() * 100.0 / organize_grid_world->width());
+  if (pageState().organize_grid_world && pageState().organize_grid_world->width() > 0 && canvas->width() > 0)
+    canvas->setZoomPercent(canvas->width() * 100.0 / pageState().organize_grid_world->width());
   scrollToPage(page);
   frameOrganizeGrid();
   // The window may still resize the canvas in this turn: fit again after it.
@@ -784,10 +787,10 @@ std::optional<int64_t> VXMDocManager::enterOrganizeMode() {
 
 void VXMDocManager::settleOrganizeZoom(int64_t page) {
   VXMSkiaView* canvas = main_skia_view.data();
-  if (!pdf_model || pdf_model->organizeGridColumns() <= 0 || !canvas || !organize_grid_world ||
-      !(organize_grid_world->width() > 0) || !(canvas->width() > 0))
+  if (!pdf_model || pdf_model->organizeGridColumns() <= 0 || !canvas || !pageState().organize_grid_world ||
+      !(pageState().organize_grid_world->width() > 0) || !(canvas->width() > 0))
     return;
-  const double target = canvas->width() * 100.0 / organize_grid_world->width();
+  const double target = canvas->width() * 100.0 / pageState().organize_grid_world->width();
   const double tolerance = std::max(target * 0.02, 1.0);
   const double zoom = canvas->zoomPercent();
   if (zoom > 0 && std::fabs(zoom - target) <= tolerance) return frameOrganizeGrid();
@@ -798,8 +801,8 @@ void VXMDocManager::settleOrganizeZoom(int64_t page) {
 
 void VXMDocManager::frameOrganizeGrid() {
   VXMSkiaView* canvas = main_skia_view.data();
-  if (!canvas || !organize_grid_world || !pdf_model || pdf_model->organizeGridColumns() <= 0) return;
-  const gfx::Rect grid = *organize_grid_world;
+  if (!canvas || !pageState().organize_grid_world || !pdf_model || pdf_model->organizeGridColumns() <= 0) return;
+  const gfx::Rect grid = *pageState().organize_grid_world;
   gfx::Rect page, visible;
   double ppu = 0;
   if (grid.isEmpty() || !canvas->navigatorPageRect(&page, &visible, &ppu) || !(ppu > 0) || visible.isEmpty()) return;
@@ -817,8 +820,8 @@ std::optional<int64_t> VXMDocManager::relayoutOrganizeGrid() {
     const int64_t page = organizePageInView();
     resyncAfterModelChange(false);
     updateOrganizeGridWorld();
-    if (organize_grid_world && organize_grid_world->width() > 0 && canvas->width() > 0)
-      canvas->setZoomPercent(canvas->width() * 100.0 / organize_grid_world->width());
+    if (pageState().organize_grid_world && pageState().organize_grid_world->width() > 0 && canvas->width() > 0)
+      canvas->setZoomPercent(canvas->width() * 100.0 / pageState().organize_grid_world->width());
     scrollToPage(page);
     frameOrganizeGrid();
   }
@@ -828,23 +831,25 @@ std::optional<int64_t> VXMDocManager::relayoutOrganizeGrid() {
 void VXMDocManager::leaveOrganizeMode() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (canvas) canvas->setOrganizeMode(false);
-  organize_grid_world.reset();
+  pageState().organize_grid_world.reset();
   if (!pdf_model) return;
   const int64_t page = organizePageInView();
   if (!pdf_model->applyOrganizeGridColumns(0)) return;
   resyncAfterModelChange(false);
-  if (canvas && organize_zoom_before && *organize_zoom_before > 0) canvas->setZoomPercent(*organize_zoom_before);
-  organize_zoom_before.reset();
+  if (canvas && pageState().organize_zoom_before && *pageState().organize_zoom_before > 0)
+    canvas->setZoomPercent(*pageState().organize_zoom_before);
+  pageState().organize_zoom_before.reset();
   scrollToPage(page);
 }
 
 void VXMDocManager::updateOrganizeGridWorld() {
   if (!pdf_model) {
-    organize_grid_world.reset();
+    pageState().organize_grid_world.reset();
     return;
   }
   const auto [w, h] = pdf_model->organizeGridCellSize();
-  organize_grid_world = vxmOrganizeGridWorld(pdf_model->pageCount(), pdf_model->organizeGridColumns(), w, h);
+  pageState().organize_grid_world =
+      vxmOrganizeGridWorld(pdf_model->pageCount(), pdf_model->organizeGridColumns(), w, h);
 }
 
 int64_t VXMDocManager::organizeRowsPerScreen() {

@@ -124,8 +124,8 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
   main_skia_view = canvas;
   if (engine_master == vxm::VXMRenderMaster::skia) setEngineDelegates(current_skia_engine());
   editor_ready_ = true;
-  const bool openedFromFile = opened_from_file;
-  opened_from_file = false;
+  const bool openedFromFile = bootState().opened_from_file;
+  bootState().opened_from_file = false;
   if (openedFromFile) VXMPaletteManager::shared().beginOpenHide();
   if (canvas) {
     installEngineCallbacks(canvas);
@@ -137,18 +137,18 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
   installWindowObservers();
   installNativeEngineHooks();
   std::weak_ptr<VXMDocManager> weak = weakSelf();
-  native_boot_pending_ = openedFromFile;
-  native_boot_canvas_ = canvas;
+  bootState().native_boot_pending_ = openedFromFile;
+  bootState().native_boot_canvas_ = canvas;
   platform::MainQueue::shared().post([weak] {
     if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->finishNativeBootNow();
   });
 }
 
 bool VXMDocManager::finishNativeBootNow() {
-  if (!native_boot_pending_) return false;
-  const bool openedFromFile = *native_boot_pending_;
-  native_boot_pending_.reset();
-  finishNativeBoot(native_boot_canvas_.data(), openedFromFile);
+  if (!bootState().native_boot_pending_) return false;
+  const bool openedFromFile = *bootState().native_boot_pending_;
+  bootState().native_boot_pending_.reset();
+  finishNativeBoot(bootState().native_boot_canvas_.data(), openedFromFile);
   return true;
 }
 
@@ -164,7 +164,7 @@ void VXMDocManager::installNativeEngineHooks() {
       std::string text = doc->svg_string();
       if (!text.empty()) return text;
     }
-    return self->native_boot_svg;
+    return self->bootState().native_boot_svg;
   };
   // A script reads the document's name as its window shows it.
   engine->documentName = [weak]() -> std::string {
@@ -224,10 +224,10 @@ void VXMDocManager::seedMaster(const std::string& svg, const std::shared_ptr<VXM
     document_color_mode = colorModeOfSVG(text);
   }
   std::string reason;
-  if (!engine->bootMaster(text, &reason, ahead.get()) && !boot_refusal_shown_) {
+  if (!engine->bootMaster(text, &reason, ahead.get()) && !bootState().boot_refusal_shown_) {
     // The model refused the drawing: say why once; the window stays and the
     // file is left alone.
-    boot_refusal_shown_ = true;
+    bootState().boot_refusal_shown_ = true;
     if (reason.empty()) reason = "This drawing could not be read.";
     std::weak_ptr<VXMDocManager> weak = weakSelf();
     platform::MainQueue::shared().post([weak, reason] {
@@ -236,11 +236,11 @@ void VXMDocManager::seedMaster(const std::string& svg, const std::shared_ptr<VXM
     });
   }
   const auto [w, h] = master_canvas_size(engine);
-  if (w > 0 && h > 0) svg_bottom_panel_sui_vm.set_svg_canvas_size({w, h});
+  if (w > 0 && h > 0) panelState().svg_bottom_panel_sui_vm.set_svg_canvas_size({w, h});
   if (svg.empty()) engine->native_model().masterSetColorMode(document_color_mode == VXMColorMode::rgb ? "rgb" : "cmyk");
   std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
   const bool ownTextEmpty = !doc || doc->svg_string().empty();
-  native_boot_svg = ownTextEmpty ? std::optional<std::string>(text) : std::nullopt;
+  bootState().native_boot_svg = ownTextEmpty ? std::optional<std::string>(text) : std::nullopt;
 }
 
 void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
@@ -271,21 +271,21 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
   engine->publishSelection({});
   loadFontFamilies();
   std::shared_ptr<VXMEditorEngine> active = activeEngine();
-  svg_swatches_vm.setJs(active);
-  svg_swatches_vm.reload(true);
-  svg_links_vm.setJs(active);
+  panelState().svg_swatches_vm.setJs(active);
+  panelState().svg_swatches_vm.reload(true);
+  panelState().svg_links_vm.setJs(active);
   requestLinksListIfShown();
-  svg_layers_vm.setJs(active);
-  svg_layers_vm.scheduleRefresh();
+  panelState().svg_layers_vm.setJs(active);
+  panelState().svg_layers_vm.scheduleRefresh();
   pushEnginePreferences();
   engine->native_model().masterSetTransformPatternTiles(
       userDefaults().boolean("vxm_transform_pattern_tiles").value_or(false));
   editor_data_loaded = true;
   const vxm::KDSettings settings = prefs().settings();
   if (std::optional<std::string> fill = VXMSkiaEngine::normalizedPaint(settings.paint_fill_shape))
-    svg_info_panel_sui_vm.setFillHex(*fill);
+    panelState().svg_info_panel_sui_vm.setFillHex(*fill);
   if (std::optional<std::string> stroke = VXMSkiaEngine::normalizedPaint(settings.paint_stroke_shape))
-    svg_info_panel_sui_vm.setStrokeHex(*stroke);
+    panelState().svg_info_panel_sui_vm.setStrokeHex(*stroke);
   applyTextPencilFill();
   engine->applyStoredDefaults();
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
@@ -336,7 +336,7 @@ void VXMDocManager::rebindMasterScene() {
 }
 
 void VXMDocManager::reloadNativeMaster() {
-  opened_from_file = false;
+  bootState().opened_from_file = false;
   std::shared_ptr<VXMSkiaEngine> engine = nativeEngineIfSkia();
   if (engine) {
     if (VXMSkiaView* canvas = main_skia_view.data()) canvas->applySelectionNids({});
@@ -351,9 +351,9 @@ void VXMDocManager::reseedNativeMaster(const std::string& svg, const std::shared
   setUndoStackPointer(0);
   if (engine) engine->publishSelection({});
   synchronizeWindowTitles();
-  svg_swatches_vm.reload(true);
+  panelState().svg_swatches_vm.reload(true);
   requestLinksListIfShown();
-  svg_layers_vm.scheduleRefresh();
+  panelState().svg_layers_vm.scheduleRefresh();
   applyViewSettings();
   applySnapSettings();
   if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->updateChangeCount(VXMChangeKind::cleared);

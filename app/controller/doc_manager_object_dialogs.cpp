@@ -237,7 +237,7 @@ void VXMDocManager::x_flatten_transparency() {
                   if (!r.value()) self->presentCommandAlert(kFlattenNothing);
                   e->js_can_flatten_transparency_a([weak](VXMResult<bool> can) {
                     if (std::shared_ptr<VXMDocManager> self = weak.lock())
-                      self->caps.flatten_transparency_available = can.ok() && can.value();
+                      self->menuState().caps.flatten_transparency_available = can.ok() && can.value();
                   });
                 });
           });
@@ -247,8 +247,8 @@ void VXMDocManager::x_flatten_transparency() {
 }
 
 void VXMDocManager::x_create_gradient_mesh() {
-  if (caps.create_gradient_mesh_seed.empty()) return;
-  const std::string seed = vxmNormalizeMeshSeedColor(caps.create_gradient_mesh_seed);
+  if (menuState().caps.create_gradient_mesh_seed.empty()) return;
+  const std::string seed = vxmNormalizeMeshSeedColor(menuState().caps.create_gradient_mesh_seed);
   auto box = std::make_shared<VXMSheetBox>();
   const ObjectDialogsWeak weak = weakSelf();
   using Appearance = VXMCreateGradientMeshDialog::Appearance;
@@ -268,7 +268,7 @@ void VXMDocManager::x_create_gradient_mesh() {
             if (r.value().empty()) self->presentCommandAlert(kMeshNothing);
             e->js_mesh_seed_fill_a([weak](VXMResult<std::string> fill) {
               if (std::shared_ptr<VXMDocManager> self = weak.lock())
-                self->caps.create_gradient_mesh_seed = fill.ok() ? fill.value() : std::string();
+                self->menuState().caps.create_gradient_mesh_seed = fill.ok() ? fill.value() : std::string();
             });
           });
         });
@@ -278,9 +278,10 @@ void VXMDocManager::x_create_gradient_mesh() {
 }
 
 void VXMDocManager::x_blend_options() {
-  const bool appliesToSelection = caps.blend_release_available;
-  const int64_t initial =
-      appliesToSelection && caps.blend_selected_steps > 0 ? caps.blend_selected_steps : blendSteps();
+  const bool appliesToSelection = menuState().caps.blend_release_available;
+  const int64_t initial = appliesToSelection && menuState().caps.blend_selected_steps > 0
+                              ? menuState().caps.blend_selected_steps
+                              : blendSteps();
   auto box = std::make_shared<VXMSheetBox>();
   const ObjectDialogsWeak weak = weakSelf();
   auto* view = new VXMBlendOptionsDialog(

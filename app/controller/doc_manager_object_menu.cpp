@@ -81,7 +81,7 @@ void visibilityCommand(VXMDocManager& ctl, const Weak& weak, void (VXMEditorEngi
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
     auto refresh = [weak] {
-      if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->svg_layers_vm.scheduleRefresh();
+      if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->panelState().svg_layers_vm.scheduleRefresh();
     };
     EnginePtr engine = self->activeEngine();
     if (!engine) return refresh();
@@ -186,13 +186,13 @@ void VXMDocManager::x_reorient_path() {
 void VXMDocManager::x_fit_rect_to_text() {
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->fitAreaTextToContent();
   VXMSkiaView* canvas = main_skia_view.data();
-  caps.fit_rect_to_text_available = canvas && canvas->canFitAreaTextToContent();
+  menuState().caps.fit_rect_to_text_available = canvas && canvas->canFitAreaTextToContent();
 }
 
 void VXMDocManager::x_type_fit_headline() {
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->fitHeadline();
   VXMSkiaView* canvas = main_skia_view.data();
-  caps.fit_headline_available = canvas && canvas->canFitHeadline();
+  menuState().caps.fit_headline_available = canvas && canvas->canFitHeadline();
 }
 
 void VXMDocManager::x_type_wrap_make() {
@@ -209,17 +209,17 @@ void VXMDocManager::refreshTextWrapCaps() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
   const std::map<std::string, double> wrap = canvas->textWrapCaps();
-  caps.text_wrap_make_available = capFlag(wrap, "make");
-  caps.text_wrap_release_available = capFlag(wrap, "release");
+  menuState().caps.text_wrap_make_available = capFlag(wrap, "make");
+  menuState().caps.text_wrap_release_available = capFlag(wrap, "release");
 }
 
 void VXMDocManager::refreshTextThreadCaps() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
   const std::map<std::string, double> thread = canvas->textThreadCaps();
-  caps.text_thread_create_available = capFlag(thread, "create");
-  caps.text_thread_release_available = capFlag(thread, "release");
-  caps.text_thread_remove_available = capFlag(thread, "remove");
+  menuState().caps.text_thread_create_available = capFlag(thread, "create");
+  menuState().caps.text_thread_release_available = capFlag(thread, "release");
+  menuState().caps.text_thread_remove_available = capFlag(thread, "remove");
 }
 
 void VXMDocManager::x_insert_special_char(const QVariant& text) {
@@ -229,17 +229,13 @@ void VXMDocManager::x_insert_special_char(const QVariant& text) {
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->textEditInsertString(s);
 }
 
-void VXMDocManager::bindInfoPanelDelegate() {
-  // Every engine serves the information panel.
-  svg_info_panel_sui_vm.svg_info_delegatex = activeEngine();
-}
-
 void VXMDocManager::x_set_font_size_menu(const QVariant& size) {
   if (!vxmVariantIsWholeNumber(size)) return;
   const int64_t points = size.toLongLong();
   bindInfoPanelDelegate();
   // The drawing engine's panel sets the size; the PDF engine has no such panel action yet.
-  if (auto native = std::dynamic_pointer_cast<VXMSkiaEngine>(svg_info_panel_sui_vm.svg_info_delegatex.lock()))
+  if (auto native =
+          std::dynamic_pointer_cast<VXMSkiaEngine>(panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock()))
     native->setFontSize(double(points), {});
 }
 
@@ -254,7 +250,7 @@ struct ArrangeRoute {
 
 static void arrange(VXMDocManager& ctl, const ArrangeRoute& route) {
   VXMSkiaView* canvas = ctl.main_skia_view.data();
-  if (ctl.pdf_model && ctl.pdf_object_pick && ctl.pdf_model->sceneSelectionCount() < 1 && canvas) {
+  if (ctl.pdf_model && ctl.pdfToolState().pdf_object_pick && ctl.pdf_model->sceneSelectionCount() < 1 && canvas) {
     QAction item;
     item.setData(QString::fromLatin1(route.word));
     ctl.sendPdfObjectCommand(&item, canvas);
@@ -283,7 +279,8 @@ void VXMDocManager::x_expand_appearance() {
       if (!self) return;
       if (r.value() == 0) self->presentCommandAlert(kExpandAppearanceRefused);
       e->js_can_expand_appearance_a([weak](VXMResult<bool> can) {
-        if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->caps.expand_appearance_available = can.value_or(false);
+        if (std::shared_ptr<VXMDocManager> s = weak.lock())
+          s->menuState().caps.expand_appearance_available = can.value_or(false);
       });
     });
   });
@@ -331,9 +328,9 @@ void VXMDocManager::refreshPathfinderOperands() {
   platform::MainQueue::shared().post([weak, engine] {
     auto store = [weak](VXMPathfinderOperands v) {
       if (std::shared_ptr<VXMDocManager> s = weak.lock()) {
-        s->caps.pathfinder_operand_total = v.total;
-        s->caps.pathfinder_operand_boolable = v.boolable;
-        s->caps.pathfinder_operand_expanded = v.expanded;
+        s->menuState().caps.pathfinder_operand_total = v.total;
+        s->menuState().caps.pathfinder_operand_boolable = v.boolable;
+        s->menuState().caps.pathfinder_operand_expanded = v.expanded;
       }
     };
     if (!engine) return store({});

@@ -83,7 +83,7 @@ void VXMDocManager::applyPageDisplay() {
   if (gpu_window && gpu_window->windowVisible())
     if (VXMSkiaView* canvas = gpu_window->skiaView()) canvas->setSinglePageMode(single);
   auto* pages = dynamic_cast<VXMPdfPageNavigation*>(current_pdf_engine.get());
-  const int64_t keep = pages ? pages->current_page_index() : current_page_index;
+  const int64_t keep = pages ? pages->current_page_index() : pageState().current_page_index;
   const uint64_t start = vxm_perf_now();
   if (pdf_model && pdf_model->applyFacingPageLayout(mode == "facing", storedFacingCoverPage(userDefaults()))) {
     resyncAfterModelChange(true);

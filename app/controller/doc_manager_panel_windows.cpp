@@ -21,6 +21,20 @@ void VXMDocManager::showColorPickerPanel(const std::optional<std::string>& initi
 }
 
 void VXMDocManager::setColorWindow(QWidget* panel) {
-  if (color_window && color_window != panel) color_window->deleteLater();
-  color_window = panel;
+  if (panelState().color_window && panelState().color_window != panel) panelState().color_window->deleteLater();
+  panelState().color_window = panel;
+}
+
+void VXMDocManager::bindInfoPanelDelegate() {
+  // Every engine serves the information panel.
+  panelState().svg_info_panel_sui_vm.svg_info_delegatex = activeEngine();
+}
+
+void VXMDocManager::bindInfoPanelTo(const std::shared_ptr<VXMEditorEngine>& engine) {
+  panelState().svg_info_panel_sui_vm.svg_info_delegatex = engine;
+}
+
+void VXMDocManager::unbindInfoPanelFrom(const std::shared_ptr<VXMEditorEngine>& engine) {
+  if (engine && panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock() == engine)
+    panelState().svg_info_panel_sui_vm.svg_info_delegatex.reset();
 }

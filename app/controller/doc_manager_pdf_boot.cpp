@@ -131,9 +131,10 @@ class PdfBootEngineCanvas final : public VXMPdfEngineCanvas {
 VXMPdfEngineCanvas* VXMDocManager::pdfEngineCanvas() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return nullptr;
-  auto* current = static_cast<PdfBootEngineCanvas*>(pdf_engine_canvas_.get());
-  if (!current || current->view() != canvas) pdf_engine_canvas_ = std::make_shared<PdfBootEngineCanvas>(canvas);
-  return pdf_engine_canvas_.get();
+  auto* current = static_cast<PdfBootEngineCanvas*>(bootState().pdf_engine_canvas_.get());
+  if (!current || current->view() != canvas)
+    bootState().pdf_engine_canvas_ = std::make_shared<PdfBootEngineCanvas>(canvas);
+  return bootState().pdf_engine_canvas_.get();
 }
 
 VXMPdfAnnotGestureSlot& vxmPdfAnnotGestureSlot() {
@@ -198,12 +199,12 @@ struct VXMPdfModelAhead {
 
 void VXMDocManager::openPdfModelAhead() {
   std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
-  if (!doc || !doc->is_pdf_document() || pdf_model || pdf_model_ahead_) return;
+  if (!doc || !doc->is_pdf_document() || pdf_model || bootState().pdf_model_ahead_) return;
   std::shared_ptr<VXMPdfPreparedDocument> prepared = doc->takePreparedPdfDocument();
   if (!prepared) return;
   auto ahead = std::make_shared<VXMPdfModelAhead>();
   ahead->prepared = std::move(prepared);
-  pdf_model_ahead_ = ahead;
+  bootState().pdf_model_ahead_ = ahead;
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([ahead] { ahead->run(); });
 }
 
@@ -212,7 +213,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   if (!doc || !doc->is_pdf_document() || pdf_model) return;
 
   // The open started ahead, else the prepared document, else the file's bytes.
-  std::shared_ptr<VXMPdfModelAhead> ahead = std::move(pdf_model_ahead_);
+  std::shared_ptr<VXMPdfModelAhead> ahead = std::move(bootState().pdf_model_ahead_);
   std::shared_ptr<VXMPdfPreparedDocument> prepared = ahead ? nullptr : doc->takePreparedPdfDocument();
   const bool openedPrepared = ahead || prepared;
   std::optional<std::string> bytes;
@@ -325,7 +326,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   };
   engine->pasteboard = model->pasteboard;
   current_pdf_engine = engine;
-  svg_info_panel_sui_vm.svg_info_delegatex = engine;
+  bindInfoPanelTo(engine);
   engine->push_layout_snapshot();
   // The sidebar's pages follow the new engine: the push handed them its
   // layout already, unless it could not.
@@ -333,7 +334,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
 
   // The page display mode applied to the new pages.
   applyPageDisplay();
-  svg_tool_sui_vm.objectWillChange();
+  panelState().svg_tool_sui_vm.objectWillChange();
   const int raw = static_cast<int>(current_tool);
   const bool kept = current_tool == vxm_tool::tool_text || current_tool == vxm_tool::tool_zoom ||
                     current_tool == vxm_tool::tool_selection ||
@@ -356,17 +357,17 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
     reportPdfOpen(*model);
   }
 
-  pdf_badges.substitutedFontsJSON.clear();
-  pdf_badges.pageCount = model->pageCount();
+  bootState().pdf_badges.substitutedFontsJSON.clear();
+  bootState().pdf_badges.pageCount = model->pageCount();
   const std::string signatures = model->documentSignaturesJSON();
-  pdf_badges.signatures = vxm_pdf_signature_info(signatures);
-  pdf_badges.fileURL = doc->fileURL();
+  bootState().pdf_badges.signatures = vxm_pdf_signature_info(signatures);
+  bootState().pdf_badges.fileURL = doc->fileURL();
   Q_EMIT pdfBadgesChanged();
   pdf_boot_log_signatures(signatures);
 
   // The colour mode and the fonts' census read every page: after the first
   // frame, which the window's document reports (or a reader asks sooner).
-  pdf_reports_due_ = model;
+  bootState().pdf_reports_due_ = model;
   if (!canvas) {
     runPdfFirstFrameReports();
   } else {
@@ -382,8 +383,8 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
 }
 
 void VXMDocManager::runPdfFirstFrameReports() {
-  std::shared_ptr<VXMPdfModel> model = pdf_reports_due_.lock();
-  pdf_reports_due_.reset();
+  std::shared_ptr<VXMPdfModel> model = bootState().pdf_reports_due_.lock();
+  bootState().pdf_reports_due_.reset();
   // Not for a model the document has dropped meanwhile (a revert).
   if (!model || !pdf_model) return;
   VXMPerfScope scope("pdf first-frame reports");
@@ -395,7 +396,7 @@ void VXMDocManager::runPdfFirstFrameReports() {
     ALog.generic_log("PDF P2: no decisive colour evidence \u2014 keeping the .cmyk default", tlog_level::debug);
   }
   const std::string fonts = model->substitutedFontsJSON();
-  pdf_badges.substitutedFontsJSON = fonts;
+  bootState().pdf_badges.substitutedFontsJSON = fonts;
   if (fonts.find("\"count\":0") == std::string::npos) {
     ALog.log_warn(std::string("PDF fonts: some fonts are not embedded and are shown with system ") +
                   "substitutes \u2014 " + fonts);
@@ -421,12 +422,11 @@ void VXMDocManager::reportPdfOpen(const VXMPdfModel& model) {
 }
 
 void VXMDocManager::releasePdfDocument() {
-  if (current_pdf_engine && svg_info_panel_sui_vm.svg_info_delegatex.lock() == current_pdf_engine)
-    svg_info_panel_sui_vm.svg_info_delegatex.reset();
+  unbindInfoPanelFrom(current_pdf_engine);
   current_pdf_engine.reset();
   pdf_model.reset();
   // An open started ahead and not taken yet is of the content being dropped.
-  pdf_model_ahead_.reset();
+  bootState().pdf_model_ahead_.reset();
 }
 
 std::optional<std::string> VXMDocManager::promptForPdfPassword(bool retry) {
@@ -534,9 +534,9 @@ void VXMDocManager::resyncAfterModelChange(bool preserveView) {
       if ((*chrome)[size_t(index)].spreadIndex != canvas->targetSpreadIndex()) scrollToPage(index);
     }
   }
-  for (const std::function<void()>& refresh : pdf_panel_refreshers)
+  for (const std::function<void()>& refresh : panelState().pdf_panel_refreshers)
     if (refresh) refresh();
-  if (pages_vm_) pages_vm_->refreshBookmarkPages();
+  if (pageState().pages_vm_) pageState().pages_vm_->refreshBookmarkPages();
   // Hits never outlive a change of the document; the bar and its query stay.
   if (find_vm_ && (!find_vm_->hits.empty() || find_vm_->state != VXMPdfFindVM::State::idle))
     find_vm_->resetSearch(find_vm_->visible);

@@ -3,11 +3,13 @@
 // command routing, the page choice of a multi-page PDF, the page-object
 // command and the Swatches palette.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <algorithm>
@@ -241,7 +243,7 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
   if (vector) kind = "pdf";
 
   auto* pages = dynamic_cast<VXMPdfPageNavigation*>(current_pdf_engine.get());
-  const int64_t page = pages ? pages->current_page_index() : current_page_index;
+  const int64_t page = pages ? pages->current_page_index() : pageState().current_page_index;
   const std::optional<gfx::Rect> rect =
       vxmPlacementRect(page, model->pageChromeList(), width, height, dpiX, dpiY);
   if (!rect)
@@ -324,22 +326,22 @@ void VXMDocManager::armSignSpot(const QVariantMap& spot) {
   const int64_t page = pageValue.toLongLong();
   std::optional<gfx::Rect> dateRect;
   if (spot.value("hasDate").toBool()) dateRect = rectValue(spot.value("datePageRect"));
-  pdf_sign_spot_pending = PendingSignSpot{page, *pageRect, dateRect};
+  pdfToolState().pdf_sign_spot_pending = PendingSignSpot{page, *pageRect, dateRect};
 
   // The library watch: a signature added while the spot waits is placed there.
   const Weak weak = weakSelf();
-  pdf_sign_spot_watch = vxm_menu_services::signatureLibrary().watch([weak] {
+  pdfToolState().pdf_sign_spot_watch = vxm_menu_services::signatureLibrary().watch([weak] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
-    if (!self->pdf_sign_spot_pending) {
-      self->pdf_sign_spot_watch.reset();
+    if (!self->pdfToolState().pdf_sign_spot_pending) {
+      self->pdfToolState().pdf_sign_spot_watch.reset();
       return;
     }
     if (vxm_menu_services::signatureLibrary().count() == 0) return;
-    const PendingSignSpot taken = *self->pdf_sign_spot_pending;
-    self->pdf_sign_spot_pending.reset();
-    std::shared_ptr<void> keep = std::move(self->pdf_sign_spot_watch);  // this call runs inside it
-    self->pdf_sign_spot_watch.reset();
+    const PendingSignSpot taken = *self->pdfToolState().pdf_sign_spot_pending;
+    self->pdfToolState().pdf_sign_spot_pending.reset();
+    std::shared_ptr<void> keep = std::move(self->pdfToolState().pdf_sign_spot_watch);  // this call runs inside it
+    self->pdfToolState().pdf_sign_spot_watch.reset();
     const std::optional<std::string> newest = newestSignatureFileURL();
     if (!newest) return;
     if (VXMSkiaView* canvas = self->main_skia_view.data()) canvas->clearPdfSigSpotArm();
@@ -371,10 +373,10 @@ void VXMDocManager::armSignSpot(const QVariantMap& spot) {
 }
 
 bool VXMDocManager::placeSignatureOnPendingSpot(const std::string& path) {
-  if (!pdf_sign_spot_pending) return false;
-  const PendingSignSpot spot = *pdf_sign_spot_pending;
-  pdf_sign_spot_pending.reset();
-  pdf_sign_spot_watch.reset();
+  if (!pdfToolState().pdf_sign_spot_pending) return false;
+  const PendingSignSpot spot = *pdfToolState().pdf_sign_spot_pending;
+  pdfToolState().pdf_sign_spot_pending.reset();
+  pdfToolState().pdf_sign_spot_watch.reset();
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
   VXMSignSpotRequest::shared().clear();
   vxm_menu_services::SignatureLibrary& library = vxm_menu_services::signatureLibrary();
@@ -386,9 +388,9 @@ bool VXMDocManager::placeSignatureOnPendingSpot(const std::string& path) {
 
 void VXMDocManager::cancelSignSpot(bool clearCanvasArm) {
   VXMSignSpotRequest& request = VXMSignSpotRequest::shared();
-  if (!pdf_sign_spot_pending && (request.doc.expired() || request.pageIndex < 0)) return;
-  pdf_sign_spot_pending.reset();
-  pdf_sign_spot_watch.reset();
+  if (!pdfToolState().pdf_sign_spot_pending && (request.doc.expired() || request.pageIndex < 0)) return;
+  pdfToolState().pdf_sign_spot_pending.reset();
+  pdfToolState().pdf_sign_spot_watch.reset();
   if (clearCanvasArm) {
     if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
   }
@@ -430,7 +432,7 @@ bool panelHasTag(const SVGSelectedPanel* panel, std::initializer_list<const char
 int64_t VXMDocManager::selectionCount() {
   const size_t native = nativeSelection(*this).size();
   if (native > 0) return int64_t(native);
-  const SVGSelectedPanel* panel = svg_info_panel_sui_vm.svg_panel().get();
+  const SVGSelectedPanel* panel = panelState().svg_info_panel_sui_vm.svg_panel().get();
   if (panel && panel->has_selection)
     return std::max<int64_t>({panel->multiselected, int64_t(panel->svgMultiElements.size()), 1});
   return 0;
@@ -443,11 +445,11 @@ bool VXMDocManager::hasSelectionOrPathEdit() {
 }
 
 bool VXMDocManager::selectionHasText() const {
-  return panelHasTag(svg_info_panel_sui_vm.svg_panel().get(), {"text"});
+  return panelHasTag(panelState().svg_info_panel_sui_vm.svg_panel().get(), {"text"});
 }
 
 bool VXMDocManager::selectionHasGroupOrLink() const {
-  return panelHasTag(svg_info_panel_sui_vm.svg_panel().get(), {"g", "a"});
+  return panelHasTag(panelState().svg_info_panel_sui_vm.svg_panel().get(), {"g", "a"});
 }
 
 bool VXMDocManager::textCommandsAvailable() {
@@ -467,8 +469,8 @@ bool VXMDocManager::textCommandsAvailable() {
 }
 
 bool VXMDocManager::pdfObjectCanMove(bool raise) const {
-  if (!pdf_model || !pdf_object_pick) return false;
-  const QVariant v = pdf_object_pick->value(raise ? "canRaise" : "canLower");
+  if (!pdf_model || !pdfToolState().pdf_object_pick) return false;
+  const QVariant v = pdfToolState().pdf_object_pick->value(raise ? "canRaise" : "canLower");
   return v.typeId() == QMetaType::Bool && v.toBool();
 }
 
@@ -508,21 +510,21 @@ void VXMDocManager::selectPlacedPdfObject(int64_t page, const gfx::Rect& rect, b
   if (page < 0 || page >= int64_t(pages.size())) return;
   const std::map<std::string, double>& entry = pages[size_t(page)];
   if (!entry.count("x") || !entry.count("y")) return;
-  if (!keepObjectPalette) pdf_suppress_object_palette_once = true;
+  if (!keepObjectPalette) pdfToolState().pdf_suppress_object_palette_once = true;
   const gfx::Point mid = rect.center();
   canvas->selectPdfObjectAtWorldX(entry.at("x") + mid.x, entry.at("y") + mid.y);
-  pdf_suppress_object_palette_once = false;
+  pdfToolState().pdf_suppress_object_palette_once = false;
 }
 
 void VXMDocManager::autoShowTextPalette(bool active, bool fromTextBox) {
   if (!pdf_model) return;
   if (!active) {
-    pdf_text_palette_autoshown = false;
+    pdfToolState().pdf_text_palette_autoshown = false;
     return;
   }
   if (!fromTextBox && current_tool != vxm_tool::tool_text) return;
-  if (pdf_text_palette_autoshown) return;
-  pdf_text_palette_autoshown = true;
+  if (pdfToolState().pdf_text_palette_autoshown) return;
+  pdfToolState().pdf_text_palette_autoshown = true;
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (!palettes.isActiveDoc(this) || palettes.isPaletteVisible("Text")) return;
   bindInfoPanelDelegate();
@@ -619,3 +621,40 @@ void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {
   if (canvas && item) canvas->vxm_pdfObjectCommand(item);
 }
 
+// ===== The page object picked on the canvas ======================================================
+
+void VXMDocManager::notePdfObjectPick(const QVariantMap& object) {
+  pdfToolState().pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
+  autoShowEditPalette(pdfToolState().pdf_object_pick);
+}
+
+void VXMDocManager::clearPdfObjectPick() { pdfToolState().pdf_object_pick.reset(); }
+
+bool VXMDocManager::pdfObjectPickActive() const {
+  return pdf_model != nullptr && pdfToolState().pdf_object_pick.has_value();
+}
+
+void VXMDocManager::autoShowEditPalette(const std::optional<QVariantMap>& pick) {
+  VXMEditSelectionState::shared().setPageObjectSelected(pick.has_value());
+  if (!pick) {
+    pdfToolState().pdf_object_palette_autoshown = false;
+    pdfToolState().pdf_suppress_object_palette_once = false;
+    return;
+  }
+  if (pdfToolState().pdf_suppress_object_palette_once) {
+    pdfToolState().pdf_suppress_object_palette_once = false;
+    return;
+  }
+  if (pdfToolState().pdf_object_palette_autoshown) return;
+  pdfToolState().pdf_object_palette_autoshown = true;
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  palettes.setActiveDoc(shared_from_this());
+  QRect anchor;
+  const QVariant screenRect = pick->value(QStringLiteral("screenRect"));
+  if (screenRect.canConvert<QRectF>() && (screenRect.typeId() == QMetaType::QRectF || screenRect.typeId() == QMetaType::QRect))
+    anchor = screenRect.toRectF().toRect();
+  QWidget* window = nullptr;
+  if (current_vc && current_vc->view()) window = current_vc->view()->window();
+  if (!window) window = QApplication::activeWindow();
+  palettes.setPaletteVisible("Edit", window, anchor);
+}

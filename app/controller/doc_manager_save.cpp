@@ -144,7 +144,7 @@ void write_pdf_save(const PdfSaveJob& job, const pdfm::SavedBytes& written, cons
     // The palettes that describe the file (its size) read it again.
     platform::MainQueue::shared().post([controller = job.controller] {
       if (std::shared_ptr<VXMDocManager> self = controller.lock())
-        for (const std::function<void()>& refresh : self->pdf_panel_refreshers)
+        for (const std::function<void()>& refresh : self->panelState().pdf_panel_refreshers)
           if (refresh) refresh();
     });
   }

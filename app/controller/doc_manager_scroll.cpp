@@ -37,7 +37,9 @@ std::optional<VXMWorkareaScroll> VXMDocManager::scrollGeometry() const {
                            canvas->width(), canvas->height());
 }
 
-void VXMDocManager::refreshWorkareaScroll() { svg_bottom_panel_sui_vm.set_svg_workarea_scroll(scrollGeometry()); }
+void VXMDocManager::refreshWorkareaScroll() {
+  panelState().svg_bottom_panel_sui_vm.set_svg_workarea_scroll(scrollGeometry());
+}
 
 void VXMDocManager::scrollCanvas(const VXMWorkareaScroll& geometry, double x, double y) {
   VXMSkiaView* canvas = main_skia_view.data();
@@ -47,8 +49,8 @@ void VXMDocManager::scrollCanvas(const VXMWorkareaScroll& geometry, double x, do
 }
 
 void VXMDocManager::cameraChanged() {
-  if (native_camera_update_pending) return;
-  native_camera_update_pending = true;
+  if (canvasState().native_camera_update_pending) return;
+  canvasState().native_camera_update_pending = true;
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   platform::MainQueue::shared().post([weak] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
@@ -58,14 +60,15 @@ void VXMDocManager::cameraChanged() {
 
 void VXMDocManager::applyCameraUpdate() {
   // Done already (drawBeforeFirstPaint) when no report came since.
-  if (!native_camera_update_pending) return;
-  native_camera_update_pending = false;
+  if (!canvasState().native_camera_update_pending) return;
+  canvasState().native_camera_update_pending = false;
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
-  ++camera_updates;
+  ++canvasState().camera_updates;
   setCurrentZoom(static_cast<float>(canvas->zoomPercent()));
-  if (std::optional<VXMWorkareaScroll> g = scrollGeometry(); g && svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
-    svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
+  if (std::optional<VXMWorkareaScroll> g = scrollGeometry();
+      g && panelState().svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
+    panelState().svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
   // While the organise-pages grid shows, a pan or zoom never leaves it out of view.
   frameOrganizeGrid();
 }
@@ -107,13 +110,13 @@ void VXMDocManager::showMeasure(const std::map<std::string, double>& values) {
     auto it = values.find(key);
     return it == values.end() ? 0.0 : it->second;
   };
-  svg_measure_vm.setMeasure(
+  panelState().svg_measure_vm.setMeasure(
       VXMMeasure{get("x1"), get("y1"), get("x2"), get("y2"), get("dx"), get("dy"), get("dist"), get("angle")});
   showPalette("Info");
 }
 
 void VXMDocManager::liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle) {
-  SVGInfoPanelVM& info = svg_info_panel_sui_vm;
+  SVGInfoPanelVM& info = panelState().svg_info_panel_sui_vm;
   if (!show) return info.scheduleLiveMetricsClear();
   info.bumpLiveMetricsClearToken();
   VXMLiveMetrics box{x, y, w, h, hasAngle ? std::optional<double>(angle) : std::nullopt};
@@ -121,12 +124,12 @@ void VXMDocManager::liveMetrics(bool show, bool hasAngle, double x, double y, do
 }
 
 void VXMDocManager::deliverImageList(const nlohmann::json& entries) {
-  svg_links_vm.setJs(activeEngine());
+  panelState().svg_links_vm.setJs(activeEngine());
   std::string folder;
   if (std::shared_ptr<VXMDocumentHost> host = xdoc.lock())
     if (std::optional<std::string> path = host->fileURL()) folder = vxmFolderOfFile(*path);
-  svg_links_vm.setDocumentFolder(folder);
-  svg_links_vm.applyList(entries);
+  panelState().svg_links_vm.setDocumentFolder(folder);
+  panelState().svg_links_vm.applyList(entries);
 }
 
 void VXMDocManager::toggleAllPalettes() { VXMPaletteManager::shared().toggleAllPaletteWindows(); }
@@ -134,4 +137,11 @@ void VXMDocManager::toggleAllPalettes() { VXMPaletteManager::shared().toggleAllP
 void VXMDocManager::togglePalettes(int mode) {
   if (mode == 2) return VXMPaletteManager::shared().toggleAllPaletteWindowsExceptTools();
   toggleAllPalettes();
+}
+
+void VXMDocManager::setCurrentZoom(float zoom) {
+  if (zoom == canvasState().current_zoom && zoom == panelState().svg_bottom_panel_sui_vm.svg_zoom()) return;
+  canvasState().current_zoom = zoom;
+  panelState().svg_bottom_panel_sui_vm.set_svg_zoom(zoom);
+  synchronizeWindowTitles();
 }

@@ -30,7 +30,7 @@ void VXMDocManager::x_deselect_all() {
   if (!canvas) return;
   canvas->applySelectionNids({});
   if (pdf_model) pdf_model->clearTextSelection();
-  pdf_object_pick.reset();
+  clearPdfObjectPick();
 }
 
 void VXMDocManager::x_select_same(const QVariant& criterion) {
@@ -44,7 +44,7 @@ void VXMDocManager::x_select_advanced(const QVariant& criterion) {
   const std::optional<std::string> c = criterion_of(criterion);
   if (!c) return;
   const bool again = *c == "again";
-  const std::string kind = again ? last_select_kind.value_or("") : *c;
+  const std::string kind = again ? menuState().last_select_kind.value_or("") : *c;
   if (kind.empty()) return;
   VXMSkiaView* canvas = main_skia_view.data();
   const int64_t selected = canvas && canvasSelectByCriterion() ? canvasSelectByCriterion()(canvas, kind) : -1;
@@ -53,6 +53,6 @@ void VXMDocManager::x_select_advanced(const QVariant& criterion) {
                                tolvendi::tlog_level::warning);
     return;
   }
-  select_again_available = true;
-  if (!again) last_select_kind = kind;
+  menuState().select_again_available = true;
+  if (!again) menuState().last_select_kind = kind;
 }

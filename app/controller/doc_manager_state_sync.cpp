@@ -1,8 +1,10 @@
 // Keeping the window in step with the document: the selection panel applied
-// to the panels, palettes and GPU window; the boot dirty window and the boot's
-// state pushes; tool selection with the per-tool canvas settings; the Undo
-// and Redo titles; and the menu-command services the boot and the handlers
-// use (undo position, zoom, font families, rulers, window observers).
+// to the panels, palettes and GPU window; the boot's state pushes; tool
+// selection with the per-tool canvas settings; and the menu-command services
+// the boot and the handlers use (rulers, window observers, focus). The boot
+// settle window and the fonts' census are the boot's
+// (doc_manager_boot_settle.cpp), the Undo and Redo titles the menus'
+// (doc_manager_undo_titles.cpp).
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -68,19 +70,12 @@ bool state_sync_same_marked_ids(const SVGSelectedPanel& now, const SVGSelectedPa
 
 using Weak = std::weak_ptr<VXMDocManager>;
 
-// The item's title without the mnemonic marks ("&Edit" is "Edit").
-QString plain_title(const QAction* action) {
-  QString t = action->text();
-  t.remove(QLatin1Char('&'));
-  return t;
-}
-
 }  // namespace
 
 // ===== Selection panel ===========================================================================
 
 void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) {
-  SVGInfoPanelVM& info = svg_info_panel_sui_vm;
+  SVGInfoPanelVM& info = panelState().svg_info_panel_sui_vm;
   // The value dialogs of the Type menu start from the last selection's metrics.
   VXMSelectionTextMetrics& metrics = VXMSelectionTextMetrics::last();
   metrics.tracking = panel ? panel->text_tracking : std::nullopt;
@@ -104,8 +99,10 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
   info.setFillPaint(panel && !panel->fill_mixed ? panel->fill_paint : std::nullopt);
   info.setStrokePaint(panel && !panel->stroke_mixed ? panel->stroke_paint : std::nullopt);
 
-  if (panel && ids_panel_ && panel != ids_panel_ && state_sync_same_marked_ids(*panel, *ids_panel_)) ids_panel_ = panel;
-  if (!panel || panel != ids_panel_) {
+  if (panel && panelState().ids_panel_ && panel != panelState().ids_panel_ &&
+      state_sync_same_marked_ids(*panel, *panelState().ids_panel_))
+    panelState().ids_panel_ = panel;
+  if (!panel || panel != panelState().ids_panel_) {
     std::set<std::string> ids;
     if (panel && (panel->has_selection || panel->multiselected > 0)) {
       auto add = [&ids](const SVGElement& element) {
@@ -118,14 +115,15 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
       for (size_t i = 0; i < listed.size(); ++i)
         if (const std::string* id = listed.idAt(i); id && !id->empty()) ids.insert(*id);
     }
-    ids_panel_ = panel;
-    ids_of_panel_ = std::move(ids);
+    panelState().ids_panel_ = panel;
+    panelState().ids_of_panel_ = std::move(ids);
   }
-  if (ids_of_panel_ != svg_layers_vm.selected_ids()) svg_layers_vm.setSelectedIds(ids_of_panel_);
+  if (panelState().ids_of_panel_ != panelState().svg_layers_vm.selected_ids())
+    panelState().svg_layers_vm.setSelectedIds(panelState().ids_of_panel_);
   // The capability refresh's own colour sync echoes the same selection back:
   // it schedules neither a Layers refresh nor another capability refresh.
-  const bool echo = in_capability_colour_sync_;
-  if (!echo) svg_layers_vm.scheduleRefresh();
+  const bool echo = menuState().in_capability_colour_sync_;
+  if (!echo) panelState().svg_layers_vm.scheduleRefresh();
 
   // Break Link to Symbol follows the palettes' active document.
   std::shared_ptr<VXMDocManager> active = VXMPaletteManager::shared().active_doc();
@@ -133,9 +131,9 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
   if (canBreak != VXMSymbolsStore::shared().can_break_link()) VXMSymbolsStore::shared().setCanBreakLink(canBreak);
 
   if (gpu_window && gpu_window->windowVisible()) {
-    if (push_selection_to_gpu_task) push_selection_to_gpu_task->cancel();
+    if (panelState().push_selection_to_gpu_task) panelState().push_selection_to_gpu_task->cancel();
     const Weak weak = weakSelf();
-    push_selection_to_gpu_task = platform::MainQueue::shared().post_after(0.06, [weak](bool cancelled) {
+    panelState().push_selection_to_gpu_task = platform::MainQueue::shared().post_after(0.06, [weak](bool cancelled) {
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->pushSelectionToGPUWindow(cancelled);
     });
   }
@@ -182,8 +180,8 @@ void VXMDocManager::refreshLinksAndLayersPalettes() {
 void VXMDocManager::refreshLinksPaletteIfShown() {
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (!palettes.isPaletteVisible("Links") || !palettes.isActiveDoc(this)) return;
-  svg_links_vm.setJs(activeEngine());
-  svg_links_vm.scheduleRefresh();
+  panelState().svg_links_vm.setJs(activeEngine());
+  panelState().svg_links_vm.scheduleRefresh();
 }
 
 void VXMDocManager::requestLinksListIfShown() {
@@ -191,16 +189,17 @@ void VXMDocManager::requestLinksListIfShown() {
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   platform::MainQueue::shared().post([weak] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (self && VXMPaletteManager::shared().isActiveDoc(self.get())) self->svg_links_vm.requestList(self->svg_links_vm.js());
+    if (self && VXMPaletteManager::shared().isActiveDoc(self.get()))
+      self->panelState().svg_links_vm.requestList(self->panelState().svg_links_vm.js());
   });
 }
 
 void VXMDocManager::refreshLayersPaletteIfShown() {
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (!palettes.isPaletteVisible("Layers") || !palettes.isActiveDoc(this)) return;
-  svg_layers_vm.setJs(activeEngine());
-  svg_layers_vm.parse_cache.reset();
-  svg_layers_vm.scheduleRefresh();
+  panelState().svg_layers_vm.setJs(activeEngine());
+  panelState().svg_layers_vm.parse_cache.reset();
+  panelState().svg_layers_vm.scheduleRefresh();
 }
 
 // ===== Engine protocol: panel feeds ================================================================
@@ -216,56 +215,23 @@ void VXMDocManager::markDocumentUnedited() {
 void VXMDocManager::applyPaintSummary(const std::optional<std::string>& fill,
                                       const std::optional<std::string>& stroke) {
   if (fill && !fill->empty()) {
-    svg_info_panel_sui_vm.setFillHex(*fill);
-    if (fill->rfind("url(", 0) != 0) svg_info_panel_sui_vm.setFillPaint(std::nullopt);
+    panelState().svg_info_panel_sui_vm.setFillHex(*fill);
+    if (fill->rfind("url(", 0) != 0) panelState().svg_info_panel_sui_vm.setFillPaint(std::nullopt);
     applyTextPencilFill();
   }
   if (stroke && !stroke->empty()) {
-    svg_info_panel_sui_vm.setStrokeHex(*stroke);
-    if (stroke->rfind("url(", 0) != 0) svg_info_panel_sui_vm.setStrokePaint(std::nullopt);
+    panelState().svg_info_panel_sui_vm.setStrokeHex(*stroke);
+    if (stroke->rfind("url(", 0) != 0) panelState().svg_info_panel_sui_vm.setStrokePaint(std::nullopt);
   }
-  svg_swatches_vm.setJs(activeEngine());
-  svg_swatches_vm.reload(true);
+  panelState().svg_swatches_vm.setJs(activeEngine());
+  panelState().svg_swatches_vm.reload(true);
 }
 
 void VXMDocManager::setCanvasSize(double width, double height) {
-  svg_bottom_panel_sui_vm.set_svg_canvas_size({width, height});
+  panelState().svg_bottom_panel_sui_vm.set_svg_canvas_size({width, height});
 }
 
-// ===== Boot settle window ==========================================================================
-
-void VXMDocManager::startBootSettle() {
-  const Weak weak = weakSelf();
-  // A main-queue turn decides; the 2 s wait is a delayed post (a cancelled
-  // wait goes on as a completed one).
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self || self->boot_window_ended || self->boot_window_settling) return;
-    self->boot_window_settling = true;
-    platform::MainQueue::shared().post_after(2.0, [weak](bool) {
-      std::shared_ptr<VXMDocManager> self = weak.lock();
-      if (!self || self->boot_window_ended) return;
-      self->boot_window_ended = true;
-      self->boot_window_settling = false;
-      if (std::shared_ptr<VXMDocumentHost> doc = self->xdoc.lock()) doc->closeBootDirtyWindow();
-    });
-  });
-}
-
-void VXMDocManager::noteUndoStackPointer(int64_t pointer) {
-  if (boot_window_ended) return;
-  if (!boot_window_settling) {
-    boot_window_undo_baseline = std::max(boot_window_undo_baseline, pointer);
-    return;
-  }
-  if (pointer <= boot_window_undo_baseline) return;
-  boot_window_ended = true;
-  boot_window_settling = false;
-  std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
-  if (!doc) return;
-  doc->closeBootDirtyWindow();
-  if (editor_ready_) doc->markEdited();
-}
+// ===== The boot's state pushes ====================================================================
 
 void VXMDocManager::pushEnginePreferences() {
   if (!editor_ready_) return;
@@ -280,7 +246,7 @@ void VXMDocManager::pushEnginePreferences() {
 void VXMDocManager::applyTextPencilFill() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
-  std::string s = svg_info_panel_sui_vm.fillHex();
+  std::string s = panelState().svg_info_panel_sui_vm.fillHex();
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!s.empty() && blank(s.back())) s.pop_back();
   s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
@@ -339,7 +305,7 @@ void VXMDocManager::applyCurrentTool(vxm_tool tool) {
     applyTextPencilSettings(false);
   }
   applyPdfTextBoxDefaults();
-  svg_tool_sui_vm.setCurrentTool(tool);
+  panelState().svg_tool_sui_vm.setCurrentTool(tool);
 }
 
 void VXMDocManager::applyToolFromEngine(vxm_tool tool) {
@@ -384,7 +350,7 @@ void VXMDocManager::applyTextPencilSettings(bool resetCursor) {
 void VXMDocManager::applyPdfTextBoxDefaults() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
-  const SVGInfoPanelVM& info = svg_info_panel_sui_vm;
+  const SVGInfoPanelVM& info = panelState().svg_info_panel_sui_vm;
   auto seven = [](const std::string& hex) { return hex.size() == 7 && hex[0] == '#'; };
   canvas->pdfTextBoxColorHex = seven(info.fillHex()) ? info.fillHex() : std::string("#1A1A1A");
   canvas->pdfTextBoxStrokeHex = seven(info.strokeHex()) ? info.strokeHex() : std::string();
@@ -414,136 +380,7 @@ bool VXMDocManager::canUndoOrRedo(bool redo) {
   return redo ? engine->canRedo() : engine->canUndo();
 }
 
-// ===== Undo and Redo titles ========================================================================
-
-std::function<QWidget*()>& VXMDocManager::mainMenuProvider() {
-  static std::function<QWidget*()> provider;
-  return provider;
-}
-
-void VXMDocManager::setUndoStackPointer(int64_t cursor) {
-  noteUndoStackPointer(cursor);
-  updateRulerOriginFromModel();
-  if (svg_bottom_panel_sui_vm.svg_undo_stack() != cursor) svg_bottom_panel_sui_vm.set_svg_undo_stack(cursor);
-  if (refresh_undo_titles_task) refresh_undo_titles_task->cancel();
-  const Weak weak = weakSelf();
-  refresh_undo_titles_task = platform::MainQueue::shared().post_after(0.2, [weak](bool cancelled) {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->refreshUndoTitlesDebounced(cancelled);
-  });
-}
-
-void VXMDocManager::refreshUndoTitlesDebounced(bool cancelled) {
-  if (cancelled) return;
-  refreshUndoRedoTitles();
-}
-
-void VXMDocManager::refreshUndoRedoTitles() {
-  const Weak weak = weakSelf();
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return;
-    std::shared_ptr<VXMEditorEngine> engine = self->activeEngine();
-    if (!engine) return;
-    engine->js_get_undo_names_a([weak](VXMResult<VXMUndoNames> r) {
-      std::shared_ptr<VXMDocManager> self = weak.lock();
-      if (!self || !r.ok()) return;
-      self->applyUndoRedoMenuTitles(r.value().undo, r.value().redo);
-    });
-  });
-}
-
-void VXMDocManager::applyUndoRedoMenuTitles(const std::string& undo, const std::string& redo) {
-  if (!platform::MainQueue::is_main_thread()) return;
-  undo_menu_label = undo;
-  redo_menu_label = redo;
-  // Another window's document leaves the menu to its own labels.
-  const std::shared_ptr<VXMDocManager> followed = VXMPaletteManager::shared().active_doc();
-  if (!followed || followed.get() == this) titleUndoRedoItems();
-}
-
-QString VXMDocManager::undoRedoMenuTitle(bool redo) const {
-  const std::string& label = redo ? redo_menu_label : undo_menu_label;
-  const QString verb = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
-  return label.empty() ? verb : verb + QLatin1Char(' ') + QString::fromStdString(label);
-}
-
-void VXMDocManager::titleUndoRedoItems() {
-  QWidget* menu = mainMenuProvider() ? mainMenuProvider()() : nullptr;
-  if (!menu) return;
-  QMenu* edit = nullptr;
-  for (QAction* item : menu->actions()) {
-    if (plain_title(item) == QLatin1String("Edit")) {
-      edit = item->menu();
-      break;
-    }
-  }
-  if (!edit) return;
-  // The first item of each action is the menu's; another one keeps its title.
-  bool undoTitled = false, redoTitled = false;
-  for (QAction* item : edit->actions()) {
-    if (!undoTitled && item->objectName() == QLatin1String("undo:")) {
-      item->setText(undoRedoMenuTitle(false));
-      undoTitled = true;
-    } else if (!redoTitled && item->objectName() == QLatin1String("redo:")) {
-      item->setText(undoRedoMenuTitle(true));
-      redoTitled = true;
-    }
-  }
-}
-
 // ===== Menu-command services ========================================================================
-
-void VXMDocManager::setCurrentZoom(float zoom) {
-  if (zoom == current_zoom && zoom == svg_bottom_panel_sui_vm.svg_zoom()) return;
-  current_zoom = zoom;
-  svg_bottom_panel_sui_vm.set_svg_zoom(zoom);
-  synchronizeWindowTitles();
-}
-
-void VXMDocManager::loadFontFamilies() {
-  std::vector<std::string> families = vxmSortedFontFamilies();
-  // First the families without their axes, then (below) with them.
-  nlohmann::json description = nlohmann::json::object();
-  for (const std::string& name : families) description[name] = {{"axes", nlohmann::json::object()}};
-  svg_info_panel_sui_vm.set_svg_font_collection(SVGFontCollectionBuilder::build(description));
-  if (!main_skia_view) return publishFontFamilies(families);
-  // The census competes with the first frame for the font lookup's lock and
-  // a core: it waits for the frame (or two seconds at most).
-  font_axes_due_ = std::move(families);
-  const Weak weak = weakSelf();
-  platform::MainQueue::shared().post_after(2.0, [weak](bool) {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->runFirstFrameWork();
-  });
-}
-
-void VXMDocManager::runFirstFrameWork() {
-  svg_swatches_vm.releaseLoads();
-  if (font_axes_due_) {
-    VXMPerfScope scope("font axes census started");
-    std::vector<std::string> families = std::move(*font_axes_due_);
-    font_axes_due_.reset();
-    publishFontFamilies(families);
-  }
-  runPdfFirstFrameReports();
-}
-
-void VXMDocManager::publishFontFamilies(const std::vector<std::string>& families) {
-  // The axes are looked up on a utility thread (each family once, under the
-  // lookup's lock); the list is published on the main thread. The controller
-  // is only ever touched there.
-  const Weak weak = weakSelf();
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([weak, families] {
-    auto fonts = std::make_shared<SVGFontCollection>();
-    fonts->fonts.reserve(families.size());
-    for (const std::string& name : families)
-      fonts->fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name,
-                              fontAxesForFamily(name)});
-    platform::MainQueue::shared().post([weak, fonts] {
-      if (std::shared_ptr<VXMDocManager> self = weak.lock())
-        self->svg_info_panel_sui_vm.set_svg_font_collection(std::move(*fonts));
-    });
-  });
-}
 
 void VXMDocManager::applyRulersVisibility() {
   if (!current_vc) return;
@@ -556,7 +393,7 @@ void VXMDocManager::applyRulersVisibility() {
 }
 
 void VXMDocManager::installWindowObservers() {
-  if (win_main_observer) return;
+  if (panelState().win_main_observer) return;
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return;
   const Weak weak = weakSelf();
@@ -569,16 +406,18 @@ void VXMDocManager::installWindowObservers() {
     if (orGpu && self->gpu_window && windowOf(self->gpu_window->skiaView()) == window) return true;
     return false;
   };
-  win_main_observer = QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {
-    if (!ours(w, true)) return;
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    VXMPaletteManager::shared().setActiveDoc(self);
-    self->synchronizeWindowTitles();
-  });
-  win_key_observer = QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {
-    if (!ours(w, false)) return;
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->focusCanvasUnlessEditing();
-  });
+  panelState().win_main_observer =
+      QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {
+        if (!ours(w, true)) return;
+        std::shared_ptr<VXMDocManager> self = weak.lock();
+        VXMPaletteManager::shared().setActiveDoc(self);
+        self->synchronizeWindowTitles();
+      });
+  panelState().win_key_observer =
+      QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [weak, ours](QWindow* w) {
+        if (!ours(w, false)) return;
+        if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->focusCanvasUnlessEditing();
+      });
 }
 
 void VXMDocManager::focusCanvasUnlessEditing() {
@@ -599,7 +438,7 @@ bool VXMDocManager::hasSelection() {
     VXMSkiaView* canvas = main_skia_view.data();
     if (canvas && !canvas->selection().empty()) return true;
   }
-  if (const std::shared_ptr<const SVGSelectedPanel>& panel = svg_info_panel_sui_vm.svg_panel()) {
+  if (const std::shared_ptr<const SVGSelectedPanel>& panel = panelState().svg_info_panel_sui_vm.svg_panel()) {
     if (panel->has_selection) return true;
   }
   if (engine_master == vxm::VXMRenderMaster::skia && skia_engine_made_ && skia_engine_)

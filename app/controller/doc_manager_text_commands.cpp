@@ -73,7 +73,7 @@ void openTextValueDialog(VXMDocManager& ctl, const std::weak_ptr<VXMDocManager>&
   VXMTextValuePreview::UndoPosition position = [weak]() -> std::optional<int64_t> {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return std::nullopt;
-    return self->svg_bottom_panel_sui_vm.svg_undo_stack();
+    return self->panelState().svg_bottom_panel_sui_vm.svg_undo_stack();
   };
   std::shared_ptr<VXMTextValuePreview> preview =
       VXMTextValuePreview::make(ctl.activeEngine(), std::move(apply), std::move(position), startValue);

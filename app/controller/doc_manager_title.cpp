@@ -53,16 +53,16 @@ std::string VXMDocManager::scriptStringLiteral(const std::string& text) {
 }
 
 std::string VXMDocManager::windowTitle(const std::string& displayName, std::optional<int64_t> zoom) const {
-  const int64_t z = zoom ? *zoom : static_cast<int64_t>(std::llround(double(current_zoom)));
+  const int64_t z = zoom ? *zoom : static_cast<int64_t>(std::llround(double(canvasState().current_zoom)));
   std::string title = displayName + masterTitleSuffix() + " @ " + std::to_string(z) + "%";
-  if (is_wireframe) title += " (Outline)";
+  if (canvasState().is_wireframe) title += " (Outline)";
   return title;
 }
 
 std::string VXMDocManager::masterTitleSuffix() const {
-  if (!layout_snapshot || !layout_snapshot->editingMasterId) return "";
-  for (const VXMLayoutMaster& m : layout_snapshot->masters) {
-    if (m.id != *layout_snapshot->editingMasterId) continue;
+  if (!pageState().layout_snapshot || !pageState().layout_snapshot->editingMasterId) return "";
+  for (const VXMLayoutMaster& m : pageState().layout_snapshot->masters) {
+    if (m.id != *pageState().layout_snapshot->editingMasterId) continue;
     const std::string label = m.prefix.empty() ? m.name : m.prefix + "-" + m.name;
     return label.empty() ? "" : " \u2014 " + label;
   }
@@ -90,15 +90,15 @@ void VXMDocManager::applyZoomPercent(float zoom) {
 }
 
 VXMNativeRulersVM& VXMDocManager::makeNativeRulersModel() {
-  native_rulers_vm.setEnabled(false);
+  canvasState().native_rulers_vm.setEnabled(false);
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  native_rulers_vm.onGuideCreateViewport = [weak](const std::string& axis, double u, double v) {
+  canvasState().native_rulers_vm.onGuideCreateViewport = [weak](const std::string& axis, double u, double v) {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->createGuideFromViewport(axis, u, v);
   };
-  native_rulers_vm.onGuideDialog = [weak](const std::string& request, double position) {
+  canvasState().native_rulers_vm.onGuideDialog = [weak](const std::string& request, double position) {
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->openGuideDialog(request, position, 0);
   };
-  return native_rulers_vm;
+  return canvasState().native_rulers_vm;
 }
 
 void VXMDocManager::createGuideFromViewport(const std::string& axis, double u, double v) {
@@ -110,7 +110,7 @@ void VXMDocManager::createGuideFromViewport(const std::string& axis, double u, d
   });
 }
 
-void VXMDocManager::updateRulerGeometry(const VXMRulerGeom& geom) { native_rulers_vm.setGeom(geom); }
+void VXMDocManager::updateRulerGeometry(const VXMRulerGeom& geom) { canvasState().native_rulers_vm.setGeom(geom); }
 
 void VXMDocManager::revealInFinder(const std::string& path) {
   // The containing folder opens in the file manager.

@@ -30,7 +30,7 @@ void VXMDocManager::applyRulersSetting() {
   const Weak weak = weakSelf();
   // The declarative rulers stay off: the ruler containers draw the rulers.
   platform::MainQueue::shared().post([weak] {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->native_rulers_vm.setEnabled(false);
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->canvasState().native_rulers_vm.setEnabled(false);
   });
   const bool shown = prefs().settings().view_rulers;
   if (current_vc) showRulers(current_vc->skia_container(), shown);
@@ -57,7 +57,7 @@ void VXMDocManager::applyPixelPerfectSetting() {
 }
 
 void VXMDocManager::setWireframe(bool on) {
-  is_wireframe = on;
+  canvasState().is_wireframe = on;
   synchronizeWindowTitles();
   applyViewSettings();
 }
@@ -65,10 +65,10 @@ void VXMDocManager::setWireframe(bool on) {
 void VXMDocManager::x_zoom_fit() {
   VXMSkiaView* canvas = main_skia_view.data();
   if (!canvas) return;
-  if (pdf_model && pdf_model->organizeGridColumns() > 0 && organize_grid_world && organize_grid_world->width() > 0 &&
-      canvas->width() > 0) {
+  if (pdf_model && pdf_model->organizeGridColumns() > 0 && pageState().organize_grid_world &&
+      pageState().organize_grid_world->width() > 0 && canvas->width() > 0) {
     // Bringing the grid into view belongs to the organise-pages grid, which has no layout here yet.
-    canvas->setZoomPercent(canvas->width() * 100.0 / organize_grid_world->width());
+    canvas->setZoomPercent(canvas->width() * 100.0 / pageState().organize_grid_world->width());
     return;
   }
   canvas->fitPage();

@@ -69,7 +69,7 @@ VXMViewSettings VXMDocManager::viewSettings() const {
   v.gridOriginMargin = gridOriginIsMargin();
   v.pageMargin = defaultsDouble("vxm_page_margin", 36, 0);
   v.transparencyVisible = flag("vxm_show_transparency", false);
-  v.wireframe = is_wireframe;
+  v.wireframe = canvasState().is_wireframe;
   v.boundingBoxHidden = bounding_box_hidden;
   v.guidesHidden = flag("vxm_hide_guides", false);
   v.selectionEdgesHidden = flag("vxm_hide_edges", false);

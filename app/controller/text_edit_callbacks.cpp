@@ -42,7 +42,7 @@ void vxmInstallTextEditCallbacks(VXMDocManager& controller, VXMSkiaView* canvas)
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
     text_edit_paint_family(*self, VXMSkiaEngine::paintFamilyForTool(vxm_tool_raw_value(self->current_tool)));
-    if (self->pdf_model) self->pdf_text_palette_autoshown = false;
+    if (self->pdf_model) self->pdfToolState().pdf_text_palette_autoshown = false;
   };
   canvas->onNativeTextEditSelChanged = [weak](bool hasSelection, uint64_t length, uint64_t, uint64_t) {
     platform::MainQueue::shared().post([weak, hasSelection, length] {

@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +19,13 @@ namespace {
 std::set<std::shared_ptr<VXMFloatingDialog>>& openSet() {
   static auto* set = new std::set<std::shared_ptr<VXMFloatingDialog>>;
   return *set;
+}
+
+// The window's default push button that can be pressed now, if any.
+QPushButton* defaultButton(QWidget* window) {
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisibleTo(window) && button->isEnabled()) return button;
+  return nullptr;
 }
 
 }  // namespace
@@ -78,6 +87,20 @@ void VXMFloatingDialog::close() {
 
 bool VXMFloatingDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window && event->type() == QEvent::Close) handleClose();
+  // Return or Enter that no field took (a line edit commits its text and
+  // passes the key on) presses the default button, as in any dialog.
+  if (watched == window && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !(key->modifiers() & ~Qt::KeypadModifier))
+      if (QPushButton* button = defaultButton(window)) {
+        // OK closes the dialog, which leaves the set that keeps it alive: it
+        // lives on until this filter has returned.
+        const std::shared_ptr<VXMFloatingDialog> alive = shared_from_this();
+        button->click();
+        return true;
+      }
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -1,7 +1,8 @@
 // VXMFloatingDialog: the host of a numeric dialog in a small floating window
 // of its own: titled and closable, sized by its content and not resizable,
 // above its document window and kept visible while the application is
-// inactive. Modeless: the document stays editable.
+// inactive. Modeless: the document stays editable. Return or Enter that no
+// field takes presses the content's default button.
 //
 // Every way out (the close button, Cancel, OK, a command closing it) passes
 // through handleClose() exactly once: the close callback runs once and the

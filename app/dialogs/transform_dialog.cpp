@@ -44,7 +44,7 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
   auto addField = [&](const QString& label, const char* name, double* value, const QString& sign) {
     auto* edit = new VXMTransformNumField(value, this);
     edit->setObjectName(QString::fromLatin1(name));
-    // Return refreshes the preview; it never presses OK here.
+    // Return refreshes the preview, then presses OK (the default button).
     edit->onCommit = [this] { refreshPreview(); };
     auto* row = new QHBoxLayout;
     row->setObjectName(QString::fromLatin1(name) + QStringLiteral("Row"));
@@ -117,6 +117,7 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
   }
+  ok->setDefault(true);
   row->addWidget(copy);
   row->addStretch();
   row->addWidget(cancel);

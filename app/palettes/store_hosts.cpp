@@ -103,7 +103,7 @@ void installStoreHosts(PaletteWindowManager& manager, ::VXMBrushesStore& brushes
     std::shared_ptr<VXMDocManager> doc = m ? m->active_doc() : nullptr;
     if (!doc) return false;
     if (doc->pdf_model) return doc->pdf_model->sceneSelectionCount() > 0;
-    const std::shared_ptr<const SVGSelectedPanel>& panel = doc->svg_info_panel_sui_vm.svg_panel();
+    const std::shared_ptr<const SVGSelectedPanel>& panel = doc->panelState().svg_info_panel_sui_vm.svg_panel();
     return panel && panel->has_selection;
   };
   s.confirmDelete = store_hosts_confirm_delete;

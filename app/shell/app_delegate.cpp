@@ -66,7 +66,8 @@ void installDiagnosticSources() {
   sources.activeDocument = []() -> std::optional<VXMDiagnosticSources::Document> {
     const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
     if (!doc) return std::nullopt;
-    return VXMDiagnosticSources::Document{std::string(vxm_tool_case_name(doc->current_tool)), doc->current_zoom,
+    return VXMDiagnosticSources::Document{std::string(vxm_tool_case_name(doc->current_tool)),
+                                          doc->canvasState().current_zoom,
                                           doc->documentColorMode() == VXMColorMode::rgb};
   };
   sources.logPath = [] { return vxm::VXMLogFile::shared().latest_path(); };

@@ -89,6 +89,22 @@ VXMDoScriptEnvironment vxmStandardDoScriptEnvironment() {
   return env;
 }
 
+void vxmInstallOpenDocumentsForScripts() {
+  VXMSkiaScripting::setOpenDocuments([] {
+    std::vector<VXMScriptOpenDocument> out;
+    for (const std::shared_ptr<Document>& doc : VXMNewDocumentController::shared().documents()) {
+      if (!doc) continue;
+      VXMScriptOpenDocument entry;
+      entry.name = doc->displayName();
+      if (entry.name.empty()) entry.name = "Untitled";
+      if (doc->doc_gui)
+        if (std::shared_ptr<VXMSkiaEngine> engine = doc->doc_gui->nativeEngineIfSkia()) entry.model = &engine->native_model();
+      out.push_back(std::move(entry));
+    }
+    return out;
+  });
+}
+
 std::optional<std::string> VXMDoScriptCommand::scriptText(const std::string& script, const std::string& file,
                                                           const std::string& home, std::string* error) {
   if (!doScriptTrimmed(script).empty()) return script;

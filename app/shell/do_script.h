@@ -43,6 +43,10 @@ std::optional<std::string> vxmReadRegularFile(const std::string& path, size_t ma
 // controller's front document.
 VXMDoScriptEnvironment vxmStandardDoScriptEnvironment();
 
+// Lets every script run list the document controller's open documents
+// (drawings and PDFs, in window order) as `app.documents`.
+void vxmInstallOpenDocumentsForScripts();
+
 class VXMDoScriptCommand {
  public:
   // Runs the command; done is called exactly once (at once for the answers

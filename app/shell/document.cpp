@@ -186,7 +186,7 @@ void Document::applyContent(VXMDocumentContent content) {
 }
 
 std::optional<VXMReadError> Document::readFromData(std::string bytes, const std::string& typeName) {
-  doc_gui->opened_from_file = true;
+  doc_gui->bootState().opened_from_file = true;
   std::optional<std::filesystem::path> url;
   if (reading_url) url = std::filesystem::path(*reading_url);
   VXMReadResult result = vxmReadDocumentData(std::move(bytes), typeName, url, vxmDefaultReadServices());
@@ -421,7 +421,7 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     if (std::optional<LaunchPdfRead> pdf = take_launch_pdf(launchRead.get(), read, typeName)) {
       for (const auto& [line, isError] : pdf->log)
         tolvendi::ALog.generic_log(line, isError ? tolvendi::tlog_level::error : tolvendi::tlog_level::debug);
-      doc_gui->opened_from_file = true;
+      doc_gui->bootState().opened_from_file = true;
       applyContent(std::move(pdf->content));
     } else {
       error = readFromData(std::move(read), typeName);
@@ -647,7 +647,7 @@ void Document::showWindows() {
     // The swatches' read (a PDF's inks read the whole file; a drawing's
     // default swatches are converted from CMYK) waits for the first frame's
     // work, which runs after the frame or a few seconds at most.
-    doc_gui->svg_swatches_vm.holdLoads();
+    doc_gui->panelState().svg_swatches_vm.holdLoads();
     // The palettes the boot brings back (their windows and bodies made and
     // shown) come right after the first frame, which they would delay.
     VXMPaletteManager::shared().beginOpenHide();
@@ -656,7 +656,7 @@ void Document::showWindows() {
       bootBeforeFirstPaint();
       releasePalettesSoon();
     } else {
-      doc_gui->svg_swatches_vm.releaseLoads();
+      doc_gui->panelState().svg_swatches_vm.releaseLoads();
       releasePalettes();
     }
   }

@@ -111,7 +111,7 @@ void VXMToolsPaletteRoot::rebuild() {
   cells_.clear();
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
   std::shared_ptr<VXMEditorEngine> engine = doc ? documentEngine(*doc) : nullptr;
-  SVGToolVM* vm = doc ? &doc->svg_tool_sui_vm : &placeholderToolVM();
+  SVGToolVM* vm = doc ? &doc->panelState().svg_tool_sui_vm : &placeholderToolVM();
   if (vm != tool_vm_) {
     disconnect(tool_vm_connection_);
     tool_vm_ = vm;
@@ -122,7 +122,7 @@ void VXMToolsPaletteRoot::rebuild() {
         refreshSelection();
     });
   }
-  SVGInfoPanelVM* info = doc ? &doc->svg_info_panel_sui_vm : &placeholderInfoVM();
+  SVGInfoPanelVM* info = doc ? &doc->panelState().svg_info_panel_sui_vm : &placeholderInfoVM();
   if (info != info_vm_ || !fill_stroke_) {
     delete fill_stroke_;
     info_vm_ = info;

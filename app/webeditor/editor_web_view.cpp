@@ -63,14 +63,14 @@ void VXMEditorWebView::attach(const std::shared_ptr<VXMDocManager>& controller) 
   };
   actions.fitFrameAvailable = [weak] {
     auto c = weak.lock();
-    return c && c->caps.fit_rect_to_text_available;
+    return c && c->menuState().caps.fit_rect_to_text_available;
   };
   actions.alive = [weak] { return !weak.expired(); };
   actions.hasSelection = [weak] {
     auto c = weak.lock();
     if (!c) return false;
     if (c->pdf_model) return c->pdf_model->sceneSelectionCount() > 0;
-    const auto& panel = c->svg_info_panel_sui_vm.svg_panel();
+    const auto& panel = c->panelState().svg_info_panel_sui_vm.svg_panel();
     return panel && panel->has_selection;
   };
   actions.routeText = [weak](const std::string& command) -> int64_t {
@@ -100,7 +100,7 @@ void VXMEditorWebView::attach(const std::shared_ptr<VXMDocManager>& controller) 
   actions.enabled = [weak](const std::string& command) {
     auto c = weak.lock();
     if (!c) return false;
-    const auto& items = c->svg_info_panel_sui_vm.current_menu().menu_items_dict;
+    const auto& items = c->panelState().svg_info_panel_sui_vm.current_menu().menu_items_dict;
     auto it = items.find(command);
     return it != items.end() && it->second && !it->second->disabled;
   };

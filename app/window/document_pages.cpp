@@ -23,16 +23,16 @@ int64_t VXMDocumentPages::currentPageIndex() const {
 
 int64_t VXMDocumentPages::pageCount() const {
   const std::shared_ptr<VXMDocManager> doc = doc_.lock();
-  if (!doc || !doc->layout_snapshot) return 0;
+  if (!doc || !doc->pageState().layout_snapshot) return 0;
   int64_t count = 0;
-  for (const VXMLayoutSpread& spread : doc->layout_snapshot->spreads) count += int64_t(spread.pages.size());
+  for (const VXMLayoutSpread& spread : doc->pageState().layout_snapshot->spreads) count += int64_t(spread.pages.size());
   return count;
 }
 
 std::optional<VXMLayoutPage> VXMDocumentPages::page(int64_t index) const {
   const std::shared_ptr<VXMDocManager> doc = doc_.lock();
-  if (!doc || !doc->layout_snapshot || index < 0) return std::nullopt;
-  for (const VXMLayoutSpread& spread : doc->layout_snapshot->spreads) {
+  if (!doc || !doc->pageState().layout_snapshot || index < 0) return std::nullopt;
+  for (const VXMLayoutSpread& spread : doc->pageState().layout_snapshot->spreads) {
     if (index < int64_t(spread.pages.size())) return spread.pages[size_t(index)];
     index -= int64_t(spread.pages.size());
   }

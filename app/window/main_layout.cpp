@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/document_host.h"
 #include "app/controller/page_tools.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/doc_view_controller.h"
@@ -298,7 +299,18 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   setPalette(tint);
 
   connect(&sidebar_, &VXMPagesSidebarState::changed, this, &SVGMainSUI::followSidebar);
+  if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())) {
+    doc_ = doc;
+    connect(doc.get(), &VXMDocManager::pagesChanged, this, &SVGMainSUI::followSidebar);
+  }
   followSidebar();
+}
+
+bool SVGMainSUI::documentHasPages() const {
+  if (pages_->supportsPages()) return true;
+  const std::shared_ptr<VXMDocManager> doc = doc_.lock();
+  const std::shared_ptr<VXMDocumentHost> host = doc ? doc->xdoc.lock() : nullptr;
+  return (host && host->is_pdf_document()) || (doc && (doc->pdf_model || doc->current_pdf_engine));
 }
 
 SVGMainSUI::~SVGMainSUI() {
@@ -307,6 +319,8 @@ SVGMainSUI::~SVGMainSUI() {
 }
 
 void SVGMainSUI::followSidebar() {
-  sidebar_pane_->setVisible(sidebar_.visible());
-  if (sidebar_.visible()) split_->setSizes({int(sidebar_.width()), std::max(320, width() - int(sidebar_.width()))});
+  // Only a document with pages has the column; elsewhere the canvas takes the room.
+  const bool shown = sidebar_.visible() && documentHasPages();
+  sidebar_pane_->setVisible(shown);
+  if (shown) split_->setSizes({int(sidebar_.width()), std::max(320, width() - int(sidebar_.width()))});
 }

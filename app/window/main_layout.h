@@ -21,6 +21,7 @@
 
 class QMimeData;
 class QSplitter;
+class VXMDocManager;
 class SVGBottomPanelVM;
 class SVGInfoPanelVM;
 class SVGToolVM;
@@ -88,7 +89,11 @@ class SVGMainSUI : public QWidget {
 
  private:
   void followSidebar();
+  // A PDF has pages from its opening on (its pages arrive with its boot); a
+  // drawing never has any.
+  bool documentHasPages() const;
   VXMPagesSidebarState& sidebar_;
+  std::weak_ptr<VXMDocManager> doc_;
   std::unique_ptr<VXMActionBarTabState> tab_;
   std::unique_ptr<VXMWindowActiveState> active_;
   std::unique_ptr<VXMDocumentPages> pages_;

@@ -11,14 +11,14 @@
 namespace {
 
 void pdfBadgesFeed(VXMDocManager& c, VXMFontBadgeVM& fonts, VXMSignatureBadgeVM& signatures) {
-  fonts.update(c.pdf_badges.substitutedFontsJSON, c.pdf_badges.pageCount);
-  signatures.refresh(c.pdf_badges.signatures, c.pdf_badges.fileURL);
+  fonts.update(c.bootState().pdf_badges.substitutedFontsJSON, c.bootState().pdf_badges.pageCount);
+  signatures.refresh(c.bootState().pdf_badges.signatures, c.bootState().pdf_badges.fileURL);
 }
 
 }  // namespace
 
 VXMPdfBadgeModels vxmPdfBadgeModels(VXMDocManager& controller) {
-  std::shared_ptr<void>& slot = controller.attached_models["pdf_badges"];
+  std::shared_ptr<void>& slot = controller.panelState().attached_models["pdf_badges"];
   if (!slot) {
     auto models = std::make_shared<VXMPdfBadgeModels>();
     models->fonts = std::make_shared<VXMFontBadgeVM>();
@@ -29,7 +29,7 @@ VXMPdfBadgeModels vxmPdfBadgeModels(VXMDocManager& controller) {
     VXMDocManager* c = &controller;
     QObject::connect(&controller, &VXMDocManager::pdfBadgesChanged, fonts,
                      [c, fonts, signatures] { pdfBadgesFeed(*c, *fonts, *signatures); });
-    if (!controller.pdf_badges.substitutedFontsJSON.empty() || controller.pdf_badges.signatures)
+    if (!controller.bootState().pdf_badges.substitutedFontsJSON.empty() || controller.bootState().pdf_badges.signatures)
       pdfBadgesFeed(controller, *fonts, *signatures);
   }
   return *std::static_pointer_cast<VXMPdfBadgeModels>(slot);

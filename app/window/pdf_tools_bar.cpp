@@ -154,6 +154,7 @@ void VXMPdfToolsOverlaySUI::makeRow() {
   // once for the tool it replaces (the boot's arrow) and again a turn later.
   std::string from = std::to_string(int(tab_));
   for (const VXMActionBarItem& item : vxmItemsForTab(tab_)) {
+    if (item.kind == VXMActionBarItem::Kind::command) from += model_.commandShown(item) ? "\n+" : "\n-";
     if (item.kind != VXMActionBarItem::Kind::tool) continue;
     const VXMToolButtonState s = model_.toolButtonAsPosted(item);
     from += '\n' + item.tool + '\t' + (s.available ? "1" : "0") + (s.selected ? "1" : "0") + '\t' +
@@ -193,6 +194,7 @@ void VXMPdfToolsOverlaySUI::makeRow() {
         break;
       }
       case K::command: {
+        if (!model_.commandShown(item)) break;
         QToolButton* b = make_button(this, item.symbol, VXMPdfToolsBarModel::commandLabel(item), false, item.title);
         b->setObjectName(qs("command:" + item.action));
         b->setToolTip(qs(item.title));

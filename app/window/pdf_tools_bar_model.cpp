@@ -122,6 +122,12 @@ VXMToolButtonState VXMPdfToolsBarModel::toolButton(const VXMActionBarItem& item,
   return s;
 }
 
+bool VXMPdfToolsBarModel::commandShown(const VXMActionBarItem& item) const {
+  static const std::string_view pdfOnly[] = {"x_export_jpeg", "x_export_docx", "x_export_compressed"};
+  if (std::find(std::begin(pdfOnly), std::end(pdfOnly), item.action) == std::end(pdfOnly)) return true;
+  return ctx_.engineTypeName && ctx_.engineTypeName() == "VXMPdfEngine";
+}
+
 std::string VXMPdfToolsBarModel::commandLabel(const VXMActionBarItem& item) {
   std::string label = vxmShortLabel(item.title);
   const std::string ellipsis = "…";

@@ -89,6 +89,9 @@ class VXMPdfToolsBarModel {
   // changed the tool); never once the model is gone.
   void setPostedToolChangesRan(std::function<void()> ran) { posted_->ran = std::move(ran); }
   // A command's label: the short label without any "…".
+  // Whether the command's button is in the row: the commands that only a
+  // PDF's pages can answer (JPEG, Word, compression) are left out elsewhere.
+  bool commandShown(const VXMActionBarItem& item) const;
   static std::string commandLabel(const VXMActionBarItem& item);
 
   void applyTabTool(VXMActionBarTab tab);

@@ -87,5 +87,5 @@ std::pair<double, double> vxmReferenceAnchorOfIndex(long long index) {
 std::pair<double, double> currentReferenceAnchor() {
   std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
   if (!doc) return {0, 0};
-  return vxmReferenceAnchorOfIndex(doc->svg_info_panel_sui_vm.reference_anchor_index());
+  return vxmReferenceAnchorOfIndex(doc->panelState().svg_info_panel_sui_vm.reference_anchor_index());
 }

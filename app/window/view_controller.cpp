@@ -36,14 +36,15 @@ void ViewController::setUpEditor() {
   if (!ctl || skia_view_) return;
   // The selection model talks to the PDF engine when there is one, else to the drawing engine.
   if (ctl->current_pdf_engine) {
-    ctl->svg_info_panel_sui_vm.svg_info_delegatex = ctl->current_pdf_engine;
+    ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex = ctl->current_pdf_engine;
   } else {
-    ctl->svg_info_panel_sui_vm.svg_info_delegatex = std::static_pointer_cast<VXMEditorEngine>(ctl->current_skia_engine());
+    ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex =
+        std::static_pointer_cast<VXMEditorEngine>(ctl->current_skia_engine());
   }
-  ctl->svg_bottom_panel_sui_vm.svg_gui_delegatex = ctl;
-  ctl->svg_tool_sui_vm.svg_gui_delegatex = ctl;
+  ctl->panelState().svg_bottom_panel_sui_vm.svg_gui_delegatex = ctl;
+  ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = ctl;
   // The overlay rulers stay off until an editor page feeds them.
-  ctl->native_rulers_vm.setEnabled(false);
+  ctl->canvasState().native_rulers_vm.setEnabled(false);
 
   auto* canvas = new VXMUndoGatedCanvasView();
   canvas->setSceneMode(true);
@@ -74,8 +75,9 @@ void ViewController::setUpEditor() {
 
   QWidget* root = VXMBaseVC::view();
   auto* layout = vxmFlushColumn(root);
-  main_layout_ = new SVGMainSUI(container, ctl->svg_info_panel_sui_vm, ctl->svg_bottom_panel_sui_vm,
-                                ctl->svg_tool_sui_vm, VXMPagesSidebarState::shared(), root);
+  main_layout_ =
+      new SVGMainSUI(container, ctl->panelState().svg_info_panel_sui_vm, ctl->panelState().svg_bottom_panel_sui_vm,
+                     ctl->panelState().svg_tool_sui_vm, VXMPagesSidebarState::shared(), root);
   layout->addWidget(main_layout_);
 }
 

@@ -72,12 +72,14 @@ struct DialogsWorld {
     ctl->setCurrentSkiaEngine(engine);
   }
   ~DialogsWorld() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
     drainAll();
   }
   template <class View>
   View* dialog() const {
-    return ctl->aux_dialog && ctl->aux_dialog->window ? ctl->aux_dialog->window->findChild<View*>() : nullptr;
+    return ctl->canvasState().aux_dialog && ctl->canvasState().aux_dialog->window
+               ? ctl->canvasState().aux_dialog->window->findChild<View*>()
+               : nullptr;
   }
 };
 

@@ -318,7 +318,7 @@ void BM_CapabilityRefresh1000(benchmark::State& state) {
     cpu += cpuMs() - c0;
   }
   state.counters["main_cpu_ms"] = cpu / double(state.iterations());
-  state.counters["engine_queries"] = double(d.ctl->capability_engine_queries) / double(state.iterations());
+  state.counters["engine_queries"] = double(d.ctl->menuState().capability_engine_queries) / double(state.iterations());
 }
 
 // A pan drag: three camera steps per main-queue turn (as a fast drag gives),
@@ -330,9 +330,10 @@ void BM_PanDragControllerShare(benchmark::State& state) {
   d.canvas->setZoomPercent(400);  // zoomed in, so that the drag moves the view
   runDelayed();
   int published = 0;
-  QObject::connect(&d.ctl->svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, [&published](const QString& p) {
-    if (p == QLatin1String("svg_workarea_scroll")) ++published;
-  });
+  QObject::connect(&d.ctl->panelState().svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed,
+                   [&published](const QString& p) {
+                     if (p == QLatin1String("svg_workarea_scroll")) ++published;
+                   });
   auto drag = [&d](int frames) {
     const double c0 = cpuMs();
     for (int f = 0; f < frames; ++f) {
@@ -344,7 +345,7 @@ void BM_PanDragControllerShare(benchmark::State& state) {
   };
   double with = 0, without = 0;
   const int frames = 400;
-  const int64_t updatesBefore = d.ctl->camera_updates;
+  const int64_t updatesBefore = d.ctl->canvasState().camera_updates;
   for (auto _ : state) {
     with = drag(frames);
     std::function<void()> attached = d.canvas->onCameraChanged;
@@ -356,7 +357,7 @@ void BM_PanDragControllerShare(benchmark::State& state) {
   state.counters["with_ms_per_frame"] = with;
   state.counters["without_ms_per_frame"] = without;
   state.counters["controller_ms_per_frame"] = with - without;
-  state.counters["status_updates_per_turn"] = double(d.ctl->camera_updates - updatesBefore) / turns;
+  state.counters["status_updates_per_turn"] = double(d.ctl->canvasState().camera_updates - updatesBefore) / turns;
   state.counters["scroll_publications_per_turn"] = double(published) / turns;
 }
 

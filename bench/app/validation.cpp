@@ -103,7 +103,7 @@ void BM_ValidateWholeMenuDrawing(benchmark::State& state) {
   auto panel = std::make_shared<SVGSelectedPanel>(nlohmann::json::object());
   panel->has_selection = true;
   panel->multiselected = int64_t(all.size());
-  world.ctl->svg_info_panel_sui_vm.set_svg_panel(panel);
+  world.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel);
   int64_t enabled = 0;
   for (auto _ : state)
     for (QAction* a : world.items) enabled += world.ctl->validateMenuItem(a);

@@ -43,7 +43,7 @@ struct ColourPickerWorkspace : palettebench::BigDrawingWindow {
     palettebench::drain();
   }
   vxm::palettes::VXMColorPickerView* picker() const {
-    auto* panel = qobject_cast<vxm::palettes::VXMColorPickerPanel*>(ctl->color_window.data());
+    auto* panel = qobject_cast<vxm::palettes::VXMColorPickerPanel*>(ctl->panelState().color_window.data());
     return panel ? panel->picker() : nullptr;
   }
 };

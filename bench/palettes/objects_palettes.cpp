@@ -95,7 +95,7 @@ double objects_thread_seconds() {
 // A selection record published (the sync step's last act) until every palette repainted.
 void BM_ObjectsRecordToPalettesRepainted(benchmark::State& state) {
   ObjectsWorkspace& w = objects_workspace();
-  SVGInfoPanelVM& vm = w.ctl->svg_info_panel_sui_vm;
+  SVGInfoPanelVM& vm = w.ctl->panelState().svg_info_panel_sui_vm;
   const std::shared_ptr<const SVGSelectedPanel> record = vm.svg_panel();
   for (auto _ : state) {
     // A record of its own each time, as every step publishes one.

@@ -102,8 +102,8 @@ palettebench::BigDrawingWindow& swatches_bench_drawing() {
   static bool selected = false;
   if (!selected) {
     w->canvas->applySelectionNids(w->model().masterNidsForElementIds({"s2"}));
-    w->ctl->svg_swatches_vm.observe([] {});
-    w->ctl->svg_swatches_vm.reload(true);
+    w->ctl->panelState().svg_swatches_vm.observe([] {});
+    w->ctl->panelState().svg_swatches_vm.reload(true);
     palettebench::drain();
     selected = true;
   }
@@ -114,7 +114,7 @@ palettebench::BigDrawingWindow& swatches_bench_drawing() {
 // bare engine calls, then the undo, so every iteration starts alike.
 void swatches_bench_click(benchmark::State& state, bool throughModel) {
   palettebench::BigDrawingWindow& w = swatches_bench_drawing();
-  VXMSwatchesVM& vm = w.ctl->svg_swatches_vm;
+  VXMSwatchesVM& vm = w.ctl->panelState().svg_swatches_vm;
   if (vm.swatches().size() < 20) return state.SkipWithError("no swatches");
   const VXMSwatch swatch = vm.swatches()[17];  // a process swatch of the defaults
   std::shared_ptr<VXMSkiaEngine> engine = w.ctl->current_skia_engine();

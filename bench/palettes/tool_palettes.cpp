@@ -84,7 +84,7 @@ void BM_ToolsPathfinderQueryAndRepaint(benchmark::State& state) {
   w.select(1000, 10);
   auto* view = dynamic_cast<vxm::palettes::VXMPathfinderPaletteView*>(w.content("Pathfinder"));
   if (!view) return state.SkipWithError("no Pathfinder palette");
-  SVGInfoPanelVM& vm = w.ctl->svg_info_panel_sui_vm;
+  SVGInfoPanelVM& vm = w.ctl->panelState().svg_info_panel_sui_vm;
   const std::shared_ptr<const SVGSelectedPanel> record = vm.svg_panel();
   for (auto _ : state) {
     vm.set_svg_panel(std::make_shared<SVGSelectedPanel>(*record));

@@ -24,6 +24,21 @@ void VXMSkiaScripting::install(std::shared_ptr<VXMSkiaScripting> host) { install
 std::shared_ptr<VXMSkiaScripting> VXMSkiaScripting::installed() { return installedHost(); }
 
 namespace {
+std::function<std::vector<VXMScriptOpenDocument>()>& openDocumentsList() {
+  static std::function<std::vector<VXMScriptOpenDocument>()> list;
+  return list;
+}
+}  // namespace
+
+void VXMSkiaScripting::setOpenDocuments(std::function<std::vector<VXMScriptOpenDocument>()> list) {
+  openDocumentsList() = std::move(list);
+}
+
+std::vector<VXMScriptOpenDocument> VXMSkiaScripting::openDocuments() {
+  return openDocumentsList() ? openDocumentsList()() : std::vector<VXMScriptOpenDocument>{};
+}
+
+namespace {
 std::optional<double>& skiaScriptingTimeLimit() {
   static std::optional<double> seconds;
   return seconds;

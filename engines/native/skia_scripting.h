@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "models/vector/model_values.h"
 
@@ -19,6 +20,13 @@ struct VXMSkiaScriptResult {
   std::string value;                        // its result as text
   std::optional<std::string> errorMessage;  // why it failed, when the host knows
   bool committed = false;                   // its changes were committed as one undo step
+};
+
+// One open document as scripts list it in `app.documents`: the name its window
+// shows and, for a drawing, its model (none for a PDF).
+struct VXMScriptOpenDocument {
+  std::string name;
+  const VXMSkiaModelCommands* model = nullptr;
 };
 
 class VXMSkiaScripting {
@@ -37,6 +45,11 @@ class VXMSkiaScripting {
   // The process's host (none until one is installed); installing null removes it.
   static void install(std::shared_ptr<VXMSkiaScripting> host);
   static std::shared_ptr<VXMSkiaScripting> installed();
+
+  // Who lists the open documents (in window order) for a run; without one a
+  // run sees only its own document.
+  static void setOpenDocuments(std::function<std::vector<VXMScriptOpenDocument>()> list);
+  static std::vector<VXMScriptOpenDocument> openDocuments();
 };
 
 // While one exists, the installed host's runs stop at this wall time instead of the

@@ -64,7 +64,7 @@ struct PickerPanelContext {
   void closePanel() {
     std::shared_ptr<VXMDocManager> ctl = controller.lock();
     if (!ctl) return;
-    QPointer<QWidget> panel = ctl->color_window;
+    QPointer<QWidget> panel = ctl->panelState().color_window;
     if (panel) panel->close();
     ctl->setColorWindow(nullptr);
   }
@@ -147,8 +147,8 @@ void pickerPanelPinCMYK(const PickerPanelWeak& weak, const std::string& target, 
     engine->js_swatch_set_library_a(*text, false, [weak, target, hex, cmyk](VXMResult<void> written) {
       std::shared_ptr<VXMDocManager> ctl = weak.lock();
       if (!ctl) return;
-      ctl->svg_swatches_vm.setJs(ctl->activeEngine());
-      ctl->svg_swatches_vm.reload(true);
+      ctl->panelState().svg_swatches_vm.setJs(ctl->activeEngine());
+      ctl->panelState().svg_swatches_vm.reload(true);
       if (written.ok())
         tolvendi::ALog.generic_log("VXM-1276: pinned CMYK " + pickerPanelWhole(cmyk.c) + "/" + pickerPanelWhole(cmyk.m) +
                                        "/" + pickerPanelWhole(cmyk.y) + "/" + pickerPanelWhole(cmyk.k) + " on " +
@@ -243,7 +243,7 @@ void VXMColorPickerPanel::closeEvent(QCloseEvent* event) {
 void showColorPickerPanel(VXMDocManager& controller, const std::optional<std::string>& initial,
                           const std::string& title, const std::optional<std::string>& target,
                           std::function<void(bool)> onFinish, std::function<void(const VXMColor&)> onColor) {
-  if (QPointer<QWidget> old = controller.color_window) old->close();
+  if (QPointer<QWidget> old = controller.panelState().color_window) old->close();
 
   auto context = std::make_shared<PickerPanelContext>();
   context->web = controller.current_js_webview;
@@ -254,7 +254,7 @@ void showColorPickerPanel(VXMDocManager& controller, const std::optional<std::st
   context->onColor = std::move(onColor);
   context->controller = controller.weak_from_this();
 
-  const std::vector<VXMSwatch> swatches = controller.svg_swatches_vm.swatches();
+  const std::vector<VXMSwatch> swatches = controller.panelState().svg_swatches_vm.swatches();
   const std::optional<VXMCMYK> cmyk = pickerPanelInitialCMYK(initial, swatches);
   const std::string hex = initial && !initial->empty() && *initial != "none" ? *initial : std::string("#000000");
 

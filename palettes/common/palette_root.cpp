@@ -24,7 +24,7 @@ SVGInfoPanelVM* VXMDocumentPaletteRoot::boundModel() const { return vm_.data(); 
 
 void VXMDocumentPaletteRoot::rebind() {
   const std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  SVGInfoPanelVM* vm = doc ? &doc->svg_info_panel_sui_vm : &vxm::toolbox::placeholderInfoVM();
+  SVGInfoPanelVM* vm = doc ? &doc->panelState().svg_info_panel_sui_vm : &vxm::toolbox::placeholderInfoVM();
   if (content_ && vm == vm_) return;
   delete content_.data();
   vm_ = vm;

@@ -186,7 +186,9 @@ void VXMFillStrokeSegments::build() {
   const struct {
     const char* title;
     SVGPanelEnumColorType target;
-  } segments[] = {{"Fill", SVGPanelEnumColorType::fill}, {"Stroke", SVGPanelEnumColorType::stroke}};
+    const char* tip;
+  } segments[] = {{"Fill", SVGPanelEnumColorType::fill, "Fill: edit the colour inside the selected shapes"},
+                  {"Stroke", SVGPanelEnumColorType::stroke, "Stroke: edit the colour of the selected shapes' outlines"}};
   for (const auto& s : segments) {
     auto* b = new QToolButton(this);
     b->setText(tr(s.title));
@@ -194,6 +196,7 @@ void VXMFillStrokeSegments::build() {
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setObjectName(QStringLiteral("vxm.paint.segment.") + QString::fromLatin1(vxmRawValue(s.target)));
+    b->setToolTip(tr(s.tip));
     group_->addButton(b, int(s.target));
     row->addWidget(b);
   }

@@ -288,6 +288,7 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
   applyLine->addStretch(1);
   apply_ = new QPushButton(tr("Apply"), applyRow);
   apply_->setObjectName(QStringLiteral("vxm.gradient.apply"));
+  apply_->setToolTip(tr("Apply the gradient to the selection"));
   apply_->setAutoDefault(false);
   connect(apply_, &QPushButton::clicked, this, [this] { model_->applyNow(); });
   applyLine->addWidget(apply_);
@@ -387,7 +388,10 @@ QWidget* VXMGradientPaletteView::makeSpreadRow() {
   const struct {
     const char* label;
     const char* value;
-  } options[] = {{"Pad", "pad"}, {"Reflect", "reflect"}, {"Repeat", "repeat"}};
+    const char* tip;
+  } options[] = {{"Pad", "pad", "Past its ends the gradient keeps its end colours"},
+                 {"Reflect", "reflect", "Past its ends the gradient repeats, mirrored each time"},
+                 {"Repeat", "repeat", "Past its ends the gradient repeats from its start"}};
   for (const auto& o : options) {
     auto* b = new QToolButton(segments);
     b->setText(tr(o.label));
@@ -395,6 +399,7 @@ QWidget* VXMGradientPaletteView::makeSpreadRow() {
     b->setFocusPolicy(Qt::NoFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setObjectName(QStringLiteral("vxm.gradient.spread.") + o.value);
+    b->setToolTip(tr(o.tip));
     b->setProperty("vxmSpread", QString::fromLatin1(o.value));
     const std::string value = o.value;
     connect(b, &QToolButton::clicked, this, [this, value] {
@@ -426,6 +431,7 @@ QWidget* VXMGradientPaletteView::makeStopRows() {
   auto* swatch = new GradientViewSwatch(QSize(34, 20), stop_row_);
   swatch->setObjectName(QStringLiteral("vxm.gradient.stop.color"));
   swatch->setAccessibleName(tr("Color"));
+  swatch->setToolTip(tr("The selected stop's colour: click to choose another"));
   connect(swatch, &QAbstractButton::clicked, this, [this] { model_->pickStopColor(); });
   stop_colour_ = swatch;
   h->addWidget(captioned(swatch, tr("Color")));

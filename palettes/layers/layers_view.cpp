@@ -367,18 +367,19 @@ VXMLayersPaletteView::VXMLayersPaletteView(VXMLayersVM& vm, palettes::PaletteWin
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
   auto* footer = vxm::palettes::paletteRow({8, 5, 8, 5}, 12);
-  auto button = [&](const char* symbol) {
+  auto button = [&](const char* symbol, const QString& tip) {
     auto* b = new VXMSymbolButton((std::string("vxm.layers.footer.") + symbol).c_str(), 22, 22, 14, this);
     b->setSymbol(symbol);
+    b->setToolTip(tip);
     footer_[symbol] = b;
     footer->addWidget(b);
     return b;
   };
-  VXMSymbolButton* plus = button("plus");
-  VXMSymbolButton* trash = button("trash");
+  VXMSymbolButton* plus = button("plus", tr("New Layer"));
+  VXMSymbolButton* trash = button("trash", tr("Delete Layer"));
   footer->addStretch();
-  VXMSymbolButton* up = button("arrow.up");
-  VXMSymbolButton* down = button("arrow.down");
+  VXMSymbolButton* up = button("arrow.up", tr("Move the selection or the current layer up"));
+  VXMSymbolButton* down = button("arrow.down", tr("Move the selection or the current layer down"));
   column->addLayout(footer);
 
   connect(plus, &QToolButton::clicked, this, [this] {
@@ -609,7 +610,7 @@ VXMLayersPaletteRoot::VXMLayersPaletteRoot(palettes::PaletteWindowManager& manag
 
 void VXMLayersPaletteRoot::rebuild() {
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  VXMLayersVM* vm = doc ? &doc->svg_layers_vm : &placeholderModel();
+  VXMLayersVM* vm = doc ? &doc->panelState().svg_layers_vm : &placeholderModel();
   if (view_ && shown_ == vm) return;
   std::string folder;
   if (doc)

@@ -450,7 +450,7 @@ VXMLinksPaletteRoot::VXMLinksPaletteRoot(palettes::PaletteWindowManager& manager
 
 void VXMLinksPaletteRoot::rebuild() {
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  VXMLinksVM* vm = doc ? &doc->svg_links_vm : &placeholderModel();
+  VXMLinksVM* vm = doc ? &doc->panelState().svg_links_vm : &placeholderModel();
   if (view_ && shown_ == vm) return;
   delete view_;
   view_ = new VXMLinksPaletteView(*vm, doc, doc != nullptr, this);
@@ -468,13 +468,14 @@ void VXMLinksPaletteRoot::showEvent(QShowEvent* event) {
 
 void VXMLinksPaletteRoot::hookUp() {
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
-  if (!doc || shown_ != &doc->svg_links_vm) return;
+  if (!doc || shown_ != &doc->panelState().svg_links_vm) return;
   std::shared_ptr<VXMEditorEngine> engine = links_view_engine(*doc);
-  doc->svg_links_vm.setJs(engine);
+  doc->panelState().svg_links_vm.setJs(engine);
   if (!engine) return;
   std::weak_ptr<VXMDocManager> weak = doc;
   platform::MainQueue::shared().post([weak] {
-    if (std::shared_ptr<VXMDocManager> d = weak.lock()) d->svg_links_vm.requestList(d->svg_links_vm.js());
+    if (std::shared_ptr<VXMDocManager> d = weak.lock())
+      d->panelState().svg_links_vm.requestList(d->panelState().svg_links_vm.js());
   });
 }
 

@@ -165,7 +165,7 @@ VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocMan
   hooks.canvasSize = [weak]() -> std::pair<double, double> {
     std::shared_ptr<VXMDocManager> d = weak.lock();
     if (!d) return {0, 0};
-    const VXMCanvasSize& s = d->svg_bottom_panel_sui_vm.svg_canvas_size();
+    const VXMCanvasSize& s = d->panelState().svg_bottom_panel_sui_vm.svg_canvas_size();
     return {s.width, s.height};
   };
   hooks.render = [](const std::string& svg, double dpi) -> std::optional<std::string> {
@@ -183,7 +183,8 @@ VXMNavigatorPaletteView::VXMNavigatorPaletteView(const std::shared_ptr<VXMDocMan
   };
   thumbnails_ = std::make_unique<VXMNavigatorThumbnails>(std::move(hooks));
 
-  connect(&doc->svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, this, &VXMNavigatorPaletteView::statusChanged);
+  connect(&doc->panelState().svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, this,
+          &VXMNavigatorPaletteView::statusChanged);
   statusChanged(QStringLiteral("svg_zoom"));
 }
 
@@ -191,7 +192,7 @@ VXMNavigatorPaletteView::~VXMNavigatorPaletteView() = default;
 
 double VXMNavigatorPaletteView::statusZoom() const {
   std::shared_ptr<VXMDocManager> d = doc_.lock();
-  return d ? double(d->svg_bottom_panel_sui_vm.svg_zoom()) : 100;
+  return d ? double(d->panelState().svg_bottom_panel_sui_vm.svg_zoom()) : 100;
 }
 
 std::optional<VXMNavigatorGeometry> VXMNavigatorPaletteView::currentGeometry() const {
@@ -201,7 +202,7 @@ std::optional<VXMNavigatorGeometry> VXMNavigatorPaletteView::currentGeometry() c
     if (auto fromCanvas = VXMNavigatorGeometry::fromCanvas(kNavigatorBoxW, kNavigatorBoxH, g->page, g->visible,
                                                            g->pointsPerUnit))
       return fromCanvas;
-  const SVGBottomPanelVM& b = d->svg_bottom_panel_sui_vm;
+  const SVGBottomPanelVM& b = d->panelState().svg_bottom_panel_sui_vm;
   return VXMNavigatorGeometry::fromStatus(kNavigatorBoxW, kNavigatorBoxH, b.svg_canvas_size().width,
                                           b.svg_canvas_size().height, b.svg_zoom(), b.svg_workarea_scroll());
 }
@@ -238,7 +239,8 @@ void VXMNavigatorPaletteView::commitZoomText() {
 }
 
 void VXMNavigatorPaletteView::refreshWorkareaScroll() {
-  if (std::shared_ptr<VXMDocManager> d = doc_.lock()) d->svg_bottom_panel_sui_vm.set_svg_workarea_scroll(d->scrollGeometry());
+  if (std::shared_ptr<VXMDocManager> d = doc_.lock())
+    d->panelState().svg_bottom_panel_sui_vm.set_svg_workarea_scroll(d->scrollGeometry());
 }
 
 void VXMNavigatorPaletteView::showEvent(QShowEvent* event) {
@@ -304,7 +306,8 @@ VXMNavigatorPaletteRoot::VXMNavigatorPaletteRoot(palettes::PaletteWindowManager&
   // Each showing of the palette for a document asks its navigator for a fresh look.
   connect(&manager_, &palettes::PaletteWindowManager::paletteShown, this, [this](const QString& name) {
     if (name != QLatin1String("Navigator")) return;
-    if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->svg_bottom_panel_sui_vm.bumpNavigatorRefreshNonce();
+    if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc())
+      doc->panelState().svg_bottom_panel_sui_vm.bumpNavigatorRefreshNonce();
   });
 }
 

@@ -36,7 +36,7 @@ void registerAlignPalette() {
 void registerInfoPalette() {
   registerDocumentPalette("Info", QStringLiteral("vxm.info.root"),
                           [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
-                            VXMMeasureVM& measure = doc ? doc->svg_measure_vm : vxmSharedEmptyMeasure();
+                            VXMMeasureVM& measure = doc ? doc->panelState().svg_measure_vm : vxmSharedEmptyMeasure();
                             return new VXMInfoPaletteView(doc, vm, measure);
                           });
 }

@@ -371,7 +371,7 @@ void VXMObjectStyleOptionsDialog::buildCorners(QVBoxLayout* column) {
   }
   column->addWidget(styleDialogCaption(
       tr("IDML carries BOTH a global corner pair and one per corner, and the built-in styles of every package declare "
-         "all ten. They are written faithfully and InDesign honours them \u2014 this build's projector reads a "
+         "all ten. They are written faithfully and layout programs honour them \u2014 this build's projector reads a "
          "frame's corners out of its path geometry and not out of these attributes, so nothing here redraws when "
          "they change.")));
 }

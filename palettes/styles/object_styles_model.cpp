@@ -110,7 +110,7 @@ std::string VXMObjectStylesModel::rowHelp(const VXMObjectStyleRow& row) const {
     lines.push_back("[None] \u2014 the document's built-in \u201Cno object style\u201D, and the root of every Based On chain");
   else if (objectStyleIsBuiltIn(row))
     lines.push_back(objectStyleDisplayName(row) + " \u2014 a built-in of the file, spelled \u201C" + row.name +
-                    "\u201D in the package. InDesign lets you edit it, and so does this.");
+                    "\u201D in the package. It can be edited like any other style.");
   else
     lines.push_back(row.name);
   if (std::string s = row.summary(); !s.empty()) lines.push_back(s);

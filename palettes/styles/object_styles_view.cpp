@@ -226,12 +226,13 @@ void VXMObjectStylesPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc)
   QObject::disconnect(selection_);
   model_->setLoadKey(doc ? std::to_string(std::hash<const void*>{}(doc.get())) : std::string("-"));
   if (doc) {
-    selection_ = connect(&doc->svg_info_panel_sui_vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-      auto d = doc_.lock();
-      if (property == "svg_panel" && d)
-        model_->selectionChanged(objectStylesHasSelection(d->svg_info_panel_sui_vm), engine());
-    });
-    model_->hasSelection = objectStylesHasSelection(doc->svg_info_panel_sui_vm);
+    selection_ = connect(
+        &doc->panelState().svg_info_panel_sui_vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
+          auto d = doc_.lock();
+          if (property == "svg_panel" && d)
+            model_->selectionChanged(objectStylesHasSelection(d->panelState().svg_info_panel_sui_vm), engine());
+        });
+    model_->hasSelection = objectStylesHasSelection(doc->panelState().svg_info_panel_sui_vm);
   }
   loadStyles();
 }

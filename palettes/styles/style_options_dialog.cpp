@@ -277,7 +277,7 @@ void VXMStyleOptionsDialog::buildIndents(QVBoxLayout* column) {
   hy->addStretch(1);
   column->addLayout(hy);
   column->addWidget(styleDialogCaption(
-      tr("Only the hyphenate SWITCH is written. InDesign's Hyphenation pane sets nine more numbers with it (zone, "
+      tr("Only the hyphenate SWITCH is written. A package's hyphenation settings hold nine more numbers with it (zone, "
          "ladder limit, shortest word\u2026) that describe a hyphenation nothing in this build performs.")));
   column->addWidget(styleDialogCaption(
       tr("Alignment, the indents and the spacing are the attributes clicking this style in the palette really "

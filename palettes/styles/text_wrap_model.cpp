@@ -56,7 +56,7 @@ std::vector<std::string> VXMTextWrapModel::statusLines() const {
     lines.push_back("Stored as a contour wrap; drawn here as the bounding box \u2014 this canvas computes no silhouette.");
   lines.push_back(
       "Contour Options and Include Inside Edges are not offered: they pick the silhouette a contour wrap follows, and "
-      "none is computed here. InDesign's own settings are preserved.");
+      "none is computed here. The file's own settings for them are preserved.");
   return lines;
 }
 

@@ -16,7 +16,7 @@ constexpr std::array<TextWrapModeInfo, 5> kTextWrapModeInfo{{
     {"BoundingBoxTextWrap", "Wrap around bounding box",
      "Wrap around bounding box \u2014 the text flows around the object's box, inflated by the four offsets."},
     {"ContourTextWrap", "Wrap around object shape",
-     "Wrap around object shape \u2014 stored as a contour wrap and re-opened by InDesign as one. This canvas draws it "
+     "Wrap around object shape \u2014 stored as a contour wrap and re-opened as one by layout programs. This canvas draws it "
      "as the bounding box: it computes no silhouette."},
     {"JumpObjectTextWrap", "Jump object",
      "Jump object \u2014 the text jumps below the object instead of running beside it."},

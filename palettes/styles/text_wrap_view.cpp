@@ -181,7 +181,7 @@ void VXMTextWrapPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc) {
   doc_ = doc;
   QObject::disconnect(selection_);
   if (doc)
-    selection_ = paletteFollowSelection(doc->svg_info_panel_sui_vm, this, [this] { model_->loadState(); });
+    selection_ = paletteFollowSelection(doc->panelState().svg_info_panel_sui_vm, this, [this] { model_->loadState(); });
   model_->setLoadKey(doc ? std::to_string(std::hash<const void*>{}(doc.get())) : std::string("-"));
   model_->loadState();
 }
@@ -204,7 +204,7 @@ void VXMTextWrapPaletteView::refresh() {
   invert_->setChecked(s.inverse && !s.inverseMixed);
   invert_->setToolTip(m.boxWrap() ? tr("Invert \u2014 the text is confined INSIDE the object's box instead of pushed "
                                        "outside it.")
-                                  : tr("Invert \u2014 only meaningful for the two box wraps, exactly as in InDesign."));
+                                  : tr("Invert \u2014 only meaningful for the two box wraps."));
   const double values[4] = {s.top, s.left, s.bottom, s.right};
   for (int i = 0; i < 4; ++i) {
     QLineEdit* field = offsets_[size_t(i)];

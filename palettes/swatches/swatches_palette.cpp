@@ -117,6 +117,8 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
     b->setText(label);
     b->setCheckable(true);
     if (target == VXMSwatchTarget::text) b->setToolTip("Text: apply the colour to the characters of the selected text");
+    if (target == VXMSwatchTarget::fill) b->setToolTip("Fill: apply the colour inside the selected shapes");
+    if (target == VXMSwatchTarget::stroke) b->setToolTip("Stroke: apply the colour to the selected shapes' outlines");
     target_group_->addButton(b, int(target));
     target_buttons_[int(target)] = b;
     segments->addWidget(b);
@@ -1043,7 +1045,8 @@ void registerSwatchesPalette() {
     return new VXMDocumentPaletteRoot(
         manager, QStringLiteral("vxm.swatches.root"),
         [defaults](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& info) -> QWidget* {
-          return new VXMSwatchesPaletteView(doc ? doc->svg_swatches_vm : swatchesPlaceholderVM(), info, *defaults);
+          return new VXMSwatchesPaletteView(doc ? doc->panelState().svg_swatches_vm : swatchesPlaceholderVM(), info,
+                                            *defaults);
         });
   });
 }

@@ -215,11 +215,26 @@ bool VXMSymbolGrid::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void VXMSymbolGrid::mousePressEvent(QMouseEvent* event) {
+  pressed_.reset();
+  if (event->button() == Qt::LeftButton)
+    if (std::optional<size_t> i = cellAt(event->position().toPoint())) pressed_ = rows_[*i].cell->id;
+  QWidget::mousePressEvent(event);
+}
+
+void VXMSymbolGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The double-click's first click has placed the cell already.
+  pressed_.reset();
+  event->accept();
+}
+
 void VXMSymbolGrid::mouseReleaseEvent(QMouseEvent* event) {
+  std::optional<std::string> pressed;
+  std::swap(pressed, pressed_);
   if (event->button() == Qt::LeftButton)
     if (std::optional<size_t> i = cellAt(event->position().toPoint()); i && onClick) {
       const std::string id = rows_[*i].cell->id;
-      onClick(id);
+      if (pressed == id) onClick(id);
       return;
     }
   QWidget::mouseReleaseEvent(event);

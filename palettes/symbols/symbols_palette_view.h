@@ -58,6 +58,8 @@ class VXMSymbolGrid : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +78,10 @@ class VXMSymbolGrid : public QWidget {
   std::vector<Placed> placed_;
   int height_ = 0;
   int64_t asked_ = 0;
+  // The cell a left press began on; a click is its press and release on one
+  // cell, and the second press of a double-click begins none, so a
+  // double-click places once.
+  std::optional<std::string> pressed_;
 };
 
 class VXMSymbolsPaletteView : public QWidget {

@@ -344,6 +344,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   });
   background_well_ = new VXMPatternColorWell(this);
   background_well_->setObjectName(QStringLiteral("vxm.hatch.background"));
+  background_well_->setToolTip(tr("The hatch's background colour: click to choose another"));
   connect(background_well_, &QAbstractButton::clicked, this, [this] { editColor(true); });
   column->addLayout(tileBackgroundRow(this, use_background_, background_well_));
 

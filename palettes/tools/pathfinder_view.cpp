@@ -44,9 +44,9 @@ VXMPathfinderPaletteView::VXMPathfinderPaletteView(const std::shared_ptr<VXMDocM
   const std::weak_ptr<VXMDocManager> weak = doc;
   auto publish = [weak](const VXMPathfinderOperands& v) {
     if (const std::shared_ptr<VXMDocManager> d = weak.lock()) {
-      d->caps.pathfinder_operand_total = v.total;
-      d->caps.pathfinder_operand_boolable = v.boolable;
-      d->caps.pathfinder_operand_expanded = v.expanded;
+      d->menuState().caps.pathfinder_operand_total = v.total;
+      d->menuState().caps.pathfinder_operand_boolable = v.boolable;
+      d->menuState().caps.pathfinder_operand_expanded = v.expanded;
     }
   };
   auto perform = [weak](const VXMPathfinderOp& op, std::function<void()> done) {

@@ -159,8 +159,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   scale_ = new QCheckBox(tr("Scale pattern with object"), this);
   scale_->setObjectName(QStringLiteral("vxm.pattern.scale"));
   paletteFontPoints(scale_, 11);
-  scale_->setToolTip(tr("When on, resizing an object scales its pattern tile with it (Illustrator: Transform Pattern "
-                        "Tiles). When off, the tile keeps a fixed size and simply repeats more."));
+  scale_->setToolTip(tr("When on, resizing an object scales its pattern tile with it. When off, the tile keeps a fixed size and simply repeats more."));
   scale_->setChecked(platform::UserDefaults::standard().boolean(kPatternTransformTilesKey).value_or(false));
   connect(scale_, &QCheckBox::toggled, this, [this](bool on) {
     platform::UserDefaults::standard().set_boolean(kPatternTransformTilesKey, on);
@@ -182,6 +181,7 @@ VXMPatternPaletteView::VXMPatternPaletteView(const std::shared_ptr<VXMPatternPal
   imageRow->setSpacing(6);
   choose_image_ = new QPushButton(tr("Choose Image\u2026"), this);
   choose_image_->setObjectName(QStringLiteral("vxm.pattern.chooseimage"));
+  choose_image_->setToolTip(tr("Choose an image file to tile as the pattern"));
   connect(choose_image_, &QPushButton::clicked, this, [this] { chooseImage(); });
   imageRow->addWidget(choose_image_);
   thumb_ = new QLabel(this);

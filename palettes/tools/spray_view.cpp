@@ -133,6 +133,7 @@ VXMSprayPaletteView::VXMSprayPaletteView(VXMSprayStore& store, QWidget* parent) 
   options_header_ = new QToolButton(settings);
   options_header_->setObjectName(QStringLiteral("vxm.spray.options"));
   options_header_->setText(tr("Spray Options"));
+  options_header_->setToolTip(tr("Show or hide the spray's further options"));
   options_header_->setCheckable(true);
   options_header_->setAutoRaise(true);
   options_header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

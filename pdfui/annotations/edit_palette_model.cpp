@@ -229,7 +229,8 @@ void VXMEditPaletteVM::applyObjectOpacity(double alpha, bool stroke) {
 std::optional<std::vector<double>> VXMEditPaletteVM::currentObjectColor(bool stroke) const {
   const std::shared_ptr<VXMDocManager> doc = editPaletteDocument();
   if (!doc) return std::nullopt;
-  const std::string& hex = stroke ? doc->svg_info_panel_sui_vm.strokeHex() : doc->svg_info_panel_sui_vm.fillHex();
+  const std::string& hex =
+      stroke ? doc->panelState().svg_info_panel_sui_vm.strokeHex() : doc->panelState().svg_info_panel_sui_vm.fillHex();
   if (std::optional<std::vector<double>> c = hexToComponents(hex)) return c;
   if (!doc->pdf_model) return std::nullopt;
   const std::optional<VXMPdfObjectToolPaint> paint = doc->pdf_model->objectToolPaint();
@@ -241,7 +242,7 @@ std::optional<std::vector<double>> VXMEditPaletteVM::currentObjectColor(bool str
 std::optional<double> VXMEditPaletteVM::currentObjectOpacity() const {
   const std::shared_ptr<VXMDocManager> doc = editPaletteDocument();
   if (!doc) return std::nullopt;
-  if (const auto panel = doc->svg_info_panel_sui_vm.svg_panel(); panel && panel->opacity) {
+  if (const auto panel = doc->panelState().svg_info_panel_sui_vm.svg_panel(); panel && panel->opacity) {
     const double o = *panel->opacity;
     if (std::isfinite(o) && o >= 0 && o <= 1) return o;
   }

@@ -299,12 +299,13 @@ void VXMEditPaletteRoot::bindSelection() {
   selection_doc_ = doc;
   if (!doc) return;
   // A new selection on the page re-reads the page object's opacity.
-  selection_connection_ = connect(&doc->svg_info_panel_sui_vm, &SVGInfoPanelVM::changed, this, [this](const QString& p) {
-    if (p == QLatin1String("svg_panel") && mode_ == Mode::pageObject) {
-      readObjectOpacity();
-      refresh();
-    }
-  });
+  selection_connection_ =
+      connect(&doc->panelState().svg_info_panel_sui_vm, &SVGInfoPanelVM::changed, this, [this](const QString& p) {
+        if (p == QLatin1String("svg_panel") && mode_ == Mode::pageObject) {
+          readObjectOpacity();
+          refresh();
+        }
+      });
 }
 
 void VXMEditPaletteRoot::readObjectOpacity() {

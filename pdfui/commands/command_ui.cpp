@@ -125,7 +125,7 @@ std::optional<std::string> runCommandSavePanel(VXMDocManager& doc, CommandSavePa
 }
 
 int64_t currentPageNumber(const VXMDocManager& doc, int64_t pageCount) {
-  int64_t index = doc.current_page_index;
+  int64_t index = doc.pageState().current_page_index;
   if (const auto* nav = dynamic_cast<const VXMPdfPageNavigation*>(doc.current_pdf_engine.get()))
     index = nav->current_page_index();
   return std::clamp<int64_t>(index + 1, 1, std::max<int64_t>(pageCount, 1));

@@ -14,11 +14,11 @@ namespace vxm::pdfui {
 // the model reads again).
 template <class VM, class Make, class Resync>
 std::shared_ptr<VM> attachedPdfModel(VXMDocManager& doc, const char* name, Make make, Resync resync) {
-  std::shared_ptr<void>& slot = doc.attached_models[name];
+  std::shared_ptr<void>& slot = doc.panelState().attached_models[name];
   if (!slot) {
     const std::shared_ptr<VM> vm = make();
     slot = vm;
-    doc.pdf_panel_refreshers.push_back([weak = std::weak_ptr<VM>(vm), resync] {
+    doc.panelState().pdf_panel_refreshers.push_back([weak = std::weak_ptr<VM>(vm), resync] {
       if (const std::shared_ptr<VM> model = weak.lock()) resync(*model);
     });
   }

@@ -27,17 +27,17 @@ std::string presetClaim(VXMPdfExportPreset preset) {
   switch (preset) {
     case VXMPdfExportPreset::maximumQuality:
       return "Structure only: images are never re-encoded, so the pages are pixel-identical (measured MAD 0.000 on "
-             "every document tested). Measured shrink: \u22125.7% on a 568-page Illustrator export, \u221239.5% on a "
+             "every document tested). Measured shrink: \u22125.7% on a 568-page illustrated catalogue, \u221239.5% on a "
              "text-heavy paper, \u22120.1% on a file that is already tight.";
     case VXMPdfExportPreset::printQuality:
       return "Photos above 300 dpi are downsampled and re-encoded at JPEG 90%. Measured: \u221214.8% on a 568-page "
-             "Illustrator export (229 of its 815 images replaced), MAD 0.30 on a photo page.";
+             "illustrated catalogue (229 of its 815 images replaced), MAD 0.30 on a photo page.";
     case VXMPdfExportPreset::web:
       return "Photos above 150 dpi are downsampled and re-encoded at JPEG 75%. Measured: \u221224.0% on a 568-page "
-             "Illustrator export, \u221255.2% on an image-heavy report; MAD 0.32 on a photo page.";
+             "illustrated catalogue, \u221255.2% on an image-heavy report; MAD 0.32 on a photo page.";
     case VXMPdfExportPreset::smallest:
       return "Photos above 96 dpi are downsampled and re-encoded at JPEG 50%. Measured: \u221250.6% on a 568-page "
-             "Illustrator export, \u221265.9% on an image-heavy report; MAD 0.95 on a photo page \u2014 visible on a "
+             "illustrated catalogue, \u221265.9% on an image-heavy report; MAD 0.95 on a photo page \u2014 visible on a "
              "large photo, invisible on a small one.";
     case VXMPdfExportPreset::custom:
       return "The three writer settings, exposed. Measure them with the preview before you export: the numbers "

@@ -745,7 +745,7 @@ std::vector<std::pair<std::string, std::string>> VXMPdfPrintAccessoryController:
 }
 
 VXMPdfPrintOptions& documentPrintOptions(VXMDocManager& doc) {
-  std::shared_ptr<void>& slot = doc.attached_models[kPrintOptionsKey];
+  std::shared_ptr<void>& slot = doc.panelState().attached_models[kPrintOptionsKey];
   if (!slot) slot = std::make_shared<VXMPdfPrintOptions>();
   return *std::static_pointer_cast<VXMPdfPrintOptions>(slot);
 }
@@ -756,13 +756,13 @@ bool printPageTurns(double pageWidth, double pageHeight, double sheetWidth, doub
 }
 
 QPageLayout documentPageLayout(VXMDocManager& doc) {
-  auto it = doc.attached_models.find(kLayoutKey);
-  if (it != doc.attached_models.end()) return *std::static_pointer_cast<QPageLayout>(it->second);
+  auto it = doc.panelState().attached_models.find(kLayoutKey);
+  if (it != doc.panelState().attached_models.end()) return *std::static_pointer_cast<QPageLayout>(it->second);
   return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18));
 }
 
 void setDocumentPageLayout(VXMDocManager& doc, const QPageLayout& layout) {
-  doc.attached_models[kLayoutKey] = std::make_shared<QPageLayout>(layout);
+  doc.panelState().attached_models[kLayoutKey] = std::make_shared<QPageLayout>(layout);
 }
 
 void x_print(VXMDocManager& doc) {

@@ -242,13 +242,13 @@ VXMAIScriptCheck validateAIScriptSource(const std::string& source) {
                              "<circle", "<text"}) {
     if (scriptConsoleStarts(lower, prefix))
       return {false,
-              "The model answered with SVG/XML markup instead of a script. This console writes Illustrator-compatible "
-              "ExtendScript (.jsx) \u2014 nothing was saved. Try again, describing the script you want."};
+              "The model answered with SVG/XML markup instead of a script. This console writes JSX scripts (.jsx) "
+              "\u2014 nothing was saved. Try again, describing the script you want."};
   }
   bool code = false;
   for (const char* token : {"#target", "var ", "function ", "app.", "$.writeln", "@param"})
     if (text.find(token) != std::string::npos) code = true;
-  if (!code) return {false, "The reply is not a runnable script (no ExtendScript code in it) \u2014 nothing was saved."};
+  if (!code) return {false, "The reply is not a runnable script (no JSX code in it) \u2014 nothing was saved."};
   return {true, text};
 }
 

@@ -489,6 +489,12 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
     QJSEngine::setObjectOwnership(&hostObj, QJSEngine::CppOwnership);
     make.call({engine.newQObject(&sceneObj), engine.newQObject(&hostObj), QJSValue(bool(dialogs))});
     engine.globalObject().setProperty("__VXM_document_name", qs(document.name));
+    if (!document.open.empty() && document.self < document.open.size()) {
+      QJSValue open = engine.newArray(uint(document.open.size()));
+      for (size_t i = 0; i < document.open.size(); ++i) open.setProperty(uint(i), qs(document.open[i]));
+      engine.globalObject().setProperty("__VXM_open_documents", open);
+      engine.globalObject().setProperty("__VXM_document_index", uint(document.self));
+    }
 
     std::string load_error;
     bool all_read = true;

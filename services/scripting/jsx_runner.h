@@ -55,6 +55,10 @@ struct JsxLimits {
 // saved).
 struct JsxDocument {
   std::string name;
+  // Every open document's name in window order (`app.documents`) and where
+  // this run's document stands among them; empty: only this one.
+  std::vector<std::string> open;
+  size_t self = 0;
 };
 
 // Texts of the runner's own refusals.

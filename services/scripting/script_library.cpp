@@ -188,7 +188,7 @@ std::optional<VXMScript> VXMScriptLibrary::newScript() {
   for (int n = 2; fs::exists(*folder / (name + ".jsx"), ec); ++n) name = "New Script " + std::to_string(n);
   fs::path dest = *folder / (name + ".jsx");
   std::string text = "// " + name +
-                     "\n// New vxm script (Illustrator-compatible ExtendScript / JSX).\n"
+                     "\n// New vxm script (JSX).\n"
                      "// Runs against the active document — edit below, then press Run.\n"
                      "//\n// Example:\n//   var doc = app.activeDocument;\n"
                      "//   doc.pathItems.rectangle(0, -100, 100, 100);\n";

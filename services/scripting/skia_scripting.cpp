@@ -113,8 +113,16 @@ std::optional<VXMSkiaScriptResult> VXMSkiaScriptingHost::runJSX(const std::strin
                                                                 const std::string& documentName) {
   svgscene::JsxLimits limits;
   if (const std::optional<double> seconds = VXMScriptTimeLimit::current()) limits.seconds = *seconds;
+  svgscene::JsxDocument document{documentName, {}, 0};
+  const std::vector<VXMScriptOpenDocument> open = VXMSkiaScripting::openDocuments();
+  for (size_t i = 0; i < open.size(); ++i) {
+    if (open[i].model == &model) document.self = document.open.size();
+    document.open.push_back(open[i].model == &model ? documentName : open[i].name);
+  }
+  // A list without this run's document is not the window's list.
+  if (document.self >= document.open.size() || open[document.self].model != &model) document.open.clear();
   return VXMSkiaScriptingBridge::runJSXOnMasterOfModel(script, dynamic_cast<VXMSkiaModel*>(&model), selectionNids,
-                                                       log, limits, svgscene::JsxDocument{documentName});
+                                                       log, limits, document);
 }
 
 

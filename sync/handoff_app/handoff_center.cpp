@@ -80,7 +80,7 @@ VXMHandoffCenter::VXMHandoffCenter() : queue_(std::make_unique<platform::SerialQ
   pageTimer_.setInterval(1000);
   connect(&pageTimer_, &QTimer::timeout, this, [this] {
     if (!current_ || !current_->handoff || !current_->doc_gui) return;
-    const std::int64_t page = current_->doc_gui->current_page_index;
+    const std::int64_t page = current_->doc_gui->pageState().current_page_index;
     if (page == publishedPage_) return;
     publishedPage_ = page;
     if (current_->handoff->setPage(page) && !saveTimer_.isActive()) saveTimer_.start();
@@ -151,7 +151,7 @@ vsync::VXMHandoffPublish VXMHandoffCenter::publishState(Document& document) {
   s.name = document.displayName();
   if (const auto url = document.fileURL(); url && !url->empty()) s.file = *url;
   s.dirty = document.isDocumentEdited();
-  if (document.doc_gui) s.page = document.doc_gui->current_page_index;
+  if (document.doc_gui) s.page = document.doc_gui->pageState().current_page_index;
   s.cloudLink = [](const std::filesystem::path& file) -> std::optional<std::string> {
     VXMQuendrixSync& sync = VXMQuendrixSync::shared();
     for (const auto& d : sync.documents())
@@ -204,7 +204,7 @@ void VXMHandoffCenter::makeCurrent(Document* document) {
     });
     return;
   }
-  publishedPage_ = current_->doc_gui ? current_->doc_gui->current_page_index : -1;
+  publishedPage_ = current_->doc_gui ? current_->doc_gui->pageState().current_page_index : -1;
   pageTimer_.start();
   publishCurrent();
 }

@@ -1,5 +1,6 @@
 #include "services/scripting/ui/script_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -17,7 +18,12 @@ svgscene::DialogResponse vxmRunScriptDialog(const svgscene::DialogRequest& reque
     QMetaObject::invokeMethod(app, [&] { out = vxmRunScriptDialog(request); }, Qt::BlockingQueuedConnection);
     return out;
   }
-  QMessageBox box;
+  // Owned by the window that started the run (the console, a palette, the
+  // document window): the window manager keeps it above that window, which
+  // may itself stay above the others.
+  QWidget* starter = QApplication::activeWindow();
+  QMessageBox box(starter ? starter->window() : nullptr);
+  box.setWindowModality(Qt::ApplicationModal);
   QString message = QString::fromStdString(request.message);
   qsizetype nl = message.indexOf(QLatin1Char('\n'));
   if (nl >= 0) {

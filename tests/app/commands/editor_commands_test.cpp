@@ -78,10 +78,10 @@ TEST(EditorCommands, MenuCommandsAndUndo) {
   VXMUndoGatedCanvasView canvas;
   d.ctl->main_skia_view = &canvas;
   EXPECT_TRUE(d.ctl->handleEditorCommand("wireframe"));
-  EXPECT_TRUE(d.ctl->is_wireframe);
+  EXPECT_TRUE(d.ctl->canvasState().is_wireframe);
   EXPECT_TRUE(canvas.wireframe());
   EXPECT_TRUE(d.ctl->handleEditorCommand("tool_wireframe"));
-  EXPECT_FALSE(d.ctl->is_wireframe);
+  EXPECT_FALSE(d.ctl->canvasState().is_wireframe);
   const bool rulers = d.prefs.settings().view_rulers;
   EXPECT_TRUE(d.ctl->handleEditorCommand("rulers"));
   EXPECT_EQ(d.prefs.settings().view_rulers, !rulers);

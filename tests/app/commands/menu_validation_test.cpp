@@ -103,14 +103,14 @@ bool enabled(VXMDocManager& ctl, const char* name, const QVariant& data = {}) { 
 
 TEST(MenuValidation, EngineFeaturesSplitDrawingsFromPdfDocuments) {
   Drawing drawing;
-  drawing.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "path"));
-  drawing.ctl->caps.outline_stroke_available = true;
-  drawing.ctl->caps.blend_make_available = true;
+  drawing.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "path"));
+  drawing.ctl->menuState().caps.outline_stroke_available = true;
+  drawing.ctl->menuState().caps.blend_make_available = true;
   Pdf pdf;
   pdf.model->selected = 2;
   pdf.model->current = 1;
-  pdf.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
-  pdf.ctl->caps = drawing.ctl->caps;
+  pdf.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
+  pdf.ctl->menuState().caps = drawing.ctl->menuState().caps;
   pdf.ctl->find_vm().hits = {VXMPdfFindHit{0, 0, 1, "a"}};
   drawing.ctl->find_vm().hits = {VXMPdfFindHit{0, 0, 1, "a"}};
   struct Case {
@@ -168,7 +168,7 @@ TEST(MenuValidation, PageNavigationAndExportsFollowThePageCount) {
   EXPECT_FALSE(organize.action.isChecked());
 
   Pdf shown;
-  shown.ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, 100, 100);
+  shown.ctl->pageState().organize_grid_world = gfx::Rect::XYWH(0, 0, 100, 100);
   Item checked(*shown.ctl, "x_layout_organize_pages");
   EXPECT_TRUE(checked.enabled);
   EXPECT_TRUE(checked.action.isChecked());
@@ -220,7 +220,7 @@ TEST(MenuValidation, PdfToolsNeedTheModelAndItsCounts) {
 TEST(MenuValidation, ArrangeAndPathRules) {
   Pdf pdf;
   EXPECT_FALSE(enabled(*pdf.ctl, "x_bring_forward"));
-  pdf.ctl->pdf_object_pick = QVariantMap{{"canRaise", true}, {"canLower", false}};
+  pdf.ctl->pdfToolState().pdf_object_pick = QVariantMap{{"canRaise", true}, {"canLower", false}};
   EXPECT_TRUE(enabled(*pdf.ctl, "x_bring_forward")) << "a picked object that can rise";
   EXPECT_FALSE(enabled(*pdf.ctl, "x_send_backward"));
 
@@ -235,8 +235,8 @@ TEST(MenuValidation, ArrangeAndPathRules) {
   };
   for (const Pathfinder& p : pathfinders) {
     SCOPED_TRACE(std::to_string(p.total) + "/" + std::to_string(p.boolable) + " " + p.op);
-    d.ctl->caps.pathfinder_operand_total = p.total;
-    d.ctl->caps.pathfinder_operand_boolable = p.boolable;
+    d.ctl->menuState().caps.pathfinder_operand_total = p.total;
+    d.ctl->menuState().caps.pathfinder_operand_boolable = p.boolable;
     EXPECT_EQ(enabled(*d.ctl, "x_pathfinder:", QString(p.op)), p.enabled);
   }
 
@@ -244,7 +244,7 @@ TEST(MenuValidation, ArrangeAndPathRules) {
   auto group = std::make_shared<SVGSelectedPanel>(*panel(true, "rect", 2));
   group->svgMultiElements.assign(2, SVGElement(nlohmann::json::object()));
   group->svgMultiElements[1].tag = "a";
-  d.ctl->svg_info_panel_sui_vm.set_svg_panel(group);
+  d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(group);
   EXPECT_TRUE(enabled(*d.ctl, "x_ungroup")) << "one of the multi-selected elements is a link";
 
   // Anchors on the canvas.
@@ -265,7 +265,7 @@ TEST(MenuValidation, ArrangeAndPathRules) {
   EXPECT_TRUE(enabled(*d.ctl, "x_round_selected_corners"));
   d.canvas.editing = false;
   EXPECT_FALSE(enabled(*d.ctl, "x_smooth_path")) << "a rect is not a path";
-  d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "edit_path"));
+  d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "edit_path"));
   EXPECT_TRUE(enabled(*d.ctl, "x_smooth_path"));
 }
 
@@ -306,14 +306,14 @@ TEST(MenuValidation, ViewTitlesAndCheckMarks) {
   EXPECT_TRUE(Item(*d.ctl, "x_toggle_lock_guides:").action.isChecked());
   d.defaults.set_boolean("vxm_snap_grid", true);
   EXPECT_TRUE(Item(*d.ctl, "x_toggle_snap_grid").action.isChecked());
-  d.ctl->is_wireframe = true;
+  d.ctl->canvasState().is_wireframe = true;
   EXPECT_TRUE(Item(*d.ctl, "x_view_wire_frame").action.isChecked());
   EXPECT_FALSE(Item(*d.ctl, "x_view_preview").action.isChecked());
   EXPECT_FALSE(enabled(*d.ctl, "x_toggle_pixel_perfect:"));
   EXPECT_FALSE(enabled(*d.ctl, "x_toggle_pdfkit_compare"));
 
   EXPECT_FALSE(enabled(*d.ctl, "x_make_guides"));
-  d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(false, std::nullopt, 2));
+  d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(false, std::nullopt, 2));
   EXPECT_TRUE(enabled(*d.ctl, "x_make_guides")) << "a multi-selection counts";
 
   // Display performance: the stored quality, "typical" when absent; data that is not a string checks nothing.
@@ -359,7 +359,7 @@ TEST(MenuValidation, RenderingToolsFollowTheirFlagAsReadAtLaunch) {
 
 TEST(MenuValidation, ObjectTextAndSelectionRules) {
   Drawing d;
-  VXMCommandCaps& caps = d.ctl->caps;
+  VXMCommandCaps& caps = d.ctl->menuState().caps;
   // Flags of the selection decide these alone.
   struct Flag {
     const char* action;
@@ -396,7 +396,7 @@ TEST(MenuValidation, ObjectTextAndSelectionRules) {
   EXPECT_TRUE(enabled(*d.ctl, "x_trace_image"));
   EXPECT_TRUE(enabled(*d.ctl, "x_blend_options"));
   EXPECT_TRUE(enabled(*d.ctl, "x_show_all"));
-  d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "image"));
+  d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "image"));
   EXPECT_TRUE(enabled(*d.ctl, "x_outline_stroke"));
   for (const char* needsSelection : {"x_move", "x_transform_each", "x_transform_again", "x_compound_make",
                                      "x_hide_selection", "x_offset_path", "x_deselect_all"})
@@ -422,14 +422,14 @@ TEST(MenuValidation, ObjectTextAndSelectionRules) {
 
   // Select Again needs a remembered criterion; "stray" always runs.
   EXPECT_FALSE(enabled(*d.ctl, "x_select_advanced:", QString("again")));
-  d.ctl->select_again_available = true;
-  d.ctl->last_select_kind = "fill";
+  d.ctl->menuState().select_again_available = true;
+  d.ctl->menuState().last_select_kind = "fill";
   EXPECT_TRUE(enabled(*d.ctl, "x_select_advanced:", QString("again")));
   EXPECT_TRUE(enabled(*d.ctl, "x_select_advanced:", QString("stray")));
 
   // A PDF document: hide and lock are the drawing's; Deselect All follows the caret or a pick.
   Pdf pdf;
-  pdf.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
+  pdf.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
   EXPECT_FALSE(enabled(*pdf.ctl, "x_hide_selection"));
   EXPECT_FALSE(enabled(*pdf.ctl, "x_unlock_all"));
   EXPECT_FALSE(enabled(*pdf.ctl, "x_deselect_all")) << "the panel is not a PDF selection";
@@ -464,7 +464,7 @@ TEST(MenuValidation, PerformedItemsWithoutARuleAreEnabledAndUnperformedOnesDisab
   EXPECT_TRUE(validate("x_toggle_show_grid"));
   EXPECT_FALSE(validate("x_no_such_command"));
   EXPECT_FALSE(validate("x_group")) << "performed, but nothing is selected";
-  d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect", 2));
+  d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect", 2));
   EXPECT_TRUE(validate("x_group"));
 }
 
@@ -506,15 +506,15 @@ enum class Needs { nothing, never, state };
 // and on a PDF with all a selection and the canvas can give.
 TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
   using Give = std::function<void(Drawing&)>;
-  const Give select = [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect")); };
-  const Give text = [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text")); };
+  const Give select = [](Drawing& d) { d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "rect")); };
+  const Give text = [](Drawing& d) { d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "text")); };
   auto selectWith = [&](std::function<void(VXMCommandCaps&)> flag) {
     return Give([select, flag](Drawing& d) {
       select(d);
-      flag(d.ctl->caps);
+      flag(d.ctl->menuState().caps);
     });
   };
-  auto flag = [](bool VXMCommandCaps::*f) { return Give([f](Drawing& d) { d.ctl->caps.*f = true; }); };
+  auto flag = [](bool VXMCommandCaps::*f) { return Give([f](Drawing& d) { d.ctl->menuState().caps.*f = true; }); };
   const Give anchors = [](Drawing& d) {
     d.canvas.editing = true;
     d.canvas.anchors = 2;
@@ -546,7 +546,7 @@ TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
        flag(&VXMCommandCaps::flatten_transparency_available), false},
       {{"Object", "Rasterize…"}, "x_rasterize", nullptr, Needs::state, select, false},
       {{"Object", "Create Gradient Mesh…"}, "x_create_gradient_mesh", nullptr, Needs::state,
-       [](Drawing& d) { d.ctl->caps.create_gradient_mesh_seed = "n4"; }, false},
+       [](Drawing& d) { d.ctl->menuState().caps.create_gradient_mesh_seed = "n4"; }, false},
       {{"Object", "Path", "Join"}, "x_object_join", nullptr, Needs::state, select, true},
       {{"Object", "Path", "Average…"}, "x_object_average", nullptr, Needs::state, anchors, true},
       {{"Object", "Path", "Convert to Path"}, "x_convert_to_path", nullptr, Needs::state, select, false},
@@ -556,7 +556,7 @@ TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
       {{"Object", "Path", "Reorient Path"}, "x_reorient_path", nullptr, Needs::state,
        [](Drawing& d) { d.canvas.reorient = 0; }, true},
       {{"Object", "Path", "Smooth"}, "x_smooth_path", nullptr, Needs::state,
-       [](Drawing& d) { d.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "path")); }, true},
+       [](Drawing& d) { d.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "path")); }, true},
       {{"Object", "Path", "Add Anchor Points"}, "x_add_anchor_points", nullptr, Needs::state, select, false},
       {{"Object", "Path", "Subdivide"}, "x_subdivide_path", nullptr, Needs::state, select, false},
       {{"Object", "Path", "Round Selected Corners…"}, "x_round_selected_corners", nullptr, Needs::state, anchors,
@@ -640,8 +640,8 @@ TEST(MenuValidation, TheMenuBarsItemsReachTheirCommandsEnabledAsTheirRulesSay) {
     VXMDocManagerResponder empty(before.ctl), full(after.ctl);
     EXPECT_EQ(empty.validateMenuItem(item), r.needs != Needs::state && r.inPdf) << "a PDF with nothing selected";
     after.model->selected = 2;
-    after.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
-    VXMCommandCaps& caps = after.ctl->caps;
+    after.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
+    VXMCommandCaps& caps = after.ctl->menuState().caps;
     for (bool VXMCommandCaps::*f :
          {&VXMCommandCaps::outline_stroke_available, &VXMCommandCaps::reset_bounding_box_available,
           &VXMCommandCaps::clip_make_available, &VXMCommandCaps::clip_release_available,

@@ -240,7 +240,7 @@ TEST(ObjectCommands, ImmediateCommandsAndTheirSenders) {
 
 TEST(ObjectCommands, EachDialogOpensInAWindowOfItsOwnAndClosesOnceAtOk) {
   ObjectCommandsDoc doc;
-  doc.ctl->caps.create_gradient_mesh_seed = "red";
+  doc.ctl->menuState().caps.create_gradient_mesh_seed = "red";
   for (const char* a : {"x_round_selected_corners", "x_object_average", "x_rasterize", "x_expand",
                         "x_flatten_transparency", "x_create_gradient_mesh", "x_blend_options", "x_rasterize"})
     doc.send(a);
@@ -249,7 +249,7 @@ TEST(ObjectCommands, EachDialogOpensInAWindowOfItsOwnAndClosesOnceAtOk) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Average", "Blend Options", "Create Gradient Mesh", "Expand",
                                               "Flatten Transparency", "Rasterize", "Rasterize",
                                               "Round Selected Corners"}));
-  EXPECT_FALSE(doc.ctl->aux_dialog) << "never the single auxiliary slot";
+  EXPECT_FALSE(doc.ctl->canvasState().aux_dialog) << "never the single auxiliary slot";
   // Two Rasterize dialogs side by side: each OK acts once, in a later turn.
   std::vector<VXMRasterizeDialog*> raster = doc.open<VXMRasterizeDialog>();
   ASSERT_EQ(raster.size(), 2u);
@@ -289,7 +289,7 @@ TEST(ObjectCommands, ExpandAndFlattenAlertWhenNothingWasDoneAndFlattenRefreshesI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ObjectCommandsDoc doc;
-    doc.ctl->caps.flatten_transparency_available = true;
+    doc.ctl->menuState().caps.flatten_transparency_available = true;
     doc.engine->count = c.done ? 3 : 0;
     doc.engine->flattened = c.done;
     doc.engine->canFlatten = false;
@@ -310,7 +310,7 @@ TEST(ObjectCommands, ExpandAndFlattenAlertWhenNothingWasDoneAndFlattenRefreshesI
                                                "Object ▸ Rasterize… for those."
                                              : "Expand: nothing to expand — select a shape, path, or a group of them.");
     }
-    EXPECT_EQ(doc.ctl->caps.flatten_transparency_available, c.available);
+    EXPECT_EQ(doc.ctl->menuState().caps.flatten_transparency_available, c.available);
   }
 }
 
@@ -335,7 +335,7 @@ TEST(ObjectCommands, CreateGradientMeshSeedsItsDialogAndSendsTheGrid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ObjectCommandsDoc doc;
-    doc.ctl->caps.create_gradient_mesh_seed = " RED ";
+    doc.ctl->menuState().caps.create_gradient_mesh_seed = " RED ";
     doc.engine->meshAnswer = c.answer;
     doc.engine->fail = c.fail;
     doc.send("x_create_gradient_mesh");
@@ -350,7 +350,7 @@ TEST(ObjectCommands, CreateGradientMeshSeedsItsDialogAndSendsTheGrid) {
       EXPECT_EQ(doc.vc->errors[0],
                 "Create Gradient Mesh: the selection could not be meshed — select a filled shape or closed path.");
     }
-    EXPECT_EQ(doc.ctl->caps.create_gradient_mesh_seed, c.seedAfter);
+    EXPECT_EQ(doc.ctl->menuState().caps.create_gradient_mesh_seed, c.seedAfter);
   }
 }
 
@@ -372,8 +372,8 @@ TEST(ObjectCommands, BlendOptionsStartRulesAndWhatOkDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ObjectCommandsDoc doc;
-    doc.ctl->caps.blend_release_available = c.blendSelected;
-    doc.ctl->caps.blend_selected_steps = c.selectedSteps;
+    doc.ctl->menuState().caps.blend_release_available = c.blendSelected;
+    doc.ctl->menuState().caps.blend_selected_steps = c.selectedSteps;
     if (c.stored) doc.defaults.set_integer("vxm_blend_steps", *c.stored);
     doc.send("x_blend_options");
     EXPECT_EQ(doc.open<VXMBlendOptionsDialog>().at(0)->steps, c.opensWith);
@@ -390,8 +390,8 @@ TEST(ObjectCommands, BlendOptionsStartRulesAndWhatOkDoes) {
   EXPECT_EQ(doc.open<VXMBlendOptionsDialog>().at(0)->steps, 12);
   doc.open<VXMBlendOptionsDialog>().at(0)->pressCancel();
   // With a blend, the blend is rebuilt; a refusal is one alert.
-  doc.ctl->caps.blend_release_available = true;
-  doc.ctl->caps.blend_selected_steps = 4;
+  doc.ctl->menuState().caps.blend_release_available = true;
+  doc.ctl->menuState().caps.blend_selected_steps = 4;
   doc.engine->count = 0;
   doc.send("x_blend_options");
   doc.open<VXMBlendOptionsDialog>().at(0)->pressOK();
@@ -431,8 +431,8 @@ TEST(ObjectCommands, RoundCornersAndAverageGoToTheCanvasOrDoNothing) {
 
 TEST(ObjectCommands, ADialogWhoseControllerWentAwayClosesWithoutActing) {
   auto doc = std::make_unique<ObjectCommandsDoc>();
-  doc->ctl->caps.create_gradient_mesh_seed = "#123456";
-  doc->ctl->caps.blend_release_available = true;
+  doc->ctl->menuState().caps.create_gradient_mesh_seed = "#123456";
+  doc->ctl->menuState().caps.blend_release_available = true;
   for (const char* a : {"x_rasterize", "x_expand", "x_flatten_transparency", "x_create_gradient_mesh",
                         "x_blend_options"})
     doc->send(a);

@@ -82,22 +82,22 @@ TEST(PaletteToggles, ModelsAreBoundToTheDocumentsEngineFirst) {
   PalettesScope scope;
   Fixture f;
   f.ctl->x_toggle_stroke_palette();
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.ctl->activeEngine());
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.ctl->activeEngine());
   f.ctl->x_toggle_layers_palette();
-  EXPECT_EQ(f.ctl->svg_layers_vm.js(), f.ctl->activeEngine());
-  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.js(), f.ctl->activeEngine());
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.refreshPending());
 
   // Swatches load once per engine: a second toggle loads nothing, another engine loads again.
   f.ctl->x_toggle_swatches_palette();
   f.ctl->x_toggle_swatches_palette();
-  EXPECT_EQ(f.ctl->svg_swatches_vm.loads(), 1);
+  EXPECT_EQ(f.ctl->panelState().svg_swatches_vm.loads(), 1);
   auto pdf = std::make_shared<RecordingEngine>();
   f.ctl->current_pdf_engine = pdf;
   f.ctl->showSwatchesPalette();
-  EXPECT_EQ(f.ctl->svg_swatches_vm.js(), pdf);
-  EXPECT_EQ(f.ctl->svg_swatches_vm.loads(), 2);
+  EXPECT_EQ(f.ctl->panelState().svg_swatches_vm.js(), pdf);
+  EXPECT_EQ(f.ctl->panelState().svg_swatches_vm.loads(), 2);
   f.ctl->x_toggle_align_palette();
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf);
 }
 
 TEST(PaletteToggles, ResetOnlyAsksTheManager) {
@@ -124,23 +124,23 @@ TEST(ActiveDocument, TheSecondDocumentRebindsThePalettesModelsAndSwapsTheToolbox
 
   palettes.manager->setActiveDoc(drawing.ctl);
   EXPECT_EQ(toolbox.cellCount(), 24);
-  EXPECT_EQ(drawing.ctl->svg_layers_vm.js(), drawing.ctl->activeEngine());
+  EXPECT_EQ(drawing.ctl->panelState().svg_layers_vm.js(), drawing.ctl->activeEngine());
 
   palettes.manager->setActiveDoc(pdf.ctl);
   EXPECT_TRUE(palettes.manager->isActiveDoc(pdf.ctl.get()));
-  EXPECT_EQ(pdf.ctl->svg_tool_sui_vm.svg_gui_delegatex.lock(), pdf.ctl);
-  EXPECT_EQ(pdf.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf_engine);
-  EXPECT_EQ(pdf.ctl->svg_layers_vm.js(), pdf_engine);
-  EXPECT_EQ(pdf.ctl->svg_swatches_vm.js(), pdf_engine);
-  EXPECT_EQ(pdf.ctl->svg_links_vm.js(), pdf_engine);
-  EXPECT_EQ(pdf.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_hand) << "its tool applied again";
+  EXPECT_EQ(pdf.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex.lock(), pdf.ctl);
+  EXPECT_EQ(pdf.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->panelState().svg_layers_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->panelState().svg_swatches_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->panelState().svg_links_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_hand) << "its tool applied again";
   EXPECT_EQ(toolbox.cellCount(), 19);
   EXPECT_TRUE(toolbox.cell(vxm_tool::tool_pdf_highlight)->isEnabled());
 
   // Made active again with nothing changed: no second rebinding.
-  pdf.ctl->svg_links_vm.setJs(nullptr);
+  pdf.ctl->panelState().svg_links_vm.setJs(nullptr);
   palettes.manager->setActiveDoc(pdf.ctl);
-  EXPECT_EQ(pdf.ctl->svg_links_vm.js(), nullptr);
+  EXPECT_EQ(pdf.ctl->panelState().svg_links_vm.js(), nullptr);
 }
 
 // The document window: answers Save and Close and counts them.

@@ -37,11 +37,11 @@ struct PathDoc : Fixture {
   std::shared_ptr<PathEngine> engine = std::make_shared<PathEngine>();
   PathDoc() { ctl->current_pdf_engine = engine; }
   ~PathDoc() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
   }
   VXMOffsetPathDialogView* dialog() const {
-    if (!ctl->aux_dialog || !ctl->aux_dialog->window) return nullptr;
-    return ctl->aux_dialog->window->findChild<VXMOffsetPathDialogView*>();
+    if (!ctl->canvasState().aux_dialog || !ctl->canvasState().aux_dialog->window) return nullptr;
+    return ctl->canvasState().aux_dialog->window->findChild<VXMOffsetPathDialogView*>();
   }
 };
 
@@ -71,16 +71,16 @@ TEST(PathCommands, OffsetPathDialogInTheDisplayUnitOneAtATime) {
   d.prefs.setSettings(s);
   d.ctl->x_offset_path();
   ASSERT_TRUE(d.dialog());
-  EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Offset Path");
+  EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), "Offset Path");
   EXPECT_EQ(d.dialog()->field()->text(), "10") << "10 in the display unit";
-  QWidget* first = d.ctl->aux_dialog->window;
+  QWidget* first = d.ctl->canvasState().aux_dialog->window;
   d.ctl->x_offset_path();
-  EXPECT_EQ(d.ctl->aux_dialog->window, first) << "the open one comes forward";
+  EXPECT_EQ(d.ctl->canvasState().aux_dialog->window, first) << "the open one comes forward";
 
   d.dialog()->field()->setText("2mm");
   d.dialog()->joinMenu()->setCurrentIndex(d.dialog()->joinMenu()->findData("round"));
   d.dialog()->findChild<QPushButton*>("ok")->click();
-  EXPECT_FALSE(d.ctl->aux_dialog) << "OK closes the dialog at once";
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog) << "OK closes the dialog at once";
   EXPECT_TRUE(d.engine->calls.empty()) << "before the engine has run";
   drain();
   EXPECT_EQ(d.engine->calls, std::vector<std::string>{"offset " + std::to_string(2 * 72 / 25.4) + " round"});
@@ -88,14 +88,14 @@ TEST(PathCommands, OffsetPathDialogInTheDisplayUnitOneAtATime) {
   d.ctl->x_offset_path();
   d.dialog()->field()->setText("abc");
   d.dialog()->findChild<QPushButton*>("cancel")->click();
-  EXPECT_FALSE(d.ctl->aux_dialog);
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
   drain();
   EXPECT_EQ(d.engine->calls.size(), 1u) << "Cancel runs nothing";
 
   // Return in the field presses OK; unedited, 10 mm leaves in points.
   d.ctl->x_offset_path();
   QTest::keyClick(d.dialog()->field(), Qt::Key_Return);
-  EXPECT_FALSE(d.ctl->aux_dialog);
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
   drain();
   ASSERT_EQ(d.engine->calls.size(), 2u);
   EXPECT_EQ(d.engine->calls.back(), "offset " + std::to_string(28.34645669291339) + " miter");

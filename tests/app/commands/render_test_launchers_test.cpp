@@ -146,7 +146,7 @@ TEST(RenderTestLaunchers, AutomaticScanFollowsBothSwitches) {
   l.ctl->runAutomaticRenderingTest();
   const std::string key = l.ctl->documentKey();
   EXPECT_EQ(l.windows->calls, std::vector<std::string>{"scan %PDF-1.7 saved | Untitled | " + key + " | -"});
-  EXPECT_EQ(l.ctl->auto_render_test_key, key);
+  EXPECT_EQ(l.ctl->menuState().auto_render_test_key, key);
   l.ctl->x_toggle_auto_rendering_test();
   EXPECT_EQ(l.logged("Rendering Test (auto): the automatic scan on open is now OFF"), 1);
 
@@ -155,7 +155,7 @@ TEST(RenderTestLaunchers, AutomaticScanFollowsBothSwitches) {
   unreadable.pdf->data.reset();
   unreadable.ctl->runAutomaticRenderingTest();
   EXPECT_EQ(unreadable.logged("Rendering Test (auto): could not read the document's bytes — "), 1);
-  EXPECT_FALSE(unreadable.ctl->auto_render_test_key);
+  EXPECT_FALSE(unreadable.ctl->menuState().auto_render_test_key);
 }
 
 TEST(RenderTestLaunchers, TheStandInWindowsWarnAndBeep) {

@@ -44,12 +44,12 @@ struct ShapeDoc : Fixture {
     VXMShapeDialogModel::paramMemory().clear();
   }
   ~ShapeDoc() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
     drain();
   }
   VXMShapeDialogView* dialog() const {
-    if (!ctl->aux_dialog || !ctl->aux_dialog->window) return nullptr;
-    return ctl->aux_dialog->window->findChild<VXMShapeDialogView*>();
+    if (!ctl->canvasState().aux_dialog || !ctl->canvasState().aux_dialog->window) return nullptr;
+    return ctl->canvasState().aux_dialog->window->findChild<VXMShapeDialogView*>();
   }
 };
 
@@ -185,7 +185,7 @@ TEST(ShapeCommands, TitlesByKind) {
     ShapeDoc d;
     d.ctl->openShapeDialog(kind);
     ASSERT_TRUE(d.dialog());
-    EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), title);
+    EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), title);
   }
 }
 
@@ -233,7 +233,7 @@ TEST(ShapeCommands, AClickOfAShapeToolOpensTheDialogAndOkCreatesAtTheClick) {
   d.ctl->openGuideDialog("rect", 40, 70);
   VXMShapeDialogView* view = d.dialog();
   ASSERT_TRUE(view);
-  EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Rectangle");
+  EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), "Rectangle");
   QLineEdit* width = view->field("width");
   width->selectAll();
   QTest::keyClicks(width, "100");
@@ -244,13 +244,13 @@ TEST(ShapeCommands, AClickOfAShapeToolOpensTheDialogAndOkCreatesAtTheClick) {
   QTest::keyClicks(height, "50");
   height->setFocus();
   view->findChild<QPushButton*>("ok")->click();
-  EXPECT_FALSE(d.ctl->aux_dialog) << "closed before the shape is made";
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog) << "closed before the shape is made";
   drain();
   EXPECT_EQ(d.engine->calls, (std::vector<ShapeEngine::Call>{{"shape", "rect", 40, 70, 100, 50, {}}}));
 
   // The page form reads the status row's size when it opens.
   ShapeDoc page;
-  page.ctl->svg_bottom_panel_sui_vm.set_svg_canvas_size({200, 100});
+  page.ctl->panelState().svg_bottom_panel_sui_vm.set_svg_canvas_size({200, 100});
   page.ctl->openShapeDialog("ellipse");
   page.dialog()->ok();
   drain();

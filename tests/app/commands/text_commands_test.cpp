@@ -313,16 +313,17 @@ TEST(TextCommands, TypeOnAPathOptionsOpensNothingOffTheDrawingEngine) {
 TEST(TextCommands, ThreadCommandsGoToTheCanvasAndRefreshTheirFlags) {
   {
     TextCommandsDoc doc(false);
-    doc.ctl->caps.text_thread_create_available = true;
+    doc.ctl->menuState().caps.text_thread_create_available = true;
     for (const char* a : {"x_text_thread_create", "x_text_thread_release", "x_text_thread_remove"}) doc.send(a);
-    EXPECT_TRUE(doc.ctl->caps.text_thread_create_available) << "without a canvas nothing changes, flags included";
+    EXPECT_TRUE(doc.ctl->menuState().caps.text_thread_create_available)
+        << "without a canvas nothing changes, flags included";
   }
   TextCommandsDoc doc;
   doc.canvas.threads = {{"create", 0}, {"release", 1}, {"remove", 1}};
-  doc.ctl->caps.text_thread_create_available = true;
+  doc.ctl->menuState().caps.text_thread_create_available = true;
   doc.send("x_text_thread_create");
-  EXPECT_FALSE(doc.ctl->caps.text_thread_create_available);
-  EXPECT_TRUE(doc.ctl->caps.text_thread_release_available);
+  EXPECT_FALSE(doc.ctl->menuState().caps.text_thread_create_available);
+  EXPECT_TRUE(doc.ctl->menuState().caps.text_thread_release_available);
   doc.send("x_text_thread_release");
   doc.send("x_text_thread_remove");
   EXPECT_EQ(doc.canvas.calls, (std::vector<std::string>{"thread create", "thread release", "thread remove"}));

@@ -19,10 +19,13 @@ namespace {
 using namespace ctltest;
 
 // Types into a field as the user does (its text replaced) and presses Return.
+// Types into the field and leaves it, which commits it (Return would also
+// press the dialog's OK).
 void transform_commands_type(QLineEdit* field, const QString& text) {
   field->selectAll();
   QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &out);
 }
 
 class MoveEngine : public RecordingEngine {
@@ -68,12 +71,12 @@ class MoveEngine : public RecordingEngine {
 
 struct DialogDoc : Fixture {
   ~DialogDoc() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
   }
   template <class View>
   View* dialog() const {
-    if (!ctl->aux_dialog || !ctl->aux_dialog->window) return nullptr;
-    return ctl->aux_dialog->window->findChild<View*>();
+    if (!ctl->canvasState().aux_dialog || !ctl->canvasState().aux_dialog->window) return nullptr;
+    return ctl->canvasState().aux_dialog->window->findChild<View*>();
   }
 };
 
@@ -100,11 +103,11 @@ TEST(MoveDialog, SeededFromTheLastMoveOnly) {
     d.ctl->current_skia_engine()->last_transform = c.last;
     if (c.pdf) d.ctl->pdf_model = std::make_shared<FakePdfModel>();
     d.ctl->x_move();
-    EXPECT_FALSE(d.ctl->aux_dialog) << "opened in a later turn";
+    EXPECT_FALSE(d.ctl->canvasState().aux_dialog) << "opened in a later turn";
     drain();
     auto* view = d.dialog<VXMMoveDialogView>();
     ASSERT_TRUE(view);
-    EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Move");
+    EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), "Move");
     EXPECT_NEAR(view->model.horizontal, c.h, 1e-9);
     EXPECT_NEAR(view->model.vertical, c.v, 1e-9);
     EXPECT_NEAR(view->model.distance, c.distance, 1e-8);
@@ -136,7 +139,7 @@ TEST(MoveDialog, OkMovesAnchorsOrTheSelectionAndCopyDuplicates) {
     transform_commands_type(view->field("vertical"), QStringLiteral("-4"));
     EXPECT_NEAR(view->model.distance, std::hypot(12, 4), 1e-9) << "the polar values follow";
     view->findChild<QPushButton*>(c.copy ? "copy" : "ok")->click();
-    EXPECT_FALSE(d.ctl->aux_dialog) << "closed before the engine runs";
+    EXPECT_FALSE(d.ctl->canvasState().aux_dialog) << "closed before the engine runs";
     EXPECT_TRUE(engine->calls.empty());
     drain();
     EXPECT_EQ(engine->edits(), c.calls);
@@ -171,7 +174,7 @@ TEST(MoveDialog, PreviewFollowsCommittedFieldsOnTheOpenersEngineOnly) {
   EXPECT_EQ(engine->calls, (std::vector<std::string>{"preview 5.000000 0.000000", "preview 5.000000 -7.000000"}));
   // The close box clears it; nothing moves; the other document heard nothing.
   engine->calls.clear();
-  d.ctl->aux_dialog->window->close();
+  d.ctl->canvasState().aux_dialog->window->close();
   drain();
   EXPECT_EQ(engine->calls, std::vector<std::string>{"clear preview"});
   EXPECT_TRUE(otherEngine->calls.empty());
@@ -261,13 +264,13 @@ TEST(MoveDialog, OneFloatingDialogAtATimeAndCancelRunsNothing) {
   d.ctl->current_pdf_engine = engine;
   d.ctl->x_transform_each();
   ASSERT_TRUE(d.dialog<VXMTransformEachDialogView>());
-  QWidget* first = d.ctl->aux_dialog->window;
+  QWidget* first = d.ctl->canvasState().aux_dialog->window;
   d.ctl->x_move();
   drain();
-  EXPECT_EQ(d.ctl->aux_dialog->window, first);
+  EXPECT_EQ(d.ctl->canvasState().aux_dialog->window, first);
   EXPECT_FALSE(d.dialog<VXMMoveDialogView>()) << "the Move dialog is not shown";
   d.dialog<VXMTransformEachDialogView>()->findChild<QPushButton*>("cancel")->click();
-  EXPECT_FALSE(d.ctl->aux_dialog);
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
   drain();
   EXPECT_TRUE(engine->calls.empty());
 }
@@ -279,7 +282,7 @@ TEST(TransformEachDialog, ApplyHandsTheValuesAsTheyAreAndCopy) {
   d.ctl->x_transform_each();
   auto* view = d.dialog<VXMTransformEachDialogView>();
   ASSERT_TRUE(view);
-  EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Transform Each");
+  EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), "Transform Each");
   transform_commands_type(view->field("scaleH"), QStringLiteral("50"));
   transform_commands_type(view->field("angle"), QStringLiteral("not a number"));
   EXPECT_EQ(view->field("angle")->text(), "0") << "refused text shows the value again";

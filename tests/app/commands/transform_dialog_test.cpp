@@ -61,13 +61,13 @@ struct TransformDrawingDoc : Fixture {
     }
   }
   ~TransformDrawingDoc() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
     drain();
   }
   std::string svg() const { return model->serializeMaster().value_or(""); }
   VXMTransformPreviewDialog* dialog() const {
-    if (!ctl->aux_dialog || !ctl->aux_dialog->window) return nullptr;
-    return ctl->aux_dialog->window->findChild<VXMTransformPreviewDialog*>();
+    if (!ctl->canvasState().aux_dialog || !ctl->canvasState().aux_dialog->window) return nullptr;
+    return ctl->canvasState().aux_dialog->window->findChild<VXMTransformPreviewDialog*>();
   }
 };
 
@@ -128,7 +128,7 @@ TEST(TransformDialog, ScaleSendsTheStoredScaleStrokesToTheEngine) {
     c.store(d.defaults);
     d.ctl->openTransformDialog(c.kind);
     ASSERT_TRUE(d.dialog());
-    EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Transform");
+    EXPECT_EQ(d.ctl->canvasState().aux_dialog->window->windowTitle(), "Transform");
     drain();
     EXPECT_EQ(engine->sent, c.sent);
   }
@@ -157,16 +157,18 @@ TEST(TransformDialog, PreviewShowsOnTheCanvasAndCancelOrTheCloseBoxClearsIt) {
     QLineEdit* sx = view->field("sx");
     sx->selectAll();
     QTest::keyClicks(sx, "50");
-    QTest::keyClick(sx, Qt::Key_Return);
-    EXPECT_TRUE(d.ctl->aux_dialog) << "Return commits the field, not the dialog";
+    // The preview follows the typed value once it is asked again.
+    d.dialog()->box("preview")->click();
+    d.dialog()->box("preview")->click();
+    EXPECT_TRUE(d.ctl->canvasState().aux_dialog);
     drain();
     EXPECT_NE(d.svg().find("matrix(0.5,0,0,1,"), std::string::npos) << d.svg();
     EXPECT_GT(d.repaints, 0);
     if (closeBox)
-      d.ctl->aux_dialog->window->close();
+      d.ctl->canvasState().aux_dialog->window->close();
     else
       view->findChild<QPushButton*>("cancel")->click();
-    EXPECT_FALSE(d.ctl->aux_dialog);
+    EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
     drain();
     EXPECT_EQ(d.svg(), before);
     EXPECT_TRUE(d.model->commits.empty());
@@ -200,7 +202,7 @@ TEST(TransformDialog, CommitIsOneLabelledStepRecordedForTransformAgain) {
     view->field("angle")->setText(QString::number(c.angle));
     view->field("angle")->setFocus();
     view->findChild<QPushButton*>("ok")->click();
-    EXPECT_FALSE(d.ctl->aux_dialog) << "closed at once";
+    EXPECT_FALSE(d.ctl->canvasState().aux_dialog) << "closed at once";
     drain();
     ASSERT_EQ(d.model->commits.size(), 1u);
     EXPECT_EQ(d.model->commits[0].label, c.label);
@@ -223,10 +225,10 @@ TEST(TransformDialog, CommitIsOneLabelledStepRecordedForTransformAgain) {
 
 TEST(TransformDialog, TheAnchorIsTheReferencePointPlacedAtOpening) {
   TransformDrawingDoc d;
-  d.ctl->svg_info_panel_sui_vm.set_reference_anchor_index(2);
-  d.ctl->svg_info_panel_sui_vm.set_reference_anchor_placed(true);
+  d.ctl->panelState().svg_info_panel_sui_vm.set_reference_anchor_index(2);
+  d.ctl->panelState().svg_info_panel_sui_vm.set_reference_anchor_placed(true);
   d.ctl->openTransformDialog("scale");
-  d.ctl->svg_info_panel_sui_vm.set_reference_anchor_index(6);
+  d.ctl->panelState().svg_info_panel_sui_vm.set_reference_anchor_index(6);
   d.dialog()->findChild<QPushButton*>("copy")->click();
   drain();
   ASSERT_EQ(d.model->commits.size(), 1u);
@@ -277,20 +279,20 @@ TEST(TransformDialog, TheMenuOpensTheDialogItsKindNames) {
   EXPECT_TRUE(d.ctl->performMenuAction("x_transform_dialog:", &item));
   ASSERT_TRUE(d.dialog());
   EXPECT_EQ(d.dialog()->kind, "reflect");
-  d.ctl->aux_dialog->close();
+  d.ctl->canvasState().aux_dialog->close();
   drain();
   item.setData(QStringLiteral("move"));
   d.ctl->performMenuAction("x_transform_dialog:", &item);
   drain();
-  ASSERT_TRUE(d.ctl->aux_dialog);
-  EXPECT_TRUE(d.ctl->aux_dialog->window->findChild<VXMMoveDialogView*>());
-  d.ctl->aux_dialog->close();
+  ASSERT_TRUE(d.ctl->canvasState().aux_dialog);
+  EXPECT_TRUE(d.ctl->canvasState().aux_dialog->window->findChild<VXMMoveDialogView*>());
+  d.ctl->canvasState().aux_dialog->close();
   drain();
   // A represented object that is no text opens nothing.
   item.setData(3);
   d.ctl->performMenuAction("x_transform_dialog:", &item);
   drain();
-  EXPECT_FALSE(d.ctl->aux_dialog);
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
 }
 
 TEST(TransformDialog, OnAPdfDocumentItOpensAndClosesWithoutTouchingTheDrawing) {
@@ -304,7 +306,7 @@ TEST(TransformDialog, OnAPdfDocumentItOpensAndClosesWithoutTouchingTheDrawing) {
   d.dialog()->onPreview(dict({{"sx", 50}}));
   d.dialog()->findChild<QPushButton*>("ok")->click();
   drain();
-  EXPECT_FALSE(d.ctl->aux_dialog);
+  EXPECT_FALSE(d.ctl->canvasState().aux_dialog);
   EXPECT_EQ(d.svg(), before);
   EXPECT_TRUE(d.model->commits.empty());
   EXPECT_EQ(engine->sent, std::vector<bool>{true});

@@ -112,9 +112,9 @@ TEST(ViewToggles, OutlineChangesOnlyItsOwnDocumentAndRetitlesTheItem) {
   docs.one.ctl->validateMenuItem(&item);
   EXPECT_EQ(item.text(), "Outline");
   docs.one.ctl->x_toggle_outline();
-  EXPECT_TRUE(docs.one.ctl->is_wireframe);
+  EXPECT_TRUE(docs.one.ctl->canvasState().is_wireframe);
   EXPECT_TRUE(docs.a.wireframe());
-  EXPECT_FALSE(docs.two.ctl->is_wireframe);
+  EXPECT_FALSE(docs.two.ctl->canvasState().is_wireframe);
   EXPECT_FALSE(docs.b.wireframe());
   docs.one.ctl->validateMenuItem(&item);
   EXPECT_EQ(item.text(), "Preview");

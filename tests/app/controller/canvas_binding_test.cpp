@@ -230,7 +230,7 @@ TEST(CanvasCommands, PolygonsAndStarsAreOneStepEachOrNothing) {
     if (t.label) {
       EXPECT_EQ(f.model().undoCursor(), 1);
       EXPECT_EQ(f.model().undoLabel(), t.label);
-      EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 1) << "the sync step ran";
+      EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 1) << "the sync step ran";
       EXPECT_EQ(f.doc->updates.size(), updates + 1);
       EXPECT_EQ(f.doc->updates.back(), "done");
     } else {
@@ -263,7 +263,7 @@ TEST(CanvasCommands, ATextPencilStrokeIsOneTextAlongItsPathOrALoggedNothing) {
     if (t.made) {
       EXPECT_EQ(f.model().undoCursor(), 1);
       EXPECT_EQ(f.model().undoLabel(), "Text Pencil");
-      EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 1) << "the sync step ran";
+      EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 1) << "the sync step ran";
       EXPECT_NE(svg.find("Hello"), std::string::npos);
       EXPECT_NE(svg.find("world"), std::string::npos);
       EXPECT_NE(svg.find("textPath"), std::string::npos);
@@ -353,7 +353,7 @@ TEST(CanvasReports, ACommitRunsTheSyncStepOnlyForADrawingEngine) {
   f.model->undo_cursor = 4;
   canvas.onMasterCommit();
   drain();
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 4);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 4);
   RecordingFixture web(vxm::VXMRenderMaster::webview);
   VXMSkiaView other;
   web.ctl->installEngineCallbacks(&other);
@@ -361,7 +361,7 @@ TEST(CanvasReports, ACommitRunsTheSyncStepOnlyForADrawingEngine) {
   web.model->undo_cursor = 4;
   other.onMasterCommit();
   drain();
-  EXPECT_EQ(web.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 0) << "no sync step";
+  EXPECT_EQ(web.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 0) << "no sync step";
 }
 
 TEST(CanvasReports, SelectionGoesToTheEngineOnADrawingAndToTheProxyOnAPdf) {
@@ -373,7 +373,7 @@ TEST(CanvasReports, SelectionGoesToTheEngineOnADrawingAndToTheProxyOnAPdf) {
   canvas.onNativeSelectionChanged({"5", "3"});
   drain();
   EXPECT_EQ(f.engine->lastLoggedSelectionNids, (VXMStrings{"5", "3"}));
-  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"r1"}));
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.selected_ids(), (std::set<std::string>{"r1"}));
   canvas.onNativeSelectionChanged({});
   drain();
   EXPECT_TRUE(f.engine->lastLoggedSelectionNids.empty()) << "an empty list reaches the engine too";
@@ -384,7 +384,7 @@ TEST(CanvasReports, SelectionGoesToTheEngineOnADrawingAndToTheProxyOnAPdf) {
   canvas.onNativeSelectionChanged({"9"});
   drain();
   EXPECT_EQ(f.model->count("selectedPanelJSONForNids"), 0);
-  EXPECT_FALSE(f.ctl->svg_info_panel_sui_vm.svg_panel()) << "a canvas without a scene describes nothing";
+  EXPECT_FALSE(f.ctl->panelState().svg_info_panel_sui_vm.svg_panel()) << "a canvas without a scene describes nothing";
 }
 
 TEST(CanvasReports, PdfObjectPicksShowTheEditPaletteOncePerSequence) {
@@ -407,10 +407,10 @@ TEST(CanvasReports, PdfObjectPicksShowTheEditPaletteOncePerSequence) {
   canvas.onPdfObjectSelectionChanged(QVariantMap{{"screenRect", QString("not a rectangle")}});
   EXPECT_EQ(scope.palettes->calls.back(), "show Edit 0,0,0,0") << "pick, release, pick: shown again";
   canvas.onPdfObjectSelectionChanged(QVariantMap{});
-  f.ctl->pdf_suppress_object_palette_once = true;
+  f.ctl->pdfToolState().pdf_suppress_object_palette_once = true;
   canvas.onPdfObjectSelectionChanged(pick);
   EXPECT_EQ(scope.palettes->calls.size(), 2u) << "the suppressed pick shows nothing";
-  EXPECT_FALSE(f.ctl->pdf_suppress_object_palette_once);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_suppress_object_palette_once);
   canvas.onPdfObjectSelectionChanged(QVariantMap{});
   canvas.onPdfObjectSelectionChanged(QVariantMap{{"page", 1}});
   EXPECT_EQ(scope.palettes->calls.size(), 3u);

@@ -116,7 +116,7 @@ TEST(CommandCapabilities, TheRefreshAsksTheEngineInOrderThenTheCanvas) {
   for (const char* q : {"textThreadCaps", "canFitAreaTextToContent", "canFitHeadline", "textWrapCaps"})
     expected.push_back(q);
   EXPECT_EQ(f.log, expected);
-  const VXMCommandCaps& c = f.ctl->caps;
+  const VXMCommandCaps& c = f.ctl->menuState().caps;
   EXPECT_TRUE(c.outline_stroke_available && c.reset_bounding_box_available && c.clip_make_available &&
               c.blend_release_available && c.crop_marks_make_available && !c.crop_marks_release_available &&
               c.expand_appearance_available && c.flatten_transparency_available && c.area_type_options_available &&
@@ -144,53 +144,55 @@ TEST(CommandCapabilities, FailuresAndAThrowGiveTheirDefaultsAndTheRefreshGoesOn)
   CapsFixture f;
   f.engine->throw_on_blend = true;
   f.engine->fail_outline = true;
-  f.ctl->caps.blend_make_available = true;
-  f.ctl->caps.blend_selected_steps = 4;
-  f.ctl->caps.outline_stroke_available = true;
+  f.ctl->menuState().caps.blend_make_available = true;
+  f.ctl->menuState().caps.blend_selected_steps = 4;
+  f.ctl->menuState().caps.outline_stroke_available = true;
   f.select();
   advance(0.1);
-  EXPECT_FALSE(f.ctl->caps.blend_make_available || f.ctl->caps.blend_release_available);
-  EXPECT_EQ(f.ctl->caps.blend_selected_steps, -1);
-  EXPECT_FALSE(f.ctl->caps.outline_stroke_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.blend_make_available || f.ctl->menuState().caps.blend_release_available);
+  EXPECT_EQ(f.ctl->menuState().caps.blend_selected_steps, -1);
+  EXPECT_FALSE(f.ctl->menuState().caps.outline_stroke_available);
   EXPECT_NE(std::find(f.log.begin(), f.log.end(), "crop_marks_caps"), f.log.end()) << "goes on after the throw";
-  EXPECT_TRUE(f.ctl->caps.area_type_options_available);
+  EXPECT_TRUE(f.ctl->menuState().caps.area_type_options_available);
 }
 
 TEST(CommandCapabilities, NoEngineOrNoCanvasWriteTheDefaults) {
   CapsFixture f;
-  f.ctl->caps.outline_stroke_available = true;
-  f.ctl->caps.text_thread_create_available = true;
+  f.ctl->menuState().caps.outline_stroke_available = true;
+  f.ctl->menuState().caps.text_thread_create_available = true;
   Fixture webview;
   webview.ctl->setCurrentSkiaEngine(nullptr);  // a controller with no engine at all
-  webview.ctl->caps = f.ctl->caps;
+  webview.ctl->menuState().caps = f.ctl->menuState().caps;
   webview.ctl->main_skia_view = f.canvas.get();
   webview.ctl->applySelectedPanel(SVGSelectedPanel::fromJSONText(R"({"has_selection":true})"));
   advance(0.1);
-  EXPECT_FALSE(webview.ctl->caps.outline_stroke_available);
-  EXPECT_EQ(webview.ctl->caps.blend_selected_steps, -1);
-  EXPECT_TRUE(webview.ctl->caps.text_thread_create_available) << "the canvas still answers";
-  EXPECT_EQ(webview.ctl->capability_engine_queries, 0);
+  EXPECT_FALSE(webview.ctl->menuState().caps.outline_stroke_available);
+  EXPECT_EQ(webview.ctl->menuState().caps.blend_selected_steps, -1);
+  EXPECT_TRUE(webview.ctl->menuState().caps.text_thread_create_available) << "the canvas still answers";
+  EXPECT_EQ(webview.ctl->menuState().capability_engine_queries, 0);
 
   f.canvas->threads = {{"create", 1}};
   f.select();
   advance(0.1);
-  EXPECT_TRUE(f.ctl->caps.text_thread_create_available);
-  EXPECT_FALSE(f.ctl->caps.text_thread_release_available || f.ctl->caps.text_thread_remove_available);
+  EXPECT_TRUE(f.ctl->menuState().caps.text_thread_create_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.text_thread_release_available ||
+               f.ctl->menuState().caps.text_thread_remove_available);
   f.ctl->main_skia_view = nullptr;
   f.select();
   advance(0.1);
-  EXPECT_FALSE(f.ctl->caps.text_thread_create_available || f.ctl->caps.fit_rect_to_text_available ||
-               f.ctl->caps.fit_headline_available || f.ctl->caps.text_wrap_make_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.text_thread_create_available ||
+               f.ctl->menuState().caps.fit_rect_to_text_available || f.ctl->menuState().caps.fit_headline_available ||
+               f.ctl->menuState().caps.text_wrap_make_available);
 }
 
 TEST(CommandCapabilities, ClearingTheSelectionResetsAtOnceButKeepsThreeFields) {
   CapsFixture f;
   f.select();
   advance(0.1);
-  ASSERT_TRUE(f.ctl->caps.outline_stroke_available);
+  ASSERT_TRUE(f.ctl->menuState().caps.outline_stroke_available);
   f.log.clear();
   f.ctl->applySelectedPanel(nullptr);
-  const VXMCommandCaps& c = f.ctl->caps;
+  const VXMCommandCaps& c = f.ctl->menuState().caps;
   EXPECT_FALSE(c.outline_stroke_available || c.clip_make_available || c.crop_marks_make_available ||
                c.text_wrap_make_available || c.area_type_options_available);
   EXPECT_EQ(c.blend_selected_steps, -1);
@@ -207,14 +209,14 @@ TEST(CommandCapabilities, ASelectionHeldStillMakesNoQueriesAfterItsFirstRefresh)
   f.engine->echo_to = f.ctl;  // the colour sync sends the selection back
   f.select();
   advance(0.1);
-  const int64_t first = f.ctl->capability_engine_queries;
+  const int64_t first = f.ctl->menuState().capability_engine_queries;
   EXPECT_EQ(first, 12);
   for (int i = 0; i < 10; ++i) advance(0.1);
-  EXPECT_EQ(f.ctl->capability_engine_queries, first);
+  EXPECT_EQ(f.ctl->menuState().capability_engine_queries, first);
   // A real change of selection still refreshes.
   f.select();
   advance(0.1);
-  EXPECT_EQ(f.ctl->capability_engine_queries, 2 * first);
+  EXPECT_EQ(f.ctl->menuState().capability_engine_queries, 2 * first);
 }
 
 TEST(CommandCapabilities, ARefreshThatOutlivesItsControllerWritesNothing) {

@@ -127,13 +127,13 @@ TEST(EditorLoaded, AFileOpenedDocumentHidesThePalettesWhileItRunsAlsoWithoutAnEn
     Fixture f;
     if (withEngine) f.ctl->current_pdf_engine = std::make_shared<SequenceEngine>();
     else f.doc.reset(), f.ctl->xdoc.reset();
-    f.ctl->opened_from_file = true;
+    f.ctl->bootState().opened_from_file = true;
     bool finished = false;
     f.ctl->editorDidLoad([&](VXMResult<void>) { finished = true; });
     drain();
     EXPECT_TRUE(finished);
     EXPECT_EQ(palettes.palettes->calls, (std::vector<std::string>{"beginOpenHide", "endOpenHide"}));
-    EXPECT_FALSE(f.ctl->opened_from_file);
+    EXPECT_FALSE(f.ctl->bootState().opened_from_file);
   }
 }
 

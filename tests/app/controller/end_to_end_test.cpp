@@ -114,7 +114,7 @@ TEST(EndToEnd, ACanvasCommitIsOneStepTitledInTheMenuAndMarksTheDocument) {
 
 TEST(EndToEnd, ARectangleDrawnOnTheCanvasIsOneUndoStep) {
   Window w("");
-  EXPECT_EQ(w.ctl->native_boot_svg, VXMDocManager::legacySVGTemplate(612, 792));
+  EXPECT_EQ(w.ctl->bootState().native_boot_svg, VXMDocManager::legacySVGTemplate(612, 792));
   const std::vector<uint32_t> before = frame(w.canvas);
   w.canvas.onNativeCreateShape("rect", 100, 100, 200, 150);
   EXPECT_EQ(w.model().undoCursor(), 0) << "the canvas never waits for the command";

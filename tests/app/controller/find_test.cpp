@@ -52,7 +52,7 @@ struct FindFixture : Fixture {
 TEST(FindModel, NextAndPreviousSearchOffTheMainThreadThenWrapFromThePageInView) {
   FindFixture f;
   VXMPdfFindVM& find = f.find();
-  f.ctl->current_page_index = 1;  // the anchor page
+  f.ctl->pageState().current_page_index = 1;  // the anchor page
   find.setQuery("apple");  // the bar is closed: no live search
   EXPECT_EQ(find.state, FindState::idle);
   f.ctl->x_find_next();

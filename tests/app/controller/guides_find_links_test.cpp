@@ -40,7 +40,7 @@ struct GuideFixture : Fixture {
     ctl->setCurrentSkiaEngine(engine);
   }
   ~GuideFixture() {
-    if (ctl->aux_dialog) ctl->aux_dialog->close();
+    if (ctl->canvasState().aux_dialog) ctl->canvasState().aux_dialog->close();
   }
   void units(const std::string& u) {
     vxm::KDSettings s = prefs.settings();
@@ -48,8 +48,8 @@ struct GuideFixture : Fixture {
     prefs.setSettings(s);
   }
   VXMGuideDialog* dialog() const {
-    if (!ctl->aux_dialog || !ctl->aux_dialog->window) return nullptr;
-    return ctl->aux_dialog->window->findChild<VXMGuideDialog*>();
+    if (!ctl->canvasState().aux_dialog || !ctl->canvasState().aux_dialog->window) return nullptr;
+    return ctl->canvasState().aux_dialog->window->findChild<VXMGuideDialog*>();
   }
   // Types the text into the open dialog and presses OK.
   void typeAndOK(const std::string& text) {
@@ -80,10 +80,10 @@ TEST(GuideDialog, AnExistingGuideInMillimetresAgainstTheActiveDocumentsOrigin) {
   ASSERT_TRUE(f.dialog());
   EXPECT_EQ(f.dialog()->model().axisLabel, "X");
   EXPECT_NEAR(f.dialog()->model().displayValue, 70.55555555555554, 1e-12);
-  EXPECT_EQ(f.ctl->aux_dialog->window->windowTitle(), "Guide");
+  EXPECT_EQ(f.ctl->canvasState().aux_dialog->window->windowTitle(), "Guide");
   f.typeAndOK("10");
   EXPECT_EQ(guideCommand(*f.model), R"(masterMoveGuideId ["g7",128.3464566929134])");
-  EXPECT_FALSE(f.ctl->aux_dialog) << "OK closes the dialog";
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog) << "OK closes the dialog";
   // A horizontal guide takes the origin's y.
   f.ctl->openGuideDialog("guide:h:g8", 140, 0);
   EXPECT_NEAR(f.dialog()->model().displayValue, 100 / (72 / 25.4), 1e-12);
@@ -134,17 +134,17 @@ TEST(GuideDialog, ANewGuideLandsAtTheTypedValuePlusTheOrigin) {
 TEST(GuideDialog, OneFloatingDialogAtATime) {
   GuideFixture f;
   f.ctl->showConvertToVectorDialog();
-  ASSERT_TRUE(f.ctl->aux_dialog);
-  QWidget* first = f.ctl->aux_dialog->window;
+  ASSERT_TRUE(f.ctl->canvasState().aux_dialog);
+  QWidget* first = f.ctl->canvasState().aux_dialog->window;
   EXPECT_EQ(first->windowTitle(), "Convert to Vector");
   f.ctl->openGuideDialog("guide:v:g7", 300, 0);
-  EXPECT_EQ(f.ctl->aux_dialog->window, first) << "the open dialog comes forward, no guide dialog";
+  EXPECT_EQ(f.ctl->canvasState().aux_dialog->window, first) << "the open dialog comes forward, no guide dialog";
   EXPECT_FALSE(f.dialog());
   f.ctl->showConvertToVectorDialog();
-  EXPECT_EQ(f.ctl->aux_dialog->window, first);
+  EXPECT_EQ(f.ctl->canvasState().aux_dialog->window, first);
   // Closed with its own close button, the next request opens a new window.
   first->close();
-  EXPECT_FALSE(f.ctl->aux_dialog);
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog);
   EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty());
   f.ctl->openGuideDialog("guide:v:g7", 300, 0);
   ASSERT_TRUE(f.dialog());
@@ -157,7 +157,7 @@ TEST(GuideDialog, AValueThatIsNotANumberClosesWithoutACommand) {
   // 1e308 cm is beyond any number of points.
   f.typeAndOK("1e308");
   EXPECT_EQ(guideCommand(*f.model), "");
-  EXPECT_FALSE(f.ctl->aux_dialog);
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog);
 }
 
 TEST(GuideDialog, GuidesWithoutTheNativeEngineGoToTheDeadWebRoad) {
@@ -184,10 +184,10 @@ TEST(ConvertToVector, TraceSendsTheTenValuesAfterTheDialogClosed) {
   auto engine = std::make_shared<TracingEngine>();
   f.ctl->current_pdf_engine = engine;
   f.ctl->showConvertToVectorDialog();
-  auto* view = f.ctl->aux_dialog->window->findChild<VXMImageTraceView*>();
+  auto* view = f.ctl->canvasState().aux_dialog->window->findChild<VXMImageTraceView*>();
   ASSERT_TRUE(view);
   view->findChild<QPushButton*>("trace")->click();
-  EXPECT_FALSE(f.ctl->aux_dialog) << "closed at once";
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog) << "closed at once";
   EXPECT_TRUE(engine->traces.empty()) << "the trace waits for a later turn";
   drain();
   ASSERT_EQ(engine->traces.size(), 1u);
@@ -370,8 +370,14 @@ TEST(LinkedImages, PlacingAsksForOneImageWithThePalettesHiddenAndLinksIt) {
   class PlacingEngine : public RecordingEngine {
    public:
     std::vector<VXMPlacedImage> placed;
-    void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override {
+    int embedded = 0;
+    // Place Linked keeps the link: the linked placement, never the embedded one.
+    void js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) override {
       placed.push_back(image);
+      vxm_complete(done);
+    }
+    void js_place_image_a(const VXMPlacedImage&, VXMDone done) override {
+      ++embedded;
       vxm_complete(done);
     }
   };
@@ -399,6 +405,7 @@ TEST(LinkedImages, PlacingAsksForOneImageWithThePalettesHiddenAndLinksIt) {
   ASSERT_EQ(engine->placed.size(), 1u);
   EXPECT_EQ(engine->placed[0].linkHref, png.string());
   EXPECT_EQ(engine->placed[0].linkName, "pic.png");
+  EXPECT_EQ(engine->embedded, 0) << "a linked image is not placed embedded";
   EXPECT_FALSE(engine->placed[0].center);
   EXPECT_EQ(f.ctl->linkedFiles(), std::vector<std::string>{png.string()});
   // HEIC has no decoder here: nothing is placed. Cancelling places nothing.

@@ -309,15 +309,15 @@ TEST(MenuCommands, EachCommandAsksTheActiveEngineOnceWithItsArgument) {
 
 TEST(MenuCommands, VisibilityCommandsRefreshTheLayersPaletteEvenWithoutAnEngineAnswer) {
   MenuFixture f;
-  const int64_t before = f.ctl->svg_layers_vm.refreshes();
+  const int64_t before = f.ctl->panelState().svg_layers_vm.refreshes();
   f.send("x_hide_selection");
-  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.refreshPending());
   ctltest::advance(0.2);
-  EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before + 1);
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.refreshes(), before + 1);
   // A failed operation skips the refresh.
   f.engine->fail = true;
   f.send("x_lock_selection");
-  EXPECT_FALSE(f.ctl->svg_layers_vm.refreshPending());
+  EXPECT_FALSE(f.ctl->panelState().svg_layers_vm.refreshPending());
 }
 
 TEST(MenuCommands, BlendStepsFromTheUserDefaults) {
@@ -352,16 +352,16 @@ TEST(MenuCommands, ARefusalShowsItsAlertOnceAndCropMarksRefreshAfterIt) {
     f.engine->blend_answer = f.engine->release_answer = f.engine->expand_answer = 0;
     f.engine->crop_answer = false;
     f.engine->can_expand = false;
-    f.ctl->caps.expand_appearance_available = true;
+    f.ctl->menuState().caps.expand_appearance_available = true;
     f.send(c.action);
     EXPECT_EQ(f.vc->errors, std::vector<std::string>{c.text}) << c.action;
     if (std::string(c.action).find("crop") != std::string::npos) {
       EXPECT_EQ(f.engine->calls.back(), "js_crop_marks_caps_a") << "refreshed after the alert";
-      EXPECT_TRUE(f.ctl->caps.crop_marks_make_available);
-      EXPECT_FALSE(f.ctl->caps.crop_marks_release_available);
+      EXPECT_TRUE(f.ctl->menuState().caps.crop_marks_make_available);
+      EXPECT_FALSE(f.ctl->menuState().caps.crop_marks_release_available);
     }
     if (std::string(c.action) == "x_expand_appearance") {
-      EXPECT_FALSE(f.ctl->caps.expand_appearance_available);
+      EXPECT_FALSE(f.ctl->menuState().caps.expand_appearance_available);
     }
 
     // Without a view controller the alert is skipped; a failure shows nothing and refreshes nothing.
@@ -398,9 +398,9 @@ TEST(MenuCommands, ExpandAppearanceWithoutAViewControllerStillUpdatesTheFlag) {
   f.ctl->current_vc.reset();
   f.engine->expand_answer = 0;
   f.engine->can_expand = false;
-  f.ctl->caps.expand_appearance_available = true;
+  f.ctl->menuState().caps.expand_appearance_available = true;
   f.send("x_expand_appearance");
-  EXPECT_FALSE(f.ctl->caps.expand_appearance_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.expand_appearance_available);
 }
 
 TEST(MenuCommands, ACommandOfAClosedDocumentDoesNothing) {
@@ -458,7 +458,7 @@ TEST(MenuCommands, ArrangeRoutesAPickedPdfObjectToTheCanvas) {
     auto model = std::make_shared<MenuPdfModel>();
     model->scene_selection = c.sceneSelection;
     if (c.pdf) f.ctl->pdf_model = model;
-    if (c.pick) f.ctl->pdf_object_pick = QVariantMap{{"id", "7 0 R"}};
+    if (c.pick) f.ctl->pdfToolState().pdf_object_pick = QVariantMap{{"id", "7 0 R"}};
     if (c.canvas) f.ctl->main_skia_view = &canvas;
     f.send("x_bring_to_front");
     f.send("x_send_to_back");
@@ -477,23 +477,24 @@ TEST(MenuCommands, CanvasCommandsAndTheirCapabilityFields) {
   MenuCanvas canvas;
   f.ctl->main_skia_view = &canvas;
   // Text wrap: an empty answer clears both; only "make" leaves release false.
-  f.ctl->caps.text_wrap_make_available = f.ctl->caps.text_wrap_release_available = true;
+  f.ctl->menuState().caps.text_wrap_make_available = f.ctl->menuState().caps.text_wrap_release_available = true;
   f.send("x_type_wrap_make");
-  EXPECT_FALSE(f.ctl->caps.text_wrap_make_available || f.ctl->caps.text_wrap_release_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.text_wrap_make_available || f.ctl->menuState().caps.text_wrap_release_available);
   canvas.wrap = {{"make", 1}};
   f.send("x_type_wrap_release");
-  EXPECT_TRUE(f.ctl->caps.text_wrap_make_available);
-  EXPECT_FALSE(f.ctl->caps.text_wrap_release_available);
+  EXPECT_TRUE(f.ctl->menuState().caps.text_wrap_make_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.text_wrap_release_available);
   canvas.thread = {{"create", 1}, {"remove", 0}};
   f.ctl->refreshTextThreadCaps();
-  EXPECT_TRUE(f.ctl->caps.text_thread_create_available);
-  EXPECT_FALSE(f.ctl->caps.text_thread_release_available || f.ctl->caps.text_thread_remove_available);
+  EXPECT_TRUE(f.ctl->menuState().caps.text_thread_create_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.text_thread_release_available ||
+               f.ctl->menuState().caps.text_thread_remove_available);
   // Fitting always asks the canvas, then stores its answer.
   canvas.can_fit = false;
-  f.ctl->caps.fit_rect_to_text_available = true;
+  f.ctl->menuState().caps.fit_rect_to_text_available = true;
   f.send("x_fit_rect_to_text");
   f.send("x_type_fit_headline");
-  EXPECT_FALSE(f.ctl->caps.fit_rect_to_text_available || f.ctl->caps.fit_headline_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.fit_rect_to_text_available || f.ctl->menuState().caps.fit_headline_available);
   // Special characters: only a non-empty text.
   f.send("x_insert_special_char:", QString("§"));
   f.send("x_insert_special_char:", QString(""));
@@ -507,21 +508,21 @@ TEST(MenuCommands, CanvasCommandsAndTheirCapabilityFields) {
   // Without a canvas: refreshes keep their values, fits store false.
   f.ctl->main_skia_view = nullptr;
   canvas.can_fit = true;
-  f.ctl->caps.fit_headline_available = true;
+  f.ctl->menuState().caps.fit_headline_available = true;
   f.send("x_type_wrap_make");
-  EXPECT_TRUE(f.ctl->caps.text_wrap_make_available);
+  EXPECT_TRUE(f.ctl->menuState().caps.text_wrap_make_available);
   f.send("x_type_fit_headline");
-  EXPECT_FALSE(f.ctl->caps.fit_headline_available);
+  EXPECT_FALSE(f.ctl->menuState().caps.fit_headline_available);
 }
 
 TEST(MenuCommands, AFontSizeItemWithoutASizeLeavesTheDelegateAlone) {
   MenuFixture f;
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), nullptr);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), nullptr);
   f.send("x_set_font_size_menu:", QVariant());
   f.send("x_set_font_size_menu:", QString("12"));
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), nullptr);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), nullptr);
   f.send("x_set_font_size_menu:", QVariant(12));
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
 }
 
 // ---- view commands ---------------------------------------------------------------------------------------------
@@ -546,7 +547,7 @@ TEST(MenuCommands, RulersAndPixelPerfectAreStoredAndApplied) {
   f.send("x_view_rulers");
   EXPECT_TRUE(rulers.rulersVisible());
   EXPECT_EQ(canvas->geometry(), withRulers);
-  EXPECT_FALSE(f.ctl->native_rulers_vm.enabled());
+  EXPECT_FALSE(f.ctl->canvasState().native_rulers_vm.enabled());
 
   // The setting survives a new holder over the same store.
   vxm::KDPrefUIObj reread(f.defaults);
@@ -582,13 +583,13 @@ TEST(MenuCommands, PaletteTogglesRebindTheInfoPanelFirst) {
     drain();
   };
   toggle("x_toggle_colors_palette");
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
   EXPECT_EQ(scope.palettes->calls, std::vector<std::string>{"show Colors 0,0,0,0"});
   // A visible palette is hidden (the recording manager only shows).
   scope.palettes->visible.insert("Info");
-  f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.reset();
+  f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.reset();
   toggle("x_toggle_info_palette");
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
   EXPECT_EQ(scope.palettes->calls.size(), 1u);
 }
 
@@ -611,7 +612,7 @@ TEST(MenuCommands, ThePathfinderRefreshesItsOperandsAndCompletesWhateverHappens)
     MenuFixture f;
     if (!c.engine) f.ctl->current_pdf_engine = nullptr;
     f.engine->fail = c.fail;
-    f.ctl->caps.pathfinder_operand_total = 9;
+    f.ctl->menuState().caps.pathfinder_operand_total = 9;
     int completions = 0;
     f.ctl->runPathfinderEx("divide", [&] { ++completions; });
     drain();
@@ -620,8 +621,8 @@ TEST(MenuCommands, ThePathfinderRefreshesItsOperandsAndCompletesWhateverHappens)
       EXPECT_EQ(f.engine->calls, (std::vector<std::string>{"js_pathfinder_ex_a divide", "js_pathfinder_operands_a"}));
     }
     // Without an engine of its own the controller's native engine answers the operands.
-    EXPECT_EQ(f.ctl->caps.pathfinder_operand_total, c.expected.total);
-    EXPECT_EQ(f.ctl->caps.pathfinder_operand_boolable, c.expected.boolable);
+    EXPECT_EQ(f.ctl->menuState().caps.pathfinder_operand_total, c.expected.total);
+    EXPECT_EQ(f.ctl->menuState().caps.pathfinder_operand_boolable, c.expected.boolable);
   }
 }
 
@@ -841,24 +842,24 @@ TEST(Tracing, TraceAndCancelFromTheDialog) {
   MenuFixture f;
   const std::string png = files.image("scan.png", 30, 20, false);
   f.ctl->traceChosenImage(png);
-  ASSERT_TRUE(f.ctl->aux_dialog);
-  auto* view = f.ctl->aux_dialog->window->findChild<VXMImageTraceView*>();
+  ASSERT_TRUE(f.ctl->canvasState().aux_dialog);
+  auto* view = f.ctl->canvasState().aux_dialog->window->findChild<VXMImageTraceView*>();
   ASSERT_TRUE(view);
   EXPECT_EQ(view->model().heading, "Trace Image");
   // A second image while the dialog is open opens nothing new.
   f.ctl->traceChosenImage(png);
-  EXPECT_EQ(f.ctl->aux_dialog->window->findChildren<VXMImageTraceView*>().size(), 1u);
+  EXPECT_EQ(f.ctl->canvasState().aux_dialog->window->findChildren<VXMImageTraceView*>().size(), 1u);
   view->model().trace();
   drain();
   EXPECT_EQ(f.engine->calls, std::vector<std::string>{"js_trace_image_a color"});
   EXPECT_EQ(f.engine->traced, vxmTraceImageData(png)->dataURI);
-  EXPECT_FALSE(f.ctl->aux_dialog) << "closed after Trace";
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog) << "closed after Trace";
 
   f.ctl->traceChosenImage(png);
-  ASSERT_TRUE(f.ctl->aux_dialog);
-  f.ctl->aux_dialog->window->findChild<VXMImageTraceView*>()->model().cancel();
+  ASSERT_TRUE(f.ctl->canvasState().aux_dialog);
+  f.ctl->canvasState().aux_dialog->window->findChild<VXMImageTraceView*>()->model().cancel();
   drain();
-  EXPECT_FALSE(f.ctl->aux_dialog);
+  EXPECT_FALSE(f.ctl->canvasState().aux_dialog);
   EXPECT_EQ(f.engine->calls.size(), 1u);
 }
 
@@ -904,12 +905,12 @@ TEST(SigningSpots, ArmedPlacedAndCancelled) {
   // Malformed spots are ignored.
   f.ctl->armSignSpot(QVariantMap{{"page", 0}});
   f.ctl->armSignSpot(QVariantMap{{"pageRect", QRectF(0, 0, 1, 1)}, {"page", -1}});
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_pending);
 
   const size_t mark = ctltest::logMark();
   f.ctl->armSignSpot(spot(0, true, false));
-  ASSERT_TRUE(f.ctl->pdf_sign_spot_pending);
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_pending->dateRect) << "hasDate without its rectangle: no date";
+  ASSERT_TRUE(f.ctl->pdfToolState().pdf_sign_spot_pending);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_pending->dateRect) << "hasDate without its rectangle: no date";
   EXPECT_EQ(s.palettes.palettes->calls, std::vector<std::string>{"show Signatures 5,6,7,8"});
   EXPECT_EQ(VXMSignSpotRequest::shared().pageIndex, 0);
   EXPECT_EQ(VXMSignSpotRequest::shared().doc.lock(), f.ctl);
@@ -919,7 +920,7 @@ TEST(SigningSpots, ArmedPlacedAndCancelled) {
 
   EXPECT_TRUE(f.ctl->placeSignatureOnPendingSpot((s.files.dir / "old.png").string()));
   EXPECT_EQ(s.placed, std::vector<std::string>{"old.png p0 w150"});
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_pending);
   EXPECT_EQ(VXMSignSpotRequest::shared().pageIndex, -1);
   EXPECT_EQ(canvas.calls, std::vector<std::string>{"clear arm"});
   EXPECT_EQ(s.library.lastUsed, "old.png");
@@ -932,7 +933,7 @@ TEST(SigningSpots, ArmedPlacedAndCancelled) {
 
   f.ctl->armSignSpot(spot(1, false));
   f.ctl->cancelSignSpot(true);
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_pending);
   f.ctl->cancelSignSpot(true);  // nothing armed any more: nothing heard
   EXPECT_EQ(s.library.walkHeard, (std::vector<std::string>{"made 1", "made 0", "cancelled"}));
 }
@@ -947,8 +948,8 @@ TEST(SigningSpots, ANewLibrarySignaturePlacesItselfOnTheArmedSpot) {
   drain();
   EXPECT_EQ(s.placed, std::vector<std::string>{"fresh.png p3 w150"}) << "the newest, the first of equal dates";
   EXPECT_EQ(s.library.walkHeard, std::vector<std::string>{"made 1"}) << "a waiting walk hears the placement";
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
-  EXPECT_FALSE(f.ctl->pdf_sign_spot_watch);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_pending);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_sign_spot_watch);
   s.library.set({{"another.png", 40}});
   drain();
   EXPECT_EQ(s.placed.size(), 1u) << "the watch ended with the spot";
@@ -973,15 +974,15 @@ std::shared_ptr<SVGSelectedPanel> panel(int64_t multiselected, std::optional<std
 TEST(StateQueries, SelectionCountTextAndGroups) {
   MenuFixture f;
   EXPECT_EQ(f.ctl->selectionCount(), 0);
-  f.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(0, "rect", {}));
+  f.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(0, "rect", {}));
   EXPECT_EQ(f.ctl->selectionCount(), 1);
   EXPECT_FALSE(f.ctl->selectionHasText());
-  f.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(2, "g", {"rect", "text", "path"}));
+  f.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(2, "g", {"rect", "text", "path"}));
   EXPECT_EQ(f.ctl->selectionCount(), 3);
   EXPECT_TRUE(f.ctl->selectionHasText());
   EXPECT_TRUE(f.ctl->selectionHasGroupOrLink());
   EXPECT_TRUE(f.ctl->textCommandsAvailable());
-  f.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(1, "a", {}));
+  f.ctl->panelState().svg_info_panel_sui_vm.set_svg_panel(panel(1, "a", {}));
   EXPECT_TRUE(f.ctl->selectionHasGroupOrLink());
   EXPECT_FALSE(f.ctl->textCommandsAvailable());
   // PDF: text selection or a caret make text commands available.
@@ -994,7 +995,7 @@ TEST(StateQueries, SelectionCountTextAndGroups) {
 
 TEST(StateQueries, PickedObjectMovesAndPlacedObjectSelection) {
   MenuFixture f;
-  f.ctl->pdf_object_pick = QVariantMap{{"canRaise", true}, {"canLower", 1}};
+  f.ctl->pdfToolState().pdf_object_pick = QVariantMap{{"canRaise", true}, {"canLower", 1}};
   EXPECT_FALSE(f.ctl->pdfObjectCanMove(true)) << "a drawing";
   auto model = std::make_shared<MenuPdfModel>();
   model->pages = {{{"x", 0}, {"y", 0}, {"w", 600}, {"h", 800}}, {{"x", 0}, {"y", 820}, {"w", 600}, {"h", 800}}};
@@ -1006,10 +1007,10 @@ TEST(StateQueries, PickedObjectMovesAndPlacedObjectSelection) {
   f.ctl->main_skia_view = &canvas;
   f.ctl->selectPlacedPdfObject(2, gfx::Rect::XYWH(10, 10, 20, 20), false);
   EXPECT_TRUE(canvas.calls.empty());
-  EXPECT_FALSE(f.ctl->pdf_suppress_object_palette_once);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_suppress_object_palette_once);
   f.ctl->selectPlacedPdfObject(1, gfx::Rect::XYWH(10, 10, 20, 20), false);
   EXPECT_EQ(canvas.calls, std::vector<std::string>{"select at 20,840"});
-  EXPECT_FALSE(f.ctl->pdf_suppress_object_palette_once);
+  EXPECT_FALSE(f.ctl->pdfToolState().pdf_suppress_object_palette_once);
 }
 
 TEST(StateQueries, TheTextPaletteShowsItselfOncePerTextSession) {
@@ -1023,7 +1024,7 @@ TEST(StateQueries, TheTextPaletteShowsItselfOncePerTextSession) {
   f.ctl->autoShowTextPalette(true, true);
   f.ctl->autoShowTextPalette(true, true);
   EXPECT_EQ(scope.palettes->calls, std::vector<std::string>{"show Text 0,0,0,0"});
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
   f.ctl->autoShowTextPalette(false, false);
   f.ctl->autoShowTextPalette(true, true);
   EXPECT_EQ(scope.palettes->calls.size(), 2u);

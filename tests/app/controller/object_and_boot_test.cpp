@@ -39,10 +39,10 @@ TEST(DocManagerObject, AFreshControllerHasItsInitialFieldsAndNoEngine) {
   VXMDocManager& c = *f.ctl;
   EXPECT_EQ(c.current_tool, vxm_tool::tool_selection);
   EXPECT_EQ(vxm_tool_ordinal(c.current_tool), 24);
-  EXPECT_FLOAT_EQ(c.current_zoom, 100.0f);
+  EXPECT_FLOAT_EQ(c.canvasState().current_zoom, 100.0f);
   EXPECT_EQ(c.document_color_mode, VXMColorMode::cmyk);
-  EXPECT_EQ(c.caps, VXMCommandCaps{});
-  EXPECT_EQ(c.caps.blend_selected_steps, -1);
+  EXPECT_EQ(c.menuState().caps, VXMCommandCaps{});
+  EXPECT_EQ(c.menuState().caps.blend_selected_steps, -1);
   EXPECT_FALSE(c.editor_ready());
   EXPECT_FALSE(c.editor_data_loaded);
   EXPECT_FALSE(c.is_direct_select);
@@ -51,10 +51,10 @@ TEST(DocManagerObject, AFreshControllerHasItsInitialFieldsAndNoEngine) {
   EXPECT_FALSE(c.current_pdf_engine);
   EXPECT_FALSE(c.pdf_model);
   EXPECT_FALSE(c.gpu_window);
-  EXPECT_FALSE(c.native_boot_svg);
-  EXPECT_FALSE(c.svg_measure_vm.measure());
-  EXPECT_EQ(c.boot_window_undo_baseline, 0);
-  EXPECT_FALSE(c.boot_window_settling || c.boot_window_ended);
+  EXPECT_FALSE(c.bootState().native_boot_svg);
+  EXPECT_FALSE(c.panelState().svg_measure_vm.measure());
+  EXPECT_EQ(c.bootState().boot_window_undo_baseline, 0);
+  EXPECT_FALSE(c.bootState().boot_window_settling || c.bootState().boot_window_ended);
 }
 
 TEST(DocManagerObject, TheNativeEngineIsMadeOnceAndTheActiveEnginePrefersThePdfEngine) {
@@ -83,11 +83,11 @@ TEST(DocManagerObject, ReleaseRemovesObserversAndLeavesThePalettes) {
   auto* canvas = new VXMUndoGatedCanvasView(&window);
   f.ctl->bootNative(canvas);
   drain();
-  EXPECT_TRUE(f.ctl->win_main_observer);
+  EXPECT_TRUE(f.ctl->panelState().win_main_observer);
   EXPECT_EQ(scope.palettes->active_doc(), f.ctl);
   f.ctl->releaseController();
-  EXPECT_FALSE(f.ctl->win_main_observer);
-  EXPECT_FALSE(f.ctl->win_key_observer);
+  EXPECT_FALSE(f.ctl->panelState().win_main_observer);
+  EXPECT_FALSE(f.ctl->panelState().win_key_observer);
   EXPECT_EQ(f.vc->monitors_removed, 1);
   EXPECT_FALSE(scope.palettes->active_doc()) << "the palettes no longer serve the closed document";
 }
@@ -175,13 +175,13 @@ TEST(NativeBoot, AnEmptyDocumentBootsTheLetterTemplateWithOneLayer) {
             "<svg width=\"612\" height=\"792\" xmlns=\"http://www.w3.org/2000/svg\" "
             "xmlns:se=\"http://svg-edit.googlecode.com\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
             " <g class=\"layer\">\n  <se:title>Layer 1</se:title>\n </g>\n</svg>");
-  EXPECT_EQ(f.ctl->native_boot_svg, tmpl);
+  EXPECT_EQ(f.ctl->bootState().native_boot_svg, tmpl);
   VXMSkiaModel* model = f.ctl->current_skia_engine()->skia_model();
   ASSERT_TRUE(model && model->hasMaster());
   EXPECT_NE(model->serializeMaster()->find("Layer 1"), std::string::npos);
   EXPECT_NE(model->serializeMaster()->find("data-vxm-color-mode=\"cmyk\""), std::string::npos)
       << "a new drawing takes the controller's colour mode";
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_canvas_size(), (VXMCanvasSize{612, 792}));
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_canvas_size(), (VXMCanvasSize{612, 792}));
   EXPECT_TRUE(f.ctl->editor_ready());
   EXPECT_TRUE(f.ctl->editor_data_loaded);
   EXPECT_TRUE(canvas.isSkiaMaster());
@@ -219,10 +219,10 @@ TEST(NativeBoot, SeedsFromTheDocumentThePendingTextOrTheTemplate) {
     VXMDocManager::setPendingSVG(t.pending);
     f.ctl->bootNative(nullptr);
     drain();
-    EXPECT_EQ(f.ctl->native_boot_svg.has_value(), t.bootSvgHeld);
+    EXPECT_EQ(f.ctl->bootState().native_boot_svg.has_value(), t.bootSvgHeld);
     EXPECT_EQ(f.ctl->document_color_mode, t.mode);
     if (t.pending && !t.pending->empty()) {
-      EXPECT_EQ(f.ctl->native_boot_svg, t.pending);
+      EXPECT_EQ(f.ctl->bootState().native_boot_svg, t.pending);
     }
     EXPECT_TRUE(f.ctl->current_skia_engine()->native_model().hasMaster());
   }
@@ -256,17 +256,17 @@ TEST(NativeBoot, RevertReSeedsFromTheDocumentsTextAndClearsTheChangeCount) {
   drain();
   std::shared_ptr<svgscene::Scene> first = f.ctl->current_skia_engine()->skia_model()->masterScene();
   f.doc->text = object_and_boot_fixture("path_only.svg");
-  f.ctl->opened_from_file = true;
+  f.ctl->bootState().opened_from_file = true;
   f.ctl->reloadNativeMaster();
   drain();
-  EXPECT_FALSE(f.ctl->opened_from_file);
+  EXPECT_FALSE(f.ctl->bootState().opened_from_file);
   VXMSkiaModel* model = f.ctl->current_skia_engine()->skia_model();
   EXPECT_EQ(*model->serializeMasterForSave(), object_and_boot_fixture("path_only.svg"));
   EXPECT_NE(model->masterScene(), first);
   EXPECT_EQ(canvas.scene(), model->masterScene().get()) << "the canvas follows the new scene";
   ASSERT_FALSE(f.doc->updates.empty());
   EXPECT_EQ(f.doc->updates.back(), "cleared");
-  EXPECT_FALSE(f.ctl->native_boot_svg) << "the document has text of its own";
+  EXPECT_FALSE(f.ctl->bootState().native_boot_svg) << "the document has text of its own";
 }
 
 TEST(NativeBoot, LastKnownTextIsTheDocumentsOrTheBootedOne) {
@@ -329,12 +329,12 @@ TEST(NativeBoot, SettingsPaintsReachTheInfoPanelNormalised) {
     s.paint_fill_shape = t.fill;
     s.paint_stroke_shape = t.fill;
     f.prefs.setSettings(s);
-    f.ctl->svg_info_panel_sui_vm.setFillHex("(unchanged)");
-    f.ctl->svg_info_panel_sui_vm.setStrokeHex("(unchanged)");
+    f.ctl->panelState().svg_info_panel_sui_vm.setFillHex("(unchanged)");
+    f.ctl->panelState().svg_info_panel_sui_vm.setStrokeHex("(unchanged)");
     f.ctl->bootNative(nullptr);
     drain();
-    EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.fillHex(), t.shown);
-    EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.strokeHex(), t.shown);
+    EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.fillHex(), t.shown);
+    EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.strokeHex(), t.shown);
   }
 }
 
@@ -342,9 +342,9 @@ TEST(NativeBoot, PalettesHideWhileAFileOpensAndComeBackForANewDocument) {
   for (bool fromFile : {true, false}) {
     PalettesScope scope;
     Fixture f;
-    f.ctl->opened_from_file = fromFile;
+    f.ctl->bootState().opened_from_file = fromFile;
     f.ctl->bootNative(nullptr);
-    EXPECT_FALSE(f.ctl->opened_from_file) << "the boot consumes the flag";
+    EXPECT_FALSE(f.ctl->bootState().opened_from_file) << "the boot consumes the flag";
     drain();
     if (fromFile) {
       EXPECT_EQ(scope.palettes->calls, (std::vector<std::string>{"beginOpenHide", "endOpenHide"}));

@@ -44,7 +44,7 @@ struct PanelKeysWindow : Fixture {
   }
   // The id of the element the selection panel describes.
   std::string panelId() {
-    const std::shared_ptr<const SVGSelectedPanel>& panel = ctl->svg_info_panel_sui_vm.svg_panel();
+    const std::shared_ptr<const SVGSelectedPanel>& panel = ctl->panelState().svg_info_panel_sui_vm.svg_panel();
     if (!panel || !panel->svgElement || !panel->svgElement->attributes) return "(none)";
     return panel->svgElement->attributes->id.value_or("(no id)");
   }
@@ -88,7 +88,7 @@ TEST(PanelKeysWindow, AnOpacityDragIsOneStepAndUndoGivesTheBytesBack) {
   w.key(Qt::Key_O);
   ASSERT_EQ(w.selectedIds(), std::vector<std::string>{"r2"});
   w.ctl->bindInfoPanelDelegate();
-  const std::shared_ptr<SVGInfoPanelVMProtocol> panel = w.ctl->svg_info_panel_sui_vm.panelDelegate();
+  const std::shared_ptr<SVGInfoPanelVMProtocol> panel = w.ctl->panelState().svg_info_panel_sui_vm.panelDelegate();
   ASSERT_TRUE(panel);
   panel->svg_begin_undo("opacity");
   for (int i = 1; i <= 10; ++i) panel->svg_change_attribute("opacity", 100 - 5 * i, false);
@@ -124,13 +124,13 @@ TEST(PanelKeysWindow, ASettledWindowsSyncStepOverAnUnchangedDrawingSendsTheSameR
     w.engine()->syncAfterEdit("commit");
     advance(0.5);
   }
-  const std::shared_ptr<const SVGSelectedPanel> record = w.ctl->svg_info_panel_sui_vm.svg_panel();
+  const std::shared_ptr<const SVGSelectedPanel> record = w.ctl->panelState().svg_info_panel_sui_vm.svg_panel();
   ASSERT_TRUE(record);
   const uint64_t from_memo = w.engine()->syncStepsFromMemo();
   w.engine()->syncAfterEdit("commit");
   EXPECT_EQ(w.engine()->syncStepsFromMemo(), from_memo + 1) << "the step itself";
   advance(0.5);
-  EXPECT_EQ(w.ctl->svg_info_panel_sui_vm.svg_panel(), record);
+  EXPECT_EQ(w.ctl->panelState().svg_info_panel_sui_vm.svg_panel(), record);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(PanelWindows, TheColourPickerOpensThroughThePalettesPresenter) {
   f.ctl->setColorWindow(new QWidget);
   deleteLaterRuns();
   EXPECT_FALSE(first);
-  EXPECT_TRUE(f.ctl->color_window);
+  EXPECT_TRUE(f.ctl->panelState().color_window);
   f.ctl->setColorWindow(nullptr);
   deleteLaterRuns();
 }
@@ -70,7 +70,7 @@ TEST(PanelWindows, ASliderDragThroughThePanelModelIsOneUndoStep) {
   const std::string start = saved(*engine);
   model.masterScene()->set_selection(model.masterNodeIdsForNids(model.masterNidsForElementIds({"a"})));
   f.ctl->bindInfoPanelDelegate();
-  std::shared_ptr<SVGInfoPanelVMProtocol> panel = f.ctl->svg_info_panel_sui_vm.panelDelegate();
+  std::shared_ptr<SVGInfoPanelVMProtocol> panel = f.ctl->panelState().svg_info_panel_sui_vm.panelDelegate();
   ASSERT_TRUE(panel);
 
   panel->svg_begin_undo("opacity");

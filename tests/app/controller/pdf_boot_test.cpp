@@ -133,7 +133,7 @@ TEST(PdfBoot, OpensTheDocumentIntoTheModelAndThePdfEngineOnce) {
   ASSERT_TRUE(f.ctl->current_pdf_engine);
   EXPECT_EQ(f.ctl->activeEngine(), f.ctl->current_pdf_engine);
   EXPECT_TRUE(f.ctl->activeEngine()->isPdfDocument());
-  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.ctl->current_pdf_engine);
+  EXPECT_EQ(f.ctl->panelState().svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.ctl->current_pdf_engine);
   // The model holds the document now; the document's own copy is gone.
   EXPECT_FALSE(f.doc->pdf_bytes);
   EXPECT_EQ(f.doc->closes, 0);
@@ -169,8 +169,8 @@ TEST(PdfBoot, TheStoredPageDisplayAppliesToTheNewPages) {
   PdfBootFixture g(pdf_boot_one_page());
   g.ctl->bootPdf(nullptr);
   EXPECT_EQ(VXMPaletteManager::shared().doc_ready_generation, generation + 1);
-  EXPECT_EQ(g.ctl->pdf_badges.pageCount, 1);
-  EXPECT_NE(g.ctl->pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
+  EXPECT_EQ(g.ctl->bootState().pdf_badges.pageCount, 1);
+  EXPECT_NE(g.ctl->bootState().pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
 }
 
 // A boot onto a canvas leaves the colour mode and the fonts' census for its
@@ -184,13 +184,13 @@ TEST(PdfBoot, TheFirstFrameReportsOfAWindowThatNeverPaintsRunTwoSecondsOn) {
   ASSERT_TRUE(f.ctl->pdf_model);
   const int atBoot = badgeChanges;
   EXPECT_TRUE(f.ctl->pdfFirstFrameReportsDue());
-  EXPECT_TRUE(f.ctl->pdf_badges.substitutedFontsJSON.empty());
+  EXPECT_TRUE(f.ctl->bootState().pdf_badges.substitutedFontsJSON.empty());
   advance(1.9);
   EXPECT_TRUE(f.ctl->pdfFirstFrameReportsDue());
   advance(0.2);
   EXPECT_FALSE(f.ctl->pdfFirstFrameReportsDue());
   EXPECT_EQ(f.ctl->document_color_mode, VXMColorMode::rgb) << "the green rectangle is RGB";
-  EXPECT_NE(f.ctl->pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
+  EXPECT_NE(f.ctl->bootState().pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
   EXPECT_EQ(badgeChanges, atBoot + 1) << "the badges hear of the census";
   f.ctl->runPdfFirstFrameReports();
   EXPECT_EQ(badgeChanges, atBoot + 1) << "once a boot";
@@ -379,7 +379,7 @@ TEST(PdfResync, EveryModelChangeBringsTheMarkAndUndoIntoStep) {
   ASSERT_GT(model->addNoteAtPageIndex(0, 40, 40, std::string("hello")), 0);
   drain();
   EXPECT_TRUE(f.doc->edited);
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 1);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 1);
   EXPECT_TRUE(engine->canUndo());
   EXPECT_EQ(pdf_boot_undo_names(*engine),
             (VXMUndoNames{"Add Note", ""}));
@@ -389,7 +389,7 @@ TEST(PdfResync, EveryModelChangeBringsTheMarkAndUndoIntoStep) {
   f.ctl->documentUndo();
   drain();
   EXPECT_FALSE(f.doc->edited);
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 0);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 0);
   EXPECT_EQ(pdf_boot_undo_names(*engine),
             (VXMUndoNames{"", "Add Note"}));
   EXPECT_EQ(VXMTextEditState::shared().text_sel_tick(), tick + 1);
@@ -417,7 +417,7 @@ TEST(PdfResync, ARefusedStepIsLoggedAndStillResyncs) {
             1);
   EXPECT_EQ(logLinesWith("PDF: step 'Move' refused=true \u2014 dirty=false", mark), 1);
   EXPECT_EQ(f.doc->updates, std::vector<std::string>{"cleared"});
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 1);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 1);
 }
 
 TEST(PdfResync, PagesCannotBeScrolledToWithoutAModelCanvasOrPage) {

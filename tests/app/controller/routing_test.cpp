@@ -106,9 +106,9 @@ TEST(EditorActions, OnADrawingEachActionIsOneEngineCommand) {
 TEST(EditorActions, ADeleteWithNothingSelectedChangesNothingAndRecordsNoStep) {
   RoutingDrawingFixture f;
   f.model->selection.clear();
-  const int64_t before = f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack();
+  const int64_t before = f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack();
   EXPECT_TRUE(f.namesAfter([&] { f.ctl->handleEditorAction("delete"); }).empty());
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), before);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), before);
 }
 
 TEST(EditorActions, TaskActionsRunInALaterTurnAndNotAfterTheControllerIsGone) {
@@ -173,7 +173,7 @@ TEST(EditorActions, DirectActionsActAtOnce) {
   PalettesScope scope;
   RoutingDrawingFixture f;
   f.ctl->handleEditorAction("toggle:outline");
-  EXPECT_TRUE(f.ctl->is_wireframe);
+  EXPECT_TRUE(f.ctl->canvasState().is_wireframe);
   const bool rulers = f.prefs.settings().view_rulers;
   f.ctl->handleEditorAction("toggle:rulers");
   EXPECT_EQ(f.prefs.settings().view_rulers, !rulers);

@@ -196,7 +196,7 @@ TEST(DrawingSave, RefusedOrEmptyTextWritesNothing) {
       // No drawing and no text to rebuild it from.
       s.model().discardMaster();
       s.doc->text.clear();
-      s.ctl->native_boot_svg.reset();
+      s.ctl->bootState().native_boot_svg.reset();
     } else {
       auto engine = std::make_shared<RecordingEngine>();
       engine->save_text = std::string();

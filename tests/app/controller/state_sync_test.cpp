@@ -53,7 +53,7 @@ TEST(SelectionPanel, ColoursAndPaintsFollowThePanel) {
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
     Fixture f;
-    SVGInfoPanelVM& info = f.ctl->svg_info_panel_sui_vm;
+    SVGInfoPanelVM& info = f.ctl->panelState().svg_info_panel_sui_vm;
     info.setFillHex("#prev-fill");
     info.setStrokeHex("#prev-stroke");
     info.setFillPaint(VXMPaintPreview{});
@@ -89,34 +89,34 @@ TEST(SelectionPanel, TextEditingStopsOnlyWhenTheCanvasEditsNoText) {
 TEST(SelectionPanel, LayersRowsHighlightTheSelectedIds) {
   Fixture f;
   int changes = 0;
-  QObject::connect(&f.ctl->svg_layers_vm, &VXMLayersVM::changed, [&] { ++changes; });
+  QObject::connect(&f.ctl->panelState().svg_layers_vm, &VXMLayersVM::changed, [&] { ++changes; });
   const std::string two =
       R"({"multiselected":2,"svgMultiElements":[{"attributes":{"id":"a"}},{"attributes":{}}, {"attributes":{"id":""}}]})";
   f.ctl->applySelectedPanel(state_sync_panel(two));
-  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   EXPECT_EQ(changes, 1);
-  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.refreshPending());
   f.ctl->applySelectedPanel(state_sync_panel(two));
   EXPECT_EQ(changes, 1) << "an unchanged set is not assigned again";
-  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending()) << "but the refresh is scheduled again";
-  const int64_t before = f.ctl->svg_layers_vm.refreshes();
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.refreshPending()) << "but the refresh is scheduled again";
+  const int64_t before = f.ctl->panelState().svg_layers_vm.refreshes();
   advance(0.149);
-  EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before);
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.refreshes(), before);
   advance(0.001);
-  EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before + 1) << "one refresh, 150 ms after the last request";
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.refreshes(), before + 1) << "one refresh, 150 ms after the last request";
   // The engine answers the same record while nothing changed: its ids still
   // win over rows chosen since.
   const std::shared_ptr<const SVGSelectedPanel> record = state_sync_panel(two);
   f.ctl->applySelectedPanel(record);
-  f.ctl->svg_layers_vm.setSelectedIds({"z"});
+  f.ctl->panelState().svg_layers_vm.setSelectedIds({"z"});
   f.ctl->applySelectedPanel(record);
-  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":false,"svg_element":{"attributes":{"id":"b"}}})"));
-  EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty()) << "no selection, no rows";
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.selected_ids().empty()) << "no selection, no rows";
   f.ctl->applySelectedPanel(record);
-  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   f.ctl->applySelectedPanel(nullptr);
-  EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty());
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.selected_ids().empty());
 }
 
 // Each new record marks its own ids, whether the marks of the record before
@@ -141,7 +141,7 @@ TEST(SelectionPanel, LayersMarksFollowEveryNewRecordsIds) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     f.ctl->applySelectedPanel(state_sync_panel(s.json));
-    EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), s.ids);
+    EXPECT_EQ(f.ctl->panelState().svg_layers_vm.selected_ids(), s.ids);
   }
 }
 
@@ -162,7 +162,7 @@ TEST(SelectionPanel, ProxyDescriptionsThatAreNotObjectsClearThePanels) {
   Fixture f;
   f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   f.ctl->applyProxySelectedPanel();  // no canvas
-  EXPECT_FALSE(f.ctl->svg_info_panel_sui_vm.svg_panel());
+  EXPECT_FALSE(f.ctl->panelState().svg_info_panel_sui_vm.svg_panel());
   EXPECT_FALSE(SVGSelectedPanel::fromJSONText("[1,2]")) << "an array is no panel";
 }
 
@@ -223,7 +223,7 @@ TEST(BootSettle, TheWindowClosesAfter2sOrAtTheFirstUserStep) {
     f.ctl->setUndoStackPointer(3);  // equal to the baseline: still the boot's
     advance(0.001);
     EXPECT_EQ(f.doc->updates, (std::vector<std::string>{"cleared"}));
-    EXPECT_TRUE(f.ctl->boot_window_ended);
+    EXPECT_TRUE(f.ctl->bootState().boot_window_ended);
     advance(5);
     EXPECT_EQ(f.doc->updates.size(), 1u);
   }
@@ -232,7 +232,7 @@ TEST(BootSettle, TheWindowClosesAfter2sOrAtTheFirstUserStep) {
     Fixture f;
     f.ctl->bootNative(nullptr);  // editor ready
     advance(0.5);
-    EXPECT_TRUE(f.ctl->boot_window_settling);
+    EXPECT_TRUE(f.ctl->bootState().boot_window_settling);
     f.ctl->setUndoStackPointer(1);
     EXPECT_EQ(f.doc->updates, (std::vector<std::string>{"cleared", "done"}));
     EXPECT_TRUE(f.doc->isDocumentEdited());
@@ -273,7 +273,7 @@ TEST(BootSettle, TheTextPencilFillFollowsTheInfoPanel) {
     VXMSkiaView canvas;
     f.ctl->main_skia_view = &canvas;
     canvas.textPencilFillHex = "#old";
-    f.ctl->svg_info_panel_sui_vm.setFillHex(t.fill);
+    f.ctl->panelState().svg_info_panel_sui_vm.setFillHex(t.fill);
     f.ctl->applyTextPencilFill();
     EXPECT_EQ(canvas.textPencilFillHex, t.pencil);
   }
@@ -301,7 +301,7 @@ TEST(Tools, RefusedToolsChangeNothingAndTheDirectSelectFlagFollowsTheTool) {
     f.ctl->ensureToolAvailable(s.tool);
     if (s.accepted) current = s.tool;
     EXPECT_EQ(f.ctl->current_tool, current);
-    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), current);
+    EXPECT_EQ(f.ctl->panelState().svg_tool_sui_vm.currentTool(), current);
     EXPECT_EQ(canvas.activeTool, std::string(vxm_tool_raw_value(current)));
     EXPECT_EQ(f.ctl->is_direct_select, s.directSelectAfter);
   }
@@ -364,7 +364,7 @@ TEST(Tools, PdfTextBoxDefaultsComeFromTheInfoPanel) {
     auto pdf = std::make_shared<FakePdfModel>();
     pdf->font_refusal = t.refusal;
     f.ctl->pdf_model = pdf;
-    SVGInfoPanelVM& info = f.ctl->svg_info_panel_sui_vm;
+    SVGInfoPanelVM& info = f.ctl->panelState().svg_info_panel_sui_vm;
     info.setFillHex(t.fill);
     info.setStrokeHex(t.stroke);
     info.pdfSeedFontSize = t.seedSize;
@@ -404,7 +404,7 @@ TEST(Tools, TheTextPencilGetsTheStoredPreferences) {
   f.defaults.set_real("VXMTextPencilSize", 30);
   f.defaults.set_string("VXMTextPencilSlowColor", "abc");
   canvas.textPencilCursor = 9;
-  f.ctl->svg_info_panel_sui_vm.setFillHex("#102030");
+  f.ctl->panelState().svg_info_panel_sui_vm.setFillHex("#102030");
   f.ctl->ensureToolAvailable(vxm_tool::tool_text_pencil);
   EXPECT_EQ(canvas.textPencilText, "Hello there");
   EXPECT_EQ(canvas.textPencilStart, 4);
@@ -454,7 +454,7 @@ TEST(UndoTitles, ABurstOfStackChangesAsksForTheLabelsOnce) {
   f.ctl->setUndoStackPointer(2);
   advance(0.05);
   f.ctl->setUndoStackPointer(3);
-  EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 3);
+  EXPECT_EQ(f.ctl->panelState().svg_bottom_panel_sui_vm.svg_undo_stack(), 3);
   advance(0.199);
   EXPECT_EQ(engine->label_queries, 0);
   advance(0.001);
@@ -495,17 +495,17 @@ TEST(UndoTitles, LinksAndLayersReloadOnlyWhenShownForThisDocument) {
   scope.palettes->setActiveDoc(f.ctl);
   scope.palettes->visible = {"Layers"};
   f.ctl->refreshLinksAndLayersPalettes();
-  EXPECT_EQ(f.ctl->svg_links_vm.listRequests(), 0);
-  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
-  EXPECT_EQ(f.ctl->svg_layers_vm.js(), f.ctl->activeEngine());
+  EXPECT_EQ(f.ctl->panelState().svg_links_vm.listRequests(), 0);
+  EXPECT_TRUE(f.ctl->panelState().svg_layers_vm.refreshPending());
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.js(), f.ctl->activeEngine());
   scope.palettes->visible = {"Layers", "Links"};
   scope.palettes->setActiveDoc(other.ctl);
   advance(0.2);
-  const int64_t refreshes = f.ctl->svg_layers_vm.refreshes();
+  const int64_t refreshes = f.ctl->panelState().svg_layers_vm.refreshes();
   f.ctl->refreshLinksAndLayersPalettes();
   advance(0.2);
-  EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), refreshes) << "another document's palettes";
-  EXPECT_EQ(f.ctl->svg_links_vm.listRequests(), 0);
+  EXPECT_EQ(f.ctl->panelState().svg_layers_vm.refreshes(), refreshes) << "another document's palettes";
+  EXPECT_EQ(f.ctl->panelState().svg_links_vm.listRequests(), 0);
 }
 
 // ---- text pencil preferences -------------------------------------------------------------------------------
@@ -609,14 +609,14 @@ TEST(PageLayout, ASnapshotIsKeptWithItsCountAndClampedPageAndTheMarkerMovesWithi
   for (const auto& c : cases) {
     snapshot.currentPageIndex = c.given;
     f.ctl->layout_changed(snapshot);
-    EXPECT_EQ(f.ctl->page_count, 3);
-    EXPECT_EQ(f.ctl->current_page_index, c.kept) << c.given;
-    ASSERT_TRUE(f.ctl->layout_snapshot);
-    EXPECT_EQ(f.ctl->layout_snapshot->currentPageIndex, c.kept);
+    EXPECT_EQ(f.ctl->pageState().page_count, 3);
+    EXPECT_EQ(f.ctl->pageState().current_page_index, c.kept) << c.given;
+    ASSERT_TRUE(f.ctl->pageState().layout_snapshot);
+    EXPECT_EQ(f.ctl->pageState().layout_snapshot->currentPageIndex, c.kept);
   }
   EXPECT_EQ(published, 3);
   EXPECT_TRUE(f.ctl->updateCurrentPageMarker(9));
-  EXPECT_EQ(f.ctl->current_page_index, 2);
+  EXPECT_EQ(f.ctl->pageState().current_page_index, 2);
   EXPECT_EQ(published, 4);
 }
 

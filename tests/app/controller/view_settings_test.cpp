@@ -86,7 +86,7 @@ TEST(ViewSettings, TheyReachTheCanvasAndAHiddenGpuWindowGetsOnlyTheSnapping) {
   f.defaults.set_string("VXMDisplayPerformance", "fast");
   f.defaults.set_boolean("vxm_smart_guides", false);
   f.defaults.set_boolean("vxm_snap_grid", true);
-  f.ctl->is_wireframe = true;
+  f.ctl->canvasState().is_wireframe = true;
   f.ctl->applyViewSettings();
   f.ctl->applySnapSettings();
   EXPECT_TRUE(canvas.wireframe());
@@ -155,21 +155,21 @@ TEST(CameraReports, TenReportsInOneTurnMakeOneUpdate) {
   f.ctl->main_skia_view = &canvas;
   f.ctl->installCanvasChromeCallbacks(&canvas);
   int published = 0;
-  QObject::connect(&f.ctl->svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, [&](const QString& p) {
+  QObject::connect(&f.ctl->panelState().svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, [&](const QString& p) {
     if (p == "svg_workarea_scroll") ++published;
   });
   for (int i = 0; i < 10; ++i) canvas.onCameraChanged();
   EXPECT_EQ(earlier, 10) << "the block the canvas had is called first, every time";
-  EXPECT_EQ(f.ctl->camera_updates, 0);
+  EXPECT_EQ(f.ctl->canvasState().camera_updates, 0);
   drain();
-  EXPECT_EQ(f.ctl->camera_updates, 1);
+  EXPECT_EQ(f.ctl->canvasState().camera_updates, 1);
   EXPECT_LE(published, 1);
-  EXPECT_FALSE(f.ctl->native_camera_update_pending);
+  EXPECT_FALSE(f.ctl->canvasState().native_camera_update_pending);
 }
 
 TEST(Readouts, LiveMetricsPublishOnceAndClearHalfASecondAfterTheGesture) {
   Fixture f;
-  SVGInfoPanelVM& info = f.ctl->svg_info_panel_sui_vm;
+  SVGInfoPanelVM& info = f.ctl->panelState().svg_info_panel_sui_vm;
   int published = 0;
   QObject::connect(&info, &SVGInfoPanelVM::changed, [&](const QString& p) {
     if (p == "live_metrics") ++published;
@@ -199,8 +199,8 @@ TEST(Readouts, AMeasureWithoutAnAngleShowsZeroAndTheInfoPalette) {
   PalettesScope scope;
   Fixture f;
   f.ctl->showMeasure({{"x1", 1}, {"dist", 5}});
-  ASSERT_TRUE(f.ctl->svg_measure_vm.measure());
-  EXPECT_EQ(*f.ctl->svg_measure_vm.measure(), (VXMMeasure{1, 0, 0, 0, 0, 0, 5, 0}));
+  ASSERT_TRUE(f.ctl->panelState().svg_measure_vm.measure());
+  EXPECT_EQ(*f.ctl->panelState().svg_measure_vm.measure(), (VXMMeasure{1, 0, 0, 0, 0, 0, 5, 0}));
   EXPECT_EQ(scope.palettes->calls, std::vector<std::string>{"show Info 0,0,0,0"});
 }
 
@@ -208,21 +208,21 @@ TEST(Readouts, AMeasureWithoutAnAngleShowsZeroAndTheInfoPalette) {
 
 TEST(WindowTitle, ZoomMasterAndOutline) {
   Fixture f;
-  f.ctl->current_zoom = 99.5f;
+  f.ctl->canvasState().current_zoom = 99.5f;
   EXPECT_EQ(f.ctl->windowTitle("Plan"), "Plan @ 100%");
-  f.ctl->is_wireframe = true;
+  f.ctl->canvasState().is_wireframe = true;
   EXPECT_EQ(f.ctl->windowTitle("Plan", 150), "Plan @ 150% (Outline)");
   VXMLayoutSnapshot s;
   s.masters = {{"m1", "Body", "A", 2, std::nullopt}, {"m2", "Plain", "", 1, std::nullopt}, {"m3", "", "", 1, std::nullopt}};
-  f.ctl->layout_snapshot = s;
+  f.ctl->pageState().layout_snapshot = s;
   EXPECT_EQ(f.ctl->windowTitle("Plan", 150), "Plan @ 150% (Outline)") << "no master being edited";
-  f.ctl->layout_snapshot->editingMasterId = "m1";
+  f.ctl->pageState().layout_snapshot->editingMasterId = "m1";
   EXPECT_EQ(f.ctl->windowTitle("Plan", 150), "Plan \u2014 A-Body @ 150% (Outline)");
-  f.ctl->layout_snapshot->editingMasterId = "m2";
+  f.ctl->pageState().layout_snapshot->editingMasterId = "m2";
   EXPECT_EQ(f.ctl->masterTitleSuffix(), " \u2014 Plain");
-  f.ctl->layout_snapshot->editingMasterId = "m3";
+  f.ctl->pageState().layout_snapshot->editingMasterId = "m3";
   EXPECT_EQ(f.ctl->masterTitleSuffix(), "");
-  f.ctl->layout_snapshot->editingMasterId = "gone";
+  f.ctl->pageState().layout_snapshot->editingMasterId = "gone";
   EXPECT_EQ(f.ctl->masterTitleSuffix(), "");
 }
 
@@ -236,8 +236,8 @@ TEST(WindowTitle, AZoomRequestAfterTheDocumentClosedDoesNothing) {
   f = std::make_unique<Fixture>();
   f->ctl->applyZoomPercent(250);
   drain();
-  EXPECT_EQ(f->ctl->current_zoom, 250);
-  EXPECT_EQ(f->ctl->svg_bottom_panel_sui_vm.svg_zoom(), 250);
+  EXPECT_EQ(f->ctl->canvasState().current_zoom, 250);
+  EXPECT_EQ(f->ctl->panelState().svg_bottom_panel_sui_vm.svg_zoom(), 250);
 }
 
 TEST(ScriptBridge, WithoutAWebViewEveryScriptIsADeadPathNamedByItsPreview) {

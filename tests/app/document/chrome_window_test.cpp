@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <QMenu>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/action_bar.h"
 #include "app/window/main_layout.h"
+#include "app/window/pages_sidebar_state.h"
 #include "app/window/page_control.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/scrollbar.h"
@@ -131,7 +133,7 @@ TEST(ChromeWindow, TheVerticalScrollbarPansTheCanvasAndTheBandFitsADrawing) {
   SVGMainSUI* layout = chrome_window_layout(w);
   ASSERT_NE(layout, nullptr);
   chrome_window_type(layout->statusBar()->zoomControl()->field(), "800");
-  SVGBottomPanelVM& bottom = w.doc->doc_gui->svg_bottom_panel_sui_vm;
+  SVGBottomPanelVM& bottom = w.doc->doc_gui->panelState().svg_bottom_panel_sui_vm;
   VXMScrollbarSUI* bar = layout->verticalScrollbar();
   ASSERT_TRUE(bottom.svg_workarea_scroll());
   const VXMWorkareaScroll before = *bottom.svg_workarea_scroll();
@@ -173,6 +175,25 @@ TEST(ChromeWindow, TheVerticalScrollbarPansTheCanvasAndTheBandFitsADrawing) {
   EXPECT_FALSE(layout->statusBar()->pageControl()->isVisibleTo(layout));
   EXPECT_FALSE(layout->actionBar()->sidebarButton()->isEnabled());
   EXPECT_FALSE(layout->actionBar()->organizerButton()->isEnabled());
+}
+
+// The pages column is a PDF's: a drawing's window has none and its canvas
+// takes the room, whatever the shared sidebar state says.
+TEST(ChromeWindow, OnlyAPdfWindowHasThePagesColumn) {
+  VXMPagesSidebarState::shared().setVisible(true);
+  {
+    OpenWindow w("drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"/>\n");
+    ASSERT_TRUE(w.doc);
+    SVGMainSUI* layout = chrome_window_layout(w);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(layout->sidebarPane()->isVisible()) << "a drawing has no pages column";
+    EXPECT_EQ(layout->editorColumn()->width(), layout->split()->width()) << "the canvas takes the room";
+  }
+  OpenWindow w("page.pdf", docwin::one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  SVGMainSUI* layout = chrome_window_layout(w);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_TRUE(layout->sidebarPane()->isVisible()) << "a PDF shows its pages";
 }
 
 TEST(ChromeWindow, APdfWindowZoomsFromTheFieldToo) {

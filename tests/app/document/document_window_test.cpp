@@ -511,14 +511,14 @@ TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
   w.doc->setDisplayName("Report");
-  w.doc->doc_gui->current_zoom = 149.6f;
-  w.doc->doc_gui->is_wireframe = true;
+  w.doc->doc_gui->canvasState().current_zoom = 149.6f;
+  w.doc->doc_gui->canvasState().is_wireframe = true;
   VXMDocWindowController* window = w.doc->windowController();
   EXPECT_EQ(window->windowTitleForDocumentDisplayName("Report"), "Report @ 150% (Outline)");
   window->synchronizeWindowTitleWithDocumentName();
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 150% (Outline)");
   // A camera change reaches the title through the controller's zoom.
-  w.doc->doc_gui->is_wireframe = false;
+  w.doc->doc_gui->canvasState().is_wireframe = false;
   w.canvas()->setZoomPercent(200);
   settle();
   EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
@@ -586,8 +586,9 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     const VXMPdfBadgeModels badges = vxmPdfBadgeModels(ctl);
     EXPECT_TRUE(ctl.pdfFirstFrameReportsDue()) << "no frame yet";
     EXPECT_TRUE(ctl.fontAxesCensusDue());
-    EXPECT_FALSE(ctl.svg_info_panel_sui_vm.svg_font_collection().fonts.empty()) << "the families come at once";
-    EXPECT_TRUE(ctl.pdf_badges.substitutedFontsJSON.empty());
+    EXPECT_FALSE(ctl.panelState().svg_info_panel_sui_vm.svg_font_collection().fonts.empty())
+        << "the families come at once";
+    EXPECT_TRUE(ctl.bootState().pdf_badges.substitutedFontsJSON.empty());
     EXPECT_TRUE(badges.fonts->substitutions.empty());
     if (c.readerAsks) {
       EXPECT_EQ(ctl.documentColorMode(), VXMColorMode::rgb) << "detected when asked";
@@ -605,7 +606,7 @@ TEST(DocumentWindow, APdfsColourModeAndFontsComeAfterItsFirstFrame) {
     EXPECT_FALSE(ctl.pdfFirstFrameReportsDue());
     EXPECT_FALSE(ctl.fontAxesCensusDue());
     EXPECT_EQ(ctl.document_color_mode, VXMColorMode::rgb);
-    EXPECT_NE(ctl.pdf_badges.substitutedFontsJSON.find("VxmNoSuchFontAnywhere"), std::string::npos);
+    EXPECT_NE(ctl.bootState().pdf_badges.substitutedFontsJSON.find("VxmNoSuchFontAnywhere"), std::string::npos);
     ASSERT_EQ(badges.fonts->substitutions.size(), 1u) << "the fonts badge updates when the census arrives";
     // Read before the frame only when a reader asked first.
     uint32_t frame = 0, reports = 0, census = 0;
@@ -741,7 +742,8 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   EXPECT_TRUE(canvas->showsDocumentFrame());
   const double zoom = canvas->zoomPercent();
   EXPECT_GT(zoom, 0);
-  EXPECT_FLOAT_EQ(ctl.svg_bottom_panel_sui_vm.svg_zoom(), float(zoom)) << "the zoom field shows the frame's zoom";
+  EXPECT_FLOAT_EQ(ctl.panelState().svg_bottom_panel_sui_vm.svg_zoom(), float(zoom))
+      << "the zoom field shows the frame's zoom";
   VXMGPURulerContainerView* rulers = doc->viewController()->skia_container();
   ASSERT_TRUE(rulers);
   ASSERT_TRUE(rulers->hRuler()->isVisible());
@@ -761,11 +763,11 @@ TEST(DocumentWindow, APdfsFirstPaintShowsItsFirstPage) {
   pages->goToPage(1, {});
   settle();
   EXPECT_EQ(pages->current_page_index(), 1);
-  ctl.svg_swatches_vm.observe([] {});
-  ctl.svg_swatches_vm.reload(true);
+  ctl.panelState().svg_swatches_vm.observe([] {});
+  ctl.panelState().svg_swatches_vm.reload(true);
   settle();
-  EXPECT_TRUE(ctl.svg_swatches_vm.load_completed) << "the swatches still wait";
-  EXPECT_TRUE(ctl.svg_swatches_vm.pdf_mode());
+  EXPECT_TRUE(ctl.panelState().svg_swatches_vm.load_completed) << "the swatches still wait";
+  EXPECT_TRUE(ctl.panelState().svg_swatches_vm.pdf_mode());
   vxm_perf_set_enabled(false);
   doc->close();
   settle();
@@ -796,7 +798,7 @@ TEST(DocumentWindow, APdfWindowsToolsRowIsMadeOnceForTheBootsTool) {
   EXPECT_TRUE(selected[0]->isEnabled());
   settle();
   const std::string shown = selected[0]->objectName().mid(5).toStdString();
-  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), shown);
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->panelState().svg_tool_sui_vm.currentTool())), shown);
   QToolButton* other = nullptr;
   for (QToolButton* b : tools)
     if (b != selected[0] && b->isEnabled()) other = b;
@@ -804,7 +806,7 @@ TEST(DocumentWindow, APdfWindowsToolsRowIsMadeOnceForTheBootsTool) {
   const std::string picked = other->objectName().mid(5).toStdString();
   other->click();
   settle();
-  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->svg_tool_sui_vm.currentTool())), picked);
+  EXPECT_EQ(std::string(vxm_tool_raw_value(doc->doc_gui->panelState().svg_tool_sui_vm.currentTool())), picked);
   doc->close();
   settle();
 }
@@ -1404,10 +1406,10 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
 
   // The selection's capability refresh asks the engine once; held still, it asks nothing more.
   ctltest::advance(0.2);
-  const int64_t queries = ctl->capability_engine_queries;
+  const int64_t queries = ctl->menuState().capability_engine_queries;
   EXPECT_GT(queries, 0);
   for (int i = 0; i < 10; ++i) ctltest::advance(0.1);
-  EXPECT_EQ(ctl->capability_engine_queries, queries);
+  EXPECT_EQ(ctl->menuState().capability_engine_queries, queries);
 
   // W: outline view on the canvas and in the title. The circle's blue fill
   // gives way to its outline.
@@ -1474,17 +1476,17 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   VXMPaletteManager::shared().setActiveDoc(ctl);
   QTest::mouseClick(container, Qt::LeftButton, Qt::NoModifier, onRuler);
   settle();
-  ASSERT_TRUE(ctl->aux_dialog);
-  auto* dialog = ctl->aux_dialog->window->findChild<VXMGuideDialog*>();
+  ASSERT_TRUE(ctl->canvasState().aux_dialog);
+  auto* dialog = ctl->canvasState().aux_dialog->window->findChild<VXMGuideDialog*>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->model().axisLabel, "X");
   EXPECT_EQ(dialog->model().unit, VXMSetupUnits::millimeters);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->aux_dialog->window, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->canvasState().aux_dialog->window, 30000));
   dialog->field()->selectAll();
   QTest::keyClicks(dialog->field(), "10");
   QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   const std::vector<double> guides = verticalGuides(w);
   ASSERT_EQ(guides.size(), 2u);
   EXPECT_NEAR(guides[1], 28.3464566929 + 15, 1e-6);
@@ -1505,11 +1507,11 @@ TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {
     int64_t organizeGridColumns() const override { return 3; }
   };
   ctl->pdf_model = std::make_shared<GridModel>();
-  ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, canvas->width() * 2.0, 900);
+  ctl->pageState().organize_grid_world = gfx::Rect::XYWH(0, 0, canvas->width() * 2.0, 900);
   ctl->x_zoom_fit();
   EXPECT_NEAR(canvas->zoomPercent(), 50, 1e-6);
   // Without a grid world the page is fitted again.
-  ctl->organize_grid_world.reset();
+  ctl->pageState().organize_grid_world.reset();
   ctl->x_zoom_fit();
   EXPECT_NEAR(canvas->zoomPercent(), fitted, 1e-6);
   ctl->pdf_model.reset();
@@ -1522,8 +1524,8 @@ namespace {
 // The document's floating dialog's content of the type, or null.
 template <class View>
 View* floatingView(VXMDocManager& ctl) {
-  if (!ctl.aux_dialog || !ctl.aux_dialog->window) return nullptr;
-  return ctl.aux_dialog->window->findChild<View*>();
+  if (!ctl.canvasState().aux_dialog || !ctl.canvasState().aux_dialog->window) return nullptr;
+  return ctl.canvasState().aux_dialog->window->findChild<View*>();
 }
 
 }  // namespace
@@ -1573,7 +1575,7 @@ TEST(DocumentCommandsWindow, APlainClickWithTheRectangleToolOpensItsDialogAndOkC
   settle();
   auto* view = floatingView<VXMShapeDialogView>(*ctl);
   ASSERT_TRUE(view) << "no shape dialog after a click without a drag";
-  EXPECT_EQ(ctl->aux_dialog->window->windowTitle(), "Rectangle");
+  EXPECT_EQ(ctl->canvasState().aux_dialog->window->windowTitle(), "Rectangle");
   QLineEdit* width = view->field("width");
   width->setFocus();
   width->selectAll();
@@ -1585,7 +1587,7 @@ TEST(DocumentCommandsWindow, APlainClickWithTheRectangleToolOpensItsDialogAndOkC
   const int64_t before = model->undoCursor();
   QTest::keyClick(height, Qt::Key_Return);
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   w.trigger("saveDocument:");
   const std::string saved = slurp(w.file);
@@ -1637,8 +1639,7 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
     QLineEdit* angle = view->field("angle");
     angle->setFocus();
     angle->selectAll();
-    QTest::keyClicks(angle, "30");
-    QTest::keyClick(angle, Qt::Key_Return);
+    QTest::keyClicks(angle, "30");  // taken as typed
     settle();
     return view;
   };
@@ -1681,7 +1682,7 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
   settle();
   auto* view = floatingView<VXMMoveDialogView>(*ctl);
   ASSERT_TRUE(view);
-  EXPECT_EQ(ctl->aux_dialog->window->windowTitle(), "Move");
+  EXPECT_EQ(ctl->canvasState().aux_dialog->window->windowTitle(), "Move");
   QTest::qWait(300);  // the focus step, then the select-all 0.2 s later
   QLineEdit* horizontal = view->field("horizontal");
   EXPECT_EQ(horizontal->selectedText(), horizontal->text()) << "typing replaces the shown value";
@@ -1694,7 +1695,7 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
   const int64_t before = model->undoCursor();
   QTest::mouseClick(view->findChild<QPushButton*>("ok"), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Move");
   ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
@@ -1718,11 +1719,14 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
 
 namespace {
 
-// Replaces a dialog field's text as the user types it, with Return when asked.
-void docwin_dialog_type(QLineEdit* field, const char* text, bool pressReturn) {
+// Replaces a dialog field's text as the user types it and, when asked, leaves
+// the field, which commits it (Return would also press the dialog's OK).
+void docwin_dialog_type(QLineEdit* field, const char* text, bool commit) {
   field->selectAll();
   QTest::keyClicks(field, text);
-  if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
+  if (!commit) return;
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &out);
 }
 
 // Edit ▸ Undo's title as the user sees it on opening the Edit menu. The
@@ -1768,7 +1772,7 @@ TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
   docwin_dialog_type(view->field("horizontal"), "50", true);
   settle();
   EXPECT_NE(w.canvas()->grab().toImage(), first) << "the preview moves on the canvas";
-  ctl->aux_dialog->window->close();
+  ctl->canvasState().aux_dialog->window->close();
   settle();
   EXPECT_EQ(w.canvas()->grab().toImage(), first) << "the close box takes the preview down";
   EXPECT_EQ(model->undoCursor(), before);
@@ -1780,7 +1784,7 @@ TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
   docwin_dialog_type(view->field("horizontal"), "50", true);
   view->findChild<QPushButton*>("copy")->click();
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Duplicate");
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo Duplicate");
@@ -1822,7 +1826,7 @@ TEST(DocumentCommandsWindow, MoveInMillimetresAndAnAngleThatRefusesItsDegreeSign
   EXPECT_EQ(view->model.angle, 0);
   docwin_dialog_type(angle, "45", true);
   EXPECT_EQ(view->model.angle, 45);
-  EXPECT_TRUE(ctl->aux_dialog) << "Return in a field does not press OK";
+  EXPECT_TRUE(ctl->canvasState().aux_dialog) << "Return in a field does not press OK";
   view->findChild<QPushButton*>("ok")->click();
   settle();
   EXPECT_EQ(model->undoCursor(), before + 2);
@@ -1891,7 +1895,7 @@ TEST(DocumentCommandsWindow, TransformCopyScalesACopyAndScaleStrokesIsRemembered
   docwin_dialog_type(view->field("sx"), "50", false);
   view->findChild<QPushButton*>("copy")->click();
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
   w.trigger("saveDocument:");
@@ -1905,7 +1909,7 @@ TEST(DocumentCommandsWindow, TransformCopyScalesACopyAndScaleStrokesIsRemembered
   view = floatingView<VXMTransformPreviewDialog>(*ctl);
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->box("scaleStrokes")->isChecked());
-  ctl->aux_dialog->window->close();
+  ctl->canvasState().aux_dialog->window->close();
   settle();
   EXPECT_TRUE(defaults.persistent()) << "the test's settings folder holds the store";
   if (defaults.persistent()) {
@@ -1918,7 +1922,7 @@ TEST(DocumentCommandsWindow, TransformCopyScalesACopyAndScaleStrokesIsRemembered
   EXPECT_EQ(slurp(w.file), kDrawing);
 }
 
-TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneStep) {
+TEST(DocumentCommandsWindow, ScaleWithUniformOffAppliesOnReturnAsOneStep) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
@@ -1937,14 +1941,11 @@ TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneSte
   docwin_dialog_type(view->field("sx"), "200", false);
   settle();
   EXPECT_EQ(w.canvas()->grab().toImage(), first) << "typing alone previews nothing";
-  QTest::keyClick(view->field("sx"), Qt::Key_Return);
-  settle();
-  EXPECT_NE(w.canvas()->grab().toImage(), first) << "Return previews";
-  EXPECT_TRUE(ctl->aux_dialog) << "Return in a field does not press OK";
   docwin_dialog_type(view->field("sy"), "50", false);
-  view->findChild<QPushButton*>("ok")->click();
+  QTest::keyClick(view->field("sy"), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog) << "Return in a field presses OK";
+  EXPECT_NE(w.canvas()->grab().toImage(), first);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Scale");
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo Scale");
@@ -1989,7 +1990,7 @@ TEST(DocumentCommandsWindow, TransformEachIsOneStepAndNeitherTheInitialValuesNor
     for (const auto& [name, text] : c.typed) docwin_dialog_type(view->field(name), text, true);
     view->findChild<QPushButton*>("ok")->click();
     settle();
-    EXPECT_FALSE(ctl->aux_dialog);
+    EXPECT_FALSE(ctl->canvasState().aux_dialog);
     EXPECT_EQ(model->undoCursor(), before + c.steps);
   }
   EXPECT_EQ(model->undoLabel(), "Transform Each");
@@ -2020,12 +2021,13 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
     docwin_dialog_type(widthField, width, false);
     QTest::keyClick(widthField, Qt::Key_Tab);
     QLineEdit* heightField = view->field("height");
-    docwin_dialog_type(heightField, height, true);  // Return commits and presses OK
+    docwin_dialog_type(heightField, height, false);
+    QTest::keyClick(heightField, Qt::Key_Return);  // Return commits and presses OK
     settle();
     return view;
   };
   fill("30", "20");
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   w.trigger("saveDocument:");
   const std::string saved = slurp(w.file);
@@ -2038,13 +2040,13 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->field("width")->text(), "30");
   EXPECT_EQ(again->field("height")->text(), "20");
-  ctl->aux_dialog->window->close();
+  ctl->canvasState().aux_dialog->window->close();
   settle();
 
   const auto sizes = VXMShapeDialogModel::sizeMemory();
   const auto params = VXMShapeDialogModel::paramMemory();
   fill("0", "20");
-  EXPECT_FALSE(ctl->aux_dialog) << "a refusal closes as Cancel does";
+  EXPECT_FALSE(ctl->canvasState().aux_dialog) << "a refusal closes as Cancel does";
   EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
   EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
   EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
@@ -2060,11 +2062,11 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   settle();
   ctl->x_move();
   settle();
-  QWidget* move = ctl->aux_dialog ? ctl->aux_dialog->window.data() : nullptr;
+  QWidget* move = ctl->canvasState().aux_dialog ? ctl->canvasState().aux_dialog->window.data() : nullptr;
   ASSERT_TRUE(move);
   ctl->x_offset_path();
   settle();
-  EXPECT_EQ(ctl->aux_dialog->window, move) << "Move comes forward; no Offset Path dialog";
+  EXPECT_EQ(ctl->canvasState().aux_dialog->window, move) << "Move comes forward; no Offset Path dialog";
   EXPECT_FALSE(floatingView<VXMOffsetPathDialogView>(*ctl));
   move->close();
   settle();
@@ -2077,7 +2079,7 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   EXPECT_EQ(view->field()->text(), "10");
   QTest::keyClick(view->field(), Qt::Key_Return);  // OK, unedited: 10 mm
   settle();
-  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_FALSE(ctl->canvasState().aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
 }

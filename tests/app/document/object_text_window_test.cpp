@@ -333,7 +333,7 @@ TEST(ObjectTextWindow, BlendOptionsStoreTheStepsOrRebuildTheSelectedBlend) {
   const std::string blended = t.saved();
   ctltest::advance(0.2);
   settle();
-  ASSERT_TRUE(t.ctl->caps.blend_release_available) << "the blend is selected";
+  ASSERT_TRUE(t.ctl->menuState().caps.blend_release_available) << "the blend is selected";
   t.ctl->x_blend_options();
   view = t.open<VXMBlendOptionsDialog>().at(0);
   EXPECT_EQ(view->stepsField()->text(), "12");

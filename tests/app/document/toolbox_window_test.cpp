@@ -87,7 +87,7 @@ TEST(ToolboxWindow, ACellsToolTheErasersSizeAndTheEyedroppersChoicesReachTheDraw
   // A click on a cell: the document's tool and the canvas's.
   QTest::mouseClick(t.root->cell(vxm_tool::tool_ellipse), Qt::LeftButton);
   settle();
-  EXPECT_EQ(ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_ellipse);
+  EXPECT_EQ(ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_ellipse);
   EXPECT_EQ(t.w.canvas()->activeTool, "ellipse");
 
   // The eraser's popover: 12.5 is stored as 13, and a stroke through the
@@ -203,11 +203,11 @@ TEST(ToolboxWindow, ActivatingAnotherDocumentsWindowMakesItActiveAndSwapsTheGrid
   ASSERT_EQ(t.root->cellCount(), 19);
   for (vxm_tool tool : {vxm_tool::tool_pdf_highlight, vxm_tool::tool_pdf_object, vxm_tool::tool_note})
     EXPECT_TRUE(t.root->cell(tool)->isEnabled()) << vxm_tool_raw_value(tool);
-  EXPECT_EQ(pdf.doc->doc_gui->svg_layers_vm.js(), pdf.doc->doc_gui->activeEngine());
+  EXPECT_EQ(pdf.doc->doc_gui->panelState().svg_layers_vm.js(), pdf.doc->doc_gui->activeEngine());
 
   t.w.activate();
   settle();
   EXPECT_TRUE(t.manager->isActiveDoc(t.w.doc->doc_gui.get()));
   EXPECT_EQ(t.root->cellCount(), 24);
-  EXPECT_EQ(t.w.doc->doc_gui->svg_layers_vm.js(), t.w.doc->doc_gui->activeEngine());
+  EXPECT_EQ(t.w.doc->doc_gui->panelState().svg_layers_vm.js(), t.w.doc->doc_gui->activeEngine());
 }

@@ -121,20 +121,22 @@ TEST(SelectCommands, AdvancedSelectionAndSelectAgain) {
   EXPECT_EQ(ctltest::logLinesWith("Select ▸", mark), 0);
 
   f.ctl->x_select_advanced(QString("fill-color"));  // selects nothing but runs: a success
-  EXPECT_TRUE(f.ctl->select_again_available);
-  EXPECT_EQ(f.ctl->last_select_kind, std::optional<std::string>("fill-color"));
+  EXPECT_TRUE(f.ctl->menuState().select_again_available);
+  EXPECT_EQ(f.ctl->menuState().last_select_kind, std::optional<std::string>("fill-color"));
   f.ctl->x_select_advanced(QString("again"));
   EXPECT_EQ(ran, (std::vector<std::string>{"fill-color", "fill-color"}));
-  EXPECT_EQ(f.ctl->last_select_kind, std::optional<std::string>("fill-color"));
+  EXPECT_EQ(f.ctl->menuState().last_select_kind, std::optional<std::string>("fill-color"));
 
   answer = -1;
   f.ctl->x_select_advanced(QString("stroke-color"));
-  EXPECT_EQ(f.ctl->last_select_kind, std::optional<std::string>("fill-color")) << "a failed run is not remembered";
+  EXPECT_EQ(f.ctl->menuState().last_select_kind, std::optional<std::string>("fill-color"))
+      << "a failed run is not remembered";
   EXPECT_EQ(ctltest::logLinesWith("Select ▸ stroke-color: no reference element — criterion not run", mark), 1);
 
   f.ctl->x_select_same(QString("opacity"));
   EXPECT_EQ(ran.back(), "opacity");
-  EXPECT_EQ(f.ctl->last_select_kind, std::optional<std::string>("fill-color")) << "Select Same leaves Again alone";
+  EXPECT_EQ(f.ctl->menuState().last_select_kind, std::optional<std::string>("fill-color"))
+      << "Select Same leaves Again alone";
   f.ctl->x_select_same(QVariant());
   EXPECT_EQ(ran.size(), 4u);
   VXMDocManager::canvasSelectByCriterion() = saved;

@@ -89,6 +89,32 @@ TEST(DoScriptBus, RunsOnTheFrontDrawing) {
   EXPECT_EQ(s.bus.doScript(R"({"cmd":"create","x":5})").find(R"("created":"rect")") != std::string::npos, true);
 }
 
+TEST(DoScriptBus, AppDocumentsListsEveryOpenDocument) {
+  BusScope s;
+  VXM_NEED_BUS(s);
+  OutsideDrawing d;
+  s.document = d.f.ctl;
+  struct Reset {
+    ~Reset() { VXMSkiaScripting::setOpenDocuments(nullptr); }
+  } reset;
+  const std::string names = "var n = []; for (var i = 0; i < app.documents.length; i++) n.push(app.documents[i].name);"
+                            " n.join('|') + '/' + app.documents.indexOf(app.activeDocument);";
+  EXPECT_EQ(s.bus.doScript(names), "Untitled/0") << "without a list, the run's own document";
+
+  const VXMSkiaModelCommands* own = &d.f.ctl->current_skia_engine()->native_model();
+  VXMSkiaScripting::setOpenDocuments([own] {
+    return std::vector<VXMScriptOpenDocument>{{"first.svg", nullptr}, {"ignored", own}, {"report.pdf", nullptr}};
+  });
+  EXPECT_EQ(s.bus.doScript(names), "first.svg|Untitled|report.pdf/1")
+      << "two drawings and a PDF, the run's own one in its place and under its own name";
+  EXPECT_EQ(s.bus.doScript("app.documents[2].typename + ':' + (app.documents[2].pathItems === undefined)"),
+            "Document:true")
+      << "another document is listed, not edited";
+
+  VXMSkiaScripting::setOpenDocuments([] { return std::vector<VXMScriptOpenDocument>{{"other.svg", nullptr}}; });
+  EXPECT_EQ(s.bus.doScript(names), "Untitled/0") << "a list without the run's document is not used";
+}
+
 TEST(DoScriptBus, APdfDocumentRefusesScripts) {
   BusScope s;
   VXM_NEED_BUS(s);

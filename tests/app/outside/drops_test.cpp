@@ -85,9 +85,9 @@ TEST(CanvasDrops, SwatchesFillWhatTheyAreDroppedOn) {
   docwin::OpenWindow w("swatches.svg", dropsDrawing());
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
-  ctl->svg_swatches_vm.reload(true);
+  ctl->panelState().svg_swatches_vm.reload(true);
   docwin::settle();
-  ASSERT_EQ(ctl->svg_swatches_vm.swatches().size() >= 3, true);
+  ASSERT_EQ(ctl->panelState().svg_swatches_vm.swatches().size() >= 3, true);
   VXMSkiaView* canvas = w.canvas();
   VXMSkiaModel& model = *ctl->current_skia_engine()->skia_model();
   auto nid = [&](const char* id) { return model.masterNidsForElementIds({id}).at(0); };
@@ -105,7 +105,9 @@ TEST(CanvasDrops, SwatchesFillWhatTheyAreDroppedOn) {
   canvas->onDropSwatch("TINT", nid("b"));
   docwin::settle();
   EXPECT_EQ(dropsFill(docwin::drawingText(w), "b"), "#80A0C0") << "an orphan tint keeps its own colour";
-  EXPECT_EQ(ctl->svg_swatches_vm.usage().count("RED") ? ctl->svg_swatches_vm.usage().at("RED") : 0, 1);
+  EXPECT_EQ(
+      ctl->panelState().svg_swatches_vm.usage().count("RED") ? ctl->panelState().svg_swatches_vm.usage().at("RED") : 0,
+      1);
 }
 
 TEST(CanvasDrops, APdfDocumentsDropsGoToItsHandling) {

@@ -103,11 +103,11 @@ TEST(Toolbox, ADrawingShows24CellsInA67PointColumnAndAPdfDocument19) {
 TEST(Toolbox, AClickMakesTheToolCurrentAndChecksItsCell) {
   Toolbox t;
   Fixture drawing;
-  drawing.ctl->svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
+  drawing.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
   t.manager->setActiveDoc(drawing.ctl);
   QToolButton* rect = t.root->cell(vxm_tool::tool_rect);
   QTest::mouseClick(rect, Qt::LeftButton);
-  EXPECT_EQ(drawing.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_rect);
+  EXPECT_EQ(drawing.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_rect);
   EXPECT_TRUE(rect->isChecked());
   EXPECT_EQ(rect->accessibleDescription(), "selected");
   EXPECT_FALSE(t.root->cell(vxm_tool::tool_selection)->isChecked());
@@ -116,18 +116,18 @@ TEST(Toolbox, AClickMakesTheToolCurrentAndChecksItsCell) {
   Fixture pdf;
   pdf.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
   pdf.ctl->ensureToolAvailable(vxm_tool::tool_scissor);
-  EXPECT_NE(pdf.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_scissor);
+  EXPECT_NE(pdf.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_scissor);
 }
 
 // A drawing made active in a shown toolbox, whose tool model answers to its controller.
 struct DrawingToolbox : Toolbox {
   Fixture drawing;
   DrawingToolbox() {
-    drawing.ctl->svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
+    drawing.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
     manager->setActiveDoc(drawing.ctl);
   }
   VXMToolSlot* slot(vxm_tool tool) { return qobject_cast<VXMToolSlot*>(root->cell(tool)); }
-  vxm_tool current() const { return drawing.ctl->svg_tool_sui_vm.currentTool(); }
+  vxm_tool current() const { return drawing.ctl->panelState().svg_tool_sui_vm.currentTool(); }
   // Presses the slot and holds it past the long press, until its flyout
   // shows (the press's timer can fire late on a loaded machine).
   static void longPress(VXMToolSlot* s) {
@@ -248,7 +248,7 @@ TEST(BrushSizeSlot, TheEraserPopoverRoundsClampsStoresAndSendsTheSize) {
     Fixture f;
     auto engine = std::make_shared<SizingEngine>();
     f.ctl->current_pdf_engine = engine;  // the document's engine, whatever its kind
-    f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+    f.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
     t.manager->setActiveDoc(f.ctl);
     auto* eraser = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_eraser));
     ASSERT_NE(eraser, nullptr);
@@ -262,7 +262,7 @@ TEST(BrushSizeSlot, TheEraserPopoverRoundsClampsStoresAndSendsTheSize) {
     QTest::keyClick(eraser->sizeField(), Qt::Key_Return);
     EXPECT_EQ(t.defaults.real("VXMEraserSize"), double(c.stored));
     EXPECT_EQ(engine->eraser_sizes, std::vector<int64_t>{c.stored});
-    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eraser);
+    EXPECT_EQ(f.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_eraser);
     QCoreApplication::processEvents();
     EXPECT_EQ(eraser->popover(), nullptr);
   }
@@ -309,12 +309,12 @@ TEST(EyedropperSlot, AClickAndEveryChoiceSendTheFourPicks) {
   Fixture f;
   auto engine = std::make_shared<PickingEngine>();
   f.ctl->current_pdf_engine = engine;
-  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  f.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
   t.manager->setActiveDoc(f.ctl);
   auto* slot = qobject_cast<vxm::toolbox::VXMEyedropperToolSlot*>(t.root->cell(vxm_tool::tool_eyedropper));
   ASSERT_NE(slot, nullptr);
   QTest::mouseClick(slot, Qt::LeftButton);
-  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eyedropper);
+  EXPECT_EQ(f.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_eyedropper);
   EXPECT_TRUE(slot->isChecked());
   ASSERT_EQ(engine->options.size(), 1u);
   EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, true, true}));
@@ -344,7 +344,7 @@ TEST(TextPencilSlot, OkAndResetWriteAndPublishCancelKeepsNothing) {
   VXMPaletteManager::setShared(manager);
   VXMUndoGatedCanvasView canvas;
   f.ctl->main_skia_view = &canvas;
-  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  f.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
   manager->setActiveDoc(f.ctl);
   {
     VXMToolsPaletteRoot root(*manager);
@@ -376,7 +376,7 @@ TEST(TextPencilSlot, OkAndResetWriteAndPublishCancelKeepsNothing) {
     EXPECT_EQ(f.defaults.string("VXMTextPencilText"), "Hello");
     EXPECT_EQ(canvas.textPencilText, "Hello");
     EXPECT_EQ(canvas.textPencilFontSize, 30);
-    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_text_pencil);
+    EXPECT_EQ(f.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_text_pencil);
     EXPECT_EQ(slot->popover(), nullptr);
 
     popover = open();
@@ -407,7 +407,9 @@ namespace {
 
 // The title and the dialog of the document's floating dialog ("" when none).
 std::string floatingTitle(VXMDocManager& doc) {
-  return doc.aux_dialog && doc.aux_dialog->window ? doc.aux_dialog->window->windowTitle().toStdString() : "";
+  return doc.canvasState().aux_dialog && doc.canvasState().aux_dialog->window
+             ? doc.canvasState().aux_dialog->window->windowTitle().toStdString()
+             : "";
 }
 
 }  // namespace
@@ -430,11 +432,11 @@ TEST(Toolbox, ADoubleClickOpensTheTransformOrShapeDialogOfItsTool) {
     QTest::mouseDClick(t.root->cell(c.tool), Qt::LeftButton);
     EXPECT_EQ(floatingTitle(*t.drawing.ctl), c.title);
     if (c.transformKind) {
-      auto* view = t.drawing.ctl->aux_dialog->window->findChild<VXMTransformPreviewDialog*>();
+      auto* view = t.drawing.ctl->canvasState().aux_dialog->window->findChild<VXMTransformPreviewDialog*>();
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->kind, c.transformKind);
     }
-    if (t.drawing.ctl->aux_dialog) t.drawing.ctl->aux_dialog->close();
+    if (t.drawing.ctl->canvasState().aux_dialog) t.drawing.ctl->canvasState().aux_dialog->close();
   }
   // The rectangle slot with the frame tool remembered opens nothing.
   DrawingToolbox t;
@@ -517,7 +519,7 @@ TEST(Toolbox, TheFillAndStrokeProxyShowsTheActiveDocumentsPaints) {
   t.manager->setActiveDoc(drawing.ctl);
   vxm::toolbox::VXMFillStrokeView* proxy = t.root->fillStroke();
   EXPECT_TRUE(proxy->isEnabled());
-  SVGInfoPanelVM& info = drawing.ctl->svg_info_panel_sui_vm;
+  SVGInfoPanelVM& info = drawing.ctl->panelState().svg_info_panel_sui_vm;
   info.setFillHex("#FF0000");
   info.setStrokeHex("0000ff");
   info.set_active_paint(SVGPanelEnumColorType::stroke);
@@ -553,7 +555,7 @@ TEST(TextPencilSlot, TheColourWellsPickInThePopoverAndOkKeepsThePick) {
   Fixture f;
   auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(f.defaults);
   VXMPaletteManager::setShared(manager);
-  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  f.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
   manager->setActiveDoc(f.ctl);
   {
     VXMToolsPaletteRoot root(*manager);

@@ -81,8 +81,8 @@ TEST(WebEditorController, DocReadyRunsTheSequenceOnceAndMessagesReachTheControll
     live.eval("main.js_post('msg', " + jsQuoted(body.dump()) + ")");
   };
   post({{"selected_panel", {{"nodename", "rect"}, {"text_leading", 12}}}});
-  ASSERT_TRUE(waitFor([&] { return ctl->svg_info_panel_sui_vm.svg_panel() != nullptr; }));
-  EXPECT_EQ(ctl->svg_info_panel_sui_vm.svg_panel()->nodeName, std::optional<std::string>("rect"));
+  ASSERT_TRUE(waitFor([&] { return ctl->panelState().svg_info_panel_sui_vm.svg_panel() != nullptr; }));
+  EXPECT_EQ(ctl->panelState().svg_info_panel_sui_vm.svg_panel()->nodeName, std::optional<std::string>("rect"));
 
   // The saved text reaches the document in a later turn and marks it edited.
   post({{"svg_string_saved", "<svg id=\"saved\"/>"}});
@@ -143,7 +143,7 @@ TEST(WebEditorController, TheWebViewsChordsAndMenusReachARealController) {
   EXPECT_FALSE(view.itemEnabled("reset_pivot"));
   live.eval("main.js_post('msg', " + jsQuoted(R"({"selected_panel": {"nodename": "rect", "has_selection": true}})") +
             ")");
-  ASSERT_TRUE(waitFor([&] { return ctl->svg_info_panel_sui_vm.svg_panel() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return ctl->panelState().svg_info_panel_sui_vm.svg_panel() != nullptr; }));
   EXPECT_TRUE(view.itemEnabled("reset_pivot"));
   EXPECT_TRUE(view.itemEnabled("paste"));
 

@@ -32,10 +32,10 @@ struct ActionBarBand {
   explicit ActionBarBand(std::shared_ptr<VXMEditorEngine> engine) {
     vxmIsolateAppFolders();
     f.ctl->current_pdf_engine = std::move(engine);
-    f.ctl->svg_bottom_panel_sui_vm.svg_gui_delegatex = f.ctl;
-    f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
-    bar = std::make_unique<VXMPdfActionBarSUI>(f.ctl->svg_tool_sui_vm, f.ctl->svg_bottom_panel_sui_vm, tab, active,
-                                               sidebar);
+    f.ctl->panelState().svg_bottom_panel_sui_vm.svg_gui_delegatex = f.ctl;
+    f.ctl->panelState().svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+    bar = std::make_unique<VXMPdfActionBarSUI>(f.ctl->panelState().svg_tool_sui_vm,
+                                               f.ctl->panelState().svg_bottom_panel_sui_vm, tab, active, sidebar);
     bar->sendAction = [this](std::string_view action) { sent.emplace_back(action); };
     bar->resize(1200, bar->height());
     bar->show();
@@ -79,10 +79,10 @@ TEST(ActionBarToolsRow, ShowsTheTabsToolsAndAClickMakesTheToolCurrent) {
   ASSERT_NE(highlight, nullptr);
   EXPECT_TRUE(highlight->isEnabled());
   // The tab's own tool was made current when the tab came back.
-  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_annot_select);
+  EXPECT_EQ(pdf.f.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_annot_select);
   QTest::mouseClick(highlight, Qt::LeftButton);
   action_bar_settle();
-  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_highlight);
+  EXPECT_EQ(pdf.f.ctl->panelState().svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_highlight);
   // The row marks the tool the document now has.
   ASSERT_NE(pdf.toolButton("pdfhighlight"), nullptr);
   EXPECT_EQ(pdf.toolButton("pdfhighlight")->styleSheet().contains("background: white"), true);
@@ -160,7 +160,7 @@ TEST(ActionBarToolsRow, PostedWorkOutlivingTheWindowDoesNothing) {
   ctltest::Fixture f;
   vxmIsolateAppFolders();
   f.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
-  const vxm_tool before = f.ctl->svg_tool_sui_vm.currentTool();
+  const vxm_tool before = f.ctl->panelState().svg_tool_sui_vm.currentTool();
   {
     auto bottom = std::make_unique<SVGBottomPanelVM>();
     auto tool = std::make_unique<SVGToolVM>();
@@ -177,5 +177,5 @@ TEST(ActionBarToolsRow, PostedWorkOutlivingTheWindowDoesNothing) {
     bottom.reset();
   }
   action_bar_settle();
-  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), before);
+  EXPECT_EQ(f.ctl->panelState().svg_tool_sui_vm.currentTool(), before);
 }

@@ -1,5 +1,5 @@
 // The window's layout around the canvas (offscreen): the pages sidebar pane
-// follows the shared state while the editor column keeps its 320, the status
+// shows only for a document with pages (none here) while the editor column keeps its 320, the status
 // row and the vertical scrollbar are in place, and the feedback button
 // toggles its palette and takes dropped files but no plain text.
 #include "app/window/main_layout.h"
@@ -79,7 +79,8 @@ TEST_F(MainLayoutTest, SidebarPaneFollowsTheStateAndTheEditorKeeps320) {
   layout.resize(1000, 700);
   layout.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout, 30000));
-  EXPECT_TRUE(layout.sidebarPane()->isVisible());
+  // Without a document that has pages there is no pages column.
+  EXPECT_FALSE(layout.sidebarPane()->isVisible());
   EXPECT_TRUE(canvas->isVisible());
   EXPECT_GE(layout.editorColumn()->width(), 320);
   // The status row and the vertical scrollbar sit in the editor column.
@@ -95,7 +96,7 @@ TEST_F(MainLayoutTest, SidebarPaneFollowsTheStateAndTheEditorKeeps320) {
   QTest::qWait(10);
   EXPECT_EQ(layout.editorColumn()->width(), layout.split()->width());
   sidebar->setVisible(true);
-  EXPECT_TRUE(layout.sidebarPane()->isVisible());
+  EXPECT_FALSE(layout.sidebarPane()->isVisible()) << "still no pages to show";
 
   // A narrow window: the sidebar gives way first, the editor keeps 320.
   layout.resize(420, 500);

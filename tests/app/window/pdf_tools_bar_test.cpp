@@ -213,6 +213,35 @@ TEST(PdfToolsBar, ButtonsWithoutADocumentAndTheTaskKey) {
   EXPECT_EQ(z.tooltip, "Zoom");
 }
 
+// The Export row of a drawing keeps what a drawing can export (PDF, PNG,
+// Print) and leaves out what only a PDF's pages answer; a PDF shows them all.
+TEST(PdfToolsBarView, TheExportRowHidesThePdfOnlyCommandsOnADrawing) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  w.engine = "VXMSkiaEngine";
+  VXMPdfToolsOverlaySUI bar(w.context());
+  bar.setTab(VXMActionBarTab::exportTab);
+  w.runPosted();
+  bar.refresh();
+  // A row made again hides its old buttons until their deletion runs.
+  const auto shown = [&](const char* action) {
+    for (QToolButton* b : bar.findChildren<QToolButton*>(QString("command:") + action))
+      if (!b->isHidden()) return true;
+    return false;
+  };
+  struct Case {
+    const char* action;
+    bool onDrawing;
+  };
+  const Case cases[] = {{"x_export_pdf", true},   {"x_export_png", true},  {"x_print", true},
+                        {"x_export_jpeg", false}, {"x_export_docx", false}, {"x_export_compressed", false}};
+  for (const Case& c : cases) EXPECT_EQ(shown(c.action), c.onDrawing) << "drawing: " << c.action;
+  w.engine = "VXMPdfEngine";
+  bar.refresh();
+  for (const Case& c : cases) EXPECT_TRUE(shown(c.action)) << "PDF: " << c.action;
+}
+
 TEST(PdfToolsBarView, ButtonsFollowTheModel) {
   vxmTestApp();
   VXMPdfToolsBarModel::resetProcessOnceForTests();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/move_dialogs.h"
@@ -71,8 +72,8 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   ASSERT_TRUE(d.active);
   d.doc.ctl->x_move();
   ctltest::drain();
-  ASSERT_TRUE(d.doc.ctl->aux_dialog);
-  QWidget* dialog = d.doc.ctl->aux_dialog->window;
+  ASSERT_TRUE(d.doc.ctl->canvasState().aux_dialog);
+  QWidget* dialog = d.doc.ctl->canvasState().aux_dialog->window;
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 30000)) << "the dialog takes the keyboard";
   auto* view = dialog->findChild<VXMMoveDialogView*>();
   ASSERT_TRUE(view);
@@ -86,7 +87,7 @@ TEST(DialogFocusX, MoveOpensActiveWithHorizontalSelectedAndTypingReplacesIt) {
   EXPECT_EQ(view->model.horizontal, 7) << "leaving the field commits it";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ctltest::drain();
-  EXPECT_FALSE(d.doc.ctl->aux_dialog);
+  EXPECT_FALSE(d.doc.ctl->canvasState().aux_dialog);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000)) << "the document window is active again";
 }
 
@@ -108,6 +109,41 @@ TEST(DialogFocusX, DialogsSideBySideEachTakeTheKeyboardWhenOpened) {
   ctltest::drain();
   EXPECT_EQ(VXMFloatingDialog::openDialogs().size(), 1u) << "Escape closes only the active dialog";
   EXPECT_TRUE(first->window()->isVisible());
+}
+
+// Return in the field that has the keyboard presses the dialog's default
+// button (OK), which closes the dialog.
+TEST(DialogFocusX, ReturnInAFieldPressesTheDefaultButtonOfEveryDialog) {
+  if (!dialogFocusInX()) GTEST_SKIP() << "needs the X server of x_harness.sh";
+  struct Case {
+    const char* name;
+    std::function<void(VXMDocManager&)> open;
+  };
+  const Case cases[] = {
+      {"Move", [](VXMDocManager& c) { c.x_move(); }},
+      {"Rotate", [](VXMDocManager& c) { c.x_transform_dialog(QString("rotate")); }},
+      {"Scale", [](VXMDocManager& c) { c.x_transform_dialog(QString("scale")); }},
+      {"Transform Each", [](VXMDocManager& c) { c.x_transform_each(); }},
+      {"Offset Path", [](VXMDocManager& c) { c.x_offset_path(); }},
+      {"Roughen", [](VXMDocManager& c) { c.x_roughen_path(); }},
+      {"Tracking", [](VXMDocManager& c) { c.x_text_tracking(); }},
+  };
+  DialogFocusDocument d;
+  ASSERT_TRUE(d.active);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*d.doc.ctl);
+    QLineEdit* field = dialogFocusField();
+    ASSERT_TRUE(field) << "a field has the keyboard";
+    ASSERT_EQ(VXMFloatingDialog::openDialogs().size(), 1u);
+    QTest::keyClick(field, Qt::Key_Return);
+    ctltest::drain();
+    EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty()) << "Return closed the dialog";
+    ctltest::closeOpenDialogs();
+    ctltest::drain();
+    d.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 30000));
+  }
 }
 
 }  // namespace

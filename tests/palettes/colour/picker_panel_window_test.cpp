@@ -57,10 +57,12 @@ struct PickerWindow {
     settle();
   }
   ~PickerWindow() {
-    if (ctl && ctl->color_window) ctl->color_window->close();
+    if (ctl && ctl->panelState().color_window) ctl->panelState().color_window->close();
     settle();
   }
-  VXMColorPickerPanel* panel() const { return qobject_cast<VXMColorPickerPanel*>(ctl->color_window.data()); }
+  VXMColorPickerPanel* panel() const {
+    return qobject_cast<VXMColorPickerPanel*>(ctl->panelState().color_window.data());
+  }
   VXMColorPickerView* picker() const { return panel() ? panel()->picker() : nullptr; }
   // The info panel's fill well asks for the picker, as a double click on it does.
   void openFillPicker() {
@@ -110,7 +112,7 @@ TEST(PickerPanelWindow, AFieldDragPreviewsWithoutAnUndoStepAndCancelGivesTheByte
 
   QTest::keyClick(t.picker(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(t.ctl->color_window) << "Cancel empties the controller's picker";
+  EXPECT_FALSE(t.ctl->panelState().color_window) << "Cancel empties the controller's picker";
   EXPECT_FALSE(t.engine->paintPreviewActive);
   EXPECT_EQ(t.undoCursor(), cursor);
   t.w.trigger("saveDocument:");
@@ -129,7 +131,7 @@ TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {
   for (int i = 0; i < 4; ++i) t.typeInto(t.picker()->numberField(9 + i), values[i]);
   QTest::mouseClick(t.picker()->okButton(), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(t.ctl->color_window);
+  EXPECT_FALSE(t.ctl->panelState().color_window);
   EXPECT_EQ(t.undoCursor(), cursor + 1) << "OK is one undo step: " << t.model->undoLabel();
 
   t.w.trigger("saveDocument:");
@@ -148,7 +150,7 @@ TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {
   EXPECT_EQ(pinned[0]["name"], "C=10 M=100 Y=100 K=0");
   const std::string hex = pinned[0]["hex"];
   EXPECT_NE(saved.find("fill=\"" + hex + "\""), std::string::npos) << "the rectangle has the pinned colour: " << saved;
-  EXPECT_EQ(t.ctl->svg_swatches_vm.swatches().size(), swatches.size()) << "the swatches model reloaded";
+  EXPECT_EQ(t.ctl->panelState().svg_swatches_vm.swatches().size(), swatches.size()) << "the swatches model reloaded";
   int logged = 0;
   for (const platform::LogEntry& e : tolvendi::ALog.retrieve_log_entries())
     if (e.message.find("VXM-1276: pinned CMYK 10/100/100/0 on fill " + hex) != std::string::npos) ++logged;
@@ -169,7 +171,7 @@ TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {
   for (size_t i = size_t(entries); i < lines.size(); ++i)
     if (lines[i].message.find("VXM-1276: pinned CMYK") != std::string::npos) ++written;
   EXPECT_EQ(written, 0) << "nothing to pin";
-  EXPECT_EQ(t.ctl->svg_swatches_vm.swatches().size(), swatches.size());
+  EXPECT_EQ(t.ctl->panelState().svg_swatches_vm.swatches().size(), swatches.size());
 }
 
 TEST(PickerPanelWindow, ALibraryThatCannotBeReadIsNeverReplacedByAPin) {
@@ -213,13 +215,13 @@ TEST(PickerPanelWindow, OnePickerAtATimeEachFinishingOnce) {
     settle();
   };
   open("first");
-  QPointer<QWidget> first = t.ctl->color_window;
+  QPointer<QWidget> first = t.ctl->panelState().color_window;
   open("second");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(finishes, std::vector<std::string>{"first no"}) << "the new picker closed the first";
   EXPECT_FALSE(first) << "the first panel is released";
   // OK sends the final colour, then finishes true; a later close finishes nothing again.
-  QPointer<QWidget> second = t.ctl->color_window;
+  QPointer<QWidget> second = t.ctl->panelState().color_window;
   QTest::keyClick(t.picker(), Qt::Key_Return);
   settle();
   EXPECT_EQ(finishes, (std::vector<std::string>{"first no", "second ok"}));
@@ -229,7 +231,7 @@ TEST(PickerPanelWindow, OnePickerAtATimeEachFinishingOnce) {
   t.panel()->close();
   settle();
   EXPECT_EQ(finishes.back(), "third no");
-  EXPECT_TRUE(t.ctl->color_window);
+  EXPECT_TRUE(t.ctl->panelState().color_window);
   open("fourth");
   EXPECT_EQ(finishes.size(), 3u) << "closing the closed panel again finishes nothing";
 }
@@ -258,7 +260,7 @@ TEST(PickerPanelWindow, OnAPDFDocumentOKSendsTheColourSpecification) {
                             [&](bool ok) { finishes.push_back(ok); },
                             [&](const VXMColor& c) { colours.push_back(c); });
   settle();
-  auto* panel = qobject_cast<VXMColorPickerPanel*>(ctl->color_window.data());
+  auto* panel = qobject_cast<VXMColorPickerPanel*>(ctl->panelState().color_window.data());
   ASSERT_TRUE(panel);
   panel->picker()->model().commitHex("2040C0");
   colours.clear();  // the live preview of the hex edit

@@ -103,7 +103,7 @@ struct GradientWindow {
 
 // The controller's floating picker, when one is open.
 vxm::palettes::VXMColorPickerPanel* gradientWindowPicker(const GradientWindow& t) {
-  return qobject_cast<vxm::palettes::VXMColorPickerPanel*>(t.ctl()->color_window.data());
+  return qobject_cast<vxm::palettes::VXMColorPickerPanel*>(t.ctl()->panelState().color_window.data());
 }
 
 // A drag across the open picker's field, from its right to its left, ending at height y.
@@ -282,7 +282,7 @@ TEST(GradientPaletteWindow, StopAndCornerColoursArePickedInTheColourPicker) {
   ASSERT_NE(picked, "#FF0000");
   QTest::mouseClick(picker->picker()->okButton(), Qt::LeftButton);
   t.wait(0.2);
-  EXPECT_FALSE(t.ctl()->color_window);
+  EXPECT_FALSE(t.ctl()->panelState().color_window);
   EXPECT_EQ(p->model().vm().stops()[0].color, picked);
   EXPECT_EQ(t.steps(), start + 1) << "the pick is one undo step";
   const std::string stopped = t.saved();
@@ -321,7 +321,7 @@ TEST(GradientPaletteWindow, StopAndCornerColoursArePickedInTheColourPicker) {
   ASSERT_NE(corner, cornerBefore);
   QTest::keyClick(picker->picker(), Qt::Key_Return);
   t.wait(0.2);
-  EXPECT_FALSE(t.ctl()->color_window);
+  EXPECT_FALSE(t.ctl()->panelState().color_window);
   EXPECT_EQ(p->model().vm().meshColors()[0][0], corner);
   const std::string cornered = t.saved();
   EXPECT_NE(cornered.find("stop-color=\"" + corner + "\""), std::string::npos) << cornered;

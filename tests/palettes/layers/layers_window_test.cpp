@@ -119,7 +119,7 @@ struct LayersWindow {
     return chrome ? qobject_cast<VXMLayersPaletteRoot*>(chrome->body()) : nullptr;
   }
   VXMLayersPaletteView* view() const { return root() ? root()->view() : nullptr; }
-  VXMLayersVM& vm() const { return w.doc->doc_gui->svg_layers_vm; }
+  VXMLayersVM& vm() const { return w.doc->doc_gui->panelState().svg_layers_vm; }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const VXMLayer& l : vm().layers()) out.push_back(l.name);
@@ -407,9 +407,9 @@ TEST(LayersWindow, AnotherWindowBringsItsOwnLayersAndAPdfNone) {
   layers_window_settle();
   ASSERT_TRUE(t.manager->isActiveDoc(other.doc->doc_gui.get()));
   ASSERT_NE(t.view(), nullptr);
-  EXPECT_EQ(t.view()->vm(), &other.doc->doc_gui->svg_layers_vm);
-  ASSERT_EQ(other.doc->doc_gui->svg_layers_vm.layers().size(), 1u);
-  EXPECT_EQ(other.doc->doc_gui->svg_layers_vm.layers()[0].name, "Only");
+  EXPECT_EQ(t.view()->vm(), &other.doc->doc_gui->panelState().svg_layers_vm);
+  ASSERT_EQ(other.doc->doc_gui->panelState().svg_layers_vm.layers().size(), 1u);
+  EXPECT_EQ(other.doc->doc_gui->panelState().svg_layers_vm.layers()[0].name, "Only");
   EXPECT_NE(t.view()->list()->layerRowView("Only"), nullptr);
   // One layer: what needs two is disabled.
   for (const char* title : {"Delete \"Only\"", "Flatten Artwork", "Reverse Order", "Merge Selected"})

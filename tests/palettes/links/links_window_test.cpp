@@ -92,7 +92,7 @@ struct LinksWindow {
     auto* root = chrome ? qobject_cast<VXMLinksPaletteRoot*>(chrome->body()) : nullptr;
     return root ? root->view() : nullptr;
   }
-  VXMLinksVM& vm() const { return w->doc->doc_gui->svg_links_vm; }
+  VXMLinksVM& vm() const { return w->doc->doc_gui->panelState().svg_links_vm; }
   std::string saved() {
     w->trigger("saveDocument:");
     return docwin::slurp(w->file);

@@ -106,7 +106,7 @@ struct NavigatorWindow {
     auto* chrome = panel ? qobject_cast<vxm::palettes::VXMPaletteChromeView*>(panel->body()) : nullptr;
     return chrome ? qobject_cast<VXMNavigatorPaletteRoot*>(chrome->body()) : nullptr;
   }
-  SVGBottomPanelVM& bottom() const { return w->doc->doc_gui->svg_bottom_panel_sui_vm; }
+  SVGBottomPanelVM& bottom() const { return w->doc->doc_gui->panelState().svg_bottom_panel_sui_vm; }
 };
 
 TEST(NavigatorWindow, WindowNavigatorShowsTheDrawingAndItsZoomControlsZoom) {

@@ -285,7 +285,7 @@ TEST(ObjectPalettesWindow, ColoursAndTheProxyPaintTheSelection) {
   auto* colors = t.show<vxm::palettes::VXMColorsPaletteView>("Colors");
   ASSERT_TRUE(colors);
   QTest::mouseClick(colors->segments()->strokeSegment(), Qt::LeftButton);
-  EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::stroke);
+  EXPECT_EQ(t.ctl()->panelState().svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::stroke);
   QTest::mouseClick(colors->swatch("#ff0000"), Qt::LeftButton);
   settle();
   EXPECT_EQ(object_palettes_attr(t.model(), "c", "stroke"), "#ff0000");
@@ -313,10 +313,10 @@ TEST(ObjectPalettesWindow, ColoursAndTheProxyPaintTheSelection) {
   QTest::mouseDClick(proxy->fillWell(), Qt::LeftButton, {}, QPoint(13, 13));
   settle();
   EXPECT_EQ(pickers.shown, 1);
-  EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::fill);
-  if (t.ctl()->color_window) t.ctl()->color_window->close();
+  EXPECT_EQ(t.ctl()->panelState().svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::fill);
+  if (t.ctl()->panelState().color_window) t.ctl()->panelState().color_window->close();
   t.select({"a", "c"});
-  EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.fillHex(), "mixed");
+  EXPECT_EQ(t.ctl()->panelState().svg_info_panel_sui_vm.fillHex(), "mixed");
   EXPECT_EQ(proxy->fillWell()->accessibleDescription(), "active,mixed");
   platform::MainQueue::shared().advance(1);
   QTest::mouseDClick(proxy->fillWell(), Qt::LeftButton, {}, QPoint(13, 13));
@@ -401,7 +401,7 @@ TEST(ObjectPalettesWindow, AnotherDocumentRebindsThePalettesAndAPdfKeepsItsBytes
     ASSERT_TRUE(item) << name;
     VXMResponderChain::validate(item);
     EXPECT_TRUE(item->isChecked()) << name << " carries its check mark";
-    EXPECT_EQ(root(name)->boundModel(), &t.ctl()->svg_info_panel_sui_vm) << name;
+    EXPECT_EQ(root(name)->boundModel(), &t.ctl()->panelState().svg_info_panel_sui_vm) << name;
   }
 
   const std::string pdf = docwin::one_page_pdf();
@@ -410,7 +410,7 @@ TEST(ObjectPalettesWindow, AnotherDocumentRebindsThePalettesAndAPdfKeepsItsBytes
   t.manager->setActiveDoc(second.doc->doc_gui);
   settle();
   for (const char* name : {"Colors", "Align", "Info", "Transparency", "Stroke"}) {
-    EXPECT_EQ(root(name)->boundModel(), &second.doc->doc_gui->svg_info_panel_sui_vm) << name;
+    EXPECT_EQ(root(name)->boundModel(), &second.doc->doc_gui->panelState().svg_info_panel_sui_vm) << name;
     EXPECT_TRUE(root(name)->content()->isEnabled()) << name;
   }
   // On the PDF the requests go to its engine, which changes nothing.

@@ -115,7 +115,7 @@ TEST(ObjectStylesModel, LoadReadsTheRowsAndTheAppliedStyle) {
   EXPECT_TRUE(m->look(m->styles[1]).plainWeight);
   EXPECT_EQ(m->look(m->styles[1]).tooltip.substr(0, m->look(m->styles[1]).tooltip.find('\n')),
             "[Basic Text Frame] \u2014 a built-in of the file, spelled \u201C$ID/[Normal Text Frame]\u201D in the "
-            "package. InDesign lets you edit it, and so does this.");
+            "package. It can be edited like any other style.");
   engine->failCurrent = true;
   m->selectionChanged(false, engine);
   EXPECT_EQ(m->appliedID, "");

@@ -328,8 +328,9 @@ TEST(SwatchesWindow, TintReorderAndDeleteLandInTheFile) {
   OpenWindow again("reopened.svg", saved);
   ASSERT_TRUE(again.doc);
   settle();
-  for (const VXMSwatch& s : again.doc->doc_gui->svg_swatches_vm.swatches()) EXPECT_NE(s.name, "Brand Teal");
-  EXPECT_EQ(again.doc->doc_gui->svg_swatches_vm.swatches().size(), t.palette()->vm().swatches().size());
+  for (const VXMSwatch& s : again.doc->doc_gui->panelState().svg_swatches_vm.swatches())
+    EXPECT_NE(s.name, "Brand Teal");
+  EXPECT_EQ(again.doc->doc_gui->panelState().svg_swatches_vm.swatches().size(), t.palette()->vm().swatches().size());
 }
 
 TEST(SwatchesWindow, SwatchOptionsCancelGivesTheBytesBackAndNewSwatchAddsRecords) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -225,6 +226,27 @@ TEST(SymbolsWindow, NewPlaceDuplicateRenameDeleteAndUndo) {
   t.clickCell(t.view()->libraryGrid(), shape);
   EXPECT_EQ(t.store().symbols().size(), 4u);
   EXPECT_EQ(t.store().selected_id(), std::optional<std::string>(id)) << "a library click selects nothing";
+
+  // A double-click, as the window system delivers it (press, release, press
+  // with the double-click, release), places one symbol; a press on one cell
+  // released on another places none.
+  {
+    vxm::palettes::VXMSymbolGrid* grid = t.view()->libraryGrid();
+    QWindow* window = grid->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto at = [&](size_t item) {
+      return grid->mapTo(grid->window(), grid->cellRect(t.store().sections()[0].items[item].id).center());
+    };
+    const int64_t before = t.model().undoCursor();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(1));
+    settle();
+    EXPECT_EQ(t.store().symbols().size(), 5u);
+    EXPECT_EQ(t.model().undoCursor(), before + 1) << "one double-click, one placement";
+    QTest::mousePress(window, Qt::LeftButton, {}, at(2), 600);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(3));
+    settle();
+    EXPECT_EQ(t.model().undoCursor(), before + 1) << "a release away from the pressed cell places nothing";
+  }
 
   while (t.model().undoCursor() > start) t.w.trigger("undo:");
   EXPECT_EQ(t.saved(), original) << "undoing every step gives the file's bytes";

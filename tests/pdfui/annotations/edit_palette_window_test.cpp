@@ -228,7 +228,7 @@ TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
   auto* text = qobject_cast<vxm::palettes::VXMDocumentPaletteRoot*>(root->textPalette());
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->isVisible());
-  EXPECT_EQ(text->boundModel(), &w.doc->doc_gui->svg_info_panel_sui_vm);
+  EXPECT_EQ(text->boundModel(), &w.doc->doc_gui->panelState().svg_info_panel_sui_vm);
   auto* sections = qobject_cast<vxm::palettes::VXMTextPaletteView*>(text->content());
   ASSERT_TRUE(sections);
   EXPECT_TRUE(sections->character() && sections->paragraph());

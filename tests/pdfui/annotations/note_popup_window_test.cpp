@@ -170,7 +170,7 @@ TEST(NotePopupWindow, ShowNotesTwiceKeepsOnePopupEachAndWindowCloseWritesNothing
   PaletteWindow w(pdf);
   ASSERT_TRUE(w.doc);
   const std::string original = docwin::slurp(w.file);
-  w.ctl().current_page_index = 2;
+  w.ctl().pageState().current_page_index = 2;
   ASSERT_TRUE(w.ctl().centerPageInView(2));
   pdfuitest::PdfWindow::settleFor();
   w.choose({"Edit", "Show Notes on Page"});

@@ -124,7 +124,7 @@ TEST(BookmarksWindow, AClickOnEachRowGoesToItsDestinationByItsMode) {
     if (dest.mode == "FitV") zoom = viewH / frame->h;
     if (dest.mode == "FitR") zoom = std::min(viewW / (*dest.rect)[2], viewH / (*dest.rect)[3]);
     EXPECT_NEAR(s, zoom.value_or(before.pointsPerUnit), 0.01) << dest.mode;
-    EXPECT_NEAR(w.ctl().current_zoom, 100 * s, 0.5) << "the window's zoom follows";
+    EXPECT_NEAR(w.ctl().canvasState().current_zoom, 100 * s, 0.5) << "the window's zoom follows";
     if (dest.mode == "FitR") {
       EXPECT_NEAR(g.visible.center().x, frame->x + (*dest.rect)[0] + (*dest.rect)[2] / 2, tolerance);
       EXPECT_NEAR(g.visible.center().y, frame->y + (*dest.rect)[1] + (*dest.rect)[3] / 2, tolerance);

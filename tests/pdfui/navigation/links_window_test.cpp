@@ -92,7 +92,7 @@ TEST(LinksWindow, AGoToLinkAppliesItsViewAndOnlyAWebAddressOpens) {
   EXPECT_NEAR(g.pointsPerUnit, 1.5, 0.01) << "the link's zoom";
   EXPECT_NEAR(g.visible.left, page->x + 100, 1) << "its point at the view's top-left corner";
   EXPECT_NEAR(g.visible.top, page->y + (792 - 500), 1);
-  EXPECT_NEAR(w.ctl().current_zoom, 150, 0.5);
+  EXPECT_NEAR(w.ctl().canvasState().current_zoom, 150, 0.5);
 }
 
 }  // namespace

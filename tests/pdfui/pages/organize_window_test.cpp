@@ -52,8 +52,8 @@ TEST(OrganizeWindow, KeysSelectADropMovesAndReturnLeavesWithTheZoomRestored) {
 
   // A pan away from the grid is answered by framing it again: a grid shorter
   // than the view sits in its middle.
-  ASSERT_TRUE(w.doc->doc_gui->organize_grid_world);
-  const gfx::Rect grid = *w.doc->doc_gui->organize_grid_world;
+  ASSERT_TRUE(w.doc->doc_gui->pageState().organize_grid_world);
+  const gfx::Rect grid = *w.doc->doc_gui->pageState().organize_grid_world;
   canvas->panByViewDelta({-20000, -20000});
   EXPECT_TRUE(waitUntil([&] {
     gfx::Rect page, seen;

@@ -145,7 +145,7 @@ TEST(RecognitionCommand, ThisPageOrAllPages) {
   model->pages = 3;
   model->background_answer = {{"ok", true}, {"pages", 1}, {"lines", 2}, {"words", 4}};
   f.ctl->pdf_model = model;
-  f.ctl->current_page_index = 7;  // stale: beyond the document
+  f.ctl->pageState().current_page_index = 7;  // stale: beyond the document
   Alerts alerts;
   alerts.answers = {"This Page"};
   size_t mark = ctltest::logMark();

@@ -207,8 +207,8 @@ TEST(ScriptConsole, TheUsersOwnKeyGoesToItsProvider) {
 TEST(ScriptConsole, RepliesReadAsLinesAndADraft) {
   const std::string reply = json({{"name", "Grid"}, {"message", "One sentence."}, {"source", "var a = 1;\nvar b = 2;"}}).dump();
   const std::string svgRefusal =
-      "The model answered with SVG/XML markup instead of a script. This console writes Illustrator-compatible "
-      "ExtendScript (.jsx) \u2014 nothing was saved. Try again, describing the script you want.";
+      "The model answered with SVG/XML markup instead of a script. This console writes JSX scripts (.jsx) "
+      "\u2014 nothing was saved. Try again, describing the script you want.";
   struct Case {
     std::string text;
     std::vector<std::pair<Role, std::string>> lines;
@@ -226,7 +226,7 @@ TEST(ScriptConsole, RepliesReadAsLinesAndADraft) {
        VXMAIScriptConsoleVM::Draft{"AI Script", "var x = 1;"}},
       {R"({"source":"<svg xmlns='x'/>"})", {{Role::error, svgRefusal}}, std::nullopt},
       {R"({"source":"draw a red square"})",
-       {{Role::error, "The reply is not a runnable script (no ExtendScript code in it) \u2014 nothing was saved."}},
+       {{Role::error, "The reply is not a runnable script (no JSX code in it) \u2014 nothing was saved."}},
        std::nullopt},
       {R"({"source":"","message":"Use doc.selection."})", {{Role::assistant, "Use doc.selection."}}, old},
       {R"({"source":42})",

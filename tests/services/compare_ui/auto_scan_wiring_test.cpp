@@ -112,7 +112,7 @@ TEST(AutoRenderingTest, WithoutAnEndpointNothingIsSentAndACancelPostsNothing) {
   // The document closes mid-scan: its controller lets go and the scan stops.
   scope.defaults.set_string("VXMFeedbackEndpoint", server.base());
   ctltest::Fixture f;
-  f.ctl->auto_render_test_key = "wiring-closed";
+  f.ctl->menuState().auto_render_test_key = "wiring-closed";
   VXMRenderTestWindows::installed()->startAutoScan(autoScanWiringPages(30), "closed.pdf", "wiring-closed",
                                                    std::nullopt);
   ASSERT_TRUE(VXMRenderTestAutoScan::shared()->scanning("wiring-closed"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -127,6 +128,35 @@ TEST(ScriptLibrary, NewScriptsAndFind) {
     EXPECT_EQ(lib.findScript(q)->url, f.demo / "duplicate_selection.jsx") << q;
   EXPECT_EQ(lib.findScript("  "), std::nullopt);
   EXPECT_EQ(lib.findScript("missing"), std::nullopt);
+}
+
+// The texts a user meets in scripts (the New Script template, the demo
+// scripts, the runner scripts shipped beside them) name no other vendor's program.
+TEST(ScriptLibrary, ShippedScriptTextsNameNoOtherProduct) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const char* const products[] = {"illustrator", "adobe", "extendscript", "photoshop", "indesign", "inkscape",
+                                  "coreldraw", "acrobat", "affinity"};
+  std::vector<std::pair<std::string, std::string>> texts;
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  lib.userScriptsFolder();
+  std::optional<VXMScript> made = lib.newScript();
+  ASSERT_TRUE(made);
+  texts.emplace_back("the New Script template", Folders::read(made->url));
+  const fs::path resources = fs::path(VXM_FIXTURES_DIR) / "../../resources";
+  const fs::path runner = resources / "plimbard" / "jsadd" / "illustrator";
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(runner))
+    if (e.is_regular_file()) texts.emplace_back(e.path().filename().string(), Folders::read(e.path()));
+  texts.emplace_back("scripting_dom.js", Folders::read(resources / "scripting_dom.js"));
+  ASSERT_GT(texts.size(), 4u);
+  for (const auto& [name, text] : texts) {
+    const std::string low = lower(text);
+    for (const char* product : products)
+      EXPECT_EQ(low.find(product), std::string::npos) << name << " names " << product;
+  }
 }
 
 TEST(ScriptLibrary, Renames) {

@@ -193,10 +193,10 @@ TEST(ConsoleAIRewrite, RefusedRepliesLeaveTheEditorAndTheFile) {
     std::string line;
   } cases[] = {
       {json({{"source", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>"}}).dump(), Role::error,
-       "The model answered with SVG/XML markup instead of a script. This console writes Illustrator-compatible "
-       "ExtendScript (.jsx) \u2014 nothing was saved. Try again, describing the script you want."},
+       "The model answered with SVG/XML markup instead of a script. This console writes JSX scripts (.jsx) "
+       "\u2014 nothing was saved. Try again, describing the script you want."},
       {json({{"source", "Here is what I would do."}}).dump(), Role::error,
-       "The reply is not a runnable script (no ExtendScript code in it) \u2014 nothing was saved."},
+       "The reply is not a runnable script (no JSX code in it) \u2014 nothing was saved."},
       {"I cannot help with that.", Role::assistant, "I cannot help with that."},
       {json({{"name", "x"}}).dump(), Role::assistant, json({{"name", "x"}}).dump()},
   };

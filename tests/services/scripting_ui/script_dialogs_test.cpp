@@ -7,14 +7,19 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <functional>
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "services/scripting/ui/script_console_window.h"
 
 namespace {
 
@@ -119,6 +124,62 @@ TEST(ScriptDialogs, PromptFromAScriptRun) {
   svgscene::set_dialog_handler({});
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value, "me!");
+}
+
+// The top-level client windows from bottom to top, as the window manager stacks them.
+std::vector<WId> scriptDialogsStacking() {
+  QProcess xprop;
+  xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+  std::vector<WId> out;
+  if (!xprop.waitForFinished(30000)) return out;
+  const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
+  const qsizetype hash = text.indexOf('#');
+  if (hash < 0) return out;
+  for (const QString& part : text.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const WId id = part.trimmed().toULongLong(&ok, 16);
+    if (ok) out.push_back(id);
+  }
+  return out;
+}
+
+// Under a window manager (x_harness.sh with VXM_X_WM): the console stays
+// above other windows, so an alert of a run it started must be stacked
+// above it, not left behind it with the run looking stuck.
+TEST(ScriptDialogsX, AnAlertComesInFrontOfTheConsoleThatStartedTheRun) {
+  if (!std::getenv("VXM_X_HARNESS") || !std::getenv("VXM_X_WM") || QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "runs under a window manager in the X server harness";
+  app();
+  vxm::scripting::VXMScriptConsoleWindow console;
+  console.setWindowTitle("Script Console");
+  console.resize(600, 400);
+  console.show();
+  console.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console, 60000));
+
+  bool seen = false, above = false, owned = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    owned = box->parentWidget() == &console;
+    const WId consoleId = console.winId(), boxId = box->winId();
+    // The manager restacks once it has mapped the box.
+    QTest::qWaitFor([&] {
+      const std::vector<WId> stack = scriptDialogsStacking();
+      const auto c = std::find(stack.begin(), stack.end(), consoleId);
+      const auto b = std::find(stack.begin(), stack.end(), boxId);
+      above = c != stack.end() && b != stack.end() && b > c;
+      return above;
+    }, 60000);
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == "OK") QTest::mouseClick(button, Qt::LeftButton);
+  });
+  const svgscene::DialogResponse r = vxmRunScriptDialog({0, "Done", ""});
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(owned) << "the box belongs to the window that started the run";
+  EXPECT_TRUE(above) << "the box is stacked above the console";
+  EXPECT_TRUE(r.ok);
 }
 
 }  // namespace

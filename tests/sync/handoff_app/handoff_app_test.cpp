@@ -79,7 +79,7 @@ TEST(HandoffApp, TheKeyWindowsPdfIsPublishedAndAnswersForItsLiveBytes) {
   OpenWindow w("Report.pdf", pages_pdf(3, 300, 400, 0xFF2040C0u));
   ASSERT_TRUE(w.doc);
   ASSERT_TRUE(w.doc->handoff);
-  w.doc->doc_gui->current_page_index = 2;  // page 3 shown
+  w.doc->doc_gui->pageState().current_page_index = 2;  // page 3 shown
   w.activate();
   VXMHandoffCenter::shared().makeCurrent(w.doc.get());
   EXPECT_EQ(VXMHandoffCenter::shared().current(), w.doc.get());
@@ -91,8 +91,8 @@ TEST(HandoffApp, TheKeyWindowsPdfIsPublishedAndAnswersForItsLiveBytes) {
     const auto page = offer->activity.userInfo.find("vxm_page");
     return page != offer->activity.userInfo.end() && std::get<std::int64_t>(page->second) == 2;
   })) << "the page reached the activity: "
-         << (offer ? vsync::VXMHandoffRules::describeUserInfo(offer->activity.userInfo) : std::string("no offer"))
-         << " page now " << w.doc->doc_gui->current_page_index;
+      << (offer ? vsync::VXMHandoffRules::describeUserInfo(offer->activity.userInfo) : std::string("no offer"))
+      << " page now " << w.doc->doc_gui->pageState().current_page_index;
   EXPECT_EQ(offer->activity.title, "Report.pdf");
   EXPECT_EQ(std::get<std::string>(offer->activity.userInfo.at("vxm_path")), fs::canonical(w.file).string());
   EXPECT_EQ(offer->deviceName, "This Computer");

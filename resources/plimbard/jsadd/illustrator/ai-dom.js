@@ -54,11 +54,11 @@ function Pattern() { this.typename = "Pattern"; }
 // A pattern paint shows as its tile's ink colour (the drawing engine has no tiles).
 function PatternColor() { this.typename = "PatternColor"; this.pattern = null; this.rotation = 0; this.scaleFactor = 100; }
 // The scripts' coordinates: "topdown" (this application's, y grows
-// downwards as in the drawing) or "bottomup" (Illustrator's: y grows upwards
-// from the page's top edge, so that what lies on the page has a negative y
-// and rectangle(-150, ...) stands 150 below the page's top). A script written
-// for Illustrator sets it first; the agent tools flip their vertical offsets
-// for "bottomup".
+// downwards as in the drawing) or "bottomup" (y grows upwards from the
+// page's top edge, so that what lies on the page has a negative y and
+// rectangle(-150, ...) stands 150 below the page's top). A script written
+// for those coordinates sets it first; the agent tools flip their vertical
+// offsets for "bottomup".
 var AIConfig = { coordinateSystem: "topdown" };
 
 (function (G) {
@@ -198,7 +198,7 @@ var AIConfig = { coordinateSystem: "topdown" };
     S.setAttr(this._h, "transform", ("translate(" + fmt(dx) + " " + fmt(Y(dy || 0)) + ") " + t).replace(/\s+$/, ""));
   };
   // Clockwise on the page for a positive angle, as the drawing's rotate
-  // turns; counter-clockwise with "bottomup" coordinates, as in Illustrator.
+  // turns; counter-clockwise with "bottomup" coordinates.
   PageItem.prototype.rotate = function (deg) {
     var b = S.bbox(this._h), cx = b[0] + b[2] / 2, cy = b[1] + b[3] / 2;
     var t = S.getAttr(this._h, "transform") || "";
@@ -355,8 +355,18 @@ var AIConfig = { coordinateSystem: "topdown" };
   prop(Document, "height", function () { return D.attrNum(S.getElementById("svgcontent"), "height", 0); });
 
   var doc = new Document();
+  // Every open document in window order: this run's own one in its place,
+  // the others by name (a run edits only its own document).
+  function OtherDocument(name) { this.typename = "Document"; this.name = name; }
+  function openDocuments() {
+    var names = typeof __VXM_open_documents === "object" && __VXM_open_documents ? __VXM_open_documents : null;
+    if (!names) return [doc];
+    var out = [];
+    for (var i = 0; i < names.length; i++) out.push(i === __VXM_document_index ? doc : new OtherDocument(String(names[i])));
+    return out;
+  }
   // redraw: the canvas redraws once the run has ended.
-  G.app = { name: "vxm", activeDocument: doc, documents: [doc], redraw: function () {} };
+  G.app = { name: "vxm", activeDocument: doc, documents: openDocuments(), redraw: function () {} };
   G.activeDocument = doc;
 
   G.AI = {

@@ -1,5 +1,5 @@
 // Runs one JSX script: reads the parameters line into VXM_PARAMS, turns
-// ExtendScript preprocessor lines into comments, evaluates the script in the
+// preprocessor lines ("#target", "#include") into comments, evaluates the script in the
 // global scope and answers { ok, output, value, error }.
 var VXM_ARGS_MARKER = "//__VXM_JSX_ARGS__:";
 
