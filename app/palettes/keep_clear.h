@@ -7,10 +7,13 @@
 //   pages sidebar): kept clear as its own rectangle, never stretched.
 // A palette placed by default opens beside or below them, and one placed by
 // default that lies over them when it appears, moves or grows steps off
-// them. When the window's work leaves no room for a palette, the window's
-// dock strip on the palette's side (markDockStrip, empty until then) is
-// widened and the work narrows beside it; the strip keeps its width for the
-// window's life, so hiding and showing palettes never resizes the canvas.
+// them. When the window's work leaves no room for a palette of the
+// workspace the window opens with, the window's dock strip on the palette's
+// side (markDockStrip, empty until then) is widened and the work narrows
+// beside it (one the user brings up later, the Edit palette a pick shows,
+// stands over the work instead: the page never moves under the pointer);
+// the strip keeps its width for the window's life, so hiding and showing
+// palettes never resizes the canvas.
 // A place the user chose is kept.
 // Main thread.
 #pragma once

@@ -348,9 +348,12 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
       const QRectF object = beside != pending_beside_.end() ? beside->second : QRectF();
       QRectF frame = dockedFrame(name, p, p->size(), corner, object, anchor);
       // No room beside the work: the window's dock strip widens before the
-      // palette shows, so it opens in its place and does not jump there.
+      // palette shows, so it opens in its place and does not jump there. Only
+      // for the workspace a window opens with: one the user brings up (the
+      // Edit palette a pick shows, mid-click) never moves the page under the
+      // pointer.
       const PaletteCorner at = paletteCorner(name);
-      if (anchor && object.isEmpty() && at != PaletteCorner::BottomRow && coversAny(frame, workAreas(anchor)) &&
+      if (anchor && object.isEmpty() && workspace_shown_.count(name) && at != PaletteCorner::BottomRow && coversAny(frame, workAreas(anchor)) &&
           widenDockStrip(anchor, at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right, frame,
                          openPaletteFrames(p)))
         frame = dockedFrame(name, p, p->size(), corner, object, anchor);
@@ -635,13 +638,14 @@ bool PaletteWindowManager::keepPalettesClear() {
     // work: when docking found no room beside it, the window's strip on the
     // palette's side widens (one column a side each pass; the next pass docks
     // it there). The bottom row's palettes (the consoles, Text beside the
-    // text being edited) take no column: without room they stand over the work.
+    // text being edited) take no column: without room they stand over the
+    // work, as do those the user brought up after the window's workspace.
     const PaletteCorner at = corner.value_or(paletteCorner(s.name));
     const DockSide side = at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right;
     const std::optional<QRectF> screen = screenOf(next, anchor);
     const bool found_room = !coversAny(next, zones) && !coversAny(next, settled) && screen &&
                             screen->adjusted(-0.5, -0.5, 0.5, 0.5).contains(next);
-    if (anchor && at != PaletteCorner::BottomRow && !widened.count(side) && (!found_room || coversAny(next, workAreas(anchor))) &&
+    if (anchor && at != PaletteCorner::BottomRow && workspace_shown_.count(s.name) && !widened.count(side) && (!found_room || coversAny(next, workAreas(anchor))) &&
         widenDockStrip(anchor, side, next, settled))
       widened.insert(side);
     any_moved = any_moved || moved(next, f);
@@ -826,6 +830,7 @@ void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* a
   const bool beside = avoid.width() > 1 && avoid.height() > 1;
   VXMPalettePanel* existing = existingPanel(name);
   if (!existing && beside) pending_beside_[name] = QRectF(avoid);
+  if (opening_workspace_) workspace_shown_.insert(name);
   VXMPalettePanel* p = panel(name, anchor);
   if (!p->isVisible()) noteShown(name);
   if (beside) beside_placed_.insert(name);
@@ -869,6 +874,7 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     defaults_.set_boolean(paletteVisibleKey(name), false);
     shown_order_.erase(name);
     beside_placed_.erase(name);
+    workspace_shown_.erase(name);
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {
@@ -914,6 +920,13 @@ void PaletteWindowManager::togglePalette(const std::string& name) {
 
 void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
   if (hiding_.depth() != 0) return;
+  const bool outer = opening_workspace_;
+  opening_workspace_ = true;
+  restoreWorkspace(anchor);
+  opening_workspace_ = outer;
+}
+
+void PaletteWindowManager::restoreWorkspace(QWidget* anchor) {
   if (!render_compare_tools_) render_compare_tools_ = defaults_.boolean("vxm_render_compare_tools").value_or(false);
   // A first launch (no palette ever shown or hidden): the standard workspace,
   // as a reset leaves it, so that the toolbox is there to be found.
@@ -969,12 +982,14 @@ void forgetPanel(std::map<std::string, QPointer<VXMPalettePanel>>& panels, platf
 void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
   if (self_managed_.count(name)) return;  // its store owns its panel and keys
   forgetPanel(panels_, defaults_, name);
+  workspace_shown_.erase(name);
   hiding_.forgetInTabSnapshot(name);
   setPaletteVisible(name, anchor, QRect());
 }
 
 void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
   for (const auto& traits : allPalettes()) forgetPanel(panels_, defaults_, std::string(traits.name));
+  workspace_shown_.clear();
   defaults_.remove("vxm_palette_width_user_set");
   hiding_.clearTabSnapshot();
   for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());

@@ -146,7 +146,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The work of the window on the screen (its marked widgets' visible parts).
   static std::vector<QRectF> workAreas(const QWidget* window);
   // A palette of `frame` docked by default along `side` of the window lies
-  // over its work: the window's dock strip on that side is widened by the
+  // over its work (one of the workspace the window opened with; those the
+  // user brings up later stand over the work instead): the window's dock strip on that side is widened by the
   // room a new column of that width needs beside what is docked there (the
   // work keeping 320 points; a palette wider than 360 takes no column); true
   // when it grew.
@@ -243,6 +244,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The screen rectangle of the text being edited in the active document
   // (the caret line and the selection's box), or an empty one.
   QRectF editedObjectOnScreen() const;
+  // restoreVisiblePalettes' work, its palettes marked as the workspace's.
+  void restoreWorkspace(QWidget* anchor);
   void scheduleKeepClear();
   void savePanelFrame(VXMPalettePanel* panel);
   void setFrame(VXMPalettePanel* panel, const QRectF& frame);
@@ -256,6 +259,10 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::map<std::string, QRectF> pending_beside_;
   std::map<std::string, QSizeF> wanted_size_;
   std::set<std::string> beside_placed_;
+  // The palettes shown with the workspace a window opens with (first launch,
+  // or restored), until hidden or reset: only these widen a dock strip.
+  std::set<std::string> workspace_shown_;
+  bool opening_workspace_ = false;
   std::vector<QRectF> laid_out_zones_;
   bool keep_clear_scheduled_ = false;
   int keep_clear_runs_ = 0;
