@@ -1,8 +1,21 @@
-// What palettes never open over: a widget marked here (a document window's
-// menu bar and tool band, the organise-pages bar) is kept clear by the
-// palette manager: a palette placed by default opens beside or below it,
-// and one placed by default that lies over it when it appears, moves or
-// grows steps below it. A place the user chose is kept. Main thread.
+// What palettes never open over. Two kinds of marks on a document window's
+// widgets, read by the palette manager:
+// - a bar (markKeepClear: the menu bar, the tool band, the organise-pages
+//   bar): one near the top of its window is kept clear with everything above
+//   it, as wide as the window; one further down stands alone;
+// - the work (markWorkArea: the canvas with its page or organise grid, the
+//   pages sidebar): kept clear as its own rectangle, never stretched.
+// A palette placed by default opens beside or below them, and one placed by
+// default that lies over them when it appears, moves or grows steps off
+// them. When the window's work leaves no room for a palette of the
+// workspace the window opens with, the window's dock strip on the palette's
+// side (markDockStrip, empty until then) is widened and the work narrows
+// beside it (one the user brings up later, the Edit palette a pick shows,
+// stands over the work instead: the page never moves under the pointer);
+// the strip keeps its width for the window's life, so hiding and showing
+// palettes never resizes the canvas.
+// A place the user chose is kept.
+// Main thread.
 #pragma once
 
 #include <QVariant>
@@ -11,6 +24,8 @@
 namespace vxm::palettes {
 
 inline constexpr const char* kKeepClearProperty = "vxmPaletteKeepClear";
+inline constexpr const char* kWorkAreaProperty = "vxmPaletteWorkArea";
+inline constexpr const char* kDockStripProperty = "vxmPaletteDockStrip";
 
 inline void markKeepClear(QWidget* widget) {
   if (widget) widget->setProperty(kKeepClearProperty, true);
@@ -18,6 +33,28 @@ inline void markKeepClear(QWidget* widget) {
 
 inline bool isMarkedKeepClear(const QWidget* widget) {
   return widget && widget->property(kKeepClearProperty).toBool();
+}
+
+inline void markWorkArea(QWidget* widget) {
+  if (widget) widget->setProperty(kWorkAreaProperty, true);
+}
+
+inline bool isMarkedWorkArea(const QWidget* widget) {
+  return widget && widget->property(kWorkAreaProperty).toBool();
+}
+
+// The strip along the window's left or right edge, beside the work, that
+// palettes dock in; it starts 0 wide.
+enum class DockSide { left, right };
+
+inline void markDockStrip(QWidget* strip, DockSide side) {
+  if (!strip) return;
+  strip->setProperty(kDockStripProperty, side == DockSide::left ? "left" : "right");
+  strip->setFixedWidth(0);
+}
+
+inline bool isDockStrip(const QWidget* widget, DockSide side) {
+  return widget && widget->property(kDockStripProperty).toString() == (side == DockSide::left ? "left" : "right");
 }
 
 }  // namespace vxm::palettes

@@ -252,7 +252,10 @@ QRectF dockFrame(const DockRequest& request) {
   if (request.preferred) {
     const QRectF f = clampInRoom(*request.preferred, h);
     if (clear(f)) return f;
-    const QRectF shorter(f.x(), f.y(), w, std::min(h, roomBelow(f.x(), f.y())));
+    // Shortened, it keeps its own top (the full height's clamp may have
+    // raised it onto what is above it).
+    const QRectF top = clampInRoom(*request.preferred, min_h);
+    const QRectF shorter(top.x(), top.y(), w, std::min(h, roomBelow(top.x(), top.y())));
     if (shorter.height() >= min_h - e && clear(shorter)) return shorter;
   }
   const bool left_edge = request.corner == PaletteCorner::TopLeft;
@@ -304,6 +307,9 @@ QRectF dockFrame(const DockRequest& request) {
     for (const QRectF& k : request.keep_clear) {
       if (!(k.width() > 1 && k.height() > 1) || !sharesArea(f, k.adjusted(-kDockGap, -kDockGap, kDockGap, kDockGap)))
         continue;
+      // Never below the screen: a zone reaching down to the bottom (a
+      // window's work) is one the palette stays over.
+      if (k.bottom() + kDockGap + min_h > room.bottom() + e) continue;
       f.moveTop(k.bottom() + kDockGap);
       moved_down = true;
     }

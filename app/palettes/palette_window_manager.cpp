@@ -345,8 +345,19 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
       PlacementCounts first;
       const QPointF corner = placeAtCorner(first, *v, p->size(), paletteCorner(name));
       const auto beside = pending_beside_.find(name);
-      placeDocked(p, dockedFrame(name, p, p->size(), corner,
-                                 beside != pending_beside_.end() ? beside->second : QRectF(), anchor));
+      const QRectF object = beside != pending_beside_.end() ? beside->second : QRectF();
+      QRectF frame = dockedFrame(name, p, p->size(), corner, object, anchor);
+      // No room beside the work: the window's dock strip widens before the
+      // palette shows, so it opens in its place and does not jump there. Only
+      // for the workspace a window opens with: one the user brings up (the
+      // Edit palette a pick shows, mid-click) never moves the page under the
+      // pointer.
+      const PaletteCorner at = paletteCorner(name);
+      if (anchor && object.isEmpty() && workspace_shown_.count(name) && at != PaletteCorner::BottomRow && coversAny(frame, workAreas(anchor)) &&
+          widenDockStrip(anchor, at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right, frame,
+                         openPaletteFrames(p)))
+        frame = dockedFrame(name, p, p->size(), corner, object, anchor);
+      placeDocked(p, frame);
     }
   }
 
@@ -381,7 +392,7 @@ bool PaletteWindowManager::isUserPlaced(const std::string& name) const {
   return defaults_.boolean(paletteMovedKey(name)).value_or(false);
 }
 
-std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
+std::vector<QRectF> PaletteWindowManager::keepClearZones(bool with_work) const {
   std::vector<QRectF> zones;
   if (find_bar_zone_) zones.push_back(*find_bar_zone_);
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -404,8 +415,89 @@ std::vector<QRectF> PaletteWindowManager::keepClearZones() const {
     }
     if (bottom > frame.top()) zones.push_back(QRectF(frame.left(), frame.top(), frame.width(), bottom - frame.top()));
   }
+  // The work only of the active document's window: palettes stand in front
+  // of it, and the windows behind it are hidden there anyway.
+  if (!with_work) return zones;
+  const std::vector<QRectF> work = workAreas(documentWindow());
+  zones.insert(zones.end(), work.begin(), work.end());
   return zones;
 }
+
+std::vector<QRectF> PaletteWindowManager::workAreas(const QWidget* window) {
+  std::vector<QRectF> work;
+  if (!window) return work;
+  for (QWidget* marked : window->findChildren<QWidget*>()) {
+    if (!isMarkedWorkArea(marked) || !marked->isVisibleTo(window)) continue;
+    // Only the part that shows: what the window's frame cuts off is not work.
+    QRect on_screen(marked->mapToGlobal(QPoint(0, 0)), marked->size());
+    on_screen &= QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (on_screen.width() > 1 && on_screen.height() > 1) work.push_back(QRectF(on_screen));
+  }
+  return work;
+}
+
+namespace {
+
+QWidget* dockStripOf(QWidget* window, DockSide side) {
+  if (!window) return nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (isDockStrip(w, side)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const QRectF& frame,
+                                          std::span<const QRectF> docked) {
+  QWidget* strip = dockStripOf(window, side);
+  const std::vector<QRectF> work = workAreas(window);
+  // A column is as wide as a list palette; a wider one (the feedback chat)
+  // would take the canvas's room, and stands over the work instead.
+  constexpr double kWidestColumn = 360;
+  if (!strip || work.empty() || frame.width() > kWidestColumn) return false;
+  QRectF all = work.front();
+  for (const QRectF& r : work) all = all.united(r);
+  const std::optional<QRectF> v = screenOf(QRectF(window->frameGeometry()), window);
+  if (!v) return false;
+  // The new column goes next to the palettes already docked on that side of
+  // the work (12 points apart, as docking spaces them), else 14 in from the
+  // screen's edge; the work ends 12 points before it.
+  constexpr double kGap = 12, kEdge = 14;
+  double needed = 0;
+  if (side == DockSide::right) {
+    double column_right = v->right() - kEdge;
+    for (const QRectF& d : docked)
+      if (d.left() >= all.right() - 0.5) column_right = std::min(column_right, d.left() - kGap);
+    needed = all.right() - (column_right - frame.width() - kGap);
+  } else {
+    double column_left = v->left() + kEdge;
+    for (const QRectF& d : docked)
+      if (d.right() <= all.left() + 0.5) column_left = std::max(column_left, d.right() + kGap);
+    needed = (column_left + frame.width() + kGap) - all.left();
+  }
+  // The editor keeps 320 points of canvas; a screen too full for more
+  // columns leaves the palette where docking put it.
+  constexpr double kLeastWork = 320;
+  QRectF canvas;
+  for (const QRectF& r : work)
+    if (r.width() > canvas.width()) canvas = r;
+  needed = std::min(needed, canvas.width() - kLeastWork);
+  if (needed < 1) return false;
+  // The whole page showed before: it is fitted again to the narrower canvas.
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  VXMSkiaView* view = doc && documentWindow() == window ? doc->main_skia_view.data() : nullptr;
+  bool page_whole = false;
+  if (view) {
+    gfx::Rect page, visible;
+    double ppu = 0;
+    page_whole = view->navigatorPageRect(&page, &visible, &ppu) && visible.contains(page);
+  }
+  strip->setFixedWidth(strip->width() + int(std::ceil(needed)));
+  if (QWidget* host = strip->parentWidget(); host && host->layout()) host->layout()->activate();
+  if (view && page_whole) view->fitPage();
+  return true;
+}
+
 
 std::vector<QRectF> PaletteWindowManager::openPaletteFrames(const QWidget* except) const {
   std::vector<QRectF> frames;
@@ -427,18 +519,32 @@ QRectF PaletteWindowManager::dockedFrame(const std::string& name, const QWidget*
   request.visible = *v;
   request.size = size;
   request.corner = corner.value_or(paletteCorner(name));
-  request.keep_clear = keepClearZones();
   request.palettes = obstacles ? *obstacles : openPaletteFrames(panel);
   request.preferred = preferred;
   if (beside.width() > 1 && beside.height() > 1) request.beside = beside;
   request.min_height = std::min(size.height(), 160.0);
-  QRectF frame = dockFrame(request);
-  if (frame.height() < size.height() - 0.5 && panel) {
-    // Shortened: it scrolls, so room is found for its scroll bar too.
-    request.size.setWidth(size.width() + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    frame = dockFrame(request);
-  }
-  return frame;
+  auto dock = [&](std::vector<QRectF> zones) {
+    request.keep_clear = std::move(zones);
+    request.size = size;
+    QRectF frame = dockFrame(request);
+    if (frame.height() < size.height() - 0.5 && panel) {
+      // Shortened: it scrolls, so room is found for its scroll bar too.
+      request.size.setWidth(size.width() + panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+      frame = dockFrame(request);
+    }
+    return frame;
+  };
+  // Beside the object being edited is over the work by its nature.
+  if (request.beside) return dock(keepClearZones(false));
+  const std::vector<QRectF> zones = keepClearZones();
+  const QRectF frame = dock(zones);
+  if (!coversAny(frame, zones) && !coversAny(frame, request.palettes) &&
+      v->adjusted(-0.5, -0.5, 0.5, 0.5).contains(frame))
+    return frame;
+  // No room beside the work (until the window's dock strip widens, or on a
+  // screen too full for that): over the work rather than over the bars or
+  // another palette.
+  return dock(keepClearZones(false));
 }
 
 void PaletteWindowManager::scheduleKeepClear() {
@@ -489,11 +595,13 @@ bool PaletteWindowManager::keepPalettesClear() {
   // those before it; otherwise only one over the bars or over a palette
   // before it moves.
   const bool relayout = zones != laid_out_zones_;
+  const std::vector<QRectF> bars = keepClearZones(false);
   laid_out_zones_ = zones;
   QWidget* anchor = documentWindow();
   bool any_moved = false;
   std::vector<QRectF> settled;
   std::optional<QRectF> tools, swatches;
+  std::set<DockSide> widened;
   for (const Shown& s : shown) {
     const QRectF f = s.window->geometry();
     auto keep = [&](const QRectF& frame) {
@@ -503,7 +611,7 @@ bool PaletteWindowManager::keepPalettesClear() {
     };
     // One opened beside the object it is for stays beside it while it is clear.
     const bool stays = !relayout || beside_placed_.count(s.name);
-    if (s.user || (stays && !coversAny(f, zones) && !coversAny(f, settled))) {
+    if (s.user || (stays && !coversAny(f, beside_placed_.count(s.name) ? bars : zones) && !coversAny(f, settled))) {
       keep(f);
       continue;
     }
@@ -526,12 +634,30 @@ bool PaletteWindowManager::keepPalettesClear() {
       }
     }
     const QRectF next = dockedFrame(s.name, s.window, size, preferred, QRectF(), anchor, corner, &settled);
+    // Docked by default in the columns along an edge, it never lies over the
+    // work: when docking found no room beside it, the window's strip on the
+    // palette's side widens (one column a side each pass; the next pass docks
+    // it there). The bottom row's palettes (the consoles, Text beside the
+    // text being edited) take no column: without room they stand over the
+    // work, as do those the user brought up after the window's workspace.
+    const PaletteCorner at = corner.value_or(paletteCorner(s.name));
+    const DockSide side = at == PaletteCorner::TopLeft ? DockSide::left : DockSide::right;
+    const std::optional<QRectF> screen = screenOf(next, anchor);
+    const bool found_room = !coversAny(next, zones) && !coversAny(next, settled) && screen &&
+                            screen->adjusted(-0.5, -0.5, 0.5, 0.5).contains(next);
+    if (anchor && at != PaletteCorner::BottomRow && workspace_shown_.count(s.name) && !widened.count(side) && (!found_room || coversAny(next, workAreas(anchor))) &&
+        widenDockStrip(anchor, side, next, settled))
+      widened.insert(side);
     any_moved = any_moved || moved(next, f);
     if (auto* panel = qobject_cast<VXMPalettePanel*>(s.window))
       placeDocked(panel, next);
     else if (moved(next, f))
       s.window->setGeometry(next.toRect());
     keep(s.window->geometry());
+  }
+  if (!widened.empty()) {
+    scheduleKeepClear();
+    return true;
   }
   return any_moved;
 }
@@ -704,6 +830,7 @@ void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* a
   const bool beside = avoid.width() > 1 && avoid.height() > 1;
   VXMPalettePanel* existing = existingPanel(name);
   if (!existing && beside) pending_beside_[name] = QRectF(avoid);
+  if (opening_workspace_) workspace_shown_.insert(name);
   VXMPalettePanel* p = panel(name, anchor);
   if (!p->isVisible()) noteShown(name);
   if (beside) beside_placed_.insert(name);
@@ -747,6 +874,7 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     defaults_.set_boolean(paletteVisibleKey(name), false);
     shown_order_.erase(name);
     beside_placed_.erase(name);
+    workspace_shown_.erase(name);
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {
@@ -792,6 +920,13 @@ void PaletteWindowManager::togglePalette(const std::string& name) {
 
 void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
   if (hiding_.depth() != 0) return;
+  const bool outer = opening_workspace_;
+  opening_workspace_ = true;
+  restoreWorkspace(anchor);
+  opening_workspace_ = outer;
+}
+
+void PaletteWindowManager::restoreWorkspace(QWidget* anchor) {
   if (!render_compare_tools_) render_compare_tools_ = defaults_.boolean("vxm_render_compare_tools").value_or(false);
   // A first launch (no palette ever shown or hidden): the standard workspace,
   // as a reset leaves it, so that the toolbox is there to be found.
@@ -847,12 +982,14 @@ void forgetPanel(std::map<std::string, QPointer<VXMPalettePanel>>& panels, platf
 void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
   if (self_managed_.count(name)) return;  // its store owns its panel and keys
   forgetPanel(panels_, defaults_, name);
+  workspace_shown_.erase(name);
   hiding_.forgetInTabSnapshot(name);
   setPaletteVisible(name, anchor, QRect());
 }
 
 void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
   for (const auto& traits : allPalettes()) forgetPanel(panels_, defaults_, std::string(traits.name));
+  workspace_shown_.clear();
   defaults_.remove("vxm_palette_width_user_set");
   hiding_.clearTabSnapshot();
   for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());
@@ -1213,7 +1350,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       // grew; or a palette grew with its content.
       if (widget->isWindow() ? (qobject_cast<QMainWindow*>(widget) && event->type() != QEvent::Hide) ||
                                    (qobject_cast<VXMPalettePanel*>(widget) && event->type() == QEvent::Resize)
-                             : event->type() != QEvent::Move && isMarkedKeepClear(widget))
+                             : event->type() != QEvent::Move && (isMarkedKeepClear(widget) || isMarkedWorkArea(widget)))
         scheduleKeepClear();
       break;
     default:

@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/keep_clear.h"
 #include "app/palettes/palette_hiding.h"
 #include "app/palettes/palette_placement.h"
 
@@ -137,15 +139,27 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // What palettes keep clear of, on the screen: the menu bar and tool band
   // of every visible document window (from its frame's top edge, as wide as
   // the window: widgets marked with markKeepClear, keep_clear.h), the
-  // organise-pages bar, the find bar.
-  std::vector<QRectF> keepClearZones() const;
+  // organise-pages bar, the find bar; and the work of the active document's
+  // window (markWorkArea: the canvas, the pages sidebar), each as it stands
+  // (left out when `with_work` is false).
+  std::vector<QRectF> keepClearZones(bool with_work = true) const;
+  // The work of the window on the screen (its marked widgets' visible parts).
+  static std::vector<QRectF> workAreas(const QWidget* window);
+  // A palette of `frame` docked by default along `side` of the window lies
+  // over its work (one of the workspace the window opened with; those the
+  // user brings up later stand over the work instead): the window's dock strip on that side is widened by the
+  // room a new column of that width needs beside what is docked there (the
+  // work keeping 320 points; a palette wider than 360 takes no column); true
+  // when it grew.
+  bool widenDockStrip(QWidget* window, DockSide side, const QRectF& frame, std::span<const QRectF> docked);
   // The frames of the visible palette windows other than `except`.
   std::vector<QRectF> openPaletteFrames(const QWidget* except) const;
   // Where a palette of that size opens by default (dockFrame over the
   // screen of the anchor): `preferred` is its own place, `beside` the
   // object being edited (empty for none); the corner is the catalogue's.
   // A frame shorter than `size` leaves room for the scroll bar the palette
-  // then shows; `obstacles` replaces the open palettes when given.
+  // then shows; `obstacles` replaces the open palettes when given. Without
+  // room clear of the work as well, a place clear of the bars and palettes.
   QRectF dockedFrame(const std::string& name, const QWidget* panel, QSizeF size, std::optional<QPointF> preferred,
                      const QRectF& beside, QWidget* anchor, std::optional<PaletteCorner> corner = std::nullopt,
                      const std::vector<QRectF>* obstacles = nullptr) const;
@@ -230,6 +244,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The screen rectangle of the text being edited in the active document
   // (the caret line and the selection's box), or an empty one.
   QRectF editedObjectOnScreen() const;
+  // restoreVisiblePalettes' work, its palettes marked as the workspace's.
+  void restoreWorkspace(QWidget* anchor);
   void scheduleKeepClear();
   void savePanelFrame(VXMPalettePanel* panel);
   void setFrame(VXMPalettePanel* panel, const QRectF& frame);
@@ -243,6 +259,10 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::map<std::string, QRectF> pending_beside_;
   std::map<std::string, QSizeF> wanted_size_;
   std::set<std::string> beside_placed_;
+  // The palettes shown with the workspace a window opens with (first launch,
+  // or restored), until hidden or reset: only these widen a dock strip.
+  std::set<std::string> workspace_shown_;
+  bool opening_workspace_ = false;
   std::vector<QRectF> laid_out_zones_;
   bool keep_clear_scheduled_ = false;
   int keep_clear_runs_ = 0;

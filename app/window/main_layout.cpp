@@ -25,6 +25,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/menus/responder.h"
+#include "app/palettes/keep_clear.h"
 #include "app/window/action_bar.h"
 #include "app/window/action_bar_state.h"
 #include "app/window/panel_view_models.h"
@@ -211,7 +212,24 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   split_->addWidget(editor_column_);
   split_->setStretchFactor(0, 0);
   split_->setStretchFactor(1, 1);
-  stack->addWidget(split_, 1);
+  // Palettes dock in the strips either side when the work leaves them no
+  // room; each starts empty and the palette manager widens it.
+  auto* docked = new QHBoxLayout;
+  docked->setContentsMargins(0, 0, 0, 0);
+  docked->setSpacing(0);
+  for (vxm::palettes::DockSide side : {vxm::palettes::DockSide::left, vxm::palettes::DockSide::right}) {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(side == vxm::palettes::DockSide::left ? "VXMPaletteDockLeft" : "VXMPaletteDockRight");
+    strip->setAutoFillBackground(true);
+    strip->setBackgroundRole(QPalette::Window);
+    vxm::palettes::markDockStrip(strip, side);
+    if (side == vxm::palettes::DockSide::right) docked->addWidget(split_, 1);
+    docked->addWidget(strip);
+  }
+  stack->addLayout(docked, 1);
+  // The pages sidebar and the canvas (its page, or the organise grid) are the
+  // work palettes never open over.
+  vxm::palettes::markWorkArea(sidebar_pane_);
 
   auto* column = vxmFlushColumn(editor_column_);
   auto* canvasRow = new QHBoxLayout;
@@ -219,6 +237,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   // The canvas, with the feedback button floating 14 in from its lower-left corner.
   auto* canvasArea = new QWidget(editor_column_);
   canvasArea->setObjectName("SVGCanvasArea");
+  vxm::palettes::markWorkArea(canvasArea);
   auto* overlay = new QGridLayout(canvasArea);
   overlay->setContentsMargins(0, 0, 0, 0);
   if (skiaCanvas) overlay->addWidget(skiaCanvas, 0, 0);

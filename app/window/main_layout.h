@@ -3,7 +3,9 @@
 // beside the editor column, which never gets narrower than 320: the canvas
 // with the feedback button over its lower-left corner, the vertical scrollbar,
 // and the 22-point status row with the horizontal scrollbar and a corner box
-// under the vertical one. It arranges the neighbouring views and hands them
+// under the vertical one; either side of them a palette dock strip, empty
+// until palettes need the room (keep_clear.h). The sidebar and the canvas are
+// marked as the work palettes keep clear. It arranges the neighbouring views and hands them
 // the window's view models; the only rules it keeps are what shows when.
 // VXMFeedbackFloatButton toggles the "Feedback" palette and takes dropped
 // files, images and URLs as chat attachments. Main thread only.

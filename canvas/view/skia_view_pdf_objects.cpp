@@ -1,7 +1,9 @@
 // PDF page objects ("pdfobject"): one content object of a page is picked,
 // moved by a drag or the arrows, resized with eight grips, deleted,
 // duplicated or restacked from its menu. Every change is one model call;
-// a selection taken before the content changed is dropped, never edited.
+// a selection taken before the content changed is dropped, never edited. A
+// pick is marked fresh before it is reported: what the report brings up (the
+// Edit palette) may repaint the canvas at once.
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -66,8 +68,8 @@ bool VXMSkiaView::selectPdfObjectAtWorldX(double x, double y) {
   if (!m) return false;
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(x, y);
   if (!o) return false;
-  vxm_setPdfObjectSelection(o);
   pdfObjects_.pdfObjRevision = m->contentRevision();
+  vxm_setPdfObjectSelection(o);
   pdfObjDragging = pdfObjResizing = false;
   pdfObjects_.pdfObjResizeDir.clear();
   setNeedsRender();
@@ -87,8 +89,8 @@ bool VXMSkiaView::vxm_pdfObjectMouseDown(gfx::Point w) {
     return true;
   }
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(w.x, w.y);
-  vxm_setPdfObjectSelection(o);
   pdfObjects_.pdfObjRevision = m->contentRevision();
+  vxm_setPdfObjectSelection(o);
   pdfObjDragging = o.has_value();
   pdfObjResizing = false;
   pdfObjects_.pdfObjResizeDir.clear();
@@ -242,8 +244,8 @@ bool VXMSkiaView::vxm_pdfObjectShowMenuForEvent(QContextMenuEvent* e) {
   if (!m) return false;
   const gfx::Point w = worldFromView({double(e->pos().x()), double(e->pos().y())});
   const std::optional<VXMPdfObjectInfo> o = m->objectAtWorldX(w.x, w.y);
-  vxm_setPdfObjectSelection(o);
   pdfObjects_.pdfObjRevision = m->contentRevision();
+  vxm_setPdfObjectSelection(o);
   pdfObjDragging = pdfObjResizing = false;
   pdfObjects_.pdfObjResizeDir.clear();
   setNeedsRender();

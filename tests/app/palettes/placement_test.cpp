@@ -311,14 +311,28 @@ TEST(DockFrame, AScreenFullOfPalettesStillLeavesTheBarsUncovered) {
   EXPECT_EQ(dockFrame(narrow), QRectF(1112, 14, 240, 250));
 }
 
+// A palette's own place with too little room below it for its height (Layers
+// under Swatches on a 768-pixel screen): shortened there, its top kept, not
+// raised onto the palette above it.
+TEST(DockFrame, AnOwnPlaceShortenedKeepsItsTop) {
+  const QRectF swatches(1096, 147, 256, 320);
+  DockRequest layers = dockRequest(QSizeF(256, 320), PaletteCorner::TopRight, {swatches});
+  layers.keep_clear = {QRectF(0, 0, 1366, 135), QRectF(354, 138, 720, 605)};  // bars, the canvas
+  layers.preferred = QPointF(1096, 479);
+  EXPECT_EQ(dockFrame(layers), QRectF(1096, 479, 256, 281));
+}
+
 // However many are open, each new palette lies wholly on its screen (the
-// 1366 x 768 of the tests above and a 1080-pixel one with a window's bars).
+// 1366 x 768 of the tests above and a 1080-pixel one with a window's bars;
+// and with the window's work, down to the screen's bottom, kept clear too).
 TEST(DockFrame, EveryPaletteStaysOnScreenHoweverManyAreOpen) {
   struct Screen {
-    QRectF visible, bars;
+    QRectF visible, bars, work;
   };
-  const Screen screens[] = {{QRectF(0, 0, 1366, 768), kDockChrome},
-                            {QRectF(0, 0, 1920, 1080), QRectF(0, 28, 1920, 122)}};
+  const Screen screens[] = {{QRectF(0, 0, 1366, 768), kDockChrome, QRectF()},
+                            {QRectF(0, 0, 1920, 1080), QRectF(0, 28, 1920, 122), QRectF()},
+                            {QRectF(0, 0, 1366, 768), kDockChrome, QRectF(260, 150, 800, 618)},
+                            {QRectF(0, 0, 1920, 1080), QRectF(0, 28, 1920, 122), QRectF(300, 150, 1300, 930)}};
   const QSizeF sizes[] = {QSizeF(240, 420), QSizeF(316, 520), QSizeF(240, 250), QSizeF(464, 300)};
   for (const Screen& screen : screens) {
     std::vector<QRectF> open;
@@ -329,6 +343,7 @@ TEST(DockFrame, EveryPaletteStaysOnScreenHoweverManyAreOpen) {
       r.min_height = 160;
       r.corner = i % 5 == 4 ? PaletteCorner::BottomRow : i % 3 == 2 ? PaletteCorner::TopLeft : PaletteCorner::TopRight;
       r.keep_clear = {screen.bars};
+      if (!screen.work.isEmpty()) r.keep_clear.push_back(screen.work);
       r.palettes = open;
       const QRectF f = dockFrame(r);
       EXPECT_TRUE(screen.visible.contains(f)) << screen.visible.width() << " palette " << i << " at " << f.x() << ","

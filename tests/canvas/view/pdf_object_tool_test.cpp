@@ -141,6 +141,26 @@ TEST_F(PdfObjectToolTest, AStaleSelectionIsDroppedAndNotEdited) {
   EXPECT_EQ(reports.back(), "nil");
 }
 
+// What a pick's report brings up (the Edit palette, its window laid out
+// again) may repaint the canvas before the pick returns: the pick, by a
+// click or by the object menu, is already fresh then, and a drag from it moves.
+TEST_F(PdfObjectToolTest, APickRepaintedDuringItsReportStaysFresh) {
+  view->onPdfObjectSelectionChanged = [this](const QVariantMap& m) {
+    reports.push_back(m.isEmpty() ? std::string("nil") : m.value("oid").toString().toStdString());
+    view->renderNow();
+  };
+  ++pdf->revision;  // the page changed before the first pick
+  drag(at(150, 120), at(160, 120));
+  EXPECT_EQ(reports, (std::vector<std::string>{"o1"}));
+  EXPECT_EQ(callsOf("move obj"), (std::vector<std::string>{"move obj o1 3 0 10 0"}));
+  EXPECT_TRUE(alerts().empty());
+  click(at(400, 400));
+  ++pdf->revision;
+  rightClick(at(150, 120));
+  EXPECT_EQ(reports, (std::vector<std::string>{"o1", "nil", "o1"}));
+  EXPECT_TRUE(view->pdfObjects().pdfObjInfo);
+}
+
 TEST_F(PdfObjectToolTest, TheSelectionFrameAndGripsAreDrawn) {
   click(at(150, 120));
   const uint32_t inside = shownAt(150, 125);

@@ -195,10 +195,15 @@ TEST(EditPaletteWindow, AFirstPickBringsThePaletteAndStaysPicked) {
   EditCanvas c{w};
   c.tool("pdfobject");
   ASSERT_FALSE(w.manager->isPaletteVisible("Edit"));
-  c.click(c.page(360, 340));
+  const QPointF at = c.page(360, 340);
+  const int width = w.canvas()->width();
+  c.click(at);
   EXPECT_TRUE(w.manager->isPaletteVisible("Edit")) << "a first pick shows the Edit palette";
   EXPECT_TRUE(w.canvas()->pdfObjects().pdfObjInfo) << "showing the palette keeps the pick";
   EXPECT_TRUE(VXMEditSelectionState::shared().pageObjectSelected());
+  // Shown mid-click, it leaves the canvas as it was: the page stays under the pointer.
+  EXPECT_EQ(w.canvas()->width(), width);
+  EXPECT_EQ(c.page(360, 340), at);
 }
 
 TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
