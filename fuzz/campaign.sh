@@ -155,14 +155,36 @@ summarise() {
     "time-outs $timeout, out of memory $oom: $result"
 }
 
-# Ends a process and everything it started (libFuzzer's workers run under
-# shells of its own): held first, so that it starts nothing new meanwhile.
-kill_tree() {
+# A process and everything it started, each held as it is found, so that it
+# starts nothing new meanwhile.
+held_tree() {
   local child
   kill -STOP "$1" 2>/dev/null || return 0
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
-  kill -TERM "$1" 2>/dev/null || true
-  kill -CONT "$1" 2>/dev/null || true
+  echo "$1"
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do held_tree "$child"; done
+}
+
+# Ends a process and everything it started (libFuzzer's workers run under
+# shells of its own). A worker that does not end when asked (one out of
+# memory under the sanitizer can hang in its own exit) is killed after a few
+# seconds, so no worker outlives its campaign.
+kill_tree() {
+  local pids pid state round alive
+  pids=$(held_tree "$1")
+  for pid in $pids; do
+    kill -TERM "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true
+  done
+  for round in $(seq 20); do
+    alive=
+    for pid in $pids; do
+      state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
+      [ -n "$state" ] && [ "${state:0:1}" != Z ] && alive=1
+    done
+    [ -n "$alive" ] || return 0
+    sleep 0.25
+  done
+  for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
 }
 
 # The first finding written into a folder after the mark, or nothing.

@@ -51,6 +51,42 @@ def campaign_program(folder):
     return exe if built.returncode == 0 else None
 
 
+
+class KillTreeTest(unittest.TestCase):
+    """The campaign's stop ends every worker, also one that ignores being asked
+    (a worker out of memory under the sanitizer once hung in its own exit and
+    outlived its campaign)."""
+
+    def test_a_tree_that_ignores_its_ending_is_ended(self):
+        mark = f"{300 + os.getpid() % 1000}.25"
+        script = f"""
+eval "$(sed -n '/^held_tree() {{/,/^}}/p;/^kill_tree() {{/,/^}}/p' "$1")"
+bash -c 'trap "" TERM; sleep {mark} & sleep {mark}; wait' &
+top=$!
+for i in $(seq 200); do [ -n "$(ps -o pid= --ppid $top)" ] && break; sleep 0.05; done
+kill_tree $top
+wait $top 2>/dev/null || true
+"""
+        run = subprocess.run(["bash", "-c", script, "-", os.path.join(SOURCE, "fuzz", "campaign.sh")],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        left = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read()
+                with open(f"/proc/{pid}/stat") as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except (OSError, IndexError):
+                continue
+            if mark.encode() in command and state != "Z":
+                left.append(int(pid))
+        for pid in left:
+            os.kill(pid, 9)
+        self.assertEqual(left, [], "processes of the tree left running")
+
 class CampaignTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
