@@ -10,7 +10,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +19,8 @@
 
 #include "app/controller/palette_models.h"
 #include "app/window/panel_view_models.h"
+
+class QWidget;
 
 namespace platform {
 class DelayedPost;
