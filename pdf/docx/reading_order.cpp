@@ -22,6 +22,9 @@ constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
+// A gap this many sizes wide parts two pieces whatever the lines near it
+// hold: no word space is so wide (a footer's left and right ends).
+constexpr double kWideGutter = 6.0;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 
@@ -233,19 +236,31 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     }
     // A gutter is white on the lines above and below it too: a run-in heading
     // followed by a wide space is not one (the next line's words cross it).
+    // A gap many sizes wide with nothing above or below the text on one side
+    // of it is one all the same (a footer's page number far right of its
+    // left end, which stands over a longer line).
     std::vector<double> baselines;
     for (const Run& run : runs) {
         const vt::Glyph& g = table.glyphs[run.glyphs.front()];
         baselines.push_back(f.across(g.x, g.y));
     }
     for (size_t r = 0; r < runs.size(); ++r)
-        for (Cut& cut : runs[r].cuts) {
+        for (size_t c = 0; c < runs[r].cuts.size(); ++c) {
+            Cut& cut = runs[r].cuts[c];
             if (!cut.gutter)
                 continue;
             const vt::Glyph& g = table.glyphs[runs[r].glyphs[cut.at]];
             const double size = reading_size(g);
             const double lo = cut.from + 0.25 * (cut.to - cut.from), hi = cut.to - 0.25 * (cut.to - cut.from);
-            for (size_t o = 0; o < runs.size() && cut.gutter; ++o) {
+            // The extents of the text before and after the gap, up to the next cuts.
+            const size_t first = c == 0 ? 0 : runs[r].cuts[c - 1].at;
+            const size_t last = c + 1 < runs[r].cuts.size() ? runs[r].cuts[c + 1].at : runs[r].glyphs.size();
+            const vt::Glyph& start = table.glyphs[runs[r].glyphs[first]];
+            const vt::Glyph& end = table.glyphs[runs[r].glyphs[last - 1]];
+            const double before_lo = f.along(start.x, start.y);
+            const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
+            bool middle = false, before_alone = true, after_alone = true;
+            for (size_t o = 0; o < runs.size(); ++o) {
                 if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
                     std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
                     continue;
@@ -253,13 +268,14 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     const vt::Glyph& h = table.glyphs[i];
                     if (reading_blank(h))
                         continue;
-                    const double a = f.along(h.x, h.y);
-                    if (a < hi && a + std::max(h.width, 0.0) > lo) {
-                        cut.gutter = false;
-                        break;
-                    }
+                    const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                    middle = middle || (a < hi && b > lo);
+                    before_alone = before_alone && !(a < cut.from && b > before_lo);
+                    after_alone = after_alone && !(a < after_hi && b > cut.to);
                 }
             }
+            if (middle)
+                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone);
             if (cut.gutter)
                 gutters.emplace_back(cut.from, cut.to);
         }
