@@ -25,6 +25,9 @@ constexpr double kLineStep = 1.75;
 // A gap this many sizes wide parts two pieces whatever the lines near it
 // hold: no word space is so wide (a footer's left and right ends).
 constexpr double kWideGutter = 6.0;
+// Text on both sides of such a gap whose sizes differ by more than this
+// factor reads apart too (a large heading beside a small side note).
+constexpr double kResized = 1.5;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 
@@ -178,6 +181,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         bool forced;     // backwards or off the baseline
         double from, to;  // the gap, along
         bool gutter = false;
+        bool resized = false;  // the text after it is of another size
     };
     struct Run {
         std::vector<uint64_t> glyphs;
@@ -204,7 +208,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (backwards || off_line)
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
-                    run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y)});
+                    run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y), false,
+                                        std::max(reading_size(p), reading_size(g)) >
+                                            kResized * std::min(reading_size(p), reading_size(g))});
                 else if (gap > kNarrowGutter * size && !spaced && !reading_dot(p) && !reading_dot(g))
                     run.narrow.push_back(run.glyphs.size());
             }
@@ -238,7 +244,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     // followed by a wide space is not one (the next line's words cross it).
     // A gap many sizes wide with nothing above or below the text on one side
     // of it is one all the same (a footer's page number far right of its
-    // left end, which stands over a longer line).
+    // left end, which stands over a longer line), as is one between text of
+    // unlike sizes.
     std::vector<double> baselines;
     for (const Run& run : runs) {
         const vt::Glyph& g = table.glyphs[run.glyphs.front()];
@@ -274,7 +281,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     after_alone = after_alone && !(a < after_hi && b > cut.to);
                 }
             }
-            if (middle)
+            if (middle && !cut.resized)
                 cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone);
             if (cut.gutter)
                 gutters.emplace_back(cut.from, cut.to);
