@@ -1,7 +1,9 @@
 #include "pdf/docx/reading_order.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -75,6 +77,26 @@ bool reading_marker_code(uint32_t c)
            (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x1F300 && c <= 0x1F5FF);
 }
 
+// Whether the glyphs from `from` to `to` of `glyphs` are a number alone: up
+// to six digits or roman numerals, with dots or dashes.
+bool reading_number_run(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t from, size_t to)
+{
+    size_t chars = 0, digits = 0;
+    for (size_t k = from; k < to && k < glyphs.size(); ++k) {
+        const vt::Glyph& g = table.glyphs[glyphs[k]];
+        if (g.text.empty() || vt::is_blank_text(g.text))
+            continue;
+        for (const char c : g.text) {
+            ++chars;
+            if (std::isdigit(uint8_t(c)) || std::strchr("ivxlcdmIVXLCDM", c))
+                ++digits;
+            else if (c != '.' && c != '-')
+                return false;
+        }
+    }
+    return digits > 0 && chars <= 6;
+}
+
 struct Frame {
     double dx = 1, dy = 0;
     double along(double x, double y) const { return x * dx + y * dy; }
@@ -146,6 +168,8 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
         if (n > 0)
             break;
     }
+    // A number alone, as a contents page's page numbers stand.
+    line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
     line.left = std::isfinite(left) ? left : 0;
     line.right = std::isfinite(right) ? right : line.left;
     line.size = size > 0 ? size : 1;
@@ -671,6 +695,32 @@ bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::ve
     return std::min(width[0], width[1]) * 3 <= std::max(width[0], width[1]);
 }
 
+// A column of three numbers or more alone on their lines, nearly every one
+// on the baseline of a line of another column: the page numbers of a table
+// of contents set without leaders.
+bool reading_numbers_beside(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        size_t lines = 0, numbers = 0;
+        for (size_t i : columns[c])
+            for (const ReadingLine& l : blocks[i].lines) {
+                ++lines;
+                bool beside = false;
+                for (size_t o = 0; o < columns.size() && !beside; ++o)
+                    for (size_t j = 0; o != c && j < columns[o].size() && !beside; ++j)
+                        for (const ReadingLine& m : blocks[columns[o][j]].lines)
+                            if (std::fabs(m.baseline - l.baseline) <= 0.2 * std::max(l.size, m.size)) {
+                                beside = true;
+                                break;
+                            }
+                numbers += beside && l.number;
+            }
+        if (lines >= 3 && 10 * numbers >= 9 * lines)
+            return true;
+    }
+    return false;
+}
+
 // How columns side by side read, by the first rule that holds:
 // 1. two columns of running text read one after the other;
 // 2. columns whose blocks begin side by side on shared baselines, at least
@@ -680,6 +730,8 @@ bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::ve
 // 3. columns of short lines whose lines lie side by side, half of them at
 //    least and three rows, are a table when they can be a table's: its
 //    cells, stacked into a block a column, read row by row, line by line;
+//    so is a column of numbers each beside a line of another, beside
+//    running text or not (a table of contents' page numbers);
 // 4. two columns holding blocks of three lines or more read one after the
 //    other (two columns of a table of contents, entries falling between
 //    each other's), as do columns that share half the shorter one's height
@@ -702,6 +754,8 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
         return ReadingWay::rows;
     const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
     if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
+        return ReadingWay::table;
+    if (reading_numbers_beside(blocks, columns))
         return ReadingWay::table;
     if (running >= 2)
         return ReadingWay::columns;

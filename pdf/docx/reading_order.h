@@ -34,6 +34,7 @@ struct ReadingLine {
     double right = 0;
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
+    bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
 };
 
 struct ReadingParagraph {
