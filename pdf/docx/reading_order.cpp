@@ -1,7 +1,9 @@
 #include "pdf/docx/reading_order.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -22,6 +24,12 @@ constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
+// A gap this many sizes wide parts two pieces whatever the lines near it
+// hold: no word space is so wide (a footer's left and right ends).
+constexpr double kWideGutter = 6.0;
+// Text on both sides of such a gap whose sizes differ by more than this
+// factor reads apart too (a large heading beside a small side note).
+constexpr double kResized = 1.5;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 
@@ -67,6 +75,26 @@ bool reading_marker_code(uint32_t c)
     return c == '-' || c == '*' || c == '+' || c == 0xB7 || (c >= 0x2010 && c <= 0x2027) || c == 0x2043 ||
            (c >= 0x2190 && c <= 0x21FF) || c == 0x2219 || (c >= 0x25A0 && c <= 0x27BF) ||
            (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x1F300 && c <= 0x1F5FF);
+}
+
+// Whether the glyphs from `from` to `to` of `glyphs` are a number alone: up
+// to six digits or roman numerals, with dots or dashes.
+bool reading_number_run(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t from, size_t to)
+{
+    size_t chars = 0, digits = 0;
+    for (size_t k = from; k < to && k < glyphs.size(); ++k) {
+        const vt::Glyph& g = table.glyphs[glyphs[k]];
+        if (g.text.empty() || vt::is_blank_text(g.text))
+            continue;
+        for (const char c : g.text) {
+            ++chars;
+            if (std::isdigit(uint8_t(c)) || std::strchr("ivxlcdmIVXLCDM", c))
+                ++digits;
+            else if (c != '.' && c != '-')
+                return false;
+        }
+    }
+    return digits > 0 && chars <= 6;
 }
 
 struct Frame {
@@ -140,6 +168,8 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
         if (n > 0)
             break;
     }
+    // A number alone, as a contents page's page numbers stand.
+    line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
     line.left = std::isfinite(left) ? left : 0;
     line.right = std::isfinite(right) ? right : line.left;
     line.size = size > 0 ? size : 1;
@@ -175,6 +205,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         bool forced;     // backwards or off the baseline
         double from, to;  // the gap, along
         bool gutter = false;
+        bool resized = false;  // the text after it is of another size
     };
     struct Run {
         std::vector<uint64_t> glyphs;
@@ -201,7 +232,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (backwards || off_line)
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
-                    run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y)});
+                    run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y), false,
+                                        std::max(reading_size(p), reading_size(g)) >
+                                            kResized * std::min(reading_size(p), reading_size(g))});
                 else if (gap > kNarrowGutter * size && !spaced && !reading_dot(p) && !reading_dot(g))
                     run.narrow.push_back(run.glyphs.size());
             }
@@ -233,19 +266,32 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     }
     // A gutter is white on the lines above and below it too: a run-in heading
     // followed by a wide space is not one (the next line's words cross it).
+    // A gap many sizes wide with nothing above or below the text on one side
+    // of it is one all the same (a footer's page number far right of its
+    // left end, which stands over a longer line), as is one between text of
+    // unlike sizes.
     std::vector<double> baselines;
     for (const Run& run : runs) {
         const vt::Glyph& g = table.glyphs[run.glyphs.front()];
         baselines.push_back(f.across(g.x, g.y));
     }
     for (size_t r = 0; r < runs.size(); ++r)
-        for (Cut& cut : runs[r].cuts) {
+        for (size_t c = 0; c < runs[r].cuts.size(); ++c) {
+            Cut& cut = runs[r].cuts[c];
             if (!cut.gutter)
                 continue;
             const vt::Glyph& g = table.glyphs[runs[r].glyphs[cut.at]];
             const double size = reading_size(g);
             const double lo = cut.from + 0.25 * (cut.to - cut.from), hi = cut.to - 0.25 * (cut.to - cut.from);
-            for (size_t o = 0; o < runs.size() && cut.gutter; ++o) {
+            // The extents of the text before and after the gap, up to the next cuts.
+            const size_t first = c == 0 ? 0 : runs[r].cuts[c - 1].at;
+            const size_t last = c + 1 < runs[r].cuts.size() ? runs[r].cuts[c + 1].at : runs[r].glyphs.size();
+            const vt::Glyph& start = table.glyphs[runs[r].glyphs[first]];
+            const vt::Glyph& end = table.glyphs[runs[r].glyphs[last - 1]];
+            const double before_lo = f.along(start.x, start.y);
+            const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
+            bool middle = false, before_alone = true, after_alone = true;
+            for (size_t o = 0; o < runs.size(); ++o) {
                 if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
                     std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
                     continue;
@@ -253,13 +299,14 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     const vt::Glyph& h = table.glyphs[i];
                     if (reading_blank(h))
                         continue;
-                    const double a = f.along(h.x, h.y);
-                    if (a < hi && a + std::max(h.width, 0.0) > lo) {
-                        cut.gutter = false;
-                        break;
-                    }
+                    const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                    middle = middle || (a < hi && b > lo);
+                    before_alone = before_alone && !(a < cut.from && b > before_lo);
+                    after_alone = after_alone && !(a < after_hi && b > cut.to);
                 }
             }
+            if (middle && !cut.resized)
+                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone);
             if (cut.gutter)
                 gutters.emplace_back(cut.from, cut.to);
         }
@@ -648,6 +695,32 @@ bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::ve
     return std::min(width[0], width[1]) * 3 <= std::max(width[0], width[1]);
 }
 
+// A column of three numbers or more alone on their lines, nearly every one
+// on the baseline of a line of another column: the page numbers of a table
+// of contents set without leaders.
+bool reading_numbers_beside(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        size_t lines = 0, numbers = 0;
+        for (size_t i : columns[c])
+            for (const ReadingLine& l : blocks[i].lines) {
+                ++lines;
+                bool beside = false;
+                for (size_t o = 0; o < columns.size() && !beside; ++o)
+                    for (size_t j = 0; o != c && j < columns[o].size() && !beside; ++j)
+                        for (const ReadingLine& m : blocks[columns[o][j]].lines)
+                            if (std::fabs(m.baseline - l.baseline) <= 0.2 * std::max(l.size, m.size)) {
+                                beside = true;
+                                break;
+                            }
+                numbers += beside && l.number;
+            }
+        if (lines >= 3 && 10 * numbers >= 9 * lines)
+            return true;
+    }
+    return false;
+}
+
 // How columns side by side read, by the first rule that holds:
 // 1. two columns of running text read one after the other;
 // 2. columns whose blocks begin side by side on shared baselines, at least
@@ -657,6 +730,8 @@ bool reading_tabular(const std::vector<Block>& blocks, const std::vector<std::ve
 // 3. columns of short lines whose lines lie side by side, half of them at
 //    least and three rows, are a table when they can be a table's: its
 //    cells, stacked into a block a column, read row by row, line by line;
+//    so is a column of numbers each beside a line of another, beside
+//    running text or not (a table of contents' page numbers);
 // 4. two columns holding blocks of three lines or more read one after the
 //    other (two columns of a table of contents, entries falling between
 //    each other's), as do columns that share half the shorter one's height
@@ -679,6 +754,8 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
         return ReadingWay::rows;
     const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
     if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
+        return ReadingWay::table;
+    if (reading_numbers_beside(blocks, columns))
         return ReadingWay::table;
     if (running >= 2)
         return ReadingWay::columns;

@@ -3,14 +3,17 @@
 // where the glyphs stand rather than from the order the content stream draws
 // them in: the glyph table's lines are cut into pieces where a gap wider
 // than a column gutter opens (two columns drawn line by line across the page
-// give two pieces a line; a narrower gap, with no space drawn in it, where
-// the lines near it leave it white and begin where the text after it does:
-// two columns set close together), pieces on one baseline that touch are
-// joined unless that white parts them, the
+// give two pieces a line; a gap many sizes wide with nothing above or below
+// the text on one side of it: a footer's page number; a gap between text of
+// unlike sizes: a heading beside a side note; a narrower gap, with no space
+// drawn in it, where the lines near it leave it white and begin where the
+// text after it does: two columns set close together), pieces on one
+// baseline that touch are joined unless that white parts them, the
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across), and the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side
-// box, left to right), else at a horizontal gap (header, body, footer, top
+// box, left to right; a column of page numbers beside its entries reads row
+// by row), else at a horizontal gap (header, body, footer, top
 // to bottom). A block's lines then split into paragraphs at a wider gap
 // than its own line spacing, after a line that stops well short of the
 // block's right edge, or before an indented first line. Text in another
@@ -34,6 +37,7 @@ struct ReadingLine {
     double right = 0;
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
+    bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
 };
 
 struct ReadingParagraph {
