@@ -1,10 +1,14 @@
 // What large transfers leave behind in a device's memory: the application's
 // sync (VXMQuendrixSync, offscreen, on the private cloud cluster), idle after
-// its first small document, sends twenty PDFs of 15 MB copied into its folder
+// its first small document, sends twenty PDFs of 15 MB moved into its folder
 // (their page-1 pictures made as it goes) and receives ten of 15 MB that
-// another computer (a process of its own) sends; then it idles. Counters: the
-// resident memory idle before (MB), its peak, idle 5 s after sending, idle
-// after everything, and that less before. Goal: after within 50 MB of before.
+// another computer (a process of its own) sends; then it idles. The files are
+// written before the baseline and moved in with a rename, as a user's move
+// does, so none of the benchmark's own buffers is counted. Each idle figure is
+// taken the same way: every document sent or received and pictured, then 5 s
+// still. Counters: the resident memory idle before (MB), its peak, idle after
+// sending, idle after everything, and that less before. Goal: after within
+// 50 MB of before.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 
 #include "bench/sync/sync_bench_util.h"
 #include "bench/temp_folder.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "sync/app/quendrix_sync.h"
 #include "tests/sync/synchroniser/crash_upload_run.h"
@@ -23,6 +28,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a device is left still before an idle figure: past the heap's
+// give-back delay and the sync's release of its heap once idle.
+constexpr double kStillSeconds = 5;
 
 // The other computer (its child process): sends the documents of its folder.
 void BM_TransferMemorySender(benchmark::State& state) {
@@ -80,43 +89,59 @@ void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
     return;
   }
   app.sync()->setSyncAll(true);
-  // Its idle baseline: a device that has synced before (its first document
-  // sent and pictured, the renderer's fonts and tables loaded once).
-  synctest::writeFile(root / "Documents" / "Quirnel" / "First.pdf", synctest::pdfBytes("first"));
-  app.syncNow();
-  turnFor(60, [&] {
-    app.refresh();
-    return !app.documents().empty() && !app.documents().front().hasPendingUpload &&
-           app.documents().front().thumbnailURL.has_value();
-  });
-  turnFor(5);
-  const double before = syncbench::residentMB();
-  double peak = before, afterSending = 0;
+  // Every document sent or received, and those this device sent pictured;
+  // the peak is noted on the way.
+  double peak = 0;
   auto settled = [&](std::size_t n) {
     app.refresh();
     peak = std::max(peak, syncbench::residentMB());
     std::size_t local = 0;
     for (const auto& d : app.documents())
-      if (!d.hasPendingUpload && d.bytesState == vsync::QuendrixDocumentBytesState::local()) ++local;
+      if (!d.hasPendingUpload && d.bytesState == vsync::QuendrixDocumentBytesState::local() &&
+          (d.thumbnailURL.has_value() || d.lastModifiedOnDeviceID != app.sync()->deviceID()))
+        ++local;
     return local >= n;
   };
+  // The documents to come, written now, outside the synced folder: the
+  // twenty this device sends and the ten the other computer sends (the
+  // bytes made for them go back to the system as they are freed).
   constexpr std::size_t kBytes = 15u << 20;
-  for (auto _ : state) {
+  const fs::path waiting = root / "waiting";
+  const fs::path other = root / "other";
+  {
+    platform::HeapGiveBack giveBack;
     for (int i = 0; i < 20; ++i)
-      synctest::writeFile(root / "Documents" / "Quirnel" / ("Large " + std::to_string(i) + ".pdf"),
+      synctest::writeFile(waiting / ("Large " + std::to_string(i) + ".pdf"),
                           synctest::pdfBytes("large " + std::to_string(i), kBytes));
+    for (int i = 0; i < 10; ++i)
+      synctest::writeFile(other / "Quirnel" / ("Received " + std::to_string(i) + ".pdf"),
+                          synctest::pdfBytes("received " + std::to_string(i), kBytes));
+  }
+  // Its idle baseline: a device that has synced before (its first document
+  // sent and pictured, the renderer's fonts and tables loaded once).
+  synctest::writeFile(root / "Documents" / "Quirnel" / "First.pdf", synctest::pdfBytes("first"));
+  app.syncNow();
+  if (!turnFor(60, [&] { return settled(1); })) {
+    state.SkipWithError(("the first did not go up: " + app.statusText()).c_str());
+    return;
+  }
+  turnFor(kStillSeconds);
+  const double before = syncbench::residentMB();
+  peak = before;
+  double afterSending = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = "Large " + std::to_string(i) + ".pdf";
+      fs::rename(waiting / name, root / "Documents" / "Quirnel" / name);
+    }
     app.syncNow();
     if (!turnFor(600, [&] { return settled(21); })) {
       state.SkipWithError(("the twenty did not go up: " + app.statusText()).c_str());
       return;
     }
-    turnFor(5);
+    turnFor(kStillSeconds);
     afterSending = syncbench::residentMB();
     // Ten more from the other computer.
-    const fs::path other = root / "other";
-    for (int i = 0; i < 10; ++i)
-      synctest::writeFile(other / "Quirnel" / ("Received " + std::to_string(i) + ".pdf"),
-                          synctest::pdfBytes("received " + std::to_string(i), kBytes));
     platform::RunOptions o;
     o.argv = {fs::read_symlink("/proc/self/exe").string(), "--benchmark_filter=^BM_TransferMemorySender/"};
     std::vector<std::string> childEnv;
@@ -140,7 +165,7 @@ void BM_LargeTransfersGiveTheirMemoryBack(benchmark::State& state) {
       return;
     }
     // Idle again, as a user leaves it.
-    turnFor(10);
+    turnFor(kStillSeconds);
   }
   const double after = syncbench::residentMB();
   state.counters["idle_before_mb"] = before;

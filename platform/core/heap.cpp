@@ -92,7 +92,10 @@ void heap_give_back_begin() {
 #endif
 }
 
+// Releases the calling thread's heap first, while the delay is still 0: the
+// pages the release frees (blocks other threads freed into them) go back too.
 void heap_give_back_end() {
+  heap_release();
 #if HEAP_MIMALLOC_HEADER_VERSION
   if (heap_delays_give_back()) {
     std::lock_guard<std::mutex> lock(g_heap_give_back_mutex);
@@ -102,7 +105,6 @@ void heap_give_back_end() {
     }
   }
 #endif
-  heap_release();
 }
 
 // The paging give-back (main thread): whether one lasts, and the main
@@ -136,6 +138,9 @@ void heap_give_back_while_paging() {
 }
 
 bool heap_paging_give_back_lasts() { return g_paging_gives_back; }
+
+HeapGiveBack::HeapGiveBack() { heap_give_back_begin(); }
+HeapGiveBack::~HeapGiveBack() { heap_give_back_end(); }
 
 const char* heap_allocator() { return heap_is_mimalloc() ? "mimalloc" : "glibc"; }
 

@@ -46,6 +46,24 @@ constexpr double kCloseGiveBackSeconds = 0.5;
 void heap_give_back_while_paging();
 constexpr double kPagingGiveBackSeconds = 0.5;
 
+// Background work that frees large buffers on a worker thread (a large
+// document read for its page-1 picture): while a HeapGiveBack lasts, what the
+// process frees goes back to the system as it is freed, as for a close, and
+// when it ends the calling thread's heap is released before the kept delay is
+// back. Without it such a thread keeps what it freed resident for good once it
+// idles: mimalloc 2.0 gives a freed run of pages back only when its owner
+// thread next takes a page in the same segment, and heap_release() does not
+// reach the run. Frames drawn meanwhile pay page faults for memory they take
+// anew, so keep it to the work that frees the large buffers. Any thread;
+// scopes (and closes, pagings) may overlap. Under glibc it only releases.
+class HeapGiveBack {
+ public:
+  HeapGiveBack();
+  ~HeapGiveBack();
+  HeapGiveBack(const HeapGiveBack&) = delete;
+  HeapGiveBack& operator=(const HeapGiveBack&) = delete;
+};
+
 // Whether a paging give-back lasts now (for tests).
 bool heap_paging_give_back_lasts();
 

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QWidget>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "app/controller/doc_manager.h"
 #include "app/recents/file_thumbnail.h"
@@ -39,6 +41,10 @@ void syncDocumentsRunThumbnail(VXMThumbnailSource source, std::string name, vsyn
                                std::shared_ptr<vsync::QuendrixDocumentSync> sync) {
   VXMQuendrixSync::makeThumbnailInBackground(std::move(source), std::move(name), id, std::move(sync));
 }
+
+// A document file this large gives back what its picture's making frees as
+// it is freed (smaller ones leave little, and the heap is released after).
+constexpr std::uintmax_t kThumbnailGiveBackBytes = 4u << 20;
 
 // The background thumbnails still to finish, and whether quitting has begun.
 struct SyncDocumentsThumbnailJobs {
@@ -161,10 +167,17 @@ void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::
             if (f) f();
           }
         } said{done};
-        makeThumbnail(source, name, id, sync);
-        // A document read from its file for the picture (megabytes for a
-        // large PDF) was this thread's: what it freed goes back to the system.
-        platform::heap_release();
+        // A large document read from its file for the picture (its bytes and
+        // copies of them, tens of megabytes) is freed on this pool thread,
+        // which may then idle for good: what it frees goes back as it is freed.
+        std::error_code ec;
+        const bool large = source.file && std::filesystem::file_size(*source.file, ec) >= kThumbnailGiveBackBytes && !ec;
+        {
+          std::optional<platform::HeapGiveBack> giveBack;
+          if (large) giveBack.emplace();
+          makeThumbnail(source, name, id, sync);
+        }
+        if (!large) platform::heap_release();
         SyncDocumentsThumbnailJobs& ended = syncDocumentsThumbnailJobs();
         std::lock_guard lock(ended.lock);
         if (--ended.running == 0) ended.idle.notify_all();

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <gnu/libc-version.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +164,75 @@ TEST(Heap, PagingGivesBackUntilThePagesAreStill) {
   EXPECT_FALSE(heap_paging_give_back_lasts());
   EXPECT_EQ(delay(), kept);
   EXPECT_EQ(q.delayed_pending(), 0u);
+}
+
+// The bytes of the whole pages inside [p, p + n) that are resident.
+size_t resident_bytes(const void* p, size_t n) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) / page * page;
+  if (to <= from) return 0;
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;  // no longer mapped
+  size_t pages = 0;
+  for (unsigned char c : in) pages += c & 1;
+  return pages * page;
+}
+
+// A pool thread frees a large buffer and then idles, its other blocks still
+// held; the process exits 0 when the buffer's pages left it, 1 when most stay
+// resident. Each run is a process of its own (a death test's), so no segment
+// an earlier test freed (in large pages, which never go back) serves it.
+void free_a_large_buffer_on_an_idling_thread(bool givesBack) {
+  constexpr size_t kBytes = size_t(12) << 20;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool freed = false, looked = false;
+  const char* block = nullptr;
+  std::thread worker([&] {
+    auto held = std::make_unique<std::string>(200, 'h');  // the thread's own state, kept
+    {
+      std::optional<HeapGiveBack> giveBack;
+      if (givesBack) giveBack.emplace();
+      char* buffer = static_cast<char*>(std::malloc(kBytes));
+      std::memset(buffer, 1, kBytes);
+      block = buffer;
+      std::free(buffer);
+      if (!givesBack) heap_release();
+    }
+    std::unique_lock lock(mutex);
+    freed = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return looked; });  // idle until the test has looked
+  });
+  size_t resident = 0;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return freed; });
+    resident = resident_bytes(block, kBytes);
+    looked = true;
+    changed.notify_all();
+  }
+  worker.join();
+  std::_Exit(resident < kBytes / 10 ? 0 : resident > kBytes / 2 ? 1 : 2);
+}
+
+// Inside a HeapGiveBack a large buffer's pages leave the process as it is
+// freed; with only a release after it, mimalloc 2.0 keeps them resident for
+// as long as the thread idles (the fault a give-back mends). The kept delay is
+// back once a give-back ends.
+TEST(Heap, AGiveBackReturnsWhatAnIdlingThreadFrees) {
+  if (std::string(VXM_EXPECTED_ALLOCATOR) != "mimalloc") GTEST_SKIP() << "glibc serves this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(free_a_large_buffer_on_an_idling_thread(true), testing::ExitedWithCode(0), "");
+  if (heap_allocator_version() / 10 == 20)
+    EXPECT_EXIT(free_a_large_buffer_on_an_idling_thread(false), testing::ExitedWithCode(1), "")
+        << "mimalloc 2.0 keeps a freed run until its thread takes a page again";
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+  const long kept = mi_option_get(mi_option_decommit_delay);
+  { HeapGiveBack giveBack; }
+  EXPECT_EQ(mi_option_get(mi_option_decommit_delay), kept);
+#endif
 }
 
 }  // namespace
