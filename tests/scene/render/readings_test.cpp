@@ -518,3 +518,47 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
     }
   }
 }
+
+// A clipped miter runs on past the limit to the line across the bisector at
+// miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
+// as a miter; a value the property does not know leaves the inherited join.
+TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
+  // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
+  // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
+  // at y 10, a round join at 30 and the bevel at 37.1.
+  struct Case {
+    const char* group;
+    const char* path;
+    double limit;
+    bool at15, at24, at32;
+  } cases[] = {
+      {"miter", "miter-clip", 2, false, true, true},  {"miter", "miter", 2, false, false, false},
+      {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
+      {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
+      {"round", "foo", 2, false, false, true},        {"miter-clip", "inherit", 2, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
+    auto r = rtest::render_svg(doc("<g stroke-linejoin=\"" + std::string(c.group) +
+                                   "\"><path d=\"M 85 90 L 100 40 L 115 90\" fill=\"none\" stroke=\"blue\" "
+                                   "stroke-width=\"20\" stroke-miterlimit=\"" +
+                                   std::to_string(c.limit) + "\" stroke-linejoin=\"" + c.path + "\"/></g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(100, 15) == 0xFF0000FFu, c.at15);
+    EXPECT_EQ(r.at(100, 24) == 0xFF0000FFu, c.at24);
+    EXPECT_EQ(r.at(100, 32) == 0xFF0000FFu, c.at32);
+    EXPECT_EQ(r.at(100, 45), 0xFF0000FFu);
+  }
+  // Turning straight back, the clipped miter stands the limit ahead of the
+  // vertex; a miter has nothing there.
+  for (const char* join : {"miter-clip", "miter"}) {
+    SCOPED_TRACE(join);
+    auto r = rtest::render_svg(doc(std::string("<path d=\"M 50 90 L 50 50 L 50 90\" fill=\"none\" stroke=\"blue\" "
+                                               "stroke-width=\"10\" stroke-miterlimit=\"2\" stroke-linejoin=\"") +
+                                   join + "\"/>"),
+                               200, 100);
+    EXPECT_EQ(r.at(50, 43) == 0xFF0000FFu, std::string(join) == "miter-clip");
+    EXPECT_EQ(r.at(50, 37), 0u);
+    EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
+  }
+}
