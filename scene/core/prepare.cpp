@@ -27,6 +27,13 @@ const std::unordered_set<std::string_view>& supported_properties() {
       // often as paints (a clip path or a blur on a class).
       "filter",         "clip-path",      "mask",             "marker",
       "marker-start",   "marker-mid",     "marker-end",       "color",
+      // The rest of what the renderer reads as a presentation attribute: a
+      // sheet that sets them means them as much as it means its paints.
+      "paint-order",    "vector-effect",  "overflow",         "image-rendering",
+      "text-decoration", "word-spacing",  "writing-mode",     "text-orientation",
+      "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning",
+      "kerning",        "text-transform", "transform-origin", "mask-type",
+      "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
       // The font shorthand, a property with no attribute of its own: it is
       // written into the "style" attribute.
       "font"};
