@@ -135,6 +135,8 @@ void expand_entities(std::string& text, PrepareResult& r) {
 
 // ---- step 2: element scan --------------------------------------------------
 
+bool media_applies(std::string_view list, bool& tested);
+
 struct ElementRecord {
   std::string name;
   size_t lt = 0;
@@ -289,6 +291,10 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
               type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             }
             if (!type.empty() && type != "text/css") sb.sheet.clear();
+          } else if (a.name == "media" && a.hasValue) {
+            // A sheet for other media than a screen (media="print").
+            bool tested = false;
+            if (!media_applies(a.value, tested)) sb.sheet.clear();
           }
         p = sb.after;
         styles.push_back(std::move(sb));

@@ -59,6 +59,11 @@ TEST(Prepare, TextTransformations) {
        "dominant-baseline=\"central\" font-variant=\"small-caps\" paint-order=\"stroke\"/>"
        "<feFlood flood-color=\"green\" flood-opacity=\".5\"/>"
        "<mask mask-type=\"alpha\" color-interpolation-filters=\"sRGB\"/></svg>"},
+      {"a sheet for other media applies nothing, one for screens applies",
+       "<svg><style media=\"print\">rect{fill:red}</style><style media=' Screen, print'>circle{fill:blue}</style>"
+       "<style media=\"\">path{fill:green}</style><style media=\"(min-width: 10px)\">line{fill:red}</style>"
+       "<rect/><circle/><path/><line/></svg>",
+       "<svg><rect/><circle fill=\"blue\"/><path fill=\"green\"/><line/></svg>"},
       {"a sheet of another type applies nothing, and goes",
        "<svg><style type=\"text/x-other\">rect{fill:red}</style><style type=' Text/CSS '>circle{fill:blue}</style>"
        "<style type=\"\">path{fill:green}</style><rect class=\"a\"/><circle/><path/></svg>",
