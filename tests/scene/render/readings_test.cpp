@@ -376,6 +376,33 @@ TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
   EXPECT_EQ(r.at(8, 12), 0u);
 }
 
+// A pattern's href chain takes tile attributes and content from patterns
+// only: an href to a group or a shape lends neither its children nor its
+// width and height, and the pattern draws nothing.
+TEST(Patterns, AnHrefToAnotherKindOfElementLendsNothing) {
+  const std::string defs = R"svg(<defs><g id="g"><rect width="5" height="5" fill="red"/></g>
+      <rect id="r" width="100" height="100" fill="none"/></defs>
+      <pattern id="p3" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* pattern;
+    uint32_t at22;
+  } cases[] = {
+      {R"svg(<pattern id="p" xlink:href="#g" patternUnits="userSpaceOnUse" width="10" height="10"/>)svg", 0u},
+      {R"svg(<pattern id="p" href="#r" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="red"/></pattern>)svg",
+       0u},
+      // Through a pattern the chain goes on.
+      {R"svg(<pattern id="p" href="#p3" x="5"/>)svg", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string svg = doc(defs + c.pattern + R"svg(<rect width="50" height="50" fill="url(#p)"/>)svg");
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    auto r = rtest::render_svg(svg, 200, 100);
+    EXPECT_EQ(r.at(2, 2), c.at22);
+    EXPECT_EQ(r.at(22, 2), c.at22);
+  }
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
