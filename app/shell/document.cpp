@@ -257,7 +257,9 @@ bool launch_bytes_read_as_drawing(const std::string& path, const std::string& by
       lower(std::filesystem::path(path).extension().string()) == ".pdf")
     return false;
   const VXMByteProbes probes = vxmProbeBytes(bytes);
-  if (probes.pdfPrefix || probes.pdfMarker || probes.postScriptPrefix || !probes.layeredKind.empty()) return false;
+  if (probes.pdfPrefix || probes.pdfMarker || probes.postScriptPrefix || !probes.layeredKind.empty() ||
+      probes.binaryHead)
+    return false;
   return svgscene::has_svg_root(bytes);
 }
 

@@ -23,6 +23,11 @@ VXMByteProbes vxmProbeBytes(std::string_view b) {
   p.pdfPrefix = b.size() >= 4 && b.compare(0, 4, "%PDF") == 0;
   p.postScriptPrefix = b.size() >= 2 && b.compare(0, 2, "%!") == 0;
   if (b.size() >= 5) p.pdfMarker = b.substr(0, std::min<std::size_t>(b.size(), 4096)).find("%PDF-") != std::string_view::npos;
+  {
+    const std::string_view head = b.substr(0, std::min<std::size_t>(b.size(), 4096));
+    const std::size_t nul = head.find('\0');
+    p.binaryHead = nul != std::string_view::npos && head.substr(0, nul).find("<svg") == std::string_view::npos;
+  }
   if (b.size() >= 4) {
     const std::string_view head = b.substr(0, 4);
     if (head == "8BPS") {
@@ -127,6 +132,13 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
               " (" + e->message + ") — opened as far as it reads",
           true);
   };
+  const auto refused = [&s](const std::string& why, const std::string& logged) {
+    log(s, "read(): not a drawing — " + logged, true);
+    return VXMReadError{"VXMDocumentErrorDomain", 1, "This file could not be opened as a drawing: " + why + ".",
+                        "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
+  };
+  // Binary data is refused before either check reads (or copies) all of it.
+  if (probes.binaryHead) return refused("not an SVG drawing: no svg root element", "binary data, no svg root element");
   std::shared_future<std::optional<svgscene::XmlError>> xmlCheck;
   try {
     xmlCheck = std::async(std::launch::async, [text = bytes] { return svgscene::first_xml_error(text); }).share();
@@ -134,11 +146,7 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
     // No thread to be had: it runs below, in its turn.
   }
   const std::string why = s.drawingRefusal ? s.drawingRefusal(bytes) : std::string();
-  if (!why.empty()) {
-    log(s, "read(): not a drawing — " + why, true);
-    return VXMReadError{"VXMDocumentErrorDomain", 1, "This file could not be opened as a drawing: " + why + ".",
-                        "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
-  }
+  if (!why.empty()) return refused(why, why);
   VXMDocumentContent c;
   if (xmlCheck.valid()) {
     c.xmlError = VXMXmlCheck(std::move(xmlCheck), xmlLog);

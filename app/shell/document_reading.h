@@ -42,6 +42,11 @@ struct VXMByteProbes {
   bool postScriptPrefix = false;  // the first 2 bytes are "%!"
   bool pdfMarker = false;         // "%PDF-" lies wholly within the first min(size, 4096) bytes
   std::string layeredKind;        // "psd" for "8BPS", "tif" for "II*\0" or "MM\0*"; empty otherwise
+  // A NUL byte within the first min(size, 4096) bytes, before any "<svg":
+  // binary data (or UTF-16 text), which no drawing's text starts with. The
+  // drawing road refuses it at once, however large the file, instead of
+  // scanning all of it for an svg root.
+  bool binaryHead = false;
 };
 VXMByteProbes vxmProbeBytes(std::string_view bytes);
 

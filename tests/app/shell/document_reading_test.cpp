@@ -26,17 +26,21 @@ TEST(ByteProbes, PdfPostScriptAndLayeredHeaders) {
     std::string bytes;
     bool prefix, ps, marker;
     const char* layered;
+    bool binary = false;
   } const cases[] = {
       {"marker ending at 4096", at(4091, 5000), false, false, true, ""},
       {"marker one byte later", at(4092, 5000), false, false, false, ""},
       {"marker at the start", at(0, 100), true, false, true, ""},
       {"four bytes", "%PDF", true, false, false, ""},
       {"PostScript", "%!PS-Adobe-3.0 EPSF-3.0\n", false, true, false, ""},
-      {"Photoshop", std::string("8BPS\0\1", 6), false, false, false, "psd"},
-      {"TIFF little-endian", std::string("II*\0abcd", 8), false, false, false, "tif"},
-      {"TIFF big-endian", std::string("MM\0*abcd", 8), false, false, false, "tif"},
+      {"Photoshop", std::string("8BPS\0\1", 6), false, false, false, "psd", true},
+      {"TIFF little-endian", std::string("II*\0abcd", 8), false, false, false, "tif", true},
+      {"TIFF big-endian", std::string("MM\0*abcd", 8), false, false, false, "tif", true},
       {"TIFF-like text", "II*x", false, false, false, ""},
       {"empty", "", false, false, false, ""},
+      {"NUL in the head", std::string("\x7f" "ELF\2\1\1\0<svg>", 12), false, false, false, "", true},
+      {"NUL after an svg root's start", std::string("<svg>\0</svg>", 12), false, false, false, ""},
+      {"NUL past the head", std::string(4096, ' ') + std::string(1, '\0'), false, false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,6 +49,7 @@ TEST(ByteProbes, PdfPostScriptAndLayeredHeaders) {
     EXPECT_EQ(p.postScriptPrefix, c.ps);
     EXPECT_EQ(p.pdfMarker, c.marker);
     EXPECT_EQ(p.layeredKind, c.layered);
+    EXPECT_EQ(p.binaryHead, c.binary);
   }
 }
 
@@ -196,9 +201,18 @@ TEST(ReadDocument, NoFileBecomesAnEmptyDrawing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fakes f;
-    const VXMReadResult r = vxmReadDocumentData(c.bytes, "public.svg-image", fs::path("/a/x.svg"), f.services());
+    VXMReadServices s = f.services();
+    bool scanned = false;
+    s.drawingRefusal = [&scanned, real = s.drawingRefusal](const std::string& text) {
+      scanned = true;
+      return real(text);
+    };
+    const VXMReadResult r = vxmReadDocumentData(c.bytes, "public.svg-image", fs::path("/a/x.svg"), s);
     ASSERT_TRUE(std::holds_alternative<VXMReadError>(r));
     EXPECT_EQ(std::get<VXMReadError>(r).debugDescription, c.reason);
+    // Binary data (a program, an image, UTF-16 text) is refused from its
+    // head: a file of gigabytes is not scanned whole for an svg root.
+    if (!std::string_view(c.name).starts_with("text") && c.bytes.size() > 0) EXPECT_FALSE(scanned);
   }
   // A drawing keeps its bytes exactly, invalid UTF-8 in a comment included.
   Fakes f;
