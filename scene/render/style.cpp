@@ -703,12 +703,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   if (auto v = prop("stroke-linejoin")) {
     std::string k = kw(*v);
-    // "arcs" draws as a miter: straight edges have no curvature to extend,
-    // and curves are drawn as their flattened segments.
-    if (k == "miter" || k == "miter-clip" || k == "arcs" || k == "round" || k == "bevel") {
-      s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
-      s.miterClip = k == "miter-clip";
-    }
+    // "arcs", as any other word, draws as a miter: straight edges have no
+    // curvature to extend, and curves are drawn as their flattened segments.
+    s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
+    s.miterClip = k == "miter-clip";
   }
   if (auto v = prop("stroke-miterlimit")) {
     double n;  // a number, not a length: "4mm" is not read

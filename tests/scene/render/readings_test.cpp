@@ -547,8 +547,8 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
 }
 
 // A clipped miter runs on past the limit to the line across the bisector at
-// miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
-// as a miter; a value the property does not know leaves the inherited join.
+// miterLimit half-widths from the vertex, where a miter bevels; "arcs" and a
+// word the property does not know draw as a miter.
 TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
   // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
   // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
@@ -562,7 +562,7 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
       {"miter", "miter-clip", 2, false, true, true},  {"miter", "miter", 2, false, false, false},
       {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
       {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
-      {"round", "foo", 2, false, false, true},        {"miter-clip", "inherit", 2, false, true, true},
+      {"round", "foo", 2, false, false, false},        {"miter-clip", "inherit", 2, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
