@@ -960,6 +960,20 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
     cairo_new_path(cr_);
     if (showGlyphs(*g.glyphs)) return true;
   }
+  // Cairo has no clipped miter: such a stroke fills the stroker's outline.
+  if (g.kind == Geometry::Stroke && g.stroke.join == StrokeJoin::MiterClip && !g.stroke.isHairline()) {
+    Path src;
+    if (g.path) src = *g.path;
+    else if (g.oval) src.addOval(g.rect);
+    else src.addRect(g.rect);
+    Path outline;
+    if (strokeToPath(src, g.stroke, &outline, std::max(1.0, m.maxScale()))) {
+      emitPath(outline, m);
+      cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+      cairo_fill(cr_);
+      return true;
+    }
+  }
   if (g.path) {
     emitPath(*g.path, m);
   } else if (g.oval) {
@@ -1026,7 +1040,7 @@ Rect CairoCanvas::drawBounds(const Geometry& g) const {
   Rect d = m.mapRect(local);
   if (g.kind != Geometry::Fill) {
     double w = g.stroke.isHairline() ? 1.0 : g.stroke.width * m.maxScale();
-    double k = g.stroke.join == StrokeJoin::Miter ? std::max(1.0, g.stroke.miterLimit) : 1.5;
+    double k = joinReachesMiter(g.stroke.join) ? std::max(1.0, g.stroke.miterLimit) : 1.5;
     if (g.stroke.cap == StrokeCap::Square) k = std::max(k, 1.5);
     double out = w * k / 2 + 1;
     if (!std::isfinite(out)) return clip;

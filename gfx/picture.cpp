@@ -1488,7 +1488,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
       if (w <= 0) {
         hairline = 1;
       } else {
-        const double k = paint->strokeJoin() == StrokeJoin::Miter ? std::max(paint->strokeMiter(), 1.5) : 1.5;
+        const double k = joinReachesMiter(paint->strokeJoin()) ? std::max(paint->strokeMiter(), 1.5) : 1.5;
         r = r.outset(w / 2 * k, w / 2 * k);
       }
     }

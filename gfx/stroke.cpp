@@ -78,13 +78,18 @@ class Outliner {
       if (kind == StrokeJoin::Round && firstSide) {
         const double sign = Point::cross(a, in) > 0 ? 1 : -1;
         arc(v, a, sign * std::numbers::pi, poly);
+      } else if (kind == StrokeJoin::MiterClip && firstSide) {
+        // The endless miter of a reversal, cut at the limit ahead.
+        const double d = hw_ * style_.miterLimit;
+        poly->push_back(v + a + in * d);
+        poly->push_back(v + c + in * d);
       } else {
         poly->push_back(v);
       }
       poly->push_back(v + c);
       return;
     }
-    if (Point::dot(a, out) < 0 && kind == StrokeJoin::Miter) {
+    if (Point::dot(a, out) < 0 && (kind == StrokeJoin::Miter || kind == StrokeJoin::MiterClip)) {
       const double ratio = 1 / std::sqrt(std::max(0.0, (1 + dt) / 2));
       const Point m = a + c;
       const double ml = m.length();
@@ -93,7 +98,18 @@ class Outliner {
         poly->push_back(v + m * (hw_ * ratio / ml));
         return;
       }
-      // Beyond the limit: bevel.
+      // Beyond the limit a clipped miter runs each outer edge on to the line
+      // across the bisector u at d from the vertex; a plain miter bevels.
+      const Point u = m * (ml > 0 ? 1 / ml : 0.0);
+      const double d = hw_ * style_.miterLimit, along = Point::dot(in, u);
+      if (kind == StrokeJoin::MiterClip && ml > 0 && along > 1e-12) {
+        const double t = std::max(0.0, (d - Point::dot(a, u)) / along);
+        poly->push_back(v + a);
+        poly->push_back(v + a + in * t);
+        poly->push_back(v + c - out * t);
+        poly->push_back(v + c);
+        return;
+      }
     }
     poly->push_back(v + a);
     if (Point::dot(a, out) >= 0) {
@@ -434,7 +450,7 @@ std::atomic<bool> strokeCullingOn{true};
 // for anti-aliasing.
 double strokeDeviceReach(const Matrix& m, const StrokeStyle& s) {
   const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
-  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
+  double k = joinReachesMiter(s.join) ? std::max(1.0, s.miterLimit) : 1.0;
   if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
   return w * k / 2 + 2;
 }
@@ -589,7 +605,7 @@ bool strokeCurveStands(const Rect& hull, Point a, Point e, const Matrix& m, cons
   };
   if (!inside(a) && !inside(e)) return false;
   double k = s.cap == StrokeCap::Square ? std::numbers::sqrt2 / 2 : 0.5;
-  if (s.join == StrokeJoin::Miter)
+  if (joinReachesMiter(s.join))
     k = std::max(k, std::numbers::sqrt2 * (std::isfinite(s.miterLimit) && s.miterLimit >= 1 ? s.miterLimit : 1.0));
   // A hairline is stroked one device unit wide under no matrix.
   const double ex = s.isHairline() ? k : k * s.width * std::hypot(m.a, m.c);

@@ -4,7 +4,12 @@
 namespace gfx {
 
 enum class StrokeCap { Butt, Round, Square };
-enum class StrokeJoin { Miter, Round, Bevel };
+// MiterClip draws a miter past the limit cut square to its bisector at
+// miterLimit half-widths from the vertex, where Miter falls back to a bevel.
+enum class StrokeJoin { Miter, Round, Bevel, MiterClip };
+
+// Whether joins of j can reach miterLimit half-widths out from their vertex.
+inline bool joinReachesMiter(StrokeJoin j) { return j == StrokeJoin::Miter || j == StrokeJoin::MiterClip; }
 
 struct StrokeStyle {
   double width = 1;  // 0 is a hairline: one device pixel whatever the matrix

@@ -27,6 +27,13 @@ const std::unordered_set<std::string_view>& supported_properties() {
       // often as paints (a clip path or a blur on a class).
       "filter",         "clip-path",      "mask",             "marker",
       "marker-start",   "marker-mid",     "marker-end",       "color",
+      // The rest of what the renderer reads as a presentation attribute: a
+      // sheet that sets them means them as much as it means its paints.
+      "paint-order",    "vector-effect",  "overflow",         "image-rendering",
+      "text-decoration", "word-spacing",  "writing-mode",     "text-orientation",
+      "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning",
+      "kerning",        "text-transform", "transform-origin", "mask-type",
+      "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
       // The font shorthand, a property with no attribute of its own: it is
       // written into the "style" attribute.
       "font"};
@@ -127,6 +134,8 @@ void expand_entities(std::string& text, PrepareResult& r) {
 }
 
 // ---- step 2: element scan --------------------------------------------------
+
+bool media_applies(std::string_view list, bool& tested);
 
 struct ElementRecord {
   std::string name;
@@ -282,6 +291,10 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
               type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             }
             if (!type.empty() && type != "text/css") sb.sheet.clear();
+          } else if (a.name == "media" && a.hasValue) {
+            // A sheet for other media than a screen (media="print").
+            bool tested = false;
+            if (!media_applies(a.value, tested)) sb.sheet.clear();
           }
         p = sb.after;
         styles.push_back(std::move(sb));

@@ -90,9 +90,14 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
   std::vector<float> kernel(km.rbegin(), km.rend());
   double sum = 0;
   for (double k : km) sum += k;
+  // A divisor of 0, or one that is no number, is an error that leaves the
+  // default: the kernel's sum, or 1 when that is 0.
   double divisor = sum == 0 ? 1 : sum;
-  if (const Attr* d = el.find_attr("divisor"); d && d->hasValue) divisor = parse_number_or(d->value, 0);
-  float gain = divisor == 0 ? 1.f : static_cast<float>(1 / divisor);
+  if (const Attr* d = el.find_attr("divisor"); d && d->hasValue) {
+    const double given = parse_number_or(d->value, 0);
+    if (given != 0 && std::isfinite(given)) divisor = given;
+  }
+  float gain = static_cast<float>(1 / divisor);
   int tx = ox / 2, ty = oy / 2;
   if (const Attr* a = el.find_attr("targetX"); a && a->hasValue)
     tx = rounded_count(parse_number_or(a->value, 0), 1e6);

@@ -31,7 +31,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
     return nullptr;
   }
   // 1. Attributes along the href chain, the nearest element winning; the
-  // content comes from the first element that has element children.
+  // content comes from the first element that has element children. The
+  // chain runs through patterns only: an href to any other element ends it.
   std::unordered_map<std::string, std::string> attrs;
   const Node* holder = nullptr;
   const Node* cur = &pattern;
@@ -51,6 +52,7 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
     if (h.empty()) break;
     if (h[0] == '#') h.remove_prefix(1);
     cur = lookup_id(ctx, h);
+    if (cur && local_name(cur->name) != "pattern") cur = nullptr;
   }
   if (!holder) return nullptr;
   if (ctx.patternBudget <= 0) {

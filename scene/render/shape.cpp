@@ -257,8 +257,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       p.setStrokeWidth(k * style.strokeWidth * (alignment == 0 ? 1 : 2));
       p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
                                                                                        : gfx::StrokeCap::Butt);
-      p.setStrokeJoin(style.lineJoin == 1 ? gfx::StrokeJoin::Round : style.lineJoin == 2 ? gfx::StrokeJoin::Bevel
-                                                                                          : gfx::StrokeJoin::Miter);
+      p.setStrokeJoin(stroke_join(style));
       p.setStrokeMiter(style.miterLimit);
       const gfx::Path* strokePath = &path;
       gfx::Path dashed;

@@ -481,16 +481,17 @@ bool read_whole_number(std::string_view text, double& out) {
   return true;
 }
 
-// The font size the keyword medium stands for, and the factors of the other
-// absolute sizes.
-constexpr double kMediumFontSize = 16;
+// The font size the keyword medium stands for, and the other absolute sizes
+// one step of 1.2 apart each (xx-small three steps below medium): the scale
+// SVG renderers share, with medium at the 12 user units drawings assume.
+constexpr double kMediumFontSize = 12;
 struct SizeKeyword {
   const char* name;
-  double factor;
+  int steps;
 };
 constexpr SizeKeyword kSizeKeywords[] = {
-    {"xx-small", 3.0 / 5}, {"x-small", 3.0 / 4}, {"small", 8.0 / 9}, {"medium", 1},
-    {"large", 6.0 / 5},    {"x-large", 3.0 / 2}, {"xx-large", 2},    {"xxx-large", 3},
+    {"xx-small", -3}, {"x-small", -2}, {"small", -1},    {"medium", 0},
+    {"large", 1},     {"x-large", 2},  {"xx-large", 3}, {"xxx-large", 4},
 };
 // larger and smaller scale the parent's size by this.
 constexpr double kRelativeSizeStep = 1.2;
@@ -574,7 +575,7 @@ bool read_font_size(std::string_view value, double parentSize, double& out, doub
   if (k.empty()) return false;
   for (const SizeKeyword& w : kSizeKeywords)
     if (k == w.name) {
-      out = kMediumFontSize * w.factor;
+      out = kMediumFontSize * std::pow(kRelativeSizeStep, w.steps);
       return true;
     }
   double v;
@@ -702,7 +703,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   if (auto v = prop("stroke-linejoin")) {
     std::string k = kw(*v);
+    // "arcs", as any other word, draws as a miter: straight edges have no
+    // curvature to extend, and curves are drawn as their flattened segments.
     s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
+    s.miterClip = k == "miter-clip";
   }
   if (auto v = prop("stroke-miterlimit")) {
     double n;  // a number, not a length: "4mm" is not read

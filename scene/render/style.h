@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/stroke_style.h"
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
@@ -47,6 +48,7 @@ struct Style {
   double strokeWidth = 1;
   int lineCap = 0;   // 0 butt, 1 round, 2 square
   int lineJoin = 0;  // 0 miter, 1 round, 2 bevel
+  bool miterClip = false;  // a miter join cut at the limit rather than bevelled
   double miterLimit = 4;
   std::vector<float> dashArray;
   double dashOffset = 0;
@@ -119,6 +121,14 @@ struct PaintSpec {
 };
 
 using StyleDecls = std::unordered_map<std::string, std::string>;
+
+// The stroker's join for the style's "stroke-linejoin".
+inline gfx::StrokeJoin stroke_join(const Style& s) {
+  return s.lineJoin == 1 ? gfx::StrokeJoin::Round
+         : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+         : s.miterClip     ? gfx::StrokeJoin::MiterClip
+                           : gfx::StrokeJoin::Miter;
+}
 
 // The element's style: a copy of the parent's with the properties the element
 // declares replaced. Lengths are read as SVG and CSS define them; viewport

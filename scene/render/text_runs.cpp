@@ -63,7 +63,7 @@ bool same_paints(const Style& a, const Style& b) {
          a.fillContext == b.fillContext && a.strokeContext == b.strokeContext &&
          a.fillOpacity == b.fillOpacity && a.strokeNone == b.strokeNone && a.strokeColor == b.strokeColor &&
          a.strokeRef == b.strokeRef && a.strokeOpacity == b.strokeOpacity && a.strokeWidth == b.strokeWidth &&
-         a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
+         a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterClip == b.miterClip && a.miterLimit == b.miterLimit &&
          a.dashArray == b.dashArray && a.dashOffset == b.dashOffset;
 }
 
@@ -86,8 +86,7 @@ DecorationPaint span_paints(Ctx& ctx, const Style& style) {
     p.setStrokeWidth(s.strokeWidth * k);
     p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
                                                                              : gfx::StrokeCap::Butt);
-    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
-                                                                                : gfx::StrokeJoin::Miter);
+    p.setStrokeJoin(stroke_join(s));
     p.setStrokeMiter(s.miterLimit);
     out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity, s.strokeSpace.get());
     for (float d : s.dashArray) out.dashIntervals.push_back(d * k);

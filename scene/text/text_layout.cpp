@@ -68,6 +68,13 @@ bool is_cursive(uint32_t cp) {
          (cp >= 0x1E900 && cp <= 0x1E95F);
 }
 
+// The word separators word spacing widens: the space, the no-break space
+// and the word spaces of Ethiopic, Aegean, Ugaritic and Phoenician.
+bool is_word_separator(uint32_t cp) {
+  return cp == 0x20 || cp == 0xA0 || cp == 0x1361 || cp == 0x10100 || cp == 0x10101 || cp == 0x1039F ||
+         cp == 0x1091F;
+}
+
 // Stands a laid-out run's characters upright for a vertical line (which is
 // drawn turned a quarter clockwise): each takes an em down the line,
 // centred across it, and its glyphs turn back a quarter.
@@ -415,7 +422,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       if (!first && !continues) extra += (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
       out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
       if (!continues) {
-        prevClusterSpace = run.wordSpacing != 0 && g.cluster < pieceText.size() && pieceText[g.cluster] == ' ';
+        prevClusterSpace = run.wordSpacing != 0 && is_word_separator(code_point_at(pieceText, g.cluster));
         prevCursive = cursive;
       }
       first = false;

@@ -50,6 +50,20 @@ TEST(Prepare, TextTransformations) {
       {"unsupported properties are dropped",
        "<svg><style>rect{transform:scale(2);FILL : red}</style><rect/></svg>",
        "<svg><rect fill=\"red\"/></svg>"},
+      {"text, paint-order and filter properties of a sheet reach the element",
+       "<svg><style>text{text-decoration:underline;word-spacing:4;writing-mode:tb;dominant-baseline:central;"
+       "font-variant:small-caps;paint-order:stroke}"
+       " feFlood{flood-color:green;flood-opacity:.5} .m{mask-type:alpha;color-interpolation-filters:sRGB}</style>"
+       "<text/><feFlood/><mask class='m'/></svg>",
+       "<svg><text text-decoration=\"underline\" word-spacing=\"4\" writing-mode=\"tb\" "
+       "dominant-baseline=\"central\" font-variant=\"small-caps\" paint-order=\"stroke\"/>"
+       "<feFlood flood-color=\"green\" flood-opacity=\".5\"/>"
+       "<mask mask-type=\"alpha\" color-interpolation-filters=\"sRGB\"/></svg>"},
+      {"a sheet for other media applies nothing, one for screens applies",
+       "<svg><style media=\"print\">rect{fill:red}</style><style media=' Screen, print'>circle{fill:blue}</style>"
+       "<style media=\"\">path{fill:green}</style><style media=\"(min-width: 10px)\">line{fill:red}</style>"
+       "<rect/><circle/><path/><line/></svg>",
+       "<svg><rect/><circle fill=\"blue\"/><path fill=\"green\"/><line/></svg>"},
       {"a sheet of another type applies nothing, and goes",
        "<svg><style type=\"text/x-other\">rect{fill:red}</style><style type=' Text/CSS '>circle{fill:blue}</style>"
        "<style type=\"\">path{fill:green}</style><rect class=\"a\"/><circle/><path/></svg>",

@@ -546,3 +546,23 @@ TEST(CustomEffects, FollowTheirFormulas) {
   // With no primitives the effect works on the element itself.
   EXPECT_EQ(duo.result.filtersApplied, 1);
 }
+
+// A divisor of 0 or one that is no number leaves the default, the kernel's
+// sum; any other divisor scales the sum of the weighted pixels.
+TEST(FilterPrimitives, ConvolutionDivisorZeroOrUnreadableTakesTheKernelSum) {
+  struct Case {
+    const char* divisor;  // nullptr: no attribute
+    int alpha;
+  } cases[] = {{nullptr, 64}, {"0", 64}, {"abc", 64}, {"0.0", 64}, {"4", 32}, {" 1 ", 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisor ? c.divisor : "(none)");
+    const std::string attr = c.divisor ? std::string(" divisor='") + c.divisor + "'" : "";
+    const uint32_t px = pixel(doc("<filter id='f' color-interpolation-filters='sRGB'><feConvolveMatrix" + attr +
+                                  " kernelMatrix='0 0 0 0 2 0 0 0 0'/></filter>"
+                                  "<rect x='20' y='20' width='60' height='60' fill='blue' fill-opacity='0.25' "
+                                  "filter='url(#f)'/>"),
+                              50, 50);
+    EXPECT_NEAR(alpha(px), c.alpha, 1);
+    EXPECT_EQ(px & 0xFFFF00u, 0u);
+  }
+}

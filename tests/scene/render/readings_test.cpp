@@ -376,6 +376,33 @@ TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
   EXPECT_EQ(r.at(8, 12), 0u);
 }
 
+// A pattern's href chain takes tile attributes and content from patterns
+// only: an href to a group or a shape lends neither its children nor its
+// width and height, and the pattern draws nothing.
+TEST(Patterns, AnHrefToAnotherKindOfElementLendsNothing) {
+  const std::string defs = R"svg(<defs><g id="g"><rect width="5" height="5" fill="red"/></g>
+      <rect id="r" width="100" height="100" fill="none"/></defs>
+      <pattern id="p3" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* pattern;
+    uint32_t at22;
+  } cases[] = {
+      {R"svg(<pattern id="p" xlink:href="#g" patternUnits="userSpaceOnUse" width="10" height="10"/>)svg", 0u},
+      {R"svg(<pattern id="p" href="#r" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="red"/></pattern>)svg",
+       0u},
+      // Through a pattern the chain goes on.
+      {R"svg(<pattern id="p" href="#p3" x="5"/>)svg", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string svg = doc(defs + c.pattern + R"svg(<rect width="50" height="50" fill="url(#p)"/>)svg");
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    auto r = rtest::render_svg(svg, 200, 100);
+    EXPECT_EQ(r.at(2, 2), c.at22);
+    EXPECT_EQ(r.at(22, 2), c.at22);
+  }
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
@@ -516,5 +543,49 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
       EXPECT_EQ(got >> 24, 0xFFu);
       for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.want >> shift) & 0xFF), 3);
     }
+  }
+}
+
+// A clipped miter runs on past the limit to the line across the bisector at
+// miterLimit half-widths from the vertex, where a miter bevels; "arcs" and a
+// word the property does not know draw as a miter.
+TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
+  // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
+  // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
+  // at y 10, a round join at 30 and the bevel at 37.1.
+  struct Case {
+    const char* group;
+    const char* path;
+    double limit;
+    bool at15, at24, at32;
+  } cases[] = {
+      {"miter", "miter-clip", 2, false, true, true},  {"miter", "miter", 2, false, false, false},
+      {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
+      {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
+      {"round", "foo", 2, false, false, false},        {"miter-clip", "inherit", 2, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
+    auto r = rtest::render_svg(doc("<g stroke-linejoin=\"" + std::string(c.group) +
+                                   "\"><path d=\"M 85 90 L 100 40 L 115 90\" fill=\"none\" stroke=\"blue\" "
+                                   "stroke-width=\"20\" stroke-miterlimit=\"" +
+                                   std::to_string(c.limit) + "\" stroke-linejoin=\"" + c.path + "\"/></g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(100, 15) == 0xFF0000FFu, c.at15);
+    EXPECT_EQ(r.at(100, 24) == 0xFF0000FFu, c.at24);
+    EXPECT_EQ(r.at(100, 32) == 0xFF0000FFu, c.at32);
+    EXPECT_EQ(r.at(100, 45), 0xFF0000FFu);
+  }
+  // Turning straight back, the clipped miter stands the limit ahead of the
+  // vertex; a miter has nothing there.
+  for (const char* join : {"miter-clip", "miter"}) {
+    SCOPED_TRACE(join);
+    auto r = rtest::render_svg(doc(std::string("<path d=\"M 50 90 L 50 50 L 50 90\" fill=\"none\" stroke=\"blue\" "
+                                               "stroke-width=\"10\" stroke-miterlimit=\"2\" stroke-linejoin=\"") +
+                                   join + "\"/>"),
+                               200, 100);
+    EXPECT_EQ(r.at(50, 43) == 0xFF0000FFu, std::string(join) == "miter-clip");
+    EXPECT_EQ(r.at(50, 37), 0u);
+    EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
   }
 }

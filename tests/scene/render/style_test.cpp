@@ -189,8 +189,9 @@ TEST(StyleResolution, DashArrays) {
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
 }
 
-// Font sizes as CSS reads them: keywords, lengths, em, ex and percentages of
-// the parent's size; anything else keeps the parent's size.
+// Font sizes as CSS reads them: keywords (medium 12, steps of 1.2, whatever
+// the parent's size), lengths, em, ex and percentages of the parent's size;
+// anything else keeps the parent's size.
 TEST(StyleResolution, FontSizes) {
   Style p;
   p.fontSize = 20;
@@ -199,7 +200,8 @@ TEST(StyleResolution, FontSizes) {
     double size;
   } cases[] = {
       {"12", 12},        {" 12PX ", 12},   {"3em", 60},         {"2ex", 20},        {"150%", 30},
-      {"1in", 96},       {"0", 0},         {"medium", 16},      {"xx-small", 9.6},  {"x-large", 24},
+      {"1in", 96},       {"0", 0},         {"medium", 12},      {"xx-small", 12 / 1.728}, {"x-large", 17.28},
+      {"small", 10},     {"XXX-Large", 24.8832},
       {"larger", 24},    {"smaller", 20 / 1.2},
       {"-5", 20},        {"big", 20},      {"12abc", 20},       {"inherit", 20},    {"x%", 20},
   };

@@ -97,6 +97,16 @@ TEST_F(TextLayoutTest, LetterAndWordSpacing) {
   TextRun endsInSpace = run("a ");
   endsInSpace.wordSpacing = 4;
   EXPECT_NEAR(boxes(chunk({endsInSpace, run("b")}))[1].xmin, words[1].xmin + 4, 1e-6);
+  // A no-break space separates words as a space does; other letters do not.
+  for (const char* separated : {"a\u00A0b", "a\u1361b", "axb"}) {
+    SCOPED_TRACE(separated);
+    const std::vector<Rect> unspaced = boxes(chunk({run(separated)}));
+    TextRun sep = run(separated);
+    sep.wordSpacing = 4;
+    const std::vector<Rect> widened = boxes(chunk({sep}));
+    ASSERT_EQ(widened.size(), unspaced.size());
+    EXPECT_NEAR(widened.back().xmin, unspaced.back().xmin + (separated[1] == 'x' ? 0 : 4), 1e-6);
+  }
 }
 
 TEST_F(TextLayoutTest, LetterSpacingStopsAtTheChunksLastCharacter) {
