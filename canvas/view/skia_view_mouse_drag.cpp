@@ -15,7 +15,7 @@ svgscene::Point sp(gfx::Point p) { return {p.x, p.y}; }
 void VXMSkiaView::mouseDragged(QMouseEvent* e) {
   if (interactionDisabled) return;
   noteModifiers(e->modifiers());
-  if (organizeMode_ && !spacePanDragging && !middlePanning) return vxm_organizeMouseDragged(e);
+  if (display_.organizeMode_ && !spacePanDragging && !middlePanning) return vxm_organizeMouseDragged(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
   if (vxm_pdfMouseDragged(e, v, w)) return;
@@ -120,7 +120,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
 // Over a thousand elements each box is a walk of several milliseconds: once
 // per drag, not per event.
 const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
-  MoveDragBoxes& B = moveDragBoxes_;
+  MoveDragBoxes& B = ghostMove_.moveDragBoxes_;
   const uint64_t changes = sceneChangeCount();
   if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
     B.box = selectionWorldBBox();

@@ -1,0 +1,12 @@
+// What the canvas last told the controller of the selection
+// (skia_view_selection.cpp): the ids it reported, whether one was dropped,
+// and whether the next report goes out even when nothing changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct VXMSelectionReport {
+  std::vector<std::string> lastEmittedSelNids_;
+  bool lastEmitDroppedNid_ = false, forceNextSelEmit_ = false;
+};
