@@ -6,39 +6,15 @@
 // Main thread only.
 #pragma once
 
-#include <array>
-#include <functional>
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <variant>
+#include <utility>
 #include <vector>
 
-#include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
-#include "canvas/core/camera.h"
-#include "canvas/core/chrome.h"
-#include "canvas/core/compare_image.h"
-#include "canvas/core/cursor_rules.h"
-#include "canvas/core/doc_picture.h"
-#include "canvas/core/frame_loop.h"
-#include "canvas/core/ghost.h"
-#include "canvas/core/huge_outlines.h"
-#include "canvas/core/organize.h"
-#include "canvas/core/page_chrome.h"
-#include "canvas/core/page_drawing.h"
-#include "canvas/core/scissor_pick.h"
-#include "canvas/core/surface_ahead.h"
-#include "canvas/core/text_brackets.h"
-#include "canvas/core/tile_cache.h"
-#include "gfx/hairline.h"
 #include "gfx/path.h"
-#include "scene/geometry/geom.h"
-#include "scene/geometry/path_data.h"
 
 struct VXMGhostPenTrace;
 namespace gfx {

@@ -11,4 +11,7 @@ struct VXMOutlinePicture {
   gfx::PictureRef outlinePic_;
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
+
+  // The picture goes: the next frame that shows outlines records it again.
+  void drop() { outlinePic_.reset(); }
 };

@@ -8,39 +8,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <variant>
+#include <utility>
 #include <vector>
 
-#include "canvas/core/box_counts_spare.h"
-#include "canvas/core/box_raster.h"
-#include "canvas/core/camera.h"
-#include "canvas/core/chrome.h"
-#include "canvas/core/compare_image.h"
-#include "canvas/core/cursor_rules.h"
-#include "canvas/core/doc_picture.h"
-#include "canvas/core/frame_loop.h"
-#include "canvas/core/ghost.h"
-#include "canvas/core/huge_outlines.h"
-#include "canvas/core/organize.h"
-#include "canvas/core/page_chrome.h"
-#include "canvas/core/page_drawing.h"
 #include "canvas/core/path_edit.h"
-#include "canvas/core/scissor_pick.h"
-#include "canvas/core/surface_ahead.h"
-#include "canvas/core/text_brackets.h"
-#include "canvas/core/tile_cache.h"
 #include "gfx/hairline.h"
+#include "gfx/image.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/path_measure.h"
 
 struct VXMMoveAllOutlineLayer;
 namespace gfx {
@@ -386,4 +368,9 @@ struct VXMPathEditState {
   bool peChromeRowsDrawing_ = false;
   // The brush definition of the spine edited in the session.
   std::shared_ptr<svgscene::BrushDef> peSpineBrush_;
+
+  // The draft is no longer what the last drag event wrote: the next writes it whole.
+  void dropDraftTouch() { peDraftTouch_.valid = false; }
+  // The grips and handle lines were written whole.
+  void noteGripsWrittenWhole() { ++peGripsGen_; }
 };

@@ -1,5 +1,5 @@
 // The selection's chrome caches on the canvas (skia_view_chrome.cpp,
-// skia_view_selection.cpp): the cage's ink box, the boxes and outlines of the
+// skia_view_select.cpp, skia_view_text_boxes.cpp): the cage's ink box, the boxes and outlines of the
 // selected shapes (as paths, as an image, as a layer of boxes), their
 // hairlines, the text frames and the marquee's text boxes, each kept for the
 // scene's change count and the picture's epoch it was made at. The measures
@@ -7,39 +7,20 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
-#include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
-#include "canvas/core/compare_image.h"
-#include "canvas/core/cursor_rules.h"
-#include "canvas/core/doc_picture.h"
-#include "canvas/core/frame_loop.h"
-#include "canvas/core/ghost.h"
 #include "canvas/core/huge_outlines.h"
-#include "canvas/core/organize.h"
-#include "canvas/core/page_chrome.h"
-#include "canvas/core/page_drawing.h"
-#include "canvas/core/scissor_pick.h"
-#include "canvas/core/surface_ahead.h"
-#include "canvas/core/text_brackets.h"
-#include "canvas/core/tile_cache.h"
 #include "canvas/view/path_edit_state.h"
-#include "gfx/hairline.h"
+#include "gfx/image.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
-#include "scene/geometry/path_data.h"
 
 class QTimer;
 namespace svgscene {
@@ -175,4 +156,8 @@ struct VXMSelectionChrome {
   uint64_t marqTextBoxesChanges_ = 0;
   bool marqTextBoxesValid_ = false;
   QTimer* antsTimer_ = nullptr;
+
+  // The text frames kept are those of the scene at changes (an edit that
+  // touched no text frame moved them on).
+  void noteTextFramesAt(uint64_t changes) { textFramesChanges_ = changes; }
 };

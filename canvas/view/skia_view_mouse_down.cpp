@@ -99,7 +99,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         peDownLocal = {l.x, l.y};
         peDragDx = peDragDy = 0;
         peDraft = peRaw;
-        pathEdit_.peDraftTouch_.valid = false;
+        pathEdit_.dropDraftTouch();
         peDownAlt = peDownPlainAnchor = false;
         peDownAnchorSeg = -1;
         peSelected = {seg};

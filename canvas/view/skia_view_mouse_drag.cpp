@@ -158,19 +158,19 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
       ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
     }
-    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+    snap_.dropGuides();
   } else if (smartGuides && !(mods & Qt::ShiftModifier)) {
     sgApplySnap();
   } else {
-    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+    snap_.dropGuides();
   }
   // Point snapping has the last word; a hit hides the smart guides.
   if (snapToPoint) {
     if ((mods & Qt::ShiftModifier) || cmd || snapGridEnabled) {
-      snap_.spHasHit = false;
+      snap_.dropPointHit();
     } else {
       spApplySnap();
-      if (snap_.spHasHit) snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+      if (snap_.spHasHit) snap_.dropGuides();
     }
   }
   svgscene::Rect ink = moveDragBoxes().ink;

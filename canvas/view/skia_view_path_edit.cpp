@@ -354,7 +354,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   }
   setToolSelection(std::move(sel));
   pathEditLog("[ZiveDudid][pathedit] exit");
-  selReport_.forceNextSelEmit_ = true;
+  selReport_.forceNext();
   emitSelectionChanged();
   renderNow();
 }

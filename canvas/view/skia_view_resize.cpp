@@ -131,7 +131,7 @@ void VXMSkiaView::rollbackPreview() {
     const bool framesKept =
         selChrome_.textFramesChanges_ == before && vxm_changes_keep_text_frames(previewTx_->changes());
     scene_->rollback(*previewTx_);
-    if (framesKept && sceneChangeCount() <= before + 1) selChrome_.textFramesChanges_ = sceneChangeCount();
+    if (framesKept && sceneChangeCount() <= before + 1) selChrome_.noteTextFramesAt(sceneChangeCount());
   }
   previewTx_.reset();
   previewTransactionOpen = false;

@@ -109,7 +109,7 @@ void VXMSkiaView::selectCreatedNid(const std::string& nid) {
   resolveDataNids({nid}, &found, nullptr);
   if (found.empty()) return;
   selection_ = {found.front()};
-  selReport_.lastEmittedSelNids_ = {nid};
+  selReport_.noteReported({nid});
   scene_->set_selection(selection_);
   pendingCreatedNid.clear();
   renderNow();

@@ -360,7 +360,7 @@ void VXMSkiaView::applyXformPointsPreview() {
       } else {
         peGrips = xformPoints_.xfPtsGrips;
         peLines = xformPoints_.xfPtsLines;
-        ++pathEdit_.peGripsGen_;
+        pathEdit_.noteGripsWrittenWhole();
       }
     } else {
       peDraft = vxm_xform_selected_anchors(xformPoints_.xfPtsBase, peSelected, peInv * G * peAbs);

@@ -70,22 +70,14 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 STILL_CROSSING = {
     "skia_view_brushes.cpp": {"keptFrames_"},
     "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
-    "skia_view_controller_calls.cpp": {"selReport_"},
     "skia_view_edits.cpp": {"selChrome_", "ghostMove_", "layeredPreviews_"},
     "skia_view_ghost.cpp": {"keptFrames_"},
-    "skia_view_mouse_down.cpp": {"pathEdit_"},
-    "skia_view_mouse_drag.cpp": {"snap_"},
     "skia_view_page_chrome.cpp": {"selChrome_", "keptFrames_"},
-    "skia_view_path_edit.cpp": {"keptFrames_", "selReport_"},
-    "skia_view_pdf_lanes.cpp": {"outline_"},
+    "skia_view_path_edit.cpp": {"keptFrames_"},
     "skia_view_preview_layers.cpp": {"pathEdit_"},
     "skia_view_previews.cpp": {"selChrome_", "display_"},
-    "skia_view_resize.cpp": {"selChrome_"},
     "skia_view_text_frames.cpp": {"te_"},
-    "skia_view_text_session.cpp": {"outline_", "selReport_"},
     "skia_view_text_tools.cpp": {"te_"},
-    "skia_view_tool_activation.cpp": {"selReport_"},
-    "skia_view_xform.cpp": {"pathEdit_"},
 }
 
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
