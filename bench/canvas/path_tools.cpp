@@ -259,14 +259,14 @@ void BM_PathDragFrame(benchmark::State& state) {
   c.view->renderNow();
   int i = 0;
   double chromeRows = 0, chromePixels = 0, chromeRects = 0, underRows = 0;
-  const int64_t spliced = c.view->peOutlineSpliced_;
+  const int64_t spliced = c.view->pathEditState().peOutlineSpliced_;
   PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
-    chromeRows += c.view->peChromeRowsDrawn_;
-    underRows += c.view->peUnderRowsDrawn_;
-    chromePixels += double(c.view->peChromePixelsDrawn_);
-    chromeRects += c.view->peChromeRectsDrawn_;
+    chromeRows += c.view->pathEditState().peChromeRowsDrawn_;
+    underRows += c.view->pathEditState().peUnderRowsDrawn_;
+    chromePixels += double(c.view->pathEditState().peChromePixelsDrawn_);
+    chromeRects += c.view->pathEditState().peChromeRectsDrawn_;
     c.view->renderNow();
     times.take(state);
   }
@@ -278,7 +278,7 @@ void BM_PathDragFrame(benchmark::State& state) {
   state.counters["chrome_pixels"] = i ? chromePixels / i : 0;
   state.counters["chrome_rects"] = i ? chromeRects / i : 0;
   // Frames whose outline was written in place over the last one's.
-  state.counters["outline_in_place"] = i ? double(c.view->peOutlineSpliced_ - spliced) / i : 0;
+  state.counters["outline_in_place"] = i ? double(c.view->pathEditState().peOutlineSpliced_ - spliced) / i : 0;
   // Of those rows, the ones what lies under the chrome was drawn again in (-1: not on that road).
   state.counters["under_rows"] = i ? underRows / i : 0;
   PATH_TOOLS_FPS;
@@ -402,8 +402,8 @@ void BM_XformFrame(benchmark::State& state) {
   double rows = 0, bands = 0;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(-10, 10) + pathToolsWobble(i++));  // draws the frame
-    rows += c.view->peChromeRowsDrawn_;
-    bands += c.view->pePathBandsDrawn_;
+    rows += c.view->pathEditState().peChromeRowsDrawn_;
+    bands += c.view->pathEditState().pePathBandsDrawn_;
     c.view->renderNow();
   }
   if (state.range(0) == 1 && state.iterations() > 0) {

@@ -188,8 +188,8 @@ void BM_MoveDragStart(benchmark::State& state) {
 void BM_MoveFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
-  c.view->settleFromGhost = state.range(2) != 2 && state.range(2) != 3;
-  c.view->ghostMoveLayerKept = state.range(2) != 3;
+  c.view->ghostMove().settleFromGhost = state.range(2) != 2 && state.range(2) != 3;
+  c.view->ghostMove().ghostMoveLayerKept = state.range(2) != 3;
   const QPointF p = c.onCageCentre();
   c.mouse(QEvent::MouseButtonPress, p);
   if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
@@ -503,11 +503,11 @@ void BM_MoveAllDragStartAfterStill(benchmark::State& state) {
       platform::MainQueue::shared().drain();
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    const uint64_t builds = c.view->ghostMoveLayerBuilds_;
+    const uint64_t builds = c.view->ghostMove().ghostMoveLayerBuilds_;
     state.ResumeTiming();
     if (!moveAllDragStartOnce(c, state)) return;
     state.PauseTiming();
-    ahead += c.view->ghostMoveLayerBuilds_ == builds ? 1 : 0;
+    ahead += c.view->ghostMove().ghostMoveLayerBuilds_ == builds ? 1 : 0;
     state.ResumeTiming();
   }
   state.counters["ghost_built_ahead"] = ahead;
@@ -521,7 +521,7 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
   const bool settled = state.range(2) != 0;
-  c.view->settleFromLiveFrame = state.range(3) != 0;
+  c.view->ghostMove().settleFromLiveFrame = state.range(3) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QPointF p = c.onCageCentre();
@@ -560,7 +560,7 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
   const int what = int(state.range(2));
-  c.view->settleFromGhost = state.range(3) != 0;
+  c.view->ghostMove().settleFromGhost = state.range(3) != 0;
   double layersMs = 0, notReady = 0;
   auto settle = [&] {
     while (c.view->tiles().pendingWork()) {
@@ -583,7 +583,7 @@ void BM_GhostMoveCommit(benchmark::State& state) {
     while (c.view->ghostLayersRunning() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     layersMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    notReady += c.view->settleFromGhost && !c.view->ghostLayersReady();
+    notReady += c.view->ghostMove().settleFromGhost && !c.view->ghostLayersReady();
     if (what == 2) {
       c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
       platform::MainQueue::shared().drain();
@@ -623,7 +623,7 @@ void BM_GhostMoveCommit(benchmark::State& state) {
 void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const auto drag = std::chrono::milliseconds(state.range(2));
-  c.view->settleFromGhost = state.range(3) != 0;
+  c.view->ghostMove().settleFromGhost = state.range(3) != 0;
   double done = 0, undoMs = 0, releaseCpu = 0;
   // The processor time of every thread from the release to its frame: on a
   // busy machine the wall time says little of the work.
@@ -691,7 +691,7 @@ void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
 // counters are the main thread's processor time of the same frames.
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
-  c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
+  c.view->selectionChrome().boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
   double shrink = 0, other = 0, worst = 0, grow = 0, shrinkCpu = 0, growCpu = 0, otherCpu = 0;
@@ -766,7 +766,8 @@ void BM_TransformGhostFrame(benchmark::State& state) {
   // The gesture's first frame (wall time): drawn whole, it keeps what lies under the ghost.
   state.counters["first_ms"] = first;
   // The share of frames drawn over the last one rather than whole.
-  state.counters["kept"] = double(c.view->ghostFramesKept_) / double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["kept"] =
+      double(c.view->keptFrames().ghostFramesKept_) / double(std::max<int64_t>(state.iterations(), 1));
   c.view->resizing = c.view->rotating = c.view->gestureGhost = false;
   if (!rotate) c.mouse(QEvent::MouseButtonRelease, grip);
 }
@@ -832,7 +833,7 @@ void BM_PenPreviewFrame(benchmark::State& state) {
 void BM_SprayPreviewFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const bool growing = state.range(2) == 1;
-  c.view->sprayFrameKept = state.range(2) != 2;
+  c.view->keptFrames().sprayFrameKept = state.range(2) != 2;
   c.view->setActiveTool("spray");
   c.mouse(QEvent::MouseButtonPress, c.at(500, 500));
   c.view->stopSprayEmitTimer();

@@ -105,7 +105,7 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
 VXMSkiaView::~VXMSkiaView() {
   // Tiles and layers still drawn off the main thread: their threads end here.
   tiles_.cancelPending();
-  ghostLayers_.reset();
+  ghostMove_.ghostLayers_.reset();
   life_->view = nullptr;
   stopListeningForPageProjection();
   unbind();
@@ -126,13 +126,13 @@ void VXMSkiaView::setupRenderBackend() {
 
 void VXMSkiaView::teardownRenderBackend() {
   docPic_.drop();
-  outlinePic_.reset();
-  outlinePicOW_ = 0;
-  outlinePicEpoch_ = 0;
+  outline_.outlinePic_.reset();
+  outline_.outlinePicOW_ = 0;
+  outline_.outlinePicEpoch_ = 0;
   tiles_.dropAll();
-  cpuSurface_.reset();
-  surfaceAhead_.drop();
-  cpuW_ = cpuH_ = 0;
+  frame_.cpuSurface_.reset();
+  frame_.surfaceAhead_.drop();
+  frame_.cpuW_ = frame_.cpuH_ = 0;
   pagePreviews_.dropPixelImage();
   vxm_dropPdfKitCompareCache();
 }
@@ -157,9 +157,9 @@ void VXMSkiaView::updateDrawableSize() {
   camera_.boundsH = height();
   camera_.drawableW = std::max(s * width(), 1.0);
   camera_.drawableH = std::max(s * height(), 1.0);
-  if (cpuW_ != int(camera_.drawableW) || cpuH_ != int(camera_.drawableH)) {
-    cpuSurface_.reset();
-    cpuW_ = cpuH_ = 0;
+  if (frame_.cpuW_ != int(camera_.drawableW) || frame_.cpuH_ != int(camera_.drawableH)) {
+    frame_.cpuSurface_.reset();
+    frame_.cpuW_ = frame_.cpuH_ = 0;
   }
 }
 
@@ -352,7 +352,7 @@ bool VXMSkiaView::ensureBoundToActiveScenePreservingCamera(bool keep) {
 }
 
 void VXMSkiaView::masterSceneMutated() {
-  mutatedChanges_ = sceneChangeCount();
+  frame_.mutatedChanges_ = sceneChangeCount();
   VXMSkiaMasterProviding* model = activeModel();
   if (!model || !scene_) return;
   if (model->masterScene() != boundScene_) {
@@ -360,8 +360,8 @@ void VXMSkiaView::masterSceneMutated() {
     return;
   }
   selection_ = scene_->selection();
-  lastEmittedSelNids_ = selectionNids(&lastEmitDroppedNid_);
-  forceNextSelEmit_ = true;
+  selReport_.lastEmittedSelNids_ = selectionNids(&selReport_.lastEmitDroppedNid_);
+  selReport_.forceNextSelEmit_ = true;
   peRefreshFromScene();
   const double ox = camera_.wx, oy = camera_.wy, ow = camera_.ww, oh = camera_.wh;
   computePageRect();
@@ -398,14 +398,14 @@ void VXMSkiaView::refreshAfterExternalPreviewPresentNow(bool presentNow) {
   // the same road as an edit (the rollback of the preview before it has
   // told the renderer where that one drew).
   const svgscene::ChangeSet* preview = masterModel_->masterOpenPreviewChanges();
-  if (preview && renderer_ && !previewLayers_ && !previewTx_) {
+  if (preview && renderer_ && !layeredPreviews_.previewLayers_ && !previewTx_) {
     const svgscene::TouchedNids touched = preview->touched();
     renderer_->on_change(*preview, svgscene::kNoticeCommit, touched);
     if (hit_) hit_->on_change(*preview, svgscene::kNoticeCommit, touched);
     if (presentNow)
       documentEdited(false);
     else
-      previewPatchPending_ = true;
+      layeredPreviews_.previewPatchPending_ = true;
   } else {
     dropDocument();
   }
@@ -422,11 +422,11 @@ void VXMSkiaView::refreshPlacedGraphics() {
 }
 
 void VXMSkiaView::dropDocument() {
-  previewPatchPending_ = false;
+  layeredPreviews_.previewPatchPending_ = false;
   clearPreviewLayers();
   keptPic_ = KeptPicture();
   docPic_.drop();
-  outlinePic_.reset();
+  outline_.outlinePic_.reset();
   tiles_.dropAll();
   if (renderer_) renderer_->take_dirty();
 }
@@ -446,7 +446,7 @@ svgscene::Rect VXMSkiaView::visibleWorldRect() const {
 }
 
 double VXMSkiaView::nonScalingStrokeUnit() const {
-  if (pixelPreview_) return 1;
+  if (display_.pixelPreview_) return 1;
   const double a = cameraMatrix().a;
   const double u = backingScale() / (a == 0 ? 1 : a);
   return u > 0 && std::isfinite(u) ? u : 1;
@@ -582,15 +582,15 @@ void VXMSkiaView::setBaseSwitch(bool& field, bool v) {
 }
 
 void VXMSkiaView::setTransparencyVisible(bool v) {
-  if (v == showTransparency_) return;
+  if (v == display_.showTransparency_) return;
   tiles_.dropAll();  // the paper is part of the tiles
-  setSwitch(showTransparency_, v);
+  setSwitch(display_.showTransparency_, v);
 }
 
 void VXMSkiaView::setPageMargin(double margin) {
   const double m = margin > 0 ? margin : 0;
-  if (!std::isfinite(m) || m == pageMargin_) return;
-  pageMargin_ = m;
+  if (!std::isfinite(m) || m == display_.pageMargin_) return;
+  display_.pageMargin_ = m;
   setNeedsRender();
 }
 
@@ -599,21 +599,22 @@ void VXMSkiaView::setGridConfig(double step, int subdivX, int subdivY, bool orig
   auto sub = [](int v) { return v < 2 ? 1 : std::min(v, 100); };
   subdivX = sub(subdivX), subdivY = sub(subdivY);
   if (!(margin > 0) || !std::isfinite(margin)) margin = 0;
-  if (step == gridStep_ && subdivX == gridSubdivX_ && subdivY == gridSubdivY_ && originMargin == gridOriginMargin_ &&
-      margin == gridMargin_)
+  if (step == display_.gridStep_ && subdivX == display_.gridSubdivX_ && subdivY == display_.gridSubdivY_ &&
+      originMargin == display_.gridOriginMargin_ && margin == display_.gridMargin_)
     return;
-  gridStep_ = step, gridSubdivX_ = subdivX, gridSubdivY_ = subdivY, gridOriginMargin_ = originMargin;
-  gridMargin_ = margin;
-  if (showGrid_) {
+  display_.gridStep_ = step, display_.gridSubdivX_ = subdivX, display_.gridSubdivY_ = subdivY,
+  display_.gridOriginMargin_ = originMargin;
+  display_.gridMargin_ = margin;
+  if (display_.showGrid_) {
     tiles_.dropAll();
     setNeedsRender();
   }
 }
 
 void VXMSkiaView::setWireframe(bool on) {
-  if (on == wireframe_) return;
-  wireframe_ = on;
-  if (!on) outlinePic_.reset();
+  if (on == display_.wireframe_) return;
+  display_.wireframe_ = on;
+  if (!on) outline_.outlinePic_.reset();
   tiles_.dropAll();
   setNeedsRender();
 }
@@ -621,11 +622,11 @@ void VXMSkiaView::setWireframe(bool on) {
 void VXMSkiaView::setDisplayQuality(int64_t q) {
   if (q != 0 && q != 1 && q != 2) q = 1;
   if (!renderer_) {
-    displayQuality_ = q;
+    display_.displayQuality_ = q;
     return;
   }
-  if (q == displayQuality_ && renderer_->quality == int(q)) return;
-  displayQuality_ = q;
+  if (q == display_.displayQuality_ && renderer_->quality == int(q)) return;
+  display_.displayQuality_ = q;
   applyDisplayQualityToRenderer();
   dropDocument();
   setNeedsRender();
@@ -636,7 +637,7 @@ void VXMSkiaView::applyDisplayQualityToRenderer() {
   HostPlacedGraphics& placed = HostPlacedGraphics::shared();
   placed.scaleFactor = backingScale();
   renderer_->placedGraphics = &placed;
-  renderer_->quality = displayQuality_ == 0 ? 0 : displayQuality_ == 2 ? 2 : 1;
+  renderer_->quality = display_.displayQuality_ == 0 ? 0 : display_.displayQuality_ == 2 ? 2 : 1;
 }
 
 bool VXMSkiaView::setRecolorPreview(double hue, double saturation, double brightness) {
@@ -662,15 +663,15 @@ void VXMSkiaView::clearRecolorPreview() {
 }
 
 void VXMSkiaView::setSinglePageMode(bool on) {
-  if (on == singlePage_) return;
-  singlePage_ = on;
+  if (on == display_.singlePage_) return;
+  display_.singlePage_ = on;
   tiles_.dropAll();
   setNeedsRender();
 }
 
 void VXMSkiaView::setOrganizeMode(bool on) {
-  if (on == organizeMode_) return;
-  organizeMode_ = on;
+  if (on == display_.organizeMode_) return;
+  display_.organizeMode_ = on;
   if (!on) organizer_.clear();
   tiles_.dropAll();
   setNeedsRender();
@@ -691,7 +692,7 @@ uint32_t VXMSkiaView::organizeAccent() const {
 void VXMSkiaView::setNeedsRender() { frameLoop_->setNeedsRender(); }
 
 void VXMSkiaView::renderNow() {
-  ++renderCount_;
+  ++frame_.renderCount_;
   if (VXMPdfCanvasCalls* pdf = pdfModel()) {
     pdf->applyPendingPageProjection();
     const int64_t epoch = pdf->materializeEpoch();
@@ -708,40 +709,40 @@ void VXMSkiaView::renderNow() {
   // and the chrome is measured once for it (a frame drawn before the notice
   // measured the selection's boxes, and the notice's new picture had them
   // measured again: over 10,000 shapes two frames of 40-60 ms).
-  if (scene_ && sceneChangeCount() != mutatedChanges_ && !textEdit && !previewTx_ && !pathEdit && !pendingMove &&
+  if (scene_ && sceneChangeCount() != frame_.mutatedChanges_ && !textEdit && !previewTx_ && !pathEdit && !pendingMove &&
       !resizing && !rotating && !gestureGhost && !xformTool)
     masterSceneMutated();
-  if (previewPatchPending_) documentEdited(false);
+  if (layeredPreviews_.previewPatchPending_) documentEdited(false);
   renderSceneIncremental();
 }
 
 gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
-  if (cpuSurface_ && cpuW_ == w && cpuH_ == h) return cpuSurface_.get();
-  cpuSurface_.reset();
-  surfaceShowsScene_ = false;
+  if (frame_.cpuSurface_ && frame_.cpuW_ == w && frame_.cpuH_ == h) return frame_.cpuSurface_.get();
+  frame_.cpuSurface_.reset();
+  frame_.surfaceShowsScene_ = false;
   if (!(failSurfaceAllocation && failSurfaceAllocation())) {
-    cpuSurface_ = surfaceAhead_.take(w, h);
-    if (!cpuSurface_) cpuSurface_ = gfx::Surface::MakeRaster(w, h);
+    frame_.cpuSurface_ = frame_.surfaceAhead_.take(w, h);
+    if (!frame_.cpuSurface_) frame_.cpuSurface_ = gfx::Surface::MakeRaster(w, h);
   } else {
-    surfaceAhead_.drop();
+    frame_.surfaceAhead_.drop();
   }
-  cpuW_ = cpuSurface_ ? w : 0;
-  cpuH_ = cpuSurface_ ? h : 0;
-  return cpuSurface_.get();
+  frame_.cpuW_ = frame_.cpuSurface_ ? w : 0;
+  frame_.cpuH_ = frame_.cpuSurface_ ? h : 0;
+  return frame_.cpuSurface_.get();
 }
 
 void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent, const gfx::PictureRef* content) {
   const gfx::Matrix T = c->getTotalMatrix();
   drawBaseLayers(c, T, area, scenePresent, [&](const gfx::Rect& a) {
-    const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
+    const gfx::PictureRef& pic = display_.wireframe_ ? outline_.outlinePic_ : docPic_.picture;
     if (content) {
       if (*content) (*content)->playback(c, a);
-    } else if (pixelPreview_) {
+    } else if (display_.pixelPreview_) {
       drawPixelPreviewBase(c, a);
     } else if (pic) {
       VXMPerfScope scope("replay doc picture");
       // What opaque fills drawn later hide (over the area, or block by block) is passed over.
-      if (wireframe_)
+      if (display_.wireframe_)
         pic->playback(c, a);
       else
         pic->playbackCovered(c, a);
@@ -750,7 +751,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     }
   });
   // Edits since the picture was recorded: each redrawn under its clip.
-  if (content || !scenePresent || pixelPreview_ || wireframe_ || !docPic_.picture) return;
+  if (content || !scenePresent || display_.pixelPreview_ || display_.wireframe_ || !docPic_.picture) return;
   for (const VXMDocPicture::Patch& patch : docPic_.patches) {
     gfx::Rect a = area;
     if (!a.intersect(patch.clip)) continue;
@@ -773,14 +774,14 @@ VXMSkiaView::BaseLayerSettings VXMSkiaView::baseLayerSettings(bool copyPages) co
   s.document = gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh);
   s.background = pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF;
   s.single = singlePageActive();
-  s.transparency = showTransparency_;
-  s.artboardHidden = artboardHidden_;
-  s.grid = showGrid_;
-  s.gridStep = gridStep_;
-  s.gridMargin = gridMargin_;
-  s.gridSubdivX = gridSubdivX_;
-  s.gridSubdivY = gridSubdivY_;
-  s.gridOriginMargin = gridOriginMargin_;
+  s.transparency = display_.showTransparency_;
+  s.artboardHidden = display_.artboardHidden_;
+  s.grid = display_.showGrid_;
+  s.gridStep = display_.gridStep_;
+  s.gridMargin = display_.gridMargin_;
+  s.gridSubdivX = display_.gridSubdivX_;
+  s.gridSubdivY = display_.gridSubdivY_;
+  s.gridOriginMargin = display_.gridOriginMargin_;
   return s;
 }
 
@@ -836,7 +837,7 @@ void VXMSkiaView::renderSceneIncremental() {
   if (w < 1 || h < 1) return;
   // A view that shows nothing (updates switched off, or frames held) draws
   // nothing either; it renders again once they are back on.
-  if (!updatesEnabled() || holdsFrames_) {
+  if (!updatesEnabled() || frame_.holdsFrames_) {
     frameLoop_->renderFrameDropped();
     return;
   }
@@ -854,88 +855,92 @@ void VXMSkiaView::renderSceneIncremental() {
   // This frame draws what a render still queued would have drawn.
   frameLoop_->frameDrawing();
   gfx::Canvas* canvas = surface->getCanvas();
-  ++frameSerial_;
+  ++keptFrames_.frameSerial_;
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
   // A translation shown from the move's layers whose frame cannot stand (a
   // pan, a zoom, pixel preview, a gesture) is patched in before anything of
   // this frame reads the picture or the tiles.
-  if (translationPending_ &&
-      !(scenePresent && settleFrameFits(w, h) && settleCamera_ == M && !pixelPreview_ && !wireframe_ &&
-        !previewLayers_ && !pendingMove))
+  if (ghostMove_.translationPending_ &&
+      !(scenePresent && settleFrameFits(w, h) && ghostMove_.settleCamera_ == M && !display_.pixelPreview_ &&
+        !display_.wireframe_ && !layeredPreviews_.previewLayers_ && !pendingMove))
     finishTranslationEdit(false);
   // A preview drawn in layers is over: its region is patched or redrawn now.
-  if (previewLayers_ && !previewTx_) documentEdited(false);
+  if (layeredPreviews_.previewLayers_ && !previewTx_) documentEdited(false);
   const bool layered = scenePresent && previewLayersActive();
   if (scenePresent && !layered) {
     const svgscene::Rect need = docPictureNeed(w, h, M);
-    if (pixelPreview_)
-      ensurePixelPreviewImage();
+    if (display_.pixelPreview_) ensurePixelPreviewImage();
     // A recording is the renderer's full draw: it adds where edited elements land now.
-    else if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil,
-                                    recordThreads > 0 ? recordThreads : VXMTileCache::tileThreads()))
+    else if (docPic_.ensureCovering(
+                 renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil,
+                 layeredPreviews_.recordThreads > 0 ? layeredPreviews_.recordThreads : VXMTileCache::tileThreads()))
       dropTilesOfEdits(false);
-    if (wireframe_ && !pixelPreview_) {
+    if (display_.wireframe_ && !display_.pixelPreview_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
-      if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {
+      if (!outline_.outlinePic_ || outline_.outlinePicEpoch_ != docPic_.epoch || outline_.outlinePicOW_ != ow) {
         gfx::PictureRecorder rec;
         renderer_->wireframe = true;
         renderer_->wireframeWidth = ow;
         renderer_->draw(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), svgscene::Rect{});
         renderer_->wireframe = false;
         renderer_->wireframeWidth = 1;
-        outlinePic_ = rec.finishRecordingAsPicture();
-        outlinePicEpoch_ = docPic_.epoch;
-        outlinePicOW_ = ow;
+        outline_.outlinePic_ = rec.finishRecordingAsPicture();
+        outline_.outlinePicEpoch_ = docPic_.epoch;
+        outline_.outlinePicOW_ = ow;
         tiles_.dropAll();
       }
     }
   }
   // The PDF fast lane declines here; the frame asks for the pages around the view.
-  if (scenePresent && !pixelPreview_ && !vxm_drawFastLaneOnCanvas(canvas, M))
+  if (scenePresent && !display_.pixelPreview_ && !vxm_drawFastLaneOnCanvas(canvas, M))
     vxm_requestPdfPagesInWorldRect(visibleWorldRect(), true);
   // A live move replaces the document with its band pictures (the lowest in the tiles).
-  if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
+  if (scenePresent && pendingMove && dragMoved && !display_.pixelPreview_ && !display_.wireframe_)
+    ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();
   // A ghost move's layers are drawn off the main thread meanwhile, for its commit.
-  if (scenePresent && pendingMove && dragMoved && !live && !pixelPreview_ && !wireframe_)
+  if (scenePresent && pendingMove && dragMoved && !live && !display_.pixelPreview_ && !display_.wireframe_)
     prepareGhostLayers(w, h, M);
-  else if (!prepareGhostLayersAhead(w, h, M, layered, t) && ghostLayersKeyed_)
+  else if (!prepareGhostLayersAhead(w, h, M, layered, t) && ghostMove_.ghostLayersKeyed_)
     dropGhostLayers();
   // A committed live move's last frame stands until its tiles are drawn
   // again; anything else on the screen (a pan, a zoom, another road) cancels
   // that work and the tiles are drawn here.
   if (tiles_.pendingWork()) tiles_.installFinished();
   bool settling = false;
-  if (settleFrame_ || settleLaid_) {
-    settling = scenePresent && (tiles_.pendingWork() || translationPending_) && !live && !layered && !pixelPreview_ &&
-               !wireframe_ && settleCamera_ == M && settleFrameFits(w, h);
+  if (ghostMove_.settleFrame_ || ghostMove_.settleLaid_) {
+    settling = scenePresent && (tiles_.pendingWork() || ghostMove_.translationPending_) && !live && !layered &&
+               !display_.pixelPreview_ && !display_.wireframe_ && ghostMove_.settleCamera_ == M &&
+               settleFrameFits(w, h);
     // Laid from the move's layers straight into the frame, in bands of rows
     // on the tile threads: every pixel written, as the image's copy is.
-    if (settling && settleLaid_)
-      settling = settleLaid_->lay(surface->pixels(), surface->rowBytes() / sizeof(uint32_t), tileDrawThreads());
+    if (settling && ghostMove_.settleLaid_)
+      settling =
+          ghostMove_.settleLaid_->lay(surface->pixels(), surface->rowBytes() / sizeof(uint32_t), tileDrawThreads());
     if (!settling) {
       tiles_.cancelPending();
       dropSettleFrame();
     }
   }
-  if (!settling && translationPending_) finishTranslationEdit(false);
-  translationChromeFrame_ = settling && settleFromTranslation_ && translationChrome_.valid;
+  if (!settling && ghostMove_.translationPending_) finishTranslationEdit(false);
+  ghostMove_.translationChromeFrame_ =
+      settling && ghostMove_.settleFromTranslation_ && ghostMove_.translationChrome_.valid;
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
-  if (settling && settleFrame_) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
+  if (settling && ghostMove_.settleFrame_) canvas->drawImage(ghostMove_.settleFrame_, 0, 0, {}, &copy);
   // A marquee's frame is drawn over the last one where it changed.
   const bool marqueeRoad = scenePresent && !layered && !settling && !live && keptMarqueeRoad(canvas);
-  if (!marqueeRoad && keptMarquee_.under) keptMarquee_ = KeptMarquee{};
+  if (!marqueeRoad && keptFrames_.keptMarquee_.under) keptFrames_.keptMarquee_ = KeptMarquee{};
   const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
   // A spray stroke's frame adds the dots sampled since the last one over it.
   const bool sprayRoad = scenePresent && !layered && !settling && !live && !marqueeRoad && keptSprayRoad(canvas);
-  if (!sprayRoad) keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
+  if (!sprayRoad) keptFrames_.keptSpray_.valid = keptFrames_.keptSpray_.noted = keptFrames_.keptSpray_.under = false;
   const bool sprayKept = sprayRoad && drawKeptSprayFrame(canvas, M);
   // A transform ghost's frame is drawn again only where its outlines and pivot were and are.
   const bool ghostRoad = scenePresent && !layered && !settling && !live && keptGhostRoad(canvas);
-  if (!ghostRoad && keptGhost_.under) keptGhost_ = KeptGhost{};
+  if (!ghostRoad && keptFrames_.keptGhost_.under) keptFrames_.keptGhost_ = KeptGhost{};
   const bool ghostKept = ghostRoad && !marqueeKept && !sprayKept && drawKeptGhostFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
   if (!marqueeKept && !sprayKept && !ghostKept &&
@@ -980,15 +985,15 @@ void VXMSkiaView::renderSceneIncremental() {
   }
   canvas->restoreToCount(base);
   if (scenePresent && !live && !layered) noteCachesShown();
-  surfaceShowsScene_ = scenePresent;
+  frame_.surfaceShowsScene_ = scenePresent;
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();
   }
   // The translation this frame showed from the layers is recorded, and its
   // tiles drawn, after it.
-  if (settling && translationPending_ && !translationPosted_) {
-    translationPosted_ = true;
+  if (settling && ghostMove_.translationPending_ && !ghostMove_.translationPosted_) {
+    ghostMove_.translationPosted_ = true;
     platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
       if (auto l = life.lock(); l && l->view) l->view->finishTranslationEdit(true);
     });
@@ -1024,8 +1029,8 @@ void VXMSkiaView::drawFrameOverlays(gfx::Canvas* canvas, const gfx::Matrix& M) {
 // ---- Qt events ----------------------------------------------------------------
 
 void VXMSkiaView::setHoldsFrames(bool hold) {
-  if (hold == holdsFrames_) return;
-  holdsFrames_ = hold;
+  if (hold == frame_.holdsFrames_) return;
+  frame_.holdsFrames_ = hold;
   if (hold) {
     makeFrameSurfaceAhead();
     update();
@@ -1035,27 +1040,27 @@ void VXMSkiaView::setHoldsFrames(bool hold) {
 }
 
 void VXMSkiaView::makeFrameSurfaceAhead() {
-  if (!holdsFrames_ || cpuSurface_ || !isVisible() || failSurfaceAllocation) return;
-  surfaceAhead_.start(int(camera_.drawableW), int(camera_.drawableH));
+  if (!frame_.holdsFrames_ || frame_.cpuSurface_ || !isVisible() || failSurfaceAllocation) return;
+  frame_.surfaceAhead_.start(int(camera_.drawableW), int(camera_.drawableH));
 }
 
 void VXMSkiaView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (holdsFrames_) {
+  if (frame_.holdsFrames_) {
     p.fillRect(rect(), palette().color(QPalette::Window));
     return;
   }
-  if (!cpuSurface_) {
+  if (!frame_.cpuSurface_) {
     p.fillRect(rect(), Qt::white);
     return;
   }
-  QImage img(reinterpret_cast<const uchar*>(cpuSurface_->pixels()), cpuW_, cpuH_, qsizetype(cpuSurface_->rowBytes()),
-             QImage::Format_ARGB32_Premultiplied);
+  QImage img(reinterpret_cast<const uchar*>(frame_.cpuSurface_->pixels()), frame_.cpuW_, frame_.cpuH_,
+             qsizetype(frame_.cpuSurface_->rowBytes()), QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(camera_.backingScale);
   // Every pixel of a frame is opaque (the view paints all of them): a large
   // frame is copied rather than blended over what lay there, the same pixels
   // at half the memory traffic (kSkiaViewCopiedFramePixels).
-  if (qsizetype(cpuW_) * qsizetype(cpuH_) > kSkiaViewCopiedFramePixels)
+  if (qsizetype(frame_.cpuW_) * qsizetype(frame_.cpuH_) > kSkiaViewCopiedFramePixels)
     p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QPointF(0, 0), img);
 }
@@ -1126,11 +1131,11 @@ void VXMSkiaView::wheelEvent(QWheelEvent* e) {
 
 void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
   if (interactionDisabled) return QWidget::mousePressEvent(e);
-  lastPointerView_ = viewPoint(*e);
-  pointerInside_ = true;
+  pointer_.lastPointerView_ = viewPoint(*e);
+  pointer_.pointerInside_ = true;
   if (e->button() == Qt::MiddleButton && !(e->buttons() & Qt::LeftButton)) {
     middlePanning = true;
-    middlePanLast_ = viewPoint(*e);
+    pointer_.middlePanLast_ = viewPoint(*e);
     setCursor(Qt::ClosedHandCursor);
     return;
   }
@@ -1142,13 +1147,13 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
   if (interactionDisabled) return QWidget::mouseMoveEvent(e);
   if (middlePanning) {
     const VXMViewPoint p = viewPoint(*e);
-    panByViewDelta({p.x - middlePanLast_.x, p.y - middlePanLast_.y});
-    middlePanLast_ = p;
+    panByViewDelta({p.x - pointer_.middlePanLast_.x, p.y - pointer_.middlePanLast_.y});
+    pointer_.middlePanLast_ = p;
     return;
   }
   noteModifiers(e->modifiers());
-  lastPointerView_ = viewPoint(*e);
-  pointerInside_ = true;
+  pointer_.lastPointerView_ = viewPoint(*e);
+  pointer_.pointerInside_ = true;
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
   if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);

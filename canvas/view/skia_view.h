@@ -28,39 +28,51 @@
 #include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
 #include "canvas/core/camera.h"
-#include "canvas/core/surface_ahead.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
 #include "canvas/core/cursor_rules.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/ghost.h"
+#include "canvas/core/huge_outlines.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/page_drawing.h"
 #include "canvas/core/scissor_pick.h"
+#include "canvas/core/surface_ahead.h"
 #include "canvas/core/text_brackets.h"
-#include "canvas/core/huge_outlines.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/creation_state.h"
 #include "canvas/view/cursor_state.h"
+#include "canvas/view/display_options.h"
 #include "canvas/view/drop_target.h"
+#include "canvas/view/frame_surface.h"
+#include "canvas/view/ghost_move_state.h"
 #include "canvas/view/gradient_tool_state.h"
 #include "canvas/view/guide_drag.h"
+#include "canvas/view/kept_frames.h"
 #include "canvas/view/keyboard_state.h"
+#include "canvas/view/layered_preview_state.h"
 #include "canvas/view/live_move_state.h"
 #include "canvas/view/organizer_state.h"
+#include "canvas/view/outline_picture.h"
 #include "canvas/view/page_chrome_state.h"
 #include "canvas/view/page_previews.h"
+#include "canvas/view/path_edit_state.h"
 #include "canvas/view/pdf_annot_state.h"
 #include "canvas/view/pdf_form_state.h"
 #include "canvas/view/pdf_markup_state.h"
 #include "canvas/view/pdf_object_state.h"
 #include "canvas/view/pdf_page_lanes.h"
 #include "canvas/view/pdf_tool_state.h"
+#include "canvas/view/pointer_state.h"
 #include "canvas/view/scene_memo.h"
+#include "canvas/view/selection_chrome.h"
+#include "canvas/view/selection_report.h"
 #include "canvas/view/snap_state.h"
 #include "canvas/view/text_tools_state.h"
+#include "canvas/view/tool_memos.h"
+#include "canvas/view/view_popups.h"
 #include "canvas/view/view_properties.h"
 #include "canvas/view/write_back_check.h"
 #include "canvas/view/xform_ghost_outlines.h"
@@ -177,7 +189,7 @@ class VXMSkiaView : public QWidget,
   // The notice of a scene change, posted by the repaint observer: nothing
   // when a frame already took the change in (see renderNow).
   void masterSceneMutatedIfNew() {
-    if (sceneChangeCount() != mutatedChanges_) masterSceneMutated();
+    if (sceneChangeCount() != frame_.mutatedChanges_) masterSceneMutated();
   }
   void fireMasterCommit();
   void refreshAfterExternalPreview() { refreshAfterExternalPreviewPresentNow(false); }
@@ -187,8 +199,8 @@ class VXMSkiaView : public QWidget,
   svgscene::Scene* scene() const { return scene_; }
   svgscene::SceneRenderer* renderer() const { return renderer_.get(); }
   const std::vector<uint64_t>& selection() const { return selection_; }
-  const std::vector<std::string>& lastEmittedSelNids() const { return lastEmittedSelNids_; }
-  bool lastEmitDroppedNid() const { return lastEmitDroppedNid_; }
+  const std::vector<std::string>& lastEmittedSelNids() const { return selReport_.lastEmittedSelNids_; }
+  bool lastEmitDroppedNid() const { return selReport_.lastEmitDroppedNid_; }
 
   // Camera.
   const VXMCamera& camera() const { return camera_; }
@@ -257,150 +269,75 @@ class VXMSkiaView : public QWidget,
 
   // Display options.
   // The page shadow and the grid are part of the tiles.
-  void setArtboardHidden(bool v) { setBaseSwitch(artboardHidden_, v); }
-  void setGridVisible(bool v) { setBaseSwitch(showGrid_, v); }
-  void setPageTilingHidden(bool v) { setSwitch(tilingHidden_, v); }
+  void setArtboardHidden(bool v) { setBaseSwitch(display_.artboardHidden_, v); }
+  void setGridVisible(bool v) { setBaseSwitch(display_.showGrid_, v); }
+  void setPageTilingHidden(bool v) { setSwitch(display_.tilingHidden_, v); }
   void setTransparencyVisible(bool v);
-  void setBoundingBoxHidden(bool v) { setSwitch(bboxHidden_, v); }
-  bool boundingBoxHidden() const { return bboxHidden_; }
-  void setGuidesHidden(bool v) { setSwitch(guidesHidden_, v); }
-  void setSelectionEdgesHidden(bool v) { setSwitch(edgesHidden_, v); }
-  bool transparencyVisible() const { return showTransparency_; }
-  bool gridVisible() const { return showGrid_; }
-  bool artboardHidden() const { return artboardHidden_; }
-  bool pageTilingHidden() const { return tilingHidden_; }
-  bool guidesHidden() const { return guidesHidden_; }
-  bool selectionEdgesHidden() const { return edgesHidden_; }
+  void setBoundingBoxHidden(bool v) { setSwitch(display_.bboxHidden_, v); }
+  bool boundingBoxHidden() const { return display_.bboxHidden_; }
+  void setGuidesHidden(bool v) { setSwitch(display_.guidesHidden_, v); }
+  void setSelectionEdgesHidden(bool v) { setSwitch(display_.edgesHidden_, v); }
+  bool transparencyVisible() const { return display_.showTransparency_; }
+  bool gridVisible() const { return display_.showGrid_; }
+  bool artboardHidden() const { return display_.artboardHidden_; }
+  bool pageTilingHidden() const { return display_.tilingHidden_; }
+  bool guidesHidden() const { return display_.guidesHidden_; }
+  bool selectionEdgesHidden() const { return display_.edgesHidden_; }
   // The selection's outlines came from their kept pixels in the last frame.
   bool selectionEdgesFromPixels() const {
-    return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr || selBoxLayer_.direct;
+    return selChrome_.selEdgeImage_ != nullptr || selChrome_.selBoxLayer_.image != nullptr ||
+           selChrome_.selBoxLayer_.direct;
   }
   // Whether the last frame copied the kept selection boxes straight into its pixels.
-  bool selectionBoxesCopied() const { return selBoxLayer_.direct; }
+  bool selectionBoxesCopied() const { return selChrome_.selBoxLayer_.direct; }
   // How many boxes go in one stroked path when boxes stand in for the
   // selection's outlines (0: all in one path).
   void setSelectionEdgeBoxBatch(size_t boxes) {
-    selEdgeBoxBatch_ = boxes;
-    selEdgeValid_ = false;
+    selChrome_.selEdgeBoxBatch_ = boxes;
+    selChrome_.selEdgeValid_ = false;
   }
   size_t selectionEdgePathCount() {
     ensureSelectionEdgePaths();
-    return selEdgePaths_.size();
+    return selChrome_.selEdgePaths_.size();
   }
   // The selection's outlines, by colour, as the last frame drew them.
   const std::vector<std::pair<uint32_t, gfx::Path>>& selectionEdgePaths() {
     ensureSelectionEdgePaths();
-    return selEdgePaths_;
+    return selChrome_.selEdgePaths_;
   }
   // Tests: boxes of one colour standing in for a changed selection's outlines
   // are all stroked again rather than only those the kept layer lacks.
   void setSelectionBoxLayerKept(bool kept) {
-    selBoxLayerKept_ = kept;
-    selBoxLayer_ = SelBoxLayer{};
-    keptBoxLayer_ = SelBoxLayer{};
-    selEdgeValid_ = false;
+    selChrome_.selBoxLayerKept_ = kept;
+    selChrome_.selBoxLayer_ = SelBoxLayer{};
+    selChrome_.keptBoxLayer_ = SelBoxLayer{};
+    selChrome_.selEdgeValid_ = false;
   }
   // Box layers of the selection's outline taken again rather than counted
   // (an undo or redo back to the boxes counted before), and undos or redos
   // whose frame found the selection's measures of that state kept.
-  size_t selectionBoxLayersTakenBack() const { return boxLayersTakenBack_; }
-  size_t selectionMeasuresGivenBack() const { return measuresGivenBack_; }
+  size_t selectionBoxLayersTakenBack() const { return selChrome_.boxLayersTakenBack_; }
+  size_t selectionMeasuresGivenBack() const { return selChrome_.measuresGivenBack_; }
   // Boxes the last frame laid into the kept layer of selection boxes, and
   // those it took out of it.
-  size_t selectionBoxesStroked() const { return selBoxLayer_.stroked; }
-  size_t selectionBoxesRemoved() const { return selBoxLayer_.removed; }
-  // Tests: path editing's outline and the transform ghost are stroked whole
-  // every frame rather than in the rows where they or what lies under them changed.
-  bool keptRowsWhole = false;
-  // Benchmarks: a selection that lost a box starts the kept layer of boxes
-  // again rather than taking the box out.
-  bool boxLayerStartsAgainOnLoss = false;
-  // Rows of the view the outline was stroked in by the last frame of path
-  // editing (all of them when stroked whole), for tests.
-  int edgeRowsDrawn_ = 0;
-  // Rows the transform ghost was stroked in by the last frame, for tests.
-  int ghostRowsDrawn_ = 0;
-  // Walks of the tree that looked for page-layout text frames, for tests.
-  size_t textFrameWalks_ = 0;
-  // Tests: false draws every frame of a marquee whole rather than over the
-  // last one (drawKeptMarqueeFrame).
-  bool marqueeFrameKept = true;
-  // Frames a marquee drew over the last one rather than whole, for tests.
-  int marqueeFramesKept_ = 0;
-  // Tests: false draws every frame of a spray stroke whole rather than over
-  // the last one (drawKeptSprayFrame).
-  bool sprayFrameKept = true;
-  // Frames of a spray stroke drawn over the last one rather than whole, for tests.
-  int sprayFramesKept_ = 0;
-  // The threads the spray's dots of a frame drawn whole are drawn on in
-  // bands of rows (0: the processors this process may use, up to the tile
-  // threads' limit; 1: on the frame's canvas, for tests).
-  int sprayDotThreads = 0;
-  // Tests: false draws every frame of a transform ghost whole rather than
-  // over the last one (drawKeptGhostFrame).
-  bool ghostFrameKept = true;
-  // Frames a transform ghost drew over the last one rather than whole, for tests.
-  int ghostFramesKept_ = 0;
-  // Tests: the time the marching ants march by (seconds; below 0 the clock's).
-  double antsTimeForTests = -1;
-  // Tests: false draws the path-edit chrome over every row of the frame (the
-  // frame drawn whole), leaving the kept rows alone for the next frame.
-  bool peChromeRowsKept = true;
-  // Rows of the view the last frame drew the path-edit chrome in through the
-  // kept rows (-1: it did not take them), for tests.
-  int peChromeRowsDrawn_ = -1;
-  // The pixels of those rows the chrome was drawn again in (the columns
-  // where what lies under it or the chrome changed), for tests.
-  int64_t peChromePixelsDrawn_ = -1;
-  // And the rectangles they were drawn in (one for each run of columns of a run of rows).
-  int peChromeRectsDrawn_ = -1;
-  // Of those rows, the ones what lies under the chrome was drawn again in
-  // (the edited path's changed rows; the others take the pixels kept under
-  // the last frame's chrome), for tests.
-  int peUnderRowsDrawn_ = -1;
-  // Tests: a gap of fewer columns than this between two places the chrome is
-  // drawn again in is drawn again too (0: the columns themselves).
-  int peChromeColumnGap = 32;
+  size_t selectionBoxesStroked() const { return selChrome_.selBoxLayer_.stroked; }
+  size_t selectionBoxesRemoved() const { return selChrome_.selBoxLayer_.removed; }
   // Handle lines stroked one path each up to this many in a frame (more go
   // level by level, a path for each level).
   static constexpr size_t kPELinesEachAPath = 256;
-  // Whether the last frame drawn through the kept rows put the move grip back
-  // from the pixels kept under it instead of drawing its rows, for tests.
-  bool peMoveGripPutBack_ = false;
-  // The edited path of a frame drawn through the kept rows is drawn in bands
-  // of rows on the tile threads (pePathInBands): the rows a band takes (0:
-  // the rows shared out over the processors this process may use, none on
-  // one; below 0 never), for tests; and the bands the last frame that tried
-  // the kept rows drew it in (0: none, or drawn in its turn in each run).
-  int pePathBandRows = 0;
-  int pePathBandsDrawn_ = 0;
-  // The transform ghost's own pen (false: Cairo's stroke, for tests), the
-  // threads it draws its bands of rows on (0: the processors this process
-  // may use, up to the tile threads' limit), and the bands its last stroke
-  // was cut into (0: not the pen).
-  bool ghostPen = true;
-  // Path editing's outlines (the path's and its companions', the move-all
-  // outline, a spine) laid by the hairline rasteriser (gfx/hairline.h) where
-  // the canvas draws straight into raster pixels; false strokes them with
-  // Cairo, for tests.
-  bool outlineHairline = true;
-  int ghostBandThreads = 0;
-  int ghostBands_ = 0;
-  // The threads a frame's recording of the document may take (0: the tile threads' count).
-  int recordThreads = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
-  bool wireframe() const { return wireframe_; }
+  bool wireframe() const { return display_.wireframe_; }
   void setDisplayQuality(int64_t quality);
-  int64_t displayQuality() const { return displayQuality_; }
+  int64_t displayQuality() const { return display_.displayQuality_; }
   void applyDisplayQualityToRenderer();
   bool setRecolorPreview(double hue, double saturation, double brightness);
   void clearRecolorPreview();
   void setSinglePageMode(bool on);
-  bool singlePageActive() const { return singlePage_ && !organizeMode_; }
+  bool singlePageActive() const { return display_.singlePage_ && !display_.organizeMode_; }
   void setOrganizeMode(bool on);
-  bool organizeMode() const { return organizeMode_; }
+  bool organizeMode() const { return display_.organizeMode_; }
   void setOrganizeSelection(std::vector<int> pages, int focus, int dropGap);
   const std::vector<int>& organizeSelection() const { return organizer_.selection(); }
   int organizeFocus() const { return organizer_.focus(); }
@@ -414,44 +351,32 @@ class VXMSkiaView : public QWidget,
   // no placeholder page) and the view shows its window's background colour.
   // Releasing draws a frame.
   void setHoldsFrames(bool hold);
-  bool holdsFrames() const { return holdsFrames_; }
+  bool holdsFrames() const { return frame_.holdsFrames_; }
   // Whether the view shows a frame drawn with the document's scene (not the
   // window's background, nor a frame drawn before the scene was bound).
-  bool showsDocumentFrame() const { return !holdsFrames_ && cpuSurface_ && surfaceShowsScene_; }
+  bool showsDocumentFrame() const { return !frame_.holdsFrames_ && frame_.cpuSurface_ && frame_.surfaceShowsScene_; }
   VXMFrameLoop& frameLoop() { return *frameLoop_; }
-  int renderCount() const { return renderCount_; }
+  int renderCount() const { return frame_.renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
   const VXMDocPicture& docPicture() const { return docPic_; }
   // The scene content token the picture and tiles show (0: unknown), and
   // how many times an undo or redo showed a kept generation again.
   uint64_t shownContentState() const { return shown_.state; }
-  uint64_t generationsShownAgain() const { return generationsShownAgain_; }
+  uint64_t generationsShownAgain() const { return ghostMove_.generationsShownAgain_; }
   // Translations of the selection (nudges) whose first frame was laid from
   // the move's layers (skia_view_commit_settle.cpp), and whether such a
   // frame stands now for an edit not yet patched in.
-  uint64_t translationsFromLayers() const { return translationsFromLayers_; }
-  bool translationShownFromLayers() const { return translationPending_; }
+  uint64_t translationsFromLayers() const { return ghostMove_.translationsFromLayers_; }
+  bool translationShownFromLayers() const { return ghostMove_.translationPending_; }
   // The last presented frame's pixels (premultiplied ARGB32), null before one.
-  gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
+  gfx::Surface* frameSurface() const { return frame_.cpuSurface_.get(); }
   // Whether a surface for the first frame is being made ahead (frames held on screen before any frame).
-  bool makesFrameSurfaceAhead() const { return surfaceAhead_.pending(); }
+  bool makesFrameSurfaceAhead() const { return frame_.surfaceAhead_.pending(); }
   // Whether the outlines of the huge selected shapes asked for last are
   // drawn (true when none are asked for), and a wait for them (tests and
   // benchmarks: a frame drawn after it lays them).
   bool hugeOutlinesCurrent() const;
   void waitHugeOutlines() const;
-  // Tests: when set and answering true, the next surface allocation fails.
-  std::function<bool()> failSurfaceAllocation;
-
-  // Installed by the application: sends a menu action ("x_prev_page") up the
-  // chain; true when a responder performed it. sendActionFrom sends it from a
-  // menu item (whose data the receiver reads).
-  std::function<bool(const std::string& action)> sendAction;
-  std::function<bool(const std::string& action, QAction* item)> sendActionFrom;
-  // Installed by the application: whether the menus would enable the action
-  // (their validation); the context menu's items that send one ask it, so
-  // both menus agree. Unset, the canvas's own rule stands.
-  std::function<bool(const std::string& action)> validateAction;
 
   // Reports the canvas fires on its own (the tools fire the rest).
   // The selection's node ids, when they changed since the last report or a
@@ -847,23 +772,6 @@ class VXMSkiaView : public QWidget,
   bool strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy);
   // The threads the ghosts are drawn on (ghostBandThreads, else the processors this process may use).
   int ghostThreads() const;
-  std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
-  bool ghostMoveLayerRefused_ = false;  // for this outline set: past the cap
-  bool ghostMoveLayerAhead_ = false;    // drawn ahead of a drag (prepareGhostMoveAhead)
-  // Tests: off strokes the move ghost every frame at its exact offset;
-  // fresh strokes it each frame at the rounded offset onto the frame through
-  // a surface over the layers' region moved alike (what the layers must
-  // show); the layers' cap in bytes (0: 4 bytes a view pixel).
-  bool ghostMoveLayerKept = true;
-  bool ghostMoveLayerFresh = false;
-  size_t ghostMoveLayerCap = 0;
-  // Rows of the bands the layers are laid in (0: the region whole).
-  int ghostMoveLayerBandRows = 128;
-  // The last ghost frame: 0 stroked the outlines, 1 laid them from the
-  // layers, 2 drew the layers first; how many times layers were drawn; the
-  // bytes they keep.
-  int ghostMoveLaid_ = 0;
-  uint64_t ghostMoveLayerBuilds_ = 0;
   size_t ghostMoveLayerBytes() const;
   // Layers for the drag's place being drawn on a thread, not done yet.
   bool ghostMoveNextPending() const;
@@ -905,43 +813,9 @@ class VXMSkiaView : public QWidget,
   // How many selected pictures of the ghost's layers were cut from the document picture (tests).
   size_t ghostSelectedPicturesCut() const { return liveMove_.selectedCut; }
   size_t movePreviewPictureCount() const { return liveMove_.selPics.size() + liveMove_.restPics.size(); }
-  // The pictures of the unselected content are cut from the recording of the
-  // whole document where it still says what the document is (else, or with
-  // this off, they are recorded); how many of the last drag's were cut.
-  bool moveRestFromDocPicture = true;
   size_t moveRestPicturesCut() const { return liveMove_.restCut; }
-  // The live move's rasterised layers are kept as the runs of their set
-  // pixels and laid into the frame's pixels (off: their images are drawn);
-  // how many of the current layers are so kept.
-  bool liveLayersInRuns = true;
-  // At most this share of an image's bytes (past it the image is drawn).
-  double liveLayersRunsShare = 0.25;
   size_t liveLayersKeptInRuns() const;
-  // The commit of a live move (skia_view_commit_settle.cpp): the last live
-  // frame stands while the tiles the commit touched are drawn again off the
-  // main thread, and the tiles replace it once they are all drawn. With this
-  // off they are drawn before the next frame. settlingFromLiveFrame: that
-  // frame stands now. settleTileHook (tests): called on the drawing threads
-  // before each tile.
-  bool settleFromLiveFrame = true;
-  bool settlingFromLiveFrame() const { return settleFrame_ != nullptr || settleLaid_ != nullptr; }
-  std::function<void()> settleTileHook;
-  // The commit of a ghost move takes the same road: while the ghost of a
-  // selection whose ink covers over a quarter of the view is dragged, its
-  // layers (what lies below, the moving content, what lies between and
-  // above) are drawn off the main thread, and the release composes them
-  // with the moving ones at the final offset as the frame that stands. With
-  // this off, or when they are not done by the release, the tiles are drawn
-  // before the next frame. ghostLayerTileHook (tests): called on the drawing
-  // threads before each of their tiles.
-  bool settleFromGhost = true;
-  std::function<void()> ghostLayerTileHook;
-  bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
-  // Tests: the threads the layers are drawn on (0: as many as a frame's tiles).
-  int ghostLayerThreads = 0;
-  // The layers are also drawn ahead of a drag, for a selection left still
-  // for a moment under the selection tool (so that a short drag finds them).
-  bool ghostLayersAhead = true;
+  bool settlingFromLiveFrame() const { return ghostMove_.settleFrame_ != nullptr || ghostMove_.settleLaid_ != nullptr; }
   bool ghostLayersRunning() const;
   bool ghostLayersReady() const;
   // The share of the ghost's layers drawn so far (0 without them; benchmarks).
@@ -961,6 +835,53 @@ class VXMSkiaView : public QWidget,
   void spApplySnap();
   void clearMoveSnapping();
   const VXMMoveSnapState& snapping() const { return snap_; }
+  using RotatedMemo = VXMToolMemos::RotatedMemo;
+  VXMToolMemos& toolMemos() { return memos_; }
+  const VXMToolMemos& toolMemos() const { return memos_; }
+  VXMViewPopups& popups() { return popups_; }
+  const VXMViewPopups& popups() const { return popups_; }
+  VXMFrameSurface& frameState() { return frame_; }
+  const VXMFrameSurface& frameState() const { return frame_; }
+  VXMOutlinePicture& outlinePicture() { return outline_; }
+  const VXMOutlinePicture& outlinePicture() const { return outline_; }
+  VXMSelectionReport& selectionReport() { return selReport_; }
+  const VXMSelectionReport& selectionReport() const { return selReport_; }
+  VXMPointerState& pointer() { return pointer_; }
+  const VXMPointerState& pointer() const { return pointer_; }
+  VXMDisplayOptions& display() { return display_; }
+  const VXMDisplayOptions& display() const { return display_; }
+  using LiveMoveLayer = VXMLayeredPreviewState::LiveMoveLayer;
+  VXMLayeredPreviewState& layeredPreviews() { return layeredPreviews_; }
+  const VXMLayeredPreviewState& layeredPreviews() const { return layeredPreviews_; }
+  using KeptFrameFor = VXMKeptFrames::KeptFrameFor;
+  using KeptGhost = VXMKeptFrames::KeptGhost;
+  using KeptMarquee = VXMKeptFrames::KeptMarquee;
+  using KeptRows = VXMKeptFrames::KeptRows;
+  using KeptSpray = VXMKeptFrames::KeptSpray;
+  VXMKeptFrames& keptFrames() { return keptFrames_; }
+  const VXMKeptFrames& keptFrames() const { return keptFrames_; }
+  using GhostEdgeLines = VXMGhostMoveState::GhostEdgeLines;
+  using GhostLayersState = VXMGhostMoveState::GhostLayersState;
+  using MoveDragBoxes = VXMGhostMoveState::MoveDragBoxes;
+  using TranslationChrome = VXMGhostMoveState::TranslationChrome;
+  VXMGhostMoveState& ghostMove() { return ghostMove_; }
+  const VXMGhostMoveState& ghostMove() const { return ghostMove_; }
+  using KeptMeasures = VXMSelectionChrome::KeptMeasures;
+  using SelBoxLayer = VXMSelectionChrome::SelBoxLayer;
+  using SelEdgeDiff = VXMSelectionChrome::SelEdgeDiff;
+  VXMSelectionChrome& selectionChrome() { return selChrome_; }
+  const VXMSelectionChrome& selectionChrome() const { return selChrome_; }
+  using EditOutlineHairline = VXMPathEditState::EditOutlineHairline;
+  using PEChromeRows = VXMPathEditState::PEChromeRows;
+  using PEDraftTouch = VXMPathEditState::PEDraftTouch;
+  using PEGripLayer = VXMPathEditState::PEGripLayer;
+  using PEGripMark = VXMPathEditState::PEGripMark;
+  using PEMarksKept = VXMPathEditState::PEMarksKept;
+  using PEMarksOf = VXMPathEditState::PEMarksOf;
+  using PEOutlineTouch = VXMPathEditState::PEOutlineTouch;
+  using PEPathRoad = VXMPathEditState::PEPathRoad;
+  VXMPathEditState& pathEditState() { return pathEdit_; }
+  const VXMPathEditState& pathEditState() const { return pathEdit_; }
   void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
@@ -1136,8 +1057,6 @@ class VXMSkiaView : public QWidget,
   void drawPdfTextSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPdfTextFrame(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPdfTextCaret(gfx::Canvas* canvas, const gfx::Matrix& M);
-  // The clock typing runs are timed with (seconds); tests set their own.
-  std::function<double()> pdfTypingClock;
 
   // Typing sessions (skia_view_pdf_typing.cpp).
   bool vxm_pdfTextSessionOpen();
@@ -1366,87 +1285,22 @@ class VXMSkiaView : public QWidget,
   // from the data the last drag event fed in those only, while that event
   // fed it (fromDrag, peEdgeFedByDrag_).
   void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
-  bool peEdgeFedByDrag_ = false;
-  uint64_t peEdgeFeeds_ = 0;  // feeds so far
-  uint64_t peEdgeFeedChanges_ = ~uint64_t(0);  // the scene's change count the last feed left
-  // The renderer's path of the edited path as the last feed wrote it, a verb
-  // a command (command i's points from peFedPathAt_[i]; peFedPathFeed_: that
-  // feed's count, while it is so), held over the event's edit, which drops it
-  // from the renderer (peHoldFedPath): a feed that reads the data again in
-  // place writes only the touched commands' points into it and hands it back
-  // (peFeedRendererPath; else it is built whole).
-  gfx::Path peFedPath_;
-  std::vector<uint32_t> peFedPathAt_;
-  bool peFedPathHeld_ = false, peFedPathIndexed_ = false;
-  uint64_t peFedPathFeed_ = ~uint64_t(0);
   void peHoldFedPath();
   void peFeedRendererPath(const std::vector<int>* touched);
-  int64_t peFedPathsInPlace_ = 0;  // renderer paths written in place so far, for tests
-  // The commands the drag's feeds read again in place since the outline of
-  // generation gen was made from the fed data (feed: the last of them;
-  // changes: the scene's change count it left): that outline is brought up
-  // to the data by flattening only those (and the ones they start) again and
-  // writing the points that changed in place (peOutlineSplice).
-  // peOutlineByTouch off makes it whole, for the tests.
-  struct PEOutlineTouch {
-    bool valid = false;
-    std::vector<int> segs;
-    uint64_t gen = ~uint64_t(0), feed = 0, changes = 0;
-  } peOutlineTouch_;
-  bool peOutlineByTouch = true;
-  // The layered preview's plans compare only the commands the drag's feeds
-  // wrote (previewBandPlan; off: the whole path, for the tests).
-  bool previewPlanByCommand = true;
-  int64_t previewPlansByCommand_ = 0;  // plans made so, for tests
   // Whether the layered preview keeps the edited path as the renderer holds it now (for tests).
   bool previewKeptPathIsNow() const;
-  int64_t peOutlineSpliced_ = 0;  // outlines written in place so far, for tests
   bool peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes);
   // A feed of the edited path's data, read again in place in touched (null: read whole).
   void peOutlineNoteFeed(const std::vector<int>* touched);
   // The previewed path's data as peFeedPreviewGeometry built it, for its
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
-  svgscene::PathData peEdgeGeometry_;
-  svgscene::Rect peEdgeGeometryBox_;  // its box (svgscene::path_bounds)
-  std::string peEdgeGeometryD_;
-  uint64_t peEdgeGeometryNid_ = 0;
   // The edited path's outline flattened by curve, kept from frame to frame
   // so that a drag flattens only the curves it changed (null for other
   // elements); peOutlineMemoKept off flattens it whole, for the tests.
   svgscene::FlattenMemo* peOutlineMemoOf(const svgscene::Node& el);
-  std::shared_ptr<svgscene::FlattenMemo> peOutlineMemo_;
-  uint64_t peOutlineMemoNid_ = 0;
-  // The text the last preview wrote for the edited path, by command: a drag
-  // event writes again only the commands it changed.
-  VXMRawTextMemo peDraftText_;
-  VXMPathBoundsMemo peDraftBounds_;  // the box of the draft fed to the renderer
-  // A drag event writes the draft again only where the last one changed it
-  // and where it moves anchors now, and the grips and handle lines of those
-  // segments only (vxm_pe_regrip), while the drag, its path and the scene
-  // are as the last event left them: the segments it wrote (where the draft
-  // may differ from peRaw), and what they were written for. peDraftByTouch
-  // off writes the whole draft and every grip, for the tests.
-  struct PEDraftTouch {
-    bool valid = false;
-    std::vector<int> segs;
-    uint64_t node = 0, changes = 0;
-    const RawSeg* raw = nullptr;
-    size_t size = 0, grips = 0, lines = 0;
-    int seg = -1, num = 0;
-    bool ctrl = false;
-    std::vector<int> selected;
-    uint64_t textStamp = 0;  // peDraftText_'s stamp after this road's write
-  } peDraftTouch_;
-  VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
   // More anchors dragged than this take no list of the commands touched.
   static constexpr size_t kPEDraftManyAnchors = 512;
-  std::vector<int> peTouchScratch_;
-  std::vector<uint32_t> peGripsChanged_, peLinesChanged_;  // the grips and lines the last event wrote again
-  bool peDraftByTouch = true;
-  // Segments and grips the last drag event wrote again (all: -1), for tests.
-  int64_t peDraftSegsWritten_ = -1, peGripsWritten_ = -1;
-  bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;
@@ -1455,86 +1309,18 @@ class VXMSkiaView : public QWidget,
   bool peMoveGripLocal(svgscene::Point* local) const;
   bool peMoveGripHitAtView(VXMViewPoint v) const;
   bool peHandlesVisible() const;
-  // Draws the handle lines and grips one by one, as many calls (the road the
-  // level-by-level drawing is compared with in tests and benchmarks).
-  bool peMarksOneByOne = false;
-  // Draws the path-edit chrome the plain way (the road the stamps, the kept
-  // handle lines and the kept move-all outline are compared with in tests):
-  // grips and handle lines level by level as paths, the outline read and
-  // flattened each frame.
-  bool peMarksByLevels = false;
-  // The grips' stamps (white square, blue square, handle circle) for the
-  // backing scale they were made at; the marks the last frame took from them.
-  std::shared_ptr<gfx::MarkStamps> peStamps_;
-  double peStampsScale_ = 0;
-  size_t peStampedMarks_ = 0;
   gfx::MarkStamps* peGripStamps();
-  // One grip as drawn: where it lies in the units of the path it belongs
-  // to (0 the edited path, 1 + k companion k), and its kind (0 a white
-  // square, 1 a blue one, 2 a handle circle).
-  struct PEGripMark {
-    svgscene::Point pos;
-    int32_t kind = 0, source = 0;
-    bool operator==(const PEGripMark&) const = default;
-  };
-  // The grips that stayed put kept as a layer of the view's size: the
-  // pixels stamping them gives (opaque or untouched), as runs of rows, for
-  // the camera, view, scale and path matrices it was made for, with the
-  // grips it was made from, the grips of the last frame and those left out
-  // of it (drawn over it each frame: the ones that moved). Made again once a
-  // grip it holds changes.
-  struct PEGripLayer {
-    std::shared_ptr<gfx::Surface> surface;
-    struct Run {
-      uint32_t y, x, n;
-    };
-    std::vector<Run> runs;
-    std::vector<PEGripMark> grips, last;  // as made, as last drawn
-    std::vector<char> live;
-    std::vector<uint32_t> liveAt;  // the indices of the grips left out (live), in order
-    // The frame marks (peFrameMarksTok_'s numbers) last is, and that the
-    // layer was last found to hold (0: none).
-    uint64_t lastTok = 0;
-    mutable uint64_t heldTok = 0;
-    std::vector<svgscene::Mat3> mats;
-    gfx::Matrix M;
-    double scale = 0;
-    int w = 0, h = 0;
-    size_t made = 0;  // grips stamped into it by the last frame
-  } peGripLayer_;
-  // Tests: every grip is stamped onto the frame in its turn, as before the layer.
-  bool peGripLayerKept = true;
-  // The marks a frame draws: their number, and while they were made by
-  // change from the kept frame's, those marks' number and the changed grips
-  // and lines (indices of the marks, sorted); those keeping copies of the
-  // last marks then write only the changed ones.
-  struct PEMarksOf {
-    uint64_t tok = 0, base = 0;
-    const std::vector<size_t>* grips = nullptr;
-    const std::vector<size_t>* lines = nullptr;
-  };
   PEMarksOf peFrameMarksOf() const;
   bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown,
                        const PEMarksOf& of);
   // Whether the grip layer holds these grips as they are (it is kept, not made again).
   bool peGripLayerHolds(const std::vector<PEGripMark>& grips, const PEMarksOf& of) const;
-  // The frame (serial) whose marks the layer of that generation was found
-  // to hold when its changed rows were found: its rows lay it unasked.
-  mutable uint64_t peHoldsSerial_ = ~uint64_t(0), peHoldsGen_ = 0;
   // The handle lines shown (device end points) and every grip, as the frame
   // draws them; kept for the frame while peFrameMarksFresh_.
   void peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips) const;
-  bool peFrameMarksFresh_ = false;
-  std::vector<std::pair<gfx::Point, gfx::Point>> peFrameLines_;
-  std::vector<PEGripMark> peFrameGrips_;
-  // Each set of marks written into peFrameLines_ and peFrameGrips_ takes a
-  // number (peMarksCount_); made by change, the number of the kept marks
-  // they were made from (0: made afresh). Kept marks swapped out leave their
-  // own marks there, which the changes of that frame (from peFrameSpareFrom_
-  // to peFrameSpareTo_) turn into the kept ones.
-  uint64_t peMarksCount_ = 0, peFrameMarksTok_ = 0, peFrameMarksBase_ = 0;
-  uint64_t peFrameSpareFrom_ = 0, peFrameSpareTo_ = 0;
-  void peNoteFrameMarksAfresh() { peFrameMarksTok_ = ++peMarksCount_, peFrameMarksBase_ = 0; }
+  void peNoteFrameMarksAfresh() {
+    pathEdit_.peFrameMarksTok_ = ++pathEdit_.peMarksCount_, pathEdit_.peFrameMarksBase_ = 0;
+  }
   // The marks of a frame drawn again over the last one, from the last
   // frame's (peChromeRows_) and the grips and lines the drag events wrote
   // since (peMarksKept_), while the camera, the path's matrix, the handles
@@ -1546,32 +1332,6 @@ class VXMSkiaView : public QWidget,
   // Notes the state the marks the kept frame holds were made in (called as
   // they are kept), and lets go the changes written since.
   void peNoteMarksKept(bool madeByChange);
-  struct PEMarksKept {
-    bool valid = false, handles = false, overflow = false;
-    uint64_t gen = 0;
-    gfx::Matrix M;
-    svgscene::Mat3 abs;
-    std::vector<int> selected;
-    size_t grips = 0, lines = 0, outGrips = 0, outLines = 0;
-    std::vector<int32_t> gripAt, lineAt;  // where each grip and line is in the marks (-1: none)
-    std::vector<char> selectedSegs;
-    std::vector<uint32_t> dirtyGrips, dirtyLines;  // written since the marks were kept
-    // Notes grips and lines written again for the next frame's marks; past
-    // 4096 of them the marks are made whole instead.
-    void noteWritten(const std::vector<uint32_t>& grips, const std::vector<uint32_t>& lines) {
-      dirtyGrips.insert(dirtyGrips.end(), grips.begin(), grips.end());
-      dirtyLines.insert(dirtyLines.end(), lines.begin(), lines.end());
-      if (dirtyGrips.size() + dirtyLines.size() > 4096) overflow = true;
-    }
-  } peMarksKept_;
-  bool peMarksByChange = true;
-  // Raised whenever the grips and lines are written whole (or let go).
-  uint64_t peGripsGen_ = 0;
-  // The marks the by-change road found changed this frame, read by
-  // peChromeChangedRows while peFrameChangesKnown_.
-  bool peFrameChangesKnown_ = false;
-  std::vector<size_t> peFrameChangedGrips_, peFrameChangedLines_;
-  int64_t peMarksByChangeFrames_ = 0;  // frames whose marks took that road, for tests
   // The marks and grip centres the last kept frame holds, for tests.
   const std::vector<PEGripMark>& peKeptGripMarks() const;
   const std::vector<std::pair<gfx::Point, gfx::Point>>& peKeptLineMarks() const;
@@ -1587,25 +1347,6 @@ class VXMSkiaView : public QWidget,
   bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
                            bool lastApart = false, std::vector<gfx::Rect>* boxes = nullptr,
                            bool lastAfresh = false) const;
-  // Grips the grip layer leaves to stamp while rows are drawn under a clip
-  // (stamped after them, unclipped: a grip lies in rows drawn again).
-  std::vector<std::pair<gfx::Point, int>> peDeferredStamps_;
-  bool peDeferredOpen_ = false;
-  // While set, the grip layer leaves the move grip (the last grip) out of the
-  // deferred stamps, and notes that it did (peMoveGripHeldBack_): the rows
-  // road stamps it last, once it has kept the pixels under it.
-  bool peMoveGripApart_ = false, peMoveGripHeldBack_ = false;
-  // Raised each time the grip layer or the line image is made again (or let go).
-  uint64_t peGripLayerGen_ = 0, peLineImageGen_ = 0;
-  // The move grip's place (the middle of the path's box), for the text it
-  // was found for, and for the scene, node, stamp epoch and node stamp it was
-  // last asked for (a frame asks again with neither changed: no text is
-  // compared then; a drag's fed data gives it without a copy of the text).
-  mutable std::string peMoveGripD_;
-  mutable svgscene::Point peMoveGripAt_;
-  mutable bool peMoveGripFound_ = false;
-  mutable const svgscene::Scene* peMoveGripScene_ = nullptr;
-  mutable uint64_t peMoveGripNid_ = 0, peMoveGripEpoch_ = 0, peMoveGripStamp_ = 0;
   // Handle lines kept as pixels: the image, where it lies, the camera, view
   // and scale it was drawn for and its lines (device end points, sorted);
   // the lines of the last frame; the lines the last frame took from the image.
@@ -1613,56 +1354,11 @@ class VXMSkiaView : public QWidget,
       gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
       const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels,
       const PEMarksOf& of);
-  gfx::ImageRef peLineImage_;
-  // Its pixels, and the runs of each row where they are set, laid over the
-  // frame one by one; peLineLayerByRuns off lays the image whole, for the tests.
-  std::shared_ptr<gfx::Surface> peLineLayer_;
-  std::vector<PEGripLayer::Run> peLineRuns_;
-  bool peLineLayerByRuns = true;
-  gfx::Rect peLineImageArea_, peLineImageView_;
-  gfx::Matrix peLineImageM_;
-  double peLineImageScale_ = 0;
-  std::vector<std::array<double, 4>> peLineImageKeys_;
-  // The last frame's lines, and their places sorted (with their indices):
-  // a frame that moves a few lines moves only those in the sorted list. The
-  // places of the lines the image does not hold (sorted), for the image of
-  // that generation: a frame that moves a few lines moves only those there.
-  std::vector<std::array<double, 4>> peLineRest_;
-  bool peLineRestValid_ = false;
-  uint64_t peLineRestImage_ = 0;
-  std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
-  uint64_t peLineSegsPrevTok_ = 0;  // the frame marks they are (0: other lines)
-  // The sorted places are brought up to date only when they are read: the
-  // lines moved since (indices; their entries still hold an older place).
-  std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
-  std::vector<size_t> peLineKeyedStale_;
   const std::vector<std::pair<std::array<double, 4>, size_t>>& peLineKeyedNow();
-  // Frames whose handle lines were found moved from the changes their marks
-  // were made by (not by comparing them all), for tests.
-  int64_t peLinesByChangeFrames_ = 0;
-  // Kept frames whose stroked handle lines were taken from the lines the
-  // image lacked and those that changed (not from every line), for tests.
-  int64_t peStrokedByChangeFrames_ = 0;
-  size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)
-  size_t peKeptLines_ = 0;
-  // The move-all outline in world units, for the path, scene state,
-  // tolerance and path matrix it was made for.
-  std::vector<std::vector<svgscene::Point>> peOutlineWorld_;
-  uint64_t peOutlineNode_ = 0, peOutlineChanges_ = ~uint64_t(0);
-  double peOutlineTol_ = 0;
-  svgscene::Mat3 peOutlineAbs_;
   // That outline laid from a layer drawn once, moved by the drag in whole
   // device pixels (skia_view_preview_layers.cpp); false (nothing drawn) where
   // it must be stroked: another offset than whole pixels, another canvas.
   bool peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line);
-  std::shared_ptr<VXMMoveAllOutlineLayer> peMoveAllLayer_;
-  // Tests: off strokes the move-all outline every frame; whether the last
-  // frame laid it from the layer.
-  bool peMoveAllLayerKept = true;
-  bool peMoveAllLaid_ = false;
-  // Rows the move-all outline stroked between pixels was drawn again in by
-  // the last frame (in edgeRows_; the height when drawn whole, -1: not so).
-  int peMoveAllRowsDrawn_ = -1;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
@@ -1843,15 +1539,6 @@ class VXMSkiaView : public QWidget,
   VXMResizeScale currentResizeScale() const;
   // Any selected node's world transform turns (|b| or |c| above 1e-9).
   bool selectionIsRotated() const;
-  // selectionIsRotated's answer, for a selection, scene and scene state
-  // (asked at every resize event).
-  struct RotatedMemo {
-    std::vector<uint64_t> selection;
-    const void* scene = nullptr;
-    uint64_t changes = 0;
-    bool rotated = false, valid = false;
-  };
-  mutable RotatedMemo rotatedMemo_;
   // Every selected node is a text, or a rect framing area text.
   bool selectionIsAllText() const;
   bool selectionIsAllImages() const;
@@ -1904,9 +1591,6 @@ class VXMSkiaView : public QWidget,
   void startSprayEmitTimer();
   void stopSprayEmitTimer();
   bool sprayEmitTimerRunning() const { return sprayEmitter_.timer != nullptr; }
-  // Where the brush ring follows the pointer while hovering (view points).
-  bool eraserHoverValid = false;
-  VXMViewPoint eraserHoverView;
   // The zoom tool's marquee, drawn in device pixels over the frame.
 
  protected:
@@ -2001,21 +1685,10 @@ class VXMSkiaView : public QWidget,
   bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
                        gfx::Surface* frame = nullptr);
   friend struct VXMPreviewLayers;
-  struct LiveMoveLayer {
-    gfx::ImageRef image;        // null: replay pic each frame (over the memory budget)
-    gfx::PictureRef pic;
-    // A live move's layer kept as the runs of its set pixels instead of the
-    // image (mostly clear layers lay in a fraction of the time); null: none.
-    std::shared_ptr<const VXMPreviewShiftLayer> runs;
-    double left = 0, top = 0;  // device pixels of the image's corner
-    bool moves = false;
-  };
   // A picture rasterised over a device area for the camera, or kept for
   // replay when the pixels would pass the budget (pixels counts them).
   LiveMoveLayer rasteriseLiveLayer(const gfx::PictureRef& pic, const gfx::Rect& area, const gfx::Matrix& M,
                                    double* pixels) const;
-  std::vector<LiveMoveLayer> liveLayers_;
-  gfx::Matrix liveLayersCamera_;
   VXMLiveMoveState liveMove_;
   // The base layer's chrome in device pixels under T (world to the tile's or
   // frame's pixels): separators, checkerboard and page shadows under the
@@ -2040,12 +1713,6 @@ class VXMSkiaView : public QWidget,
   double now() const;
 
   std::shared_ptr<VXMViewLife> life_;
-  // Outlines of huge selected shapes, drawn off the main thread
-  // (core/huge_outlines.h): asked for where the selection's outlines are
-  // made (huge shapes are left out of those), laid over them, and moved with
-  // the move ghost. Made on first use.
-  std::unique_ptr<VXMHugeOutlines> hugeOutlines_;
-  std::vector<VXMHugeShape> selEdgeHuge_;  // the huge shapes of the outlines kept (selEdgePaths_)
   // Whether huge shapes are among the outlines asked for (the selection's).
   bool hugeSelected() const;
   std::vector<VXMHugeShape> hugeShapesOf(const std::vector<VXMHugeShapeRef>& refs) const;
@@ -2106,8 +1773,6 @@ class VXMSkiaView : public QWidget,
     uint64_t fullDraws = 0;  // the renderer's full draws when it was kept
   };
   KeptPicture keptPic_;
-  uint64_t generationsShownAgain_ = 0;
-  uint64_t translationsFromLayers_ = 0;
   // Notes what the caches show now, when nothing is pending.
   void noteCachesShown();
   // Whether the caches are still what noteCachesShown saw.
@@ -2136,44 +1801,15 @@ class VXMSkiaView : public QWidget,
   bool prepareGhostLayersAhead(int width, int height, const gfx::Matrix& M, bool layered, double t);
   // The layers were tried for this selection, scene state, camera and size.
   bool ghostLayersKeyHolds(int width, int height, const gfx::Matrix& M) const;
-  QTimer* ghostAheadTimer_ = nullptr;
-  bool ghostAheadArmed_ = false;  // the view was still: the next frame may start them
-  // The layers were started once a new selection's first still frame was
-  // presented: the ghost's outlines still wait for the view to be still.
-  bool ghostLayersEarly_ = false;
-  std::vector<uint64_t> ghostFrameSel_;  // the selection a still frame had last
-  bool ghostEarlyPosted_ = false;        // startGhostLayersEarly is posted
   // Posted by a new selection's first frame: its layers, when the view still
   // holds the state that frame showed and every picture can be cut.
   void startGhostLayersEarly();
   // The selection tool with nothing under way (the next press may drag the selection).
   bool ghostLayersAheadStill(bool layered) const;
-  // The state the wait is for.
-  std::vector<uint64_t> ghostAheadSel_;
-  uint64_t ghostAheadChanges_ = 0;
-  gfx::Matrix ghostAheadCamera_;
-  int ghostAheadW_ = 0, ghostAheadH_ = 0;
   // After the commit of a move whose layers keepLiveFrameForCommit hastened:
   // lays them into the frame that stands.
   void finishGhostFrameForCommit();
-  bool ghostCommitPending_ = false;
-  double ghostCommitDx_ = 0, ghostCommitDy_ = 0;  // the commit's device offset
   void dropGhostLayers();
-  std::unique_ptr<VXMMoveLayers> ghostLayers_;
-  bool ghostLayersKeyed_ = false;  // the key below was tried (work started or declined)
-  std::vector<uint64_t> ghostLayersSel_;
-  uint64_t ghostLayersChanges_ = 0;
-  gfx::Matrix ghostLayersCamera_;
-  int ghostLayersW_ = 0, ghostLayersH_ = 0;
-  // The scene's content tokens the layers stand for, each with the offset
-  // (document units) of the moving layers at which they show it: the state
-  // they were drawn for at (0, 0), then each state a translation of their
-  // selection shown from them reached (at most kGhostLayersStates).
-  struct GhostLayersState {
-    uint64_t state = 0;
-    double dx = 0, dy = 0;
-  };
-  std::vector<GhostLayersState> ghostLayersStates_;
   // The offset of the moving layers at which they show the scene as it is
   // now; false when they do not stand for it.
   bool ghostLayersOffsetNow(double* dx, double* dy) const;
@@ -2189,22 +1825,6 @@ class VXMSkiaView : public QWidget,
   // The edit shown so, patched in: later, its tiles off the main thread
   // while the frame stands; else before the next frame.
   void finishTranslationEdit(bool later);
-  bool translationPending_ = false;  // shown from the layers, not patched in yet
-  bool translationPosted_ = false;   // finishTranslationEdit is posted
-  uint64_t translationAfter_ = 0;    // the content token shown
-  bool settleFromTranslation_ = false;  // settleLaid_ (or settleFrame_) is such a frame
-  // The chrome of the state the translations started from, moved: the box
-  // layer's generation (or the outline's, for its paths) and the cage, with
-  // the offset in document units since.
-  struct TranslationChrome {
-    bool valid = false;
-    uint64_t edgeGen = 0;
-    bool cage = false;
-    svgscene::Rect cageBox;
-    double dx = 0, dy = 0;
-  } translationChrome_;
-  // This frame shows the selection's chrome so (set per frame).
-  bool translationChromeFrame_ = false;
   // The outline of the selection laid from the kept box layer or paths
   // moved by the offset; false when they are not at hand.
   bool drawSelectionEdgesMoved(gfx::Canvas* canvas);
@@ -2219,335 +1839,41 @@ class VXMSkiaView : public QWidget,
   VXMTileCache::DrawBaseUnder underBaseOf(const gfx::PictureRef& pic, uint32_t at, bool scenePresent) const;
   // Called on the drawing thread when the tiles are done: hops to the main thread.
   std::function<void()> settleDone() const;
-  // The frame that stands meanwhile: an image of it, or the move's layers it
-  // is laid from each frame (a translation shown from them: the layers'
-  // tiles shared, rather than laid once more into an image of the view and
-  // that copied into each frame).
-  gfx::ImageRef settleFrame_;
-  std::shared_ptr<const VXMLaidLayers> settleLaid_;
-  gfx::Matrix settleCamera_;
   // Whether a frame stands, of the view's size w x h.
   bool settleFrameFits(int w, int h) const;
   void dropSettleFrame();
-  bool settleLater_ = false;  // the next edit is the kept frame's commit
-  // A live preview's change the renderer has taken in but the picture and
-  // tiles have not: patched by the next frame, so a drag's events between
-  // two frames cost one patch.
-  bool previewPatchPending_ = false;
-  // The cage box cached for a selection at a document picture epoch.
-  mutable svgscene::Rect cageInkBox_;
-  mutable std::vector<uint64_t> cageInkSel_;
-  mutable uint64_t cageInkEpoch_ = 0, cageInkChanges_ = 0;
   // Changes of the bound scene so far (raised before the view is told).
   uint64_t sceneChangeCount() const;
-  mutable bool cageInkValid_ = false;
-  // Each element's share of the cage box, at a picture epoch and scene change count.
-  mutable std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes_;
-  mutable uint64_t cageNidEpoch_ = 0, cageNidChanges_ = 0;
   // The geometry boxes of elements, shared by the selection's outline and its
   // cage, kept while the picture's epoch and the scene's changes stay (null
   // without a picture).
   VXMShapeBoundsMemo* shapeBoundsMemo() const;
-  mutable VXMShapeBoundsMemo shapeBoundsMemo_;
-  mutable uint64_t shapeBoundsEpoch_ = 0, shapeBoundsChanges_ = 0;
-  // The pointer as the view last saw it.
-  VXMViewPoint lastPointerView_;
-  // The selection's outlines in drawable pixels, cached for a selection, a
-  // document picture epoch and a camera.
-  std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
-  // The outline of generation to written in place over the one of from (the
-  // edited path's alone): each point that changed, ascending, with its value
-  // in from. The kept drag frame compares only those places
-  // (drawFrameKeptRows), and the outline of from is made again from them
-  // when it is to be kept apart (prepareSelectionEdges).
-  struct SelEdgeDiff {
-    bool valid = false;
-    uint64_t from = ~uint64_t(0), to = ~uint64_t(0);
-    std::vector<std::pair<uint32_t, gfx::Point>> was, scratch;
-  } selEdgeDiff_;
-  std::vector<uint32_t> selEdgeSpliced_;
-  bool selEdgePathsMade_ = true;
-  // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
-  std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
-  // The same outlines as lines, one list a colour, with the rows each line
-  // spans: a band of the ghost's layers strokes only the lines that reach it.
-  struct GhostEdgeLines {
-    std::vector<VXMPolyline> lines;
-    std::vector<std::pair<double, double>> rows;  // least and greatest y of each line
-  };
-  std::vector<GhostEdgeLines> ghostEdgeLines_;
-  // Declared after the outlines it reads: gone (its thread joined) before them.
-  std::shared_ptr<VXMGhostMoveNext> ghostMoveNext_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
   VXMXformGhostOutlines xformGhostOutlines_;
-  // The page-layout text frames of the scene, nids in document order, found
-  // for the picture's epoch and the scene's changes (a preview of attribute
-  // edits carries both along: previewEdited, rollbackPreview).
-  std::vector<uint64_t> textFrames_;
-  const svgscene::Scene* textFramesScene_ = nullptr;
-  uint64_t textFramesEpoch_ = 0, textFramesChanges_ = 0;
-  bool textFramesValid_ = false;
-  std::vector<uint64_t> ghostEdgesSel_;
-  uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
-  gfx::Matrix ghostEdgesCamera_;
-  bool ghostEdgesValid_ = false;
-  svgscene::Rect ghostEdgesBox_;  // the selection's world box, for the centre mark
-  std::vector<uint64_t> selEdgeSel_;
-  uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
-  double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
-  bool selEdgeValid_ = false, selEdgeBoxes_ = false;
-  size_t selEdgeBoxBatch_ = 256;
-  // The outlines' pixels, once they were drawn unchanged two frames running.
-  uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
-  gfx::ImageRef selEdgeImage_;
-  gfx::Rect selEdgeImageArea_, selEdgeImageView_;
-  // Boxes of one opaque colour, all upright, standing in for the selection's
-  // outlines: the lines of the current selection, and a layer of the view's
-  // size holding the strokes of the boxes it lists (skia_view_chrome.cpp).
-  std::vector<VXMPolyline> selBoxLines_;
-  // The selected subtrees' boxes, kept while the picture's epoch and the
-  // scene's changes stay (skia_view_chrome.cpp).
-  VXMEdgeBoxMemo edgeBoxMemo_;
-  uint64_t edgeBoxMemoEpoch_ = 0, edgeBoxMemoChanges_ = 0;
-  uint32_t selBoxColour_ = 0;
-  bool selBoxOne_ = false, selBoxLayerKept_ = true;
-  struct SelBoxLayer {
-    // How many rectangles of the held boxes cover each pixel, and the runs
-    // of covered pixels per row.
-    VXMBoxCounts counts;
-    VXMLineSet lines;
-    uint32_t colour = 0;
-    uint64_t epoch = 0, changes = 0, gen = 0;
-    // The selection whose boxes the counts could not take (drawn by strokes).
-    uint64_t refusedGen = 0;
-    double camA = 0, camE = 0, camF = 0, width = 0;
-    size_t stroked = 0, removed = 0;
-    uint64_t frame = 0;  // the frame whose boxes were last counted
-    // Whether the last frame took the runs straight into its pixels (else
-    // it laid the layer's image, made when first needed, over the frame).
-    bool direct = false;
-    gfx::ImageRef image;
-  } selBoxLayer_;
-  // The layer counted before the one above, kept while a selection is: an
-  // undo or redo back to the boxes it holds takes it again instead of
-  // counting them (updateSelectionBoxLayer). Its counts depend only on its
-  // lines, the view's size and the line width.
-  SelBoxLayer keptBoxLayer_;
-  size_t boxLayersTakenBack_ = 0, measuresGivenBack_ = 0;
-  // The selection's measures (the elements' geometry boxes, the outline's
-  // boxes of the subtrees, the cage's boxes) of the state the other
-  // generation shows, taken out when that generation was kept, and given
-  // back, stamped for the picture's new epoch and the scene's changes, when
-  // an undo or redo shows that state again with the same nodes (the same
-  // content token and structure revision of the same scene): the frame then
-  // measures nothing. Node pointers in them are read only once given back.
-  struct KeptMeasures {
-    const svgscene::Scene* scene = nullptr;
-    uint64_t state = 0, structure = 0;
-    bool shapeBounds = false, edgeBoxes = false, cageNids = false, cageInk = false;
-    VXMShapeBoundsMemo shapeBoundsMemo;
-    VXMEdgeBoxMemo edgeBoxMemo;
-    std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes;
-    svgscene::Rect cageInkBox;
-    std::vector<uint64_t> cageInkSel;
-  } keptMeasures_;
   // Takes out the measures made for what shown_ noted (none after a
   // structural edit: they could not be given back).
   KeptMeasures takeShownMeasures();
   // Gives kept measures back when they are of the scene's state now.
   void giveBackMeasures(KeptMeasures&& kept);
-  // The box layer's counts for the view's size, made while nothing is
-  // selected and kept when a selection lets them go (core/box_counts_spare.h).
-  VXMSpareBoxCounts spareBoxCounts_;
-  // Chrome stroked over the frame kept as rows of it: the pixels under it
-  // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
-  struct KeptRows {
-    std::vector<uint32_t> under, over;
-    std::vector<std::pair<uint32_t, gfx::Path>> paths;
-    int w = 0, h = 0;
-    bool valid = false;
-  };
   // Strokes paths (by stroke) over the frame where they or what lies under
   // them changed since the last call with kept (reach: device pixels a
   // stroke reaches out of its lines); *drawn counts the rows stroked. False
   // when the canvas is not the frame's, unclipped and unmoved.
   bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
-  KeptRows edgeRows_, ghostRows_;
-  bool edgeRowsMoveAll_ = false;  // edgeRows_ holds the move-all outline's rows
-  // The frame of a marquee under its chrome (the tiles composed with the
-  // overlays), what it was composed for, and where the last frame's cage
-  // and marquee reach (skia_view_marquee_frame.cpp).
-  // What a frame kept for the next one was drawn for (the marquee's, the
-  // ghost's and the spray's kept frames): the camera, the surface and its
-  // size, the tiles, the scene, the picture, the quality and the overlays.
-  // serial is the frame's, set by each road when it notes the frame.
-  struct KeptFrameFor {
-    gfx::Matrix M;
-    int w = 0, h = 0;
-    double scale = 0;
-    const gfx::Surface* surface = nullptr;
-    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
-    int64_t quality = 0;
-    std::string state;
-    bool sameAs(const KeptFrameFor& o) const;
-  };
   // Notes in K what a frame drawn now for camera M is drawn for (not serial).
   void noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const;
   // Whether a frame drawn now on canvas for camera M may be drawn over the
   // one K was noted for, drawn the frame before: all of K holds, the tiles
   // are settled and not scaled, and canvas draws the whole surface unmoved.
   bool keptFrameHolds(const KeptFrameFor& K, gfx::Canvas* canvas, const gfx::Matrix& M) const;
-  struct KeptMarquee : KeptFrameFor {
-    // w x h pixels, rows one after another (left unset until copied).
-    std::unique_ptr<uint32_t[]> under;
-    size_t underSize = 0;
-    std::vector<VXMPixelRect> footprint;
-    bool layerShown = false, valid = false;
-  } keptMarquee_;
-  // The frame of a transform ghost under the ghost (the tiles composed with
-  // the overlays and the chrome), what it was drawn for, the pixels the
-  // last frame's pen touched and where its pivot marker reached
-  // (skia_view_ghost_frame.cpp).
-  struct KeptGhost : KeptFrameFor {
-    // w x h pixels, rows one after another.
-    std::unique_ptr<uint32_t[]> under;
-    size_t underSize = 0;
-    std::vector<uint64_t> touched;  // the pen's pixels (VXMGhostPenTrace), h rows of words
-    size_t words = 0;
-    std::vector<VXMPixelRect> footprint;
-    std::string tool;
-    std::vector<uint64_t> selection;
-    bool bboxHidden = false, valid = false;
-  } keptGhost_;
-  // Set while a frame of the road draws its ghost: the pen's pixels and the
-  // pivot marker's reach are noted; with under, a kept frame lays the ghost
-  // over those pixels.
-  bool keptGhostNoting_ = false;
-  const uint32_t* keptGhostUnder_ = nullptr;
-  // Set while a frame of the road draws its chrome: footprints are noted,
-  // and (laid) the box layer's pixels are already set.
-  bool keptMarqueeNoting_ = false, keptMarqueeLaid_ = false;
-  bool keptMarqueeUnknown_ = false;  // something else was drawn over the frame
-  bool baselinesDrawn_ = false;      // drawTextBaselines drew a line
-  // The last frame of a spray stroke (skia_view_spray_frame.cpp): what it
-  // was drawn for, the dots it holds (of its points, every stride-th one
-  // below next), and the pixels under the ring drawn over them.
-  struct KeptSpray : KeptFrameFor {
-    double radius = 0;
-    std::vector<uint64_t> selection;
-    size_t stride = 0, next = 0, points = 0;
-    VXMPixelRect ring;
-    std::vector<uint32_t> underRing;
-    // The pixels under the dots (under: kept as the dots are drawn), in
-    // blocks of kBlock x kBlock pixels: each block's slot in underDots (-1:
-    // none), bw x bh of them, and the blocks kept in order.
-    static constexpr int kBlock = 8;
-    std::vector<int32_t> blockSlot;
-    std::vector<uint32_t> blocksKept, underDots;
-    int bw = 0, bh = 0;
-    // noted: a whole frame of the road was noted; valid: the frames after it
-    // may be drawn over it.
-    bool noted = false, valid = false, under = false;
-  } keptSpray_;
-  // Set while a frame of the road draws its ring: the pixels under it are kept.
-  bool keptSprayNoting_ = false;
-  // The last spray dots drawn: stride and the next sampled index.
-  size_t sprayDotsStride_ = 0, sprayDotsNext_ = 0;
-  bool edgeRowsHairline_ = true;  // edgeRows_ was laid with outlineHairline so
-  // A path-edit outline's segments for the hairline rasteriser, taken once
-  // per path and laid in every run of rows a frame draws.
-  struct EditOutlineHairline {
-    gfx::HairlineStroke stroke;
-    bool ok = false;
-    bool set(const gfx::Path& path, double width) { return ok = stroke.setPath(path, width); }
-    // Told what path shares with the one taken last (verbs at its start and end).
-    bool set(const gfx::Path& path, double width, size_t head, size_t tail) {
-      return ok = stroke.setPath(path, width, head, tail);
-    }
-  };
   // Strokes an outline of path editing with paint (a plain colour): laid
   // from hairline (taken from path when null) where outlineHairline and the
   // canvas allow it, else stroked by the canvas.
   void strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, const gfx::Paint& paint,
                          EditOutlineHairline* hairline = nullptr);
-  // The hairlines of selEdgePaths_ (path editing), for selEdgeHairlineGen_.
-  std::vector<EditOutlineHairline> selEdgeHairlines_;
-  uint64_t selEdgeHairlineGen_ = ~uint64_t(0);
-  // The outline the hairlines took last (its generation), and what a kept
-  // drag frame found each path of the outline of generation selEdgeSharedTo_
-  // shares with the one of selEdgeSharedFrom_ (verbs at the start and end):
-  // the hairlines taking the one after the other are told, not comparing again.
-  uint64_t selEdgeHairlineTook_ = ~uint64_t(0);
-  std::vector<std::array<size_t, 2>> selEdgeShared_;
-  uint64_t selEdgeSharedFrom_ = ~uint64_t(0), selEdgeSharedTo_ = ~uint64_t(0);
-  double selEdgeHairlineWidth_ = 0;
-  // The move-all outline's, for the frame that strokes it.
-  EditOutlineHairline peMoveAllHairline_;
-  // Frames drawn onto the surface: a frame that finds the one it follows
-  // (serial one less) drawn by path editing's drag knows what the surface holds.
-  uint64_t frameSerial_ = 0;
-  // What the last frame of path editing's drag was drawn for (the surface
-  // holds its pixels while serial is the frame's), and the outline, lines and
-  // grips drawn.
-  struct PEChromeRows {
-    bool valid = false;
-    uint64_t serial = 0;
-    const gfx::Surface* surface = nullptr;
-    gfx::Matrix M;
-    int w = 0, h = 0;
-    double scale = 0;
-    std::string state;
-    // The outline drawn: selEdgePaths_ while their generation is pathsGen
-    // (they are moved here when they give way to another outline), else paths.
-    std::vector<std::pair<uint32_t, gfx::Path>> paths;
-    uint64_t pathsGen = ~uint64_t(0);
-    uint64_t pathsOf = ~uint64_t(0);  // the generation paths were selEdgePaths_ of
-    void notePaths(bool edges, uint64_t gen) {
-      paths.clear();
-      pathsOf = ~uint64_t(0);
-      pathsGen = edges ? gen : ~uint64_t(0);
-    }
-    std::vector<std::pair<gfx::Point, gfx::Point>> lines;
-    std::vector<PEGripMark> grips;
-    std::vector<gfx::Point> centres;
-    uint64_t marksTok = 0;  // the number of those marks (peFrameMarksTok_)
-    uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
-    // What the chrome was drawn from besides the camera: a frame drawn again
-    // with the same has nothing to draw.
-    std::vector<int64_t> key;
-    // A frame of a path moved whole (laid from its shifted layers): drawn
-    // whole, and kept only for a frame drawn again with nothing changed.
-    bool shifted = false;
-    int quality = 0;               // the renderer's display quality then
-    const void* layers = nullptr;  // the preview's layers it was drawn from
-    // The pixels in a box around the move grip just before it was stamped
-    // (the last mark of the frame, over everything): a frame that moves it
-    // puts them back and stamps it at its new place, drawing no rows for it.
-    struct GripUnder {
-      bool valid = false;
-      int x = 0, y = 0, w = 0, h = 0;
-      std::vector<uint32_t> px;
-    } moveGripUnder;
-    // The frame's pixels under the chrome (w × h, the tiles, the edited
-    // path, the layer above and the overlays): a frame compares its rows
-    // drawn again with them to find the columns the chrome is drawn again in.
-    std::vector<uint32_t> under;
-  } peChromeRows_;
-  // The frame's rows kept while they are drawn again (the last frame's
-  // pixels, put back outside the columns the chrome is drawn again in).
-  std::vector<uint32_t> peChromeRowsHeld_;
   std::vector<int64_t> peChromeRowsKey() const;
-  // Set while the kept rows' chrome is drawn under a clip to some rows.
-  bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;
-  gfx::PictureRef outlinePic_;
-  // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
-  std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
-  uint64_t marqTextBoxesChanges_ = 0;
-  bool marqTextBoxesValid_ = false;
-  uint64_t outlinePicEpoch_ = 0;
-  double outlinePicOW_ = 0;
 
   bool sceneMode_ = false;
   std::string lastText_;
@@ -2559,27 +1885,7 @@ class VXMSkiaView : public QWidget,
   std::unique_ptr<svgscene::HitIndex> hit_;
   std::unique_ptr<ViewRepaintObserver> masterRepaint_;
   std::vector<uint64_t> selection_;
-  std::vector<std::string> lastEmittedSelNids_;
-  bool lastEmitDroppedNid_ = false, forceNextSelEmit_ = false;
   int64_t pdfMaterializeEpochSeen_ = 0;
-
-  bool holdsFrames_ = false;
-  std::unique_ptr<gfx::Surface> cpuSurface_;
-  // The first frame's surface, made on a worker while frames are held.
-  VXMSurfaceAhead surfaceAhead_;
-  bool surfaceShowsScene_ = false;  // the last frame drawn into cpuSurface_ had the scene
-  int cpuW_ = 0, cpuH_ = 0;
-  int renderCount_ = 0;
-  bool settleArmed_ = false;
-
-  bool artboardHidden_ = false, showGrid_ = false, tilingHidden_ = false, showTransparency_ = false;
-  bool bboxHidden_ = false, guidesHidden_ = false, edgesHidden_ = false, wireframe_ = false;
-  bool singlePage_ = false, organizeMode_ = false;
-  int64_t displayQuality_ = 1;
-  double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
-  int gridSubdivX_ = 1, gridSubdivY_ = 1;
-  bool gridOriginMargin_ = false;
-  VXMViewPoint middlePanLast_;
 
   // Canvas tools.
   VXMCursorState cursorState_;
@@ -2587,16 +1893,7 @@ class VXMSkiaView : public QWidget,
   VXMGradientToolState gradientTool_;
   VXMXformPointsState xformPoints_;
   VXMSwatchDropTarget swatchDrop_;
-  bool pointerInside_ = false;
-  // Cached against the scene's changes: the measure tool's vertices and the
-  // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).
-  mutable VXMSceneMemo<std::vector<svgscene::Point>> measureVerts_;
-  // The pivot's vertices, gathered once per scene state and selection.
-  mutable VXMSceneMemo<std::vector<svgscene::Point>, std::vector<uint64_t>> pivotVerts_;
-  mutable VXMSceneMemo<std::vector<VXMScissorCandidate>> scissorCands_;
   const std::vector<VXMScissorCandidate>& scissorCandidates() const;
-  // The brush definition of the spine edited in the session.
-  std::shared_ptr<svgscene::BrushDef> peSpineBrush_;
   // Path editing helpers: matrices of a node, a local point on the device,
   // the stored form of path data, the edited node's nid text, a grid snap.
   void peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const;
@@ -2622,11 +1919,7 @@ class VXMSkiaView : public QWidget,
   void sprayEmitTick();
   VXMWriteBackCheck writeBack_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
-  // The scene's change count when masterSceneMutated last took the scene in.
-  uint64_t mutatedChanges_ = 0;
   bool previewThrottled() const;
-  VXMClickCounter pressClicks_;
-  int clickCount_ = 1;  // of the last press, from the events' time stamps
   VXMLiveInfo liveInfo_;
   void noteModifiers(Qt::KeyboardModifiers mods) { keyboard_.noteModifiers(mods); }
   // Part of a press only a bound scene gets: gestures of the drawing tools.
@@ -2640,16 +1933,7 @@ class VXMSkiaView : public QWidget,
   void setToolSelection(std::vector<uint64_t> nids);
   void selectionMarqueeDragged(VXMViewPoint view, gfx::Point world);
   void moveDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
-  // The selection's world box and ink box for the drag's events, measured
-  // once while the selection, the picture's epoch and the scene stay.
-  struct MoveDragBoxes {
-    std::vector<uint64_t> sel;
-    uint64_t epoch = 0, changes = 0;
-    bool valid = false;
-    svgscene::Rect box, ink;
-  };
   const MoveDragBoxes& moveDragBoxes();
-  MoveDragBoxes moveDragBoxes_;
   void selectionRelease(QMouseEvent* event);
   void finishZoomMarquee(QMouseEvent* event);
 
@@ -2667,7 +1951,7 @@ class VXMSkiaView : public QWidget,
   // and are drawn live.
   static constexpr int64_t kMaxPixelPreviewPixels = int64_t(1) << 26;
   void setPixelPreview(bool on);
-  bool pixelPreview() const { return pixelPreview_; }
+  bool pixelPreview() const { return display_.pixelPreview_; }
   void ensurePixelPreviewImage();
   // The document picture of the whole document.
   void ensureDocPicture();
@@ -2699,7 +1983,7 @@ class VXMSkiaView : public QWidget,
   bool antsActive() const;
   float antsPhaseForCycle(double cycle) const;
   void updateAntsTimer();
-  bool antsTimerRunning() const { return antsTimer_ != nullptr; }
+  bool antsTimerRunning() const { return selChrome_.antsTimer_ != nullptr; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -2709,17 +1993,14 @@ class VXMSkiaView : public QWidget,
   void drawPixelPreviewBase(gfx::Canvas* canvas, const gfx::Rect& area);
   int organizeClickCount(QMouseEvent* event);
 
-  bool pixelPreview_ = false;
   VXMPagePreviews pagePreviews_;
   VXMOrganizerState organizer_;
-  QTimer* antsTimer_ = nullptr;
   // The PDF tools' menus and the alert up now (null when none).
   VXMPdfObjectState pdfObjects_;
   VXMPdfMarkupState pdfMarkup_;
   VXMPdfEraserState pdfEraser_;
   VXMPdfLinkState pdfLinks_;
   VXMPdfAnnotState pdfAnnots_;
-  QPointer<QWidget> userAlert_;
   VXMPdfFormState pdfForms_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
@@ -2762,22 +2043,6 @@ class VXMSkiaView : public QWidget,
                        const std::vector<std::pair<int, int>>& runs, std::vector<std::vector<VXMRowsDraw>>* draws);
   bool pePathInBands(int width, int height, const std::vector<std::pair<int, int>>& runs,
                      const std::vector<std::vector<VXMRowsDraw>>& draws);
-  // Which road is faster here and now (the processors may be busy with
-  // other work): the time a row of the edited path took, in bands and in its
-  // turn (nanoseconds, averaged over the last frames; 0 not measured yet),
-  // for the preview layers measured; every kPEPathRoadTry frames the road
-  // not taken is taken once, to measure it again.
-  struct PEPathRoad {
-    const void* layers = nullptr;
-    double banded = 0, plain = 0;
-    int sinceOther = 0;
-    bool timing = false;  // this frame draws the path in its turn, timed
-    double plainNs = 0;   // of this frame so far
-    int plainRows = 0;
-    double probeNs = 0;   // the calls of this frame asked of the probe
-    int last = -1;        // the road of the frame before: 1 bands, 0 in its turn
-    bool other = false;   // this frame takes the road measured slower, to measure it again
-  } pePathRoad_;
   static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);
   // The edited path's kept path (the layered preview's, for the next plan)
@@ -2796,7 +2061,6 @@ class VXMSkiaView : public QWidget,
   bool drawPreviewBandMended(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
                              const svgscene::Rect& world, const PreviewBandPlan& plan);
   void clearPreviewLayers();
-  std::shared_ptr<VXMPreviewLayers> previewLayers_;
   // The one edited path moved whole (every point by one offset): true when
   // this frame lays it from its kept layer shifted by the offset (drawn into
   // it first when needed) instead of drawing it; decided before the tiles.
@@ -2812,22 +2076,8 @@ class VXMSkiaView : public QWidget,
   bool previewShiftShown() const;  // a path moved whole is laid from kept layers this drag
   bool previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
                                const std::function<void(gfx::Canvas*)>* stroke);
-  // Tests: off draws a path moved whole as any other; fresh strokes it and
-  // its outline afresh each frame onto the frame through a surface over the
-  // kept layers' region moved by the offset (what the kept layers must show).
-  bool previewShiftKept = true;
-  bool previewShiftFresh = false;
-  // The last layered frame: 0 drew the edited path, 1 laid it from its kept
-  // layer, 2 drew that layer first.
-  int previewShiftLaid_ = 0;
 
  public:
-  // Tests: the edited path of a layered preview is drawn whole every frame.
-  bool previewBandWhole = false;
-  // Rows of the view the last layered frame drew the edited path into (all
-  // of them when it was drawn whole), for tests.
-  int previewBandRowsDrawn_ = 0;
-
  private:
 
   // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
@@ -2886,6 +2136,18 @@ class VXMSkiaView : public QWidget,
   void keyboardReturnOrEscape(bool escape);
   void keyboardArrow(QKeyEvent* event);
   VXMKeyboardState keyboard_;
+  VXMToolMemos memos_;
+  VXMViewPopups popups_;
+  VXMFrameSurface frame_;
+  VXMOutlinePicture outline_;
+  VXMSelectionReport selReport_;
+  VXMPointerState pointer_;
+  VXMDisplayOptions display_;
+  VXMLayeredPreviewState layeredPreviews_;
+  VXMKeptFrames keptFrames_;
+  VXMGhostMoveState ghostMove_;
+  VXMSelectionChrome selChrome_;
+  VXMPathEditState pathEdit_;
 
   // ---- Undo, clipboard and menu validation (skia_view_edit_menu.cpp) ----
  public:
@@ -2929,5 +2191,4 @@ class VXMSkiaView : public QWidget,
   QMenu* buildCanvasContextMenu();
 
  private:
-  QMenu* canvasMenu_ = nullptr;
 };

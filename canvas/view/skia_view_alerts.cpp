@@ -7,7 +7,7 @@
 #include "models/pdf/refusal_text.h"
 #include "platform/tolvendi/logger.h"
 
-bool VXMSkiaView::userAlertShowing() const { return !userAlert_.isNull() && userAlert_->isVisible(); }
+bool VXMSkiaView::userAlertShowing() const { return !popups_.userAlert_.isNull() && popups_.userAlert_->isVisible(); }
 
 bool VXMSkiaView::showUserAlert(const std::string& title, const std::string& given) {
   // Engine refusals reach here as they are (a form fill's, an object edit's).
@@ -24,7 +24,7 @@ bool VXMSkiaView::showUserAlert(const std::string& title, const std::string& giv
   box->setInformativeText(QString::fromStdString(message));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(parent && parent->isVisible() ? Qt::WindowModal : Qt::ApplicationModal);
-  userAlert_ = box;
+  popups_.userAlert_ = box;
   box->open();
   return true;
 }

@@ -64,7 +64,7 @@ void VXMSkiaView::refreshBrushChromeIfActive() {
 void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
   // A new stroke: the last one's frame holds none of its dots.
-  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
+  keptFrames_.keptSpray_.valid = keptFrames_.keptSpray_.noted = keptFrames_.keptSpray_.under = false;
   sprayEmitter_.clockEvent = pencilTimes.empty() ? 0 : pencilTimes.back();
   sprayEmitter_.clockSteady = steadySeconds();
   QTimer* timer = sprayEmitter_.timer = new QTimer(this);
@@ -74,7 +74,7 @@ void VXMSkiaView::startSprayEmitTimer() {
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
-  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
+  keptFrames_.keptSpray_.valid = keptFrames_.keptSpray_.noted = keptFrames_.keptSpray_.under = false;
   QTimer* timer = std::exchange(sprayEmitter_.timer, nullptr);
   if (!timer) return;
   timer->stop();
@@ -95,8 +95,8 @@ bool VXMSkiaView::brushRingCircle(gfx::Point* centre, double* radius) const {
   const double bs = backingScale();
   if (pencilActive && !pencilPts.empty())
     *centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
-  else if (eraserHoverValid)
-    *centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
+  else if (pointer_.eraserHoverValid)
+    *centre = {pointer_.eraserHoverView.x * bs, pointer_.eraserHoverView.y * bs};
   else
     return false;
   *radius = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
@@ -110,14 +110,14 @@ void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
   const double bs = backingScale();
   // A frame of a spray stroke keeps the pixels under the ring, for the next
   // frame to draw its dots under it (skia_view_spray_frame.cpp).
-  if (keptSprayNoting_) {
-    KeptSpray& K = keptSpray_;
-    gfx::Surface* surface = cpuSurface_.get();
+  if (keptFrames_.keptSprayNoting_) {
+    KeptSpray& K = keptFrames_.keptSpray_;
+    gfx::Surface* surface = frame_.cpuSurface_.get();
     // The white stroke's half width and a pixel of anti-aliasing either side.
     const double reach = r + 1.25 * bs + 2;
     const double l = std::max(std::floor(centre.x - reach), 0.0), t = std::max(std::floor(centre.y - reach), 0.0);
-    const double rr = std::min(std::ceil(centre.x + reach), double(cpuW_));
-    const double b = std::min(std::ceil(centre.y + reach), double(cpuH_));
+    const double rr = std::min(std::ceil(centre.x + reach), double(frame_.cpuW_));
+    const double b = std::min(std::ceil(centre.y + reach), double(frame_.cpuH_));
     if (surface && l < rr && t < b) {
       K.ring = {int(l), int(t), int(rr), int(b)};
       const size_t rw = size_t(K.ring.right - K.ring.left), stride = surface->rowBytes() / sizeof(uint32_t);
@@ -161,8 +161,8 @@ size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t f
   if (frameSurface() && c == frameSurface()->getCanvas()) keepUnderSprayDots(dots, dotR + 2);
   if (!drawSprayDotsInBands(c, dots, dotR, dot))
     for (const gfx::Point& p : dots) c->drawCircle(p, dotR, dot);
-  sprayDotsStride_ = k;
-  sprayDotsNext_ = h;
+  keptFrames_.sprayDotsStride_ = k;
+  keptFrames_.sprayDotsNext_ = h;
   return h;
 }
 
@@ -175,9 +175,9 @@ size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t f
 bool VXMSkiaView::drawSprayDotsInBands(gfx::Canvas* c, const std::vector<gfx::Point>& dots, double radius,
                                        const gfx::Paint& paint) {
   constexpr size_t kBandsFrom = 512;
-  gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
-  const int threads = sprayDotThreads > 0 ? sprayDotThreads : VXMTileCache::usableThreads();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  const int w = frame_.cpuW_, h = frame_.cpuH_;
+  const int threads = keptFrames_.sprayDotThreads > 0 ? keptFrames_.sprayDotThreads : VXMTileCache::usableThreads();
   if (threads < 2 || dots.size() < kBandsFrom || !surface || c != surface->getCanvas() || surface->width() != w ||
       surface->height() != h || !c->getTotalMatrix().isIdentity() || !c->isClipRect() ||
       !(c->getDeviceClipBounds() == gfx::Rect::WH(w, h)))

@@ -88,7 +88,7 @@ svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.
 }  // namespace
 
 void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!scene_ || guidesHidden_) return;
+  if (!scene_ || display_.guidesHidden_) return;
   const svgscene::Node* layer = svgscene::find_guides_layer(*scene_);
   if (!layer || layer->attr("display") == "none") return;
   const svgscene::Mat3 lw = svgscene::world_transform(*scene_, layer->nid);
@@ -112,7 +112,8 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
 }
 
 bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
-  if (!scene_ || edgesHidden_ || creationGestureActive() || (pendingMove && dragMoved) || gestureGhost) return false;
+  if (!scene_ || display_.edgesHidden_ || creationGestureActive() || (pendingMove && dragMoved) || gestureGhost)
+    return false;
   // Path editing outlines its path (when nothing is selected) and its companions.
   std::vector<uint64_t> nodes = selection_;
   if (pathEdit) {
@@ -124,43 +125,45 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   if (nodes.empty()) {
     // The kept boxes go; their counts' memory is kept for the next selection,
     // or made ready for one on a drawing.
-    if (!keptBoxLayer_.counts.empty() || keptBoxLayer_.lines.size() != 0) keptBoxLayer_ = SelBoxLayer{};
-    if (!selBoxLayer_.counts.empty()) {
-      spareBoxCounts_.give(std::move(selBoxLayer_.counts));
-      selBoxLayer_ = SelBoxLayer{};
-    } else if (sceneMode_ && selBoxLayerKept_ && docPic_.picture && !pdfModel()) {
-      spareBoxCounts_.prepare(int(camera_.drawableW), int(camera_.drawableH));
+    if (!selChrome_.keptBoxLayer_.counts.empty() || selChrome_.keptBoxLayer_.lines.size() != 0)
+      selChrome_.keptBoxLayer_ = SelBoxLayer{};
+    if (!selChrome_.selBoxLayer_.counts.empty()) {
+      selChrome_.spareBoxCounts_.give(std::move(selChrome_.selBoxLayer_.counts));
+      selChrome_.selBoxLayer_ = SelBoxLayer{};
+    } else if (sceneMode_ && selChrome_.selBoxLayerKept_ && docPic_.picture && !pdfModel()) {
+      selChrome_.spareBoxCounts_.prepare(int(camera_.drawableW), int(camera_.drawableH));
     }
-    if (!edgeBoxMemo_.nodes.empty()) edgeBoxMemo_ = VXMEdgeBoxMemo{};
+    if (!selChrome_.edgeBoxMemo_.nodes.empty()) selChrome_.edgeBoxMemo_ = VXMEdgeBoxMemo{};
     requestHugeOutlines({});
     return false;
   }
   // A path moved whole under a layered preview lays its outline from a kept
   // layer, shifted as its stroke is (skia_view_preview_layers.cpp).
   if (pathEdit && shiftCanvas && previewShiftLaysOutline(shiftCanvas, nodes, nullptr)) {
-    edgeRows_.valid = false;
+    keptFrames_.edgeRows_.valid = false;
     return false;
   }
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
-  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
-        selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f) &&
+  if (!(selChrome_.selEdgeValid_ && hasPicture && selChrome_.selEdgeEpoch_ == docPic_.epoch &&
+        selChrome_.selEdgeChanges_ == changes && selChrome_.selEdgeSel_ == nodes && selChrome_.selEdgeCamA_ == M.a &&
+        selChrome_.selEdgeCamE_ == M.e && selChrome_.selEdgeCamF_ == M.f) &&
       !(pathEdit && hasPicture && peOutlineSplice(nodes, M, changes))) {
     // The boxes of the subtrees are kept while nothing changes (a marquee
     // selecting and letting go of the same groups); path editing may answer
     // geometry of its own, so it keeps none.
-    if (edgeBoxMemoEpoch_ != docPic_.epoch || edgeBoxMemoChanges_ != changes || pathEdit) {
-      edgeBoxMemo_.nodes.clear();
-      edgeBoxMemoEpoch_ = docPic_.epoch, edgeBoxMemoChanges_ = changes;
+    if (selChrome_.edgeBoxMemoEpoch_ != docPic_.epoch || selChrome_.edgeBoxMemoChanges_ != changes || pathEdit) {
+      selChrome_.edgeBoxMemo_.nodes.clear();
+      selChrome_.edgeBoxMemoEpoch_ = docPic_.epoch, selChrome_.edgeBoxMemoChanges_ = changes;
     }
     // Whether the edited path was read from the fed data, through its memo.
     bool fed = false, memoed = false;
     std::vector<VXMHugeShapeRef> huge;
     auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
-        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
-        {0, 0}, true, &selEdgeBoxes_,
+        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); }, {0, 0},
+        true, &selChrome_.selEdgeBoxes_,
         [this, &fed](const svgscene::Node& el) {
           const svgscene::PathData* given = peEdgeGeometryOf(el);
           fed = fed || (given && el.nid == pathEditNode);
@@ -171,79 +174,82 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
           memoed = memoed || memo;
           return memo;
         },
-        hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr, shapeBoundsMemo(),
+        hasPicture && !pathEdit ? &selChrome_.edgeBoxMemo_ : nullptr, shapeBoundsMemo(),
         [this](uint64_t nid, std::vector<const svgscene::Node*>& chain) { return scene_->node_chain(nid, chain); },
         &huge);
-    selEdgeHuge_ = hugeShapesOf(huge);
-    selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
-                 chromeUpright(groups.front().second);
-    selBoxColour_ = selBoxOne_ ? groups.front().first : 0;
+    selChrome_.selEdgeHuge_ = hugeShapesOf(huge);
+    selChrome_.selBoxOne_ = selChrome_.selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
+                            chromeUpright(groups.front().second);
+    selChrome_.selBoxColour_ = selChrome_.selBoxOne_ ? groups.front().first : 0;
     // Boxes the layer may lay are made into paths only once they are to be
     // stroked (ensureSelectionEdgePaths); everything else is made now. The
     // kept frame of a drag drawn with the outline going now takes it along.
-    if (peChromeRows_.pathsGen == selEdgeGen_) {
-      peChromeRows_.paths = std::move(selEdgePaths_);
-      peChromeRows_.pathsGen = ~uint64_t(0);
-      peChromeRows_.pathsOf = selEdgeGen_;
-    } else if (const SelEdgeDiff& D = selEdgeDiff_; D.valid && D.to == selEdgeGen_ && peChromeRows_.pathsGen == ~uint64_t(0) &&
-                                                    peChromeRows_.pathsOf == D.from && selEdgePaths_.size() == 1) {
+    if (pathEdit_.peChromeRows_.pathsGen == selChrome_.selEdgeGen_) {
+      pathEdit_.peChromeRows_.paths = std::move(selChrome_.selEdgePaths_);
+      pathEdit_.peChromeRows_.pathsGen = ~uint64_t(0);
+      pathEdit_.peChromeRows_.pathsOf = selChrome_.selEdgeGen_;
+    } else if (const SelEdgeDiff& D = selChrome_.selEdgeDiff_;
+               D.valid && D.to == selChrome_.selEdgeGen_ && pathEdit_.peChromeRows_.pathsGen == ~uint64_t(0) &&
+               pathEdit_.peChromeRows_.pathsOf == D.from && selChrome_.selEdgePaths_.size() == 1) {
       // The outline of the kept frame, written over in place since: made again.
-      peChromeRows_.paths = std::move(selEdgePaths_);
-      for (const auto& [i, p] : D.was) peChromeRows_.paths.front().second.setPoint(i, p);
+      pathEdit_.peChromeRows_.paths = std::move(selChrome_.selEdgePaths_);
+      for (const auto& [i, p] : D.was) pathEdit_.peChromeRows_.paths.front().second.setPoint(i, p);
     }
-    selEdgeDiff_.valid = false;
-    selEdgePaths_.clear();
-    selEdgePathsMade_ = !(selBoxOne_ && selBoxLayerKept_ && !pathEdit);
-    if (selEdgePathsMade_) makeSelectionEdgePaths(groups);
-    if (!selBoxOne_)
-      selBoxLines_ = {};
-    else if (selEdgePathsMade_)
-      selBoxLines_ = groups.front().second;
+    selChrome_.selEdgeDiff_.valid = false;
+    selChrome_.selEdgePaths_.clear();
+    selChrome_.selEdgePathsMade_ = !(selChrome_.selBoxOne_ && selChrome_.selBoxLayerKept_ && !pathEdit);
+    if (selChrome_.selEdgePathsMade_) makeSelectionEdgePaths(groups);
+    if (!selChrome_.selBoxOne_)
+      selChrome_.selBoxLines_ = {};
+    else if (selChrome_.selEdgePathsMade_)
+      selChrome_.selBoxLines_ = groups.front().second;
     else
-      selBoxLines_ = std::move(groups.front().second);
-    selEdgeEpoch_ = docPic_.epoch;
-    selEdgeChanges_ = changes;
-    selEdgeSel_ = nodes;
-    selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
-    selEdgeValid_ = hasPicture;
-    ++selEdgeGen_;
+      selChrome_.selBoxLines_ = std::move(groups.front().second);
+    selChrome_.selEdgeEpoch_ = docPic_.epoch;
+    selChrome_.selEdgeChanges_ = changes;
+    selChrome_.selEdgeSel_ = nodes;
+    selChrome_.selEdgeCamA_ = M.a, selChrome_.selEdgeCamE_ = M.e, selChrome_.selEdgeCamF_ = M.f;
+    selChrome_.selEdgeValid_ = hasPicture;
+    ++selChrome_.selEdgeGen_;
     // The edited path's outline alone, its points those of its memo one for
     // one: the drag's next feeds are counted from it.
-    PEOutlineTouch& O = peOutlineTouch_;
-    const svgscene::FlattenMemo* memo = peOutlineMemo_.get();
-    O.valid = pathEdit && fed && memoed && nodes.size() == 1 && nodes.front() == pathEditNode && !selEdgeBoxes_ &&
-              selEdgePathsMade_ && selEdgePaths_.size() == 1 && memo && peOutlineMemoNid_ == pathEditNode &&
-              memo->mapped && memo->points.size() == size_t(selEdgePaths_.front().second.countPoints()) &&
-              memo->cmds.size() == peEdgeGeometry_.cmds.size();
+    PEOutlineTouch& O = pathEdit_.peOutlineTouch_;
+    const svgscene::FlattenMemo* memo = pathEdit_.peOutlineMemo_.get();
+    O.valid = pathEdit && fed && memoed && nodes.size() == 1 && nodes.front() == pathEditNode &&
+              !selChrome_.selEdgeBoxes_ && selChrome_.selEdgePathsMade_ && selChrome_.selEdgePaths_.size() == 1 &&
+              memo && pathEdit_.peOutlineMemoNid_ == pathEditNode && memo->mapped &&
+              memo->points.size() == size_t(selChrome_.selEdgePaths_.front().second.countPoints()) &&
+              memo->cmds.size() == pathEdit_.peEdgeGeometry_.cmds.size();
     O.segs.clear();
-    O.gen = selEdgeGen_;
-    O.feed = peEdgeFeeds_;
+    O.gen = selChrome_.selEdgeGen_;
+    O.feed = pathEdit_.peEdgeFeeds_;
     O.changes = changes;
   }
   // The huge shapes of the outlines kept are asked for again (after a
   // selection let go and taken again, nothing else is made anew).
-  requestHugeOutlines(selEdgeHuge_);
+  requestHugeOutlines(selChrome_.selEdgeHuge_);
   return true;
 }
 
 void VXMSkiaView::peHoldFedPath() {
-  peFedPathHeld_ = false;
-  if (!renderer_ || !renderer_->pathCache || !peFedPathIndexed_ || peFedPathFeed_ != peEdgeFeeds_ ||
-      peEdgeGeometryNid_ != pathEditNode || pathEditNode == 0)
+  pathEdit_.peFedPathHeld_ = false;
+  if (!renderer_ || !renderer_->pathCache || !pathEdit_.peFedPathIndexed_ ||
+      pathEdit_.peFedPathFeed_ != pathEdit_.peEdgeFeeds_ || pathEdit_.peEdgeGeometryNid_ != pathEditNode ||
+      pathEditNode == 0)
     return;
   auto& cache = *renderer_->pathCache;
   const auto it = cache.find(pathEditNode);
-  if (it == cache.end() || it->second.verbs().size() + 1 != peFedPathAt_.size() ||
-      it->second.points().size() != peFedPathAt_.back())
+  if (it == cache.end() || it->second.verbs().size() + 1 != pathEdit_.peFedPathAt_.size() ||
+      it->second.points().size() != pathEdit_.peFedPathAt_.back())
     return;
-  peFedPath_ = std::move(it->second);
+  pathEdit_.peFedPath_ = std::move(it->second);
   cache.erase(it);
-  peFedPathHeld_ = true;
+  pathEdit_.peFedPathHeld_ = true;
 }
 
 void VXMSkiaView::peFeedRendererPath(const std::vector<int>* touched) {
   auto& cache = *renderer_->pathCache;
-  const std::vector<svgscene::PathCmd>& cmds = peEdgeGeometry_.cmds;
+  const std::vector<svgscene::PathCmd>& cmds = pathEdit_.peEdgeGeometry_.cmds;
   auto verbOf = [](svgscene::PathOp op, gfx::Verb* v) {
     switch (op) {
       case svgscene::PathOp::M: *v = gfx::Verb::Move; return true;
@@ -255,60 +261,62 @@ void VXMSkiaView::peFeedRendererPath(const std::vector<int>* touched) {
     }
     return false;
   };
-  const bool held = peFedPathHeld_;
-  peFedPathHeld_ = false;
-  peFedPathIndexed_ = false;
+  const bool held = pathEdit_.peFedPathHeld_;
+  pathEdit_.peFedPathHeld_ = false;
+  pathEdit_.peFedPathIndexed_ = false;
   // The touched commands' points written where they lie, as building the path writes them.
-  bool inPlace = held && touched && peFedPath_.verbs().size() == cmds.size();
+  bool inPlace = held && touched && pathEdit_.peFedPath_.verbs().size() == cmds.size();
   for (size_t k = 0; inPlace && k < touched->size(); ++k) {
     const size_t i = size_t((*touched)[k]);
     gfx::Verb v = gfx::Verb::Move;
-    inPlace = i < cmds.size() && verbOf(cmds[i].op, &v) && peFedPath_.verbs()[i] == v;
+    inPlace = i < cmds.size() && verbOf(cmds[i].op, &v) && pathEdit_.peFedPath_.verbs()[i] == v;
   }
   if (inPlace) {
     for (const int t : *touched) {
       const svgscene::PathCmd& c = cmds[size_t(t)];
-      const uint32_t at = peFedPathAt_[size_t(t)];
+      const uint32_t at = pathEdit_.peFedPathAt_[size_t(t)];
       const gfx::Point p[3] = {{c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}};
-      for (uint32_t k = 0; k < peFedPathAt_[size_t(t) + 1] - at; ++k) peFedPath_.setPoint(at + k, p[k]);
+      for (uint32_t k = 0; k < pathEdit_.peFedPathAt_[size_t(t) + 1] - at; ++k)
+        pathEdit_.peFedPath_.setPoint(at + k, p[k]);
     }
-    cache[pathEditNode] = std::move(peFedPath_);
-    peFedPath_ = gfx::Path();
-    peFedPathIndexed_ = true;
-    ++peFedPathsInPlace_;
+    cache[pathEditNode] = std::move(pathEdit_.peFedPath_);
+    pathEdit_.peFedPath_ = gfx::Path();
+    pathEdit_.peFedPathIndexed_ = true;
+    ++pathEdit_.peFedPathsInPlace_;
     return;
   }
-  gfx::Path built = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
+  gfx::Path built = svgscene::to_skpath(pathEdit_.peEdgeGeometry_, gfx::FillType::Winding);
   // Indexed when it is a verb a command.
   if (built.verbs().size() == cmds.size() && built.conicWeights().empty()) {
-    peFedPathAt_.resize(cmds.size() + 1);
+    pathEdit_.peFedPathAt_.resize(cmds.size() + 1);
     uint32_t at = 0;
     bool ok = true;
     for (size_t i = 0; ok && i < cmds.size(); ++i) {
       gfx::Verb v = gfx::Verb::Move;
       ok = verbOf(cmds[i].op, &v) && built.verbs()[i] == v;
-      peFedPathAt_[i] = at;
+      pathEdit_.peFedPathAt_[i] = at;
       at += uint32_t(gfx::pointsForVerb(v));
     }
-    peFedPathAt_[cmds.size()] = at;
-    peFedPathIndexed_ = ok && at == built.points().size();
+    pathEdit_.peFedPathAt_[cmds.size()] = at;
+    pathEdit_.peFedPathIndexed_ = ok && at == built.points().size();
   }
   cache[pathEditNode] = std::move(built);
 }
 
 void VXMSkiaView::peOutlineNoteFeed(const std::vector<int>* touched) {
-  PEOutlineTouch& O = peOutlineTouch_;
-  const bool chained = touched && O.valid && O.feed == peEdgeFeeds_ && O.segs.size() + touched->size() <= 4096;
-  ++peEdgeFeeds_;
-  peEdgeFeedChanges_ = sceneChangeCount();
-  peFedPathFeed_ = peFedPathIndexed_ ? peEdgeFeeds_ : ~uint64_t(0);
-  previewKeptNoteFeed(touched, peEdgeFeeds_ - 1);
+  PEOutlineTouch& O = pathEdit_.peOutlineTouch_;
+  const bool chained =
+      touched && O.valid && O.feed == pathEdit_.peEdgeFeeds_ && O.segs.size() + touched->size() <= 4096;
+  ++pathEdit_.peEdgeFeeds_;
+  pathEdit_.peEdgeFeedChanges_ = sceneChangeCount();
+  pathEdit_.peFedPathFeed_ = pathEdit_.peFedPathIndexed_ ? pathEdit_.peEdgeFeeds_ : ~uint64_t(0);
+  previewKeptNoteFeed(touched, pathEdit_.peEdgeFeeds_ - 1);
   if (!chained) {
     O.valid = false;
     return;
   }
   O.segs.insert(O.segs.end(), touched->begin(), touched->end());
-  O.feed = peEdgeFeeds_;
+  O.feed = pathEdit_.peEdgeFeeds_;
   O.changes = sceneChangeCount();
 }
 
@@ -319,21 +327,22 @@ void VXMSkiaView::peOutlineNoteFeed(const std::vector<int>* touched) {
 // flattening). What they were is kept for the kept drag frame, which then
 // compares only those places.
 bool VXMSkiaView::peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes) {
-  PEOutlineTouch& O = peOutlineTouch_;
-  svgscene::FlattenMemo* K = peOutlineMemo_.get();
-  if (!peOutlineByTouch || !O.valid || O.gen != selEdgeGen_ || O.feed != peEdgeFeeds_ || O.changes != changes ||
-      !selEdgeValid_ || selEdgeBoxes_ || !selEdgePathsMade_ || selEdgePaths_.size() != 1 || selEdgeSel_ != nodes ||
-      nodes.size() != 1 || nodes.front() != pathEditNode || peEdgeGeometryNid_ != pathEditNode || !K ||
-      peOutlineMemoNid_ != pathEditNode || !peOutlineMemoKept || !K->mapped || selEdgeCamA_ != M.a ||
-      selEdgeCamE_ != M.e || selEdgeCamF_ != M.f)
+  PEOutlineTouch& O = pathEdit_.peOutlineTouch_;
+  svgscene::FlattenMemo* K = pathEdit_.peOutlineMemo_.get();
+  if (!pathEdit_.peOutlineByTouch || !O.valid || O.gen != selChrome_.selEdgeGen_ || O.feed != pathEdit_.peEdgeFeeds_ ||
+      O.changes != changes || !selChrome_.selEdgeValid_ || selChrome_.selEdgeBoxes_ || !selChrome_.selEdgePathsMade_ ||
+      selChrome_.selEdgePaths_.size() != 1 || selChrome_.selEdgeSel_ != nodes || nodes.size() != 1 ||
+      nodes.front() != pathEditNode || pathEdit_.peEdgeGeometryNid_ != pathEditNode || !K ||
+      pathEdit_.peOutlineMemoNid_ != pathEditNode || !pathEdit_.peOutlineMemoKept || !K->mapped ||
+      selChrome_.selEdgeCamA_ != M.a || selChrome_.selEdgeCamE_ != M.e || selChrome_.selEdgeCamF_ != M.f)
     return false;
-  gfx::Path& P = selEdgePaths_.front().second;
+  gfx::Path& P = selChrome_.selEdgePaths_.front().second;
   if (size_t(P.countPoints()) != K->points.size() ||
-      !svgscene::flatten_path_touched(peEdgeGeometry_, O.segs, K, &selEdgeSpliced_))
+      !svgscene::flatten_path_touched(pathEdit_.peEdgeGeometry_, O.segs, K, &selChrome_.selEdgeSpliced_))
     return false;
-  const uint64_t from = selEdgeGen_;
-  SelEdgeDiff& D = selEdgeDiff_;
-  PEChromeRows& R = peChromeRows_;
+  const uint64_t from = selChrome_.selEdgeGen_;
+  SelEdgeDiff& D = selChrome_.selEdgeDiff_;
+  PEChromeRows& R = pathEdit_.peChromeRows_;
   if (R.pathsGen == from) {
     // The kept frame's outline is this one: what it was is kept as the changes.
     R.paths.clear();
@@ -346,7 +355,7 @@ bool VXMSkiaView::peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx:
     D.valid = false;  // the kept frame keeps its outline apart, if any
   }
   D.scratch.clear();
-  for (const uint32_t i : selEdgeSpliced_) {
+  for (const uint32_t i : selChrome_.selEdgeSpliced_) {
     const svgscene::Point q = K->map.apply(K->points[i]);
     const gfx::Point p{q.x, q.y}, old = P.points()[i];
     if (D.valid && !(old == p)) D.scratch.push_back({i, old});
@@ -367,13 +376,13 @@ bool VXMSkiaView::peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx:
     }
     D.was.swap(merged);
   }
-  ++selEdgeGen_;
-  D.to = selEdgeGen_;
-  selEdgeChanges_ = changes;
-  selEdgeEpoch_ = docPic_.epoch;
+  ++selChrome_.selEdgeGen_;
+  D.to = selChrome_.selEdgeGen_;
+  selChrome_.selEdgeChanges_ = changes;
+  selChrome_.selEdgeEpoch_ = docPic_.epoch;
   O.segs.clear();
-  O.gen = selEdgeGen_;
-  ++peOutlineSpliced_;
+  O.gen = selChrome_.selEdgeGen_;
+  ++pathEdit_.peOutlineSpliced_;
   return true;
 }
 
@@ -385,29 +394,31 @@ void VXMSkiaView::makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, s
   // and the pixels stay the same. One tilted box sends the whole path down
   // Cairo's general stroker, which rounds otherwise, so such a colour stays
   // one path; so do smooth outlines (their overlaps would blend twice).
-  selEdgePaths_.clear();
-  selEdgeHairlineGen_ = ~uint64_t(0);
+  selChrome_.selEdgePaths_.clear();
+  selChrome_.selEdgeHairlineGen_ = ~uint64_t(0);
   for (const auto& [colour, lines] : groups) {
-    const size_t batch =
-        selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
+    const size_t batch = selChrome_.selEdgeBoxes_ && selChrome_.selEdgeBoxBatch_ > 0 && chromeUpright(lines)
+                             ? selChrome_.selEdgeBoxBatch_
+                             : lines.size() + 1;
     for (size_t i = 0; i < lines.size(); i += batch) {
       const size_t end = lines.size() - i > batch ? i + batch : lines.size();
-      selEdgePaths_.emplace_back(colour, chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
+      selChrome_.selEdgePaths_.emplace_back(colour,
+                                            chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
     }
   }
-  selEdgePathsMade_ = true;
+  selChrome_.selEdgePathsMade_ = true;
 }
 
 void VXMSkiaView::ensureSelectionEdgePaths() {
-  if (selEdgePathsMade_) return;
+  if (selChrome_.selEdgePathsMade_) return;
   // Left unmade only for one colour of boxes, all of them in selBoxLines_.
-  makeSelectionEdgePaths({{selBoxColour_, selBoxLines_}});
+  makeSelectionEdgePaths({{selChrome_.selBoxColour_, selChrome_.selBoxLines_}});
 }
 
 void VXMSkiaView::strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, const gfx::Paint& paint,
                                     EditOutlineHairline* hairline) {
-  if (outlineHairline && paint.isAntiAlias() && paint.style() == gfx::PaintStyle::Stroke && !paint.shader() &&
-      !paint.colorFilter() && !paint.imageFilter() && paint.blendMode() == gfx::BlendMode::SrcOver &&
+  if (selChrome_.outlineHairline && paint.isAntiAlias() && paint.style() == gfx::PaintStyle::Stroke &&
+      !paint.shader() && !paint.colorFilter() && !paint.imageFilter() && paint.blendMode() == gfx::BlendMode::SrcOver &&
       paint.strokeCap() == gfx::StrokeCap::Butt && paint.strokeJoin() == gfx::StrokeJoin::Miter) {
     EditOutlineHairline local;
     if (!hairline) local.set(path, paint.strokeWidth()), hairline = &local;
@@ -430,8 +441,8 @@ std::vector<VXMHugeShape> VXMSkiaView::hugeShapesOf(const std::vector<VXMHugeSha
     shapes.push_back(std::move(s));
   }
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (hugeOutlines_ && hugeOutlines_->asked(shapes, w, h, backingScale())) {
-    shapes = hugeOutlines_->requested();  // their copies are the thread's already
+  if (selChrome_.hugeOutlines_ && selChrome_.hugeOutlines_->asked(shapes, w, h, backingScale())) {
+    shapes = selChrome_.hugeOutlines_->requested();  // their copies are the thread's already
     return shapes;
   }
   // The thread reads copies: the scene may change while it draws.
@@ -440,26 +451,30 @@ std::vector<VXMHugeShape> VXMSkiaView::hugeShapesOf(const std::vector<VXMHugeSha
 }
 
 void VXMSkiaView::requestHugeOutlines(std::vector<VXMHugeShape> shapes) {
-  if (shapes.empty() && !hugeOutlines_) return;
-  if (!hugeOutlines_)
-    hugeOutlines_ = std::make_unique<VXMHugeOutlines>([life = std::weak_ptr<VXMViewLife>(life_)] {
+  if (shapes.empty() && !selChrome_.hugeOutlines_) return;
+  if (!selChrome_.hugeOutlines_)
+    selChrome_.hugeOutlines_ = std::make_unique<VXMHugeOutlines>([life = std::weak_ptr<VXMViewLife>(life_)] {
       platform::MainQueue::shared().post([life] {
         if (auto l = life.lock(); l && l->view) l->view->setNeedsRender();
       });
     });
-  hugeOutlines_->request(std::move(shapes), int(camera_.drawableW), int(camera_.drawableH), backingScale());
+  selChrome_.hugeOutlines_->request(std::move(shapes), int(camera_.drawableW), int(camera_.drawableH), backingScale());
 }
 
 void VXMSkiaView::layHugeOutlines(gfx::Canvas* canvas, double dx, double dy) {
-  if (hugeOutlines_) hugeOutlines_->lay(canvas, dx, dy);
+  if (selChrome_.hugeOutlines_) selChrome_.hugeOutlines_->lay(canvas, dx, dy);
 }
 
-bool VXMSkiaView::hugeSelected() const { return hugeOutlines_ && !hugeOutlines_->requested().empty(); }
+bool VXMSkiaView::hugeSelected() const {
+  return selChrome_.hugeOutlines_ && !selChrome_.hugeOutlines_->requested().empty();
+}
 
-bool VXMSkiaView::hugeOutlinesCurrent() const { return !hugeOutlines_ || hugeOutlines_->current(); }
+bool VXMSkiaView::hugeOutlinesCurrent() const {
+  return !selChrome_.hugeOutlines_ || selChrome_.hugeOutlines_->current();
+}
 
 void VXMSkiaView::waitHugeOutlines() const {
-  if (hugeOutlines_) hugeOutlines_->waitCurrent();
+  if (selChrome_.hugeOutlines_) selChrome_.hugeOutlines_->waitCurrent();
 }
 
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
@@ -476,35 +491,39 @@ void VXMSkiaView::strokeSelectionEdges(gfx::Canvas* canvas) {
   // frame draws, and every run of rows gets the pixels of the whole.
   auto strokeEdges = [&](gfx::Canvas* c) {
     const double width = backingScale();
-    if (!pathEdit || selEdgeBoxes_) {
-      for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, width, !selEdgeBoxes_));
+    if (!pathEdit || selChrome_.selEdgeBoxes_) {
+      for (const auto& [colour, path] : selChrome_.selEdgePaths_)
+        c->drawPath(path, chromeStroke(colour, width, !selChrome_.selEdgeBoxes_));
       return;
     }
-    if (selEdgeHairlineGen_ != selEdgeGen_ || selEdgeHairlineWidth_ != width ||
-        selEdgeHairlines_.size() != selEdgePaths_.size()) {
+    if (selChrome_.selEdgeHairlineGen_ != selChrome_.selEdgeGen_ || selChrome_.selEdgeHairlineWidth_ != width ||
+        selChrome_.selEdgeHairlines_.size() != selChrome_.selEdgePaths_.size()) {
       // A kept drag frame compared this outline with the one they took.
-      const bool told = selEdgeSharedTo_ == selEdgeGen_ && selEdgeSharedFrom_ == selEdgeHairlineTook_ &&
-                        selEdgeHairlineWidth_ == width && selEdgeHairlines_.size() == selEdgePaths_.size() &&
-                        selEdgeShared_.size() == selEdgePaths_.size();
-      selEdgeHairlines_.resize(selEdgePaths_.size());
-      for (size_t i = 0; i < selEdgePaths_.size(); ++i) {
+      const bool told = selChrome_.selEdgeSharedTo_ == selChrome_.selEdgeGen_ &&
+                        selChrome_.selEdgeSharedFrom_ == selChrome_.selEdgeHairlineTook_ &&
+                        selChrome_.selEdgeHairlineWidth_ == width &&
+                        selChrome_.selEdgeHairlines_.size() == selChrome_.selEdgePaths_.size() &&
+                        selChrome_.selEdgeShared_.size() == selChrome_.selEdgePaths_.size();
+      selChrome_.selEdgeHairlines_.resize(selChrome_.selEdgePaths_.size());
+      for (size_t i = 0; i < selChrome_.selEdgePaths_.size(); ++i) {
         if (told)
-          selEdgeHairlines_[i].set(selEdgePaths_[i].second, width, selEdgeShared_[i][0], selEdgeShared_[i][1]);
+          selChrome_.selEdgeHairlines_[i].set(selChrome_.selEdgePaths_[i].second, width,
+                                              selChrome_.selEdgeShared_[i][0], selChrome_.selEdgeShared_[i][1]);
         else
-          selEdgeHairlines_[i].set(selEdgePaths_[i].second, width);
+          selChrome_.selEdgeHairlines_[i].set(selChrome_.selEdgePaths_[i].second, width);
       }
-      selEdgeHairlineGen_ = selEdgeHairlineTook_ = selEdgeGen_;
-      selEdgeHairlineWidth_ = width;
+      selChrome_.selEdgeHairlineGen_ = selChrome_.selEdgeHairlineTook_ = selChrome_.selEdgeGen_;
+      selChrome_.selEdgeHairlineWidth_ = width;
     }
-    for (size_t i = 0; i < selEdgePaths_.size(); ++i)
-      strokeEditOutline(c, selEdgePaths_[i].second, chromeStroke(selEdgePaths_[i].first, width, true),
-                        &selEdgeHairlines_[i]);
+    for (size_t i = 0; i < selChrome_.selEdgePaths_.size(); ++i)
+      strokeEditOutline(c, selChrome_.selEdgePaths_[i].second,
+                        chromeStroke(selChrome_.selEdgePaths_[i].first, width, true), &selChrome_.selEdgeHairlines_[i]);
   };
-  if (peChromeRowsDrawing_ || pathEdit) ensureSelectionEdgePaths();
+  if (pathEdit_.peChromeRowsDrawing_ || pathEdit) ensureSelectionEdgePaths();
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
   // straight under their clip, culled to the view and bridged past the runs
   // far from the rows.
-  if (peChromeRowsDrawing_) {
+  if (pathEdit_.peChromeRowsDrawing_) {
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
     strokeEdges(canvas);
@@ -512,24 +531,27 @@ void VXMSkiaView::strokeSelectionEdges(gfx::Canvas* canvas) {
     return;
   }
   // Laid from a layer only as one stroke of one opaque colour (see previewShiftLay).
-  if (pathEdit && !selEdgeBoxes_ && selEdgePaths_.size() == 1 && (selEdgePaths_.front().first >> 24) == 0xFF) {
+  if (pathEdit && !selChrome_.selEdgeBoxes_ && selChrome_.selEdgePaths_.size() == 1 &&
+      (selChrome_.selEdgePaths_.front().first >> 24) == 0xFF) {
     const std::function<void(gfx::Canvas*)> stroke = strokeEdges;
-    if (previewShiftLaysOutline(canvas, selEdgeSel_, &stroke)) {
-      edgeRows_.valid = false;
+    if (previewShiftLaysOutline(canvas, selChrome_.selEdgeSel_, &stroke)) {
+      keptFrames_.edgeRows_.valid = false;
       return;
     }
   }
   // A hairline of one backing pixel reaches half of it, plus anti-aliasing and
   // rounding. The rows the move-all outline kept are not these.
-  if (edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
-  edgeRowsMoveAll_ = false;
-  edgeRowsHairline_ = outlineHairline;
-  if (pathEdit && !selEdgeBoxes_ &&
-      drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
+  if (keptFrames_.edgeRowsMoveAll_ || keptFrames_.edgeRowsHairline_ != selChrome_.outlineHairline)
+    keptFrames_.edgeRows_.valid = false;
+  keptFrames_.edgeRowsMoveAll_ = false;
+  keptFrames_.edgeRowsHairline_ = selChrome_.outlineHairline;
+  if (pathEdit && !selChrome_.selEdgeBoxes_ &&
+      drawKeptRows(canvas, keptFrames_.edgeRows_, selChrome_.selEdgePaths_, backingScale() + 2,
+                   keptFrames_.keptRowsWhole, strokeEdges, &keptFrames_.edgeRowsDrawn_))
     return;
-  edgeRows_.valid = false;
-  if (!selBoxOne_ || !selBoxLayerKept_) selBoxLayer_ = SelBoxLayer{};
-  if (selBoxOne_ && selBoxLayerKept_ && drawSelectionBoxLayer(canvas)) return;
+  keptFrames_.edgeRows_.valid = false;
+  if (!selChrome_.selBoxOne_ || !selChrome_.selBoxLayerKept_) selChrome_.selBoxLayer_ = SelBoxLayer{};
+  if (selChrome_.selBoxOne_ && selChrome_.selBoxLayerKept_ && drawSelectionBoxLayer(canvas)) return;
   ensureSelectionEdgePaths();
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
@@ -537,31 +559,33 @@ void VXMSkiaView::strokeSelectionEdges(gfx::Canvas* canvas) {
   // of segments again, with the same pixels (the stroke's coverage of the
   // colour, laid over the frame as the stroke lays it).
   const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
-  if (!(selEdgeImage_ && selEdgeImageGen_ == selEdgeGen_ && selEdgeImageView_ == view)) {
-    selEdgeImage_ = nullptr;
-    if (selEdgeDrawnGen_ != selEdgeGen_ || !selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() ||
-        !canvas->isClipRect()) {
-      selEdgeDrawnGen_ = selEdgeGen_;
+  if (!(selChrome_.selEdgeImage_ && selChrome_.selEdgeImageGen_ == selChrome_.selEdgeGen_ &&
+        selChrome_.selEdgeImageView_ == view)) {
+    selChrome_.selEdgeImage_ = nullptr;
+    if (selChrome_.selEdgeDrawnGen_ != selChrome_.selEdgeGen_ || !selChrome_.selEdgeValid_ ||
+        !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect()) {
+      selChrome_.selEdgeDrawnGen_ = selChrome_.selEdgeGen_;
       strokeEdges(canvas);
       return;
     }
     gfx::Rect area;
-    for (const auto& entry : selEdgePaths_) {
+    for (const auto& entry : selChrome_.selEdgePaths_) {
       const gfx::Rect b = entry.second.bounds().outset(2 * backingScale() + 2, 2 * backingScale() + 2);
       area.join(b);
     }
     area = area.roundOut();
     if (area.intersect(view))
-      selEdgeImage_ = gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()), strokeEdges);
-    if (!selEdgeImage_) {
+      selChrome_.selEdgeImage_ =
+          gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()), strokeEdges);
+    if (!selChrome_.selEdgeImage_) {
       strokeEdges(canvas);
       return;
     }
-    selEdgeImageGen_ = selEdgeGen_;
-    selEdgeImageArea_ = area;
-    selEdgeImageView_ = view;
+    selChrome_.selEdgeImageGen_ = selChrome_.selEdgeGen_;
+    selChrome_.selEdgeImageArea_ = area;
+    selChrome_.selEdgeImageView_ = view;
   }
-  canvas->drawImage(selEdgeImage_, selEdgeImageArea_.left, selEdgeImageArea_.top);
+  canvas->drawImage(selChrome_.selEdgeImage_, selChrome_.selEdgeImageArea_.left, selChrome_.selEdgeImageArea_.top);
 }
 
 // A marquee that grows over many elements adds boxes to the selection frame
@@ -578,12 +602,12 @@ void VXMSkiaView::strokeSelectionEdges(gfx::Canvas* canvas) {
 // the counts cover (a point far beyond the view or not finite): the boxes are
 // then stroked.
 bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
-  SelBoxLayer& L = selBoxLayer_;
+  SelBoxLayer& L = selChrome_.selBoxLayer_;
   // Counted once a frame (a kept marquee frame counts before it draws).
-  if (L.frame != frameSerial_) L.stroked = L.removed = 0;
-  L.frame = frameSerial_;
-  if (!selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      L.refusedGen == selEdgeGen_) {
+  if (L.frame != keptFrames_.frameSerial_) L.stroked = L.removed = 0;
+  L.frame = keptFrames_.frameSerial_;
+  if (!selChrome_.selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      L.refusedGen == selChrome_.selEdgeGen_) {
     const uint64_t refused = L.refusedGen;
     L = SelBoxLayer{};
     L.refusedGen = refused;
@@ -592,15 +616,16 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   const double width = backingScale();
-  if (L.gen != selEdgeGen_ || L.counts.empty()) {
+  if (L.gen != selChrome_.selEdgeGen_ || L.counts.empty()) {
     const bool same = !L.counts.empty() && L.counts.width() == w && L.counts.height() == h &&
-                      L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
-                      L.camA == M.a && L.camE == M.e && L.camF == M.f && L.width == width;
+                      L.colour == selChrome_.selBoxColour_ && L.epoch == selChrome_.selEdgeEpoch_ &&
+                      L.changes == selChrome_.selEdgeChanges_ && L.camA == M.a && L.camE == M.e && L.camF == M.f &&
+                      L.width == width;
     // Each box once, and whether the counts hold it already.
     std::vector<const VXMPolyline*> fresh, all;
     VXMLineSet now;
-    now.reserve(selBoxLines_.size());
-    for (const VXMPolyline& line : selBoxLines_) {
+    now.reserve(selChrome_.selBoxLines_.size());
+    for (const VXMPolyline& line : selChrome_.selBoxLines_) {
       if (!now.insert(line.data(), line.size())) continue;
       all.push_back(&line);
       if (!(same && L.lines.contains(line.data(), line.size()))) fresh.push_back(&line);
@@ -609,8 +634,8 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
     std::vector<VXMPixelRect> rects;
     // Far more boxes going than staying (or, for the benchmarks, any going):
     // counting the rest afresh costs less than counting those down.
-    if (!same || gone > kept || (gone > 0 && boxLayerStartsAgainOnLoss)) {
-      SelBoxLayer& K = keptBoxLayer_;
+    if (!same || gone > kept || (gone > 0 && selChrome_.boxLayerStartsAgainOnLoss)) {
+      SelBoxLayer& K = selChrome_.keptBoxLayer_;
       // The layer counted before, when it holds these same boxes (an undo or
       // redo back to them): taken again, and this one kept in its place.
       const bool back = !K.counts.empty() && K.counts.width() == w && K.counts.height() == h && K.width == width &&
@@ -624,14 +649,14 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
         // What the counts changed since is not known: every pixel counts.
         L.counts.markAllChanged();
         L.refusedGen = refused;
-        L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
+        L.colour = selChrome_.selBoxColour_, L.epoch = selChrome_.selEdgeEpoch_, L.changes = selChrome_.selEdgeChanges_;
         L.camA = M.a, L.camE = M.e, L.camF = M.f;
         L.stroked = L.removed = 0;
         L.lines = std::move(now);
-        L.gen = selEdgeGen_;
-        L.frame = frameSerial_;
+        L.gen = selChrome_.selEdgeGen_;
+        L.frame = keptFrames_.frameSerial_;
         L.image = nullptr;
-        ++boxLayersTakenBack_;
+        ++selChrome_.boxLayersTakenBack_;
         return true;
       }
       // This layer is kept for a way back to its boxes when other counts of
@@ -642,22 +667,22 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
       VXMBoxCounts counts;
       const bool ownSize = L.counts.width() == w && L.counts.height() == h;
       const bool keptSize = K.counts.width() == w && K.counts.height() == h;
-      if (ownSize && (keptSize || spareBoxCounts_.holds(w, h))) {
-        counts = keptSize ? std::move(K.counts) : spareBoxCounts_.take(w, h);
+      if (ownSize && (keptSize || selChrome_.spareBoxCounts_.holds(w, h))) {
+        counts = keptSize ? std::move(K.counts) : selChrome_.spareBoxCounts_.take(w, h);
         K = std::move(L);
         K.image = nullptr;
       } else {
         counts = std::move(L.counts);
-        if (ownSize) spareBoxCounts_.prepare(w, h);
+        if (ownSize) selChrome_.spareBoxCounts_.prepare(w, h);
       }
-      if (counts.empty()) counts = spareBoxCounts_.take(w, h);
+      if (counts.empty()) counts = selChrome_.spareBoxCounts_.take(w, h);
       const uint64_t refused = L.refusedGen;
       L = SelBoxLayer{};
       L.counts = std::move(counts);
       L.refusedGen = refused;
       if (!L.counts.reset(w, h)) return false;
       fresh = std::move(all);
-      L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
+      L.colour = selChrome_.selBoxColour_, L.epoch = selChrome_.selEdgeEpoch_, L.changes = selChrome_.selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.width = width;
     } else if (gone > 0) {
       // Counted down in one go, as they were counted up: with these same rectangles.
@@ -681,13 +706,13 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
       }
     if (!counted || !L.counts.add(rects)) {
       L = SelBoxLayer{};
-      L.refusedGen = selEdgeGen_;
+      L.refusedGen = selChrome_.selEdgeGen_;
       return false;
     }
     L.stroked = fresh.size();
     L.lines = std::move(now);
-    L.gen = selEdgeGen_;
-    L.frame = frameSerial_;
+    L.gen = selChrome_.selEdgeGen_;
+    L.frame = keptFrames_.frameSerial_;
     L.image = nullptr;
   }
   return true;
@@ -695,19 +720,19 @@ bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
 
 bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   if (!updateSelectionBoxLayer(canvas)) return false;
-  SelBoxLayer& L = selBoxLayer_;
+  SelBoxLayer& L = selChrome_.selBoxLayer_;
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // Over the frame's own pixels, the covered runs are set to the colour,
   // which is what laying the layer over them gives; the clear pixels leave
   // the frame alone.
-  gfx::Surface* frame = cpuSurface_.get();
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   const gfx::Rect clip = canvas->getDeviceClipBounds();
   L.direct = frame && canvas == frame->getCanvas() && frame->width() == w && frame->height() == h &&
              clip.left == std::floor(clip.left) && clip.top == std::floor(clip.top) &&
              clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom);
   if (L.direct) {
     // A kept marquee frame has set them already (drawKeptMarqueeFrame).
-    if (clip.isEmpty() || keptMarqueeLaid_) return true;
+    if (clip.isEmpty() || keptFrames_.keptMarqueeLaid_) return true;
     chromeFillBoxCounts(L.counts, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
                         {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)}, 0, 0,
                         L.lines.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
@@ -738,7 +763,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
 bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
                                const std::vector<std::pair<uint32_t, gfx::Path>>& paths, double reach, bool whole,
                                const std::function<void(gfx::Canvas*)>& stroke, int* drawn) {
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
@@ -802,23 +827,24 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
 }
 
 bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // Nothing else is drawn over the frame after the chrome.
   return pathEdit && scene_ && ((peDragging && !xformPts && toolIsDirectSelect()) || xformPointsRowsGesture()) &&
          !peMoveAll && !peMarquee && !penConvert && !peSpineGroup && selection_.empty() && !marquee && !zoomMarquee &&
-         !pdfAnnotDrag && !swatchDrop_.shown() &&
-         !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && (shiftedToo || !previewShiftShown()) && !peMarksOneByOne &&
-         !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
-         !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&
-         canvas == surface->getCanvas() && surface->width() == w && surface->height() == h &&
-         canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+         !pdfAnnotDrag && !swatchDrop_.shown() && !textEdit && !tpBrk.active && !pdfModel() &&
+         !display_.organizeMode_ && (shiftedToo || !previewShiftShown()) && !pathEdit_.peMarksOneByOne &&
+         !pathEdit_.peMarksByLevels && pathEdit_.peGripLayerKept && !pencilActive && !textToolArmed &&
+         !threadLoadDrag && !penActive && !measureActive && !measureHasLine && !(pendingMove && dragMoved) &&
+         !gestureGhost && surface && canvas == surface->getCanvas() && surface->width() == w &&
+         surface->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
          canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
 }
 
 bool VXMSkiaView::peShiftedFrameRoad(gfx::Canvas* canvas) const {
-  return previewShiftShown() && previewShiftKept && !previewShiftFresh && peMoveAllLayerKept && !keptRowsWhole &&
-         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && outlineHairline && renderer_ &&
+  return previewShiftShown() && layeredPreviews_.previewShiftKept && !layeredPreviews_.previewShiftFresh &&
+         pathEdit_.peMoveAllLayerKept && !keptFrames_.keptRowsWhole && !layeredPreviews_.previewBandWhole &&
+         pathEdit_.peOutlineMemoKept && pathEdit_.peLineLayerByRuns && selChrome_.outlineHairline && renderer_ &&
          peChromeRowsRoad(canvas, true);
 }
 
@@ -841,10 +867,11 @@ std::string VXMSkiaView::frameOverlayState() const {
   std::string state;
   char buf[256];
   std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %s %s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d|",
-                int(guidesHidden_), int(guides_.overrides()), int(tilingHidden_), int(edgesHidden_),
-                int(artboardHidden_), int(showGrid_), int(showTransparency_), guides_.id().c_str(),
-                guides_.kind().c_str(), guides_.coord(), pageMargin_, gridStep_, gridMargin_, camera_.wx, camera_.wy,
-                camera_.ww, camera_.wh, int(pageModel_.curSpread));
+                int(display_.guidesHidden_), int(guides_.overrides()), int(display_.tilingHidden_),
+                int(display_.edgesHidden_), int(display_.artboardHidden_), int(display_.showGrid_),
+                int(display_.showTransparency_), guides_.id().c_str(), guides_.kind().c_str(), guides_.coord(),
+                display_.pageMargin_, display_.gridStep_, display_.gridMargin_, camera_.wx, camera_.wy, camera_.ww,
+                camera_.wh, int(pageModel_.curSpread));
   state += buf;
   for (const VXMPageChrome& p : pageModel_.pages) {
     std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %d %.17g %.17g %.17g %.17g %zu %d ", p.x, p.y, p.w, p.h,
@@ -877,26 +904,28 @@ std::string VXMSkiaView::frameOverlayState() const {
 // marks, stamped again where they are already). Any other frame is drawn
 // whole and noted (drawChromeKeptRows).
 bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
-  PEChromeRows& K = peChromeRows_;
-  gfx::Surface* surface = cpuSurface_.get();
+  PEChromeRows& K = pathEdit_.peChromeRows_;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   const double bs = backingScale();
-  pePathBandsDrawn_ = 0;
+  pathEdit_.pePathBandsDrawn_ = 0;
   // A path moved whole changes every row it reaches when it moves: its frames
   // are drawn whole, and one drawn again with nothing changed is the last.
   if (K.valid && K.shifted) {
-    if (K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsKept || !peShiftedFrameRoad(canvas) ||
-        !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.quality != renderer_->quality ||
-        K.layers != previewLayers_.get() || K.state != frameOverlayState() || K.key != peChromeRowsKey())
+    if (K.serial + 1 != keptFrames_.frameSerial_ || K.surface != surface || !pathEdit_.peChromeRowsKept ||
+        !peShiftedFrameRoad(canvas) || !(K.M == M) || K.w != w || K.h != h || K.scale != bs ||
+        K.quality != renderer_->quality || K.layers != layeredPreviews_.previewLayers_.get() ||
+        K.state != frameOverlayState() || K.key != peChromeRowsKey())
       return false;
-    K.serial = frameSerial_;
-    peChromeRowsDrawn_ = 0;
-    peUnderRowsDrawn_ = 0;
+    K.serial = keptFrames_.frameSerial_;
+    pathEdit_.peChromeRowsDrawn_ = 0;
+    pathEdit_.peUnderRowsDrawn_ = 0;
     return true;
   }
-  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
-      !outlineHairline || !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
+  if (!K.valid || K.serial + 1 != keptFrames_.frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
+      !selChrome_.outlineHairline || !pathEdit_.peChromeRowsKept || keptFrames_.keptRowsWhole ||
+      layeredPreviews_.previewBandWhole || !pathEdit_.peOutlineMemoKept || !pathEdit_.peLineLayerByRuns ||
       !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != frameOverlayState() ||
-      K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_)
+      K.gripLayerGen != pathEdit_.peGripLayerGen_ || K.lineImageGen != pathEdit_.peLineImageGen_)
     return false;
   PreviewBandPlan plan;
   if (!previewLayersRowsPlan(canvas, w, h, M, &plan)) return false;
@@ -904,13 +933,13 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   std::vector<int64_t> key = peChromeRowsKey();
   if (plan.kind == PreviewBandPlan::KeptAll && key == K.key) {
     previewLayersRowsDone(0);
-    K.serial = frameSerial_;
-    peChromeRowsDrawn_ = 0;
-    peUnderRowsDrawn_ = 0;
+    K.serial = keptFrames_.frameSerial_;
+    pathEdit_.peChromeRowsDrawn_ = 0;
+    pathEdit_.peUnderRowsDrawn_ = 0;
     return true;
   }
-  const bool marksByChange = peChromeMarksByChange(&peFrameLines_, &peFrameGrips_);
-  if (!marksByChange) peChromeMarks(&peFrameLines_, &peFrameGrips_), peNoteFrameMarksAfresh();
+  const bool marksByChange = peChromeMarksByChange(&pathEdit_.peFrameLines_, &pathEdit_.peFrameGrips_);
+  if (!marksByChange) peChromeMarks(&pathEdit_.peFrameLines_, &pathEdit_.peFrameGrips_), peNoteFrameMarksAfresh();
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
   // The move grip (the last grip, stamped over everything) that the grip
@@ -920,9 +949,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // apart) draws the rows of its old place again, without it, whether it
   // moved or not: the pixels kept under it are then free of it.
   svgscene::Point mid;
-  const PEGripLayer& GL = peGripLayer_;
-  const bool gripApart = !peFrameGrips_.empty() && peMoveGripLocal(&mid) &&
-                         GL.live.size() == peFrameGrips_.size() && GL.live.back();
+  const PEGripLayer& GL = pathEdit_.peGripLayer_;
+  const bool gripApart = !pathEdit_.peFrameGrips_.empty() && peMoveGripLocal(&mid) &&
+                         GL.live.size() == pathEdit_.peFrameGrips_.size() && GL.live.back();
   const bool gripPutBack = gripApart && K.moveGripUnder.valid;
   std::vector<gfx::Point> centres;
   // What lies under the chrome changes only in the path's changed rows: it
@@ -936,17 +965,21 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   std::vector<gfx::Rect> boxes, moreBoxes;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
   // What each path of a new outline shares with the last one is noted for its hairlines.
-  const bool newOutline = edges && K.pathsGen != selEdgeGen_;
-  selEdgeSharedFrom_ = selEdgeSharedTo_ = ~uint64_t(0);
+  const bool newOutline = edges && K.pathsGen != selChrome_.selEdgeGen_;
+  selChrome_.selEdgeSharedFrom_ = selChrome_.selEdgeSharedTo_ = ~uint64_t(0);
   // An outline written in place over the kept frame's compares only where it was written.
-  const SelEdgeDiff& D = selEdgeDiff_;
-  const bool byDiff = edges && D.valid && D.to == selEdgeGen_ && K.pathsGen == ~uint64_t(0) && K.pathsOf == D.from;
-  bool known = !(edges && selEdgeBoxes_) &&
-               (byDiff ? vxm_chrome_changed_rows_at(selEdgePaths_, D.was, bs + 2, h, &more, &boxes, &selEdgeShared_)
-                       : vxm_chrome_changed_rows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths,
-                                           edges ? selEdgePaths_ : none, bs + 2, h, &more, &boxes,
-                                           newOutline ? &selEdgeShared_ : nullptr));
-  if (known && newOutline) selEdgeSharedFrom_ = K.pathsOf, selEdgeSharedTo_ = selEdgeGen_;
+  const SelEdgeDiff& D = selChrome_.selEdgeDiff_;
+  const bool byDiff =
+      edges && D.valid && D.to == selChrome_.selEdgeGen_ && K.pathsGen == ~uint64_t(0) && K.pathsOf == D.from;
+  bool known =
+      !(edges && selChrome_.selEdgeBoxes_) &&
+      (byDiff ? vxm_chrome_changed_rows_at(selChrome_.selEdgePaths_, D.was, bs + 2, h, &more, &boxes,
+                                           &selChrome_.selEdgeShared_)
+              : vxm_chrome_changed_rows(K.pathsGen == selChrome_.selEdgeGen_ ? selChrome_.selEdgePaths_ : K.paths,
+                                        edges ? selChrome_.selEdgePaths_ : none, bs + 2, h, &more, &boxes,
+                                        newOutline ? &selChrome_.selEdgeShared_ : nullptr));
+  if (known && newOutline)
+    selChrome_.selEdgeSharedFrom_ = K.pathsOf, selChrome_.selEdgeSharedTo_ = selChrome_.selEdgeGen_;
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
   known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes, gripApart && !gripPutBack);
@@ -967,19 +1000,19 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   }
   // The last frame's pixels of the rows: put back outside the columns the
   // chrome is drawn again in.
-  std::vector<uint32_t>& held = peChromeRowsHeld_;
+  std::vector<uint32_t>& held = pathEdit_.peChromeRowsHeld_;
   held.resize(size_t(count) * size_t(w));
   {
     size_t at = 0;
     for (const auto& r : rows)
       for (int y = r.first; y < r.second; ++y, at += size_t(w)) std::copy_n(px + size_t(y) * stride, size_t(w), held.data() + at);
   }
-  peFrameMarksFresh_ = true;
-  peDeferredStamps_.clear();
-  peDeferredOpen_ = true;
-  peMoveGripApart_ = gripApart;
-  peMoveGripHeldBack_ = false;
-  peChromeRowsDrawing_ = true;
+  pathEdit_.peFrameMarksFresh_ = true;
+  pathEdit_.peDeferredStamps_.clear();
+  pathEdit_.peDeferredOpen_ = true;
+  pathEdit_.peMoveGripApart_ = gripApart;
+  pathEdit_.peMoveGripHeldBack_ = false;
+  pathEdit_.peChromeRowsDrawing_ = true;
   // The edited path drawn in bands of rows on the tile threads: the tiles
   // under it laid in every run first, the rest over it after.
   std::vector<std::vector<VXMRowsDraw>> pathDraws;
@@ -1015,11 +1048,11 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   {
     const std::vector<uint8_t> changed = vxm_rows_marked(plan.rows, h);
     px = surface->pixels();
-    peUnderRowsDrawn_ = 0;
+    pathEdit_.peUnderRowsDrawn_ = 0;
     for (const auto& r : rows)
       for (int y = r.first; y < r.second; ++y) {
         if (changed[size_t(y)]) {
-          ++peUnderRowsDrawn_;
+          ++pathEdit_.peUnderRowsDrawn_;
           continue;
         }
         std::copy_n(K.under.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
@@ -1036,7 +1069,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // one takes in all of it, so that no run's edge crosses it.
   std::vector<gfx::Rect> stroked;
   if (peHandlesVisible()) {
-    const bool image = peLineImage_ && !peMarksOneByOne && !peMarksByLevels;
+    const bool image = pathEdit_.peLineImage_ && !pathEdit_.peMarksOneByOne && !pathEdit_.peMarksByLevels;
     const double reach = bs + 2;
     // Only those in the rows (sorted and apart) are looked up.
     auto inRows = [&](double top, double bottom) {
@@ -1053,16 +1086,16 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     // With the image, the lines it lacks in the last frame (the places kept
     // for it) and the lines that changed since hold every line stroked now.
     const PEMarksOf of = peFrameMarksOf();
-    if (image && of.base != 0 && of.lines && peLineRestValid_ && peLineRestImage_ == peLineImageGen_ &&
-        peLineSegsPrevTok_ == of.base) {
-      for (const std::array<double, 4>& k : peLineRest_) take({k[0], k[1]}, {k[2], k[3]});
-      for (size_t i : *of.lines) take(peFrameLines_[i].first, peFrameLines_[i].second);
-      ++peStrokedByChangeFrames_;
+    if (image && of.base != 0 && of.lines && pathEdit_.peLineRestValid_ &&
+        pathEdit_.peLineRestImage_ == pathEdit_.peLineImageGen_ && pathEdit_.peLineSegsPrevTok_ == of.base) {
+      for (const std::array<double, 4>& k : pathEdit_.peLineRest_) take({k[0], k[1]}, {k[2], k[3]});
+      for (size_t i : *of.lines) take(pathEdit_.peFrameLines_[i].first, pathEdit_.peFrameLines_[i].second);
+      ++pathEdit_.peStrokedByChangeFrames_;
     } else {
-      for (const auto& [a, b] : peFrameLines_) {
+      for (const auto& [a, b] : pathEdit_.peFrameLines_) {
         if (image) {
           const std::array<double, 4> key{a.x, a.y, b.x, b.y};
-          if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) continue;
+          if (std::binary_search(pathEdit_.peLineImageKeys_.begin(), pathEdit_.peLineImageKeys_.end(), key)) continue;
         }
         take(a, b);
       }
@@ -1084,7 +1117,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
       for (int y = 0; y < n; ++y) std::copy_n(px + size_t(top + y) * stride, size_t(w), under + size_t(y) * size_t(w));
       for (const gfx::Rect& b : boxes)
         if (b.bottom > top && b.top < bottom) vxm_mark_columns(column(b.left), column(b.right), w, marks.data());
-      for (const auto& [l, r] : vxm_marked_columns(marks.data(), w, peChromeColumnGap)) vxm_mark_columns(l, r, w, marks.data());
+      for (const auto& [l, r] : vxm_marked_columns(marks.data(), w, pathEdit_.peChromeColumnGap))
+        vxm_mark_columns(l, r, w, marks.data());
       // A stroked line a run reaches is taken in whole, until none is cut.
       for (bool grown = true; grown;) {
         grown = false;
@@ -1127,25 +1161,25 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
       canvas->setStrokeCullArea(nullptr);
       canvas->restore();
     }
-  peChromeRowsDrawing_ = false;
-  if (pePathRoad_.timing) {
-    PEPathRoad& R = pePathRoad_;
+  pathEdit_.peChromeRowsDrawing_ = false;
+  if (pathEdit_.pePathRoad_.timing) {
+    PEPathRoad& R = pathEdit_.pePathRoad_;
     if (R.plainRows > 0) R.plain = vxm_row_bands_average(R.plain, R.plainNs / R.plainRows, R.other);
     R.timing = false;
   }
-  peDeferredOpen_ = false;
-  peMoveGripApart_ = false;
-  if (!peDeferredStamps_.empty()) {
+  pathEdit_.peDeferredOpen_ = false;
+  pathEdit_.peMoveGripApart_ = false;
+  if (!pathEdit_.peDeferredStamps_.empty()) {
     std::vector<gfx::MarkStamps::Mark> marks;
-    marks.reserve(peDeferredStamps_.size());
-    for (const auto& [c, kind] : peDeferredStamps_) marks.push_back({c, kind});
+    marks.reserve(pathEdit_.peDeferredStamps_.size());
+    for (const auto& [c, kind] : pathEdit_.peDeferredStamps_) marks.push_back({c, kind});
     peGripStamps()->draw(canvas, marks);
-    peDeferredStamps_.clear();
+    pathEdit_.peDeferredStamps_.clear();
   }
   K.moveGripUnder.valid = false;
   // Left out of the runs (or put back, and no run drawn): the frame holds all
   // but the move grip.
-  if (gripApart && (peMoveGripHeldBack_ || (!chromeDrawn && gripPutBack))) {
+  if (gripApart && (pathEdit_.peMoveGripHeldBack_ || (!chromeDrawn && gripPutBack))) {
     const gfx::Point c = centres.back();
     // Its square and outline reach 3 points and a pixel of rounding.
     const double reach = 4 * bs + 2;
@@ -1160,28 +1194,28 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
       std::copy_n(px + size_t(U.y + y) * stride + size_t(U.x), size_t(U.w), U.px.data() + size_t(y) * size_t(U.w));
     U.valid = true;
     const gfx::Rect shown = gfx::Rect::WH(w, h).outset(4 * bs, 4 * bs);
-    if (shown.contains(c)) peGripStamps()->draw(canvas, {{c, peFrameGrips_.back().kind}});
+    if (shown.contains(c)) peGripStamps()->draw(canvas, {{c, pathEdit_.peFrameGrips_.back().kind}});
   }
-  peMoveGripPutBack_ = gripPutBack;
-  peFrameMarksFresh_ = false;
+  pathEdit_.peMoveGripPutBack_ = gripPutBack;
+  pathEdit_.peFrameMarksFresh_ = false;
   previewLayersRowsDone(count);
   // A layer made again while rows were drawn would have changed the others:
   // the next frame is drawn whole.
-  K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
-  K.serial = frameSerial_;
+  K.valid = K.gripLayerGen == pathEdit_.peGripLayerGen_ && K.lineImageGen == pathEdit_.peLineImageGen_;
+  K.serial = keptFrames_.frameSerial_;
   K.key = std::move(key);
-  K.notePaths(edges, selEdgeGen_);
+  K.notePaths(edges, selChrome_.selEdgeGen_);
   // The frame's marks are made afresh before they are read again.
-  K.lines.swap(peFrameLines_);
-  K.grips.swap(peFrameGrips_);
-  std::swap(K.marksTok, peFrameMarksTok_);
+  K.lines.swap(pathEdit_.peFrameLines_);
+  K.grips.swap(pathEdit_.peFrameGrips_);
+  std::swap(K.marksTok, pathEdit_.peFrameMarksTok_);
   K.centres = std::move(centres);
-  peFrameChangesKnown_ = false;
+  pathEdit_.peFrameChangesKnown_ = false;
   peNoteMarksKept(marksByChange);
-  peChromeRowsDrawn_ = count;
-  peChromePixelsDrawn_ = pixels;
-  peChromeRectsDrawn_ = 0;
-  for (const auto& c : columns) peChromeRectsDrawn_ += int(c.size());
+  pathEdit_.peChromeRowsDrawn_ = count;
+  pathEdit_.peChromePixelsDrawn_ = pixels;
+  pathEdit_.peChromeRectsDrawn_ = 0;
+  for (const auto& c : columns) pathEdit_.peChromeRectsDrawn_ += int(c.size());
   return true;
 }
 
@@ -1190,15 +1224,15 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     drawChrome(canvas);
     if (pathEdit) drawPathEdit(canvas);
   };
-  peChromeRowsDrawn_ = -1;
-  peChromePixelsDrawn_ = -1;
-  peChromeRectsDrawn_ = -1;
-  peUnderRowsDrawn_ = -1;
-  peMoveGripPutBack_ = false;
-  PEChromeRows& K = peChromeRows_;
+  pathEdit_.peChromeRowsDrawn_ = -1;
+  pathEdit_.peChromePixelsDrawn_ = -1;
+  pathEdit_.peChromeRectsDrawn_ = -1;
+  pathEdit_.peUnderRowsDrawn_ = -1;
+  pathEdit_.peMoveGripPutBack_ = false;
+  PEChromeRows& K = pathEdit_.peChromeRows_;
   // The frame as it is before the chrome: what lies under it.
   auto keepUnder = [&] {
-    gfx::Surface* surface = cpuSurface_.get();
+    gfx::Surface* surface = frame_.cpuSurface_.get();
     const int w = int(camera_.drawableW), h = int(camera_.drawableH);
     if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h) {
       K.under.clear();
@@ -1212,69 +1246,70 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   if (!peChromeRowsRoad(canvas)) {
     const bool shifted = peShiftedFrameRoad(canvas);
     // Tests draw the frame whole by the same road in between: it stands for the kept one.
-    if (shifted && !peChromeRowsKept) {
-      if (K.valid && K.shifted && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
+    if (shifted && !pathEdit_.peChromeRowsKept) {
+      if (K.valid && K.shifted && K.serial + 1 == keptFrames_.frameSerial_) K.serial = keptFrames_.frameSerial_;
       return plain();
     }
-    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, pathEdit_.peChromeRowsHeld_ = {};
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();
     K.M = cameraMatrix(), K.w = int(camera_.drawableW), K.h = int(camera_.drawableH), K.scale = backingScale();
     K.state = frameOverlayState();
-    K.serial = frameSerial_;
-    K.surface = cpuSurface_.get();
+    K.serial = keptFrames_.frameSerial_;
+    K.surface = frame_.cpuSurface_.get();
     K.key = peChromeRowsKey();
     K.quality = renderer_->quality;
-    K.layers = previewLayers_.get();
+    K.layers = layeredPreviews_.previewLayers_.get();
     K.shifted = K.valid = true;
-    peChromeRowsDrawn_ = K.h;
+    pathEdit_.peChromeRowsDrawn_ = K.h;
     return;
   }
   // Cairo's outline (for tests) is not the outline of the frames kept: the
   // next frame is drawn whole.
-  if (!outlineHairline) {
-    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
+  if (!selChrome_.outlineHairline) {
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, pathEdit_.peChromeRowsHeld_ = {};
     return plain();
   }
   // Tests draw the frame whole (or a part of it the plain way) in between,
   // leaving what is kept as it was: the frame they draw stands for it.
-  if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns) {
-    if (K.valid && K.serial + 1 == frameSerial_) {
-      K.serial = frameSerial_;
+  if (!pathEdit_.peChromeRowsKept || keptFrames_.keptRowsWhole || layeredPreviews_.previewBandWhole ||
+      !pathEdit_.peOutlineMemoKept || !pathEdit_.peLineLayerByRuns) {
+    if (K.valid && K.serial + 1 == keptFrames_.frameSerial_) {
+      K.serial = keptFrames_.frameSerial_;
       keepUnder();
     }
     return plain();
   }
   // Drawn whole, and noted for the next frame.
   keepUnder();
-  peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  peChromeMarks(&pathEdit_.peFrameLines_, &pathEdit_.peFrameGrips_);
   peNoteFrameMarksAfresh();
-  peFrameMarksFresh_ = true;
+  pathEdit_.peFrameMarksFresh_ = true;
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
   plain();
   std::vector<std::pair<int, int>> unused;
   std::vector<gfx::Point> centres;
-  peFrameChangesKnown_ = false;
+  pathEdit_.peFrameChangesKnown_ = false;
   peChromeChangedRows(&unused, &centres);  // for the grips' centres
-  peFrameMarksFresh_ = false;
+  pathEdit_.peFrameMarksFresh_ = false;
   K.M = cameraMatrix(), K.w = int(camera_.drawableW), K.h = int(camera_.drawableH), K.scale = backingScale();
   K.state = frameOverlayState();
-  K.serial = frameSerial_;
-  K.surface = cpuSurface_.get();
+  K.serial = keptFrames_.frameSerial_;
+  K.surface = frame_.cpuSurface_.get();
   K.valid = true;
   K.shifted = false;
   K.key = peChromeRowsKey();
   K.moveGripUnder = {};
-  K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
-  K.notePaths(edges, selEdgeGen_);
-  K.lines = peFrameLines_;
-  K.grips = peFrameGrips_;
-  K.marksTok = peFrameMarksTok_;
+  K.gripLayerGen = pathEdit_.peGripLayerGen_, K.lineImageGen = pathEdit_.peLineImageGen_;
+  K.notePaths(edges, selChrome_.selEdgeGen_);
+  K.lines = pathEdit_.peFrameLines_;
+  K.grips = pathEdit_.peFrameGrips_;
+  K.marksTok = pathEdit_.peFrameMarksTok_;
   K.centres = std::move(centres);
   peNoteMarksKept(false);
-  peChromeRowsDrawn_ = K.h;
+  pathEdit_.peChromeRowsDrawn_ = K.h;
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
@@ -1295,7 +1330,7 @@ void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
     gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
     auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
     canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
-    if (keptMarqueeNoting_) noteChromeFootprint(rect.bounds(), false);
+    if (keptFrames_.keptMarqueeNoting_) noteChromeFootprint(rect.bounds(), false);
   };
   if (pdfAnnotDrag && pdfAnnotMoved) ants(pdfAnnotStart, pdfAnnotCur);
   if (marquee || zoomMarquee) ants(marqStart, marqCur);
@@ -1304,27 +1339,28 @@ void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
 void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   // The rows kept for path editing's outline and the transform ghost are let
   // go once they are not drawn.
-  if (!pathEdit && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
-  if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
-  if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
-  if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
-  if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
-  if (!pathEdit && !selEdgeHairlines_.empty())
-    selEdgeHairlines_ = {}, selEdgeHairlineGen_ = selEdgeHairlineTook_ = ~uint64_t(0);
-  if (!peMoveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
+  if (!pathEdit && !keptFrames_.edgeRows_.under.empty()) keptFrames_.edgeRows_ = KeptRows{};
+  if (!gestureGhost && !keptFrames_.ghostRows_.under.empty()) keptFrames_.ghostRows_ = KeptRows{};
+  if (!pathEdit && pathEdit_.peGripLayer_.surface) pathEdit_.peGripLayer_ = PEGripLayer{};
+  if (!pathEdit && pathEdit_.peOutlineMemo_) pathEdit_.peOutlineMemo_.reset();
+  if (!peMoveAll && pathEdit_.peMoveAllLayer_) pathEdit_.peMoveAllLayer_.reset();
+  if (!pathEdit && !selChrome_.selEdgeHairlines_.empty())
+    selChrome_.selEdgeHairlines_ = {}, selChrome_.selEdgeHairlineGen_ = selChrome_.selEdgeHairlineTook_ = ~uint64_t(0);
+  if (!peMoveAll && pathEdit_.peMoveAllHairline_.ok) pathEdit_.peMoveAllHairline_ = EditOutlineHairline{};
   // Layers made ahead of a drag stay while they are the selection's.
-  if (!(pendingMove && dragMoved) && ghostMoveLayer_ && !(ghostMoveLayerAhead_ && ghostEdgesHold(cameraMatrix())))
-    ghostMoveLayer_.reset(), ghostMoveLayerAhead_ = false;
+  if (!(pendingMove && dragMoved) && ghostMove_.ghostMoveLayer_ &&
+      !(ghostMove_.ghostMoveLayerAhead_ && ghostEdgesHold(cameraMatrix())))
+    ghostMove_.ghostMoveLayer_.reset(), ghostMove_.ghostMoveLayerAhead_ = false;
   if (!(pendingMove && dragMoved)) dropNextGhostMoveLayer(false);
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   const bool liveResize = liveResizeInFlight();
-  const bool cageShown = !bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() && !toolIsScissor() &&
-                         !selection_.empty() && !liveMoveInFlight();
+  const bool cageShown = !display_.bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() &&
+                         !toolIsScissor() && !selection_.empty() && !liveMoveInFlight();
   // A translation shown from the move's layers: the chrome of the state
   // before, moved with it (the frame after it measures it again).
-  const bool moved = translationChromeFrame_ && !liveResize && drawSelectionEdgesMoved(canvas);
-  if (!translationChromeFrame_) translationChrome_.valid = false;
+  const bool moved = ghostMove_.translationChromeFrame_ && !liveResize && drawSelectionEdgesMoved(canvas);
+  if (!ghostMove_.translationChromeFrame_) ghostMove_.translationChrome_.valid = false;
   // The cage of a large selection outlined by boxes, not measured yet, is
   // measured on a thread of its own while the boxes are drawn: laying or
   // stroking them reads only their lines and paths, made by the outline
@@ -1334,7 +1370,8 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   std::future<void> cageAhead;
   constexpr size_t kCageAheadMin = 512;
   if (!moved && cageShown && !liveResize && !pathEdit && docPic_.picture && selection_.size() >= kCageAheadMin &&
-      !selectionCageBoxKept() && prepareSelectionEdges(canvas) && selEdgeValid_ && selEdgeBoxes_) {
+      !selectionCageBoxKept() && prepareSelectionEdges(canvas) && selChrome_.selEdgeValid_ &&
+      selChrome_.selEdgeBoxes_) {
     try {
       cageAhead = std::async(std::launch::async, [this] { (void)selectionCageBoxWorld(); });
     } catch (const std::system_error&) {
@@ -1344,7 +1381,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!moved) drawSelectionEdges(canvas);
   if (cageAhead.valid()) cageAhead.get();
   if (cageShown) {
-    const TranslationChrome& T = translationChrome_;
+    const TranslationChrome& T = ghostMove_.translationChrome_;
     svgscene::Rect box = liveResize ? liveResizeBoxWorld()
                          : moved && T.cage
                              ? svgscene::Rect{T.cageBox.xmin + T.dx, T.cageBox.ymin + T.dy, T.cageBox.xmax + T.dx,
@@ -1359,7 +1396,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       const gfx::Paint stroke = chromeStroke(vxm_layer_colour(*scene_, selection_.front()), bs, false);
       const gfx::Rect r = cameraMatrix().mapRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
       canvas->drawRect(r, stroke);
-      if (keptMarqueeNoting_) noteChromeFootprint(r, false);
+      if (keptFrames_.keptMarqueeNoting_) noteChromeFootprint(r, false);
       if (!liveResize) {
         const std::vector<svgscene::Rect> handles =
             vxm_cage_handle_rects({r.left, r.top, r.right, r.bottom}, 5 * bs);
@@ -1367,7 +1404,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
           const gfx::Rect h = gfx::Rect::LTRB(handles[i].xmin, handles[i].ymin, handles[i].xmax, handles[i].ymax);
           if (i == 4) canvas->drawRect(h, gfx::Paint(0xFFFFFFFF));
           canvas->drawRect(h, stroke);
-          if (keptMarqueeNoting_) noteChromeFootprint(h, true);
+          if (keptFrames_.keptMarqueeNoting_) noteChromeFootprint(h, true);
         }
       }
     }
@@ -1400,18 +1437,19 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
 }
 
 bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
-  const TranslationChrome& T = translationChrome_;
-  if (!T.valid || edgesHidden_ || selEdgeGen_ != T.edgeGen || !selEdgeValid_) return false;
+  const TranslationChrome& T = ghostMove_.translationChrome_;
+  if (!T.valid || display_.edgesHidden_ || selChrome_.selEdgeGen_ != T.edgeGen || !selChrome_.selEdgeValid_)
+    return false;
   const gfx::Matrix M = cameraMatrix();
   // Whole device pixels, as the layers move the content.
   const double fx = std::round(M.a * T.dx + M.c * T.dy), fy = std::round(M.b * T.dx + M.d * T.dy);
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (!(std::fabs(fx) < w && std::fabs(fy) < h)) return false;
   const int kx = int(fx), ky = int(fy);
-  const SelBoxLayer& L = selBoxLayer_;
-  gfx::Surface* frame = cpuSurface_.get();
-  if (selBoxOne_ && selBoxLayerKept_ && L.gen == selEdgeGen_ && !L.counts.empty() && L.counts.width() == w &&
-      L.counts.height() == h) {
+  const SelBoxLayer& L = selChrome_.selBoxLayer_;
+  gfx::Surface* frame = frame_.cpuSurface_.get();
+  if (selChrome_.selBoxOne_ && selChrome_.selBoxLayerKept_ && L.gen == selChrome_.selEdgeGen_ && !L.counts.empty() &&
+      L.counts.width() == w && L.counts.height() == h) {
     // The box layer's covered pixels, set over the frame's own moved by the offset.
     const gfx::Rect clip = canvas->getDeviceClipBounds();
     if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
@@ -1424,26 +1462,27 @@ bool VXMSkiaView::drawSelectionEdgesMoved(gfx::Canvas* canvas) {
                         L.lines.size() >= kBoxFillBandedMin ? tileDrawThreads() : 1);
     return true;
   }
-  if (!selEdgePathsMade_ || selEdgePaths_.empty()) return false;
+  if (!selChrome_.selEdgePathsMade_ || selChrome_.selEdgePaths_.empty()) return false;
   canvas->save();
   canvas->translate(fx, fy);
-  for (const auto& [colour, path] : selEdgePaths_)
-    canvas->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+  for (const auto& [colour, path] : selChrome_.selEdgePaths_)
+    canvas->drawPath(path, chromeStroke(colour, backingScale(), !selChrome_.selEdgeBoxes_));
   canvas->restore();
   return true;
 }
 
 bool VXMSkiaView::ghostEdgesHold(const gfx::Matrix& M) const {
-  return ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
-         ghostEdgesChanges_ == sceneChangeCount() && ghostEdgesCamera_ == M;
+  return ghostMove_.ghostEdgesValid_ && ghostMove_.ghostEdgesSel_ == selection_ &&
+         ghostMove_.ghostEdgesEpoch_ == docPic_.epoch && ghostMove_.ghostEdgesChanges_ == sceneChangeCount() &&
+         ghostMove_.ghostEdgesCamera_ == M;
 }
 
 void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
   if (ghostEdgesHold(M)) return;
   // Layers still being drawn from the outlines are done with first.
   dropNextGhostMoveLayer(true);
-  ghostEdgePaths_.clear();
-  ghostEdgeLines_.clear();
+  ghostMove_.ghostEdgePaths_.clear();
+  ghostMove_.ghostEdgeLines_.clear();
   std::vector<VXMHugeShapeRef> huge;
   for (auto& [colour, lines] :
        vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
@@ -1451,8 +1490,8 @@ void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
                              return edgesFallbackLocalBoxFor(el.nid, b);
                            },
                            {0, 0}, false, nullptr, {}, {}, nullptr, nullptr, {}, &huge)) {
-    ghostEdgePaths_.emplace_back(colour, chromePath(lines));
-    GhostEdgeLines& kept = ghostEdgeLines_.emplace_back();
+    ghostMove_.ghostEdgePaths_.emplace_back(colour, chromePath(lines));
+    GhostEdgeLines& kept = ghostMove_.ghostEdgeLines_.emplace_back();
     kept.rows.reserve(lines.size());
     for (const VXMPolyline& line : lines) {
       double top = INFINITY, bottom = -INFINITY;
@@ -1468,17 +1507,17 @@ void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
   }
   // The huge shapes' outlines are the selection's, laid where the drag is.
   requestHugeOutlines(hugeShapesOf(huge));
-  ghostEdgesSel_ = selection_;
-  ghostEdgesEpoch_ = docPic_.epoch;
-  ghostEdgesChanges_ = sceneChangeCount();
-  ghostEdgesCamera_ = M;
+  ghostMove_.ghostEdgesSel_ = selection_;
+  ghostMove_.ghostEdgesEpoch_ = docPic_.epoch;
+  ghostMove_.ghostEdgesChanges_ = sceneChangeCount();
+  ghostMove_.ghostEdgesCamera_ = M;
   // Measured once with the outlines (and kept for the drag, which reads it
   // too): over a thousand elements it is a third of a ghost frame.
-  ghostEdgesBox_ = moveDragBoxes().box;
-  ghostEdgesValid_ = true;
-  ghostMoveLayer_.reset();
-  ghostMoveLayerAhead_ = false;
-  ghostMoveLayerRefused_ = false;
+  ghostMove_.ghostEdgesBox_ = moveDragBoxes().box;
+  ghostMove_.ghostEdgesValid_ = true;
+  ghostMove_.ghostMoveLayer_.reset();
+  ghostMove_.ghostMoveLayerAhead_ = false;
+  ghostMove_.ghostMoveLayerRefused_ = false;
 }
 
 void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
@@ -1489,9 +1528,9 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   // (and camera), or ahead of it (prepareGhostMoveAhead), and moved with it.
   measureGhostEdges(M);
   // Layers made ahead are this drag's now: they go when it ends.
-  ghostMoveLayerAhead_ = false;
+  ghostMove_.ghostMoveLayerAhead_ = false;
   const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
-  const uint32_t last = ghostEdgePaths_.empty() ? kVXMChromeAccent : ghostEdgePaths_.back().first;
+  const uint32_t last = ghostMove_.ghostEdgePaths_.empty() ? kVXMChromeAccent : ghostMove_.ghostEdgePaths_.back().first;
   // Laid from layers at the offset rounded to whole device pixels (the
   // centre mark with them); else stroked where the drag is.
   long kx = 0, ky = 0;
@@ -1501,11 +1540,12 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!laid && !strokeGhostMoveAt(canvas, dx, dy)) {
     canvas->save();
     canvas->translate(dx, dy);
-    for (const auto& [colour, path] : ghostEdgePaths_) canvas->drawPath(path, chromeStroke(colour, bs, true));
+    for (const auto& [colour, path] : ghostMove_.ghostEdgePaths_)
+      canvas->drawPath(path, chromeStroke(colour, bs, true));
     canvas->restore();
   }
   layHugeOutlines(canvas, dx, dy);
-  const svgscene::Rect& b = ghostEdgesBox_;
+  const svgscene::Rect& b = ghostMove_.ghostEdgesBox_;
   if (b.empty()) return;
   const gfx::Point c =
       laid ? M.mapPoint({(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2}) + gfx::Point{double(kx), double(ky)}

@@ -23,37 +23,39 @@
 #include "scene/render/renderer.h"
 
 bool VXMSkiaView::settleFrameFits(int w, int h) const {
-  if (settleLaid_) return settleLaid_->width() == w && settleLaid_->height() == h;
-  return settleFrame_ && settleFrame_->width() == w && settleFrame_->height() == h;
+  if (ghostMove_.settleLaid_) return ghostMove_.settleLaid_->width() == w && ghostMove_.settleLaid_->height() == h;
+  return ghostMove_.settleFrame_ && ghostMove_.settleFrame_->width() == w && ghostMove_.settleFrame_->height() == h;
 }
 
 void VXMSkiaView::dropSettleFrame() {
-  settleFrame_.reset();
-  settleLaid_.reset();
-  settleFromTranslation_ = false;
+  ghostMove_.settleFrame_.reset();
+  ghostMove_.settleLaid_.reset();
+  ghostMove_.settleFromTranslation_ = false;
 }
 
 bool VXMSkiaView::keepLiveFrameForCommit() {
   dropSettleFrame();
-  settleLater_ = false;
+  ghostMove_.settleLater_ = false;
   if (!liveMoveInFlight()) return keepGhostFrameForCommit();
   dropGhostLayers();
-  if (!settleFromLiveFrame || !scene_ || !renderer_ || pixelPreview_ || wireframe_) return false;
+  if (!ghostMove_.settleFromLiveFrame || !scene_ || !renderer_ || display_.pixelPreview_ || display_.wireframe_)
+    return false;
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   // Only layers made for this camera: the last frame's.
-  if (w < 1 || h < 1 || liveLayers_.empty() || !(liveLayersCamera_ == M)) return false;
+  if (w < 1 || h < 1 || layeredPreviews_.liveLayers_.empty() || !(layeredPreviews_.liveLayersCamera_ == M))
+    return false;
   auto surface = gfx::Surface::MakeRaster(w, h);
   if (!surface || !composeLiveMove(surface->getCanvas(), w, h, M, surface.get())) return false;
-  settleFrame_ = surface->makeImageSnapshot();
-  settleCamera_ = M;
-  settleLater_ = settleFrame_ != nullptr;
-  return settleLater_;
+  ghostMove_.settleFrame_ = surface->makeImageSnapshot();
+  ghostMove_.settleCamera_ = M;
+  ghostMove_.settleLater_ = ghostMove_.settleFrame_ != nullptr;
+  return ghostMove_.settleLater_;
 }
 
 VXMTileCache::DrawBase VXMSkiaView::settleDrawBase(const gfx::PictureRef& pic, bool scenePresent) const {
   auto settings = std::make_shared<const BaseLayerSettings>(baseLayerSettings(true));
-  return [settings, pic, scenePresent, hook = settleTileHook](gfx::Canvas* c, const gfx::Rect& area) {
+  return [settings, pic, scenePresent, hook = ghostMove_.settleTileHook](gfx::Canvas* c, const gfx::Rect& area) {
     if (hook) hook();
     drawBaseLayersWith(*settings, c, c->getTotalMatrix(), area, scenePresent,
                        [&](const gfx::Rect& a) { pic->playbackCovered(c, a); });
@@ -71,7 +73,7 @@ std::function<void()> VXMSkiaView::settleDone() const {
 void VXMSkiaView::settleFinished() {
   if (!tiles_.pendingWork()) return;
   tiles_.installFinished();
-  if (tiles_.pendingWork() || translationPending_) return;  // superseded work still running
+  if (tiles_.pendingWork() || ghostMove_.translationPending_) return;  // superseded work still running
   dropSettleFrame();
   setNeedsRender();
 }
@@ -91,30 +93,30 @@ double ghostLayersTilePixels(const gfx::Rect& r) {
 
 }  // namespace
 
-bool VXMSkiaView::ghostLayersRunning() const { return ghostLayers_ && ghostLayers_->running(); }
+bool VXMSkiaView::ghostLayersRunning() const { return ghostMove_.ghostLayers_ && ghostMove_.ghostLayers_->running(); }
 
-bool VXMSkiaView::ghostLayersReady() const { return ghostLayers_ && ghostLayers_->finished(); }
+bool VXMSkiaView::ghostLayersReady() const { return ghostMove_.ghostLayers_ && ghostMove_.ghostLayers_->finished(); }
 
 double VXMSkiaView::ghostLayersDone() const {
-  if (!ghostLayers_ || ghostLayers_->tilesTotal() == 0) return 0;
-  return double(ghostLayers_->tilesDone()) / double(ghostLayers_->tilesTotal());
+  if (!ghostMove_.ghostLayers_ || ghostMove_.ghostLayers_->tilesTotal() == 0) return 0;
+  return double(ghostMove_.ghostLayers_->tilesDone()) / double(ghostMove_.ghostLayers_->tilesTotal());
 }
 
 void VXMSkiaView::dropGhostLayers() {
   // The work ends on its own after the tiles it is drawing: no wait here.
-  if (ghostLayers_) ghostLayers_->cancel();
-  ghostLayersKeyed_ = false;
-  ghostLayersEarly_ = false;
-  ghostLayersSel_.clear();
-  ghostLayersStates_.clear();
+  if (ghostMove_.ghostLayers_) ghostMove_.ghostLayers_->cancel();
+  ghostMove_.ghostLayersKeyed_ = false;
+  ghostMove_.ghostLayersEarly_ = false;
+  ghostMove_.ghostLayersSel_.clear();
+  ghostMove_.ghostLayersStates_.clear();
 }
 
 bool VXMSkiaView::ghostLayersOffsetNow(double* dx, double* dy) const {
   *dx = *dy = 0;
-  if (ghostLayersChanges_ == sceneChangeCount()) return true;
+  if (ghostMove_.ghostLayersChanges_ == sceneChangeCount()) return true;
   const uint64_t now = scene_ ? scene_->content_state() : 0;
   if (now == 0) return false;
-  for (const GhostLayersState& s : ghostLayersStates_)
+  for (const GhostLayersState& s : ghostMove_.ghostLayersStates_)
     if (s.state == now) {
       *dx = s.dx, *dy = s.dy;
       return true;
@@ -124,8 +126,9 @@ bool VXMSkiaView::ghostLayersOffsetNow(double* dx, double* dy) const {
 
 bool VXMSkiaView::ghostLayersKeyHolds(int w, int h, const gfx::Matrix& M) const {
   double dx = 0, dy = 0;
-  return ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersCamera_ == M && ghostLayersW_ == w &&
-         ghostLayersH_ == h && ghostLayersOffsetNow(&dx, &dy);
+  return ghostMove_.ghostLayersKeyed_ && ghostMove_.ghostLayersSel_ == selection_ &&
+         ghostMove_.ghostLayersCamera_ == M && ghostMove_.ghostLayersW_ == w && ghostMove_.ghostLayersH_ == h &&
+         ghostLayersOffsetNow(&dx, &dy);
 }
 
 namespace {
@@ -140,45 +143,45 @@ constexpr std::size_t kGhostLayersWorthFinishing = 8;
 bool VXMSkiaView::ghostLayersAheadStill(bool layered) const {
   // Under the selection tool, with nothing else under way: the next press
   // may drag the selection.
-  return ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() && activeTool == "select" &&
-         !dragMoved && !marquee && !resizing && !rotating && !gestureGhost && !pathEdit && !textEdit && !layered &&
-         !pixelPreview_ && !wireframe_;
+  return ghostMove_.ghostLayersAhead && ghostMove_.settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
+         activeTool == "select" && !dragMoved && !marquee && !resizing && !rotating && !gestureGhost && !pathEdit &&
+         !textEdit && !layered && !display_.pixelPreview_ && !display_.wireframe_;
 }
 
 void VXMSkiaView::startGhostLayersEarly() {
-  ghostEarlyPosted_ = false;
+  ghostMove_.ghostEarlyPosted_ = false;
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   // Still the state of the frame that posted it, nothing under way.
-  if (!ghostLayersAheadStill(previewLayersActive()) || pendingMove || ghostAheadSel_ != selection_ ||
-      ghostAheadChanges_ != sceneChangeCount() || !(ghostAheadCamera_ == M) || ghostAheadW_ != w ||
-      ghostAheadH_ != h || ghostLayersKeyHolds(w, h, M))
+  if (!ghostLayersAheadStill(previewLayersActive()) || pendingMove || ghostMove_.ghostAheadSel_ != selection_ ||
+      ghostMove_.ghostAheadChanges_ != sceneChangeCount() || !(ghostMove_.ghostAheadCamera_ == M) ||
+      ghostMove_.ghostAheadW_ != w || ghostMove_.ghostAheadH_ != h || ghostLayersKeyHolds(w, h, M))
     return;
   VXMPerfScope scope("ghost layers early");
   prepareGhostLayers(w, h, M, true, true);
-  ghostLayersEarly_ =
-      ghostLayersKeyHolds(w, h, M) && ghostLayers_ && (ghostLayers_->running() || ghostLayers_->finished());
-  if (!ghostLayersEarly_) dropGhostLayers();
+  ghostMove_.ghostLayersEarly_ = ghostLayersKeyHolds(w, h, M) && ghostMove_.ghostLayers_ &&
+                                 (ghostMove_.ghostLayers_->running() || ghostMove_.ghostLayers_->finished());
+  if (!ghostMove_.ghostLayersEarly_) dropGhostLayers();
 }
 
 bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
   const bool still = ghostLayersAheadStill(layered);
   auto startWait = [this] {
-    if (!ghostAheadTimer_) {
+    if (!ghostMove_.ghostAheadTimer_) {
       // A child of the view: it stops with the view and never outlives it.
-      ghostAheadTimer_ = new QTimer(this);
-      ghostAheadTimer_->setSingleShot(true);
-      connect(ghostAheadTimer_, &QTimer::timeout, this, [this] {
-        ghostAheadArmed_ = true;
+      ghostMove_.ghostAheadTimer_ = new QTimer(this);
+      ghostMove_.ghostAheadTimer_->setSingleShot(true);
+      connect(ghostMove_.ghostAheadTimer_, &QTimer::timeout, this, [this] {
+        ghostMove_.ghostAheadArmed_ = true;
         setNeedsRender();
       });
     }
-    ghostAheadTimer_->start(kGhostAheadMs);
+    ghostMove_.ghostAheadTimer_->start(kGhostAheadMs);
   };
   if (!still || camera_.inZoomGesture(t)) {
     // The selection is new again at the next still frame.
-    if (ghostFrameSel_ != selection_) ghostFrameSel_.clear();
-    ghostAheadArmed_ = false;
+    if (ghostMove_.ghostFrameSel_ != selection_) ghostMove_.ghostFrameSel_.clear();
+    ghostMove_.ghostAheadArmed_ = false;
     // The end of a zoom gesture (the fit of a document just opened) draws
     // no frame of its own: the wait starts again, and its frame finds the
     // view still.
@@ -189,40 +192,41 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
   // hurried for a nudge's offset cover no other, and are drawn again once
   // the view is still.
   const bool held = ghostLayersKeyHolds(w, h, M);
-  const bool partial = held && ghostLayers_ && ghostLayers_->hurried();
-  if (held && !ghostLayersEarly_ && !partial) return true;
+  const bool partial = held && ghostMove_.ghostLayers_ && ghostMove_.ghostLayers_->hurried();
+  if (held && !ghostMove_.ghostLayersEarly_ && !partial) return true;
   // A press waits for its drag's first frame (which starts them).
   if (pendingMove) return held;
   // Once the selection, the scene and the camera stayed as they are for a
   // moment (a pan, a zoom or an edit start the wait again; frames that
   // change none of them, a hover's, do not).
   const uint64_t changes = sceneChangeCount();
-  const bool same = ghostAheadTimer_ && ghostAheadSel_ == selection_ && ghostAheadChanges_ == changes &&
-                    ghostAheadCamera_ == M && ghostAheadW_ == w && ghostAheadH_ == h;
-  if (!same) ghostAheadArmed_ = false;
+  const bool same = ghostMove_.ghostAheadTimer_ && ghostMove_.ghostAheadSel_ == selection_ &&
+                    ghostMove_.ghostAheadChanges_ == changes && ghostMove_.ghostAheadCamera_ == M &&
+                    ghostMove_.ghostAheadW_ == w && ghostMove_.ghostAheadH_ == h;
+  if (!same) ghostMove_.ghostAheadArmed_ = false;
   // A selection other than the last still frame's: its layers start once
   // this frame is presented, where every picture is cut from the document
   // picture (a few milliseconds), so that an arrow key pressed soon after
   // finds them begun. The ghost's outlines wait for the view to be still.
-  const bool newSelection = ghostFrameSel_ != selection_;
-  if (newSelection) ghostFrameSel_ = selection_;
-  if (newSelection && !held && !ghostEarlyPosted_) {
-    ghostEarlyPosted_ = true;
+  const bool newSelection = ghostMove_.ghostFrameSel_ != selection_;
+  if (newSelection) ghostMove_.ghostFrameSel_ = selection_;
+  if (newSelection && !held && !ghostMove_.ghostEarlyPosted_) {
+    ghostMove_.ghostEarlyPosted_ = true;
     platform::MainQueue::shared().post([life = std::weak_ptr<VXMViewLife>(life_)] {
       if (auto l = life.lock(); l && l->view) l->view->startGhostLayersEarly();
     });
   }
-  if (!ghostAheadArmed_) {
-    if (same && ghostAheadTimer_->isActive()) return held;
-    ghostAheadSel_ = selection_;
-    ghostAheadChanges_ = changes;
-    ghostAheadCamera_ = M;
-    ghostAheadW_ = w, ghostAheadH_ = h;
+  if (!ghostMove_.ghostAheadArmed_) {
+    if (same && ghostMove_.ghostAheadTimer_->isActive()) return held;
+    ghostMove_.ghostAheadSel_ = selection_;
+    ghostMove_.ghostAheadChanges_ = changes;
+    ghostMove_.ghostAheadCamera_ = M;
+    ghostMove_.ghostAheadW_ = w, ghostMove_.ghostAheadH_ = h;
     startWait();
     return held;
   }
-  ghostAheadArmed_ = false;
-  ghostLayersEarly_ = false;
+  ghostMove_.ghostAheadArmed_ = false;
+  ghostMove_.ghostLayersEarly_ = false;
   prepareGhostMoveAhead(w, h, M);
   prepareGhostLayers(w, h, M, true);
   return true;
@@ -231,17 +235,17 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
 void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead, bool cutAll) {
   // Huge shapes take seconds of the processors to draw into layers, and their
   // commit stands on the tiles as they are instead (keepGhostFrameForCommit).
-  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1 || hugeSelected())
+  if (!ghostMove_.settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1 || hugeSelected())
     return dropGhostLayers();
   // Layers hurried for a nudge's offset cover no other: they are drawn again.
-  if (ghostLayersKeyHolds(w, h, M) && !(ghostLayers_ && ghostLayers_->hurried())) return;
+  if (ghostLayersKeyHolds(w, h, M) && !(ghostMove_.ghostLayers_ && ghostMove_.ghostLayers_->hurried())) return;
   dropGhostLayers();
-  ghostLayersKeyed_ = true;
-  ghostLayersSel_ = selection_;
-  ghostLayersChanges_ = sceneChangeCount();
-  if (const uint64_t state = scene_->content_state()) ghostLayersStates_.push_back({state, 0, 0});
-  ghostLayersCamera_ = M;
-  ghostLayersW_ = w, ghostLayersH_ = h;
+  ghostMove_.ghostLayersKeyed_ = true;
+  ghostMove_.ghostLayersSel_ = selection_;
+  ghostMove_.ghostLayersChanges_ = sceneChangeCount();
+  if (const uint64_t state = scene_->content_state()) ghostMove_.ghostLayersStates_.push_back({state, 0, 0});
+  ghostMove_.ghostLayersCamera_ = M;
+  ghostMove_.ghostLayersW_ = w, ghostMove_.ghostLayersH_ = h;
   // The commit moves what was selected at the press (drawn ahead, the
   // press takes the selection as it is: the key holds it).
   if (!ahead && selection_.size() != origTransforms.size()) return;
@@ -299,11 +303,11 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
   o.camera = M;
   o.margin = int(margin);
   o.budgetPixels = budget;
-  o.threads = ghostLayerThreads > 0 ? ghostLayerThreads : tileDrawThreads();
-  o.idle = ghostLayersIdle;
-  o.tileHook = ghostLayerTileHook;
-  if (!ghostLayers_) ghostLayers_ = std::make_unique<VXMMoveLayers>();
-  ghostLayers_->start(o, std::move(under), std::move(layers));
+  o.threads = ghostMove_.ghostLayerThreads > 0 ? ghostMove_.ghostLayerThreads : tileDrawThreads();
+  o.idle = ghostMove_.ghostLayersIdle;
+  o.tileHook = ghostMove_.ghostLayerTileHook;
+  if (!ghostMove_.ghostLayers_) ghostMove_.ghostLayers_ = std::make_unique<VXMMoveLayers>();
+  ghostMove_.ghostLayers_->start(o, std::move(under), std::move(layers));
 }
 
 bool VXMSkiaView::keepGhostFrameForCommit() {
@@ -314,8 +318,8 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
   double ox = 0, oy = 0;
   const bool keyed = ghostLayersKeyHolds(w, h, M) && ghostLayersOffsetNow(&ox, &oy) &&
                      !(moveDuplicating && (ox != 0 || oy != 0));
-  ghostCommitDx_ = M.a * (ghostDelta.x + ox) + M.c * (ghostDelta.y + oy);
-  ghostCommitDy_ = M.b * (ghostDelta.x + ox) + M.d * (ghostDelta.y + oy);
+  ghostMove_.ghostCommitDx_ = M.a * (ghostDelta.x + ox) + M.c * (ghostDelta.y + oy);
+  ghostMove_.ghostCommitDy_ = M.b * (ghostDelta.x + ox) + M.d * (ghostDelta.y + oy);
   // Not done by the release (a short drag, few processors): what is left
   // of them is drawn now, at the frames' priority and for this offset only,
   // while the model takes the commit; the frame is laid once it is in
@@ -327,51 +331,55 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
   // the next frame instead.
   // Layers of huge shapes are finished only when they are done already.
   const bool huge = hugeSelected();
-  const bool begun = ghostLayers_ && (ghostLayers_->finished() ||
-                                      (!huge && ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >=
-                                                    ghostLayers_->tilesTotal()));
-  ghostCommitPending_ = begun && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ && !wireframe_ &&
-                        ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
+  const bool begun =
+      ghostMove_.ghostLayers_ && (ghostMove_.ghostLayers_->finished() ||
+                                  (!huge && ghostMove_.ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >=
+                                                ghostMove_.ghostLayers_->tilesTotal()));
+  ghostMove_.ghostCommitPending_ =
+      begun && keyed && ghostMove_.settleFromGhost && scene_ && renderer_ && !display_.pixelPreview_ &&
+      !display_.wireframe_ && ghostMove_.ghostLayers_->hasten(ghostMove_.ghostCommitDx_, ghostMove_.ghostCommitDy_);
   // The frame is laid on threads of its own as soon as the tiles are in,
   // while the model takes the commit (finishGhostFrameForCommit takes it).
-  if (ghostCommitPending_)
-    ghostLayers_->composeAhead(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
+  if (ghostMove_.ghostCommitPending_)
+    ghostMove_.ghostLayers_->composeAhead(ghostMove_.ghostCommitDx_, ghostMove_.ghostCommitDy_, moveDuplicating,
+                                          tileDrawThreads());
   else
     dropGhostLayers();
-  settleLater_ = ghostCommitPending_;
+  ghostMove_.settleLater_ = ghostMove_.ghostCommitPending_;
   // A selection of huge shapes (a path of a million segments) takes seconds
   // of the processors to draw in tiles or layers: with no layers ready, the
   // tiles as they are stand as the frame (the content where it was, the
   // outlines where it goes) while the commit's tiles are drawn off the main
   // thread.
-  if (!ghostCommitPending_ && huge && scene_ && renderer_ &&
-      !pixelPreview_ && !wireframe_ && w > 0 && h > 0) {
+  if (!ghostMove_.ghostCommitPending_ && huge && scene_ && renderer_ && !display_.pixelPreview_ &&
+      !display_.wireframe_ && w > 0 && h > 0) {
     auto surface = gfx::Surface::MakeRaster(w, h);
     if (surface &&
         tiles_.compose(surface->getCanvas(), w, h, M, false, [](gfx::Canvas*, const gfx::Rect&) {}, 1, surface.get())) {
-      settleLaid_.reset();
-      settleFrame_ = surface->makeImageSnapshot();
-      settleCamera_ = M;
-      settleLater_ = settleFrame_ != nullptr;
+      ghostMove_.settleLaid_.reset();
+      ghostMove_.settleFrame_ = surface->makeImageSnapshot();
+      ghostMove_.settleCamera_ = M;
+      ghostMove_.settleLater_ = ghostMove_.settleFrame_ != nullptr;
     }
   }
   // The commit's tiles are drawn again only once the layers are in: they
   // would take processors from them.
-  tiles_.holdLater(ghostCommitPending_);
-  return ghostCommitPending_;
+  tiles_.holdLater(ghostMove_.ghostCommitPending_);
+  return ghostMove_.ghostCommitPending_;
 }
 
 void VXMSkiaView::finishGhostFrameForCommit() {
-  if (!ghostCommitPending_) return;
-  ghostCommitPending_ = false;
-  settleLater_ = false;
+  if (!ghostMove_.ghostCommitPending_) return;
+  ghostMove_.ghostCommitPending_ = false;
+  ghostMove_.settleLater_ = false;
   VXMPerfScope scope("ghost layers laid");
   // The commit took the road that draws its tiles off the main thread
   // (else they are in already, and nothing needs to stand for them).
-  if (tiles_.pendingWork() && ghostLayers_->finish()) {
-    settleLaid_.reset();
-    settleFrame_ = ghostLayers_->composeImage(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
-    settleCamera_ = cameraMatrix();
+  if (tiles_.pendingWork() && ghostMove_.ghostLayers_->finish()) {
+    ghostMove_.settleLaid_.reset();
+    ghostMove_.settleFrame_ = ghostMove_.ghostLayers_->composeImage(
+        ghostMove_.ghostCommitDx_, ghostMove_.ghostCommitDy_, moveDuplicating, tileDrawThreads());
+    ghostMove_.settleCamera_ = cameraMatrix();
   }
   dropGhostLayers();
   tiles_.holdLater(false);
@@ -385,8 +393,9 @@ constexpr std::size_t kGhostLayersStates = 64;
 }  // namespace
 
 bool VXMSkiaView::showTranslationFromLayers() {
-  if (!settleFromGhost || !scene_ || !renderer_ || !ghostLayers_ || pixelPreview_ || wireframe_ || previewLayers_ ||
-      previewTx_ || pendingMove || resizing || rotating || gestureGhost || pathEdit || textEdit || xformTool)
+  if (!ghostMove_.settleFromGhost || !scene_ || !renderer_ || !ghostMove_.ghostLayers_ || display_.pixelPreview_ ||
+      display_.wireframe_ || layeredPreviews_.previewLayers_ || previewTx_ || pendingMove || resizing || rotating ||
+      gestureGhost || pathEdit || textEdit || xformTool)
     return false;
   VXMSkiaMasterProviding* model = activeModel();
   const VXMSceneTranslation* t = model ? model->masterLastTranslation() : nullptr;
@@ -397,20 +406,20 @@ bool VXMSkiaView::showTranslationFromLayers() {
   if (keptPic_.state == now && tiles_.keptToken() == now && keptPic_.fullDraws == renderer_->fullDraws) return false;
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
-  if (!ghostLayersKeyed_ || ghostLayersSel_ != selection_ || !(ghostLayersCamera_ == M) || ghostLayersW_ != w ||
-      ghostLayersH_ != h)
+  if (!ghostMove_.ghostLayersKeyed_ || ghostMove_.ghostLayersSel_ != selection_ ||
+      !(ghostMove_.ghostLayersCamera_ == M) || ghostMove_.ghostLayersW_ != w || ghostMove_.ghostLayersH_ != h)
     return false;
-  std::vector<uint64_t> moving = ghostLayersSel_;
+  std::vector<uint64_t> moving = ghostMove_.ghostLayersSel_;
   std::sort(moving.begin(), moving.end());
   if (moving != t->moved) return false;
   // Where the layers show the state before.
   const GhostLayersState* from = nullptr;
-  for (const GhostLayersState& s : ghostLayersStates_)
+  for (const GhostLayersState& s : ghostMove_.ghostLayersStates_)
     if (s.state == t->before) from = &s;
   if (!from) return false;
   const double ox = from->dx + t->dx, oy = from->dy + t->dy;
   const double kx = M.a * ox + M.c * oy, ky = M.b * ox + M.d * oy;
-  if (!ghostLayers_->reaches(kx, ky)) return false;
+  if (!ghostMove_.ghostLayers_->reaches(kx, ky)) return false;
   VXMPerfScope scope("translation from layers");
   // Tiles still drawn for an edit before show the state before.
   tiles_.cancelPending();
@@ -418,48 +427,49 @@ bool VXMSkiaView::showTranslationFromLayers() {
   // what is left of them for this offset is drawn now, at the frames'
   // priority and on this thread too. The tiles' road would first record
   // every moved element, then draw as much.
-  if (!ghostLayers_->covers(kx, ky) &&
-      !(ghostLayers_->running() && ghostLayers_->hasten(kx, ky) && ghostLayers_->finish() &&
-        ghostLayers_->covers(kx, ky)))
+  if (!ghostMove_.ghostLayers_->covers(kx, ky) &&
+      !(ghostMove_.ghostLayers_->running() && ghostMove_.ghostLayers_->hasten(kx, ky) &&
+        ghostMove_.ghostLayers_->finish() && ghostMove_.ghostLayers_->covers(kx, ky)))
     return false;
   // Laid from the layers each frame while it stands: their tiles are held,
   // not laid into an image first.
-  std::shared_ptr<const VXMLaidLayers> laid = ghostLayers_->laidAt(kx, ky, false);
+  std::shared_ptr<const VXMLaidLayers> laid = ghostMove_.ghostLayers_->laidAt(kx, ky, false);
   if (!laid) return false;
-  settleFrame_.reset();
-  settleLaid_ = std::move(laid);
-  settleCamera_ = M;
-  settleFromTranslation_ = true;
-  if (ghostLayersStates_.size() < kGhostLayersStates) ghostLayersStates_.push_back({now, ox, oy});
+  ghostMove_.settleFrame_.reset();
+  ghostMove_.settleLaid_ = std::move(laid);
+  ghostMove_.settleCamera_ = M;
+  ghostMove_.settleFromTranslation_ = true;
+  if (ghostMove_.ghostLayersStates_.size() < kGhostLayersStates) ghostMove_.ghostLayersStates_.push_back({now, ox, oy});
   // The chrome measured for the state before (or already moved from one),
   // moved on by this offset.
-  TranslationChrome& C = translationChrome_;
-  if (selEdgeValid_ && selEdgeEpoch_ == shown_.picEpoch && selEdgeChanges_ == shown_.sceneChanges &&
-      selEdgeSel_ == selection_) {
+  TranslationChrome& C = ghostMove_.translationChrome_;
+  if (selChrome_.selEdgeValid_ && selChrome_.selEdgeEpoch_ == shown_.picEpoch &&
+      selChrome_.selEdgeChanges_ == shown_.sceneChanges && selChrome_.selEdgeSel_ == selection_) {
     C = TranslationChrome{};
     C.valid = true;
-    C.edgeGen = selEdgeGen_;
-    C.cage = cageInkValid_ && cageInkEpoch_ == shown_.picEpoch && cageInkChanges_ == shown_.sceneChanges &&
-             cageInkSel_ == selection_;
-    C.cageBox = cageInkBox_;
-  } else if (!(C.valid && selEdgeGen_ == C.edgeGen)) {
+    C.edgeGen = selChrome_.selEdgeGen_;
+    C.cage = selChrome_.cageInkValid_ && selChrome_.cageInkEpoch_ == shown_.picEpoch &&
+             selChrome_.cageInkChanges_ == shown_.sceneChanges && selChrome_.cageInkSel_ == selection_;
+    C.cageBox = selChrome_.cageInkBox_;
+  } else if (!(C.valid && selChrome_.selEdgeGen_ == C.edgeGen)) {
     C = TranslationChrome{};
   }
   C.dx += t->dx, C.dy += t->dy;
-  translationPending_ = true;
-  translationPosted_ = false;
-  translationAfter_ = now;
-  ++translationsFromLayers_;
+  ghostMove_.translationPending_ = true;
+  ghostMove_.translationPosted_ = false;
+  ghostMove_.translationAfter_ = now;
+  ++ghostMove_.translationsFromLayers_;
   return true;
 }
 
 void VXMSkiaView::finishTranslationEdit(bool later) {
-  translationPosted_ = false;
-  if (!translationPending_) return;
+  ghostMove_.translationPosted_ = false;
+  if (!ghostMove_.translationPending_) return;
   // Another edit's notice still waits: it takes this one along.
-  if (later && (!scene_ || sceneChangeCount() != mutatedChanges_ || scene_->content_state() != translationAfter_))
+  if (later && (!scene_ || sceneChangeCount() != frame_.mutatedChanges_ ||
+                scene_->content_state() != ghostMove_.translationAfter_))
     return;
-  translationPending_ = false;
+  ghostMove_.translationPending_ = false;
   VXMPerfScope scope("translation patched in");
   if (!keepOrSwapGeneration(false)) patchEdits(false, later);
   if (!tiles_.pendingWork()) dropSettleFrame();

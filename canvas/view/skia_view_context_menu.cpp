@@ -80,9 +80,9 @@ bool VXMSkiaView::selectionHasGroup() const {
 }
 
 QMenu* VXMSkiaView::buildCanvasContextMenu() {
-  delete canvasMenu_;
-  canvasMenu_ = new QMenu(QStringLiteral("Canvas"), this);
-  QMenu* m = canvasMenu_;
+  delete popups_.canvasMenu_;
+  popups_.canvasMenu_ = new QMenu(QStringLiteral("Canvas"), this);
+  QMenu* m = popups_.canvasMenu_;
   for (const auto& [title, command] : {std::pair{"Cut", "cut"}, {"Copy", "copy"}, {"Paste", "paste"}, {"Delete", "delete"}})
     context_menu_item(m, title, command);
   m->addSeparator();

@@ -85,7 +85,7 @@ void VXMSkiaView::setSelectionByNids(const std::vector<std::string>& texts) {
   resolveDataNids(texts, &nids, &named);
   if (nids == selection_) return;
   selection_ = nids;
-  lastEmittedSelNids_ = std::move(named);
+  selReport_.noteReported(std::move(named));
   scene_->set_selection(std::move(nids));
   renderNow();
 }

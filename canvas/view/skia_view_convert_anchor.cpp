@@ -113,7 +113,7 @@ void VXMSkiaView::updatePenConvertDragToWorld(gfx::Point w, bool shift) {
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
-  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
+  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &pathEdit_.peDraftText_));
   rebuildPEGripsFrom(peDraft);
   previewEdited(*previewTx_);
   renderNow();

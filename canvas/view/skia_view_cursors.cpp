@@ -142,8 +142,8 @@ void VXMSkiaView::vxmApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers fla
 }
 
 void VXMSkiaView::vxmApplyCursorNow() {
-  if (!pointerInside_) return;
-  vxmApplyCursorAtView(lastPointerView_, currentModifierFlags());
+  if (!pointer_.pointerInside_) return;
+  vxmApplyCursorAtView(pointer_.lastPointerView_, currentModifierFlags());
 }
 
 namespace {

@@ -47,8 +47,8 @@ void VXMSkiaView::noteCachesShown() {
     return;
   }
   const svgscene::SceneRenderer& r = *renderer_;
-  if (previewLayers_ || previewTx_ || !r.pendingDirty.empty() || r.dirtyUnknown || !r.dirtyRect.empty() ||
-      r.dirtyAreaLimited || !r.recolorNids.empty())
+  if (layeredPreviews_.previewLayers_ || previewTx_ || !r.pendingDirty.empty() || r.dirtyUnknown ||
+      !r.dirtyRect.empty() || r.dirtyAreaLimited || !r.recolorNids.empty())
     return;
   // Every edit the renderer was told of is in the picture and the tiles.
   shown_.state = scene_->content_state();
@@ -71,24 +71,26 @@ VXMSkiaView::KeptMeasures VXMSkiaView::takeShownMeasures() {
   auto forShown = [&](uint64_t epoch, uint64_t changes) {
     return epoch == shown_.picEpoch && changes == shown_.sceneChanges;
   };
-  if (forShown(shapeBoundsEpoch_, shapeBoundsChanges_) && !shapeBoundsMemo_.bounds.empty()) {
-    k.shapeBoundsMemo = std::move(shapeBoundsMemo_);
-    shapeBoundsMemo_ = VXMShapeBoundsMemo{};
+  if (forShown(selChrome_.shapeBoundsEpoch_, selChrome_.shapeBoundsChanges_) &&
+      !selChrome_.shapeBoundsMemo_.bounds.empty()) {
+    k.shapeBoundsMemo = std::move(selChrome_.shapeBoundsMemo_);
+    selChrome_.shapeBoundsMemo_ = VXMShapeBoundsMemo{};
     k.shapeBounds = true;
   }
-  if (forShown(edgeBoxMemoEpoch_, edgeBoxMemoChanges_) && !edgeBoxMemo_.nodes.empty()) {
-    k.edgeBoxMemo = std::move(edgeBoxMemo_);
-    edgeBoxMemo_ = VXMEdgeBoxMemo{};
+  if (forShown(selChrome_.edgeBoxMemoEpoch_, selChrome_.edgeBoxMemoChanges_) &&
+      !selChrome_.edgeBoxMemo_.nodes.empty()) {
+    k.edgeBoxMemo = std::move(selChrome_.edgeBoxMemo_);
+    selChrome_.edgeBoxMemo_ = VXMEdgeBoxMemo{};
     k.edgeBoxes = true;
   }
-  if (forShown(cageNidEpoch_, cageNidChanges_) && !cageNidBoxes_.empty()) {
-    k.cageNidBoxes = std::move(cageNidBoxes_);
-    cageNidBoxes_.clear();
+  if (forShown(selChrome_.cageNidEpoch_, selChrome_.cageNidChanges_) && !selChrome_.cageNidBoxes_.empty()) {
+    k.cageNidBoxes = std::move(selChrome_.cageNidBoxes_);
+    selChrome_.cageNidBoxes_.clear();
     k.cageNids = true;
   }
-  if (cageInkValid_ && forShown(cageInkEpoch_, cageInkChanges_)) {
-    k.cageInkBox = cageInkBox_;
-    k.cageInkSel = cageInkSel_;
+  if (selChrome_.cageInkValid_ && forShown(selChrome_.cageInkEpoch_, selChrome_.cageInkChanges_)) {
+    k.cageInkBox = selChrome_.cageInkBox_;
+    k.cageInkSel = selChrome_.cageInkSel_;
     k.cageInk = true;
   }
   return k;
@@ -100,24 +102,24 @@ void VXMSkiaView::giveBackMeasures(KeptMeasures&& k) {
     return;
   const uint64_t epoch = docPic_.epoch, changes = sceneChangeCount();
   if (k.shapeBounds) {
-    shapeBoundsMemo_ = std::move(k.shapeBoundsMemo);
-    shapeBoundsEpoch_ = epoch, shapeBoundsChanges_ = changes;
+    selChrome_.shapeBoundsMemo_ = std::move(k.shapeBoundsMemo);
+    selChrome_.shapeBoundsEpoch_ = epoch, selChrome_.shapeBoundsChanges_ = changes;
   }
   if (k.edgeBoxes) {
-    edgeBoxMemo_ = std::move(k.edgeBoxMemo);
-    edgeBoxMemoEpoch_ = epoch, edgeBoxMemoChanges_ = changes;
+    selChrome_.edgeBoxMemo_ = std::move(k.edgeBoxMemo);
+    selChrome_.edgeBoxMemoEpoch_ = epoch, selChrome_.edgeBoxMemoChanges_ = changes;
   }
   if (k.cageNids) {
-    cageNidBoxes_ = std::move(k.cageNidBoxes);
-    cageNidEpoch_ = epoch, cageNidChanges_ = changes;
+    selChrome_.cageNidBoxes_ = std::move(k.cageNidBoxes);
+    selChrome_.cageNidEpoch_ = epoch, selChrome_.cageNidChanges_ = changes;
   }
   if (k.cageInk) {
-    cageInkBox_ = k.cageInkBox;
-    cageInkSel_ = std::move(k.cageInkSel);
-    cageInkEpoch_ = epoch, cageInkChanges_ = changes;
-    cageInkValid_ = true;
+    selChrome_.cageInkBox_ = k.cageInkBox;
+    selChrome_.cageInkSel_ = std::move(k.cageInkSel);
+    selChrome_.cageInkEpoch_ = epoch, selChrome_.cageInkChanges_ = changes;
+    selChrome_.cageInkValid_ = true;
   }
-  if (k.shapeBounds || k.edgeBoxes || k.cageNids || k.cageInk) ++measuresGivenBack_;
+  if (k.shapeBounds || k.edgeBoxes || k.cageNids || k.cageInk) ++selChrome_.measuresGivenBack_;
 }
 
 void VXMSkiaView::restampShownMeasures() {
@@ -126,13 +128,16 @@ void VXMSkiaView::restampShownMeasures() {
   auto forShown = [&](uint64_t epoch, uint64_t was) {
     return epoch == shown_.picEpoch && epoch == docPic_.epoch && was == shown_.sceneChanges;
   };
-  if (forShown(shapeBoundsEpoch_, shapeBoundsChanges_)) shapeBoundsChanges_ = changes;
-  if (forShown(edgeBoxMemoEpoch_, edgeBoxMemoChanges_)) edgeBoxMemoChanges_ = changes;
-  if (forShown(cageNidEpoch_, cageNidChanges_)) cageNidChanges_ = changes;
-  if (cageInkValid_ && forShown(cageInkEpoch_, cageInkChanges_)) cageInkChanges_ = changes;
-  if (selEdgeValid_ && forShown(selEdgeEpoch_, selEdgeChanges_)) {
-    if (selBoxLayer_.epoch == selEdgeEpoch_ && selBoxLayer_.changes == selEdgeChanges_) selBoxLayer_.changes = changes;
-    selEdgeChanges_ = changes;
+  if (forShown(selChrome_.shapeBoundsEpoch_, selChrome_.shapeBoundsChanges_)) selChrome_.shapeBoundsChanges_ = changes;
+  if (forShown(selChrome_.edgeBoxMemoEpoch_, selChrome_.edgeBoxMemoChanges_)) selChrome_.edgeBoxMemoChanges_ = changes;
+  if (forShown(selChrome_.cageNidEpoch_, selChrome_.cageNidChanges_)) selChrome_.cageNidChanges_ = changes;
+  if (selChrome_.cageInkValid_ && forShown(selChrome_.cageInkEpoch_, selChrome_.cageInkChanges_))
+    selChrome_.cageInkChanges_ = changes;
+  if (selChrome_.selEdgeValid_ && forShown(selChrome_.selEdgeEpoch_, selChrome_.selEdgeChanges_)) {
+    if (selChrome_.selBoxLayer_.epoch == selChrome_.selEdgeEpoch_ &&
+        selChrome_.selBoxLayer_.changes == selChrome_.selEdgeChanges_)
+      selChrome_.selBoxLayer_.changes = changes;
+    selChrome_.selEdgeChanges_ = changes;
   }
   shown_.sceneChanges = changes;
 }
@@ -167,34 +172,34 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
     docPic_.epoch = std::max(docPic_.epoch, keptPic_.picture.epoch) + 1;
     tiles_.swapGeneration(now, shown_.state);
     r.forget_edits();
-    outlinePic_.reset();
-    ++generationsShownAgain_;
+    outline_.outlinePic_.reset();
+    ++ghostMove_.generationsShownAgain_;
     // The selection's measures of that state come back with it.
-    KeptMeasures measures = std::move(keptMeasures_);
-    keptMeasures_ = takeShownMeasures();
+    KeptMeasures measures = std::move(selChrome_.keptMeasures_);
+    selChrome_.keptMeasures_ = takeShownMeasures();
     giveBackMeasures(std::move(measures));
     return true;
   }
   keptPic_ = {shown_.state, docPic_, r.fullDraws};
   tiles_.keepGeneration(shown_.state);
-  keptMeasures_ = takeShownMeasures();
+  selChrome_.keptMeasures_ = takeShownMeasures();
   return false;
 }
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
-  previewPatchPending_ = false;
+  layeredPreviews_.previewPatchPending_ = false;
   // The kept live frame's commit: its tiles are drawn off the main thread.
-  const bool later = settleLater_;
-  settleLater_ = false;
+  const bool later = ghostMove_.settleLater_;
+  ghostMove_.settleLater_ = false;
   // A translation shown from the move's layers and not patched in yet: the
   // renderer holds it with this edit, which takes it along (or comes back
   // to what the caches show); its frame goes.
-  if (translationPending_) {
-    translationPending_ = false;
+  if (ghostMove_.translationPending_) {
+    ghostMove_.translationPending_ = false;
     tiles_.cancelPending();
     dropSettleFrame();
   }
-  if (previewLayers_) {
+  if (layeredPreviews_.previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
     if (previewTx_ && !pageChanged) return;
     clearPreviewLayers();
@@ -210,7 +215,7 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
   // changes something (one that comes back to what is shown does not),
   // before anything is recorded.
   if (!later) tiles_.cancelPending();
-  outlinePic_.reset();
+  outline_.outlinePic_.reset();
   if (!renderer_) {
     docPic_.drop();
     tiles_.dropAll();
@@ -228,8 +233,9 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
   } unders{tiles_};
   const gfx::PictureRef before = docPic_.current;
   const gfx::Matrix M = cameraMatrix();
-  const bool patchable = !pageChanged && !r.dirtyUnknown && docPic_.picture && !wireframe_ && !pixelPreview_ &&
-                         M.isScaleTranslate() && M.a > 0 && docPic_.patches.size() < VXMDocPicture::kMaxPatches &&
+  const bool patchable = !pageChanged && !r.dirtyUnknown && docPic_.picture && !display_.wireframe_ &&
+                         !display_.pixelPreview_ && M.isScaleTranslate() && M.a > 0 &&
+                         docPic_.patches.size() < VXMDocPicture::kMaxPatches &&
                          (docPic_.patches.empty() || docPic_.patchScale == M.a);
   // The edited elements recorded alone and spliced into the recording of the
   // whole document, when it still says what the document is: no walk of the
@@ -391,7 +397,7 @@ void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   // The page-layout text frames found for the picture before stay the
   // scene's frames through a preview of attribute edits alone (a drag's path
   // data): they follow the epoch it raises.
-  const bool framesKept = textFramesEpoch_ == docPic_.epoch && vxm_changes_keep_text_frames(tx.changes());
+  const bool framesKept = selChrome_.textFramesEpoch_ == docPic_.epoch && vxm_changes_keep_text_frames(tx.changes());
   const svgscene::TouchedNids touched = tx.changes().touched();
   renderer_->on_change(tx.changes(), svgscene::kNoticeCommit, touched);
   if (previewInLayers(touched)) {
@@ -399,5 +405,5 @@ void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   } else {
     documentEdited(false);
   }
-  if (framesKept) textFramesEpoch_ = docPic_.epoch;
+  if (framesKept) selChrome_.textFramesEpoch_ = docPic_.epoch;
 }

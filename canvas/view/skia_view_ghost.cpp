@@ -167,12 +167,16 @@ struct VXMGhostMoveNext {
 };
 
 int VXMSkiaView::ghostThreads() const {
-  return std::max(1, ghostBandThreads > 0 ? ghostBandThreads : VXMTileCache::usableThreads());
+  return std::max(1, ghostMove_.ghostBandThreads > 0 ? ghostMove_.ghostBandThreads : VXMTileCache::usableThreads());
 }
 
-size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
+size_t VXMSkiaView::ghostMoveLayerBytes() const {
+  return ghostMove_.ghostMoveLayer_ ? ghostMove_.ghostMoveLayer_->bytes : 0;
+}
 
-bool VXMSkiaView::ghostMoveNextPending() const { return ghostMoveNext_ && !ghostMoveNext_->done.load(); }
+bool VXMSkiaView::ghostMoveNextPending() const {
+  return ghostMove_.ghostMoveNext_ && !ghostMove_.ghostMoveNext_->done.load();
+}
 
 // Lays the move ghost's outlines, one layer a colour, with the ghost's pen
 // (core/ghost_pen.h) into the region of G at the whole device offset (rx, ry)
@@ -198,14 +202,14 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
     VXMShiftBlocks kept;
   };
   std::vector<Band> bands;
-  std::vector<VXMPixelRect> parts(ghostEdgePaths_.size());
-  const int rows = ghostMoveLayerBandRows > 0 ? ghostMoveLayerBandRows : RH;
+  std::vector<VXMPixelRect> parts(ghostMove_.ghostEdgePaths_.size());
+  const int rows = ghostMove_.ghostMoveLayerBandRows > 0 ? ghostMove_.ghostMoveLayerBandRows : RH;
   // The pen covers a pixel whose centre lies within width/2 + 1/2 of a line.
   const double reach = width / 2 + 2;
-  if (ghostEdgeLines_.size() != ghostEdgePaths_.size()) return false;
-  for (size_t i = 0; i < ghostEdgePaths_.size(); ++i) {
+  if (ghostMove_.ghostEdgeLines_.size() != ghostMove_.ghostEdgePaths_.size()) return false;
+  for (size_t i = 0; i < ghostMove_.ghostEdgePaths_.size(); ++i) {
     // Only the part the outlines of this colour reach is laid and read.
-    const gfx::Rect b = ghostEdgePaths_[i].second.bounds();
+    const gfx::Rect b = ghostMove_.ghostEdgePaths_[i].second.bounds();
     const VXMPixelRect part{
         int(std::clamp(std::floor(b.left + double(rx) - region.left - reach), 0.0, double(RW))),
         int(std::clamp(std::floor(b.top + double(ry) - region.top - reach), 0.0, double(RH))),
@@ -232,7 +236,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
         return;
       }
       // The lines that reach the band, in its pixels.
-      const GhostEdgeLines& E = ghostEdgeLines_[B.colour];
+      const GhostEdgeLines& E = ghostMove_.ghostEdgeLines_[B.colour];
       const double sx = double(rx) - region.left, sy = double(ry) - region.top - double(B.top);
       size_t count = 0;
       for (size_t l = 0; l < E.lines.size(); ++l) {
@@ -243,7 +247,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
         for (size_t k = 0; k < to.size(); ++k) to[k] = {E.lines[l][k].x + sx, E.lines[l][k].y + sy};
       }
       lines.resize(count);
-      vxm_ghost_pen(lines, width, ghostEdgePaths_[B.colour].first, s->pixels(), size_t(RW), RW, 0, n);
+      vxm_ghost_pen(lines, width, ghostMove_.ghostEdgePaths_[B.colour].first, s->pixels(), size_t(RW), RW, 0, n);
       const VXMPixelRect read{part.left, 0, part.right, n};
       if (!previewShiftKeepBlocks(*s, region, cap, &B.kept, &read)) over = true;
       uint32_t* p = s->pixels();
@@ -255,7 +259,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   VXMTileCache::runJobs(workers, int(workers), work);
   if (over) return false;
   // The bands' blocks, in their order, are the layer's.
-  G.layers.assign(ghostEdgePaths_.size(), VXMShiftBlocks{});
+  G.layers.assign(ghostMove_.ghostEdgePaths_.size(), VXMShiftBlocks{});
   size_t bytes = 0;
   for (VXMShiftBlocks& L : G.layers) L.region = region, L.valid = true;
   for (size_t i = 0; i < bands.size(); ++i) {
@@ -293,44 +297,45 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
 // that leaves the region draws the layers again around the view; past the
 // cap the outlines are laid by the pen each frame.
 bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky) {
-  ghostMoveLaid_ = 0;
-  gfx::Surface* frame = cpuSurface_.get();
+  ghostMove_.ghostMoveLaid_ = 0;
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (!ghostMoveLayerKept || ghostMoveLayerRefused_ || ghostEdgePaths_.empty() || !frame ||
-      canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+  if (!ghostMove_.ghostMoveLayerKept || ghostMove_.ghostMoveLayerRefused_ || ghostMove_.ghostEdgePaths_.empty() ||
+      !frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !(std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8))
     return false;
-  for (const auto& [colour, path] : ghostEdgePaths_)
+  for (const auto& [colour, path] : ghostMove_.ghostEdgePaths_)
     if ((colour >> 24) != 0xFF) return false;
   const long rx = std::lround(dx), ry = std::lround(dy);
   const double width = backingScale();
   // Layers drawn meanwhile around where the drag went take over once done.
-  if (ghostMoveNext_ && ghostMoveNext_->done.load()) adoptNextGhostMoveLayer(w, h, width);
+  if (ghostMove_.ghostMoveNext_ && ghostMove_.ghostMoveNext_->done.load()) adoptNextGhostMoveLayer(w, h, width);
   VXMGhostMoveLayer* G = nullptr;
   long ox = 0, oy = 0;
   bool build = true;
   auto place = [&] {
-    G = ghostMoveLayer_.get();
-    if (G && !(G->w == w && G->h == h && G->width == width && G->layers.size() == ghostEdgePaths_.size())) G = nullptr;
+    G = ghostMove_.ghostMoveLayer_.get();
+    if (G && !(G->w == w && G->h == h && G->width == width && G->layers.size() == ghostMove_.ghostEdgePaths_.size()))
+      G = nullptr;
     ox = G ? rx - G->bx : 0, oy = G ? ry - G->by : 0;
     build = !G || !(G->region.left <= double(-ox) && G->region.top <= double(-oy) &&
                     G->region.right >= double(w - ox) && G->region.bottom >= double(h - oy));
   };
   place();
   // Past the layers' region: those being drawn for it are waited for.
-  if (build && ghostMoveNext_ && adoptNextGhostMoveLayer(w, h, width)) place();
+  if (build && ghostMove_.ghostMoveNext_ && adoptNextGhostMoveLayer(w, h, width)) place();
   if (build) {
     dropNextGhostMoveLayer(true);
     if (!makeGhostMoveLayer(w, h, rx, ry)) return false;
-    G = ghostMoveLayer_.get();
+    G = ghostMove_.ghostMoveLayer_.get();
     ox = oy = 0;
-  } else if (!ghostMoveNext_ && !ghostMoveLayerFresh) {
+  } else if (!ghostMove_.ghostMoveNext_ && !ghostMove_.ghostMoveLayerFresh) {
     // Half way to the region's edge, the layers around the drag's place
     // are drawn on a thread, so that no frame waits for them.
     const double m = -G->region.left;
     if (std::fabs(double(ox)) > m / 2 || std::fabs(double(oy)) > m / 2) {
-      const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+      const size_t cap = ghostMove_.ghostMoveLayerCap ? ghostMove_.ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
       auto next = std::make_shared<VXMGhostMoveNext>();
       VXMGhostMoveNext* N = next.get();
       try {
@@ -338,21 +343,22 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
           N->layer = drawGhostMoveLayer(w, h, rx, ry, width, cap);
           N->done.store(true);
         });
-        ghostMoveNext_ = std::move(next);
+        ghostMove_.ghostMoveNext_ = std::move(next);
       } catch (const std::system_error&) {
         // No thread: drawn here once the drag leaves the region.
       }
     }
   }
-  if (ghostMoveLayerFresh) {
+  if (ghostMove_.ghostMoveLayerFresh) {
     // The pen straight onto the frame at the rounded offset (what the layers must show).
     if (!strokeGhostMoveAt(canvas, double(rx), double(ry))) return false;
   } else {
     const size_t stride = frame->rowBytes() / sizeof(uint32_t);
     for (size_t i = 0; i < G->layers.size(); ++i)
-      vxm_ghost_pen_lay_blocks(G->layers[i], ghostEdgePaths_[i].first, frame->pixels(), stride, w, h, int(ox), int(oy));
+      vxm_ghost_pen_lay_blocks(G->layers[i], ghostMove_.ghostEdgePaths_[i].first, frame->pixels(), stride, w, h,
+                               int(ox), int(oy));
   }
-  ghostMoveLaid_ = build ? 2 : 1;
+  ghostMove_.ghostMoveLaid_ = build ? 2 : 1;
   *kx = rx, *ky = ry;
   return true;
 }
@@ -371,61 +377,64 @@ std::shared_ptr<VXMGhostMoveLayer> VXMSkiaView::drawGhostMoveLayer(int w, int h,
 }
 
 bool VXMSkiaView::makeGhostMoveLayer(int w, int h, long rx, long ry) {
-  ghostMoveLayer_.reset();
-  ghostMoveLayerAhead_ = false;
-  const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
-  ghostMoveLayer_ = drawGhostMoveLayer(w, h, rx, ry, backingScale(), cap);
-  if (!ghostMoveLayer_) {
-    ghostMoveLayerRefused_ = true;
+  ghostMove_.ghostMoveLayer_.reset();
+  ghostMove_.ghostMoveLayerAhead_ = false;
+  const size_t cap = ghostMove_.ghostMoveLayerCap ? ghostMove_.ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+  ghostMove_.ghostMoveLayer_ = drawGhostMoveLayer(w, h, rx, ry, backingScale(), cap);
+  if (!ghostMove_.ghostMoveLayer_) {
+    ghostMove_.ghostMoveLayerRefused_ = true;
     return false;
   }
-  ++ghostMoveLayerBuilds_;
+  ++ghostMove_.ghostMoveLayerBuilds_;
   return true;
 }
 
 void VXMSkiaView::dropNextGhostMoveLayer(bool wait) {
-  if (!ghostMoveNext_ || (!wait && !ghostMoveNext_->done.load())) return;
-  ghostMoveNext_->take();
-  ghostMoveNext_.reset();
+  if (!ghostMove_.ghostMoveNext_ || (!wait && !ghostMove_.ghostMoveNext_->done.load())) return;
+  ghostMove_.ghostMoveNext_->take();
+  ghostMove_.ghostMoveNext_.reset();
 }
 
 bool VXMSkiaView::adoptNextGhostMoveLayer(int w, int h, double width) {
-  if (!ghostMoveNext_) return false;
-  std::shared_ptr<VXMGhostMoveLayer> next = ghostMoveNext_->take();
-  ghostMoveNext_.reset();
-  if (!next || next->w != w || next->h != h || next->width != width || next->layers.size() != ghostEdgePaths_.size())
+  if (!ghostMove_.ghostMoveNext_) return false;
+  std::shared_ptr<VXMGhostMoveLayer> next = ghostMove_.ghostMoveNext_->take();
+  ghostMove_.ghostMoveNext_.reset();
+  if (!next || next->w != w || next->h != h || next->width != width ||
+      next->layers.size() != ghostMove_.ghostEdgePaths_.size())
     return false;
-  ghostMoveLayer_ = std::move(next);
-  ++ghostMoveLayerBuilds_;
+  ghostMove_.ghostMoveLayer_ = std::move(next);
+  ++ghostMove_.ghostMoveLayerBuilds_;
   return true;
 }
 
 void VXMSkiaView::prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M) {
-  if (!scene_ || selection_.empty() || !ghostMoveLayerKept || ghostMoveLayerFresh || w < 1 || h < 1) return;
-  if (ghostMoveLayerAhead_ && ghostEdgesHold(M)) return;
+  if (!scene_ || selection_.empty() || !ghostMove_.ghostMoveLayerKept || ghostMove_.ghostMoveLayerFresh || w < 1 ||
+      h < 1)
+    return;
+  if (ghostMove_.ghostMoveLayerAhead_ && ghostEdgesHold(M)) return;
   VXMPerfScope scope("ghost ahead of a drag");
   // The drag's boxes too, which its first move reads (moveDragged).
   moveDragBoxes();
   measureGhostEdges(M);
-  if (ghostMoveLayerRefused_ || ghostEdgePaths_.empty()) return;
-  for (const auto& [colour, path] : ghostEdgePaths_)
+  if (ghostMove_.ghostMoveLayerRefused_ || ghostMove_.ghostEdgePaths_.empty()) return;
+  for (const auto& [colour, path] : ghostMove_.ghostEdgePaths_)
     if ((colour >> 24) != 0xFF) return;
-  if (makeGhostMoveLayer(w, h, 0, 0)) ghostMoveLayerAhead_ = true;
+  if (makeGhostMoveLayer(w, h, 0, 0)) ghostMove_.ghostMoveLayerAhead_ = true;
 }
 
 bool VXMSkiaView::strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy) {
-  if (ghostEdgeLines_.size() != ghostEdgePaths_.size()) return false;
-  for (const auto& [colour, path] : ghostEdgePaths_)
+  if (ghostMove_.ghostEdgeLines_.size() != ghostMove_.ghostEdgePaths_.size()) return false;
+  for (const auto& [colour, path] : ghostMove_.ghostEdgePaths_)
     if ((colour >> 24) != 0xFF) return false;
   std::vector<VXMPolyline> moved;
-  for (size_t i = 0; i < ghostEdgeLines_.size(); ++i) {
-    const std::vector<VXMPolyline>& lines = ghostEdgeLines_[i].lines;
+  for (size_t i = 0; i < ghostMove_.ghostEdgeLines_.size(); ++i) {
+    const std::vector<VXMPolyline>& lines = ghostMove_.ghostEdgeLines_[i].lines;
     moved.resize(lines.size());
     for (size_t l = 0; l < lines.size(); ++l) {
       moved[l].resize(lines[l].size());
       for (size_t k = 0; k < lines[l].size(); ++k) moved[l][k] = {lines[l][k].x + dx, lines[l][k].y + dy};
     }
-    if (!strokeGhostPen(canvas, moved, backingScale(), nullptr, ghostEdgePaths_[i].first)) return false;
+    if (!strokeGhostPen(canvas, moved, backingScale(), nullptr, ghostMove_.ghostEdgePaths_[i].first)) return false;
   }
   return true;
 }
@@ -438,11 +447,12 @@ bool VXMSkiaView::strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy) {
 // threads give the pixels of laying every outline over the whole frame.
 bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines,
                                  double width, const VXMGhostPenTrace* trace, uint32_t colour) {
-  ghostBands_ = 0;
-  gfx::Surface* surface = cpuSurface_.get();
+  ghostMove_.ghostBands_ = 0;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (!ghostPen || (colour >> 24) != 0xFF || !surface || canvas != surface->getCanvas() || surface->width() != w ||
-      surface->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect())
+  if (!ghostMove_.ghostPen || (colour >> 24) != 0xFF || !surface || canvas != surface->getCanvas() ||
+      surface->width() != w || surface->height() != h || !canvas->getTotalMatrix().isIdentity() ||
+      !canvas->isClipRect())
     return false;
   // The rows of a clip across the whole width (all of them, unclipped).
   const gfx::Rect clip = canvas->getDeviceClipBounds();
@@ -466,7 +476,7 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
     const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
     vxm_ghost_pen(lines, width, colour, px, stride, w, from, to, bandTrace);
   });
-  ghostBands_ = bands;
+  ghostMove_.ghostBands_ = bands;
   return true;
 }
 
@@ -507,18 +517,18 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   // (A kept frame has made sure the pen can lay them before it touched a
   // pixel; a frame drawn whole that it refuses strokes them with Cairo.)
   bool noted = false;
-  if (keptGhostNoting_) {
-    KeptGhost& K = keptGhost_;
-    const VXMGhostPenTrace trace{K.touched.data(), K.words, keptGhostUnder_, size_t(K.w)};
+  if (keptFrames_.keptGhostNoting_) {
+    KeptGhost& K = keptFrames_.keptGhost_;
+    const VXMGhostPenTrace trace{K.touched.data(), K.words, keptFrames_.keptGhostUnder_, size_t(K.w)};
     noted = strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace);
     if (!noted) K.valid = false;
   }
   if (noted) {
-    if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
-    ghostRowsDrawn_ = int(camera_.drawableH);
+    if (!keptFrames_.ghostRows_.under.empty()) keptFrames_.ghostRows_ = KeptRows{};
+    keptFrames_.ghostRowsDrawn_ = int(camera_.drawableH);
   } else if (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
-    if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
-    ghostRowsDrawn_ = int(camera_.drawableH);
+    if (!keptFrames_.ghostRows_.under.empty()) keptFrames_.ghostRows_ = KeptRows{};
+    keptFrames_.ghostRowsDrawn_ = int(camera_.drawableH);
   } else {
     std::vector<std::pair<uint32_t, gfx::Path>> paths(1);
     gfx::Path& path = paths[0].second;
@@ -528,9 +538,9 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     }
     auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
     if (path.isEmpty())
-      ghostRows_.valid = false;
-    else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
-                           &ghostRowsDrawn_))
+      keptFrames_.ghostRows_.valid = false;
+    else if (!drawKeptRows(canvas, keptFrames_.ghostRows_, paths, paint.strokeWidth() + 2, keptFrames_.keptRowsWhole,
+                           stroke, &keptFrames_.ghostRowsDrawn_))
       stroke(canvas);
   }
   const gfx::Point pivot = gestureGhostPivotWorld();
@@ -558,10 +568,10 @@ void VXMSkiaView::drawPivotMarker(gfx::Canvas* canvas, gfx::Point world) {
   const double s = backingScale();
   const gfx::Point v = cameraMatrix().mapPoint(world);
   const gfx::Paint paint = ghostPaint(s);
-  if (keptGhostNoting_) {
+  if (keptFrames_.keptGhostNoting_) {
     // Two lines 10 wide and a ring of radius 2, a stroke's half width and
     // the anti-aliasing beyond.
-    KeptGhost& K = keptGhost_;
+    KeptGhost& K = keptFrames_.keptGhost_;
     const double r = std::ceil(5.5 * s) + 2;
     if (!(std::fabs(v.x) < 1e9 && std::fabs(v.y) < 1e9)) {
       K.valid = false;

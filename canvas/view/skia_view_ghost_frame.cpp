@@ -19,28 +19,30 @@
 #include "gfx/surface.h"
 
 bool VXMSkiaView::keptGhostRoad(gfx::Canvas* canvas) const {
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   // The reflection axis is drawn across the view: not noted, so not taken.
-  return ghostFrameKept && ghostPen && gestureGhost && !(pendingMove && dragMoved) &&
+  return keptFrames_.ghostFrameKept && ghostMove_.ghostPen && gestureGhost && !(pendingMove && dragMoved) &&
          !(xformTool && xformKind == "reflect") && scene_ && renderer_ && surface && canvas == surface->getCanvas() &&
-         !pixelPreview_ && !wireframe_ && !pdfModel() && !organizeMode_ && !pdfAnnotDrag && !pathEdit && !peMarquee &&
-         !textEdit && !toolIsCreation() && !pencilActive && !textToolArmed && !threadLoadDrag &&
-         activeTool != "eraser" && activeTool != "spray" && activeTool != "pdferaser" && !penActive &&
-         !measureActive && !measureHasLine && !marquee && !zoomMarquee && !toolIsGradient() && !toolIsScissor() &&
-         !swatchDrop_.shown() && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight() &&
-         !liveMoveInFlight();
+         !display_.pixelPreview_ && !display_.wireframe_ && !pdfModel() && !display_.organizeMode_ && !pdfAnnotDrag &&
+         !pathEdit && !peMarquee && !textEdit && !toolIsCreation() && !pencilActive && !textToolArmed &&
+         !threadLoadDrag && activeTool != "eraser" && activeTool != "spray" && activeTool != "pdferaser" &&
+         !penActive && !measureActive && !measureHasLine && !marquee && !zoomMarquee && !toolIsGradient() &&
+         !toolIsScissor() && !swatchDrop_.shown() && !tpBrk.active && !textPathBracketSelection() &&
+         !liveResizeInFlight() && !liveMoveInFlight();
 }
 
 void VXMSkiaView::keepGhostUnder(const gfx::Matrix& M, bool fromTiles) {
-  KeptGhost& K = keptGhost_;
-  gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
+  KeptGhost& K = keptFrames_.keptGhost_;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  const int w = frame_.cpuW_, h = frame_.cpuH_;
   K.valid = false;
   K.footprint.clear();
   // Selection outlines stroked this frame are laid from their image by the
   // next one (within a level of the stroke): the next frame is drawn whole.
-  const bool edgesStroked = prepareSelectionEdges() && !(selBoxLayer_.frame == frameSerial_ && selBoxLayer_.direct && !selBoxLayer_.counts.empty()) &&
-                            !(selEdgeImage_ && selEdgeImageGen_ == selEdgeGen_);
+  const bool edgesStroked = prepareSelectionEdges() &&
+                            !(selChrome_.selBoxLayer_.frame == keptFrames_.frameSerial_ &&
+                              selChrome_.selBoxLayer_.direct && !selChrome_.selBoxLayer_.counts.empty()) &&
+                            !(selChrome_.selEdgeImage_ && selChrome_.selEdgeImageGen_ == selChrome_.selEdgeGen_);
   if (!fromTiles || !surface || surface->width() != w || surface->height() != h || edgesStroked) return;
   // Copied on the ghost's threads: at 3840 x 2160 the copy, and the first
   // touch of fresh memory, is several milliseconds.
@@ -50,24 +52,24 @@ void VXMSkiaView::keepGhostUnder(const gfx::Matrix& M, bool fromTiles) {
   noteKeptFrameFor(K, M);
   K.selection = selection_;
   K.tool = activeTool;
-  K.bboxHidden = bboxHidden_;
+  K.bboxHidden = display_.bboxHidden_;
   K.valid = true;
-  keptGhostNoting_ = true;
+  keptFrames_.keptGhostNoting_ = true;
 }
 
 void VXMSkiaView::noteKeptGhostFrame() {
-  keptGhostNoting_ = false;
-  keptGhostUnder_ = nullptr;
-  KeptGhost& K = keptGhost_;
-  K.serial = frameSerial_;
+  keptFrames_.keptGhostNoting_ = false;
+  keptFrames_.keptGhostUnder_ = nullptr;
+  KeptGhost& K = keptFrames_.keptGhost_;
+  K.serial = keptFrames_.frameSerial_;
 }
 
 bool VXMSkiaView::drawKeptGhostFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  KeptGhost& K = keptGhost_;
-  gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
-  if (!K.valid || !K.under || K.selection != selection_ || K.tool != activeTool || K.bboxHidden != bboxHidden_ ||
-      K.touched.size() != K.words * size_t(h) || !keptFrameHolds(K, canvas, M))
+  KeptGhost& K = keptFrames_.keptGhost_;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  const int w = frame_.cpuW_, h = frame_.cpuH_;
+  if (!K.valid || !K.under || K.selection != selection_ || K.tool != activeTool ||
+      K.bboxHidden != display_.bboxHidden_ || K.touched.size() != K.words * size_t(h) || !keptFrameHolds(K, canvas, M))
     return false;
   // The pivot marker's pixels go back first; the pen then sets back the
   // outlines' and lays the new ones.
@@ -76,13 +78,13 @@ bool VXMSkiaView::drawKeptGhostFrame(gfx::Canvas* canvas, const gfx::Matrix& M) 
   const uint32_t* under = K.under.get();
   vxm_put_back_rects(px, stride, under, size_t(w), K.footprint);
   K.footprint.clear();
-  keptGhostNoting_ = true;
-  keptGhostUnder_ = under;
+  keptFrames_.keptGhostNoting_ = true;
+  keptFrames_.keptGhostUnder_ = under;
   canvas->save();
   canvas->resetMatrix();
   drawTransformGhost(canvas);
   canvas->restore();
   noteKeptGhostFrame();
-  ++ghostFramesKept_;
+  ++keptFrames_.ghostFramesKept_;
   return true;
 }

@@ -36,12 +36,12 @@ QList<QUrl> hoverAcceptedUrls(const QMimeData* mime) {
 
 void VXMSkiaView::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
-  pointerInside_ = false;
+  pointer_.pointerInside_ = false;
   cursorState_.forget();  // the next entry sets the cursor again
   clearScissorHover();
   vxm_pdfPointerLeft();
-  if (eraserHoverValid && !pencilActive) {
-    eraserHoverValid = false;
+  if (pointer_.eraserHoverValid && !pencilActive) {
+    pointer_.eraserHoverValid = false;
     setNeedsRender();
   }
 }
@@ -84,8 +84,8 @@ void VXMSkiaView::mouseMoved(QMouseEvent* e) {
   }
   if (toolIsScissor() && isSkiaMaster()) return updateScissorHover(w);
   if (activeTool == "eraser" || activeTool == "spray") {
-    eraserHoverView = v;
-    eraserHoverValid = true;
+    pointer_.eraserHoverView = v;
+    pointer_.eraserHoverValid = true;
     setNeedsRender();
   }
   // The PDF hovers: eraser, links, form fields and signing spots.

@@ -71,13 +71,13 @@ void VXMSkiaView::armHoldLiveResize() {
 
 void VXMSkiaView::holdLiveMoveFired() {
   if (pendingMove && !dragMoved && leftMouseDown &&
-      std::hypot(lastPointerView_.x - downView.x, lastPointerView_.y - downView.y) <= kHoldLiveSlack)
+      std::hypot(pointer_.lastPointerView_.x - downView.x, pointer_.lastPointerView_.y - downView.y) <= kHoldLiveSlack)
     holdLiveArmed = true;
 }
 
 void VXMSkiaView::holdLiveResizeFired() {
   if (resizing && !resizeMoved && leftMouseDown &&
-      std::hypot(lastPointerView_.x - downView.x, lastPointerView_.y - downView.y) <= kHoldLiveSlack)
+      std::hypot(pointer_.lastPointerView_.x - downView.x, pointer_.lastPointerView_.y - downView.y) <= kHoldLiveSlack)
     holdLiveResizeArmed = true;
 }
 
@@ -102,7 +102,7 @@ svgscene::Rect VXMSkiaView::liveResizeBoxWorld() const {
 
 void VXMSkiaView::clearMovePreviewPictures() {
   liveMove_.clearPictures();
-  liveLayers_.clear();
+  layeredPreviews_.liveLayers_.clear();
 }
 
 void VXMSkiaView::ensureMovePreviewPictures() {
@@ -150,7 +150,7 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
   const svgscene::Rect need = docPictureNeed(int(camera_.drawableW), int(camera_.drawableH), cameraMatrix());
   const svgscene::Rect& held = docPic_.rect;
   const bool covers = held.empty() || liveMoveHolds(held, need);
-  const gfx::PictureRef document = moveRestFromDocPicture && covers && renderer_->pendingDirty.empty() &&
+  const gfx::PictureRef document = ghostMove_.moveRestFromDocPicture && covers && renderer_->pendingDirty.empty() &&
                                            !renderer_->dirtyUnknown && renderer_->recolorNids.empty()
                                        ? docPic_.current
                                        : nullptr;
@@ -222,7 +222,8 @@ VXMSkiaView::LiveMoveLayer VXMSkiaView::rasteriseLiveLayer(const gfx::PictureRef
 }
 
 size_t VXMSkiaView::liveLayersKeptInRuns() const {
-  return size_t(std::count_if(liveLayers_.begin(), liveLayers_.end(), [](const LiveMoveLayer& L) { return L.runs; }));
+  return size_t(std::count_if(layeredPreviews_.liveLayers_.begin(), layeredPreviews_.liveLayers_.end(),
+                              [](const LiveMoveLayer& L) { return L.runs; }));
 }
 
 namespace {
@@ -276,7 +277,8 @@ void liveLayerLayRuns(const VXMPreviewShiftLayer& L, gfx::Surface& frame, int kx
 bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, gfx::Surface* frame) {
   if (liveMove_.selPics.empty()) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
-  if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveMove_.layersDuplicate != moveDuplicating) {
+  if (layeredPreviews_.liveLayers_.empty() || !(layeredPreviews_.liveLayersCamera_ == M) ||
+      liveMove_.layersDuplicate != moveDuplicating) {
     // Pictures cut from a recording of part of the document are cut again
     // when the view leaves that part.
     if (!liveMove_.restHeld.empty() && !liveMoveHolds(liveMove_.restHeld, docPictureNeed(w, h, M))) {
@@ -284,9 +286,9 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
       ensureMovePreviewPictures();
       if (liveMove_.selPics.empty()) return false;
     }
-    liveLayers_.clear();
+    layeredPreviews_.liveLayers_.clear();
     liveMove_.tiles.dropAll();
-    liveLayersCamera_ = M;
+    layeredPreviews_.liveLayersCamera_ = M;
     liveMove_.layersDuplicate = moveDuplicating;
     // Where the moving content can be seen: its ink box on the device, within
     // a view's size around the view (a drag farther than that is cut off).
@@ -301,10 +303,12 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
     double pixels = 0;
     auto layer = [&](const gfx::PictureRef& pic, bool moves) {
       if (!pic) return;
-      liveLayers_.push_back(rasteriseLiveLayer(pic, moves ? selArea : view, M, &pixels));
-      LiveMoveLayer& L = liveLayers_.back();
+      layeredPreviews_.liveLayers_.push_back(rasteriseLiveLayer(pic, moves ? selArea : view, M, &pixels));
+      LiveMoveLayer& L = layeredPreviews_.liveLayers_.back();
       L.moves = moves;
-      if (liveLayersInRuns && L.image && (L.runs = liveLayerRuns(*L.image, L.left, L.top, liveLayersRunsShare))) L.image = nullptr;
+      if (layeredPreviews_.liveLayersInRuns && L.image &&
+          (L.runs = liveLayerRuns(*L.image, L.left, L.top, layeredPreviews_.liveLayersRunsShare)))
+        L.image = nullptr;
     };
     for (size_t i = 0; i < liveMove_.selPics.size(); ++i) {
       if (i > 0 && i < liveMove_.restPics.size()) layer(liveMove_.restPics[i], false);
@@ -327,7 +331,7 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
   const bool direct = frame && frame->getCanvas() == canvas && frame->width() == w && frame->height() == h &&
                       canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
                       canvas->getDeviceClipBounds().contains(view);
-  for (const LiveMoveLayer& L : liveLayers_) {
+  for (const LiveMoveLayer& L : layeredPreviews_.liveLayers_) {
     const double ox = L.moves ? dx : 0, oy = L.moves ? dy : 0;
     if (L.runs && direct) {
       liveLayerLayRuns(*L.runs, *frame, int(ox), int(oy));

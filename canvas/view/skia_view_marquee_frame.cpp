@@ -20,20 +20,20 @@
 #include "scene/render/renderer.h"
 
 bool VXMSkiaView::keptMarqueeRoad(gfx::Canvas* canvas) const {
-  gfx::Surface* surface = cpuSurface_.get();
-  return marqueeFrameKept && (marquee || zoomMarquee) && scene_ && renderer_ && surface &&
-         canvas == surface->getCanvas() && !pixelPreview_ && !wireframe_ && !pdfModel() && !organizeMode_ &&
-         !pdfAnnotDrag && !pathEdit && !peMarquee && !textEdit && !toolIsCreation() && !pencilActive &&
-         !textToolArmed && !threadLoadDrag && activeTool != "eraser" && activeTool != "spray" &&
-         activeTool != "pdferaser" && !penActive && !measureActive && !measureHasLine &&
-         !(pendingMove && dragMoved) && !gestureGhost && !toolIsXform() && !toolIsGradient() && !toolIsScissor() &&
-         !swatchDrop_.shown() && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  return keptFrames_.marqueeFrameKept && (marquee || zoomMarquee) && scene_ && renderer_ && surface &&
+         canvas == surface->getCanvas() && !display_.pixelPreview_ && !display_.wireframe_ && !pdfModel() &&
+         !display_.organizeMode_ && !pdfAnnotDrag && !pathEdit && !peMarquee && !textEdit && !toolIsCreation() &&
+         !pencilActive && !textToolArmed && !threadLoadDrag && activeTool != "eraser" && activeTool != "spray" &&
+         activeTool != "pdferaser" && !penActive && !measureActive && !measureHasLine && !(pendingMove && dragMoved) &&
+         !gestureGhost && !toolIsXform() && !toolIsGradient() && !toolIsScissor() && !swatchDrop_.shown() &&
+         !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight();
 }
 
 void VXMSkiaView::noteChromeFootprint(const gfx::Rect& r, bool filled) {
-  KeptMarquee& K = keptMarquee_;
+  KeptMarquee& K = keptFrames_.keptMarquee_;
   if (!r.isFinite()) {
-    keptMarqueeUnknown_ = true;
+    keptFrames_.keptMarqueeUnknown_ = true;
     return;
   }
   // A hairline a backing pixel wide reaches half of it past its edge, and
@@ -64,9 +64,9 @@ bool VXMSkiaView::KeptFrameFor::sameAs(const KeptFrameFor& o) const {
 
 void VXMSkiaView::noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const {
   K.M = M;
-  K.w = cpuW_, K.h = cpuH_;
+  K.w = frame_.cpuW_, K.h = frame_.cpuH_;
   K.scale = backingScale();
-  K.surface = cpuSurface_.get();
+  K.surface = frame_.cpuSurface_.get();
   K.tileChanges = tiles_.changeCount();
   K.sceneChanges = sceneChangeCount();
   K.epoch = docPic_.epoch;
@@ -75,10 +75,11 @@ void VXMSkiaView::noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const 
 }
 
 bool VXMSkiaView::keptFrameHolds(const KeptFrameFor& K, gfx::Canvas* canvas, const gfx::Matrix& M) const {
-  const gfx::Surface* surface = cpuSurface_.get();
-  if (K.serial + 1 != frameSerial_ || !surface || surface->width() != cpuW_ || surface->height() != cpuH_ ||
-      tiles_.pendingWork() || tiles_.lastStats().scaled || !canvas->getTotalMatrix().isIdentity() ||
-      !canvas->isClipRect() || !(canvas->getDeviceClipBounds() == gfx::Rect::WH(cpuW_, cpuH_)))
+  const gfx::Surface* surface = frame_.cpuSurface_.get();
+  if (K.serial + 1 != keptFrames_.frameSerial_ || !surface || surface->width() != frame_.cpuW_ ||
+      surface->height() != frame_.cpuH_ || tiles_.pendingWork() || tiles_.lastStats().scaled ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(frame_.cpuW_, frame_.cpuH_)))
     return false;
   KeptFrameFor now;
   noteKeptFrameFor(now, M);
@@ -104,15 +105,15 @@ void VXMSkiaView::copyFramePixels(std::unique_ptr<uint32_t[]>& under, size_t& un
 }
 
 void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
-  KeptMarquee& K = keptMarquee_;
-  gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
+  KeptMarquee& K = keptFrames_.keptMarquee_;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  const int w = frame_.cpuW_, h = frame_.cpuH_;
   // Outlines stroked in place of the box layer (a selection of 400 elements
   // or fewer), or text frames: the next frame is drawn whole anyway, so the
   // pixels are not kept.
-  const bool outlines = prepareSelectionEdges() && !(selBoxOne_ && selBoxLayerKept_);
+  const bool outlines = prepareSelectionEdges() && !(selChrome_.selBoxOne_ && selChrome_.selBoxLayerKept_);
   K.valid = fromTiles && surface && surface->width() == w && surface->height() == h && !outlines &&
-            (edgesHidden_ || textFrames_.empty()) && areaPorts_.empty();
+            (display_.edgesHidden_ || selChrome_.textFrames_.empty()) && areaPorts_.empty();
   if (!K.valid) {
     // The copy's memory stays for the marquee's next frames.
     K.footprint.clear();
@@ -122,35 +123,36 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
   noteKeptFrameFor(K, M);
   K.footprint.clear();
   K.layerShown = false;
-  keptMarqueeNoting_ = true;
-  keptMarqueeUnknown_ = baselinesDrawn_ = false;
+  keptFrames_.keptMarqueeNoting_ = true;
+  keptFrames_.keptMarqueeUnknown_ = keptFrames_.baselinesDrawn_ = false;
 }
 
 void VXMSkiaView::noteKeptMarqueeFrame() {
-  KeptMarquee& K = keptMarquee_;
-  keptMarqueeNoting_ = false;
-  SelBoxLayer& L = selBoxLayer_;
-  const bool layer = !L.counts.empty() && L.direct && L.frame == frameSerial_;
+  KeptMarquee& K = keptFrames_.keptMarquee_;
+  keptFrames_.keptMarqueeNoting_ = false;
+  SelBoxLayer& L = selChrome_.selBoxLayer_;
+  const bool layer = !L.counts.empty() && L.direct && L.frame == keptFrames_.frameSerial_;
   // Outlines stroked in place of the layer, text frames, baselines, thread
   // ports: chrome whose reach is not noted, so the next frame is drawn whole.
-  const bool unknown = keptMarqueeUnknown_ || baselinesDrawn_ || (!edgesHidden_ && !textFrames_.empty()) ||
-                       !areaPorts_.empty() || (!layer && prepareSelectionEdges());
+  const bool unknown = keptFrames_.keptMarqueeUnknown_ || keptFrames_.baselinesDrawn_ ||
+                       (!display_.edgesHidden_ && !selChrome_.textFrames_.empty()) || !areaPorts_.empty() ||
+                       (!layer && prepareSelectionEdges());
   if (layer) L.counts.clearChanged();
   K.layerShown = layer;
-  K.serial = frameSerial_;
+  K.serial = keptFrames_.frameSerial_;
   K.valid = K.valid && !unknown;
 }
 
 bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  KeptMarquee& K = keptMarquee_;
+  KeptMarquee& K = keptFrames_.keptMarquee_;
   if (!K.valid || !keptFrameHolds(K, canvas, M)) return false;
-  gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_;
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  const int w = frame_.cpuW_;
   // The boxes are counted before any pixel is touched: a selection the
   // layer cannot take is stroked by a frame drawn whole.
   bool layer = false;
   if (prepareSelectionEdges()) {
-    if (!selBoxOne_ || !selBoxLayerKept_ || !updateSelectionBoxLayer(canvas)) return false;
+    if (!selChrome_.selBoxOne_ || !selChrome_.selBoxLayerKept_ || !updateSelectionBoxLayer(canvas)) return false;
     layer = true;
   }
   if (K.layerShown && !layer) return false;
@@ -159,21 +161,21 @@ bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M
   const uint32_t* under = K.under.get();
   vxm_put_back_rects(px, stride, under, size_t(w), K.footprint);
   if (layer) {
-    VXMBoxCounts& C = selBoxLayer_.counts;
+    VXMBoxCounts& C = selChrome_.selBoxLayer_.counts;
     if (!K.layerShown) C.markAllChanged();
-    C.fillChanged(px, stride, selBoxLayer_.colour, under, size_t(w));
-    for (const VXMPixelRect& r : K.footprint) C.fill(px, stride, selBoxLayer_.colour, r);
+    C.fillChanged(px, stride, selChrome_.selBoxLayer_.colour, under, size_t(w));
+    for (const VXMPixelRect& r : K.footprint) C.fill(px, stride, selChrome_.selBoxLayer_.colour, r);
   }
   K.footprint.clear();
-  keptMarqueeNoting_ = true;
-  keptMarqueeLaid_ = layer;
-  keptMarqueeUnknown_ = baselinesDrawn_ = false;
+  keptFrames_.keptMarqueeNoting_ = true;
+  keptFrames_.keptMarqueeLaid_ = layer;
+  keptFrames_.keptMarqueeUnknown_ = keptFrames_.baselinesDrawn_ = false;
   canvas->save();
   canvas->resetMatrix();
   drawChromeKeptRows(canvas);
   canvas->restore();
-  keptMarqueeLaid_ = false;
+  keptFrames_.keptMarqueeLaid_ = false;
   noteKeptMarqueeFrame();
-  ++marqueeFramesKept_;
+  ++keptFrames_.marqueeFramesKept_;
   return true;
 }

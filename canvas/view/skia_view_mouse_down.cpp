@@ -21,8 +21,9 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
   leftMouseDown = true;
   {
     const QStyleHints* hints = QGuiApplication::styleHints();
-    clickCount_ = pressClicks_.press(double(e->timestamp()) / 1000.0, viewPoint(*e),
-                                     hints->mouseDoubleClickInterval() / 1000.0, hints->mouseDoubleClickDistance());
+    pointer_.clickCount_ =
+        pointer_.pressClicks_.press(double(e->timestamp()) / 1000.0, viewPoint(*e),
+                                    hints->mouseDoubleClickInterval() / 1000.0, hints->mouseDoubleClickDistance());
   }
   if (sceneMode_ && window() && !hasFocus()) setFocus(Qt::MouseFocusReason);
   const VXMViewPoint v = viewPoint(*e);
@@ -32,7 +33,7 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
     setCursor(Qt::ClosedHandCursor);
     return;
   }
-  if (organizeMode_) return vxm_organizeMouseDown(e);
+  if (display_.organizeMode_) return vxm_organizeMouseDown(e);
   const gfx::Point w = worldFromView(v);
   // The PDF page tools take the press first (skia_view_pdf_dispatch.cpp).
   if (vxm_pdfMouseDown(e, v, w)) return;
@@ -98,7 +99,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         peDownLocal = {l.x, l.y};
         peDragDx = peDragDy = 0;
         peDraft = peRaw;
-        peDraftTouch_.valid = false;
+        pathEdit_.dropDraftTouch();
         peDownAlt = peDownPlainAnchor = false;
         peDownAnchorSeg = -1;
         peSelected = {seg};
@@ -120,7 +121,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   }
   // The cage of what a creation tool made works under it: its grips resize
   // and rotate; any other press draws the next shape.
-  if (toolIsCreation() && !lineArmed && clickCount_ == 1 && selCageGripsVisible() && beginCageGripGestureAtView(v))
+  if (toolIsCreation() && !lineArmed && pointer_.clickCount_ == 1 && selCageGripsVisible() &&
+      beginCageGripGestureAtView(v))
     return;
   if (beginCreateAt(v, w, e) || beginGradientAt(w) || beginScissorAt(w)) return;
   if (activeTool == "eyedropper") {

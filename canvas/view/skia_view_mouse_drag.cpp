@@ -15,7 +15,7 @@ svgscene::Point sp(gfx::Point p) { return {p.x, p.y}; }
 void VXMSkiaView::mouseDragged(QMouseEvent* e) {
   if (interactionDisabled) return;
   noteModifiers(e->modifiers());
-  if (organizeMode_ && !spacePanDragging && !middlePanning) return vxm_organizeMouseDragged(e);
+  if (display_.organizeMode_ && !spacePanDragging && !middlePanning) return vxm_organizeMouseDragged(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
   if (vxm_pdfMouseDragged(e, v, w)) return;
@@ -120,7 +120,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
 // Over a thousand elements each box is a walk of several milliseconds: once
 // per drag, not per event.
 const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
-  MoveDragBoxes& B = moveDragBoxes_;
+  MoveDragBoxes& B = ghostMove_.moveDragBoxes_;
   const uint64_t changes = sceneChangeCount();
   if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
     B.box = selectionWorldBBox();
@@ -158,19 +158,19 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
       ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
     }
-    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+    snap_.dropGuides();
   } else if (smartGuides && !(mods & Qt::ShiftModifier)) {
     sgApplySnap();
   } else {
-    snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+    snap_.dropGuides();
   }
   // Point snapping has the last word; a hit hides the smart guides.
   if (snapToPoint) {
     if ((mods & Qt::ShiftModifier) || cmd || snapGridEnabled) {
-      snap_.spHasHit = false;
+      snap_.dropPointHit();
     } else {
       spApplySnap();
-      if (snap_.spHasHit) snap_.sgHasGuideX = snap_.sgHasGuideY = false;
+      if (snap_.spHasHit) snap_.dropGuides();
     }
   }
   svgscene::Rect ink = moveDragBoxes().ink;

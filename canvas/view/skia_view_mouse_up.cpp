@@ -21,7 +21,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   leftMouseDown = false;
   invalidateHoldLiveTimer();
   finishDeferredHoldRestore();
-  if (organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
+  if (display_.organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
   if (vxm_pdfMouseUp(e, w)) return;

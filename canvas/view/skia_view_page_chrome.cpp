@@ -87,7 +87,7 @@ void VXMSkiaView::drawBaseGrid(const BaseLayerSettings& s, gfx::Canvas* c, const
 }
 
 void VXMSkiaView::drawPageBorder(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!scene_ || artboardHidden_) return;
+  if (!scene_ || display_.artboardHidden_) return;
   vxmDrawPageBorders(canvas, chromePageRects(visibleChromeWorldRect()), M, backingScale());
 }
 
@@ -99,7 +99,7 @@ gfx::TypefaceRef VXMSkiaView::pageLabelTypeface() {
 }
 
 void VXMSkiaView::drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!scene_ || artboardHidden_ || pageModel_.pages.empty()) return;
+  if (!scene_ || display_.artboardHidden_ || pageModel_.pages.empty()) return;
   const gfx::TypefaceRef face = pageLabelTypeface();
   if (!face) return;
   const gfx::Rect device = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
@@ -110,14 +110,14 @@ void VXMSkiaView::drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M) {
 }
 
 void VXMSkiaView::drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!scene_ || tilingHidden_) return;
+  if (!scene_ || display_.tilingHidden_) return;
   const double bs = backingScale();
   // Each margin's dashes are made once for where it lies on the view.
   const gfx::Rect device = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
   size_t slot = 0;
   auto kept = [&] { return pageChrome_.marginDash(slot++); };
   if (pageModel_.pages.empty()) {
-    const double m = pageMargin_;
+    const double m = display_.pageMargin_;
     if (m > 0 && camera_.ww > 2 * m && camera_.wh > 2 * m)
       vxmDrawPageMargin(canvas, gfx::Rect::XYWH(camera_.wx + m, camera_.wy + m, camera_.ww - 2 * m, camera_.wh - 2 * m),
                         {}, M, bs, device, kept());
@@ -193,31 +193,32 @@ gfx::Rect VXMSkiaView::visibleChromeWorldRect() const {
 }
 
 void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
-  if (!scene_ || edgesHidden_) return;
+  if (!scene_ || display_.edgesHidden_) return;
   // The page-layout frames are found by one walk of the tree, made again only
   // when the scene or its picture changed (most documents have none), but
   // for previews of attribute edits that make no other elements frames (a
   // dragged anchor's path data): they carry the epoch and the changes along.
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
-  if (!(textFramesValid_ && hasPicture && textFramesScene_ == scene_ && textFramesEpoch_ == docPic_.epoch &&
-        textFramesChanges_ == changes)) {
-    textFrames_.clear();
-    ++textFrameWalks_;
+  if (!(selChrome_.textFramesValid_ && hasPicture && selChrome_.textFramesScene_ == scene_ &&
+        selChrome_.textFramesEpoch_ == docPic_.epoch && selChrome_.textFramesChanges_ == changes)) {
+    selChrome_.textFrames_.clear();
+    ++keptFrames_.textFrameWalks_;
     std::vector<const svgscene::Node*> stack{&scene_->root()};
     while (!stack.empty()) {
       const svgscene::Node* n = stack.back();
       stack.pop_back();
-      if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame") textFrames_.push_back(n->nid);
+      if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame")
+        selChrome_.textFrames_.push_back(n->nid);
       for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
         if (it->is_element()) stack.push_back(&*it);
     }
-    textFramesScene_ = scene_;
-    textFramesEpoch_ = docPic_.epoch;
-    textFramesChanges_ = changes;
-    textFramesValid_ = hasPicture;
+    selChrome_.textFramesScene_ = scene_;
+    selChrome_.textFramesEpoch_ = docPic_.epoch;
+    selChrome_.textFramesChanges_ = changes;
+    selChrome_.textFramesValid_ = hasPicture;
   }
-  const std::vector<uint64_t>& frames = textFrames_;
+  const std::vector<uint64_t>& frames = selChrome_.textFrames_;
   if (frames.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   const svgscene::Mat3 m{M.a, M.b, M.c, M.d, M.e, M.f};
@@ -235,7 +236,8 @@ void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
 }
 
 void VXMSkiaView::drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!scene_ || selection_.empty() || edgesHidden_ || textEdit || (pendingMove && dragMoved) || gestureGhost) return;
+  if (!scene_ || selection_.empty() || display_.edgesHidden_ || textEdit || (pendingMove && dragMoved) || gestureGhost)
+    return;
   svgscene::TextEngine* engine = textMeasureEngine();
   if (!engine) return;
   const svgscene::Node& root = scene_->root();
@@ -262,7 +264,7 @@ void VXMSkiaView::drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M) {
       return M.mapPoint({q.x, q.y});
     };
     for (const VXMTextBaseline& l : lines) canvas->drawLine(device(l.from), device(l.to), paint);
-    baselinesDrawn_ = true;
+    keptFrames_.baselinesDrawn_ = true;
     if (!el->has_attr("data-vxm-area")) {
       const gfx::Point o = device(origin);
       canvas->drawRect(gfx::Rect::XYWH(o.x - 2.5 * bs, o.y - 2.5 * bs, 5 * bs, 5 * bs), gfx::Paint(colour));

@@ -96,7 +96,7 @@ uint64_t VXMSkiaView::pathEditReferenceNid() const { return pathEdit ? (peSpineG
 
 void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) {
   vxm_pe_build_grips(segs, &peGrips, &peLines);
-  ++peGripsGen_;
+  ++pathEdit_.peGripsGen_;
 }
 
 void VXMSkiaView::peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const {
@@ -113,7 +113,7 @@ void VXMSkiaView::enterPathEditNode(uint64_t nid) {
   pathEdit = true;
   pathEditNode = nid;
   peSpineGroup = 0;
-  peSpineBrush_.reset();
+  pathEdit_.peSpineBrush_.reset();
   peRaw = vxm_raw_segments_from_d(n->attr("d"));
   peSetMatrices(nid, &peAbs, &peInv);
   peOpenSession();
@@ -126,7 +126,7 @@ void VXMSkiaView::enterPathEditNode(uint64_t nid) {
 
 void VXMSkiaView::peOpenSession() {
   peDraft.clear();
-  peDraftTouch_.valid = false;
+  pathEdit_.peDraftTouch_.valid = false;
   rebuildPEGripsFrom(peRaw);
   peSelected.clear();
   for (const PEGrip& g : peGrips)
@@ -293,11 +293,11 @@ bool VXMSkiaView::pePromoteCompanionNode(uint64_t nid) {
   former.inv = peInv;
   former.selected = peSelected;
   pathEditNode = it->nid;
-  peDraftTouch_.valid = false;
+  pathEdit_.peDraftTouch_.valid = false;
   peRaw = it->raw;
   peGrips = it->grips;
   peLines = it->lines;
-  ++peGripsGen_;
+  ++pathEdit_.peGripsGen_;
   peAbs = it->abs;
   peInv = it->inv;
   peSelected = it->selected;
@@ -313,7 +313,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   for (const PECompanion& c : peCo) companions.push_back(c.nid);
   pathEdit = false;
   pathEditNode = peSpineGroup = 0;
-  peSpineBrush_.reset();
+  pathEdit_.peSpineBrush_.reset();
   peSpineBrushId.clear();
   peSpineDefJson.clear();
   penConvert = penConvertMoved = false;
@@ -325,7 +325,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peDownAnchorSeg = -1;
   peGrips.clear();
   peLines.clear();
-  ++peGripsGen_;
+  ++pathEdit_.peGripsGen_;
   peRaw.clear();
   peDraft.clear();
   peSelected.clear();
@@ -333,19 +333,19 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peMarqCoBase.clear();
   peCo.clear();
   // What the chrome kept for the session (the stamps stay for the next one).
-  peLineImage_ = nullptr;
-  peLineLayer_.reset();
-  peLineRuns_.clear();
-  peLineImageKeys_.clear();
-  peLineRest_.clear();
-  peLineRestValid_ = false;
-  peLineSegsPrev_.clear();
-  peLineSegsPrevTok_ = 0;
-  peLineKeyed_.clear();
-  peLineKeyedStale_.clear();
-  peDraftText_ = VXMRawTextMemo{};
-  peOutlineWorld_.clear();
-  peOutlineNode_ = 0;
+  pathEdit_.peLineImage_ = nullptr;
+  pathEdit_.peLineLayer_.reset();
+  pathEdit_.peLineRuns_.clear();
+  pathEdit_.peLineImageKeys_.clear();
+  pathEdit_.peLineRest_.clear();
+  pathEdit_.peLineRestValid_ = false;
+  pathEdit_.peLineSegsPrev_.clear();
+  pathEdit_.peLineSegsPrevTok_ = 0;
+  pathEdit_.peLineKeyed_.clear();
+  pathEdit_.peLineKeyedStale_.clear();
+  pathEdit_.peDraftText_ = VXMRawTextMemo{};
+  pathEdit_.peOutlineWorld_.clear();
+  pathEdit_.peOutlineNode_ = 0;
   std::vector<uint64_t> sel;
   if (reselect) {
     if (object && scene_ && scene_->find(object)) sel.push_back(object);
@@ -354,7 +354,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   }
   setToolSelection(std::move(sel));
   pathEditLog("[ZiveDudid][pathedit] exit");
-  forceNextSelEmit_ = true;
+  selReport_.forceNext();
   emitSelectionChanged();
   renderNow();
 }
@@ -484,27 +484,28 @@ bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
     // While the scene's stamp epoch and the node's stamp keep their values,
     // the node's text is the same.
     const uint64_t epoch = scene.stamp_epoch();
-    if (epoch != peMoveGripEpoch_ || n->stamp != peMoveGripStamp_ || n->stamp == 0 || scene_ != peMoveGripScene_ ||
-        pathEditNode != peMoveGripNid_) {
+    if (epoch != pathEdit_.peMoveGripEpoch_ || n->stamp != pathEdit_.peMoveGripStamp_ || n->stamp == 0 ||
+        scene_ != pathEdit_.peMoveGripScene_ || pathEditNode != pathEdit_.peMoveGripNid_) {
       auto place = [&](const svgscene::Rect& b) {
-        peMoveGripFound_ = !b.empty();
-        if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+        pathEdit_.peMoveGripFound_ = !b.empty();
+        if (pathEdit_.peMoveGripFound_) pathEdit_.peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
       };
       if (const svgscene::PathData* fed = peEdgeGeometryOf(*n)) {
         // The box of the data handed to the renderer was worked out with it
         // (a drag feeds a long path's text at every event: not copied).
-        place(fed->empty() ? svgscene::Rect{} : peEdgeGeometryBox_);
-        peMoveGripD_.clear();
-      } else if (const std::string& d = n->attr("d"); d != peMoveGripD_ || peMoveGripD_.empty()) {
+        place(fed->empty() ? svgscene::Rect{} : pathEdit_.peEdgeGeometryBox_);
+        pathEdit_.peMoveGripD_.clear();
+      } else if (const std::string& d = n->attr("d"); d != pathEdit_.peMoveGripD_ || pathEdit_.peMoveGripD_.empty()) {
         // Read once per text (a long path's is read again only when it changed).
         const svgscene::PathData read = svgscene::node_path(*n);
         place(read.empty() ? svgscene::Rect{} : svgscene::path_bounds(read));
-        peMoveGripD_ = d;
+        pathEdit_.peMoveGripD_ = d;
       }
-      peMoveGripEpoch_ = epoch, peMoveGripStamp_ = n->stamp, peMoveGripScene_ = scene_, peMoveGripNid_ = pathEditNode;
+      pathEdit_.peMoveGripEpoch_ = epoch, pathEdit_.peMoveGripStamp_ = n->stamp, pathEdit_.peMoveGripScene_ = scene_,
+      pathEdit_.peMoveGripNid_ = pathEditNode;
     }
-    if (peMoveGripFound_) *local = peMoveGripAt_;
-    return peMoveGripFound_;
+    if (pathEdit_.peMoveGripFound_) *local = pathEdit_.peMoveGripAt_;
+    return pathEdit_.peMoveGripFound_;
   }
   if (path.empty()) return false;
   const svgscene::Rect b = svgscene::path_bounds(path);
@@ -743,7 +744,7 @@ void VXMSkiaView::peSeedAnchorDragSeg(int seg, gfx::Point world) {
   peDownLocal = {l.x, l.y};
   peDragDx = peDragDy = 0;
   peDraft = peRaw;
-  peDraftTouch_.valid = false;
+  pathEdit_.peDraftTouch_.valid = false;
   peDownAlt = false;
   peDownAnchorSeg = seg;
   peDownPlainAnchor = false;
@@ -761,16 +762,16 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   if (!pathEdit || !scene_ || !pathEditFinite(dx, dy)) return;
   // The draft differs from peRaw at most in the segments the last event of
   // this drag wrote: those are put back, not the whole draft.
-  PEDraftTouch& T = peDraftTouch_;
+  PEDraftTouch& T = pathEdit_.peDraftTouch_;
   // A drag of many anchors (all of a long path) changes nearly every
   // command: it is written in one pass, with no list of what it touched.
   const bool many = !peDragCtrl && peSelected.size() > kPEDraftManyAnchors;
-  const bool byTouch = !many && peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
+  const bool byTouch = !many && pathEdit_.peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
                        T.changes == sceneChangeCount() && T.raw == peRaw.data() && T.size == peRaw.size() &&
                        peDraft.size() == peRaw.size() && T.seg == peDragSeg && T.ctrl == peDragCtrl &&
                        T.num == peDragCtrlNum && T.selected == peSelected && T.grips == peGrips.size() &&
                        T.lines == peLines.size();
-  std::vector<int>& touched = peTouchScratch_;
+  std::vector<int>& touched = pathEdit_.peTouchScratch_;
   touched.clear();
   if (byTouch) {
     for (int i : T.segs) peDraft[size_t(i)] = peRaw[size_t(i)];
@@ -821,10 +822,10 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   // only the touched commands are compared and written again.
   if (!peSpineGroup)
     previewTx_->set_attr(pathEditNode, "d",
-                         byTouch && fewTouched && T.textStamp == peDraftText_.stamp
-                             ? vxm_raw_segments_to_d(peDraft, touched, &peDraftText_)
-                             : vxm_raw_segments_to_d(peDraft, &peDraftText_));
-  T.textStamp = peSpineGroup ? 0 : peDraftText_.stamp;
+                         byTouch && fewTouched && T.textStamp == pathEdit_.peDraftText_.stamp
+                             ? vxm_raw_segments_to_d(peDraft, touched, &pathEdit_.peDraftText_)
+                             : vxm_raw_segments_to_d(peDraft, &pathEdit_.peDraftText_));
+  T.textStamp = peSpineGroup ? 0 : pathEdit_.peDraftText_.stamp;
   if (!peDragCtrl)
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
@@ -840,17 +841,19 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
     std::sort(wrote.begin(), wrote.end());
     wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
   }
-  peGripsChanged_.clear();
-  peLinesChanged_.clear();
+  pathEdit_.peGripsChanged_.clear();
+  pathEdit_.peLinesChanged_.clear();
   if (byTouch && fewTouched &&
-      vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
-    peDraftSegsWritten_ = int64_t(putBack + wrote.size());
-    peGripsWritten_ = int64_t(peGripsChanged_.size());
-    peMarksKept_.noteWritten(peGripsChanged_, peLinesChanged_);  // for the next frame's marks
+      vxm_pe_regrip(pathEdit_.peGripLayout_, peDraft, touched, &peGrips, &peLines, &pathEdit_.peGripsChanged_,
+                    &pathEdit_.peLinesChanged_)) {
+    pathEdit_.peDraftSegsWritten_ = int64_t(putBack + wrote.size());
+    pathEdit_.peGripsWritten_ = int64_t(pathEdit_.peGripsChanged_.size());
+    pathEdit_.peMarksKept_.noteWritten(pathEdit_.peGripsChanged_,
+                                       pathEdit_.peLinesChanged_);  // for the next frame's marks
   } else {
     rebuildPEGripsFrom(peDraft);
-    peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);
-    peDraftSegsWritten_ = peGripsWritten_ = -1;
+    pathEdit_.peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);
+    pathEdit_.peDraftSegsWritten_ = pathEdit_.peGripsWritten_ = -1;
   }
   previewEdited(*previewTx_);
   // What the next event of the drag takes up.
@@ -863,8 +866,8 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   T.selected = peSelected;
   T.grips = peGrips.size(), T.lines = peLines.size();
   // Many touched commands are put back whole by the next event.
-  T.valid = peGripLayout_.direct && fewTouched;
-  peFeedPreviewGeometry(byTouch && fewTouched ? &touched : nullptr, peDraftByTouch);
+  T.valid = pathEdit_.peGripLayout_.direct && fewTouched;
+  peFeedPreviewGeometry(byTouch && fewTouched ? &touched : nullptr, pathEdit_.peDraftByTouch);
   renderNow();
 }
 
@@ -875,44 +878,46 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
 void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fromDrag) {
   // The data the last drag event fed, read again only in the segments
   // touched since (the draft differs there only).
-  const bool inPlace = touched && peEdgeFedByDrag_ && peEdgeGeometryNid_ == pathEditNode &&
-                       peEdgeGeometry_.cmds.size() == peDraft.size();
-  peEdgeFedByDrag_ = false;
-  peEdgeGeometryNid_ = 0;
+  const bool inPlace = touched && pathEdit_.peEdgeFedByDrag_ && pathEdit_.peEdgeGeometryNid_ == pathEditNode &&
+                       pathEdit_.peEdgeGeometry_.cmds.size() == peDraft.size();
+  pathEdit_.peEdgeFedByDrag_ = false;
+  pathEdit_.peEdgeGeometryNid_ = 0;
   if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
   const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
   if (!n || n->tag != svgscene::kTagPath) return;
   // Read in place, the data differs from that the box memo was last given
   // (the last feed's) only in the touched commands.
-  const bool readInPlace = inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &peEdgeGeometry_);
+  const bool readInPlace = inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &pathEdit_.peEdgeGeometry_);
   if (!readInPlace) {
     svgscene::PathData read;
     if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
-    peEdgeGeometry_ = std::move(read);
+    pathEdit_.peEdgeGeometry_ = std::move(read);
   }
-  const svgscene::Rect box = readInPlace ? vxm_path_bounds(peEdgeGeometry_, *touched, &peDraftBounds_)
-                                         : vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
+  const svgscene::Rect box = readInPlace
+                                 ? vxm_path_bounds(pathEdit_.peEdgeGeometry_, *touched, &pathEdit_.peDraftBounds_)
+                                 : vxm_path_bounds(pathEdit_.peEdgeGeometry_, &pathEdit_.peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
   peFeedRendererPath(readInPlace ? touched : nullptr);
   // The outline reads the same data while the path's text is this one.
-  peEdgeGeometryBox_ = box;
-  peEdgeGeometryD_ = n->attr("d");
-  peEdgeGeometryNid_ = pathEditNode;
-  peEdgeFedByDrag_ = fromDrag;
+  pathEdit_.peEdgeGeometryBox_ = box;
+  pathEdit_.peEdgeGeometryD_ = n->attr("d");
+  pathEdit_.peEdgeGeometryNid_ = pathEditNode;
+  pathEdit_.peEdgeFedByDrag_ = fromDrag;
   peOutlineNoteFeed(readInPlace ? touched : nullptr);
 }
 
 const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {
-  return pathEdit && el.nid != 0 && el.nid == peEdgeGeometryNid_ && el.attr("d") == peEdgeGeometryD_
-             ? &peEdgeGeometry_
+  return pathEdit && el.nid != 0 && el.nid == pathEdit_.peEdgeGeometryNid_ && el.attr("d") == pathEdit_.peEdgeGeometryD_
+             ? &pathEdit_.peEdgeGeometry_
              : nullptr;
 }
 
 svgscene::FlattenMemo* VXMSkiaView::peOutlineMemoOf(const svgscene::Node& el) {
-  if (!pathEdit || el.nid == 0 || el.nid != pathEditNode || !peOutlineMemoKept) return nullptr;
-  if (!peOutlineMemo_ || peOutlineMemoNid_ != el.nid) peOutlineMemo_ = std::make_shared<svgscene::FlattenMemo>();
-  peOutlineMemoNid_ = el.nid;
-  return peOutlineMemo_.get();
+  if (!pathEdit || el.nid == 0 || el.nid != pathEditNode || !pathEdit_.peOutlineMemoKept) return nullptr;
+  if (!pathEdit_.peOutlineMemo_ || pathEdit_.peOutlineMemoNid_ != el.nid)
+    pathEdit_.peOutlineMemo_ = std::make_shared<svgscene::FlattenMemo>();
+  pathEdit_.peOutlineMemoNid_ = el.nid;
+  return pathEdit_.peOutlineMemo_.get();
 }
 
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {
@@ -1116,13 +1121,17 @@ bool peDeviceLine(const PELine& l, const svgscene::Mat3& abs, const gfx::Matrix&
 
 }  // namespace
 
-const std::vector<VXMSkiaView::PEGripMark>& VXMSkiaView::peKeptGripMarks() const { return peChromeRows_.grips; }
-const std::vector<std::pair<gfx::Point, gfx::Point>>& VXMSkiaView::peKeptLineMarks() const { return peChromeRows_.lines; }
-const std::vector<gfx::Point>& VXMSkiaView::peKeptGripCentres() const { return peChromeRows_.centres; }
+const std::vector<VXMSkiaView::PEGripMark>& VXMSkiaView::peKeptGripMarks() const {
+  return pathEdit_.peChromeRows_.grips;
+}
+const std::vector<std::pair<gfx::Point, gfx::Point>>& VXMSkiaView::peKeptLineMarks() const {
+  return pathEdit_.peChromeRows_.lines;
+}
+const std::vector<gfx::Point>& VXMSkiaView::peKeptGripCentres() const { return pathEdit_.peChromeRows_.centres; }
 
 void VXMSkiaView::peNoteMarksKept(bool madeByChange) {
-  PEMarksKept& S = peMarksKept_;
-  const PEChromeRows& K = peChromeRows_;
+  PEMarksKept& S = pathEdit_.peMarksKept_;
+  const PEChromeRows& K = pathEdit_.peChromeRows_;
   S.dirtyGrips.clear();
   S.dirtyLines.clear();
   S.overflow = false;
@@ -1130,13 +1139,13 @@ void VXMSkiaView::peNoteMarksKept(bool madeByChange) {
   const gfx::Matrix M = cameraMatrix();
   // Where each grip and line lies in the marks, found again unless the
   // marks were made by change from marks of the same layout.
-  if (madeByChange && S.valid && S.gen == peGripsGen_ && S.M == M && S.abs == peAbs && S.handles == handles &&
+  if (madeByChange && S.valid && S.gen == pathEdit_.peGripsGen_ && S.M == M && S.abs == peAbs && S.handles == handles &&
       S.selected == peSelected && S.grips == peGrips.size() && S.lines == peLines.size() &&
       S.outGrips == K.grips.size() && S.outLines == K.lines.size())
     return;
   S.valid = false;
   if (!peCo.empty() || K.grips.empty()) return;
-  S.gen = peGripsGen_, S.M = M, S.abs = peAbs, S.handles = handles, S.selected = peSelected;
+  S.gen = pathEdit_.peGripsGen_, S.M = M, S.abs = peAbs, S.handles = handles, S.selected = peSelected;
   S.grips = peGrips.size(), S.lines = peLines.size();
   S.selectedSegs.assign(peGrips.empty() ? 0 : size_t(peGrips.back().seg) + 1, 0);
   for (int seg : peSelected)
@@ -1161,12 +1170,12 @@ void VXMSkiaView::peNoteMarksKept(bool madeByChange) {
 
 bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
                                         std::vector<PEGripMark>* grips) {
-  const PEMarksKept& S = peMarksKept_;
-  const PEChromeRows& K = peChromeRows_;
-  peFrameChangesKnown_ = false;
+  const PEMarksKept& S = pathEdit_.peMarksKept_;
+  const PEChromeRows& K = pathEdit_.peChromeRows_;
+  pathEdit_.peFrameChangesKnown_ = false;
   const gfx::Matrix M = cameraMatrix();
-  if (!peMarksByChange || !S.valid || S.overflow || !peCo.empty() || S.gen != peGripsGen_ || !(S.M == M) ||
-      !(S.abs == peAbs) || S.handles != peHandlesVisible() || S.selected != peSelected ||
+  if (!pathEdit_.peMarksByChange || !S.valid || S.overflow || !peCo.empty() || S.gen != pathEdit_.peGripsGen_ ||
+      !(S.M == M) || !(S.abs == peAbs) || S.handles != peHandlesVisible() || S.selected != peSelected ||
       S.grips != peGrips.size() || S.lines != peLines.size() || K.grips.size() != S.outGrips ||
       K.lines.size() != S.outLines || K.centres.size() != K.grips.size())
     return false;
@@ -1174,8 +1183,8 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
   if (!peMoveGripLocal(&mid)) return false;
   const double bs = backingScale();
   const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
-  std::vector<size_t>& cg = peFrameChangedGrips_;
-  std::vector<size_t>& cl = peFrameChangedLines_;
+  std::vector<size_t>& cg = pathEdit_.peFrameChangedGrips_;
+  std::vector<size_t>& cl = pathEdit_.peFrameChangedLines_;
   // A line that came into the view or left it changes the marks' layout.
   for (uint32_t j : S.dirtyLines) {
     if (j >= S.lineAt.size()) return false;
@@ -1186,11 +1195,13 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
   // The kept marks. The frame's own vectors hold the marks the kept ones
   // were swapped out for: when the changes of that frame are still noted,
   // writing those again gives the kept marks without copying them all.
-  const bool own = lines == &peFrameLines_ && grips == &peFrameGrips_ && K.marksTok != 0;
-  if (own && peFrameMarksTok_ == K.marksTok && lines->size() == K.lines.size() && grips->size() == K.grips.size()) {
+  const bool own = lines == &pathEdit_.peFrameLines_ && grips == &pathEdit_.peFrameGrips_ && K.marksTok != 0;
+  if (own && pathEdit_.peFrameMarksTok_ == K.marksTok && lines->size() == K.lines.size() &&
+      grips->size() == K.grips.size()) {
     // They are the kept marks already.
-  } else if (own && peFrameSpareFrom_ != 0 && peFrameMarksTok_ == peFrameSpareFrom_ &&
-             K.marksTok == peFrameSpareTo_ && lines->size() == K.lines.size() && grips->size() == K.grips.size()) {
+  } else if (own && pathEdit_.peFrameSpareFrom_ != 0 && pathEdit_.peFrameMarksTok_ == pathEdit_.peFrameSpareFrom_ &&
+             K.marksTok == pathEdit_.peFrameSpareTo_ && lines->size() == K.lines.size() &&
+             grips->size() == K.grips.size()) {
     for (size_t i : cl) (*lines)[i] = K.lines[i];
     for (size_t i : cg) (*grips)[i] = K.grips[i];
   } else {
@@ -1198,8 +1209,8 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
     *grips = K.grips;
   }
   // Written below: numbered again once they are the frame's marks.
-  if (own) peFrameMarksTok_ = 0;
-  peFrameSpareFrom_ = peFrameSpareTo_ = 0;
+  if (own) pathEdit_.peFrameMarksTok_ = 0;
+  pathEdit_.peFrameSpareFrom_ = pathEdit_.peFrameSpareTo_ = 0;
   cg.clear(), cl.clear();
   for (uint32_t j : S.dirtyLines) {
     if (S.lineAt[j] < 0) continue;
@@ -1220,25 +1231,25 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
   cg.erase(std::unique(cg.begin(), cg.end()), cg.end());
   std::sort(cl.begin(), cl.end());
   cl.erase(std::unique(cl.begin(), cl.end()), cl.end());
-  peFrameChangesKnown_ = true;
+  pathEdit_.peFrameChangesKnown_ = true;
   if (own) {
-    peFrameMarksBase_ = K.marksTok;
-    peFrameMarksTok_ = ++peMarksCount_;
-    peFrameSpareFrom_ = peFrameMarksBase_, peFrameSpareTo_ = peFrameMarksTok_;
+    pathEdit_.peFrameMarksBase_ = K.marksTok;
+    pathEdit_.peFrameMarksTok_ = ++pathEdit_.peMarksCount_;
+    pathEdit_.peFrameSpareFrom_ = pathEdit_.peFrameMarksBase_, pathEdit_.peFrameSpareTo_ = pathEdit_.peFrameMarksTok_;
   } else {
     peNoteFrameMarksAfresh();
   }
-  ++peMarksByChangeFrames_;
+  ++pathEdit_.peMarksByChangeFrames_;
   return true;
 }
 
 VXMSkiaView::PEMarksOf VXMSkiaView::peFrameMarksOf() const {
   PEMarksOf of;
-  of.tok = peFrameMarksTok_;
-  if (peFrameChangesKnown_ && peFrameMarksBase_ != 0) {
-    of.base = peFrameMarksBase_;
-    of.grips = &peFrameChangedGrips_;
-    of.lines = &peFrameChangedLines_;
+  of.tok = pathEdit_.peFrameMarksTok_;
+  if (pathEdit_.peFrameChangesKnown_ && pathEdit_.peFrameMarksBase_ != 0) {
+    of.base = pathEdit_.peFrameMarksBase_;
+    of.grips = &pathEdit_.peFrameChangedGrips_;
+    of.lines = &pathEdit_.peFrameChangedLines_;
   }
   return of;
 }
@@ -1262,7 +1273,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
     canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
   }
-  if (edgesHidden_) return;
+  if (display_.edgesHidden_) return;
   const gfx::Paint line = pathEditStroke(bs, true), outline = pathEditStroke(bs, false);
   // A path of the edited element, flattened, shifted by delta in world units.
   auto strokeOutline = [&](const svgscene::PathData& path, gfx::Point delta) {
@@ -1327,28 +1338,29 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       c->drawPath(p, line);
     }
   };
-  peKeptLines_ = 0;
+  pathEdit_.peKeptLines_ = 0;
   // The frame's marks when its caller made them already (read, not copied).
   std::vector<std::pair<gfx::Point, gfx::Point>> ownSegs;
   std::vector<PEGripMark> ownGrips;
-  if (!peFrameMarksFresh_) peChromeMarks(&ownSegs, &ownGrips);
-  const std::vector<std::pair<gfx::Point, gfx::Point>>& segs = peFrameMarksFresh_ ? peFrameLines_ : ownSegs;
-  const std::vector<PEGripMark>& grips = peFrameMarksFresh_ ? peFrameGrips_ : ownGrips;
-  const PEMarksOf marksOf = peFrameMarksFresh_ ? peFrameMarksOf() : PEMarksOf{};
+  if (!pathEdit_.peFrameMarksFresh_) peChromeMarks(&ownSegs, &ownGrips);
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& segs =
+      pathEdit_.peFrameMarksFresh_ ? pathEdit_.peFrameLines_ : ownSegs;
+  const std::vector<PEGripMark>& grips = pathEdit_.peFrameMarksFresh_ ? pathEdit_.peFrameGrips_ : ownGrips;
+  const PEMarksOf marksOf = pathEdit_.peFrameMarksFresh_ ? peFrameMarksOf() : PEMarksOf{};
   if (handles) {
-    if (peMarksOneByOne) {
+    if (pathEdit_.peMarksOneByOne) {
       for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
-    } else if (peMarksByLevels) {
+    } else if (pathEdit_.peMarksByLevels) {
       drawLinesByLevels(canvas, segs);
     } else {
       drawLines(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels, marksOf));
     }
   } else {
-    peLineRestValid_ = false;
-    peLineSegsPrev_.clear();
-    peLineSegsPrevTok_ = 0;
-    peLineKeyed_.clear();
-    peLineKeyedStale_.clear();
+    pathEdit_.peLineRestValid_ = false;
+    pathEdit_.peLineSegsPrev_.clear();
+    pathEdit_.peLineSegsPrevTok_ = 0;
+    pathEdit_.peLineKeyed_.clear();
+    pathEdit_.peLineKeyedStale_.clear();
   }
   // The grips in drawing order: kind 0 a white square, 1 a blue one, 2 a handle circle.
   struct PathEditMark {
@@ -1359,22 +1371,23 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   std::vector<PathEditMark> gripMarks;
   // The grips that stay put come from a kept layer, the others are stamped
   // over it; else every grip is stamped, or drawn level by level as paths.
-  peStampedMarks_ = 0;
-  const bool layered = peGripLayerKept && !peMarksOneByOne && !peMarksByLevels && peDrawGripLayer(canvas, grips, shown, marksOf);
+  pathEdit_.peStampedMarks_ = 0;
+  const bool layered = pathEdit_.peGripLayerKept && !pathEdit_.peMarksOneByOne && !pathEdit_.peMarksByLevels &&
+                       peDrawGripLayer(canvas, grips, shown, marksOf);
   if (!layered) {
-    if (peGripLayerKept) peGripLayer_ = PEGripLayer{};
+    if (pathEdit_.peGripLayerKept) pathEdit_.peGripLayer_ = PEGripLayer{};
     gripMarks.reserve(grips.size());
     for (const PEGripMark& g : grips) {
       const gfx::Point c = device(g.source ? peCo[size_t(g.source - 1)].abs : peAbs, g.pos);
       if (shown.contains(c)) gripMarks.push_back({c, g.kind});
     }
   }
-  if (!layered && !peMarksOneByOne && !peMarksByLevels) {
+  if (!layered && !pathEdit_.peMarksOneByOne && !pathEdit_.peMarksByLevels) {
     std::vector<gfx::MarkStamps::Mark> stamped;
     stamped.reserve(gripMarks.size());
     for (const PathEditMark& m : gripMarks) stamped.push_back({m.c, m.kind});
     if (peGripStamps()->draw(canvas, stamped)) {
-      peStampedMarks_ = stamped.size();
+      pathEdit_.peStampedMarks_ = stamped.size();
       gripMarks.clear();
     }
   }
@@ -1383,7 +1396,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   const double gripReach = half + bs / 2 + 1;
   for (const PathEditMark& m : gripMarks)
     gripBoxes.push_back({m.c.x - gripReach, m.c.y - gripReach, m.c.x + gripReach, m.c.y + gripReach});
-  if (peMarksOneByOne) {
+  if (pathEdit_.peMarksOneByOne) {
     gripBoxes.clear();
     for (const PathEditMark& m : gripMarks) {
       if (m.kind == 2) {
@@ -1426,22 +1439,23 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return;
-    if (peMarksByLevels) return strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
+    if (pathEdit_.peMarksByLevels) return strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
     // The outline in world units is read and flattened once per path, scene
     // state and tolerance; each frame only moves it (the same arithmetic).
     const double tol = vxm_ghost_tolerance(M.a);
     const uint64_t changes = sceneChangeCount();
-    if (!(peOutlineNode_ == pathEditNode && peOutlineChanges_ == changes && peOutlineTol_ == tol &&
-          peOutlineAbs_ == peAbs)) {
-      peOutlineWorld_ = svgscene::flatten_path(svgscene::node_path(*n), tol);
-      for (std::vector<svgscene::Point>& poly : peOutlineWorld_)
+    if (!(pathEdit_.peOutlineNode_ == pathEditNode && pathEdit_.peOutlineChanges_ == changes &&
+          pathEdit_.peOutlineTol_ == tol && pathEdit_.peOutlineAbs_ == peAbs)) {
+      pathEdit_.peOutlineWorld_ = svgscene::flatten_path(svgscene::node_path(*n), tol);
+      for (std::vector<svgscene::Point>& poly : pathEdit_.peOutlineWorld_)
         for (svgscene::Point& p : poly) p = peAbs.apply(p);
-      peOutlineNode_ = pathEditNode, peOutlineChanges_ = changes, peOutlineTol_ = tol, peOutlineAbs_ = peAbs;
+      pathEdit_.peOutlineNode_ = pathEditNode, pathEdit_.peOutlineChanges_ = changes, pathEdit_.peOutlineTol_ = tol,
+      pathEdit_.peOutlineAbs_ = peAbs;
     }
-    peMoveAllRowsDrawn_ = -1;
+    pathEdit_.peMoveAllRowsDrawn_ = -1;
     if (peMoveAllOutlineLaid(canvas, line)) return;
     gfx::Path out;
-    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+    for (const std::vector<svgscene::Point>& poly : pathEdit_.peOutlineWorld_)
       for (size_t i = 0; i < poly.size(); ++i) {
         const gfx::Point d = M.mapPoint({poly[i].x + peMoveAllDelta.x, poly[i].y + peMoveAllDelta.y});
         if (i == 0)
@@ -1453,27 +1467,29 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     // was over the same pixels keeps its rows (drawKeptRows, the rows the
     // selection's outline keeps otherwise).
     const std::vector<std::pair<uint32_t, gfx::Path>> paths{{line.color(), std::move(out)}};
-    peMoveAllHairline_.set(paths.front().second, line.strokeWidth());
+    pathEdit_.peMoveAllHairline_.set(paths.front().second, line.strokeWidth());
     const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) {
-      strokeEditOutline(c, paths.front().second, line, &peMoveAllHairline_);
+      strokeEditOutline(c, paths.front().second, line, &pathEdit_.peMoveAllHairline_);
     };
-    if (!edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
-    edgeRowsMoveAll_ = true;
-    edgeRowsHairline_ = outlineHairline;
-    if (drawKeptRows(canvas, edgeRows_, paths, bs + 2, keptRowsWhole || !peMoveAllLayerKept, stroke,
-                     &peMoveAllRowsDrawn_))
+    if (!keptFrames_.edgeRowsMoveAll_ || keptFrames_.edgeRowsHairline_ != selChrome_.outlineHairline)
+      keptFrames_.edgeRows_.valid = false;
+    keptFrames_.edgeRowsMoveAll_ = true;
+    keptFrames_.edgeRowsHairline_ = selChrome_.outlineHairline;
+    if (drawKeptRows(canvas, keptFrames_.edgeRows_, paths, bs + 2,
+                     keptFrames_.keptRowsWhole || !pathEdit_.peMoveAllLayerKept, stroke,
+                     &pathEdit_.peMoveAllRowsDrawn_))
       return;
-    edgeRows_.valid = false;
-    peMoveAllRowsDrawn_ = -1;
+    keptFrames_.edgeRows_.valid = false;
+    pathEdit_.peMoveAllRowsDrawn_ = -1;
     stroke(canvas);
   }
 }
 
 bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
                                       bool lastApart, std::vector<gfx::Rect>* boxes, bool lastAfresh) const {
-  const PEChromeRows& K = peChromeRows_;
-  const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
-  const std::vector<PEGripMark>& grips = peFrameGrips_;
+  const PEChromeRows& K = pathEdit_.peChromeRows_;
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = pathEdit_.peFrameLines_;
+  const std::vector<PEGripMark>& grips = pathEdit_.peFrameGrips_;
   const gfx::Matrix M = cameraMatrix();
   centres->resize(grips.size());
   gfx::Point* C = centres->data();
@@ -1484,7 +1500,7 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   std::vector<size_t> changed;
   // The marks made by change from the kept ones: only those it wrote are
   // mapped and compared, the others are the kept ones.
-  const bool known = peFrameChangesKnown_ && comparable;
+  const bool known = pathEdit_.peFrameChangesKnown_ && comparable;
   auto grip = [&](size_t i) {
     const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
     const svgscene::Point p = abs.apply(grips[i].pos);
@@ -1493,7 +1509,7 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   };
   if (known) {
     std::copy(K.centres.begin(), K.centres.end(), C);
-    for (size_t i : peFrameChangedGrips_) grip(i);
+    for (size_t i : pathEdit_.peFrameChangedGrips_) grip(i);
   } else {
     for (size_t i = 0; i < grips.size(); ++i) grip(i);
   }
@@ -1501,13 +1517,15 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   // The grip layer and the line image must stay as they are: made again,
   // they would change the order grips and lines are laid in where nothing moved.
   if (!grips.empty()) {
-    if (!peGripLayerHolds(grips, known ? peFrameMarksOf() : PEMarksOf{peFrameMarksTok_, 0, nullptr, nullptr})) return false;
-    peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
+    if (!peGripLayerHolds(grips, known ? peFrameMarksOf() : PEMarksOf{pathEdit_.peFrameMarksTok_, 0, nullptr, nullptr}))
+      return false;
+    pathEdit_.peHoldsSerial_ = keptFrames_.frameSerial_, pathEdit_.peHoldsGen_ = pathEdit_.peGripLayerGen_;
   }
-  if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
+  if (!lines.empty() && !pathEdit_.peLineImage_ && lines.size() >= 256) return false;
   // The lines stroked over the image are each a path of their own only while
   // they are few (drawPathEdit): a frame with more is drawn whole.
-  if (peLineImage_ && peLineRestValid_ && peLineRest_.size() + 64 > kPELinesEachAPath) return false;
+  if (pathEdit_.peLineImage_ && pathEdit_.peLineRestValid_ && pathEdit_.peLineRest_.size() + 64 > kPELinesEachAPath)
+    return false;
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
   bool bounded = true;
@@ -1518,15 +1536,15 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   };
   // A line reaches half the width of a backing pixel and its anti-aliasing.
   const double lineReach = bs + 2;
-  const size_t lineCount = known ? peFrameChangedLines_.size() : lines.size();
+  const size_t lineCount = known ? pathEdit_.peFrameChangedLines_.size() : lines.size();
   for (size_t k = 0; k < lineCount; ++k) {
-    const size_t i = known ? peFrameChangedLines_[k] : k;
+    const size_t i = known ? pathEdit_.peFrameChangedLines_[k] : k;
     const auto& a = lines[i];
     const auto& b = K.lines[i];
     if (a.first == b.first && a.second == b.second) continue;
-    if (peLineImage_) {
+    if (pathEdit_.peLineImage_) {
       const std::array<double, 4> key{b.first.x, b.first.y, b.second.x, b.second.y};
-      if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) return false;
+      if (std::binary_search(pathEdit_.peLineImageKeys_.begin(), pathEdit_.peLineImageKeys_.end(), key)) return false;
     }
     add(std::min(a.first.x, a.second.x), std::min(a.first.y, a.second.y), std::max(a.first.x, a.second.x),
         std::max(a.first.y, a.second.y), lineReach);
@@ -1555,16 +1573,17 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
 // handle circle, 5 points wide, each outlined in the accent.
 gfx::MarkStamps* VXMSkiaView::peGripStamps() {
   const double bs = backingScale();
-  if (!peStamps_ || peStampsScale_ != bs) {
-    peStamps_ = std::make_shared<gfx::MarkStamps>();
-    peStampsScale_ = bs;
+  if (!pathEdit_.peStamps_ || pathEdit_.peStampsScale_ != bs) {
+    pathEdit_.peStamps_ = std::make_shared<gfx::MarkStamps>();
+    pathEdit_.peStampsScale_ = bs;
     const double half = 2.5 * bs;
     const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
     const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent), outline = pathEditStroke(bs, false);
-    for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
-    peStamps_->addKind({{true, box, white}, {true, box, outline}});
+    for (const gfx::Paint& fill : {white, blue})
+      pathEdit_.peStamps_->addKind({{false, box, fill}, {false, box, outline}});
+    pathEdit_.peStamps_->addKind({{true, box, white}, {true, box, outline}});
   }
-  return peStamps_.get();
+  return pathEdit_.peStamps_.get();
 }
 
 // Grips are opaque marks drawn without anti-aliasing, so stamping them sets
@@ -1579,7 +1598,7 @@ gfx::MarkStamps* VXMSkiaView::peGripStamps() {
 // out the grips that moved since the last frame. False, with nothing drawn,
 // when the frame's canvas is not the view's raster, unclipped and unmoved.
 bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips, const PEMarksOf& of) const {
-  const PEGripLayer& L = peGripLayer_;
+  const PEGripLayer& L = pathEdit_.peGripLayer_;
   bool kept = L.surface && L.w == int(camera_.drawableW) && L.h == int(camera_.drawableH) && L.M == cameraMatrix() &&
               L.scale == backingScale() && L.mats.size() == peCo.size() + 1 && L.mats[0] == peAbs &&
               L.grips.size() == grips.size() && L.last.size() == grips.size() && L.live.size() == grips.size();
@@ -1601,20 +1620,21 @@ bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips, const P
 
 bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown,
                                   const PEMarksOf& of) {
-  gfx::Surface* frame = cpuSurface_.get();
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Rect clip = canvas->getDeviceClipBounds();
   // A part of the frame drawn again under a clip to a rectangle of whole
   // pixels: the layer is laid in it only, the grips it leaves out are
   // stamped after all of them.
-  const bool rowsOnly = peChromeRowsDrawing_ && clip.left >= 0 && clip.right <= w && clip.top >= 0 &&
-                        clip.bottom <= h && clip.top == std::floor(clip.top) && clip.bottom == std::floor(clip.bottom) &&
-                        clip.left == std::floor(clip.left) && clip.right == std::floor(clip.right);
+  const bool rowsOnly = pathEdit_.peChromeRowsDrawing_ && clip.left >= 0 && clip.right <= w && clip.top >= 0 &&
+                        clip.bottom <= h && clip.top == std::floor(clip.top) &&
+                        clip.bottom == std::floor(clip.bottom) && clip.left == std::floor(clip.left) &&
+                        clip.right == std::floor(clip.right);
   if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(clip == gfx::Rect::WH(w, h) || rowsOnly))
     return false;
-  PEGripLayer& L = peGripLayer_;
+  PEGripLayer& L = pathEdit_.peGripLayer_;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
   std::vector<svgscene::Mat3> mats{peAbs};
@@ -1623,8 +1643,9 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
                           L.grips.size() == grips.size() && L.last.size() == grips.size();
   // The rows of a frame drawn again were found with the layer holding these
   // grips; it still does while it was not made again since.
-  const bool kept = (peChromeRowsDrawing_ && &grips == &peFrameGrips_ && peHoldsSerial_ == frameSerial_ &&
-                     peHoldsGen_ == peGripLayerGen_ && L.surface) ||
+  const bool kept = (pathEdit_.peChromeRowsDrawing_ && &grips == &pathEdit_.peFrameGrips_ &&
+                     pathEdit_.peHoldsSerial_ == keptFrames_.frameSerial_ &&
+                     pathEdit_.peHoldsGen_ == pathEdit_.peGripLayerGen_ && L.surface) ||
                     peGripLayerHolds(grips, of);
   auto centre = [&](const PEGripMark& g) {
     const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
@@ -1675,7 +1696,7 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     L.mats = mats;
     L.M = M, L.scale = bs, L.w = w, L.h = h;
     L.made = marks.size();
-    ++peGripLayerGen_;
+    ++pathEdit_.peGripLayerGen_;
   }
   {
     uint32_t* dst = frame->pixels();
@@ -1713,17 +1734,17 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   if (rowsOnly) {
     // Once a frame: stamped again over rows not drawn again, the grips set
     // the pixels they set there in the last frame.
-    if (peDeferredOpen_) {
+    if (pathEdit_.peDeferredOpen_) {
       // The move grip, when the caller stamps it apart, is left to it.
-      const size_t n = over.size() - (peMoveGripApart_ && lastOver ? 1 : 0);
-      for (size_t k = 0; k < n; ++k) peDeferredStamps_.push_back({over[k].c, over[k].kind});
-      peMoveGripHeldBack_ = peMoveGripApart_;
+      const size_t n = over.size() - (pathEdit_.peMoveGripApart_ && lastOver ? 1 : 0);
+      for (size_t k = 0; k < n; ++k) pathEdit_.peDeferredStamps_.push_back({over[k].c, over[k].kind});
+      pathEdit_.peMoveGripHeldBack_ = pathEdit_.peMoveGripApart_;
     }
-    peDeferredOpen_ = false;
+    pathEdit_.peDeferredOpen_ = false;
   } else if (!stamps->draw(canvas, over)) {
     return false;
   }
-  peStampedMarks_ = held + over.size();
+  pathEdit_.peStampedMarks_ = held + over.size();
   return true;
 }
 
@@ -1760,8 +1781,9 @@ void peBringLineKeysUp(std::vector<std::pair<PELineKey, size_t>>* keyed, std::ve
 }  // namespace
 
 const std::vector<std::pair<std::array<double, 4>, size_t>>& VXMSkiaView::peLineKeyedNow() {
-  if (peLineKeyed_.size() == peLineSegsPrev_.size()) peBringLineKeysUp(&peLineKeyed_, &peLineKeyedStale_, peLineSegsPrev_);
-  return peLineKeyed_;
+  if (pathEdit_.peLineKeyed_.size() == pathEdit_.peLineSegsPrev_.size())
+    peBringLineKeysUp(&pathEdit_.peLineKeyed_, &pathEdit_.peLineKeyedStale_, pathEdit_.peLineSegsPrev_);
+  return pathEdit_.peLineKeyed_;
 }
 
 std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLines(
@@ -1774,13 +1796,13 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   // were in the last frame's list, those few are taken out and merged in at
   // their new places (the order sorting afresh gives) once the sorted list
   // is read; until then they are noted (peLineKeyedStale_).
-  std::vector<std::pair<Key, size_t>>& keyed = peLineKeyed_;
-  std::vector<size_t>& stale = peLineKeyedStale_;
+  std::vector<std::pair<Key, size_t>>& keyed = pathEdit_.peLineKeyed_;
+  std::vector<size_t>& stale = pathEdit_.peLineKeyedStale_;
   std::vector<size_t> moved;
-  bool resort = keyed.size() != segs.size() || peLineSegsPrev_.size() != segs.size();
+  bool resort = keyed.size() != segs.size() || pathEdit_.peLineSegsPrev_.size() != segs.size();
   auto differs = [&](size_t i) {
     const auto& a = segs[i];
-    const auto& b = peLineSegsPrev_[i];
+    const auto& b = pathEdit_.peLineSegsPrev_[i];
     return !(a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x && a.second.y == b.second.y);
   };
   auto noteMoved = [&](size_t i) {
@@ -1788,9 +1810,9 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     const Key k = keyOf(segs[i]);
     resort = moved.size() > 64 || !std::all_of(k.begin(), k.end(), [](double v) { return std::isfinite(v); });
   };
-  if (!resort && of.tok != 0 && peLineSegsPrevTok_ == of.tok) {
+  if (!resort && of.tok != 0 && pathEdit_.peLineSegsPrevTok_ == of.tok) {
     // The lines of the last call (the frame drawn again in another rectangle).
-  } else if (!resort && of.tok != 0 && of.base != 0 && of.lines && peLineSegsPrevTok_ == of.base) {
+  } else if (!resort && of.tok != 0 && of.base != 0 && of.lines && pathEdit_.peLineSegsPrevTok_ == of.base) {
     // Made by change from the last call's lines: only the changed ones can differ.
     for (size_t i : *of.lines) {
       if (resort) break;
@@ -1800,7 +1822,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
       }
       if (differs(i)) noteMoved(i);
     }
-    ++peLinesByChangeFrames_;
+    ++pathEdit_.peLinesByChangeFrames_;
   } else {
     for (size_t i = 0; !resort && i < segs.size(); ++i)
       if (differs(i)) noteMoved(i);
@@ -1813,25 +1835,27 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     keyed.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) keyed[i] = {keyOf(segs[i]), i};
     std::sort(keyed.begin(), keyed.end());
-    peLinesResorted_ = segs.size();
+    pathEdit_.peLinesResorted_ = segs.size();
   } else {
-    peLinesResorted_ = moved.size();
+    pathEdit_.peLinesResorted_ = moved.size();
   }
   const gfx::Matrix M = cameraMatrix();
   const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
   const double bs = backingScale();
-  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs;
+  bool kept = pathEdit_.peLineImage_ && pathEdit_.peLineImageM_ == M && pathEdit_.peLineImageView_ == view &&
+              pathEdit_.peLineImageScale_ == bs;
   // The lines the image does not hold (keys less image keys, counted), when
   // the last call left them for this image and only a few lines moved since:
   // those moved to their new places, the image still holding only lines
   // there are (each moved line's old place still there as often as the
   // image holds it).
-  std::vector<Key>& rest = peLineRest_;
-  bool restKnown = kept && !resort && peLineRestValid_ && peLineRestImage_ == peLineImageGen_;
+  std::vector<Key>& rest = pathEdit_.peLineRest_;
+  bool restKnown =
+      kept && !resort && pathEdit_.peLineRestValid_ && pathEdit_.peLineRestImage_ == pathEdit_.peLineImageGen_;
   if (restKnown) {
     for (size_t i : moved) rest.insert(std::upper_bound(rest.begin(), rest.end(), keyOf(segs[i])), keyOf(segs[i]));
     for (size_t i : moved) {
-      const Key k = keyOf(peLineSegsPrev_[i]);
+      const Key k = keyOf(pathEdit_.peLineSegsPrev_[i]);
       const auto at = std::lower_bound(rest.begin(), rest.end(), k);
       if (at == rest.end() || k < *at) {
         kept = restKnown = false;
@@ -1841,20 +1865,21 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     }
   } else if (kept) {
     peBringLineKeysUp(&keyed, &stale, segs);
-    kept = std::ranges::includes(keyed, peLineImageKeys_, {}, [](const auto& e) -> const Key& { return e.first; });
+    kept = std::ranges::includes(keyed, pathEdit_.peLineImageKeys_, {},
+                                 [](const auto& e) -> const Key& { return e.first; });
   }
   if (!kept) {
     restKnown = false;
-    if (peLineImage_) ++peLineImageGen_;
-    peLineImage_ = nullptr;
-    peLineLayer_.reset();
-    peLineImageKeys_.clear();
+    if (pathEdit_.peLineImage_) ++pathEdit_.peLineImageGen_;
+    pathEdit_.peLineImage_ = nullptr;
+    pathEdit_.peLineLayer_.reset();
+    pathEdit_.peLineImageKeys_.clear();
     // The lines that stayed where they were since the last call (by place,
     // as often as both hold them).
     peBringLineKeysUp(&keyed, &stale, segs);
-    std::vector<Key> keys(keyed.size()), prev(peLineSegsPrev_.size());
+    std::vector<Key> keys(keyed.size()), prev(pathEdit_.peLineSegsPrev_.size());
     for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
-    for (size_t i = 0; i < prev.size(); ++i) prev[i] = keyOf(peLineSegsPrev_[i]);
+    for (size_t i = 0; i < prev.size(); ++i) prev[i] = keyOf(pathEdit_.peLineSegsPrev_[i]);
     std::sort(prev.begin(), prev.end());
     std::vector<Key> stable;
     std::set_intersection(keys.begin(), keys.end(), prev.begin(), prev.end(), std::back_inserter(stable));
@@ -1869,7 +1894,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
                       .outset(bs + 2, bs + 2));
       }
       area = area.roundOut();
-      peLineRuns_.clear();
+      pathEdit_.peLineRuns_.clear();
       std::shared_ptr<gfx::Surface> layer =
           area.intersect(view) ? gfx::Surface::MakeRaster(int(area.width()), int(area.height())) : nullptr;
       if (layer) {
@@ -1877,8 +1902,8 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
         c->clear(gfx::Color(0));
         c->translate(-area.left, -area.top);
         drawByLevels(c, lines);
-        peLineImage_ = layer->makeImageSnapshot();
-        ++peLineImageGen_;
+        pathEdit_.peLineImage_ = layer->makeImageSnapshot();
+        ++pathEdit_.peLineImageGen_;
         // Its set pixels as runs along the rows, in the frame's coordinates.
         const uint32_t* px = layer->pixels();
         const size_t stride = layer->rowBytes() / sizeof(uint32_t);
@@ -1891,65 +1916,67 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
             }
             int end = x + 1;
             while (end < lw && px[size_t(y) * stride + size_t(end)]) ++end;
-            peLineRuns_.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+            pathEdit_.peLineRuns_.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
             x = end;
           }
-        peLineLayer_ = std::move(layer);
+        pathEdit_.peLineLayer_ = std::move(layer);
       }
-      if (peLineImage_) {
-        peLineImageArea_ = area;
-        peLineImageM_ = M;
-        peLineImageView_ = view;
-        peLineImageScale_ = bs;
-        peLineImageKeys_ = std::move(stable);
-        kept = peLineImage_ != nullptr;
+      if (pathEdit_.peLineImage_) {
+        pathEdit_.peLineImageArea_ = area;
+        pathEdit_.peLineImageM_ = M;
+        pathEdit_.peLineImageView_ = view;
+        pathEdit_.peLineImageScale_ = bs;
+        pathEdit_.peLineImageKeys_ = std::move(stable);
+        kept = pathEdit_.peLineImage_ != nullptr;
       }
     }
   }
   // This call's lines for the next: only the moved ones change while the
   // sorted list was not made afresh.
-  if (!resort && peLineSegsPrev_.size() == segs.size())
-    for (size_t i : moved) peLineSegsPrev_[i] = segs[i];
+  if (!resort && pathEdit_.peLineSegsPrev_.size() == segs.size())
+    for (size_t i : moved) pathEdit_.peLineSegsPrev_[i] = segs[i];
   else
-    peLineSegsPrev_ = segs;
-  peLineSegsPrevTok_ = of.tok;
+    pathEdit_.peLineSegsPrev_ = segs;
+  pathEdit_.peLineSegsPrevTok_ = of.tok;
   if (!kept) {
-    peLineRestValid_ = false;
+    pathEdit_.peLineRestValid_ = false;
     return segs;
   }
-  gfx::Surface* frame = cpuSurface_.get();
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // The whole view, or a rectangle of whole pixels of it while a kept
   // frame is drawn again in parts.
   const gfx::Rect clip = canvas->getDeviceClipBounds();
-  const bool clipWhole = clip == view || (peChromeRowsDrawing_ && view.contains(clip) &&
-                                          clip.left == std::floor(clip.left) && clip.top == std::floor(clip.top) &&
-                                          clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom));
-  if (peLineLayerByRuns && peLineLayer_ && frame && canvas == frame->getCanvas() && frame->width() == w &&
-      frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() && clipWhole &&
-      view.contains(peLineImageArea_)) {
+  const bool clipWhole =
+      clip == view || (pathEdit_.peChromeRowsDrawing_ && view.contains(clip) && clip.left == std::floor(clip.left) &&
+                       clip.top == std::floor(clip.top) && clip.right == std::floor(clip.right) &&
+                       clip.bottom == std::floor(clip.bottom));
+  if (pathEdit_.peLineLayerByRuns && pathEdit_.peLineLayer_ && frame && canvas == frame->getCanvas() &&
+      frame->width() == w && frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+      clipWhole && view.contains(pathEdit_.peLineImageArea_)) {
     // The image laid source-over pixel by pixel where it is set, with the
     // arithmetic of laying it whole (each channel plus the frame's times one
     // less the image's alpha, rounded, at most 255).
     uint32_t* dst = frame->pixels();
-    const uint32_t* src = peLineLayer_->pixels();
-    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
-    const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
+    const uint32_t* src = pathEdit_.peLineLayer_->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t),
+                 srcStride = pathEdit_.peLineLayer_->rowBytes() / sizeof(uint32_t);
+    const size_t x0 = size_t(pathEdit_.peLineImageArea_.left), y0 = size_t(pathEdit_.peLineImageArea_.top);
     // The clip in the layer's pixels (its runs go row by row).
     const int64_t cl = int64_t(clip.left) - int64_t(x0), cr = int64_t(clip.right) - int64_t(x0);
     const int64_t ct = int64_t(clip.top) - int64_t(y0), cb = int64_t(clip.bottom) - int64_t(y0);
-    auto run = std::lower_bound(peLineRuns_.begin(), peLineRuns_.end(), ct,
+    auto run = std::lower_bound(pathEdit_.peLineRuns_.begin(), pathEdit_.peLineRuns_.end(), ct,
                                 [](const PEGripLayer::Run& r, int64_t y) { return int64_t(r.y) < y; });
-    for (; run != peLineRuns_.end() && int64_t(run->y) < cb; ++run) {
+    for (; run != pathEdit_.peLineRuns_.end() && int64_t(run->y) < cb; ++run) {
       const PEGripLayer::Run& r = *run;
       const int64_t a = std::max(int64_t(r.x), cl), b = std::min(int64_t(r.x) + int64_t(r.n), cr);
       if (a >= b) continue;
       vxm_lay_over(src + r.y * srcStride + size_t(a), dst + (y0 + r.y) * dstStride + x0 + size_t(a), size_t(b - a), 0x80);
     }
   } else {
-    canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+    canvas->drawImage(pathEdit_.peLineImage_, pathEdit_.peLineImageArea_.left, pathEdit_.peLineImageArea_.top);
   }
-  peKeptLines_ = peLineImageKeys_.size();
+  pathEdit_.peKeptLines_ = pathEdit_.peLineImageKeys_.size();
   // The lines the image does not hold (as many of each as there are more),
   // in the order of their places.
   if (!restKnown) {
@@ -1957,15 +1984,15 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     rest.clear();
     size_t j = 0;
     for (const auto& [k, i] : keyed) {
-      while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
-      if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
+      while (j < pathEdit_.peLineImageKeys_.size() && pathEdit_.peLineImageKeys_[j] < k) ++j;
+      if (j < pathEdit_.peLineImageKeys_.size() && pathEdit_.peLineImageKeys_[j] == k)
         ++j;
       else
         rest.push_back(k);
     }
   }
-  peLineRestValid_ = true;
-  peLineRestImage_ = peLineImageGen_;
+  pathEdit_.peLineRestValid_ = true;
+  pathEdit_.peLineRestImage_ = pathEdit_.peLineImageGen_;
   std::vector<std::pair<gfx::Point, gfx::Point>> lines;
   lines.reserve(rest.size());
   for (const Key& k : rest) lines.push_back({{k[0], k[1]}, {k[2], k[3]}});
@@ -2018,7 +2045,7 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     peDownLocal = {l.x, l.y};
     peDragDx = peDragDy = 0;
     peDraft = peRaw;
-    peDraftTouch_.valid = false;
+    pathEdit_.peDraftTouch_.valid = false;
   };
   int seg = -1, num = 0;
   bool ctrl = false;
@@ -2050,7 +2077,7 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     int pickSeg = 0;
     double pickT = 0;
     gfx::Point cut;
-    if (clickCount_ == 1 && direct && !shift && !alt && isSkiaMaster() && pathEditNode &&
+    if (pointer_.clickCount_ == 1 && direct && !shift && !alt && isSkiaMaster() && pathEditNode &&
         scissorPickAt(w, &picked, &pickSeg, &pickT, &cut) && picked == pathEditNode) {
       addNodeAtWorld(w);
       renderNow();
@@ -2085,7 +2112,7 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       renderNow();
       return;
     }
-    if (clickCount_ == 2 && leaf) {
+    if (pointer_.clickCount_ == 2 && leaf) {
       if (peSpineGroup && peBrushGroupOf(leaf) == peSpineGroup) return addNodeAtWorld(w);
       const svgscene::Node* n = scene_->find(leaf);
       if (n && n->tag == svgscene::kTagPath) {

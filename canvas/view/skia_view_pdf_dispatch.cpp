@@ -21,7 +21,7 @@
 bool VXMSkiaView::vxm_pdfMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool shift = mods & Qt::ShiftModifier, option = mods & Qt::AltModifier;
-  const int clicks = clickCount_;
+  const int clicks = pointer_.clickCount_;
   if (pdfTextBoxSession) {
     if (!pdfMarkup_.pdfRedactArmed && vxm_pdfTextBoxMouseDown(w, clicks, shift)) return true;
     // The click that closes the box does nothing else (it starts no new box).
@@ -302,8 +302,8 @@ bool VXMSkiaView::vxm_pdfRefreshHoverProbeAtView(VXMViewPoint v) {
   QTimer::singleShot(16, this, [this] {
     pdfHoverRetryPending = false;
     vxmApplyCursorNow();
-    if (rect().contains(QPoint(int(lastPointerView_.x), int(lastPointerView_.y))))
-      vxm_pdfUpdateLinkHoverAtView(lastPointerView_);
+    if (rect().contains(QPoint(int(pointer_.lastPointerView_.x), int(pointer_.lastPointerView_.y))))
+      vxm_pdfUpdateLinkHoverAtView(pointer_.lastPointerView_);
   });
   return false;
 }

@@ -38,7 +38,7 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
   if (pdf->ensurePagesProjectedInWorldX(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin, neighbors)) {
     bindMasterScenePreservingCamera(true);
     docPic_.drop();
-    outlinePic_.reset();
+    outline_.drop();
     pagePreviews_.dropPixelImage();
     tiles_.dropAll();
     return;
@@ -47,7 +47,7 @@ void VXMSkiaView::vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& r, bool ne
   if (epoch != pdfMaterializeEpochSeen_) {
     pdfMaterializeEpochSeen_ = epoch;
     docPic_.drop();
-    outlinePic_.reset();
+    outline_.drop();
     pagePreviews_.dropPixelImage();
     tiles_.dropAll();
   }

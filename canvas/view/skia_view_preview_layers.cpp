@@ -406,20 +406,23 @@ bool previewShiftDrawThrough(gfx::Surface& frame, const gfx::Rect& area,
   return true;
 }
 
-bool VXMSkiaView::previewLayersActive() const { return previewLayers_ != nullptr && previewTx_ != nullptr; }
+bool VXMSkiaView::previewLayersActive() const {
+  return layeredPreviews_.previewLayers_ != nullptr && previewTx_ != nullptr;
+}
 
-void VXMSkiaView::clearPreviewLayers() { previewLayers_.reset(); }
+void VXMSkiaView::clearPreviewLayers() { layeredPreviews_.previewLayers_.reset(); }
 
 bool VXMSkiaView::previewInLayers(const svgscene::TouchedNids& touched) {
-  if (previewLayers_) {
-    if (std::includes(previewLayers_->touched.begin(), previewLayers_->touched.end(), touched.begin(), touched.end()))
+  if (layeredPreviews_.previewLayers_) {
+    if (std::includes(layeredPreviews_.previewLayers_->touched.begin(), layeredPreviews_.previewLayers_->touched.end(),
+                      touched.begin(), touched.end()))
       return true;
     clearPreviewLayers();
   }
   svgscene::SceneRenderer* r = renderer_.get();
   const gfx::Matrix M = cameraMatrix();
-  if (!scene_ || !r || !r->hasDrawn || touched.empty() || wireframe_ || pixelPreview_ || singlePageActive() ||
-      !M.isScaleTranslate() || !(M.a > 0) || !M.isFinite())
+  if (!scene_ || !r || !r->hasDrawn || touched.empty() || display_.wireframe_ || display_.pixelPreview_ ||
+      singlePageActive() || !M.isScaleTranslate() || !(M.a > 0) || !M.isFinite())
     return false;
   const svgscene::Node* root = scene_->svg_root();
   if (!root || previewLayersComposites(*root)) return false;
@@ -515,12 +518,12 @@ bool VXMSkiaView::previewInLayers(const svgscene::TouchedNids& touched) {
     last = b.last;
   }
   L->rest.push_back(record(last, 2147483647u));
-  previewLayers_ = std::move(L);
+  layeredPreviews_.previewLayers_ = std::move(L);
   return true;
 }
 
 bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   if (!L || !renderer_ || !M.isScaleTranslate() || !(M.a > 0)) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
   if (!L->haveCamera || !(L->camera == M)) {
@@ -560,7 +563,7 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
   for (size_t i = 0; i < L->bands.size(); ++i) {
     if (i == 0 && shifted) {
       previewShiftLayBand(M);
-      previewBandRowsDrawn_ = 0;
+      layeredPreviews_.previewBandRowsDrawn_ = 0;
     } else if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world, plan)) {
       canvas->save();
       canvas->concat(M);
@@ -570,7 +573,7 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
                         int32_t(L->bands[i].last));
       }
       canvas->restore();
-      previewBandRowsDrawn_ = h;
+      layeredPreviews_.previewBandRowsDrawn_ = h;
     }
     if (i < L->layers.size()) previewLayerLay(canvas, M, L->layers[i]);
   }
@@ -579,7 +582,7 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
 
 bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
                                         PreviewBandPlan* plan) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   if (!L || !renderer_ || !renderer_->pathCache || !L->haveCamera || !(L->camera == M) || L->bands.size() != 1 ||
       L->rest.size() != 2 || L->layers.size() != 1 || L->shift.valid || L->live.size() != 1 ||
       !L->kept.mendable || !L->kept.valid)
@@ -598,7 +601,8 @@ bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const
   const VXMPreviewBandKept& K = L->kept;
   if (K.plannedByCommand && std::find(K.touched.begin(), K.touched.end(), 0) == K.touched.end()) return true;
   gfx::Point moved;
-  return !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
+  return !(layeredPreviews_.previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) &&
+           (moved.x != 0 || moved.y != 0));
 }
 
 namespace {
@@ -611,7 +615,7 @@ int64_t peRoadNow() {
 }  // namespace
 
 void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, RowsPart part) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   if (part == RowsPart::All || part == RowsPart::Tiles) {
     const gfx::PictureRef lowest = L->rest.front();
     const bool scenePresent = scene_ != nullptr;
@@ -629,11 +633,11 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
     canvas->concat(M);
-    const int64_t start = pePathRoad_.timing ? peRoadNow() : 0;
+    const int64_t start = pathEdit_.pePathRoad_.timing ? peRoadNow() : 0;
     renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
-    if (pePathRoad_.timing) {
-      pePathRoad_.plainNs += double(peRoadNow() - start);
-      pePathRoad_.plainRows += int(canvas->getDeviceClipBounds().height());
+    if (pathEdit_.pePathRoad_.timing) {
+      pathEdit_.pePathRoad_.plainNs += double(peRoadNow() - start);
+      pathEdit_.pePathRoad_.plainRows += int(canvas->getDeviceClipBounds().height());
     }
     canvas->setStrokeBridging(bridged);
     canvas->restore();
@@ -694,18 +698,19 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
                                   const std::vector<std::pair<int, int>>& runs,
                                   std::vector<std::vector<VXMRowsDraw>>* draws) {
   draws->clear();
-  VXMPreviewLayers* L = previewLayers_.get();
-  PEPathRoad& R = pePathRoad_;
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
+  PEPathRoad& R = pathEdit_.pePathRoad_;
   R.timing = false;
   R.plainNs = 0;
   R.plainRows = 0;
-  if (pePathBandRows < 0 || (pePathBandRows == 0 && tileDrawThreads() < 2) || runs.empty() || !L || !renderer_ ||
-      canvas->looseBlocks() || !canvas->getTotalMatrix().isIdentity() || canvas->strokeBridging() || !cpuSurface_ ||
-      canvas != cpuSurface_->getCanvas() || cpuSurface_->width() != w || cpuSurface_->height() != h)
+  if (pathEdit_.pePathBandRows < 0 || (pathEdit_.pePathBandRows == 0 && tileDrawThreads() < 2) || runs.empty() || !L ||
+      !renderer_ || canvas->looseBlocks() || !canvas->getTotalMatrix().isIdentity() || canvas->strokeBridging() ||
+      !frame_.cpuSurface_ || canvas != frame_.cpuSurface_->getCanvas() || frame_.cpuSurface_->width() != w ||
+      frame_.cpuSurface_->height() != h)
     return false;
   // Left to the processors: the road measured faster, and now and then the
   // other, drawn in its turn timed.
-  if (pePathBandRows == 0) {
+  if (pathEdit_.pePathBandRows == 0) {
     if (R.layers != L) R = PEPathRoad{}, R.layers = L;
     const bool banded = vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry);
     R.other = R.banded > 0 && R.plain > 0 && banded != (R.banded <= R.plain);
@@ -750,23 +755,24 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
 // are laid in every run first, the layers above after.
 bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, int>>& runs,
                                 const std::vector<std::vector<VXMRowsDraw>>& draws) {
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   if (!surface || surface->width() != w || surface->height() != h || draws.size() != runs.size()) return false;
   const int threads = tileDrawThreads();
   int count = 0;
   for (const auto& [top, bottom] : runs) count += bottom - top;
   // A band's own walk of the path and its stroker's start cost a little:
   // not fewer than 8 rows each.
-  const int rows = pePathBandRows > 0 ? pePathBandRows : std::max(8, (count + threads - 1) / std::max(threads, 1));
+  const int rows = pathEdit_.pePathBandRows > 0 ? pathEdit_.pePathBandRows
+                                                : std::max(8, (count + threads - 1) / std::max(threads, 1));
   std::vector<VXMRowBand> bands;
   for (size_t i = 0; i < runs.size(); ++i)
     for (const auto& [top, bottom] : vxm_row_bands({runs[i]}, rows)) bands.push_back({top, bottom, &draws[i]});
   const int64_t start = peRoadNow();
   const int drawn = vxm_draw_row_bands(surface->pixels(), surface->rowBytes(), w, h, bands, threads);
   if (drawn < 0) return false;
-  pePathBandsDrawn_ = drawn;
-  PEPathRoad& R = pePathRoad_;
-  if (pePathBandRows == 0) {
+  pathEdit_.pePathBandsDrawn_ = drawn;
+  PEPathRoad& R = pathEdit_.pePathRoad_;
+  if (pathEdit_.pePathBandRows == 0) {
     // With the calls asked of the probe, not the tiles laid between; timed
     // when the frame before took bands too.
     if (count > 0 && R.last == 1)
@@ -788,16 +794,16 @@ void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, con
 }
 
 void VXMSkiaView::previewKeepPath(uint64_t nid, const gfx::Path& now) {
-  VXMPreviewBandKept& K = previewLayers_->kept;
+  VXMPreviewBandKept& K = layeredPreviews_.previewLayers_->kept;
   K.path = now;
   K.touched.clear();
   K.byCommand = false;
   K.plannedByCommand = false;
   // The fed data's path, a verb a command (no arcs, no move put in).
-  const std::vector<svgscene::PathCmd>& cmds = peEdgeGeometry_.cmds;
+  const std::vector<svgscene::PathCmd>& cmds = pathEdit_.peEdgeGeometry_.cmds;
   const std::vector<gfx::Verb>& verbs = now.verbs();
-  if (!pathEdit || nid == 0 || nid != pathEditNode || peEdgeGeometryNid_ != nid ||
-      peEdgeFeedChanges_ != sceneChangeCount() || verbs.size() != cmds.size() || !now.conicWeights().empty())
+  if (!pathEdit || nid == 0 || nid != pathEditNode || pathEdit_.peEdgeGeometryNid_ != nid ||
+      pathEdit_.peEdgeFeedChanges_ != sceneChangeCount() || verbs.size() != cmds.size() || !now.conicWeights().empty())
     return;
   K.pointAt.resize(cmds.size() + 1);
   uint32_t at = 0;
@@ -818,15 +824,16 @@ void VXMSkiaView::previewKeepPath(uint64_t nid, const gfx::Path& now) {
   K.pointAt[cmds.size()] = at;
   if (at != now.points().size()) return;
   K.byCommand = true;
-  K.feed = peEdgeFeeds_;
+  K.feed = pathEdit_.peEdgeFeeds_;
 }
 
 void VXMSkiaView::previewKeptTake(uint64_t nid, const gfx::Path& now) {
-  VXMPreviewBandKept& K = previewLayers_->kept;
+  VXMPreviewBandKept& K = layeredPreviews_.previewLayers_->kept;
   const std::vector<gfx::Verb>& verbs = now.verbs();
   // (Nothing fed and nothing changed since it was taken: it is now's.)
-  const bool same = K.touched.empty() && peEdgeFeedChanges_ == sceneChangeCount() && nid == peEdgeGeometryNid_;
-  bool inPlace = (K.plannedByCommand || same) && K.byCommand && K.feed == peEdgeFeeds_ &&
+  const bool same =
+      K.touched.empty() && pathEdit_.peEdgeFeedChanges_ == sceneChangeCount() && nid == pathEdit_.peEdgeGeometryNid_;
+  bool inPlace = (K.plannedByCommand || same) && K.byCommand && K.feed == pathEdit_.peEdgeFeeds_ &&
                  verbs.size() == K.path.verbs().size() && now.points().size() == K.path.points().size() &&
                  K.pointAt.size() == verbs.size() + 1;
   for (size_t i = 0; inPlace && i < K.touched.size(); ++i)
@@ -839,14 +846,14 @@ void VXMSkiaView::previewKeptTake(uint64_t nid, const gfx::Path& now) {
 }
 
 bool VXMSkiaView::previewKeptPathIsNow() const {
-  const VXMPreviewLayers* L = previewLayers_.get();
+  const VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   if (!L || L->live.size() != 1 || !renderer_ || !renderer_->pathCache) return false;
   const auto cached = renderer_->pathCache->find(*L->live.begin());
   return cached != renderer_->pathCache->end() && cached->second == L->kept.path;
 }
 
 void VXMSkiaView::previewKeptNoteFeed(const std::vector<int>* touched, uint64_t feedBefore) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   if (!L || !L->kept.byCommand) return;
   VXMPreviewBandKept& K = L->kept;
   if (!touched || K.feed != feedBefore || K.touched.size() + touched->size() > 4096) {
@@ -854,18 +861,18 @@ void VXMSkiaView::previewKeptNoteFeed(const std::vector<int>* touched, uint64_t 
     return;
   }
   K.touched.insert(K.touched.end(), touched->begin(), touched->end());
-  K.feed = peEdgeFeeds_;
+  K.feed = pathEdit_.peEdgeFeeds_;
 }
 
 void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
   previewKeptTake(*L->live.begin(), renderer_->pathCache->find(*L->live.begin())->second);
   K.changes = sceneChangeCount();
   K.pixelsHeld = false;
   L->shift.shown = L->shift.built = false;
-  previewShiftLaid_ = 0;
-  previewBandRowsDrawn_ = rowsDrawn;
+  layeredPreviews_.previewShiftLaid_ = 0;
+  layeredPreviews_.previewBandRowsDrawn_ = rowsDrawn;
 }
 
 // Cairo's anti-aliased coverage of a pixel depends a little on every edge the
@@ -878,10 +885,10 @@ void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
 VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
                                                           bool overLastFrame) {
   PreviewBandPlan plan;
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
   K.plannedByCommand = false;
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache) {
@@ -889,8 +896,8 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
     return plan;
   }
   plan.kind = PreviewBandPlan::Whole;
-  const bool same = !previewBandWhole && K.valid && (K.pixelsHeld || overLastFrame) && K.camera == M && K.w == w &&
-                    K.h == h && K.quality == renderer_->quality;
+  const bool same = !layeredPreviews_.previewBandWhole && K.valid && (K.pixelsHeld || overLastFrame) && K.camera == M &&
+                    K.w == w && K.h == h && K.quality == renderer_->quality;
   // Nothing changed since the last frame (a frame drawn again): its pixels.
   if (same && K.changes == sceneChangeCount()) {
     plan.kind = PreviewBandPlan::KeptAll;
@@ -906,15 +913,16 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
   std::vector<std::pair<int, int>> rows;
   // Only the commands the drag's feeds wrote since the kept path (and the segments next to them), when it is
   // the fed data's: the same rows as comparing the whole path.
-  const bool byCommand = previewPlanByCommand && K.byCommand && K.feed == peEdgeFeeds_ &&
-                         peEdgeFeedChanges_ == sceneChangeCount() && nid == pathEditNode && nid == peEdgeGeometryNid_;
+  const bool byCommand = layeredPreviews_.previewPlanByCommand && K.byCommand && K.feed == pathEdit_.peEdgeFeeds_ &&
+                         pathEdit_.peEdgeFeedChanges_ == sceneChangeCount() && nid == pathEditNode &&
+                         nid == pathEdit_.peEdgeGeometryNid_;
   if (!(byCommand ? vxm_preview_changed_rows_at(K.path, cached->second, K.pointAt, K.touched, device, K.reach,
                                                 K.bodyReach, h, &rows, K.neighbours)
                   : vxm_preview_changed_rows(K.path, cached->second, device, K.reach, K.bodyReach, h, &rows,
                                              K.neighbours)))
     return plan;
   K.plannedByCommand = byCommand;
-  previewPlansByCommand_ += byCommand;
+  layeredPreviews_.previewPlansByCommand_ += byCommand;
   int drawn = 0;
   for (const auto& r : rows) drawn += r.second - r.first;
   if (drawn * 2 > h) return plan;
@@ -926,9 +934,9 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
 bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
                                         const svgscene::Rect& world, const PreviewBandPlan& plan) {
   if (plan.kind == PreviewBandPlan::Unusable) return false;
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
-  gfx::Surface* surface = cpuSurface_.get();
+  gfx::Surface* surface = frame_.cpuSurface_.get();
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
   const uint64_t changes = sceneChangeCount();
@@ -943,7 +951,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   };
   if (plan.kind == PreviewBandPlan::KeptAll) {
     for (int y = 0; y < h; ++y) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
-    previewBandRowsDrawn_ = 0;
+    layeredPreviews_.previewBandRowsDrawn_ = 0;
     return true;
   }
   const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
@@ -956,7 +964,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
       renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
       canvas->restore();
     }
-    previewBandRowsDrawn_ = h;
+    layeredPreviews_.previewBandRowsDrawn_ = h;
     keep();
     K.mendable = false;
     return true;
@@ -985,7 +993,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
       VXMPerfScope scope("draw previewed elements");
       draw(nullptr);
     }
-    previewBandRowsDrawn_ = h;
+    layeredPreviews_.previewBandRowsDrawn_ = h;
     keep();
     double reach = 0;
     const auto now = renderer_->pathCache->find(nid);
@@ -1027,7 +1035,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   }
   previewKeptTake(nid, renderer_->pathCache->find(nid)->second);
   K.changes = changes;
-  previewBandRowsDrawn_ = drawn;
+  layeredPreviews_.previewBandRowsDrawn_ = drawn;
   return true;
 }
 
@@ -1043,17 +1051,18 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
 // a fraction of a pixel lays it at the nearest whole pixel; the release
 // commits the exact path and the frames after it draw it from the document.
 bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   VXMPreviewShift& S = L->shift;
   S.shown = S.built = false;
-  previewShiftLaid_ = 0;
+  layeredPreviews_.previewShiftLaid_ = 0;
   auto drop = [&] {
     S = VXMPreviewShift{};
     return false;
   };
-  gfx::Surface* surface = cpuSurface_.get();
-  if (!previewShiftKept || previewBandWhole || !surface || canvas != surface->getCanvas() || surface->width() != w ||
-      surface->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+  gfx::Surface* surface = frame_.cpuSurface_.get();
+  if (!layeredPreviews_.previewShiftKept || layeredPreviews_.previewBandWhole || !surface ||
+      canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache)
     return drop();
   const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
@@ -1117,14 +1126,14 @@ bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx:
     S.built = true;
   }
   S.shown = true;
-  previewShiftLaid_ = S.built ? 2 : 1;
+  layeredPreviews_.previewShiftLaid_ = S.built ? 2 : 1;
   // The mended road's kept pixels are not those of this frame.
   L->kept.valid = false;
   return true;
 }
 
 void VXMSkiaView::previewShiftDrawBand(gfx::Canvas* c, const gfx::Rect& area, const gfx::Matrix& M) {
-  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
   gfx::Matrix inv;
   const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(area.outset(2, 2)) : gfx::Rect();
   c->concat(M);
@@ -1133,10 +1142,10 @@ void VXMSkiaView::previewShiftDrawBand(gfx::Canvas* c, const gfx::Rect& area, co
 }
 
 void VXMSkiaView::previewShiftLayBand(const gfx::Matrix& M) {
-  VXMPreviewShift& S = previewLayers_->shift;
-  gfx::Surface* frame = cpuSurface_.get();
+  VXMPreviewShift& S = layeredPreviews_.previewLayers_->shift;
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   VXMPerfScope scope("lay the shift layer");
-  if (previewShiftFresh) {
+  if (layeredPreviews_.previewShiftFresh) {
     const gfx::Rect area = previewShiftMoved(S.band.region, S.kx, S.ky);
     previewShiftDrawThrough(*frame, area, [&](gfx::Canvas* c) { previewShiftDrawBand(c, area, M); });
     return;
@@ -1144,18 +1153,20 @@ void VXMSkiaView::previewShiftLayBand(const gfx::Matrix& M) {
   previewShiftLayKept(S.band, S.bandBlocks, *frame, S.kx, S.ky);
 }
 
-bool VXMSkiaView::previewShiftShown() const { return previewLayersActive() && previewLayers_->shift.shown; }
+bool VXMSkiaView::previewShiftShown() const {
+  return previewLayersActive() && layeredPreviews_.previewLayers_->shift.shown;
+}
 
 bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
                                           const std::function<void(gfx::Canvas*)>* stroke) {
-  if (!previewLayersActive() || !previewLayers_->shift.shown) return false;
-  VXMPreviewShift& S = previewLayers_->shift;
-  gfx::Surface* frame = cpuSurface_.get();
+  if (!previewLayersActive() || !layeredPreviews_.previewLayers_->shift.shown) return false;
+  VXMPreviewShift& S = layeredPreviews_.previewLayers_->shift;
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   if (nodes.size() != 1 || nodes.front() != S.nid || !frame || canvas != frame->getCanvas() ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(frame->width(), frame->height())))
     return false;
-  if (previewShiftFresh) {
+  if (layeredPreviews_.previewShiftFresh) {
     if (!stroke) return false;
     return previewShiftDrawThrough(*frame, previewShiftMoved(S.band.region, S.kx, S.ky), *stroke);
   }
@@ -1184,17 +1195,17 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
 // the pixels of stroking the moved outline afresh into the moved region (see
 // previewShiftPlan). At a fraction of a pixel it is stroked as before.
 bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line) {
-  peMoveAllLaid_ = false;
-  gfx::Surface* frame = cpuSurface_.get();
+  pathEdit_.peMoveAllLaid_ = false;
+  gfx::Surface* frame = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (!peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() ||
+  if (!pathEdit_.peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() ||
       frame->width() != w || frame->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
     return false;
   const gfx::Matrix M = cameraMatrix();
   auto outlineAt = [&](gfx::Point delta) {
     gfx::Path out;
-    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+    for (const std::vector<svgscene::Point>& poly : pathEdit_.peOutlineWorld_)
       for (size_t i = 0; i < poly.size(); ++i) {
         const gfx::Point d = M.mapPoint({poly[i].x + delta.x, poly[i].y + delta.y});
         if (i == 0)
@@ -1204,10 +1215,10 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
       }
     return out;
   };
-  VXMMoveAllOutlineLayer* T = peMoveAllLayer_.get();
-  const bool same = T && T->camera == M && T->w == w && T->h == h && T->node == peOutlineNode_ &&
-                    T->changes == peOutlineChanges_ && T->tol == peOutlineTol_ && T->abs == peOutlineAbs_ &&
-                    T->colour == line.color() && T->width == line.strokeWidth() &&
+  VXMMoveAllOutlineLayer* T = pathEdit_.peMoveAllLayer_.get();
+  const bool same = T && T->camera == M && T->w == w && T->h == h && T->node == pathEdit_.peOutlineNode_ &&
+                    T->changes == pathEdit_.peOutlineChanges_ && T->tol == pathEdit_.peOutlineTol_ &&
+                    T->abs == pathEdit_.peOutlineAbs_ && T->colour == line.color() && T->width == line.strokeWidth() &&
                     T->antiAlias == line.isAntiAlias();
   auto offsetFrom = [&](gfx::Point base, long* kx, long* ky) {
     const gfx::Point a = M.mapPoint({base.x, base.y}), b = M.mapPoint({peMoveAllDelta.x, peMoveAllDelta.y});
@@ -1227,33 +1238,34 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
     const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
     std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
     if (!layer) {
-      peMoveAllLayer_.reset();
+      pathEdit_.peMoveAllLayer_.reset();
       return false;
     }
     gfx::Canvas* c = layer->getCanvas();
     c->translate(-region.left, -region.top);
     strokeEditOutline(c, outlineAt(peMoveAllDelta), line);
     if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &fresh->layer)) {
-      peMoveAllLayer_.reset();
+      pathEdit_.peMoveAllLayer_.reset();
       return false;
     }
     fresh->base = peMoveAllDelta;
     fresh->camera = M;
     fresh->w = w, fresh->h = h;
-    fresh->node = peOutlineNode_, fresh->changes = peOutlineChanges_, fresh->tol = peOutlineTol_;
-    fresh->abs = peOutlineAbs_;
+    fresh->node = pathEdit_.peOutlineNode_, fresh->changes = pathEdit_.peOutlineChanges_,
+    fresh->tol = pathEdit_.peOutlineTol_;
+    fresh->abs = pathEdit_.peOutlineAbs_;
     fresh->colour = line.color(), fresh->width = line.strokeWidth(), fresh->antiAlias = line.isAntiAlias();
-    peMoveAllLayer_ = std::move(fresh);
-    T = peMoveAllLayer_.get();
+    pathEdit_.peMoveAllLayer_ = std::move(fresh);
+    T = pathEdit_.peMoveAllLayer_.get();
     kx = ky = 0;
   }
-  if (previewShiftFresh) {
+  if (layeredPreviews_.previewShiftFresh) {
     const gfx::Path now = outlineAt(peMoveAllDelta);
-    peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
-                                             [&](gfx::Canvas* c) { strokeEditOutline(c, now, line); });
-    return peMoveAllLaid_;
+    pathEdit_.peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
+                                                       [&](gfx::Canvas* c) { strokeEditOutline(c, now, line); });
+    return pathEdit_.peMoveAllLaid_;
   }
   previewShiftLay(T->layer, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), w, h, int(kx), int(ky));
-  peMoveAllLaid_ = true;
+  pathEdit_.peMoveAllLaid_ = true;
   return true;
 }

@@ -19,8 +19,8 @@
 // ---- Pixel preview ------------------------------------------------------------
 
 void VXMSkiaView::setPixelPreview(bool on) {
-  if (on == pixelPreview_) return;
-  pixelPreview_ = on;
+  if (on == display_.pixelPreview_) return;
+  display_.pixelPreview_ = on;
   if (!on) pagePreviews_.dropPixelImage();
   // The tiles hold the other kind of document content.
   tiles_.dropAll();
@@ -107,10 +107,10 @@ void VXMSkiaView::drawSeparationPreview(gfx::Canvas* canvas, const gfx::Matrix& 
 
 // ---- Page organiser -------------------------------------------------------------
 
-VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return organizeMode_ ? pdfModel() : nullptr; }
+VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return display_.organizeMode_ ? pdfModel() : nullptr; }
 
 void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (!organizeMode_ || pageModel_.pages.empty()) return;
+  if (!display_.organizeMode_ || pageModel_.pages.empty()) return;
   const auto marks =
       vxmOrganizeChromeMarks(pageModel_, organizer_.selection(), organizer_.focus(), organizer_.dropGap(),
                              organizeAccent(), M, backingScale(), camera_.drawableW, camera_.drawableH);
@@ -192,7 +192,7 @@ bool VXMSkiaView::vxm_organizeShowMenuForEvent(QContextMenuEvent* e) {
 }
 
 void VXMSkiaView::contextMenuEvent(QContextMenuEvent* e) {
-  if (organizeMode_ && !interactionDisabled) {
+  if (display_.organizeMode_ && !interactionDisabled) {
     vxm_organizeShowMenuForEvent(e);
     e->accept();
     return;
@@ -219,18 +219,18 @@ bool VXMSkiaView::antsActive() const {
 }
 
 float VXMSkiaView::antsPhaseForCycle(double cycle) const {
-  const double t = 2 * (antsTimeForTests >= 0 ? antsTimeForTests : now());
+  const double t = 2 * (selChrome_.antsTimeForTests >= 0 ? selChrome_.antsTimeForTests : now());
   return float(backingScale() * cycle * (t - std::floor(t)));
 }
 
 void VXMSkiaView::updateAntsTimer() {
   if (antsActive()) {
-    if (antsTimer_) return;
-    antsTimer_ = new QTimer(this);
-    antsTimer_->setTimerType(Qt::PreciseTimer);
-    antsTimer_->setInterval(1000 / 30);
+    if (selChrome_.antsTimer_) return;
+    selChrome_.antsTimer_ = new QTimer(this);
+    selChrome_.antsTimer_->setTimerType(Qt::PreciseTimer);
+    selChrome_.antsTimer_->setInterval(1000 / 30);
     // The tick reaches the view only through its lifetime token.
-    connect(antsTimer_, &QTimer::timeout, antsTimer_, [life = std::weak_ptr<VXMViewLife>(life_)] {
+    connect(selChrome_.antsTimer_, &QTimer::timeout, selChrome_.antsTimer_, [life = std::weak_ptr<VXMViewLife>(life_)] {
       const auto l = life.lock();
       VXMSkiaView* view = l ? l->view : nullptr;
       if (!view) return;
@@ -239,10 +239,10 @@ void VXMSkiaView::updateAntsTimer() {
       else
         view->updateAntsTimer();
     });
-    antsTimer_->start();
-  } else if (antsTimer_) {
-    antsTimer_->stop();
-    antsTimer_->deleteLater();
-    antsTimer_ = nullptr;
+    selChrome_.antsTimer_->start();
+  } else if (selChrome_.antsTimer_) {
+    selChrome_.antsTimer_->stop();
+    selChrome_.antsTimer_->deleteLater();
+    selChrome_.antsTimer_ = nullptr;
   }
 }

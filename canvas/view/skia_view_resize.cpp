@@ -30,7 +30,7 @@ bool VXMSkiaView::selectionIsRotated() const {
   // Each event of a resize asks: a thousand world transforms are a fifth of
   // such an event's time, so the answer is kept while nothing changes (and
   // not while a preview holds the selection's transforms).
-  RotatedMemo& memo = rotatedMemo_;
+  RotatedMemo& memo = memos_.rotatedMemo_;
   const uint64_t changes = sceneChangeCount();
   if (!previewTx_ && memo.valid && memo.scene == scene_ && memo.changes == changes && memo.selection == selection_)
     return memo.rotated;
@@ -128,9 +128,10 @@ void VXMSkiaView::rollbackPreview() {
     // rolled back edited attributes alone, none of them the frame kind, and
     // its rollback is the only change the scene's observers were told of.
     const uint64_t before = sceneChangeCount();
-    const bool framesKept = textFramesChanges_ == before && vxm_changes_keep_text_frames(previewTx_->changes());
+    const bool framesKept =
+        selChrome_.textFramesChanges_ == before && vxm_changes_keep_text_frames(previewTx_->changes());
     scene_->rollback(*previewTx_);
-    if (framesKept && sceneChangeCount() <= before + 1) textFramesChanges_ = sceneChangeCount();
+    if (framesKept && sceneChangeCount() <= before + 1) selChrome_.noteTextFramesAt(sceneChangeCount());
   }
   previewTx_.reset();
   previewTransactionOpen = false;

@@ -41,7 +41,7 @@ double VXMSkiaView::scissorZoom() const {
 
 const std::vector<VXMScissorCandidate>& VXMSkiaView::scissorCandidates() const {
   const uint64_t changes = sceneChangeCount();
-  return scissorCands_.get(scene_, changes, [this] {
+  return memos_.scissorCands_.get(scene_, changes, [this] {
     return scene_ ? vxm_scissor_candidates(scene_->root(), false) : std::vector<VXMScissorCandidate>{};
   });
 }

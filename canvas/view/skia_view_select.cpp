@@ -67,7 +67,7 @@ void VXMSkiaView::captureOrigTransforms() {
 
 bool VXMSkiaView::selCageGripsVisible() const {
   // A creation tool shows the cage of what it made (not while it draws the next).
-  return scene_ && !selection_.empty() && !bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() &&
+  return scene_ && !selection_.empty() && !display_.bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() &&
          !toolIsScissor();
 }
 
@@ -173,7 +173,7 @@ void VXMSkiaView::directSelectionPress(QMouseEvent* e, gfx::Point w) {
       isolationGroup = 0;
     }
     marquee = true;
-    marqTextBoxesValid_ = false;
+    selChrome_.marqTextBoxesValid_ = false;
     marqStart = marqCur = w;
   }
   emitSelectionChanged();
@@ -183,7 +183,7 @@ void VXMSkiaView::directSelectionPress(QMouseEvent* e, gfx::Point w) {
 void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier, cmd = mods & Qt::ControlModifier;
-  const int clicks = clickCount_;
+  const int clicks = pointer_.clickCount_;
   if (pathEdit) return pathEditPress(e, v, w);
   if (activeTool == "directselect") return directSelectionPress(e, w);
 
@@ -310,7 +310,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (!shift) setToolSelection({});
     isolationGroup = 0;
     marquee = true;
-    marqTextBoxesValid_ = false;
+    selChrome_.marqTextBoxesValid_ = false;
     marqStart = marqCur = w;
   }
   emitSelectionChanged();
@@ -332,13 +332,13 @@ void VXMSkiaView::selectionMarqueeDragged(VXMViewPoint v, gfx::Point w) {
   q.shapes = true;
   std::vector<uint64_t> found = hit_->hit_test_rect(r, q);
   // The texts' boxes hold for the whole marquee: measured at its first move.
-  if (!marqTextBoxesValid_ || marqTextBoxesChanges_ != sceneChangeCount()) {
-    marqTextBoxes_ = scene_ ? vxm_text_world_boxes_shown(scene_->root(), textMeasureEngine())
-                            : std::vector<std::pair<uint64_t, svgscene::Rect>>{};
-    marqTextBoxesChanges_ = sceneChangeCount();
-    marqTextBoxesValid_ = true;
+  if (!selChrome_.marqTextBoxesValid_ || selChrome_.marqTextBoxesChanges_ != sceneChangeCount()) {
+    selChrome_.marqTextBoxes_ = scene_ ? vxm_text_world_boxes_shown(scene_->root(), textMeasureEngine())
+                                       : std::vector<std::pair<uint64_t, svgscene::Rect>>{};
+    selChrome_.marqTextBoxesChanges_ = sceneChangeCount();
+    selChrome_.marqTextBoxesValid_ = true;
   }
-  vxm_append_boxes_in_rect(marqTextBoxes_, r, found);
+  vxm_append_boxes_in_rect(selChrome_.marqTextBoxes_, r, found);
   std::vector<uint64_t> sel = marqBase;
   std::unordered_set<uint64_t> in(sel.begin(), sel.end());
   for (uint64_t id : found)

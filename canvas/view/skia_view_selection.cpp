@@ -26,13 +26,13 @@ void VXMSkiaView::emitSelectionChanged() {
   if (!onNativeSelectionChanged) return;
   bool dropped = false;
   std::vector<std::string> nids = selectionNids(&dropped);
-  const bool force = forceNextSelEmit_;
-  forceNextSelEmit_ = false;
+  const bool force = selReport_.forceNextSelEmit_;
+  selReport_.forceNextSelEmit_ = false;
   // A report that left out an element without an id is always repeated, so
   // the engine catches up once the element has been given one.
-  if (!force && !dropped && !lastEmitDroppedNid_ && nids == lastEmittedSelNids_) return;
-  lastEmittedSelNids_ = nids;
-  lastEmitDroppedNid_ = dropped;
+  if (!force && !dropped && !selReport_.lastEmitDroppedNid_ && nids == selReport_.lastEmittedSelNids_) return;
+  selReport_.lastEmittedSelNids_ = nids;
+  selReport_.lastEmitDroppedNid_ = dropped;
   onNativeSelectionChanged(nids);
 }
 

@@ -71,7 +71,7 @@ void VXMSkiaView::sgPrepare() {
       vxm_sg_add_box(box, snap_.sgXs, snap_.sgYs);
     }
   }
-  const svgscene::Node* layer = guidesHidden_ ? nullptr : svgscene::find_guides_layer(*scene_);
+  const svgscene::Node* layer = display_.guidesHidden_ ? nullptr : svgscene::find_guides_layer(*scene_);
   if (layer && layer->attr("display") != "none") {
     const svgscene::Mat3 lw = svgscene::world_transform(*scene_, layer->nid);
     for (const svgscene::Node& g : layer->children) {

@@ -4,7 +4,7 @@
 #include "canvas/view/skia_view.h"
 
 int VXMSkiaView::tileDrawThreads() const {
-  if (!scene_ || !renderer_ || pixelPreview_) return 1;
-  if (!(wireframe_ ? outlinePic_ : docPic_.picture)) return 1;  // drawBase would draw the scene live
+  if (!scene_ || !renderer_ || display_.pixelPreview_) return 1;
+  if (!(display_.wireframe_ ? outline_.outlinePic_ : docPic_.picture)) return 1;  // drawBase would draw the scene live
   return VXMTileCache::tileThreads();
 }

@@ -68,7 +68,7 @@ void VXMSkiaView::enterSpineEditGroup(uint64_t group) {
   def->scale = spineNumber(o, "scale", 1);
   if (const auto f = o.find("follow"); f != o.end() && (f->is_number() || f->is_boolean()))
     def->follow = f->is_boolean() ? f->get<bool>() : f->get<double>() != 0;
-  peSpineBrush_ = std::move(def);
+  pathEdit_.peSpineBrush_ = std::move(def);
   peSpineArtX = spineNumber(o, "x", 0);
   peSpineArtY = spineNumber(o, "y", 0);
   peSpineArtW = w;
@@ -89,7 +89,7 @@ void VXMSkiaView::enterSpineEditGroup(uint64_t group) {
 }
 
 bool VXMSkiaView::peRestampSpineD(const std::string& d, svgscene::Transaction& tx) {
-  if (!scene_ || !peSpineGroup || d.empty() || !peSpineBrush_) return false;
+  if (!scene_ || !peSpineGroup || d.empty() || !pathEdit_.peSpineBrush_) return false;
   const svgscene::Node* g = scene_->find(peSpineGroup);
   uint64_t parent = 0;
   size_t index = 0;
@@ -104,9 +104,9 @@ bool VXMSkiaView::peRestampSpineD(const std::string& d, svgscene::Transaction& t
   const svgscene::PaintPair paint = svgscene::first_paints(*g);
   const bool keepPaint = !paint.fill.empty() || !paint.stroke.empty();
   svgscene::IdAllocator ids(*scene_);
-  svgscene::BrushGroupResult made =
-      svgscene::build_brush_group(*sampler, {peSpineArtX, peSpineArtY, peSpineArtW, peSpineArtH}, *peSpineBrush_,
-                                  [&ids] { return ids.next(); }, &ref, nullptr, keepPaint ? &paint : nullptr);
+  svgscene::BrushGroupResult made = svgscene::build_brush_group(
+      *sampler, {peSpineArtX, peSpineArtY, peSpineArtW, peSpineArtH}, *pathEdit_.peSpineBrush_,
+      [&ids] { return ids.next(); }, &ref, nullptr, keepPaint ? &paint : nullptr);
   if (!made.ok) return false;
   // The group keeps what it carried besides the brush's own record: its
   // transform, opacity and the like (the nid text is seeded afresh).

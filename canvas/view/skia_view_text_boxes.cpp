@@ -84,7 +84,7 @@ svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
   // The cage is that box, kept while the selection, the scene and the
   // picture stay as they were when it was measured (a drag's first frame
   // after a Select All asks for it twice: the ghost's layers and snapping).
-  if (selectionCageBoxKept()) return cageInkBox_;
+  if (selectionCageBoxKept()) return selChrome_.cageInkBox_;
   return worldInkBBoxOf(selection_);
 }
 
@@ -113,35 +113,35 @@ svgscene::Rect VXMSkiaView::worldInkBBoxOf(const std::vector<uint64_t>& nids) co
 
 VXMShapeBoundsMemo* VXMSkiaView::shapeBoundsMemo() const {
   if (!docPic_.picture) {
-    if (!shapeBoundsMemo_.bounds.empty()) shapeBoundsMemo_ = VXMShapeBoundsMemo{};
+    if (!selChrome_.shapeBoundsMemo_.bounds.empty()) selChrome_.shapeBoundsMemo_ = VXMShapeBoundsMemo{};
     return nullptr;
   }
   const uint64_t changes = sceneChangeCount();
-  if (shapeBoundsEpoch_ != docPic_.epoch || shapeBoundsChanges_ != changes) {
-    shapeBoundsMemo_.bounds.clear();
-    shapeBoundsEpoch_ = docPic_.epoch, shapeBoundsChanges_ = changes;
+  if (selChrome_.shapeBoundsEpoch_ != docPic_.epoch || selChrome_.shapeBoundsChanges_ != changes) {
+    selChrome_.shapeBoundsMemo_.bounds.clear();
+    selChrome_.shapeBoundsEpoch_ = docPic_.epoch, selChrome_.shapeBoundsChanges_ = changes;
   }
-  shapeBoundsMemo_.threads = tileDrawThreads();
-  return &shapeBoundsMemo_;
+  selChrome_.shapeBoundsMemo_.threads = tileDrawThreads();
+  return &selChrome_.shapeBoundsMemo_;
 }
 
 bool VXMSkiaView::selectionCageBoxKept() const {
-  return cageInkValid_ && docPic_.picture != nullptr && cageInkEpoch_ == docPic_.epoch &&
-         cageInkChanges_ == sceneChangeCount() && cageInkSel_ == selection_;
+  return selChrome_.cageInkValid_ && docPic_.picture != nullptr && selChrome_.cageInkEpoch_ == docPic_.epoch &&
+         selChrome_.cageInkChanges_ == sceneChangeCount() && selChrome_.cageInkSel_ == selection_;
 }
 
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (!scene_ || selection_.empty()) return {};
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
-  if (selectionCageBoxKept()) return cageInkBox_;
+  if (selectionCageBoxKept()) return selChrome_.cageInkBox_;
   // The box is the union of each element's: between scene changes those are
   // kept, so a selection that keeps changing (a marquee growing over the
   // drawing) measures only the elements it adds.
-  if (!hasPicture || cageNidEpoch_ != docPic_.epoch || cageNidChanges_ != changes) {
-    cageNidBoxes_.clear();
-    cageNidEpoch_ = docPic_.epoch;
-    cageNidChanges_ = changes;
+  if (!hasPicture || selChrome_.cageNidEpoch_ != docPic_.epoch || selChrome_.cageNidChanges_ != changes) {
+    selChrome_.cageNidBoxes_.clear();
+    selChrome_.cageNidEpoch_ = docPic_.epoch;
+    selChrome_.cageNidChanges_ = changes;
   }
   // An element not measured yet is measured as worldInkBBoxOf({nid})
   // measures it, with its world matrix worked out once instead of once for
@@ -151,8 +151,8 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   // the root (the same product, in the same order): that one is taken when
   // it was kept for this scene and the same node.
   const bool direct = renderer_ && renderer_->scene == scene_;
-  const bool edgesKept = hasPicture && !pathEdit && !edgeBoxMemo_.nodes.empty() &&
-                         edgeBoxMemoEpoch_ == docPic_.epoch && edgeBoxMemoChanges_ == changes;
+  const bool edgesKept = hasPicture && !pathEdit && !selChrome_.edgeBoxMemo_.nodes.empty() &&
+                         selChrome_.edgeBoxMemoEpoch_ == docPic_.epoch && selChrome_.edgeBoxMemoChanges_ == changes;
   svgscene::TextEngine* engine = textMeasureEngine();
   VXMShapeBoundsMemo* memo = shapeBoundsMemo();
   std::vector<const svgscene::Node*> chain;
@@ -160,8 +160,9 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   svgscene::Mat3 parentWorld;
   auto keptWorld = [&](uint64_t nid, const svgscene::Node* n) -> const svgscene::Mat3* {
     if (!edgesKept) return nullptr;
-    const auto it = edgeBoxMemo_.nodes.find(nid);
-    return it != edgeBoxMemo_.nodes.end() && it->second.found && it->second.node == n ? &it->second.world : nullptr;
+    const auto it = selChrome_.edgeBoxMemo_.nodes.find(nid);
+    return it != selChrome_.edgeBoxMemo_.nodes.end() && it->second.found && it->second.node == n ? &it->second.world
+                                                                                                 : nullptr;
   };
   // A shape with no elements below is its own geometry box, read once for
   // its outline and its stroke.
@@ -231,14 +232,14 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   std::vector<Group> groups;
   constexpr size_t kGroupsParallelMin = 4;
   const int threads = tileDrawThreads();
-  const bool groupsApart = direct && threads > 1 &&
-                           size_t(std::count_if(selection_.begin(), selection_.end(), [&](uint64_t nid) {
-                             return !cageNidBoxes_.count(nid);
-                           })) >= kGroupsParallelMin;
+  const bool groupsApart =
+      direct && threads > 1 && size_t(std::count_if(selection_.begin(), selection_.end(), [&](uint64_t nid) {
+                                 return !selChrome_.cageNidBoxes_.count(nid);
+                               })) >= kGroupsParallelMin;
   svgscene::Rect box;
   for (uint64_t nid : selection_) {
-    auto it = cageNidBoxes_.find(nid);
-    if (it == cageNidBoxes_.end()) {
+    auto it = selChrome_.cageNidBoxes_.find(nid);
+    if (it == selChrome_.cageNidBoxes_.end()) {
       const svgscene::Node* n = direct ? scene_->find(nid) : nullptr;
       if (const svgscene::Mat3* kept = n ? keptWorld(nid, n) : nullptr; kept && isLeaf(*n)) {
         vxm_shape_local_bounds(*n, memo);
@@ -249,7 +250,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
         groups.push_back({nid, n, world, {}});
         continue;
       }
-      it = cageNidBoxes_.emplace(nid, measure(nid, n)).first;
+      it = selChrome_.cageNidBoxes_.emplace(nid, measure(nid, n)).first;
     }
     box.add_rect(it->second);
   }
@@ -274,7 +275,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   }
   for (Group& g : groups) {
     if (!g.measured) g.box = subtreeBox(g.node, g.world, memo);
-    box.add_rect(cageNidBoxes_.emplace(g.nid, g.box).first->second);
+    box.add_rect(selChrome_.cageNidBoxes_.emplace(g.nid, g.box).first->second);
   }
   auto measureLeaves = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) leaves[i].box = leafBox(*leaves[i].node, leaves[i].world);
@@ -286,17 +287,17 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     });
   else
     measureLeaves(0, leaves.size());
-  cageNidBoxes_.reserve(cageNidBoxes_.size() + leaves.size());
-  for (const Leaf& l : leaves) box.add_rect(cageNidBoxes_.emplace(l.nid, l.box).first->second);
-  if (!hasPicture) cageNidBoxes_.clear();
+  selChrome_.cageNidBoxes_.reserve(selChrome_.cageNidBoxes_.size() + leaves.size());
+  for (const Leaf& l : leaves) box.add_rect(selChrome_.cageNidBoxes_.emplace(l.nid, l.box).first->second);
+  if (!hasPicture) selChrome_.cageNidBoxes_.clear();
   if (box.empty()) {
-    cageInkValid_ = false;
+    selChrome_.cageInkValid_ = false;
     return box;
   }
-  cageInkBox_ = box;
-  cageInkSel_ = selection_;
-  cageInkEpoch_ = docPic_.epoch;
-  cageInkChanges_ = changes;
-  cageInkValid_ = hasPicture;
+  selChrome_.cageInkBox_ = box;
+  selChrome_.cageInkSel_ = selection_;
+  selChrome_.cageInkEpoch_ = docPic_.epoch;
+  selChrome_.cageInkChanges_ = changes;
+  selChrome_.cageInkValid_ = hasPicture;
   return box;
 }

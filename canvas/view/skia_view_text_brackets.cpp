@@ -157,7 +157,7 @@ void VXMSkiaView::cancelTextPathHandle() {
 
 void VXMSkiaView::drawTextPathChrome(gfx::Canvas* canvas) {
   const uint64_t nid = tpBrk.active ? tpBrk.text : textPathBracketSelection();
-  if (!nid || (!tpBrk.active && bboxHidden_)) return;
+  if (!nid || (!tpBrk.active && display_.bboxHidden_)) return;
   VXMBracketGeom g;
   if (!textPathBracketDeviceGeom(nid, &g)) return;
   const double s = backingScale();

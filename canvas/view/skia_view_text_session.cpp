@@ -203,7 +203,7 @@ void VXMSkiaView::teDropEditedTiles() {
   // was and as it is are drawn again (area text, which may flow through
   // other frames, drops them all).
   docPic_.drop();
-  outlinePic_.reset();
+  outline_.drop();
   if (renderer_) renderer_->invalidate(te_->node);
   if (te_->area) {
     // Area text: the bands of the lines the relayout rewrote, in each frame.
@@ -299,7 +299,7 @@ void VXMSkiaView::textEditWriteBack() {
 
 void VXMSkiaView::exitTextEdit() {
   if (!textEdit || !te_) return;
-  forceNextSelEmit_ = true;
+  selReport_.forceNext();
   textEditClearCharStylePreview();
   commitPendingMarkedText();
   const std::string endNid = teNodeNidString();

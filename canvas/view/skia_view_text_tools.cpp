@@ -136,11 +136,11 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
   const Qt::KeyboardModifiers mods = e->modifiers();
   if (threadPortPressAtWorld(v, w)) return true;
   // Option-double-click: the type options of area text, else the original of a linked image.
-  if (clickCount_ == 2 && (mods & Qt::AltModifier) && !(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+  if (pointer_.clickCount_ == 2 && (mods & Qt::AltModifier) && !(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
       (areaTypeOptionsForDoubleClickAtWorld(w) || editOriginalForDoubleClickAtWorld(w)))
     return true;
   // Double clicks enter the text under the pointer.
-  if (clickCount_ == 2 && !textEdit && !pathEdit && beginTextEditForDoubleClickAtWorld(w)) return true;
+  if (pointer_.clickCount_ == 2 && !textEdit && !pathEdit && beginTextEditForDoubleClickAtWorld(w)) return true;
   if (textEdit && textSessionEditor()) {
     svgscene::TextEditor* ed = textSessionEditor();
     // Command-click leaves editing and takes the text as an object.
@@ -158,10 +158,10 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
     if (worldOnEditedText(w)) {
       const gfx::Point local = teLocalFromWorld(w);
       const uint64_t g = teHitToCaretAtLocal(local);
-      if (clickCount_ >= 3) {
+      if (pointer_.clickCount_ >= 3) {
         selectParagraphAtGrapheme(g);
         te_->selDrag = false;
-      } else if (clickCount_ == 2) {
+      } else if (pointer_.clickCount_ == 2) {
         selectWordAtGrapheme(g, local);
         te_->selDrag = false;
       } else {
@@ -202,7 +202,7 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
     return true;
   }
   // A single click on a bracket of the selected text on a path starts its drag.
-  if (clickCount_ == 1 && !(mods & (Qt::ShiftModifier | Qt::AltModifier)) && beginTextPathHandleAt(v, w)) {
+  if (pointer_.clickCount_ == 1 && !(mods & (Qt::ShiftModifier | Qt::AltModifier)) && beginTextPathHandleAt(v, w)) {
     renderNow();
     return true;
   }

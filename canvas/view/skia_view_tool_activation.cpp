@@ -48,8 +48,8 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
     pdfAnnotDrag = pdfAnnotMoved = false;
     repaint = true;
   }
-  if (next != "eraser" && next != "spray" && eraserHoverValid) {
-    eraserHoverValid = false;
+  if (next != "eraser" && next != "spray" && pointer_.eraserHoverValid) {
+    pointer_.eraserHoverValid = false;
     repaint = true;
   }
   if (next != "measure" && (measureActive || measureHasLine)) {
@@ -109,7 +109,7 @@ void VXMSkiaView::selectCreatedNid(const std::string& nid) {
   resolveDataNids({nid}, &found, nullptr);
   if (found.empty()) return;
   selection_ = {found.front()};
-  lastEmittedSelNids_ = {nid};
+  selReport_.noteReported({nid});
   scene_->set_selection(selection_);
   pendingCreatedNid.clear();
   renderNow();

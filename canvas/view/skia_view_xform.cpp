@@ -89,7 +89,7 @@ bool VXMSkiaView::measureSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   // The vertices are gathered once per scene state; each event only measures.
   const uint64_t changes = sceneChangeCount();
   const std::vector<svgscene::Point>& verts =
-      measureVerts_.get(scene_, changes, [this] { return vxm_measure_vertices(scene_->root()); });
+      memos_.measureVerts_.get(scene_, changes, [this] { return vxm_measure_vertices(scene_->root()); });
   const svgscene::Mat3 C = xformMat3(cameraMatrix());
   double best = 8 * backingScale();
   svgscene::Point hit;
@@ -107,8 +107,8 @@ bool VXMSkiaView::pivotSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   bool found = false;
   if (!selection_.empty()) {
     const uint64_t changes = sceneChangeCount();
-    const std::vector<svgscene::Point>& verts =
-        pivotVerts_.get(scene_, changes, selection_, [this] { return vxm_pivot_vertices(scene_->root(), selection_); });
+    const std::vector<svgscene::Point>& verts = memos_.pivotVerts_.get(
+        scene_, changes, selection_, [this] { return vxm_pivot_vertices(scene_->root(), selection_); });
     found = vxm_snap_nearest_vertex(verts, C, pd, &best, &hit);
   } else {
     std::vector<svgscene::Point> anchors;
@@ -339,8 +339,8 @@ void VXMSkiaView::applyXformPointsPreview() {
   if (drafted) {
     // The plan holds the selection at the press; another selection since goes the long way.
     if (xformPoints_.xfPtsPlan.selected == peSelected) {
-      fedInPlace =
-          xformPoints_.xfPtsPlan.direct && xformPoints_.xfPtsDraftPlanned && xformPoints_.xfPtsFed == peEdgeFeeds_;
+      fedInPlace = xformPoints_.xfPtsPlan.direct && xformPoints_.xfPtsDraftPlanned &&
+                   xformPoints_.xfPtsFed == pathEdit_.peEdgeFeeds_;
       vxm_xform_points_apply(xformPoints_.xfPtsPlan, peInv * G * peAbs, xformPoints_.xfPtsDraftPlanned,
                              &xformPoints_.xfPtsDraft);
       xformPoints_.xfPtsDraftPlanned = true;
@@ -356,18 +356,18 @@ void VXMSkiaView::applyXformPointsPreview() {
         // and noted for the frame's marks, made again there only.
         for (uint32_t k : wrote.grips) peGrips[k] = xformPoints_.xfPtsGrips[k];
         for (uint32_t k : wrote.lines) peLines[k] = xformPoints_.xfPtsLines[k];
-        peMarksKept_.noteWritten(wrote.grips, wrote.lines);
+        pathEdit_.peMarksKept_.noteWritten(wrote.grips, wrote.lines);
       } else {
         peGrips = xformPoints_.xfPtsGrips;
         peLines = xformPoints_.xfPtsLines;
-        ++peGripsGen_;
+        pathEdit_.noteGripsWrittenWhole();
       }
     } else {
       peDraft = vxm_xform_selected_anchors(xformPoints_.xfPtsBase, peSelected, peInv * G * peAbs);
       xformPoints_.xfPtsDraftPlanned = xformPoints_.xfPtsGripsPlanned = false;
       rebuildPEGripsFrom(peDraft);
     }
-    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
+    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &pathEdit_.peDraftText_));
   }
   for (size_t i = 0; i < peCo.size() && i < xformPoints_.xfCoBase.size(); ++i) {
     PECompanion& c = peCo[i];
@@ -379,7 +379,7 @@ void VXMSkiaView::applyXformPointsPreview() {
   previewEdited(*previewTx_);
   if (drafted) {
     peFeedPreviewGeometry(fedInPlace ? &xformPoints_.xfPtsPlan.written : nullptr, xformPoints_.xfPtsDraftPlanned);
-    xformPoints_.xfPtsFed = xformPoints_.xfPtsDraftPlanned ? peEdgeFeeds_ : ~uint64_t(0);
+    xformPoints_.xfPtsFed = xformPoints_.xfPtsDraftPlanned ? pathEdit_.peEdgeFeeds_ : ~uint64_t(0);
   }
   renderNow();
 }

@@ -22,4 +22,9 @@ struct VXMMoveSnapState {
   std::vector<gfx::Point> spCand, spSelPts;
   bool spPrepared = false, spHasHit = false;
   gfx::Point spHit{0, 0};
+
+  // No smart guide is shown (the grid or a point hit took the drag).
+  void dropGuides() { sgHasGuideX = sgHasGuideY = false; }
+  // No point is hit.
+  void dropPointHit() { spHasHit = false; }
 };

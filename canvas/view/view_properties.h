@@ -27,6 +27,7 @@
 #include "canvas/core/xform_tools.h"
 #include "scene/geometry/geom.h"
 
+class QAction;
 class QMenu;
 class QUrl;
 
@@ -167,6 +168,20 @@ struct VXMViewCallbacks {
   std::function<void(int gap)> onOrganizeDragGap;
   std::function<void(int page, int gap)> onOrganizeDrop;
   std::function<QMenu*(int page)> onOrganizeMenu;
+
+  // Tests: when set and answering true, the next surface allocation fails.
+  std::function<bool()> failSurfaceAllocation;
+  // Installed by the application: sends a menu action ("x_prev_page") up the
+  // chain; true when a responder performed it. sendActionFrom sends it from a
+  // menu item (whose data the receiver reads).
+  std::function<bool(const std::string& action)> sendAction;
+  std::function<bool(const std::string& action, QAction* item)> sendActionFrom;
+  // Installed by the application: whether the menus would enable the action
+  // (their validation); the context menu's items that send one ask it, so
+  // both menus agree. Unset, the canvas's own rule stands.
+  std::function<bool(const std::string& action)> validateAction;
+  // The clock typing runs are timed with (seconds); tests set their own.
+  std::function<double()> pdfTypingClock;
 };
 
 struct VXMToolState {

@@ -60,7 +60,7 @@ TEST_F(BrushToolsTest, WidthsRingAndMeasure) {
   view->setEraserBrushWidth(80);
   EXPECT_EQ(view->brushRingCursorPointsForTool("eraser"), 0);
   hover(at(100, 50));
-  EXPECT_TRUE(view->eraserHoverValid);
+  EXPECT_TRUE(view->pointer().eraserHoverValid);
   view->renderNow();
   const gfx::Matrix M = view->cameraMatrix();
   const gfx::Point centre = M.mapPoint({100, 50});
@@ -74,10 +74,10 @@ TEST_F(BrushToolsTest, WidthsRingAndMeasure) {
   // Leaving the view hides the ring.
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(view.get(), &leave);
-  EXPECT_FALSE(view->eraserHoverValid);
+  EXPECT_FALSE(view->pointer().eraserHoverValid);
   hover(at(100, 50));
   view->setActiveTool("select");
-  EXPECT_FALSE(view->eraserHoverValid);
+  EXPECT_FALSE(view->pointer().eraserHoverValid);
 
   double angle = 0;
   view->onNativeMeasure = [&](double, double, double, double, double, double, double, double a) { angle = a; };
@@ -131,7 +131,7 @@ TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
     // A ring too large for the cursor: the canvas draws it over the dots.
     view->setSprayBrushWidth(80);
     ASSERT_EQ(view->brushRingCursorPointsForTool("spray"), 0);
-    view->sprayFrameKept = road;
+    view->keptFrames().sprayFrameKept = road;
     view->setSelectionByNids({nid("b")});
     mouse(QEvent::MouseButtonPress, at(50, 50));
     // The test adds the points itself.
@@ -139,7 +139,7 @@ TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
     view->renderNow();
     size_t spread = 0;
     for (const Step& s : steps) {
-      const int before = view->sprayFramesKept_;
+      const int before = view->keptFrames().sprayFramesKept_;
       switch (s.what) {
         case 'a':
           for (int i = 0; i < int(s.x); ++i) {
@@ -183,7 +183,7 @@ TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
       }
       view->renderNow();
       frames[road].push_back(vxmFramePixels(*view));
-      if (road) kept += view->sprayFramesKept_ > before ? 'K' : '.';
+      if (road) kept += view->keptFrames().sprayFramesKept_ > before ? 'K' : '.';
     }
     mouse(QEvent::MouseButtonRelease, at(50, 50));
   }
@@ -211,8 +211,8 @@ TEST_F(BrushToolsTest, SprayDotsInBandsEqualDotsDrawnInOrder) {
   for (const int threads : {1, 3}) {
     bindDrawing(doc, 400, 200);
     view->setActiveTool("spray");
-    view->sprayFrameKept = false;
-    view->sprayDotThreads = threads;
+    view->keptFrames().sprayFrameKept = false;
+    view->keptFrames().sprayDotThreads = threads;
     mouse(QEvent::MouseButtonPress, at(50, 50));
     view->stopSprayEmitTimer();
     // 2,400 points (every sixth sampled: 3,200 dots), a few piled on one spot.

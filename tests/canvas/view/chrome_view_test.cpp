@@ -123,7 +123,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
   view->setBoundingBoxHidden(true);  // the cage is drawn at the exact offset
   // The layers are stroked in bands of rows (several threads); thin ones
   // here, so that band edges cross the outlines everywhere.
-  view->ghostMoveLayerBandRows = 40;
+  view->ghostMove().ghostMoveLayerBandRows = 40;
   view->smartGuides = view->snapToPoint = false;
   std::vector<std::string> nids;
   for (const char* layer : {"lg", "lp"})
@@ -146,16 +146,16 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
   };
   // This frame's pixels drawn fresh, and with the outlines laid onto the frame at the exact offset.
   auto fresh = [&] {
-    view->ghostMoveLayerFresh = true;
+    view->ghostMove().ghostMoveLayerFresh = true;
     std::vector<uint32_t> f = frame();
-    view->ghostMoveLayerFresh = false;
+    view->ghostMove().ghostMoveLayerFresh = false;
     return f;
   };
   auto stroked = [&] {
-    view->ghostMoveLayerKept = false;
+    view->ghostMove().ghostMoveLayerKept = false;
     std::vector<uint32_t> f = frame();
-    view->ghostMoveLayerKept = true;
-    EXPECT_EQ(view->ghostMoveLaid_, 0);
+    view->ghostMove().ghostMoveLayerKept = true;
+    EXPECT_EQ(view->ghostMove().ghostMoveLaid_, 0);
     return f;
   };
   mouse(QEvent::MouseButtonPress, p);
@@ -173,7 +173,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
     mouse(QEvent::MouseMove, p + step.by);
     ASSERT_TRUE(view->dragMoved);
     const std::vector<uint32_t> shown = frame();
-    EXPECT_EQ(view->ghostMoveLaid_, step.laid);
+    EXPECT_EQ(view->ghostMove().ghostMoveLaid_, step.laid);
     EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
     size_t moved = 0;
     for (size_t i = 0; i < shown.size(); ++i) moved += shown[i] != before[i];
@@ -188,31 +188,31 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
     EXPECT_TRUE(compare(shown, stroked()).exact()) << compare(shown, stroked()).describe();
     if (step.by == QPointF(-4, 17)) { EXPECT_TRUE(compare(shown, fractional).exact()); }
   }
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 2u);
   // Another camera, then another selection: drawn again, still exact.
   const gfx::Point from = view->worldFromView({p.x(), p.y()});
   view->panByViewDelta({10, 3});
   std::vector<uint32_t> shown = frame();
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 3u);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 3u);
   EXPECT_TRUE(compare(shown, fresh()).exact());
   nids.pop_back();
   view->applySelectionNids(nids);
   ASSERT_TRUE(view->pendingMove && view->dragMoved);
   shown = frame();
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 4u);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 4u);
   EXPECT_TRUE(compare(shown, fresh()).exact());
   // Past the cap (the next selection's layers would need more): stroked.
-  view->ghostMoveLayerCap = 256;
+  view->ghostMove().ghostMoveLayerCap = 256;
   nids.pop_back();
   view->applySelectionNids(nids);
   shown = frame();
-  EXPECT_EQ(view->ghostMoveLaid_, 0);
+  EXPECT_EQ(view->ghostMove().ghostMoveLaid_, 0);
   EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
   EXPECT_TRUE(compare(shown, stroked()).exact());
   mouse(QEvent::MouseMove, p + QPointF(-3.8, 16.8));
   EXPECT_TRUE(compare(frame(), stroked()).exact());
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 4u);
-  view->ghostMoveLayerCap = 0;
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 4u);
+  view->ghostMove().ghostMoveLayerCap = 0;
   // The release moves by the exact offset and lets the layers go.
   const double cx = circle->attr_num("cx", 0);
   const QPointF last = p + QPointF(-3.8, 16.8);
@@ -252,7 +252,7 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   // draws them later), and a little longer, for a build too many to show.
   auto stillUntilBuilt = [&](unsigned builds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (view->ghostMoveLayerBuilds_ < builds && std::chrono::steady_clock::now() < until) still(20);
+    while (view->ghostMove().ghostMoveLayerBuilds_ < builds && std::chrono::steady_clock::now() < until) still(20);
     still(200);
   };
   view->applySelectionNids(nids);
@@ -262,7 +262,7 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   ASSERT_TRUE(view->camera().inZoomGesture(vxmMonotonicSeconds()));
   view->renderNow();
   stillUntilBuilt(1);
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 1u);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 1u);
   EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
   view->renderNow();
   EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
@@ -272,7 +272,7 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   view->renderNow();
   EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
   stillUntilBuilt(2);
-  ASSERT_EQ(view->ghostMoveLayerBuilds_, 2u);
+  ASSERT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 2u);
   const int fw = view->frameSurface()->width(), fh = view->frameSurface()->height();
   auto frame = [&] {
     view->renderNow();
@@ -283,11 +283,11 @@ TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection)
   mouse(QEvent::MouseMove, p + QPointF(7, 5));
   ASSERT_TRUE(view->dragMoved);
   const std::vector<uint32_t> shown = frame();
-  EXPECT_EQ(view->ghostMoveLaid_, 1);
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);
-  view->ghostMoveLayerFresh = true;
+  EXPECT_EQ(view->ghostMove().ghostMoveLaid_, 1);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, 2u);
+  view->ghostMove().ghostMoveLayerFresh = true;
   const std::vector<uint32_t> fresh = frame();
-  view->ghostMoveLayerFresh = false;
+  view->ghostMove().ghostMoveLayerFresh = false;
   const auto diff = vxmComparePixelsWith(fw, fh, [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
                                          [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
   EXPECT_TRUE(diff.exact()) << diff.describe();
@@ -322,23 +322,23 @@ TEST_F(ChromeViewTest, TheMoveGhostsNextLayersAreDrawnOnAThreadBeforeTheDragLeav
   mouse(QEvent::MouseButtonPress, p);
   mouse(QEvent::MouseMove, p + QPointF(7, 5));
   frame();
-  ASSERT_EQ(view->ghostMoveLaid_, 2);
-  const uint64_t builds = view->ghostMoveLayerBuilds_;
+  ASSERT_EQ(view->ghostMove().ghostMoveLaid_, 2);
+  const uint64_t builds = view->ghostMove().ghostMoveLayerBuilds_;
   // Six tenths of the margin on: laid, and the next ones started.
   mouse(QEvent::MouseMove, p + QPointF(7 + std::round(0.6 * m) / bs, 5));
   frame();
-  EXPECT_EQ(view->ghostMoveLaid_, 1);
+  EXPECT_EQ(view->ghostMove().ghostMoveLaid_, 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (view->ghostMoveNextPending() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   // Past the first layers' region, within the next ones'.
   mouse(QEvent::MouseMove, p + QPointF(7 + std::round(1.2 * m) / bs, 5));
   const std::vector<uint32_t> shown = frame();
-  EXPECT_EQ(view->ghostMoveLaid_, 1);
-  EXPECT_EQ(view->ghostMoveLayerBuilds_, builds + 1);
-  view->ghostMoveLayerFresh = true;
+  EXPECT_EQ(view->ghostMove().ghostMoveLaid_, 1);
+  EXPECT_EQ(view->ghostMove().ghostMoveLayerBuilds_, builds + 1);
+  view->ghostMove().ghostMoveLayerFresh = true;
   const std::vector<uint32_t> fresh = frame();
-  view->ghostMoveLayerFresh = false;
+  view->ghostMove().ghostMoveLayerFresh = false;
   const auto diff = vxmComparePixelsWith(fw, fh, [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
                                          [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
   EXPECT_TRUE(diff.exact()) << diff.describe();
@@ -450,13 +450,13 @@ TEST_F(ChromeViewTest, TextFramesAreFoundAgainOnlyWhenAChangeMayMakeOthers) {
   view->enterPathEditNode(tf);
   ASSERT_TRUE(view->pathEdit);
   view->renderNow();
-  size_t walks = view->textFrameWalks_;
+  size_t walks = view->keptFrames().textFrameWalks_;
   mouse(QEvent::MouseButtonPress, at(120, 180));
   for (int y : {186, 192, 198}) {
     mouse(QEvent::MouseMove, at(120, y));
     ASSERT_TRUE(view->peDragging);
   }
-  EXPECT_EQ(view->textFrameWalks_, walks);
+  EXPECT_EQ(view->keptFrames().textFrameWalks_, walks);
   mouse(QEvent::MouseButtonRelease, at(120, 198));
   EXPECT_EQ(model->undoLabel(), "Move path point");
   view->exitPathEditReselect(false);
@@ -465,7 +465,7 @@ TEST_F(ChromeViewTest, TextFramesAreFoundAgainOnlyWhenAChangeMayMakeOthers) {
   EXPECT_FALSE(outlined(70, 180));
   // Previews of one transaction: its data edits keep the list, the kind
   // edited finds it again (the frame is no longer one), the rollback too.
-  walks = view->textFrameWalks_;
+  walks = view->keptFrames().textFrameWalks_;
   svgscene::Transaction tx = scene.begin("preview", true);
   for (const char* d : {"M20 120 H120 V170 H20 Z", "M20 120 H120 V160 H20 Z"}) {
     tx.set_attr(tf, "d", std::string(d));
@@ -473,11 +473,11 @@ TEST_F(ChromeViewTest, TextFramesAreFoundAgainOnlyWhenAChangeMayMakeOthers) {
     view->renderNow();
   }
   EXPECT_TRUE(outlined(70, 160));
-  EXPECT_EQ(view->textFrameWalks_, walks);
+  EXPECT_EQ(view->keptFrames().textFrameWalks_, walks);
   tx.set_attr(tf, "data-idml-kind", std::string("Graphic"));
   view->previewEdited(tx);
   view->renderNow();
-  EXPECT_GT(view->textFrameWalks_, walks);
+  EXPECT_GT(view->keptFrames().textFrameWalks_, walks);
   EXPECT_FALSE(outlined(70, 160));
   scene.rollback(tx);
   vxmDrainMainQueue();
@@ -806,7 +806,7 @@ TEST_F(ChromeViewTest, UndoAndRedoOfAManyShapeNudgeShowTheOutlinesOfTheStateThey
     // still for a moment (a slow step on a loaded machine) would otherwise
     // have its layers drawn ahead, and a nudge would first show the frame
     // laid from them, which the tiles replace only later.
-    view->ghostLayersAhead = false;
+    view->ghostMove().ghostLayersAhead = false;
     view->applySelectionNids(model->masterSelectAllNids(std::nullopt));
     ASSERT_EQ(view->selection().size(), 2u);
     view->renderNow();
@@ -938,18 +938,18 @@ TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
     view->setActiveTool("select");
     view->setGridVisible(true);
     view->setGridConfig(20, 2, 2, false, 0);
-    view->marqueeFrameKept = road;
-    view->antsTimeForTests = 0;
+    view->keptFrames().marqueeFrameKept = road;
+    view->selectionChrome().antsTimeForTests = 0;
     view->renderNow();
     mouse(QEvent::MouseButtonPress, at(-8, 98));
     for (const Step& s : steps) {
-      const int before = view->marqueeFramesKept_;
+      const int before = view->keptFrames().marqueeFramesKept_;
       switch (s.what) {
         case 'm':
           mouse(QEvent::MouseMove, at(s.x, s.y));
           break;
         case 'a':
-          view->antsTimeForTests = s.x;
+          view->selectionChrome().antsTimeForTests = s.x;
           break;
         case 'p':
           view->panByViewDelta({s.x, s.y});
@@ -965,7 +965,7 @@ TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
       }
       view->renderNow();
       frames[road].push_back(vxmFramePixels(*view));
-      if (road) kept += view->marqueeFramesKept_ > before ? 'K' : '.';
+      if (road) kept += view->keptFrames().marqueeFramesKept_ > before ? 'K' : '.';
     }
     mouse(QEvent::MouseButtonRelease, at(-8, 98));
   }

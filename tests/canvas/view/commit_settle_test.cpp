@@ -64,9 +64,9 @@ class CommitSettleTest : public VXMToolViewTest {
     view->renderNow();
     // The ghost's layers below the frames' priority rather than on idle
     // processors only: on a busy machine those may not come for a while.
-    view->ghostLayersIdle = false;
+    view->ghostMove().ghostLayersIdle = false;
     gate = std::make_shared<CommitSettleGate>();
-    view->settleTileHook = [g = gate] {
+    view->ghostMove().settleTileHook = [g = gate] {
       ++g->calls;
       while (!g->open.load() && !VXMTileCache::laterCancelled())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,7 +240,7 @@ TEST_F(CommitSettleTest, AMarqueeDuringTheIntervalIsKeptOnlyOnceTheTilesAreIn) {
   liveMoveAndRelease(60, 40);
   vxmDrainMainQueue();
   ASSERT_TRUE(view->tiles().pendingWork());
-  view->antsTimeForTests = 0;
+  view->selectionChrome().antsTimeForTests = 0;
   // In the margin left of the page, where the marquee touches nothing
   // (nothing within the hit test's 3 units either).
   const double left = view->worldFromView({3, 3}).x;
@@ -254,21 +254,23 @@ TEST_F(CommitSettleTest, AMarqueeDuringTheIntervalIsKeptOnlyOnceTheTilesAreIn) {
     const bool pending = view->tiles().pendingWork();
     pendingFrames += pending;
     view->renderNow();
-    if (pending) { EXPECT_EQ(view->marqueeFramesKept_, 0) << y; }
+    if (pending) {
+      EXPECT_EQ(view->keptFrames().marqueeFramesKept_, 0) << y;
+    }
   }
   EXPECT_GT(pendingFrames, 0);
   settle();
   for (double y : {200.0, 120.0, 250.0, 90.0}) {
-    const int before = view->marqueeFramesKept_;
+    const int before = view->keptFrames().marqueeFramesKept_;
     mouse(QEvent::MouseMove, at(-5, y));
     view->renderNow();
-    ASSERT_EQ(view->marqueeFramesKept_, before + 1) << y;
+    ASSERT_EQ(view->keptFrames().marqueeFramesKept_, before + 1) << y;
     const std::vector<uint32_t> kept = vxmFramePixels(*view);
-    view->marqueeFrameKept = false;
+    view->keptFrames().marqueeFrameKept = false;
     view->renderNow();
     EXPECT_TRUE(kept == vxmFramePixels(*view)) << y;
     // The frame after one drawn whole off the road is drawn whole and noted.
-    view->marqueeFrameKept = true;
+    view->keptFrames().marqueeFrameKept = true;
     view->renderNow();
   }
   EXPECT_TRUE(view->selection().empty());
@@ -385,7 +387,7 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
     int passFirst = 0;
   };
   auto layersGate = std::make_shared<Gate>();
-  view->ghostLayerTileHook = [g = layersGate] {
+  view->ghostMove().ghostLayerTileHook = [g = layersGate] {
     if (++g->calls <= g->passFirst) return;
     while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
@@ -630,12 +632,12 @@ TEST_F(CommitSettleTest, ANudgeIsShownFromTheLayersUntilItsTilesReplaceThem) {
   stillSelection();
   const std::vector<uint32_t> interim = nudgeShown(0, 10 * px);
   vxmDrainMainQueue();
-  view->ghostLayersAhead = false;
+  view->ghostMove().ghostLayersAhead = false;
   view->renderNow();
   EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
   EXPECT_TRUE(view->settlingFromLiveFrame());
   EXPECT_EQ(differing(vxmFramePixels(*view), interim), 0u);
-  view->ghostLayersAhead = true;
+  view->ghostMove().ghostLayersAhead = true;
   settle();
   EXPECT_FALSE(view->settlingFromLiveFrame());
   EXPECT_EQ(differing(vxmFramePixels(*view), freshSelected()), 0u);
@@ -658,8 +660,8 @@ TEST_F(CommitSettleTest, ANudgeRightAfterANewSelectionIsShownFromItsLayersFinish
   auto mainDrew = std::make_shared<std::atomic<bool>>(false);
   // Fewer threads than the layers have tiles, so that some are left for the
   // main thread while the threads wait (as on a machine of few cores).
-  view->ghostLayerThreads = 2;
-  view->ghostLayerTileHook = [mainThread, mainDrew] {
+  view->ghostMove().ghostLayerThreads = 2;
+  view->ghostMove().ghostLayerTileHook = [mainThread, mainDrew] {
     if (std::this_thread::get_id() == mainThread) {
       mainDrew->store(true);
       return;
@@ -822,7 +824,7 @@ TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLaye
 
 TEST_F(CommitSettleTest, ClosingTheViewDuringAGhostDragJoinsItsLayers) {
   auto layersGate = std::make_shared<CommitSettleGate>();
-  view->ghostLayerTileHook = [g = layersGate] {
+  view->ghostMove().ghostLayerTileHook = [g = layersGate] {
     ++g->calls;
     while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };

@@ -124,7 +124,7 @@ TEST_F(GhostViewTest, KeptGhostFramesEqualFramesDrawnWhole) {
     view->setActiveTool("select");
     view->setGridVisible(true);
     view->setGridConfig(20, 2, 2, false, 0);
-    view->ghostFrameKept = road;
+    view->keptFrames().ghostFrameKept = road;
     std::vector<std::string> nids;
     for (const char* id : {"a", "b", "c", "d", "e"})
       nids.push_back(svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid"));
@@ -135,7 +135,7 @@ TEST_F(GhostViewTest, KeptGhostFramesEqualFramesDrawnWhole) {
     mouse(QEvent::MouseButtonPress, grip);
     ASSERT_TRUE(view->resizing);
     for (const Step& s : steps) {
-      const int before = view->ghostFramesKept_;
+      const int before = view->keptFrames().ghostFramesKept_;
       switch (s.what) {
         case 'm':
           mouse(QEvent::MouseMove, grip + QPointF(s.x, 0));
@@ -176,7 +176,7 @@ TEST_F(GhostViewTest, KeptGhostFramesEqualFramesDrawnWhole) {
       // A move of the grip and the release draw their own frame.
       if (s.what != 'm' && s.what != 'u') view->renderNow();
       frames[road].push_back(vxmFramePixels(*view));
-      if (road) kept += view->ghostFramesKept_ > before ? 'K' : '.';
+      if (road) kept += view->keptFrames().ghostFramesKept_ > before ? 'K' : '.';
     }
     EXPECT_FALSE(view->gestureGhost);
   }
@@ -238,21 +238,21 @@ TEST_F(GhostBandsTest, ThePenDrawsTheOutlinesOnAnyCountOfThreads) {
       view->resizing = true;
       view->curSx = k.at, view->curSy = 1 / k.at, view->curAX = b.xmin, view->curAY = b.ymin;
     }
-    view->keptRowsWhole = true;
+    view->keptFrames().keptRowsWhole = true;
     auto frame = [&](bool pen, int threads) {
-      view->ghostPen = pen;
-      view->ghostBandThreads = threads;
+      view->ghostMove().ghostPen = pen;
+      view->ghostMove().ghostBandThreads = threads;
       view->renderNow();
       return vxmFramePixels(*view);
     };
     const std::vector<uint32_t> cairo = frame(false, 0);
-    EXPECT_EQ(view->ghostBands_, 0);
+    EXPECT_EQ(view->ghostMove().ghostBands_, 0);
     const std::vector<uint32_t> one = frame(true, 1);
-    EXPECT_EQ(view->ghostBands_, 4);
+    EXPECT_EQ(view->ghostMove().ghostBands_, 4);
     for (int threads : {2, 3, 8}) {
       SCOPED_TRACE(threads);
       EXPECT_TRUE(frame(true, threads) == one);
-      EXPECT_EQ(view->ghostBands_, std::min(h / 32, 4 * threads));
+      EXPECT_EQ(view->ghostMove().ghostBands_, std::min(h / 32, 4 * threads));
     }
     // The look: the pen's pixels against Cairo's, both over the same frame.
     auto blue = [](uint32_t p) {
@@ -286,9 +286,9 @@ TEST_F(GhostBandsTest, ThePenDrawsTheOutlinesOnAnyCountOfThreads) {
     // larger part and Cairo the union: a few such pixels come out lighter.
     EXPECT_LE(missed, strong / 1000) << "of " << strong;
     EXPECT_EQ(stray, 0) << "of " << touched;
-    view->keptRowsWhole = false;
-    view->ghostPen = true;
-    view->ghostBandThreads = 0;
+    view->keptFrames().keptRowsWhole = false;
+    view->ghostMove().ghostPen = true;
+    view->ghostMove().ghostBandThreads = 0;
     view->resizing = view->rotating = view->gestureGhost = false;
   }
 }

@@ -223,7 +223,7 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
     std::vector<std::string> nids;
     for (const std::string& id : k.ids) nids.push_back(nidOf(id));
     view->applySelectionNids(nids);
-    view->moveRestFromDocPicture = true;
+    view->ghostMove().moveRestFromDocPicture = true;
     const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
     const double x = (b.xmin + b.xmax) / 2, y = (b.ymin + b.ymax) / 2;
     mouse(QEvent::MouseButtonPress, at(x, y));
@@ -244,7 +244,7 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
       EXPECT_GE(view->moveRestPicturesCut(), 2u);
     const std::vector<uint32_t> cut = framePixels();
     // The same frame with the pictures recorded.
-    view->moveRestFromDocPicture = false;
+    view->ghostMove().moveRestFromDocPicture = false;
     view->clearMovePreviewPictures();
     view->renderNow();
     ASSERT_TRUE(view->liveMoveInFlight());
@@ -285,13 +285,13 @@ TEST_F(HoldLiveBandsTest, LayersKeptAsRunsLayAsTheirImagesDraw) {
   for (const double share : {0.25, 1.0}) {
     for (const Case& k : cases) {
       SCOPED_TRACE(::testing::PrintToString(k.ids) + " share " + std::to_string(share));
-      view->liveLayersRunsShare = share;
+      view->layeredPreviews().liveLayersRunsShare = share;
       std::vector<std::string> nids;
       for (const std::string& id : k.ids) nids.push_back(nidOf(id));
       view->applySelectionNids(nids);
       const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
       const double x = (b.xmin + b.xmax) / 2, y = (b.ymin + b.ymax) / 2;
-      view->liveLayersInRuns = true;
+      view->layeredPreviews().liveLayersInRuns = true;
       mouse(QEvent::MouseButtonPress, at(x, y), k.mods);
       view->holdLiveArmed = true;
       mouse(QEvent::MouseMove, at(x + k.dx / 2, y + k.dy / 2), k.mods);
@@ -300,7 +300,7 @@ TEST_F(HoldLiveBandsTest, LayersKeptAsRunsLayAsTheirImagesDraw) {
       ASSERT_TRUE(view->liveMoveInFlight());
       EXPECT_GE(view->liveLayersKeptInRuns(), share < 1 ? 1u : 2u);
       const std::vector<uint32_t> runs = framePixels();
-      view->liveLayersInRuns = false;
+      view->layeredPreviews().liveLayersInRuns = false;
       view->clearMovePreviewPictures();
       view->renderNow();
       ASSERT_TRUE(view->liveMoveInFlight());
@@ -315,8 +315,8 @@ TEST_F(HoldLiveBandsTest, LayersKeptAsRunsLayAsTheirImagesDraw) {
       view->renderNow();
     }
   }
-  view->liveLayersInRuns = true;
-  view->liveLayersRunsShare = 0.25;
+  view->layeredPreviews().liveLayersInRuns = true;
+  view->layeredPreviews().liveLayersRunsShare = 0.25;
 }
 
 TEST_F(HoldLiveBandsTest, ManyBandsKeepTheShapesBetweenThem) {

@@ -59,13 +59,13 @@ class PathEditViewTest : public VXMToolViewTest {
   }
   // The frame drawn whole: the path, the outline and the chrome over every row.
   std::vector<uint32_t> drawnWhole() {
-    view->peChromeRowsKept = false;
-    view->previewBandWhole = true;
-    view->keptRowsWhole = true;
+    view->pathEditState().peChromeRowsKept = false;
+    view->layeredPreviews().previewBandWhole = true;
+    view->keptFrames().keptRowsWhole = true;
     std::vector<uint32_t> px = framePixels();
-    view->peChromeRowsKept = true;
-    view->previewBandWhole = false;
-    view->keptRowsWhole = false;
+    view->pathEditState().peChromeRowsKept = true;
+    view->layeredPreviews().previewBandWhole = false;
+    view->keptFrames().keptRowsWhole = false;
     return px;
   }
   std::string loaded;
@@ -147,7 +147,7 @@ TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhol
     std::string saved[2];
     int byTouch = 0, whole = 0;
     for (int road = 0; road < 2; ++road) {
-      view->peDraftByTouch = road == 0;
+      view->pathEditState().peDraftByTouch = road == 0;
       view->enterPathEditNode(el("s")->nid);
       ASSERT_TRUE(view->pathEdit);
       mouse(QEvent::MouseButtonPress, at(c.press.x, c.press.y), c.mods);
@@ -159,13 +159,13 @@ TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhol
         // The data handed to the renderer and the outline is the draft's.
         svgscene::PathData read;
         ASSERT_TRUE(vxm_raw_segments_read_directly(view->peDraft, &read));
-        ASSERT_EQ(view->peEdgeGeometryNid_, el("s")->nid);
-        EXPECT_TRUE(view->peEdgeGeometry_.cmds == read.cmds);
-        EXPECT_EQ(view->peEdgeGeometryBox_, svgscene::path_bounds(read));
+        ASSERT_EQ(view->pathEditState().peEdgeGeometryNid_, el("s")->nid);
+        EXPECT_TRUE(view->pathEditState().peEdgeGeometry_.cmds == read.cmds);
+        EXPECT_EQ(view->pathEditState().peEdgeGeometryBox_, svgscene::path_bounds(read));
         for (const PEGrip& g : view->peGrips) s.grips.push_back(g.pos);
         for (const PELine& l : view->peLines) s.lines.push_back(l.handle), s.lines.push_back(l.anchor);
         seen[road].push_back(std::move(s));
-        if (road == 0) (view->peGripsWritten_ >= 0 ? byTouch : whole) += 1;
+        if (road == 0) (view->pathEditState().peGripsWritten_ >= 0 ? byTouch : whole) += 1;
       }
       mouse(QEvent::MouseButtonRelease, at(c.press.x + c.moves.back().x, c.press.y + c.moves.back().y), c.mods);
       saved[road] = el("s")->attr("d");
@@ -186,7 +186,7 @@ TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhol
     EXPECT_EQ(whole, c.meets ? 3 : 1);
     EXPECT_EQ(byTouch, int(c.moves.size()) - whole);
   }
-  view->peDraftByTouch = true;
+  view->pathEditState().peDraftByTouch = true;
 }
 
 TEST_F(PathEditViewTest, GridShiftAndCompanions) {
@@ -336,10 +336,10 @@ TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
     ASSERT_TRUE(view->pathEdit);
     enum Road { kStamps, kLevels, kOneByOne };
     auto frame = [&](Road road) {
-      view->peMarksOneByOne = road == kOneByOne;
-      view->peMarksByLevels = road == kLevels;
+      view->pathEditState().peMarksOneByOne = road == kOneByOne;
+      view->pathEditState().peMarksByLevels = road == kLevels;
       const std::vector<uint32_t> px = framePixels();
-      EXPECT_EQ(view->peStampedMarks_ > 0, road == kStamps);
+      EXPECT_EQ(view->pathEditState().peStampedMarks_ > 0, road == kStamps);
       return px;
     };
     for (int pass = 0; pass < 3; ++pass) {
@@ -386,10 +386,10 @@ TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
   auto frames = [&] {
     std::pair<std::vector<uint32_t>, std::vector<uint32_t>> out;
     out.first = vxmFramePixels(*view);
-    EXPECT_GT(view->peStampedMarks_, 0u);
-    view->peGripLayerKept = false;
+    EXPECT_GT(view->pathEditState().peStampedMarks_, 0u);
+    view->pathEditState().peGripLayerKept = false;
     out.second = framePixels();
-    view->peGripLayerKept = true;
+    view->pathEditState().peGripLayerKept = true;
     return out;
   };
   auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
@@ -397,7 +397,10 @@ TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
     return n;
   };
-  auto liveGrips = [&] { return std::count(view->peGripLayer_.live.begin(), view->peGripLayer_.live.end(), 1); };
+  auto liveGrips = [&] {
+    return std::count(view->pathEditState().peGripLayer_.live.begin(), view->pathEditState().peGripLayer_.live.end(),
+                      1);
+  };
   auto dragStep = [&](double dx, double dy) {
     view->applyPathEditDraft(dx, dy, false, false, false);  // draws the frame
     return frames();
@@ -413,7 +416,7 @@ TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
     const auto [layered, inTurn] = dragStep(4.25 * step, 2.5 * step);
     EXPECT_EQ(differing(layered, inTurn), 0u);
     if (step == 3 || step == 6) {
-      EXPECT_EQ(view->peGripLayer_.made, 0u);
+      EXPECT_EQ(view->pathEditState().peGripLayer_.made, 0u);
       EXPECT_EQ(liveGrips(), 4);  // the anchor, its two handles and the move grip
     }
   }
@@ -472,18 +475,18 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   ASSERT_TRUE(view->pathEdit);
   view->peAnchorPressSelect(101, false);
   ASSERT_TRUE(view->peHandlesVisible());
-  view->peGripLayerKept = false;  // the dragged grips stay in their turn (dense grips overlap)
+  view->pathEditState().peGripLayerKept = false;  // the dragged grips stay in their turn (dense grips overlap)
   auto grabbed = [&](bool oneByOne) {
-    view->peMarksOneByOne = oneByOne;
+    view->pathEditState().peMarksOneByOne = oneByOne;
     return framePixels();
   };
   auto expectLikeOneByOne = [&](const std::string& step) {
     const std::vector<uint32_t> kept = grabbed(false);
-    const size_t keptLines = view->peKeptLines_;
+    const size_t keptLines = view->pathEditState().peKeptLines_;
     // The kept lines laid pixel by pixel are the kept image laid whole.
-    view->peLineLayerByRuns = false;
+    view->pathEditState().peLineLayerByRuns = false;
     EXPECT_EQ(grabbed(false), kept) << step;
-    view->peLineLayerByRuns = true;
+    view->pathEditState().peLineLayerByRuns = true;
     const std::vector<uint32_t> oneByOne = grabbed(true);
     EXPECT_GE(keptLines, 256u) << step;
     const int w = view->frameSurface()->width();
@@ -496,17 +499,17 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[101];
   view->peSeedAnchorDragSeg(101, {g.end.x, g.end.y});
   for (int step = 1; step <= 3; ++step) {
-    view->peMarksOneByOne = false;
+    view->pathEditState().peMarksOneByOne = false;
     view->applyPathEditDraft(3.3 * step, 2.1 * step, false, false, false);
     // The step's frame moved only the dragged anchor's two lines in the
     // sorted list; sorting afresh gives the same list, and the same frame.
-    EXPECT_EQ(view->peLinesResorted_, 2u) << step;
+    EXPECT_EQ(view->pathEditState().peLinesResorted_, 2u) << step;
     const auto moved = view->peLineKeyedNow();
     const std::vector<uint32_t> frame = framePixels();
-    view->peLineKeyed_.clear();
+    view->pathEditState().peLineKeyed_.clear();
     EXPECT_EQ(framePixels(), frame) << step;
-    EXPECT_EQ(view->peLinesResorted_, view->peLineKeyed_.size()) << step;
-    EXPECT_EQ(view->peLineKeyed_, moved) << step;
+    EXPECT_EQ(view->pathEditState().peLinesResorted_, view->pathEditState().peLineKeyed_.size()) << step;
+    EXPECT_EQ(view->pathEditState().peLineKeyed_, moved) << step;
     expectLikeOneByOne("drag step " + std::to_string(step));
   }
   view->commitPathEdit();
@@ -549,20 +552,20 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
     // The outline's own kept rows, or those of the drag frame drawn again
     // in its changed rows over the last one when it takes the frame.
-    const int keptFrame = view->peChromeRowsDrawn_;
-    const int rows = keptFrame > 0 && keptFrame < h ? keptFrame : view->edgeRowsDrawn_;
+    const int keptFrame = view->pathEditState().peChromeRowsDrawn_;
+    const int rows = keptFrame > 0 && keptFrame < h ? keptFrame : view->keptFrames().edgeRowsDrawn_;
     // The outline flattened only where the drag changed curves (the two at the anchor).
-    ASSERT_TRUE(view->peOutlineMemo_);
-    EXPECT_EQ(view->peOutlineMemo_->reused, 178u);
+    ASSERT_TRUE(view->pathEditState().peOutlineMemo_);
+    EXPECT_EQ(view->pathEditState().peOutlineMemo_->reused, 178u);
     const std::vector<uint32_t> mended = vxmFramePixels(*view);
-    view->keptRowsWhole = true;
+    view->keptFrames().keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
-    view->keptRowsWhole = false;
+    view->keptFrames().keptRowsWhole = false;
     // And flattened whole.
-    view->peOutlineMemoKept = false;
+    view->pathEditState().peOutlineMemoKept = false;
     view->setSelectionBoxLayerKept(true);  // the outline is read again
     const std::vector<uint32_t> plain = framePixels();
-    view->peOutlineMemoKept = true;
+    view->pathEditState().peOutlineMemoKept = true;
     ASSERT_EQ(mended.size(), whole.size());
     ASSERT_EQ(plain.size(), whole.size());
     size_t differing = 0, changed = 0, unlikePlain = 0;
@@ -575,9 +578,9 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     EXPECT_LT(rows, h / 2);
     // The outline is laid by the hairline rasteriser: a little apart from
     // Cairo's stroke of it, and nowhere far.
-    view->outlineHairline = false;
+    view->selectionChrome().outlineHairline = false;
     const std::vector<uint32_t> cairo = framePixels();
-    view->outlineHairline = true;
+    view->selectionChrome().outlineHairline = true;
     EXPECT_TRUE(framePixels() == whole);  // and the rows kept again
     ASSERT_EQ(cairo.size(), whole.size());
     const int fw = view->frameSurface()->width();
@@ -653,7 +656,7 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
       ASSERT_TRUE(view->peDragging);
       ASSERT_EQ(view->peDragCtrl, handle);
       ASSERT_EQ(view->peSelectedPointTotal(), kind == 2 ? 2u : 1u);
-      const int rows = view->peChromeRowsDrawn_;
+      const int rows = view->pathEditState().peChromeRowsDrawn_;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       const std::vector<uint32_t> whole = drawnWhole();
       ASSERT_EQ(frame.size(), whole.size());
@@ -689,7 +692,7 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     view->resetView();
     // The drag's kept frame went with it.
     framePixels();
-    EXPECT_EQ(view->peChromeRowsDrawn_, -1);
+    EXPECT_EQ(view->pathEditState().peChromeRowsDrawn_, -1);
   }
 }
 
@@ -757,14 +760,14 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
       const size_t to = c.sessions && session == 0 ? c.moves.size() / 2 : c.moves.size();
       for (size_t step = from; step < to; ++step) {
         SCOPED_TRACE(step);
-        view->peChromeRowsKept = !(c.standIn && step == 2);
+        view->pathEditState().peChromeRowsKept = !(c.standIn && step == 2);
         mouse(QEvent::MouseMove, press + c.moves[step]);
-        view->peChromeRowsKept = true;
+        view->pathEditState().peChromeRowsKept = true;
         ASSERT_TRUE(view->peDragging);
         ASSERT_EQ(view->peSelectedPointTotal(), c.anchors.size());
-        const int rows = view->peChromeRowsDrawn_;
-        const int64_t pixels = view->peChromePixelsDrawn_;
-        const int rects = view->peChromeRectsDrawn_;
+        const int rows = view->pathEditState().peChromeRowsDrawn_;
+        const int64_t pixels = view->pathEditState().peChromePixelsDrawn_;
+        const int rects = view->pathEditState().peChromeRectsDrawn_;
         if (rows > 0 && rows < h / 2) {
           ++kept;
           EXPECT_GE(pixels, 0);
@@ -831,10 +834,10 @@ TEST_F(PathEditViewTest, AKeptOutlineThroughADragIsTheOutlineFlattenedWhole) {
   };
   // The frame the outline flattened whole draws (everything else drawn whole too).
   auto flattenedWhole = [&] {
-    view->peOutlineMemoKept = false;
+    view->pathEditState().peOutlineMemoKept = false;
     view->setSelectionBoxLayerKept(true);  // the outline is read again
     std::vector<uint32_t> px = drawnWhole();
-    view->peOutlineMemoKept = true;
+    view->pathEditState().peOutlineMemoKept = true;
     return px;
   };
   struct Case {
@@ -865,7 +868,7 @@ TEST_F(PathEditViewTest, AKeptOutlineThroughADragIsTheOutlineFlattenedWhole) {
         mouse(QEvent::MouseMove, press + b);
         ASSERT_TRUE(view->peDragging);
         ASSERT_EQ(view->peDragCtrl, c.handle);
-        kept += view->peChromeRowsDrawn_ > 0;
+        kept += view->pathEditState().peChromeRowsDrawn_ > 0;
         const std::vector<uint32_t> frame = vxmFramePixels(*view);
         const std::vector<uint32_t> whole = flattenedWhole();
         ASSERT_EQ(frame.size(), whole.size());
@@ -952,7 +955,7 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
       SCOPED_TRACE(step);
       mouse(QEvent::MouseMove, press + c.moves[step]);
       ASSERT_TRUE(view->peDragging);
-      const int rows = view->peChromeRowsDrawn_;
+      const int rows = view->pathEditState().peChromeRowsDrawn_;
       svgscene::Point now;
       ASSERT_TRUE(view->peMoveGripLocal(&now));
       kept += rows > 0 && rows < h / 2;
@@ -1001,7 +1004,9 @@ TEST_F(PathEditViewTest, KeptFramesInARowLayTheOutlineAsItIsTakenAfresh) {
       mouse(QEvent::MouseMove, press + QPointF(1.7 * step - 0.3 * (step % 3), -0.9 * step + 1.1 * (step % 4)));
       ASSERT_TRUE(view->peDragging);
       // Every other frame follows a kept one with nothing drawn between.
-      if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
+      if (step % 2 || view->pathEditState().peChromeRowsDrawn_ <= 0 ||
+          view->pathEditState().peChromeRowsDrawn_ >= h / 2)
+        continue;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       view->setSelectionBoxLayerKept(true);  // the outline read and taken again
       const std::vector<uint32_t> whole = drawnWhole();
@@ -1046,7 +1051,8 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
   std::mt19937 rng(37);
   auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   int compared = 0;
-  const int64_t splicedBefore = view->peOutlineSpliced_, plannedBefore = view->previewPlansByCommand_;
+  const int64_t splicedBefore = view->pathEditState().peOutlineSpliced_,
+                plannedBefore = view->layeredPreviews().previewPlansByCommand_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view->peSelected.clear();
@@ -1072,8 +1078,10 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
       // The renderer's path, written in place by the feed, is the data's.
       const auto cached = view->renderer()->pathCache->find(view->pathEditNode);
       ASSERT_NE(cached, view->renderer()->pathCache->end());
-      EXPECT_TRUE(cached->second == svgscene::to_skpath(view->peEdgeGeometry_, gfx::FillType::Winding));
-      if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
+      EXPECT_TRUE(cached->second == svgscene::to_skpath(view->pathEditState().peEdgeGeometry_, gfx::FillType::Winding));
+      if (step % 2 || view->pathEditState().peChromeRowsDrawn_ <= 0 ||
+          view->pathEditState().peChromeRowsDrawn_ >= h / 2)
+        continue;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       const std::vector<std::pair<uint32_t, gfx::Path>> outline = view->selectionEdgePaths();
       view->setSelectionBoxLayerKept(true);  // the outline read and made whole
@@ -1090,9 +1098,9 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
   EXPECT_GE(compared, 16);
   // Most frames wrote the outline in place (a curve whose flattening gained
   // or lost a point makes it whole).
-  EXPECT_GE(view->peOutlineSpliced_ - splicedBefore, 40);
+  EXPECT_GE(view->pathEditState().peOutlineSpliced_ - splicedBefore, 40);
   // And the path's rows were planned from the commands written.
-  EXPECT_GE(view->previewPlansByCommand_ - plannedBefore, 40);
+  EXPECT_GE(view->layeredPreviews().previewPlansByCommand_ - plannedBefore, 40);
 }
 
 // With one anchor selected (its handles and every other anchor's shown), a
@@ -1118,7 +1126,7 @@ TEST_F(PathEditViewTest, AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
   for (const QPointF& by : {QPointF(3.4, -2.2), QPointF(7.1, -5.3), QPointF(9.6, -1.4), QPointF(4.2, 3.3)}) {
     SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
     mouse(QEvent::MouseMove, press + by);
-    kept += view->peChromeRowsDrawn_ > 0;
+    kept += view->pathEditState().peChromeRowsDrawn_ > 0;
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
     const std::vector<uint32_t> whole = drawnWhole();
     ASSERT_EQ(frame.size(), whole.size());
@@ -1178,7 +1186,7 @@ TEST_F(PathEditViewTest, MarksKeptByChangeAreTheMarksMadeAfresh) {
     mouse(QEvent::MouseButtonPress, press, c.selected.size() > 1 ? Qt::ShiftModifier : Qt::NoModifier);
     ASSERT_TRUE(view->peDragging);
     EXPECT_EQ(view->peDragCtrl, c.handle);
-    const int64_t before = view->peMarksByChangeFrames_;
+    const int64_t before = view->pathEditState().peMarksByChangeFrames_;
     const std::vector<QPointF>& moves = c.offView ? offAndBack : around;
     for (const QPointF& by : moves) {
       SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
@@ -1195,7 +1203,7 @@ TEST_F(PathEditViewTest, MarksKeptByChangeAreTheMarksMadeAfresh) {
       }
     }
     mouse(QEvent::MouseButtonRelease, press + moves.back());
-    EXPECT_GE(view->peMarksByChangeFrames_ - before, c.offView ? 2 : 3);
+    EXPECT_GE(view->pathEditState().peMarksByChangeFrames_ - before, c.offView ? 2 : 3);
   }
 }
 
@@ -1247,15 +1255,16 @@ TEST_F(PathEditViewTest, AKeptFrameOverKeptHandleLinesTakesOnlyTheChangedLines) 
     mouse(QEvent::MouseButtonPress, press);
     ASSERT_TRUE(view->peDragging);
     EXPECT_EQ(view->peDragCtrl, c.handle);
-    const int64_t strokedBefore = view->peStrokedByChangeFrames_, linesBefore = view->peLinesByChangeFrames_;
+    const int64_t strokedBefore = view->pathEditState().peStrokedByChangeFrames_,
+                  linesBefore = view->pathEditState().peLinesByChangeFrames_;
     int kept = 0;
     for (size_t k = 0; k < moves.size(); ++k) {
       const QPointF by = moves[k];
       SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
       mouse(QEvent::MouseMove, press + by, c.letGo && k >= 3 ? Qt::AltModifier : Qt::NoModifier);
-      if (view->peChromeRowsDrawn_ > 0) {
+      if (view->pathEditState().peChromeRowsDrawn_ > 0) {
         ++kept;
-        EXPECT_GE(view->peKeptLines_, 256u);
+        EXPECT_GE(view->pathEditState().peKeptLines_, 256u);
       }
       std::vector<std::pair<gfx::Point, gfx::Point>> lines;
       std::vector<VXMSkiaView::PEGripMark> grips;
@@ -1272,8 +1281,8 @@ TEST_F(PathEditViewTest, AKeptFrameOverKeptHandleLinesTakesOnlyTheChangedLines) 
     }
     mouse(QEvent::MouseButtonRelease, press + moves.back());
     EXPECT_GE(kept, 6);
-    EXPECT_GE(view->peStrokedByChangeFrames_ - strokedBefore, 3);
-    EXPECT_GE(view->peLinesByChangeFrames_ - linesBefore, 3);
+    EXPECT_GE(view->pathEditState().peStrokedByChangeFrames_ - strokedBefore, 3);
+    EXPECT_GE(view->pathEditState().peLinesByChangeFrames_ - linesBefore, 3);
   }
 }
 
@@ -1318,7 +1327,7 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
     SCOPED_TRACE(step);
     const auto c = changes.find(step);
     const Change change = c == changes.end() ? None : c->second;
-    view->peChromeRowsDrawn_ = -2;  // no frame yet
+    view->pathEditState().peChromeRowsDrawn_ = -2;  // no frame yet
     if (change == Margin) view->setPageMargin(20);
     if (change == GuidesHidden || change == GuidesShown) view->setGuidesHidden(change == GuidesHidden);
     if (change == Selected) view->selectAllInLayer();
@@ -1328,14 +1337,15 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
     if (change == Selected) { EXPECT_FALSE(view->selection().empty()); }
     if (change != None) {
       // The first frame after it (some changes draw one themselves).
-      if (view->peChromeRowsDrawn_ == -2) view->renderNow();
-      EXPECT_TRUE(view->peChromeRowsDrawn_ == h || view->peChromeRowsDrawn_ == -1) << view->peChromeRowsDrawn_;
+      if (view->pathEditState().peChromeRowsDrawn_ == -2) view->renderNow();
+      EXPECT_TRUE(view->pathEditState().peChromeRowsDrawn_ == h || view->pathEditState().peChromeRowsDrawn_ == -1)
+          << view->pathEditState().peChromeRowsDrawn_;
       expectWhole("the change");
     }
     // Up from the path's start across the page margin's line and the guide.
     mouse(QEvent::MouseMove, press + QPointF(1.7 * (step % 3), -2.3 * step));
     ASSERT_TRUE(view->peDragging);
-    kept += view->peChromeRowsDrawn_ > 0 && view->peChromeRowsDrawn_ < h / 2;
+    kept += view->pathEditState().peChromeRowsDrawn_ > 0 && view->pathEditState().peChromeRowsDrawn_ < h / 2;
     expectWhole("the move");
   }
   EXPECT_GE(kept, 8);
@@ -1375,7 +1385,7 @@ TEST_F(PathEditViewTest, AFrameOfAPathMovedWholeIsKeptOnlyWhileNothingChanges) {
   int kept = 0;
   for (const Step step : steps) {
     SCOPED_TRACE(n);
-    view->peChromeRowsDrawn_ = -2;  // no frame yet
+    view->pathEditState().peChromeRowsDrawn_ = -2;  // no frame yet
     if (step == Move) {
       ++n;
       mouse(QEvent::MouseMove, press + QPointF(3 * n, -2 * n));
@@ -1383,14 +1393,14 @@ TEST_F(PathEditViewTest, AFrameOfAPathMovedWholeIsKeptOnlyWhileNothingChanges) {
     if (step == Margin) view->setPageMargin(20);
     if (step == GuidesHidden) view->setGuidesHidden(true);
     if (step == AnchorDropped) view->peAnchorPressSelect(5, true);  // its grip turns white
-    if (view->peChromeRowsDrawn_ == -2) view->renderNow();
+    if (view->pathEditState().peChromeRowsDrawn_ == -2) view->renderNow();
     ASSERT_TRUE(view->peDragging);
-    const int rows = view->peChromeRowsDrawn_;
+    const int rows = view->pathEditState().peChromeRowsDrawn_;
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
     // The same frame drawn whole by the same road.
-    view->peChromeRowsKept = false;
+    view->pathEditState().peChromeRowsKept = false;
     view->renderNow();
-    view->peChromeRowsKept = true;
+    view->pathEditState().peChromeRowsKept = true;
     const std::vector<uint32_t> whole = vxmFramePixels(*view);
     ASSERT_EQ(frame.size(), whole.size());
     size_t differing = 0, changed = 0;
@@ -1420,7 +1430,7 @@ TEST_F(PathEditViewTest, TheMoveAllOutlineIsMovedAndFollowsAnEdit) {
   ASSERT_TRUE(view->peSelectAllAnchorsOfNode(nid, true));
   view->peMoveAll = true;
   auto grabbed = [&](bool plain) {
-    view->peMarksByLevels = plain;
+    view->pathEditState().peMarksByLevels = plain;
     return framePixels();
   };
   const std::vector<uint32_t> still = grabbed(false);
@@ -1467,7 +1477,7 @@ TEST_F(PathEditViewTest, AMoveAllOutlineBetweenPixelsKeepsTheRowsThatStayed) {
   mouse(QEvent::MouseMove, press + QPointF(4, 4));
   ASSERT_TRUE(view->peMoveAll);
   view->renderNow();
-  ASSERT_TRUE(view->peMoveAllLaid_);
+  ASSERT_TRUE(view->pathEditState().peMoveAllLaid_);
   enum Step { Move, Again, GuidesHidden, GuidesShown };
   const Step steps[] = {Move, Again, Again, GuidesHidden, Again, Move, GuidesShown, Move, Again};
   int n = 0;
@@ -1480,12 +1490,12 @@ TEST_F(PathEditViewTest, AMoveAllOutlineBetweenPixelsKeepsTheRowsThatStayed) {
     }
     if (step == GuidesHidden || step == GuidesShown) view->setGuidesHidden(step == GuidesHidden);
     view->renderNow();
-    ASSERT_FALSE(view->peMoveAllLaid_);
-    const int rows = view->peMoveAllRowsDrawn_;
+    ASSERT_FALSE(view->pathEditState().peMoveAllLaid_);
+    const int rows = view->pathEditState().peMoveAllRowsDrawn_;
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
-    view->keptRowsWhole = true;
+    view->keptFrames().keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
-    view->keptRowsWhole = false;
+    view->keptFrames().keptRowsWhole = false;
     ASSERT_EQ(frame.size(), whole.size());
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
@@ -1496,7 +1506,7 @@ TEST_F(PathEditViewTest, AMoveAllOutlineBetweenPixelsKeepsTheRowsThatStayed) {
     // The first frame between pixels is drawn whole; the rows the outline spans after it.
     if (step == Move) { EXPECT_TRUE(n == 1 ? rows == h : rows > h / 8 && rows < h / 2) << rows; }
     view->renderNow();  // drawn again over the whole frame: kept
-    EXPECT_EQ(view->peMoveAllRowsDrawn_, 0);
+    EXPECT_EQ(view->pathEditState().peMoveAllRowsDrawn_, 0);
   }
   mouse(QEvent::MouseButtonRelease, press + QPointF(4 + 3.2 * n, 5.3 - 2.3 * n));
   vxmDrainMainQueue();
@@ -1546,8 +1556,8 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     view->applyPathEditDraft(-6.5, 4.75 * seg, false, false, false);
     expectFedAsRead();
     EXPECT_EQ(el("a")->attr("d"), vxm_raw_segments_to_d(view->peDraft));
-    EXPECT_GT(view->peDraftText_.rewritten, 0u);
-    EXPECT_LE(view->peDraftText_.rewritten, 3u);
+    EXPECT_GT(view->pathEditState().peDraftText_.rewritten, 0u);
+    EXPECT_LE(view->pathEditState().peDraftText_.rewritten, 3u);
     view->commitPathEdit();
   }
   EXPECT_EQ(model->undoLabel(), "Move path point");

@@ -184,20 +184,20 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
     // The first frame of the gesture draws the path whole.
     mouse(QEvent::MouseMove, p + QPointF(7, 5));
     ASSERT_TRUE(view->previewLayersActive());
-    EXPECT_EQ(view->previewBandRowsDrawn_, s->height());
+    EXPECT_EQ(view->layeredPreviews().previewBandRowsDrawn_, s->height());
     std::vector<uint32_t> before = pixels();
     for (const QPointF& step : {QPointF(13, -9), QPointF(-4, 17), QPointF(-4.5, 17.25)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewLayersActive());
-      const int rows = view->previewBandRowsDrawn_;
+      const int rows = view->layeredPreviews().previewBandRowsDrawn_;
       const std::vector<uint32_t> mended = pixels();
       // Drawn again unchanged: every row kept, no tile laid, the same frame.
       view->renderNow();
-      EXPECT_EQ(view->previewBandRowsDrawn_, 0) << step.x();
+      EXPECT_EQ(view->layeredPreviews().previewBandRowsDrawn_, 0) << step.x();
       EXPECT_TRUE(pixels() == mended) << step.x();
-      view->previewBandWhole = true;
+      view->layeredPreviews().previewBandWhole = true;
       view->renderNow();
-      view->previewBandWhole = false;
+      view->layeredPreviews().previewBandWhole = false;
       const std::vector<uint32_t> whole = pixels();
       ASSERT_EQ(mended.size(), whole.size());
       size_t differing = 0, moved = 0;
@@ -239,11 +239,11 @@ TEST_F(PreviewLayersViewTest, AMovedSegmentsMiterNeighbourIsDrawnAgainAlongAllIt
     const QPointF step(0.5 + 0.37 * k, 0.5 - 0.23 * k);
     mouse(QEvent::MouseMove, p + step);  // draws the frame
     ASSERT_TRUE(view->previewLayersActive());
-    const int rows = view->previewBandRowsDrawn_;
+    const int rows = view->layeredPreviews().previewBandRowsDrawn_;
     const std::vector<uint32_t> shown = vxmFramePixels(*view);
-    view->previewBandWhole = true;
+    view->layeredPreviews().previewBandWhole = true;
     view->renderNow();
-    view->previewBandWhole = false;
+    view->layeredPreviews().previewBandWhole = false;
     const std::vector<uint32_t> whole = vxmFramePixels(*view);
     ASSERT_EQ(shown.size(), whole.size());
     size_t differing = 0;
@@ -308,7 +308,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     const bool banded = (&c - cases) % 2 == 0;
     SCOPED_TRACE(c.name);
     editLongPath(c.d, c.look, c.pan, c.zoomIn);
-    view->pePathBandRows = banded ? 3 : 0;
+    view->pathEditState().pePathBandRows = banded ? 3 : 0;
     ASSERT_TRUE(view->pathEdit);
     view->peSelected.clear();
     for (int seg = c.firstSeg; seg <= c.lastSeg; ++seg) view->peSelected.push_back(seg);
@@ -325,17 +325,17 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     ASSERT_TRUE(view->previewLayersActive());
     std::vector<uint32_t> before = pixels();
     int keptFrames = 0, putBack = 0;
-    const int64_t inPlaceBefore = view->peFedPathsInPlace_;
+    const int64_t inPlaceBefore = view->pathEditState().peFedPathsInPlace_;
     for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewOpen());
-      const int rows = view->peChromeRowsDrawn_, bands = view->pePathBandsDrawn_;
-      putBack += view->peMoveGripPutBack_;
+      const int rows = view->pathEditState().peChromeRowsDrawn_, bands = view->pathEditState().pePathBandsDrawn_;
+      putBack += view->pathEditState().peMoveGripPutBack_;
       const std::vector<uint32_t> kept = pixels();
       // The frame drawn whole stands for this one: the next is drawn over it.
-      view->previewBandWhole = view->keptRowsWhole = true;
+      view->layeredPreviews().previewBandWhole = view->keptFrames().keptRowsWhole = true;
       view->renderNow();
-      view->previewBandWhole = view->keptRowsWhole = false;
+      view->layeredPreviews().previewBandWhole = view->keptFrames().keptRowsWhole = false;
       const std::vector<uint32_t> whole = pixels();
       ASSERT_EQ(kept.size(), whole.size());
       size_t differing = 0, moved = 0;
@@ -353,7 +353,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     EXPECT_EQ(keptFrames, 4);
     // Each event after the first wrote the renderer's path in place, in the
     // commands the turn moves.
-    EXPECT_EQ(view->peFedPathsInPlace_ - inPlaceBefore, 4);
+    EXPECT_EQ(view->pathEditState().peFedPathsInPlace_ - inPlaceBefore, 4);
     movedGripPutBack += putBack;
     if (switched) {
       // Another tool mid-drag: the path as at the press, shown as a full redraw shows it.
@@ -369,7 +369,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     mouse(QEvent::MouseButtonRelease, p + QPointF(1, -6));
     vxmDrainMainQueue();
     EXPECT_EQ(model->undoLabel(), "Rotate points");
-    EXPECT_EQ(view->peChromeRowsDrawn_, -1) << "the release draws the frame the plain way";
+    EXPECT_EQ(view->pathEditState().peChromeRowsDrawn_, -1) << "the release draws the frame the plain way";
     expectFullRedrawLooksTheSame("released");
     undoToLoaded();
   }
@@ -437,11 +437,11 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
       mouse(QEvent::MouseMove, p + step.by);
       ASSERT_TRUE(view->previewLayersActive());
       ASSERT_TRUE(view->peDragging);
-      EXPECT_EQ(view->previewShiftLaid_, c.shifted ? step.laid : 0);
+      EXPECT_EQ(view->layeredPreviews().previewShiftLaid_, c.shifted ? step.laid : 0);
       const std::vector<uint32_t> laid = vxmFramePixels(*view);
-      view->previewShiftFresh = true;
+      view->layeredPreviews().previewShiftFresh = true;
       view->renderNow();
-      view->previewShiftFresh = false;
+      view->layeredPreviews().previewShiftFresh = false;
       const std::vector<uint32_t> fresh = vxmFramePixels(*view);
       ASSERT_EQ(laid.size(), fresh.size());
       size_t moved = 0;
@@ -456,10 +456,10 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
     }
     // Against the frame drawn with the path stroked culled to the view.
     const std::vector<uint32_t> laid = vxmFramePixels(*view);
-    view->previewShiftKept = false;
+    view->layeredPreviews().previewShiftKept = false;
     view->renderNow();
-    view->previewShiftKept = true;
-    EXPECT_EQ(view->previewShiftLaid_, 0);
+    view->layeredPreviews().previewShiftKept = true;
+    EXPECT_EQ(view->layeredPreviews().previewShiftLaid_, 0);
     const std::vector<uint32_t> whole = vxmFramePixels(*view);
     const int fw = view->frameSurface()->width();
     const VXMPixelDiff near = vxmComparePixelsWith(
@@ -487,17 +487,17 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelA
   mouse(QEvent::MouseButtonPress, p);
   mouse(QEvent::MouseMove, p + QPointF(7, 5));
   mouse(QEvent::MouseMove, p + QPointF(13, -9));
-  ASSERT_EQ(view->previewShiftLaid_, 2);
+  ASSERT_EQ(view->layeredPreviews().previewShiftLaid_, 2);
   mouse(QEvent::MouseMove, p + QPointF(23, -9));
   const std::vector<uint32_t> whole = vxmFramePixels(*view);
   // 10.2 view points on from the layers' frame: 10.2 or 20.4 device pixels.
   const QPointF last = p + QPointF(23.2, -9);
   mouse(QEvent::MouseMove, last);
-  EXPECT_EQ(view->previewShiftLaid_, 1);
+  EXPECT_EQ(view->layeredPreviews().previewShiftLaid_, 1);
   EXPECT_TRUE(vxmFramePixels(*view) == whole);
-  view->previewShiftFresh = true;
+  view->layeredPreviews().previewShiftFresh = true;
   view->renderNow();
-  view->previewShiftFresh = false;
+  view->layeredPreviews().previewShiftFresh = false;
   EXPECT_FALSE(vxmFramePixels(*view) == whole);  // stroked where it is, between the pixels
   mouse(QEvent::MouseButtonRelease, last);
   vxmDrainMainQueue();
@@ -539,14 +539,14 @@ TEST_F(PreviewLayersViewTest, TheMoveAllOutlineIsLaidShiftedByWholePixels) {
     mouse(QEvent::MouseMove, p + step.by);
     view->renderNow();
     const std::vector<uint32_t> shown = vxmFramePixels(*view);
-    const bool laid = view->peMoveAllLaid_;
-    view->previewShiftFresh = true;
+    const bool laid = view->pathEditState().peMoveAllLaid_;
+    view->layeredPreviews().previewShiftFresh = true;
     view->renderNow();
-    view->previewShiftFresh = false;
+    view->layeredPreviews().previewShiftFresh = false;
     const std::vector<uint32_t> fresh = vxmFramePixels(*view);
-    view->peMoveAllLayerKept = false;
+    view->pathEditState().peMoveAllLayerKept = false;
     view->renderNow();
-    view->peMoveAllLayerKept = true;
+    view->pathEditState().peMoveAllLayerKept = true;
     const std::vector<uint32_t> stroked = vxmFramePixels(*view);
     ASSERT_EQ(shown.size(), stroked.size());
     size_t differing = 0, moved = 0;
@@ -586,9 +586,9 @@ TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame
     mouse(QEvent::MouseMove, p + s);
     ASSERT_TRUE(view->previewOpen());
     EXPECT_TRUE(view->previewLayersActive());
-    EXPECT_EQ(view->previewBandRowsDrawn_, view->frameSurface()->height());  // the moved end: drawn
+    EXPECT_EQ(view->layeredPreviews().previewBandRowsDrawn_, view->frameSurface()->height());  // the moved end: drawn
     view->renderNow();
-    EXPECT_EQ(view->previewBandRowsDrawn_, 0);  // nothing changed: the kept pixels
+    EXPECT_EQ(view->layeredPreviews().previewBandRowsDrawn_, 0);  // nothing changed: the kept pixels
     expectFullRedrawLooksTheSame("gradient end moved by " + std::to_string(s.x()));
   }
   mouse(QEvent::MouseButtonRelease, p + QPointF(-40, 30));

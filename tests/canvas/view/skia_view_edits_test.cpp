@@ -649,12 +649,12 @@ TEST_F(SkiaViewEditsTest, AGroupEditOverThePageEqualsAFreshView) {
 // draws, and again what the one-thread view shows.
 TEST_F(SkiaViewEditsTest, AFirstFrameRecordedOnSeveralThreadsIsTheOneRecordedOnOne) {
   ASSERT_TRUE(model->loadMasterSVG(big_drawing()));
-  view->recordThreads = 4;
+  view->layeredPreviews().recordThreads = 4;
   vxmSettleAndRender(*view);
   ASSERT_EQ(view->renderer()->fullDrawsApart, 1u);
   auto oneThreadFrame = [&] {
     VXMSkiaView one;
-    one.recordThreads = 1;
+    one.layeredPreviews().recordThreads = 1;
     vxmShowBound(one, model, 640, 420);
     vxmHidePageChrome(one);
     vxmDrainMainQueue();

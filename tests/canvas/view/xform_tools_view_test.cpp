@@ -263,7 +263,7 @@ TEST_F(XformToolsViewTest, PivotMarkerAndReflectAxisAreDrawn) {
 // drawn again, the cage hidden mid-drag. Each frame is the frame with the
 // ghost stroked whole.
 TEST_F(XformToolsViewTest, AGhostStrokedOnlyWhereItChangedIsTheGhostStrokedWhole) {
-  view->ghostPen = false;
+  view->ghostMove().ghostPen = false;
   selectRect();
   view->setActiveTool("xrotate");
   gfx::Surface* s = view->frameSurface();
@@ -271,11 +271,11 @@ TEST_F(XformToolsViewTest, AGhostStrokedOnlyWhereItChangedIsTheGhostStrokedWhole
   // The frame drawn last against the same frame with the ghost stroked whole.
   auto expectWhole = [&](const char* step, bool someRows) {
     SCOPED_TRACE(step);
-    const int rows = view->ghostRowsDrawn_;
+    const int rows = view->keptFrames().ghostRowsDrawn_;
     const std::vector<uint32_t> kept = pixels();
-    view->keptRowsWhole = true;
+    view->keptFrames().keptRowsWhole = true;
     view->renderNow();
-    view->keptRowsWhole = false;
+    view->keptFrames().keptRowsWhole = false;
     EXPECT_TRUE(pixels() == kept);
     if (someRows) {
       EXPECT_GT(rows, 0);
