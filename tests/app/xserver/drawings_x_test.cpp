@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,19 +126,6 @@ std::string drawingsx_png(QRgb colour, const fs::path* file = nullptr) {
   buffer.open(QIODevice::WriteOnly);
   img.save(&buffer, "PNG");
   return bytes.toBase64().toStdString();
-}
-
-// The window's frame on the screen, as xdotool reads it.
-QRect drawingsx_window_frame(const Vxm& vxm, const std::string& window) {
-  std::istringstream shell(vxm.run({"xdotool", "getwindowgeometry", "--shell", window}).out);
-  int x = 0, y = 0, w = 0, h = 0;
-  for (std::string line; std::getline(shell, line);) {
-    if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
-    if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
-  }
-  return QRect(x, y, w, h);
 }
 
 class DrawingsX : public ::testing::Test {
@@ -327,7 +313,7 @@ TEST_F(DrawingsX, TextOnAPathPastedIntoAnotherDrawingStaysOnItsPath) {
   ASSERT_FALSE(drawn.isNull()) << saved;
   EXPECT_FALSE(drawingsx_colour_box(drawn, 0xFF2040C0).isEmpty()) << saved;
   // In the target's window the text lies along the pasted path.
-  const QRect frame = drawingsx_window_frame(*vxm, windows[1]);
+  const QRect frame = vxm_process::windowFrame(*vxm, windows[1]);
   QRect text, path;
   EXPECT_TRUE(waitUntil(
       [&] {

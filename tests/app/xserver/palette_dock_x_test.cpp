@@ -69,15 +69,7 @@ std::vector<DockxWindow> dockx_palettes(const Vxm& vxm) {
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
         name.find(" @ ") != std::string::npos)
       continue;
-    std::istringstream shell(vxm.run({"xdotool", "getwindowgeometry", "--shell", id}).out);
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(shell, line);) {
-      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
-    }
-    out.push_back({name, QRect(x, y, w, h)});
+    out.push_back({name, vxm_process::windowFrame(vxm, id)});
   }
   return out;
 }
