@@ -538,8 +538,10 @@ bool PaletteWindowManager::narrowDockStripsOf(QWidget* window, const std::vector
       width = std::max(width, side == DockSide::right ? on_screen.right() - (f.left() - kGap)
                                                       : (f.right() + kGap) - on_screen.left());
     }
+    // A pixel of rounding against the widening is no room freed: the canvas
+    // does not shift for it.
     const int next = std::min(strip->width(), int(std::ceil(width)));
-    if (next >= strip->width()) continue;
+    if (next >= strip->width() - 1) continue;
     setDockStripWidth(window, strip, next);
     narrowed = true;
   }
