@@ -12,8 +12,11 @@
 // side (markDockStrip, empty until then) is widened and the work narrows
 // beside it (one the user brings up later, the Edit palette a pick shows,
 // stands over the work instead: the page never moves under the pointer);
-// the strip keeps its width for the window's life, so hiding and showing
-// palettes never resizes the canvas.
+// the strip keeps its width while a palette stands in it (Tab and dialogs
+// hiding palettes for a while never resize the canvas), and narrows again,
+// the work growing back, when its palettes close or are dragged away.
+// "Reset Palettes…" empties the strips and docks the standard workspace as
+// at a first launch.
 // A place the user chose is kept.
 // Main thread.
 #pragma once

@@ -107,6 +107,11 @@ class InactiveHiding : public QObject {
     return false;
   }
 
+  // Whether some panel is off screen only while the application is inactive or a dialog is up.
+  bool hidesAny() const {
+    return std::any_of(hidden_.begin(), hidden_.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); });
+  }
+
   // A modal window was shown or hidden: at once (before the
   // dialog is drawn, before the code that ran it goes on) the palettes step
   // aside for a modal dialog that came or come back when the last one went.
@@ -386,6 +391,8 @@ void PaletteWindowManager::markUserPlaced(QWidget* window) {
   if (!window) return;
   const std::string name = window->windowTitle().toStdString();
   if (!name.empty()) defaults_.set_boolean(paletteMovedKey(name), true);
+  // Dragged out of the window's dock strip: the work takes the room back.
+  narrowDockStrips();
 }
 
 bool PaletteWindowManager::isUserPlaced(const std::string& name) const {
@@ -483,7 +490,12 @@ bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const 
     if (r.width() > canvas.width()) canvas = r;
   needed = std::min(needed, canvas.width() - kLeastWork);
   if (needed < 1) return false;
-  // The whole page showed before: it is fitted again to the narrower canvas.
+  setDockStripWidth(window, strip, strip->width() + int(std::ceil(needed)));
+  return true;
+}
+
+void PaletteWindowManager::setDockStripWidth(QWidget* window, QWidget* strip, int width) {
+  // The whole page showed before: it is fitted again to the canvas's new width.
   std::shared_ptr<VXMDocManager> doc = active_doc();
   VXMSkiaView* view = doc && documentWindow() == window ? doc->main_skia_view.data() : nullptr;
   bool page_whole = false;
@@ -492,10 +504,48 @@ bool PaletteWindowManager::widenDockStrip(QWidget* window, DockSide side, const 
     double ppu = 0;
     page_whole = view->navigatorPageRect(&page, &visible, &ppu) && visible.contains(page);
   }
-  strip->setFixedWidth(strip->width() + int(std::ceil(needed)));
+  strip->setFixedWidth(std::max(0, width));
   if (QWidget* host = strip->parentWidget(); host && host->layout()) host->layout()->activate();
   if (view && page_whole) view->fitPage();
-  return true;
+}
+
+bool PaletteWindowManager::narrowDockStrips() {
+  // Palettes hidden by Tab or stepped aside for a dialog are still open:
+  // their column stays until they come back.
+  if (hiding_.depth() != 0 || !hiding_.tabSnapshot().empty()) return false;
+  if (InactiveHiding* inactive = inactiveHidingOf(this); inactive && inactive->hidesAny()) return false;
+  bool narrowed = false;
+  const std::vector<QRectF> palettes = openPaletteFrames(nullptr);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || qobject_cast<VXMPalettePanel*>(window)) continue;
+    narrowed = narrowDockStripsOf(window, palettes) || narrowed;
+  }
+  return narrowed;
+}
+
+bool PaletteWindowManager::narrowDockStripsOf(QWidget* window, const std::vector<QRectF>& palettes) {
+  constexpr double kGap = 12;  // as widenDockStrip spaces the work from its column
+  bool narrowed = false;
+  for (DockSide side : {DockSide::left, DockSide::right}) {
+    QWidget* strip = dockStripOf(window, side);
+    if (!strip || strip->width() <= 0 || !strip->isVisibleTo(window)) continue;
+    const QRectF on_screen(QPointF(strip->mapToGlobal(QPoint(0, 0))), QSizeF(strip->size()));
+    // What the palettes still in the strip need: the work ends 12 points
+    // before the nearest of them.
+    double width = 0;
+    for (const QRectF& f : palettes) {
+      if (!f.intersects(on_screen)) continue;
+      width = std::max(width, side == DockSide::right ? on_screen.right() - (f.left() - kGap)
+                                                      : (f.right() + kGap) - on_screen.left());
+    }
+    // A pixel of rounding against the widening is no room freed: the canvas
+    // does not shift for it.
+    const int next = std::min(strip->width(), int(std::ceil(width)));
+    if (next >= strip->width() - 1) continue;
+    setDockStripWidth(window, strip, next);
+    narrowed = true;
+  }
+  return narrowed;
 }
 
 
@@ -875,6 +925,8 @@ void PaletteWindowManager::hidePalette(const std::string& name) {
     shown_order_.erase(name);
     beside_placed_.erase(name);
     workspace_shown_.erase(name);
+    // Closed: a dock strip it alone kept wide narrows, and the work grows back.
+    narrowDockStrips();
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {
@@ -992,7 +1044,16 @@ void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
   workspace_shown_.clear();
   defaults_.remove("vxm_palette_width_user_set");
   hiding_.clearTabSnapshot();
+  // As at a first launch: the window's dock strips empty, then the standard
+  // workspace shown as the one the window opens with (docked beside the
+  // work, the strips widening for it).
+  QWidget* window = anchor ? anchor->window() : nullptr;
+  for (DockSide side : {DockSide::left, DockSide::right})
+    if (QWidget* strip = dockStripOf(window, side); strip && strip->width() > 0) setDockStripWidth(window, strip, 0);
+  const bool outer = opening_workspace_;
+  opening_workspace_ = true;
   for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());
+  opening_workspace_ = outer;
 }
 
 void PaletteWindowManager::confirmResetPalette(const std::string& name, QWidget* anchor) {

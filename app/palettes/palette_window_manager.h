@@ -152,6 +152,11 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // work keeping 320 points; a palette wider than 360 takes no column); true
   // when it grew.
   bool widenDockStrip(QWidget* window, DockSide side, const QRectF& frame, std::span<const QRectF> docked);
+  // The document windows' dock strips narrowed to what the palettes still
+  // standing in them need (to nothing when none does), the work growing
+  // back; after a palette closes or is dragged away. Nothing narrows while
+  // Tab or a dialog keeps palettes off screen. True when one narrowed.
+  bool narrowDockStrips();
   // The frames of the visible palette windows other than `except`.
   std::vector<QRectF> openPaletteFrames(const QWidget* except) const;
   // Where a palette of that size opens by default (dockFrame over the
@@ -247,6 +252,9 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // restoreVisiblePalettes' work, its palettes marked as the workspace's.
   void restoreWorkspace(QWidget* anchor);
   void scheduleKeepClear();
+  bool narrowDockStripsOf(QWidget* window, const std::vector<QRectF>& palettes);
+  // The strip's new width, the page fitted again when it showed whole.
+  void setDockStripWidth(QWidget* window, QWidget* strip, int width);
   void savePanelFrame(VXMPalettePanel* panel);
   void setFrame(VXMPalettePanel* panel, const QRectF& frame);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/keep_clear.h"
 #include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
@@ -408,6 +410,103 @@ TEST(PaletteWindowManager, ResetOneAndAll) {
   EXPECT_TRUE(manager->hiding().tabSnapshot().empty());
   const QRect swatches = manager->existingPanel("Swatches")->geometry();
   EXPECT_EQ(manager->existingPanel("Layers")->y(), swatches.bottom() + 1 + 12);
+}
+
+
+// A document window as the palettes see it: the work between two dock
+// strips, filling the screen.
+struct DockWindowFixture {
+  QWidget window;
+  QWidget* left = new QWidget(&window);
+  QWidget* work = new QWidget(&window);
+  QWidget* right = new QWidget(&window);
+  DockWindowFixture() {
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    markDockStrip(left, DockSide::left);
+    markDockStrip(right, DockSide::right);
+    markWorkArea(work);
+    row->addWidget(left);
+    row->addWidget(work, 1);
+    row->addWidget(right);
+    window.setGeometry(kVisible.toRect());
+    window.show();
+    settle();
+  }
+  QRect workOnScreen() const { return QRect(work->mapToGlobal(QPoint(0, 0)), work->size()); }
+  // The visible palettes that lie over the work.
+  std::vector<std::string> over(const PaletteWindowManager& manager, std::initializer_list<const char*> names) const {
+    std::vector<std::string> out;
+    for (const char* n : names)
+      if (manager.isPanelVisible(n) && manager.existingPanel(n)->geometry().intersects(workOnScreen())) out.push_back(n);
+    return out;
+  }
+};
+
+// The workspace a window opens with docks beside the work, its strips
+// widening; a strip narrows again when its palettes close or are dragged
+// away, not while Tab hides them.
+TEST(PaletteWindowManager, DockStripsWidenForTheWorkspaceAndNarrowWhenItGoes) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  DockWindowFixture w;
+  const int full = w.work->width();
+  manager->restoreVisiblePalettes(&w.window);
+  for (int i = 0; i < 6; ++i) settle();
+  ASSERT_TRUE(manager->isPanelVisible("Tools") && manager->isPanelVisible("Swatches") &&
+              manager->isPanelVisible("Layers"));
+  EXPECT_GT(w.left->width(), 0);
+  EXPECT_GT(w.right->width(), 0);
+  EXPECT_EQ(w.over(*manager, {"Tools", "Swatches", "Layers"}), std::vector<std::string>{});
+  const int left = w.left->width(), right = w.right->width();
+
+  // Tab hides them for a while: the work keeps its width.
+  manager->toggleAllPaletteWindows();
+  settle();
+  EXPECT_EQ(std::make_pair(w.left->width(), w.right->width()), std::make_pair(left, right));
+  manager->toggleAllPaletteWindows();
+  settle();
+
+  // One of the right column closes: the other still stands there.
+  manager->hidePalette("Layers");
+  settle();
+  EXPECT_EQ(w.right->width(), right);
+  // The last closes: the strip is empty again and the work takes the room.
+  manager->hidePalette("Swatches");
+  settle();
+  EXPECT_EQ(w.right->width(), 0);
+  EXPECT_EQ(w.left->width(), left);
+  // The toolbox dragged out into the work: the left strip goes too.
+  VXMPalettePanel* tools = manager->existingPanel("Tools");
+  tools->move(w.workOnScreen().center());
+  manager->markUserPlaced(tools);
+  settle();
+  EXPECT_EQ(w.left->width(), 0);
+  EXPECT_EQ(w.work->width(), full);
+
+}
+
+// A window opened with no palette: one brought up later stands over the
+// work, and Reset Palettes docks the standard workspace beside it, the
+// strips widening, as at a first launch.
+TEST(PaletteWindowManager, ResetPalettesDocksTheWorkspaceAsAtAFirstLaunch) {
+  platform::UserDefaults defaults("");
+  defaults.set_boolean("VXMPaletteVisible.Tools", false);
+  auto manager = makeManager(defaults);
+  DockWindowFixture w;
+  manager->restoreVisiblePalettes(&w.window);
+  manager->setPaletteVisible("Swatches", &w.window, QRect());
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_EQ(std::make_pair(w.left->width(), w.right->width()), std::make_pair(0, 0));
+  answerAlert("Reset");
+  manager->confirmResetAllPalettes(&w.window);
+  for (int i = 0; i < 6; ++i) settle();
+  EXPECT_TRUE(manager->isPanelVisible("Tools") && manager->isPanelVisible("Swatches") &&
+              manager->isPanelVisible("Layers"));
+  EXPECT_EQ(w.over(*manager, {"Tools", "Swatches", "Layers"}), std::vector<std::string>{});
+  EXPECT_GT(w.left->width(), 0);
+  EXPECT_GT(w.right->width(), 0);
 }
 
 }  // namespace

@@ -13,35 +13,9 @@
 # Skips (77) without xdotool or import.
 set -eu
 . "$(dirname "$0")/x_wait.sh"
-vxm=$1
 x_out_dir "${2:-}"
-for tool in xdotool import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
-cp "$root/tests/fixtures/app/monkey/drawing.svg" "$work/first.svg"
-cp "$root/resources/SampleDocument.pdf" "$work/second.pdf"
-"$vxm" "$work/first.svg" "$work/second.pdf" > "$out/vxm.out" 2>&1 &
-pid=$!
-
-alive() {  # WHAT: vxm still runs, and said no sanitizer's report
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "vxm ended $1"
-    tail -n 60 "$out/vxm.out"
-    exit 1
-  fi
-  if grep -q "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out"; then
-    echo "a sanitizer's report $1"
-    grep -A 40 "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out" | head -n 60
-    exit 1
-  fi
-}
-
-for name in first.svg second.pdf; do
-  wait_window "^$name" 180 >/dev/null || { echo "no window of $name"; cat "$out/vxm.out"; exit 1; }
-  wait_past_boot "$out/vxm.out" "$name" 120 || { echo "$name never left its boot's quiet period"; exit 1; }
-done
+x_run_documents "$1" "$root/tests/fixtures/app/monkey/drawing.svg" first.svg "$root/resources/SampleDocument.pdf" second.pdf
 
 # NAME MENU: the document's window activated and the menu opened by its
 # mnemonic; prints the window's id once the menu shows.
@@ -64,16 +38,16 @@ open_menu() {
 open_menu first.svg alt+v >/dev/null
 xdotool key --clearmodifiers ctrl+w
 wait_gone "^first.svg" 60 || { import -window root "$out/stayed.png"; echo "Ctrl+W with the View menu open left the window"; exit 1; }
-alive "when Ctrl+W closed the drawing with its View menu open"
+x_alive "when Ctrl+W closed the drawing with its View menu open"
 
 # The PDF's window still works: its Window menu opens and closes, and
 # Ctrl+W closes it.
 win=$(open_menu second.pdf alt+w)
 xdotool key Escape
 sleep 0.5
-alive "with the PDF's Window menu opened"
+x_alive "with the PDF's Window menu opened"
 timeout 20 xdotool windowactivate --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+w
 wait_gone "^second.pdf" 60 || { import -window root "$out/pdf_stayed.png"; echo "Ctrl+W left the PDF's window"; exit 1; }
-alive "after the documents closed"
+x_alive "after the documents closed"
 echo "vxm kept running: the window closed by Ctrl+W from an open menu went with its menu bar"

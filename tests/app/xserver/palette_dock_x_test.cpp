@@ -5,7 +5,8 @@
 // page), and each stands wholly on the screen. The work is found on the
 // screen by the page's colour: one box per run of columns that show it, each
 // whole (the page's own proportions), so a palette over an edge of a page is
-// seen as well as one over its middle. The cases skip elsewhere.
+// seen as well as one over its middle. Closed, the palettes of a dock strip
+// give the canvas its room back. The cases skip elsewhere.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,15 +70,7 @@ std::vector<DockxWindow> dockx_palettes(const Vxm& vxm) {
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
         name.find(" @ ") != std::string::npos)
       continue;
-    std::istringstream shell(vxm.run({"xdotool", "getwindowgeometry", "--shell", id}).out);
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(shell, line);) {
-      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
-    }
-    out.push_back({name, QRect(x, y, w, h)});
+    out.push_back({name, vxm_process::windowFrame(vxm, id)});
   }
   return out;
 }
@@ -151,13 +144,52 @@ TEST_F(PaletteDockX, TheFirstLaunchsPalettesLeaveADrawingsPageClear) {
              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"640\" viewBox=\"0 0 1000 640\">"
              "<rect width=\"1000\" height=\"640\" fill=\"#FFE0A0\"/></svg>");
   Vxm vxm(dir.path(), {svg.string()}, Vxm::Runtime::variable,
-          {"DBUS_SESSION_BUS_ADDRESS=" + std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS"))},
+          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+           "DBUS_SESSION_BUS_ADDRESS=" + std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS"))},
           Vxm::Workspace::firstLaunch);
   ASSERT_FALSE(vxm.windowId("poster.svg @").empty()) << vxm.output();
   ASSERT_TRUE(vxm.pastBoot("poster.svg")) << vxm.output();
   std::string problem;
   EXPECT_TRUE(waitUntil([&] { return (problem = dockx_problem(vxm, 1, 1000.0 / 640, first_launch_)).empty(); }, 60s))
       << problem << "\n" << vxm.output();
+
+  // Swatches and Layers closed by their close buttons: on the small screen,
+  // where the window's dock strip widened for them, it narrows and the canvas
+  // takes its room back (the page, fitted again, centres further right); on
+  // the large one, where they found room beside the page, the page stays.
+  const QImage first = vxm_process::grabScreen();
+  const bool widened = first.width() < 1600;
+  const std::vector<QRect> before = dockx_page_boxes(first);
+  ASSERT_EQ(before.size(), 1u);
+  vxm_a11y::WalkA11y a11y;
+  ASSERT_TRUE(a11y.connect()) << "no accessibility bus";
+  for (const char* name : {"Swatches", "Layers"}) {
+    const QString close = QStringLiteral("Close %1").arg(QString::fromLatin1(name));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          const std::optional<vxm_a11y::WalkRef> app = a11y.application("vxm");
+          const std::optional<vxm_a11y::WalkRef> button = app ? dockx_showing(a11y, *app, close) : std::nullopt;
+          if (!button) return vxm_process::visibleWindows(vxm, std::string("^") + name + " ").empty();
+          const QRect at = a11y.extents(*button);
+          vxm.run({"xdotool", "mousemove", "--sync", std::to_string(at.center().x()), std::to_string(at.center().y()),
+                   "click", "1"});
+          return waitUntil([&] { return vxm_process::visibleWindows(vxm, std::string("^") + name + " ").empty(); }, 5s);
+        },
+        60s))
+        << name << " did not close\n" << vxm.output();
+  }
+  QRect after;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const std::vector<QRect> boxes = dockx_page_boxes(vxm_process::grabScreen());
+        after = boxes.size() == 1 ? boxes.front() : QRect();
+        return !after.isEmpty() && (widened ? after.center().x() > before.front().center().x() + 40 : after == before.front());
+      },
+      widened ? 60s : 5s))
+      << (widened ? "the page stayed at " : "the page moved from ") << before.front().x() << "," << before.front().y() << " " << before.front().width()
+      << "x" << before.front().height() << " (now " << after.x() << "," << after.y() << " " << after.width() << "x"
+      << after.height() << ")\n" << vxm.output();
+  EXPECT_TRUE((problem = dockx_problem(vxm, 1, 1000.0 / 640, {"Tools"})).empty()) << problem;
 }
 
 TEST_F(PaletteDockX, TheFirstLaunchsPalettesLeaveAPdfsSidebarPageAndGridClear) {

@@ -16,36 +16,12 @@
 set -eu
 . "$(dirname "$0")/window_menu.sh"
 . "$(dirname "$0")/x_wait.sh"
-vxm=$1
 x_out_dir "${2:-}"
-for tool in xdotool import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
-cp "$root/resources/SampleDocument.pdf" "$work/first.pdf"
-cp "$root/resources/TrailSignage.pdf" "$work/second.pdf"
-"$vxm" "$work/first.pdf" "$work/second.pdf" > "$out/vxm.out" 2>&1 &
-pid=$!
-
-alive() {  # WHAT: vxm still runs, and said no sanitizer's report
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "vxm ended $1"
-    tail -n 60 "$out/vxm.out"
-    exit 1
-  fi
-  if grep -q "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out"; then
-    echo "a sanitizer's report $1"
-    grep -A 40 "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out" | head -n 60
-    exit 1
-  fi
-}
-
-first=$(wait_window "^first.pdf" 180) || { echo "no window of first.pdf"; cat "$out/vxm.out"; exit 1; }
-second=$(wait_window "^second.pdf" 180) || { echo "no window of second.pdf"; cat "$out/vxm.out"; exit 1; }
+x_run_documents "$1" "$root/resources/SampleDocument.pdf" first.pdf "$root/resources/TrailSignage.pdf" second.pdf
+first=$(wait_window "^first.pdf" 60) || { echo "no window of first.pdf"; exit 1; }
+second=$(wait_window "^second.pdf" 60) || { echo "no window of second.pdf"; exit 1; }
 wait_drawn "$first" || { echo "first.pdf's window was never drawn"; exit 1; }
-wait_past_boot "$out/vxm.out" first.pdf 120 || { echo "first.pdf never left its boot's quiet period"; exit 1; }
-wait_past_boot "$out/vxm.out" second.pdf 120 || { echo "second.pdf never left its boot's quiet period"; exit 1; }
 timeout 20 xdotool windowactivate --sync "$first" 2>/dev/null || true
 
 # The Layers palette (a first launch shows it): its options menu from the
@@ -65,30 +41,30 @@ options=$(wait_window "^Palette Options" 30) || {
 timeout 20 xdotool windowactivate --sync "$options" 2>/dev/null || true
 wait_drawn "$options" 30 || true
 import -window root "$out/options.png"
-alive "with the options window up"
+x_alive "with the options window up"
 
 # The other document's window activated: the palettes follow it, and the
 # options window goes with the Layers palette's old view.
 timeout 20 xdotool windowactivate --sync "$second" 2>/dev/null || true
-alive "when the other document's window took the focus from the options window"
+x_alive "when the other document's window took the focus from the options window"
 options_gone() { ! xdotool search --onlyvisible --name "^Palette Options" >/dev/null 2>&1; }
 wait_for 60 options_gone || { echo "the options window stayed"; exit 1; }
 wait_drawn "$second" 30 || true
 import -window root "$out/second_active.png"
-alive "after the palettes followed the other document"
+x_alive "after the palettes followed the other document"
 
 # Window > Colors from the keyboard in each window, shown and hidden again.
 for win in "$second" "$first"; do
   timeout 20 xdotool windowactivate --sync "$win" 2>/dev/null || true
-  alive "when a document window took the focus back"
+  x_alive "when a document window took the focus back"
   shown=$(window_menu_palette_step "$win" "^Colors" 45 9) || { echo "Window > Colors showed no palette"; exit 1; }
-  alive "after Window > Colors"
+  x_alive "after Window > Colors"
   window_menu_step "$win" "${shown%% *}"
   colors_gone() { ! xdotool search --onlyvisible --name "^Colors" >/dev/null 2>&1; }
   wait_for 30 colors_gone || { echo "Window > Colors again left the palette up"; exit 1; }
-  alive "after Window > Colors again"
+  x_alive "after Window > Colors again"
 done
 # The event loop still answers: a last window asked for its name.
 xdotool getwindowname "$first" >/dev/null || { echo "the document window went"; exit 1; }
-alive "at the end"
+x_alive "at the end"
 echo "vxm kept running: the options window went with the palette's old view, and Colors came and went"

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 
 #include "app/settings/kd_settings.h"
@@ -230,6 +231,19 @@ inline std::vector<std::string> visibleWindows(const Vxm& vxm, const std::string
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) ids.push_back(line);
   return ids;
+}
+
+// The window's frame on the screen, as xdotool reads it (empty when it cannot).
+inline QRect windowFrame(const Vxm& vxm, const std::string& window) {
+  std::istringstream shell(vxm.run({"xdotool", "getwindowgeometry", "--shell", window}).out);
+  int x = 0, y = 0, w = 0, h = 0;
+  for (std::string line; std::getline(shell, line);) {
+    if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+    if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+  }
+  return QRect(x, y, w, h);
 }
 
 // The page as it shows: waits (up to a minute) until the page colour is on

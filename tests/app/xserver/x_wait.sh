@@ -48,6 +48,15 @@
 #   of a run's typing. A run that writes defaults.ini anew adds the line itself.
 # x_sample_shown OUTPUT: whether the vxm whose output goes to OUTPUT opened
 #   the sample all the same.
+# x_run_documents VXM SRC NAME [SRC NAME...]: a run over documents of its
+#   own, after x_out_dir: skips (77) without xdotool or import, copies each
+#   file SRC into a fresh folder (in `work`) as NAME, starts VXM on them (its
+#   output in $out/vxm.out, its process id in `pid`) with the EXIT trap that
+#   ends it, removes the folder and calls x_out_done, then waits until each
+#   NAME's window shows (3 minutes) and is past its boot's quiet period (2
+#   minutes more); fails the run when one does not.
+# x_alive WHAT: fails the run (exit 1) when the vxm of x_run_documents ended,
+#   or its output holds a sanitizer's report; WHAT ends the message.
 # x_out_dir [OUTDIR]: sets out to OUTDIR, or to a fresh temporary folder when
 #   none is named; x_out_done STATUS (from the run's EXIT trap) removes that
 #   temporary folder when the run passed or skipped, and keeps it (naming it)
@@ -212,4 +221,45 @@ x_out_done() {  # STATUS
     0|77) rm -rf "$out" ;;
     *) echo "output kept in $out" ;;
   esac
+}
+
+x_run_documents() {  # VXM SRC NAME [SRC NAME...]
+  for _rd_tool in xdotool import; do command -v $_rd_tool >/dev/null || { echo "$_rd_tool missing"; exit 77; }; done
+  _rd_vxm=$1
+  shift
+  mkdir -p "$out"
+  work=$(mktemp -d)
+  pid=
+  trap 'x_rc=$?; [ -z "$pid" ] || { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
+  _rd_names=
+  _rd_files=
+  while [ $# -ge 2 ]; do
+    cp "$1" "$work/$2"
+    _rd_names="$_rd_names $2"
+    _rd_files="$_rd_files $work/$2"
+    shift 2
+  done
+  # The names and the temporary folder have no spaces: the lists split on them.
+  # shellcheck disable=SC2086
+  "$_rd_vxm" $_rd_files > "$out/vxm.out" 2>&1 &
+  pid=$!
+  for _rd_n in $_rd_names; do
+    wait_window "^$_rd_n" 180 >/dev/null || { echo "no window of $_rd_n"; cat "$out/vxm.out"; exit 1; }
+  done
+  for _rd_n in $_rd_names; do
+    wait_past_boot "$out/vxm.out" "$_rd_n" 120 || { echo "$_rd_n never left its boot's quiet period"; exit 1; }
+  done
+}
+
+x_alive() {  # WHAT
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "vxm ended $1"
+    tail -n 60 "$out/vxm.out"
+    exit 1
+  fi
+  if grep -q "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out"; then
+    echo "a sanitizer's report $1"
+    grep -A 40 "ERROR: AddressSanitizer\|runtime error: " "$out/vxm.out" | head -n 60
+    exit 1
+  fi
 }
