@@ -3,11 +3,14 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "gfx/data.h"
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/opentype_wrap.h"
 #include "pdf/fonts/type1_cff.h"
@@ -119,6 +122,28 @@ QPDFObjectHandle descendant_font(QPDFObjectHandle font)
     return font;
 }
 
+namespace {
+
+// A program's bytes. Data damaged part-way (Flate data that breaks off) keeps
+// what decoded before the damage, as readers draw such a font: the glyphs
+// whose outlines lie there show, the face's parser refuses what it cannot
+// read. Throws on a program past the limit and on data that gives nothing.
+std::string program_bytes(QPDFObjectHandle stream)
+{
+    try {
+        return pdfm::decode_stream_bounded(stream, qpdf_dl_all, kMaxFontProgramBytes);
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::exception&) {
+        pdfm::DecodedStream own = pdfm::decode_stream_data(stream, kMaxFontProgramBytes);
+        if (own.unsupported || !own.codec.empty() || own.data.empty())
+            throw;
+        return std::move(own.data);
+    }
+}
+
+}  // namespace
+
 CachedFontData read_embedded_program(QPDFObjectHandle descriptor, bool read_bytes)
 {
     CachedFontData d;
@@ -132,9 +157,9 @@ CachedFontData read_embedded_program(QPDFObjectHandle descriptor, bool read_byte
         d.key = key;
         if (read_bytes) {
             try {
-                std::string bytes = pdfm::decode_stream_bounded(stream, qpdf_dl_all, kMaxFontProgramBytes);
+                std::string bytes = program_bytes(stream);
                 d.bytes.assign(bytes.begin(), bytes.end());
-                d.loaded = true;
+                d.loaded = !d.bytes.empty();
             } catch (const std::exception&) {
                 d.loaded = false;
                 d.bytes.clear();

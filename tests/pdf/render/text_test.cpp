@@ -559,6 +559,59 @@ TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption
     }
 }
 
+// `data` deflated whole, then a block that cannot be read (an invalid block
+// type): the data breaks off after the program.
+std::string deflated_then_broken(const std::string& data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out + std::string("\x07\x00\x00\x00", 4);
+}
+
+TEST(RenderText, AProgramWhoseDataBreaksOffDrawsWhatDecoded)
+{
+    // Readers draw such a font from the bytes that decoded before the
+    // damage; refusing the program drew its text in a substitute face.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](const std::string& dict, const std::string& data) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 65 /LastChar 103 "
+             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+             "<< /Type /FontDescriptor /FontName /Serif /Flags 34 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj(dict, data)});
+    };
+    pdfi::RenderStats plain_stats;
+    auto want = rtest::draw_pdf(page("", program), 1, &plain_stats);
+    ASSERT_TRUE(want);
+    ASSERT_EQ(plain_stats.glyphs_substituted, 0);
+    pdfi::RenderStats stats;
+    auto got = rtest::draw_pdf(page("/Filter /FlateDecode", deflated_then_broken(program)), 1, &stats);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(stats.glyphs_substituted, 0);
+    EXPECT_GT(rtest::inked(*want), 100);
+    EXPECT_EQ(rtest::differing(*got, *want), 0);
+    // Data that gives nothing still leaves the text to a substitute face.
+    pdfi::RenderStats none;
+    auto substituted = rtest::draw_pdf(page("/Filter /FlateDecode", std::string("\x07\x00\x00\x00", 4)), 1, &none);
+    ASSERT_TRUE(substituted);
+    EXPECT_GT(none.glyphs_substituted, 0);
+    EXPECT_GT(rtest::inked(*substituted), 100);
+}
+
 TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 {
     // CID 0xFFFF lies beyond the embedded program's glyphs: other readers draw
