@@ -2,12 +2,17 @@
 
 #include <deque>
 #include <exception>
+#include <cstdint>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "gfx/data.h"
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/opentype_wrap.h"
 #include "pdf/fonts/type1_cff.h"
@@ -119,6 +124,170 @@ QPDFObjectHandle descendant_font(QPDFObjectHandle font)
     return font;
 }
 
+namespace {
+
+uint32_t big_endian(const std::string& b, size_t at, size_t n)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+// The end of the CFF INDEX at `at` (its first byte past the data), or 0 when
+// its header does not fit in `b`.
+size_t cff_index_end(const std::string& b, size_t at, size_t* first = nullptr, size_t* second = nullptr)
+{
+    if (at + 2 > b.size())
+        return 0;
+    const uint32_t count = big_endian(b, at, 2);
+    if (count == 0)
+        return at + 2;
+    if (at + 3 > b.size())
+        return 0;
+    const size_t size = static_cast<uint8_t>(b[at + 2]);
+    if (size < 1 || size > 4)
+        return 0;
+    const size_t offsets = at + 3, base = offsets + (static_cast<size_t>(count) + 1) * size - 1;
+    if (base + 1 > b.size())
+        return 0;
+    if (first && second) {
+        *first = base + big_endian(b, offsets, size);
+        *second = base + big_endian(b, offsets + size, size);
+    }
+    return base + big_endian(b, offsets + static_cast<size_t>(count) * size, size);
+}
+
+// The integer operands of the operators 17 (CharStrings), 18 (Private) and
+// 19 (Subrs) in the CFF DICT b[from, to); false when it does not read.
+struct CffOffsets {
+    int64_t charstrings = -1, private_size = 0, private_offset = 0, subrs = -1;
+};
+bool read_cff_dict(const std::string& b, size_t from, size_t to, CffOffsets& out)
+{
+    std::vector<int64_t> operands;
+    for (size_t i = from; i < to;) {
+        const uint8_t c = static_cast<uint8_t>(b[i]);
+        if (c <= 21) {
+            const int op = c == 12 ? 1200 + (i + 1 < to ? static_cast<uint8_t>(b[i + 1]) : 0) : c;
+            i += c == 12 ? 2 : 1;
+            if (op == 17 && !operands.empty())
+                out.charstrings = operands.back();
+            if (op == 19 && !operands.empty())
+                out.subrs = operands.back();
+            if (op == 18 && operands.size() >= 2) {
+                out.private_size = operands[operands.size() - 2];
+                out.private_offset = operands.back();
+            }
+            operands.clear();
+        } else if (c == 28 && i + 3 <= to) {
+            operands.push_back(static_cast<int16_t>(big_endian(b, i + 1, 2)));
+            i += 3;
+        } else if (c == 29 && i + 5 <= to) {
+            operands.push_back(static_cast<int32_t>(big_endian(b, i + 1, 4)));
+            i += 5;
+        } else if (c == 30) {
+            for (++i; i < to; ++i)
+                if ((static_cast<uint8_t>(b[i]) & 0x0F) == 0x0F || (static_cast<uint8_t>(b[i]) >> 4) == 0x0F)
+                    break;
+            ++i;
+            operands.push_back(0);
+        } else if (c >= 32 && c <= 246) {
+            operands.push_back(c - 139);
+            ++i;
+        } else if (c >= 247 && c <= 254 && i + 2 <= to) {
+            const int64_t w = (c - (c <= 250 ? 247 : 251)) * 256 + static_cast<uint8_t>(b[i + 1]) + 108;
+            operands.push_back(c <= 250 ? w : -w);
+            i += 2;
+        } else if (c == 28 || c == 29 || c >= 247) {
+            break;  // an operand cut by the DICT's end: the operators before it stand
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a CFF program's structure lies whole in `b`: its Top DICT's glyph
+// outlines (CharStrings), private dictionary and local subroutines end
+// within the data.
+bool cff_whole(const std::string& b)
+{
+    if (b.size() < 4)
+        return false;
+    const size_t names = static_cast<uint8_t>(b[2]);
+    const size_t top = cff_index_end(b, names);
+    size_t dict = 0, dict_end = 0;
+    if (!top || !cff_index_end(b, top, &dict, &dict_end) || dict_end > b.size() || dict >= dict_end)
+        return false;
+    CffOffsets top_dict;
+    if (!read_cff_dict(b, dict, dict_end, top_dict))
+        return false;
+    if (top_dict.charstrings <= 0 || static_cast<uint64_t>(top_dict.charstrings) >= b.size())
+        return false;
+    const size_t glyphs_end = cff_index_end(b, static_cast<size_t>(top_dict.charstrings));
+    if (!glyphs_end || glyphs_end > b.size() || top_dict.private_offset < 0 || top_dict.private_size < 0)
+        return false;
+    const uint64_t private_end = static_cast<uint64_t>(top_dict.private_offset) + static_cast<uint64_t>(top_dict.private_size);
+    if (private_end > b.size())
+        return false;
+    CffOffsets private_dict;
+    const size_t p = static_cast<size_t>(top_dict.private_offset);
+    if (!read_cff_dict(b, p, static_cast<size_t>(private_end), private_dict))
+        return false;
+    if (private_dict.subrs < 0)
+        return true;
+    const uint64_t subrs = static_cast<uint64_t>(p) + static_cast<uint64_t>(private_dict.subrs);
+    if (subrs >= b.size())
+        return false;
+    const size_t subrs_end = cff_index_end(b, static_cast<size_t>(subrs));
+    return subrs_end && subrs_end <= b.size();
+}
+
+// Whether an sfnt's tables (TrueType, OpenType) all lie within `b`.
+bool sfnt_whole(const std::string& b)
+{
+    if (b.size() < 12)
+        return false;
+    const size_t tables = big_endian(b, 4, 2);
+    if (12 + tables * 16 > b.size())
+        return false;
+    for (size_t t = 0; t < tables; ++t) {
+        const uint64_t offset = big_endian(b, 12 + t * 16 + 8, 4), length = big_endian(b, 12 + t * 16 + 12, 4);
+        if (offset + length > b.size())
+            return false;
+    }
+    return true;
+}
+
+// A program's bytes. Data damaged part-way (Flate data that breaks off) keeps
+// what decoded before the damage where the program's structure lies whole in
+// it (an sfnt's tables; a CFF program's outlines and private dictionary), as
+// readers draw such a font: the glyphs whose outlines decoded show. A program
+// cut inside its structure, and a Type 1 program, are refused as before, so
+// their text takes a substitute. Throws on a program past the limit and on
+// data refused.
+std::string program_bytes(QPDFObjectHandle stream, const char* key)
+{
+    try {
+        return pdfm::decode_stream_bounded(stream, qpdf_dl_all, kMaxFontProgramBytes);
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::exception&) {
+        pdfm::DecodedStream own = pdfm::decode_stream_data(stream, kMaxFontProgramBytes);
+        if (own.unsupported || !own.codec.empty() || own.data.size() < 4)
+            throw;
+        const std::string tag = own.data.substr(0, 4);
+        const bool sfnt = tag == std::string("\0\1\0\0", 4) || tag == "true" || tag == "OTTO";
+        const bool cff = std::string(key) == "/FontFile3" && own.data[0] == 1;
+        if (!(sfnt ? sfnt_whole(own.data) : cff && cff_whole(own.data)))
+            throw;
+        return std::move(own.data);
+    }
+}
+
+}  // namespace
+
 CachedFontData read_embedded_program(QPDFObjectHandle descriptor, bool read_bytes)
 {
     CachedFontData d;
@@ -132,9 +301,9 @@ CachedFontData read_embedded_program(QPDFObjectHandle descriptor, bool read_byte
         d.key = key;
         if (read_bytes) {
             try {
-                std::string bytes = pdfm::decode_stream_bounded(stream, qpdf_dl_all, kMaxFontProgramBytes);
+                std::string bytes = program_bytes(stream, key);
                 d.bytes.assign(bytes.begin(), bytes.end());
-                d.loaded = true;
+                d.loaded = !d.bytes.empty();
             } catch (const std::exception&) {
                 d.loaded = false;
                 d.bytes.clear();

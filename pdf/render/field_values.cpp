@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/forms/form.h"
 #include "pdf/forms/list_fill.h"
 #include "pdf/forms/text_fill.h"
+#include "pdf/render/buttons.h"
 
 namespace pdfi::detail {
 
@@ -44,6 +48,80 @@ QPDFObjectHandle session_widget(pdfm::Doc& doc, QPDFObjGen stored)
         return QPDFObjectHandle::parse(&doc.scratch(), minted.text, "pdfi::field-widget");
     }
     return pdfform::effective_dict(doc.overrides, doc.qpdf->getObject(stored));
+}
+
+// The widget keeps a stored appearance stream for some state (a checkbox
+// whose /Off state is left out is meant to show nothing when off), or an
+// /N of no states at all, which is left as the file has it (a save takes a
+// state off where its stream leads nowhere it keeps).
+bool has_stored_state(pdfm::Doc& doc, QPDFObjectHandle widget)
+{
+    // References as this session has them: an edit's appearances are minted.
+    QPDFObjectHandle ap = pdfform::resolve(doc, pdfform::dict_key(widget, "/AP"));
+    QPDFObjectHandle n = ap.isDictionary() ? pdfform::resolve(doc, ap.getKey("/N")) : QPDFObjectHandle::newNull();
+    if (n.isStream())
+        return false;  // an empty one: the caller draws it when it shows anything
+    if (!n.isDictionary())
+        return false;
+    const std::set<std::string> states = n.getKeys();
+    if (states.empty())
+        return true;
+    int seen = 0;
+    for (const std::string& key : states) {
+        if (pdfform::resolve(doc, n.getKey(key)).isStream())
+            return true;
+        if (++seen > 64)
+            break;
+    }
+    return false;
+}
+
+// A button drawn from its /MK entries, as readers draw one left to them: a
+// checkbox or radio button as its box or circle with the mark of its state
+// (/AS, else the field's value), a push button as its background, border
+// and caption (/MK /CA, centred in the /DA font).
+bool button_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjectHandle mk, const pdfform::Field& f,
+                       QPDFObjectHandle value, FieldValueAppearance& out)
+{
+    std::string da_text = f.da;
+    const ToggleStyle style = widget_toggle_style(widget, da_text);
+    if (f.kind == pdfform::FieldKind::checkbox || f.kind == pdfform::FieldKind::radio) {
+        QPDFObjectHandle as = widget.getKey("/AS");
+        std::string state = as.isName() ? as.getName() : value.isName() ? value.getName() : std::string();
+        const bool on = !state.empty() && state != "/Off";
+        out.content = toggle_content(f.kind == pdfform::FieldKind::radio, on, style, out.w, out.h);
+        out.resources = "<< >>";
+        return true;
+    }
+    // A push button: only the colours the widget names are painted.
+    QPDFObjectHandle bg = mk.isDictionary() ? mk.getKey("/BG") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle bc = mk.isDictionary() ? mk.getKey("/BC") : QPDFObjectHandle::newNull();
+    const std::string fill = colour_array_operator(bg, false), stroke = colour_array_operator(bc, true);
+    std::string content = "q\n";
+    if (!fill.empty())
+        content += fill + "\n0 0 " + pdfc::format_number(out.w) + " " + pdfc::format_number(out.h) + " re f\n";
+    const double bw = style.border_width;
+    if (!stroke.empty() && bw > 0 && out.w > bw && out.h > bw)
+        content += pdfc::format_number(bw) + " w " + stroke + "\n" + pdfc::format_number(bw / 2) + " " +
+                   pdfc::format_number(bw / 2) + " " + pdfc::format_number(out.w - bw) + " " +
+                   pdfc::format_number(out.h - bw) + " re S\n";
+    content += "Q\n";
+    out.resources = "<< >>";
+    QPDFObjectHandle ca = mk.isDictionary() ? mk.getKey("/CA") : QPDFObjectHandle::newNull();
+    if (ca.isString() && !ca.getUTF8Value().empty()) {
+        pdfform::Field caption;
+        caption.ft = "/Tx";
+        caption.kind = pdfform::FieldKind::text;
+        caption.da = f.da;
+        caption.q = 1;
+        std::string text, resources;
+        if (pdfform::text_value_appearance(doc, caption, ca.getUTF8Value(), out.w, out.h, text, resources)) {
+            content += text;
+            out.resources = resources;
+        }
+    }
+    out.content = std::move(content);
+    return true;
 }
 
 }  // namespace
@@ -88,7 +166,11 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
                 break;
             node = pdfform::effective_dict(doc.overrides, parent);
         }
-        if (!ft.isInitialized() || !ft.isName() || (ft.getName() != "/Tx" && ft.getName() != "/Ch"))
+        if (!ft.isInitialized() || !ft.isName() ||
+            (ft.getName() != "/Tx" && ft.getName() != "/Ch" && ft.getName() != "/Btn"))
+            return false;
+        const bool button = ft.getName() == "/Btn";
+        if (button && has_stored_state(doc, self))
             return false;
         if (!da.isInitialized() || !da.isString())
             da = acroform_key(doc, "/DA");
@@ -101,7 +183,7 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
         f.q = q.isInteger() ? static_cast<int32_t>(q.getIntValue()) : 0;
         f.max_len = max_len.isInitialized() && max_len.isInteger() ? static_cast<int32_t>(max_len.getIntValue()) : -1;
         pdfform::classify_field(f);
-        if (f.password)
+        if (f.password && !button)
             return false;
         const QPDFObjectHandle value = v.isInitialized() ? v : QPDFObjectHandle::newNull();
         f.value = pdfform::value_text(value, f.has_value, doc.limits.max_decoded_stream);
@@ -125,6 +207,8 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
         if (m)
             std::copy(m, m + 6, out.matrix);
 
+        if (button)
+            return button_appearance(doc, self, mk, f, value, out);
         if (f.kind == pdfform::FieldKind::list)
             return pdfform::list_value_appearance(doc, f, out.w, out.h, out.content, out.resources);
         std::string shown = f.value;

@@ -1,4 +1,4 @@
-// Text fields, combo boxes and list boxes drawn from their values, as
+// Text fields, combo boxes, list boxes and buttons drawn from their values, as
 // readers draw them where the file leaves it to the viewer: the form asks
 // for appearances to be made (/AcroForm /NeedAppearances true), or a widget
 // has no normal appearance to draw. The content is the one the form filler
@@ -28,8 +28,9 @@ struct FieldValueAppearance {
 
 // Whether the widget is to be drawn from its field's value instead of its
 // own appearance (`has_appearance`: it has a normal appearance stream), and
-// the appearance to draw; false for buttons, signatures, password fields and
-// fields whose /DA font cannot be used. `stored` is the widget's object in
+// the appearance to draw; false for signatures, password fields, fields
+// whose /DA font cannot be used and buttons that keep a stored appearance
+// for some state (a button is drawn from its /MK colours, caption and state). `stored` is the widget's object in
 // the file, or the number of the object minted for it this session (a
 // session annotation): its field is read as this session sees it (each
 // node's override, references reaching the file's and the minted objects),

@@ -475,6 +475,80 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
     }
 }
 
+namespace {
+
+// Pixels inside the box (as render_fields_ink) darker than 60 in every channel.
+int render_fields_dark(gfx::Surface& s, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = (100 - y1) * 2; y < (100 - y0) * 2; ++y)
+        for (int x = x0 * 2; x < x1 * 2; ++x) {
+            const uint32_t c = at(s, x, y);
+            n += ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
+        }
+    return n;
+}
+
+}  // namespace
+
+// Buttons the viewer is to draw (no appearance, or states that are no
+// streams in a form asking for appearances) are drawn from /MK: a push
+// button's background, border and caption, a checkbox's or radio button's
+// box with the mark of its state. A button that keeps a stored stream for
+// some state is left to it (a checkbox without an /Off stream shows nothing
+// when off).
+TEST(RenderFields, ButtonsAreDrawnFromTheirColoursAndState)
+{
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const struct Case {
+        const char* name;
+        std::string widget;
+        bool need;
+        bool inked;
+        bool dark;
+    } cases[] = {
+        {"push button: background, border, caption",
+         "<< /Subtype /Widget /FT /Btn /Ff 65536 /Rect [10 40 90 60] /MK << /BG [0.75] /BC [1 0 0] /CA (Go) >> >>",
+         false, true, true},
+        {"push button without colours or caption", "<< /Subtype /Widget /FT /Btn /Ff 65536 /Rect [10 40 90 60] >>",
+         false, false, false},
+        {"checkbox on", "<< /Subtype /Widget /FT /Btn /AS /Yes /Rect [10 40 30 60] >>", false, true, true},
+        {"checkbox off: the box alone", "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [10 40 30 60] >>", false, true,
+         false},
+        {"radio on, its states no streams, asked for",
+         "<< /Subtype /Widget /FT /Btn /Ff 32768 /AS /A /Rect [10 40 30 60] /AP << /N << /A << >> >> >> >>", true,
+         true, true},
+        {"radio whose /N names no state: nothing",
+         "<< /Subtype /Widget /FT /Btn /Ff 32768 /AS /Off /Rect [10 40 30 60] /AP << /N << >> >> >>", true, false,
+         false},
+        {"checkbox off with only an on stream: nothing",
+         "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [10 40 30 60] /AP << /N << /Yes 7 0 R >> >> >>", true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(annotated(
+            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
+                             std::string(c.need ? " /NeedAppearances true" : "") + " >>",
+                         ap("[0 0 20 20]", "0 g 0 0 20 20 re f"), helv, "<< /Font << /Helv 8 0 R >> >>"},
+            "/AcroForm 6 0 R"));
+        auto s = rtest::draw(*doc, 2, with_annots());
+        ASSERT_TRUE(s);
+        const int ink = render_fields_ink(*s, 10, 40, 90, 60);
+        if (c.inked)
+            EXPECT_GT(ink, 60);
+        else
+            EXPECT_EQ(ink, 0);
+        const int dark = render_fields_dark(*s, 12, 42, 88, 58);
+        if (c.dark)
+            EXPECT_GT(dark, 10) << "the caption or the mark";
+        else
+            EXPECT_EQ(dark, 0);
+        EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
+            << "nothing outside the widget";
+    }
+}
+
 // A widget of a field kept apart from it shows the field's value as the
 // session holds it: filled, the page draws the new value, as the file saved
 // and read again draws it.

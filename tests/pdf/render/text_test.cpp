@@ -559,6 +559,122 @@ TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption
     }
 }
 
+// `data` deflated whole, then a block that cannot be read (an invalid block
+// type): the data breaks off after the program.
+std::string deflated_then_broken(const std::string& data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out + std::string("\x07\x00\x00\x00", 4);
+}
+
+TEST(RenderText, AProgramWhoseDataBreaksOffDrawsWhatDecoded)
+{
+    // Readers draw such a font from the bytes that decoded before the
+    // damage; refusing the program drew its text in a substitute face.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](const std::string& dict, const std::string& data) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 65 /LastChar 103 "
+             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+             "<< /Type /FontDescriptor /FontName /Serif /Flags 34 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj(dict, data)});
+    };
+    pdfi::RenderStats plain_stats;
+    auto want = rtest::draw_pdf(page("", program), 1, &plain_stats);
+    ASSERT_TRUE(want);
+    ASSERT_EQ(plain_stats.glyphs_substituted, 0);
+    pdfi::RenderStats stats;
+    auto got = rtest::draw_pdf(page("/Filter /FlateDecode", deflated_then_broken(program)), 1, &stats);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(stats.glyphs_substituted, 0);
+    EXPECT_GT(rtest::inked(*want), 100);
+    EXPECT_EQ(rtest::differing(*got, *want), 0);
+    // Data that breaks off inside the program's tables is refused, as
+    // readers refuse it: the text takes a substitute face.
+    pdfi::RenderStats cut;
+    auto cut_page = rtest::draw_pdf(page("/Filter /FlateDecode", deflated_then_broken(program.substr(0, program.size() / 2))), 1, &cut);
+    ASSERT_TRUE(cut_page);
+    EXPECT_GT(cut.glyphs_substituted, 0);
+    EXPECT_GT(rtest::inked(*cut_page), 100);
+    // Data that gives nothing still leaves the text to a substitute face.
+    pdfi::RenderStats none;
+    auto substituted = rtest::draw_pdf(page("/Filter /FlateDecode", std::string("\x07\x00\x00\x00", 4)), 1, &none);
+    ASSERT_TRUE(substituted);
+    EXPECT_GT(none.glyphs_substituted, 0);
+    EXPECT_GT(rtest::inked(*substituted), 100);
+}
+
+// The 'CFF ' table of an OpenType file; "" without one.
+std::string cff_table_of(const std::string& otf)
+{
+    auto be = [&](size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n && at + i < otf.size(); ++i)
+            v = (v << 8) | static_cast<uint8_t>(otf[at + i]);
+        return v;
+    };
+    const size_t tables = otf.size() >= 12 ? be(4, 2) : 0;
+    for (size_t t = 0; t < tables && 12 + t * 16 + 16 <= otf.size(); ++t)
+        if (otf.compare(12 + t * 16, 4, "CFF ") == 0 && be(12 + t * 16 + 8, 4) + be(12 + t * 16 + 12, 4) <= otf.size())
+            return otf.substr(be(12 + t * 16 + 8, 4), be(12 + t * 16 + 12, 4));
+    return {};
+}
+
+TEST(RenderText, ACffProgramWhoseDataBreaksOffIsDrawnOnlyWhenItsStructureDecoded)
+{
+    const std::string path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string cff = cff_table_of(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_GT(cff.size(), 1000u);
+    auto page = [&](const std::string& dict, const std::string& data) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FirstChar 65 /LastChar 103 "
+             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+             "<< /Type /FontDescriptor /FontName /Serif /Flags 34 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+             pdftest::stream_obj("/Subtype /Type1C " + dict, data)});
+    };
+    pdfi::RenderStats plain_stats;
+    auto want = rtest::draw_pdf(page("", cff), 1, &plain_stats);
+    ASSERT_TRUE(want);
+    ASSERT_EQ(plain_stats.glyphs_substituted, 0);
+    ASSERT_GT(rtest::inked(*want), 100);
+    pdfi::RenderStats whole;
+    auto got = rtest::draw_pdf(page("/Filter /FlateDecode", deflated_then_broken(cff)), 1, &whole);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(whole.glyphs_substituted, 0);
+    EXPECT_EQ(rtest::differing(*got, *want), 0);
+    // Cut inside its outlines or private dictionary, the program is refused
+    // (readers refuse it): its text takes a substitute, not the glyphs that
+    // happened to decode.
+    for (size_t keep : {cff.size() - 8, cff.size() / 2}) {
+        SCOPED_TRACE(keep);
+        pdfi::RenderStats cut;
+        auto cut_page = rtest::draw_pdf(page("/Filter /FlateDecode", deflated_then_broken(cff.substr(0, keep))), 1, &cut);
+        ASSERT_TRUE(cut_page);
+        EXPECT_GT(cut.glyphs_substituted, 0);
+        EXPECT_GT(rtest::inked(*cut_page), 100);
+    }
+}
+
 TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 {
     // CID 0xFFFF lies beyond the embedded program's glyphs: other readers draw
