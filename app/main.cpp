@@ -37,6 +37,7 @@
 #include "services/welcome/open_scheme.h"
 #include "app/shell/open_urls.h"
 #include "app/shell/document.h"
+#include "app/shell/empty_paste_guard.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/outside_control_bus.h"
 #include "app/shell/new_document_controller.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("vxm");
   QApplication::setDesktopFileName("vxm");
   QApplication::setQuitOnLastWindowClosed(false);
+  vxmInstallEmptyPasteGuard(app);
   const std::vector<std::string>& files = commandLine.files;
 
   // One GUI instance per session and display: a later launch hands over.
