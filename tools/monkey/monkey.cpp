@@ -416,6 +416,15 @@ class Program {
   }
 
   pid_t launch() {
+    // A document the walk moved, renamed or deleted is put back first: a
+    // launch naming a missing file answers with an alert the walk would wait
+    // behind for a document window.
+    for (size_t i = 0; i < copies_.size() && i < options_.documents.size(); ++i) {
+      std::error_code ec;
+      if (fs::exists(copies_[i], ec)) continue;
+      fs::copy_file(options_.documents[i], copies_[i], fs::copy_options::overwrite_existing, ec);
+      fs::permissions(copies_[i], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    }
     std::vector<std::string> argv = {"unshare"};
     if (!asNobody_) argv.insert(argv.end(), {"--user", "--map-root-user"});
     argv.insert(argv.end(), {"--mount", "--net", options_.sandbox, folder_.string()});
