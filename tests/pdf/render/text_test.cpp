@@ -520,6 +520,20 @@ std::string deflated_with_a_wrong_checksum(const std::string& data)
     return out;
 }
 
+// A page drawing "Ag" at 60 pt in a TrueType font named `name` whose
+// program is the stream of `dict` and `data` (object 7).
+std::string truetype_ag_page(const std::string& name, int flags, const std::string& dict, const std::string& data)
+{
+    return rtest::page_pdf(
+        "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 65 /LastChar 103 "
+         "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+         "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags) +
+             " /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+         pdftest::stream_obj(dict, data)});
+}
+
 TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption)
 {
     // qpdf takes such data as whole, and so do our own decoders, which read
@@ -531,14 +545,8 @@ TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption
     if (!in)
         GTEST_SKIP() << "no " << path;
     const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto page = [&](const std::string& dict, const std::string& data) {
-        return rtest::page_pdf(
-            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
-            {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 103 "
-             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
-             "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
-             pdftest::stream_obj(dict, data)});
+    auto page = [](const std::string& dict, const std::string& data) {
+        return truetype_ag_page("DejaVuSans", 32, dict, data);
     };
     pdfi::RenderStats plain_stats;
     auto want = rtest::draw_pdf(page("", program), 1, &plain_stats);
@@ -585,14 +593,8 @@ TEST(RenderText, AProgramWhoseDataBreaksOffDrawsWhatDecoded)
     if (!in)
         GTEST_SKIP() << "no " << path;
     const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto page = [&](const std::string& dict, const std::string& data) {
-        return rtest::page_pdf(
-            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
-            {"<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 65 /LastChar 103 "
-             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
-             "<< /Type /FontDescriptor /FontName /Serif /Flags 34 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
-             pdftest::stream_obj(dict, data)});
+    auto page = [](const std::string& dict, const std::string& data) {
+        return truetype_ag_page("Serif", 34, dict, data);
     };
     pdfi::RenderStats plain_stats;
     auto want = rtest::draw_pdf(page("", program), 1, &plain_stats);
