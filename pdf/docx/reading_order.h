@@ -38,6 +38,7 @@ struct ReadingLine {
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
+    bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
 };
 
 struct ReadingParagraph {

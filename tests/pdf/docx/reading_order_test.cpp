@@ -140,6 +140,17 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         close.push_back({72, 700.0 - 12 * row, close_left[row]});
         close.push_back({72 + 20 * 6 + 6.5, 700.0 - 12 * row, close_right[row]});
     }
+    // Two columns under a large title across both, the left one's first
+    // line begun by a drop cap that reaches down beside its second line
+    // (in the first line's text object) and up past the title's foot.
+    std::vector<ReadingOrderText> dropped = {{72, 720, "A Title Across", 0, 24},
+                                             {72, 688, "T", 1, 30},
+                                             {92, 700, "he left column starts", 1}};
+    const char* const dropped_left[] = {"beside its drop cap", "and then runs on a", "long way down the page"};
+    for (int row = 0; row < 3; ++row)
+        dropped.push_back({row == 0 ? 92.0 : 72.0, 688.0 - 12 * row, dropped_left[row], 2 + row});
+    for (int row = 0; row < 4; ++row)
+        dropped.push_back({280, 700.0 - 12 * row, "right column line " + std::to_string(row + 1), 5 + row});
     // Two columns under a header across both, each with white between two
     // paragraphs at the same height.
     std::vector<ReadingOrderText> under;
@@ -160,6 +171,10 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "left column, line 4 of six lines left column, line 5 of six lines left column, line 6 of six lines",
           "right column, line 1 of six lines right column, line 2 of six lines right column, line 3 of six lines",
           "right column, line 4 of six lines right column, line 5 of six lines right column, line 6 of six lines"}},
+        {"two columns under a title, a drop cap beginning the left one", dropped,
+         {"A Title Across",
+          "The left column starts beside its drop cap and then runs on a long way down the page",
+          "right column line 1 right column line 2 right column line 3 right column line 4"}},
         {"two columns, a justified line's last letter beside the gutter", gutter,
          {"alpha bravo1 delta echo 2 kilo lima 33", "right column line1 right column line2 right column line3"}},
         {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
