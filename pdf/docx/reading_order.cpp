@@ -520,11 +520,12 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
             const double narrower = std::min(l.right - l.left, p.right - p.left);
             if (!(overlap > 0 && (overlap >= 0.5 * narrower || std::fabs(l.left - p.left) <= 1.5 * size)))
                 continue;
-            // A line under a third the width of its neighbour, beginning
+            // A line under two fifths the width of its neighbour, beginning
             // neither where it begins nor centred under it, is a cell of
-            // one column under a line across them all (a table's header).
+            // one column under a line across them all (a table's header,
+            // whose last heading a cell of the last column begins under).
             const double wider = std::max(l.right - l.left, p.right - p.left);
-            if (3 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
+            if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
             if (step < best_step)

@@ -17,9 +17,9 @@
 
 namespace {
 
-// One string of a page: where it starts, its text (WinAnsi bytes), the text
-// object it is drawn in (strings of one object follow each other), its size
-// and its character spacing.
+// One string of a page: where it starts, its text (WinAnsi bytes, or a TJ
+// array when it begins with "["), the text object it is drawn in (strings
+// of one object follow each other), its size and its character spacing.
 struct ReadingOrderText {
     double x, y;
     std::string text;
@@ -35,8 +35,11 @@ std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts)
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
             content << "BT\n";
-        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm (" << t.text
-                << ") Tj\n";
+        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm ";
+        if (t.text.rfind('[', 0) == 0)
+            content << t.text << " TJ\n";
+        else
+            content << '(' << t.text << ") Tj\n";
         if (i + 1 == texts.size() || texts[i + 1].object != t.object)
             content << "ET\n";
     }
@@ -207,6 +210,14 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {210, 652, "Brine waste"}}),
          {"Alternative Advantages Disadvantages", "Cheap High cost", "Plan A Simple Slow build", "Known Needs land",
           "Brine waste"}},
+        {"a table under its title, two headings drawn as one line: its columns left to right",
+         reading_order_apart({{186, 736, "Table 1"}, {150, 724, "Comparison of Plans"}, {72, 712, "Alternative"},
+                              {150, 712, "[(Advantages ) -7000 (Disadvantages)]"},
+                              {286, 700, "Land is dear"}, {286, 688, "Slow build"}, {286, 676, "Needs water"},
+                              {286, 664, "Brine waste"}, {72, 680, "Plan A"}, {72, 668, "by the river"},
+                              {150, 685, "Cheap to run"}, {150, 673, "Simple"}, {150, 661, "and quiet"}}),
+         {"Alternative", "Plan A by the river", "Table 1 Comparison of Plans Advantages Disadvantages",
+          "Cheap to run Simple and quiet", "Land is dear Slow build Needs water Brine waste"}},
         {"a form: labels beside their values, one of them running over lines",
          reading_order_apart({{72, 700, "Name:"}, {200, 700, "Jane Smith"},
                               {72, 670, "Email:"}, {200, 670, "jane@example.org"},
