@@ -10,7 +10,10 @@
 // text after it does: two columns set close together), pieces on one
 // baseline that touch are joined unless that white parts them, the
 // pieces are grouped into blocks (lines under each other, of one size and
-// overlapping across), and the blocks are ordered by cutting the page
+// overlapping across; a drop cap gives its line no height of its own; a
+// narrow line under a much wider one, beginning elsewhere and not centred,
+// is a cell under a table's header and starts a block of its own), and
+// the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
 // by row), else at a horizontal gap (header, body, footer, top
