@@ -272,11 +272,11 @@ gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, g
 }  // namespace
 
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                 const FilterFonts& fonts, const FeImageDraw* image) {
+                                 const FilterBasis& fonts, const FeImageDraw* image) {
   return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr, fonts, image);
 }
 
-gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterFonts& fonts) {
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterBasis& fonts) {
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
   const double fs = fonts.size, rs = fonts.root;
   LengthAttr x = length_attr(filter, "x", fs, rs), y = length_attr(filter, "y", fs, rs),
@@ -290,7 +290,7 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double 
 }
 
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                      gfx::ImageFilterRef input, const FilterFonts& fonts, const FeImageDraw* image) {
+                                      gfx::ImageFilterRef input, const FilterBasis& fonts, const FeImageDraw* image) {
   FilterBuild b;
   b.filter = &filter;
   b.image = image;
@@ -298,7 +298,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
   b.bbox = bbox;
   b.viewportWidth = vw;
   b.viewportHeight = vh;
-  b.fonts = fonts;
+  b.basis = fonts;
   b.region = filter_region(filter, bbox, vw, vh, fonts);
   CustomEffect effect = read_custom_effect(filter, unsupported);
   // The filter region clips what the primitives read of the element and
@@ -351,6 +351,11 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
       out = gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeLinearToSRGBGamma(), out ? out : b.source);
   }
   if (effect != CustomEffect::None) out = apply_custom_effect(effect, filter, out ? out : b.source);
+  // A filter without primitives makes transparent black: the element is
+  // not drawn. One that names a custom effect this build does not know
+  // leaves the element as it is.
+  if (b.primitives == 0 && effect == CustomEffect::None && !filter.find_attr("data-vxm-sksl"))
+    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, &b.region);
   if (!out) return nullptr;
   return gfx::ImageFilter::MakeOffset(0, 0, std::move(out), &b.region);
 }
@@ -431,7 +436,7 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
       return f;
     };
     filter = build_filter(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth, ctx.viewportHeight,
-                          unsupported, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize}, &image);
+                          unsupported, filter_basis(ctx, *target), &image);
     if (itself) return false;
   } else {
     // A list of filter functions (and references), each working on what

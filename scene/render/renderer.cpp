@@ -125,6 +125,16 @@ double element_font_size(const Ctx& ctx, const Node& el) {
   return s.fontSize;
 }
 
+FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
+  const LengthBasis basis = length_basis(ctx);
+  Style s;
+  std::vector<const Node*> chain;
+  if (ctx.root && element_path_to(*ctx.root, filter, chain))
+    for (const Node* n : chain) s = resolve_style(s, *n, basis);
+  s = resolve_style(s, filter, basis);
+  return FilterBasis{element_font_size(ctx, filter), ctx.rootFontSize, s.color};
+}
+
 double own_font_size(const Node& el, double parentSize, double rootSize) {
   double size = parentSize;
   if (std::optional<std::string> v = style_property(el, "font-size"))
