@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/core/prepare.h"
 #include "scene/paint/color_values.h"
 
 namespace svgscene {
@@ -242,7 +243,8 @@ StyleDecls parse_style_declarations(std::string_view input) {
         value = trim(std::string_view(value).substr(0, bang));
       }
       const bool held = std::find(important.begin(), important.end(), name) != important.end();
-      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held)) {
+      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held) &&
+          !css_declaration_invalid(name, value)) {
         out[name] = std::move(value);
         if (isImportant && !held) important.push_back(name);
       }
