@@ -156,32 +156,43 @@ std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<
   return m;
 }
 
-namespace {
-
-// "color-interpolation-filters" of the primitive, else of the filter; each
-// place looks at its style declaration first. Undecided: linearRGB.
-FilterColorSpace primitive_color_space(const Node& prim, const Node& filter) {
-  for (const Node* n : {&prim, &filter}) {
-    for (int pass = 0; pass < 2; ++pass) {
-      std::string v;
-      if (pass == 0) {
-        const std::string& st = n->attr("style");
-        if (st.empty()) continue;
-        StyleDecls d = parse_style_declarations(st);
-        auto it = d.find("color-interpolation-filters");
-        if (it == d.end()) continue;
-        v = it->second;
-      } else {
-        const Attr* a = n->find_attr("color-interpolation-filters");
-        if (!a) continue;
-        v = a->value;
-      }
-      std::string k = lower_ascii(trim(v));
-      if (k == "srgb" || k == "auto") return FilterColorSpace::SRGB;
-      if (k == "linearrgb") return FilterColorSpace::LinearRGB;
+bool declared_filter_color_space(const Node& el, FilterColorSpace& out) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string v;
+    if (pass == 0) {
+      const std::string& st = el.attr("style");
+      if (st.empty()) continue;
+      StyleDecls d = parse_style_declarations(st);
+      auto it = d.find("color-interpolation-filters");
+      if (it == d.end()) continue;
+      v = it->second;
+    } else {
+      const Attr* a = el.find_attr("color-interpolation-filters");
+      if (!a) continue;
+      v = a->value;
+    }
+    std::string k = lower_ascii(trim(v));
+    if (k == "srgb" || k == "auto") {
+      out = FilterColorSpace::SRGB;
+      return true;
+    }
+    if (k == "linearrgb") {
+      out = FilterColorSpace::LinearRGB;
+      return true;
     }
   }
-  return FilterColorSpace::LinearRGB;
+  return false;
+}
+
+namespace {
+
+// "color-interpolation-filters" of the primitive, else of the filter, else
+// the value in force where the filter stands.
+FilterColorSpace primitive_color_space(const Node& prim, const Node& filter, FilterColorSpace inherited) {
+  FilterColorSpace cs = inherited;
+  for (const Node* n : {&prim, &filter})
+    if (declared_filter_color_space(*n, cs)) return cs;
+  return inherited;
 }
 
 std::vector<FilterInput> primitive_inputs(const Node& prim, const std::string& name) {
@@ -332,7 +343,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
     if (sub.bottom < sub.top) sub.bottom = sub.top;
     const gfx::Rect area = gfx::Rect::LTRB(float(left), float(top), float(left + std::max(width, 0.0)),
                                            float(top + std::max(height, 0.0)));
-    FilterColorSpace cs = primitive_color_space(c, filter);
+    FilterColorSpace cs = primitive_color_space(c, filter, b.basis.colorSpace);
     gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, area, b, unsupported);
     if (f) f = gfx::ImageFilter::Bounded(std::move(f), b.region);
     // A primitive that could not be built leaves the source graphic as its

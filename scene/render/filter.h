@@ -55,7 +55,16 @@ struct FilterResult {
 struct FilterBasis {
   double size = 16, root = 16;
   uint32_t color = 0xFF000000u;
+  // "color-interpolation-filters" as the filter element inherits it from
+  // its ancestors: what primitives that declare none, under a filter that
+  // declares none, work in.
+  FilterColorSpace colorSpace = FilterColorSpace::LinearRGB;
 };
+
+// The colour space an element's own "color-interpolation-filters" declares
+// (its style declaration first, then the attribute): false when it declares
+// none, or "inherit".
+bool declared_filter_color_space(const Node& el, FilterColorSpace& out);
 
 struct Ctx;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "scene/geometry/attr_util.h"
 #include "scene/render/context.h"
@@ -433,6 +434,37 @@ TEST(FilterEffects, CurrentColourIsThatWhereTheFilterStands) {
                         "<rect x='20' y='20' width='60' height='60' fill='white' color='#ffff00' filter='url(#f)'/>"),
                     50, 50),
               c.center);
+  }
+}
+
+// "color-interpolation-filters" inherits: a filter that declares none works
+// in the space its ancestors (the root included) declare, unless the
+// primitive declares its own. Halving grey 128 gives 64 in sRGB, about 92
+// through linearRGB.
+TEST(FilterEffects, ColourSpaceIsInheritedWhereTheFilterStands) {
+  const std::string halve = R"svg(<feComponentTransfer%s><feFuncR type="linear" slope="0.5"/></feComponentTransfer>)svg";
+  struct Case {
+    const char* root;
+    const char* before;
+    const char* primitive;
+    int red;
+  } cases[] = {
+      {"", "<g>", "", 92},
+      {"", R"(<g color-interpolation-filters="sRGB"><g>)", "", 64},
+      {R"( color-interpolation-filters="sRGB")", "<g>", "", 64},
+      {R"( style="color-interpolation-filters:sRGB")", R"(<g color-interpolation-filters="inherit">)", "", 64},
+      {"", R"(<g color-interpolation-filters="sRGB">)", R"( color-interpolation-filters="linearRGB")", 92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + c.before + c.primitive);
+    std::string primitive = halve;
+    primitive.replace(primitive.find("%s"), 2, c.primitive);
+    std::string closing;
+    for (const char* p = c.before; (p = std::strstr(p, "<g")); ++p) closing += "</g>";
+    const std::string svg = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100")svg") +
+                            c.root + ">" + c.before + "<filter id='f'>" + primitive + "</filter>" + closing +
+                            "<rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' filter='url(#f)'/></svg>";
+    EXPECT_NEAR(int((pixel(svg, 50, 50) >> 16) & 0xFF), c.red, 2);
   }
 }
 
