@@ -76,14 +76,21 @@ int rounded_count(double v, double limit) {
   return static_cast<int>(std::lround(std::clamp(v, -limit, limit)));
 }
 
+// The same for the kernel's order and target, integers that a fraction
+// after them does not change: cut toward zero ("3.5" is 3).
+int whole_count(double v, double limit) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(v, -limit, limit)));
+}
+
 gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop,
                                       bool& unsupported) {
   std::vector<double> order = parse_number_list(el.attr("order"));
   int ox = 3, oy = 3;
-  if (order.size() == 1) ox = oy = rounded_count(order[0], 1e6);
+  if (order.size() == 1) ox = oy = whole_count(order[0], 1e6);
   else if (order.size() >= 2) {
-    ox = rounded_count(order[0], 1e6);
-    oy = rounded_count(order[1], 1e6);
+    ox = whole_count(order[0], 1e6);
+    oy = whole_count(order[1], 1e6);
   }
   if (ox < 1 || oy < 1) return nullptr;
   // A kernel larger than the renderer convolves with is left out and reported.
@@ -106,9 +113,9 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
   float gain = static_cast<float>(1 / divisor);
   int tx = ox / 2, ty = oy / 2;
   if (const Attr* a = el.find_attr("targetX"); a && a->hasValue)
-    tx = rounded_count(parse_number_or(a->value, 0), 1e6);
+    tx = whole_count(parse_number_or(a->value, 0), 1e6);
   if (const Attr* a = el.find_attr("targetY"); a && a->hasValue)
-    ty = rounded_count(parse_number_or(a->value, 0), 1e6);
+    ty = whole_count(parse_number_or(a->value, 0), 1e6);
   if (tx < 0 || tx >= ox || ty < 0 || ty >= oy) return nullptr;
   std::string edge = lower_ascii(trim(el.attr("edgeMode")));
   if (edge.empty()) edge = "duplicate";

@@ -278,6 +278,11 @@ TEST(FilterPrimitives, ConvolutionKernelsInError) {
       {R"svg(<feConvolveMatrix order="3 3" kernelMatrix="1 2 3 4 5"/>)svg", false},
       {R"svg(<feConvolveMatrix targetX="3" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
       {R"svg(<feConvolveMatrix targetY="-1" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+      // A fraction after an order or a target is cut off: 3.5 is 3, 2.5 is
+      // 2 and -0.5 is 0, all inside the kernel.
+      {R"svg(<feConvolveMatrix order="3.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix targetX="2.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix targetY="-0.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.primitive);
