@@ -69,7 +69,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 # Writes across areas still to move, by file: the other areas' members each file writes.
 STILL_CROSSING = {
     "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
-    "skia_view_edits.cpp": {"selChrome_", "ghostMove_", "layeredPreviews_"},
     "skia_view_preview_layers.cpp": {"pathEdit_"},
     "skia_view_previews.cpp": {"selChrome_", "display_"},
     "skia_view_text_frames.cpp": {"te_"},
