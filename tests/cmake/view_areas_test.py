@@ -70,7 +70,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 STILL_CROSSING = {
     "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
     "skia_view_preview_layers.cpp": {"pathEdit_"},
-    "skia_view_previews.cpp": {"selChrome_", "display_"},
     "skia_view_text_frames.cpp": {"te_"},
     "skia_view_text_tools.cpp": {"te_"},
 }
