@@ -70,7 +70,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 STILL_CROSSING = {
     "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
     "skia_view_preview_layers.cpp": {"pathEdit_"},
-    "skia_view_text_frames.cpp": {"te_"},
 }
 
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
