@@ -69,7 +69,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 # Writes across areas still to move, by file: the other areas' members each file writes.
 STILL_CROSSING = {
     "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
-    "skia_view_preview_layers.cpp": {"pathEdit_"},
 }
 
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
