@@ -32,7 +32,8 @@ HUB = "skia_view.cpp"
 
 # The areas: the view's member (and accessor) of each state object, and the files that may write it.
 AREAS = {
-    "path editing": (["pathEdit_"], ["path_edit", "spine_edit", "convert_anchor", "anchor_commands"]),
+    "path editing": (["pathEdit_"], ["path_edit", "path_edit_chrome", "spine_edit", "convert_anchor",
+                                     "anchor_commands"]),
     "selection chrome": (["selChrome_"], ["chrome", "text_boxes", "select"]),
     "selection report": (["selReport_"], ["selection", "edit_menu"]),
     "move ghost": (["ghostMove_"], ["ghost", "commit_settle", "move_commit"]),
@@ -68,7 +69,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
 
 # Writes across areas still to move, by file: the other areas' members each file writes.
 STILL_CROSSING = {
-    "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
 }
 
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
