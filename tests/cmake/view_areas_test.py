@@ -9,11 +9,8 @@ that area's state object: an assignment, an increment or a container's change
 (reset, clear, push_back, ...) of `<member>.<field>` (or of
 `<accessor>().<field>`) of another area's object fails here, and so does a
 view file that no area claims. skia_view.cpp is the object itself (made,
-bound, drawn, released) and reaches every area.
-
-Writes across areas that have not moved yet are listed in STILL_CROSSING,
-file by file: a new one fails, and so does a listed one that is gone (the
-list only shrinks).
+bound, drawn, released) and reaches every area. An area that needs another's
+state changed calls that area's function.
 
 Run with the source folder as its argument (else the one above tests/)."""
 
@@ -66,10 +63,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
              "ghostMove": "ghostMove_", "keptFrames": "keptFrames_", "layeredPreviews": "layeredPreviews_",
              "frameState": "frame_", "outlinePicture": "outline_", "display": "display_", "pointer": "pointer_",
              "popups": "popups_", "toolMemos": "memos_"}
-
-# Writes across areas still to move, by file: the other areas' members each file writes.
-STILL_CROSSING = {
-}
 
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
 _MEMBER = "|".join(sorted(MEMBERS, key=len, reverse=True))
@@ -165,8 +158,7 @@ class ViewTest(unittest.TestCase):
             with open(os.path.join(SOURCE, VIEW, name)) as f:
                 writes = cross_area_writes(name, f.read())
             with self.subTest(file=name):
-                self.assertEqual(writes, STILL_CROSSING.get(name, set()),
-                                 name + " writes other areas' state (or no longer writes a listed one)")
+                self.assertEqual(writes, set(), name + " writes other areas' state")
 
 
 if __name__ == "__main__":
