@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "canvas/core/box_raster.h"
+#include "canvas/core/ghost_pen.h"
 #include "gfx/path.h"
 
-struct VXMGhostPenTrace;
 namespace gfx {
 class Surface;
 }
@@ -169,6 +169,11 @@ struct VXMKeptFrames {
   void releaseRows(bool edges, bool ghost) {
     if (edges && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
     if (ghost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+  }
+  // The pen's trace into the kept ghost frame's touched pixels, over the
+  // pixels under the ghost (keptGhostUnder_).
+  VXMGhostPenTrace ghostPenTrace() {
+    return VXMGhostPenTrace{keptGhost_.touched.data(), keptGhost_.words, keptGhostUnder_, size_t(keptGhost_.w)};
   }
   void noteTextFrameWalk() { ++textFrameWalks_; }
   void noteBaselineDrawn() { baselinesDrawn_ = true; }

@@ -432,6 +432,8 @@ struct VXMPathEditState {
   void dropDraftTouch() { peDraftTouch_.valid = false; }
   // The grips and handle lines were written whole.
   void noteGripsWrittenWhole() { ++peGripsGen_; }
+  // The path data of the draft, its text kept by command for the next.
+  std::string draftD(const std::vector<RawSeg>& draft) { return vxm_raw_segments_to_d(draft, &peDraftText_); }
   // The outline made from the fed data was brought up to it in place, as
   // generation gen.
   void noteOutlineSpliced(uint64_t gen) {

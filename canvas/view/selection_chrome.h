@@ -178,6 +178,11 @@ struct VXMSelectionChrome {
   }
   std::vector<std::array<size_t, 2>> takeSharedScratch() { return std::move(selEdgeShared_); }
 
+  // The box layer's counts were laid over the frame as they are (all their
+  // boxes are to be laid again by the next).
+  void boxCountsShown() { selBoxLayer_.counts.clearChanged(); }
+  void boxCountsAllChanged() { selBoxLayer_.counts.markAllChanged(); }
+
   // The text frames kept are those of the scene at changes (an edit that
   // touched no text frame moved them on).
   void noteTextFramesAt(uint64_t changes) { textFramesChanges_ = changes; }

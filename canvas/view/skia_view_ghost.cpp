@@ -518,10 +518,9 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   // pixel; a frame drawn whole that it refuses strokes them with Cairo.)
   bool noted = false;
   if (keptFrames_.keptGhostNoting_) {
-    KeptGhost& K = keptFrames_.keptGhost_;
-    const VXMGhostPenTrace trace{K.touched.data(), K.words, keptFrames_.keptGhostUnder_, size_t(K.w)};
+    const VXMGhostPenTrace trace = keptFrames_.ghostPenTrace();
     noted = strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace);
-    if (!noted) K.drop();
+    if (!noted) keptFrames_.keptGhost_.drop();
   }
   if (noted || (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth()))) {
     keptFrames_.ghostLaidWhole(int(camera_.drawableH));
@@ -535,8 +534,7 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
     if (path.isEmpty())
       keptFrames_.dropGhostRows();
-    else if (!drawKeptRows(canvas, keptFrames_.ghostRows_, paths, paint.strokeWidth() + 2, keptFrames_.keptRowsWhole,
-                           stroke, &keptFrames_.ghostRowsDrawn_))
+    else if (!drawKeptGhostRows(canvas, paths, paint.strokeWidth() + 2, stroke))
       stroke(canvas);
   }
   const gfx::Point pivot = gestureGhostPivotWorld();
@@ -572,4 +570,18 @@ void VXMSkiaView::drawPivotMarker(gfx::Canvas* canvas, gfx::Point world) {
   canvas->drawLine({v.x - 5 * s, v.y}, {v.x + 5 * s, v.y}, paint);
   canvas->drawLine({v.x, v.y - 5 * s}, {v.x, v.y + 5 * s}, paint);
   canvas->drawCircle(v, 2 * s, paint);
+}
+
+const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
+  MoveDragBoxes& B = ghostMove_.moveDragBoxes_;
+  const uint64_t changes = sceneChangeCount();
+  if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
+    B.box = selectionWorldBBox();
+    B.ink = selectionWorldInkBBox();
+    B.sel = selection_;
+    B.epoch = docPic_.epoch;
+    B.changes = changes;
+    B.valid = true;
+  }
+  return B;
 }
