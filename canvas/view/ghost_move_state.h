@@ -159,4 +159,41 @@ struct VXMGhostMoveState {
   bool ghostEdgesValid_ = false;
   svgscene::Rect ghostEdgesBox_;  // the selection's world box, for the centre mark
   MoveDragBoxes moveDragBoxes_;
+
+  void noteGenerationShownAgain() { ++generationsShownAgain_; }
+  // The move layer goes (with whether it was drawn ahead of a drag).
+  void dropLayer() {
+    ghostMoveLayer_.reset();
+    ghostMoveLayerAhead_ = false;
+  }
+  // A layer drawn ahead is the drag's now: it goes when the drag ends.
+  void layerIsTheDrags() { ghostMoveLayerAhead_ = false; }
+  void dropTranslationChrome() { translationChrome_.valid = false; }
+  // The outlines are measured again (what read them is done with).
+  void forgetEdges() {
+    ghostEdgePaths_.clear();
+    ghostEdgeLines_.clear();
+  }
+  // The outlines measured for the selection sel at the picture's epoch, the
+  // scene's changes and the camera M, with the selection's world box; the
+  // layer laid from the last ones goes.
+  void keepEdges(std::vector<std::pair<uint32_t, gfx::Path>> paths, std::vector<GhostEdgeLines> lines,
+                 const std::vector<uint64_t>& sel, uint64_t epoch, uint64_t changes, const gfx::Matrix& M,
+                 const svgscene::Rect& box) {
+    ghostEdgePaths_ = std::move(paths);
+    ghostEdgeLines_ = std::move(lines);
+    ghostEdgesSel_ = sel;
+    ghostEdgesEpoch_ = epoch;
+    ghostEdgesChanges_ = changes;
+    ghostEdgesCamera_ = M;
+    ghostEdgesBox_ = box;
+    ghostEdgesValid_ = true;
+    dropLayer();
+    ghostMoveLayerRefused_ = false;
+  }
+  // Whether the next edit was the kept frame's commit (it is no longer).
+  bool takeSettleLater() { return std::exchange(settleLater_, false); }
+  // Whether a translation was shown from the layers and not patched in (the
+  // edit takes it along).
+  bool takeTranslationPending() { return std::exchange(translationPending_, false); }
 };

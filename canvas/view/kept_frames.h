@@ -6,6 +6,8 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,9 +16,9 @@
 #include <vector>
 
 #include "canvas/core/box_raster.h"
+#include "canvas/core/ghost_pen.h"
 #include "gfx/path.h"
 
-struct VXMGhostPenTrace;
 namespace gfx {
 class Surface;
 }
@@ -68,6 +70,20 @@ struct VXMKeptFrames {
     std::string tool;
     std::vector<uint64_t> selection;
     bool bboxHidden = false, valid = false;
+    void drop() { valid = false; }
+    // Notes the pixels a mark reaching r around (x, y) of the view covers
+    // (one off any frame drops the kept frame).
+    void noteMark(double x, double y, double r) {
+      if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) {
+        valid = false;
+        return;
+      }
+      const VXMPixelRect b{int(std::clamp(std::floor(x - r), 0.0, double(w))),
+                           int(std::clamp(std::floor(y - r), 0.0, double(h))),
+                           int(std::clamp(std::ceil(x + r), 0.0, double(w))),
+                           int(std::clamp(std::ceil(y + r), 0.0, double(h)))};
+      if (b.left < b.right && b.top < b.bottom) footprint.push_back(b);
+    }
   } keptGhost_;
   // The last frame of a spray stroke (skia_view_spray_frame.cpp): what it
   // was drawn for, the dots it holds (of its points, every stride-th one
@@ -88,6 +104,17 @@ struct VXMKeptFrames {
     // noted: a whole frame of the road was noted; valid: the frames after it
     // may be drawn over it.
     bool noted = false, valid = false, under = false;
+    // A new stroke, or none: the frame holds none of its dots.
+    void drop() { valid = noted = under = false; }
+    // Keeps the pixels of ring (within the frame) from the frame's rows
+    // (px, stride pixels a row), for the next frame to draw its dots under it.
+    void keepUnderRing(const uint32_t* px, size_t stride, VXMPixelRect at) {
+      ring = at;
+      const size_t rw = size_t(ring.right - ring.left);
+      underRing.resize(rw * size_t(ring.bottom - ring.top));
+      for (int y = ring.top; y < ring.bottom; ++y)
+        std::copy_n(px + size_t(y) * stride + size_t(ring.left), rw, underRing.data() + size_t(y - ring.top) * rw);
+    }
   } keptSpray_;
 
   // Tests: path editing's outline and the transform ghost are stroked whole
@@ -121,6 +148,35 @@ struct VXMKeptFrames {
   int ghostFramesKept_ = 0;
   KeptRows edgeRows_, ghostRows_;
   bool edgeRowsMoveAll_ = false;  // edgeRows_ holds the move-all outline's rows
+  // The outline's kept rows are for the move-all outline (or the
+  // selection's) stroked with the hairline (or not): rows kept for another
+  // are not drawn over.
+  void edgeRowsFor(bool moveAll, bool hairline) {
+    if (edgeRowsMoveAll_ != moveAll || edgeRowsHairline_ != hairline) edgeRows_.valid = false;
+    edgeRowsMoveAll_ = moveAll;
+    edgeRowsHairline_ = hairline;
+  }
+  // The frame's outline was drawn by another road: the next draws all its rows.
+  void dropEdgeRows() { edgeRows_.valid = false; }
+  void dropGhostRows() { ghostRows_.valid = false; }
+  // The ghost was laid over all rows of the view: the rows kept for it go.
+  void ghostLaidWhole(int rows) {
+    if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+    ghostRowsDrawn_ = rows;
+  }
+  // The rows kept for path editing's outline (edges) and for the transform
+  // ghost (ghost) go once those are not drawn.
+  void releaseRows(bool edges, bool ghost) {
+    if (edges && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
+    if (ghost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+  }
+  // The pen's trace into the kept ghost frame's touched pixels, over the
+  // pixels under the ghost (keptGhostUnder_).
+  VXMGhostPenTrace ghostPenTrace() {
+    return VXMGhostPenTrace{keptGhost_.touched.data(), keptGhost_.words, keptGhostUnder_, size_t(keptGhost_.w)};
+  }
+  void noteTextFrameWalk() { ++textFrameWalks_; }
+  void noteBaselineDrawn() { baselinesDrawn_ = true; }
   // Set while a frame of the road draws its ghost: the pen's pixels and the
   // pivot marker's reach are noted; with under, a kept frame lays the ghost
   // over those pixels.
@@ -135,6 +191,7 @@ struct VXMKeptFrames {
   bool keptSprayNoting_ = false;
   // The last spray dots drawn: stride and the next sampled index.
   size_t sprayDotsStride_ = 0, sprayDotsNext_ = 0;
+  void noteSprayDots(size_t stride, size_t next) { sprayDotsStride_ = stride, sprayDotsNext_ = next; }
   bool edgeRowsHairline_ = true;  // edgeRows_ was laid with outlineHairline so
   // Frames drawn onto the surface: a frame that finds the one it follows
   // (serial one less) drawn by path editing's drag knows what the surface holds.

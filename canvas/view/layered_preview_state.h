@@ -45,6 +45,7 @@ struct VXMLayeredPreviewState {
   // tiles have not: patched by the next frame, so a drag's events between
   // two frames cost one patch.
   bool previewPatchPending_ = false;
+  void patchTaken() { previewPatchPending_ = false; }
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
   // Tests: off draws a path moved whole as any other; fresh strokes it and
   // its outline afresh each frame onto the frame through a surface over the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/core/path_edit.h"
+#include "canvas/core/row_bands.h"
 #include "gfx/hairline.h"
 #include "gfx/image.h"
 #include "gfx/path.h"
@@ -45,6 +46,15 @@ struct VXMPathEditState {
     bool valid = false;
     std::vector<int> segs;
     uint64_t gen = ~uint64_t(0), feed = 0, changes = 0;
+    // The outline of generation gen was made (from the fed data when made,
+    // by feed, with the scene at changes): the feeds are counted from it.
+    void outlineMade(bool made, uint64_t outline, uint64_t byFeed, uint64_t at) {
+      valid = made;
+      segs.clear();
+      gen = outline;
+      feed = byFeed;
+      changes = at;
+    }
   } peOutlineTouch_;
   // A drag event writes the draft again only where the last one changed it
   // and where it moves anchors now, and the grips and handle lines of those
@@ -155,6 +165,19 @@ struct VXMPathEditState {
       pathsOf = ~uint64_t(0);
       pathsGen = edges ? gen : ~uint64_t(0);
     }
+    // The outline of generation gen gives way to another: the frame keeps
+    // its paths (or, written over in place since, those paths with the
+    // points that changed put back as they were).
+    void keepPaths(std::vector<std::pair<uint32_t, gfx::Path>>&& outline, uint64_t gen) {
+      paths = std::move(outline);
+      pathsGen = ~uint64_t(0);
+      pathsOf = gen;
+    }
+    void keepPathsAsWere(std::vector<std::pair<uint32_t, gfx::Path>>&& outline,
+                         const std::vector<std::pair<uint32_t, gfx::Point>>& was) {
+      paths = std::move(outline);
+      for (const auto& [i, p] : was) paths.front().second.setPoint(i, p);
+    }
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;
@@ -196,6 +219,42 @@ struct VXMPathEditState {
     double probeNs = 0;  // the calls of this frame asked of the probe
     int last = -1;       // the road of the frame before: 1 bands, 0 in its turn
     bool other = false;  // this frame takes the road measured slower, to measure it again
+    // A frame starts: nothing timed yet.
+    void frameStarts() {
+      timing = false;
+      plainNs = 0;
+      plainRows = 0;
+    }
+    // Whether this frame draws the path in bands, for the preview's layers
+    // of, trying the other road every tryEvery frames; a frame drawing it in
+    // its turn after another that did is timed.
+    bool pickBands(const void* of, int tryEvery) {
+      if (layers != of) *this = PEPathRoad{}, layers = of;
+      const bool bands = vxm_row_bands_pick(banded, plain, &sinceOther, tryEvery);
+      other = banded > 0 && plain > 0 && bands != (banded <= plain);
+      if (bands) return true;
+      timing = last == 0;
+      last = 0;
+      return false;
+    }
+    // The path drawn in its turn over rows, in ns, while timing.
+    void notePlain(double ns, int rows) {
+      plainNs += ns;
+      plainRows += rows;
+    }
+    // The frame drawn in its turn ends: its time a row is averaged in.
+    void plainFrameEnds() {
+      if (!timing) return;
+      if (plainRows > 0) plain = vxm_row_bands_average(plain, plainNs / plainRows, other);
+      timing = false;
+    }
+    void noteProbe(double ns) { probeNs = ns; }
+    // The path drawn in bands over rows rows in ns (with the probe's time),
+    // timed when the frame before took bands too.
+    void noteBanded(int rows, double ns) {
+      if (rows > 0 && last == 1) banded = vxm_row_bands_average(banded, (ns + probeNs) / rows, other);
+      last = 1;
+    }
   } pePathRoad_;
 
   // Tests: false draws the path-edit chrome over every row of the frame (the
@@ -373,4 +432,27 @@ struct VXMPathEditState {
   void dropDraftTouch() { peDraftTouch_.valid = false; }
   // The grips and handle lines were written whole.
   void noteGripsWrittenWhole() { ++peGripsGen_; }
+  // The path data of the draft, its text kept by command for the next.
+  std::string draftD(const std::vector<RawSeg>& draft) { return vxm_raw_segments_to_d(draft, &peDraftText_); }
+  // The outline made from the fed data was brought up to it in place, as
+  // generation gen.
+  void noteOutlineSpliced(uint64_t gen) {
+    peOutlineTouch_.segs.clear();
+    peOutlineTouch_.gen = gen;
+    ++peOutlineSpliced_;
+  }
+  // The chrome path editing keeps goes once path editing (editing) or its
+  // move-all drag (moveAll) is over.
+  void releaseChrome(bool editing, bool moveAll) {
+    if (!editing && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
+    if (!editing && peOutlineMemo_) peOutlineMemo_.reset();
+    if (!moveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
+    if (!moveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
+  }
+  // The edited path was drawn in bands by the last frame (0: none).
+  void noteBandsDrawn(int bands) { pePathBandsDrawn_ = bands; }
+  // Whether the last frame laid the move-all outline from its layer.
+  void noteMoveAllLaid(bool laid) { peMoveAllLaid_ = laid; }
+  // The move-all outline's layer, made again (or let go: null).
+  void keepMoveAllLayer(std::shared_ptr<VXMMoveAllOutlineLayer> layer) { peMoveAllLayer_ = std::move(layer); }
 };

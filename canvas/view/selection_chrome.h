@@ -157,7 +157,49 @@ struct VXMSelectionChrome {
   bool marqTextBoxesValid_ = false;
   QTimer* antsTimer_ = nullptr;
 
+  // The measures made for the picture of epoch and the scene at changes,
+  // taken out of the caches (the caller stamps what they are of).
+  KeptMeasures takeMeasures(uint64_t epoch, uint64_t changes);
+  // Measures taken out before, given back for the picture of epoch and the
+  // scene at changes.
+  void giveBack(KeptMeasures&& kept, uint64_t epoch, uint64_t changes);
+  // The measures made for the picture of shownEpoch (still the picture's,
+  // epoch) and the scene at shownChanges stand for the scene at changes.
+  void restamp(uint64_t shownEpoch, uint64_t epoch, uint64_t shownChanges, uint64_t changes);
+  // The measures kept for the other generation are now kept; those kept before.
+  KeptMeasures swapKeptMeasures(KeptMeasures kept) { return std::exchange(keptMeasures_, std::move(kept)); }
+
+  // What each path of the outline of generation to shares with the one of
+  // from (~0 both: none known), found by a kept drag frame; the vector to
+  // find them in (the last ones', for their room).
+  void noteShared(std::vector<std::array<size_t, 2>> shared, uint64_t from, uint64_t to) {
+    selEdgeShared_ = std::move(shared);
+    selEdgeSharedFrom_ = from, selEdgeSharedTo_ = to;
+  }
+  std::vector<std::array<size_t, 2>> takeSharedScratch() { return std::move(selEdgeShared_); }
+
+  // The box layer's counts were laid over the frame as they are (all their
+  // boxes are to be laid again by the next).
+  void boxCountsShown() { selBoxLayer_.counts.clearChanged(); }
+  void boxCountsAllChanged() { selBoxLayer_.counts.markAllChanged(); }
+
   // The text frames kept are those of the scene at changes (an edit that
   // touched no text frame moved them on).
   void noteTextFramesAt(uint64_t changes) { textFramesChanges_ = changes; }
+  // The text frames kept were found for scene at epoch and changes (and,
+  // without a picture, are found again by the next frame).
+  bool textFramesFor(const svgscene::Scene* scene, uint64_t epoch, uint64_t changes, bool hasPicture) const {
+    return textFramesValid_ && hasPicture && textFramesScene_ == scene && textFramesEpoch_ == epoch &&
+           textFramesChanges_ == changes;
+  }
+  void keepTextFrames(std::vector<uint64_t> frames, const svgscene::Scene* scene, uint64_t epoch, uint64_t changes,
+                      bool hasPicture) {
+    textFrames_ = std::move(frames);
+    textFramesScene_ = scene;
+    textFramesEpoch_ = epoch;
+    textFramesChanges_ = changes;
+    textFramesValid_ = hasPicture;
+  }
+  // The text frames kept are those of the picture of epoch.
+  void noteTextFramesEpoch(uint64_t epoch) { textFramesEpoch_ = epoch; }
 };

@@ -619,6 +619,15 @@ void VXMSkiaView::setWireframe(bool on) {
   setNeedsRender();
 }
 
+void VXMSkiaView::setPixelPreview(bool on) {
+  if (on == display_.pixelPreview_) return;
+  display_.pixelPreview_ = on;
+  if (!on) pagePreviews_.dropPixelImage();
+  // The tiles hold the other kind of document content.
+  tiles_.dropAll();
+  setNeedsRender();
+}
+
 void VXMSkiaView::setDisplayQuality(int64_t q) {
   if (q != 0 && q != 1 && q != 2) q = 1;
   if (!renderer_) {

@@ -1861,6 +1861,12 @@ class VXMSkiaView : public QWidget,
   // when the canvas is not the frame's, unclipped and unmoved.
   bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
+  // drawKeptRows with the rows kept for the selection's outline in path
+  // editing, and with those kept for the transform ghost.
+  bool drawKeptEdgeRows(gfx::Canvas* canvas, const std::vector<std::pair<uint32_t, gfx::Path>>& paths, double reach,
+                        const std::function<void(gfx::Canvas*)>& stroke);
+  bool drawKeptGhostRows(gfx::Canvas* canvas, const std::vector<std::pair<uint32_t, gfx::Path>>& paths, double reach,
+                         const std::function<void(gfx::Canvas*)>& stroke);
   // Notes in K what a frame drawn now for camera M is drawn for (not serial).
   void noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const;
   // Whether a frame drawn now on canvas for camera M may be drawn over the

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -64,7 +63,7 @@ void VXMSkiaView::refreshBrushChromeIfActive() {
 void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
   // A new stroke: the last one's frame holds none of its dots.
-  keptFrames_.keptSpray_.valid = keptFrames_.keptSpray_.noted = keptFrames_.keptSpray_.under = false;
+  keptFrames_.keptSpray_.drop();
   sprayEmitter_.clockEvent = pencilTimes.empty() ? 0 : pencilTimes.back();
   sprayEmitter_.clockSteady = steadySeconds();
   QTimer* timer = sprayEmitter_.timer = new QTimer(this);
@@ -74,7 +73,7 @@ void VXMSkiaView::startSprayEmitTimer() {
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
-  keptFrames_.keptSpray_.valid = keptFrames_.keptSpray_.noted = keptFrames_.keptSpray_.under = false;
+  keptFrames_.keptSpray_.drop();
   QTimer* timer = std::exchange(sprayEmitter_.timer, nullptr);
   if (!timer) return;
   timer->stop();
@@ -111,22 +110,15 @@ void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
   // A frame of a spray stroke keeps the pixels under the ring, for the next
   // frame to draw its dots under it (skia_view_spray_frame.cpp).
   if (keptFrames_.keptSprayNoting_) {
-    KeptSpray& K = keptFrames_.keptSpray_;
     gfx::Surface* surface = frame_.cpuSurface_.get();
     // The white stroke's half width and a pixel of anti-aliasing either side.
     const double reach = r + 1.25 * bs + 2;
     const double l = std::max(std::floor(centre.x - reach), 0.0), t = std::max(std::floor(centre.y - reach), 0.0);
     const double rr = std::min(std::ceil(centre.x + reach), double(frame_.cpuW_));
     const double b = std::min(std::ceil(centre.y + reach), double(frame_.cpuH_));
-    if (surface && l < rr && t < b) {
-      K.ring = {int(l), int(t), int(rr), int(b)};
-      const size_t rw = size_t(K.ring.right - K.ring.left), stride = surface->rowBytes() / sizeof(uint32_t);
-      K.underRing.resize(rw * size_t(K.ring.bottom - K.ring.top));
-      const uint32_t* px = surface->pixels();
-      for (int y = K.ring.top; y < K.ring.bottom; ++y)
-        std::memcpy(K.underRing.data() + size_t(y - K.ring.top) * rw, px + size_t(y) * stride + size_t(K.ring.left),
-                    rw * sizeof(uint32_t));
-    }
+    if (surface && l < rr && t < b)
+      keptFrames_.keptSpray_.keepUnderRing(surface->pixels(), surface->rowBytes() / sizeof(uint32_t),
+                                           {int(l), int(t), int(rr), int(b)});
   }
   gfx::Paint white(0xFFFFFFFF);
   white.setAlpha(235);
@@ -161,8 +153,7 @@ size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t f
   if (frameSurface() && c == frameSurface()->getCanvas()) keepUnderSprayDots(dots, dotR + 2);
   if (!drawSprayDotsInBands(c, dots, dotR, dot))
     for (const gfx::Point& p : dots) c->drawCircle(p, dotR, dot);
-  keptFrames_.sprayDotsStride_ = k;
-  keptFrames_.sprayDotsNext_ = h;
+  keptFrames_.noteSprayDots(k, h);
   return h;
 }
 

@@ -62,37 +62,11 @@ void VXMSkiaView::noteCachesShown() {
 }
 
 VXMSkiaView::KeptMeasures VXMSkiaView::takeShownMeasures() {
-  KeptMeasures k;
-  if (!scene_ || shown_.state == 0 || scene_->structure_revision() != shown_.structure) return k;
+  if (!scene_ || shown_.state == 0 || scene_->structure_revision() != shown_.structure) return {};
+  KeptMeasures k = selChrome_.takeMeasures(shown_.picEpoch, shown_.sceneChanges);
   k.scene = scene_;
   k.state = shown_.state;
   k.structure = shown_.structure;
-  // Only what was measured for the shown picture and scene.
-  auto forShown = [&](uint64_t epoch, uint64_t changes) {
-    return epoch == shown_.picEpoch && changes == shown_.sceneChanges;
-  };
-  if (forShown(selChrome_.shapeBoundsEpoch_, selChrome_.shapeBoundsChanges_) &&
-      !selChrome_.shapeBoundsMemo_.bounds.empty()) {
-    k.shapeBoundsMemo = std::move(selChrome_.shapeBoundsMemo_);
-    selChrome_.shapeBoundsMemo_ = VXMShapeBoundsMemo{};
-    k.shapeBounds = true;
-  }
-  if (forShown(selChrome_.edgeBoxMemoEpoch_, selChrome_.edgeBoxMemoChanges_) &&
-      !selChrome_.edgeBoxMemo_.nodes.empty()) {
-    k.edgeBoxMemo = std::move(selChrome_.edgeBoxMemo_);
-    selChrome_.edgeBoxMemo_ = VXMEdgeBoxMemo{};
-    k.edgeBoxes = true;
-  }
-  if (forShown(selChrome_.cageNidEpoch_, selChrome_.cageNidChanges_) && !selChrome_.cageNidBoxes_.empty()) {
-    k.cageNidBoxes = std::move(selChrome_.cageNidBoxes_);
-    selChrome_.cageNidBoxes_.clear();
-    k.cageNids = true;
-  }
-  if (selChrome_.cageInkValid_ && forShown(selChrome_.cageInkEpoch_, selChrome_.cageInkChanges_)) {
-    k.cageInkBox = selChrome_.cageInkBox_;
-    k.cageInkSel = selChrome_.cageInkSel_;
-    k.cageInk = true;
-  }
   return k;
 }
 
@@ -100,45 +74,13 @@ void VXMSkiaView::giveBackMeasures(KeptMeasures&& k) {
   if (!scene_ || k.scene != scene_ || k.state == 0 || k.state != scene_->content_state() ||
       k.structure != scene_->structure_revision())
     return;
-  const uint64_t epoch = docPic_.epoch, changes = sceneChangeCount();
-  if (k.shapeBounds) {
-    selChrome_.shapeBoundsMemo_ = std::move(k.shapeBoundsMemo);
-    selChrome_.shapeBoundsEpoch_ = epoch, selChrome_.shapeBoundsChanges_ = changes;
-  }
-  if (k.edgeBoxes) {
-    selChrome_.edgeBoxMemo_ = std::move(k.edgeBoxMemo);
-    selChrome_.edgeBoxMemoEpoch_ = epoch, selChrome_.edgeBoxMemoChanges_ = changes;
-  }
-  if (k.cageNids) {
-    selChrome_.cageNidBoxes_ = std::move(k.cageNidBoxes);
-    selChrome_.cageNidEpoch_ = epoch, selChrome_.cageNidChanges_ = changes;
-  }
-  if (k.cageInk) {
-    selChrome_.cageInkBox_ = k.cageInkBox;
-    selChrome_.cageInkSel_ = std::move(k.cageInkSel);
-    selChrome_.cageInkEpoch_ = epoch, selChrome_.cageInkChanges_ = changes;
-    selChrome_.cageInkValid_ = true;
-  }
-  if (k.shapeBounds || k.edgeBoxes || k.cageNids || k.cageInk) ++selChrome_.measuresGivenBack_;
+  selChrome_.giveBack(std::move(k), docPic_.epoch, sceneChangeCount());
 }
 
 void VXMSkiaView::restampShownMeasures() {
   if (!scene_ || scene_->structure_revision() != shown_.structure) return;
   const uint64_t changes = sceneChangeCount();
-  auto forShown = [&](uint64_t epoch, uint64_t was) {
-    return epoch == shown_.picEpoch && epoch == docPic_.epoch && was == shown_.sceneChanges;
-  };
-  if (forShown(selChrome_.shapeBoundsEpoch_, selChrome_.shapeBoundsChanges_)) selChrome_.shapeBoundsChanges_ = changes;
-  if (forShown(selChrome_.edgeBoxMemoEpoch_, selChrome_.edgeBoxMemoChanges_)) selChrome_.edgeBoxMemoChanges_ = changes;
-  if (forShown(selChrome_.cageNidEpoch_, selChrome_.cageNidChanges_)) selChrome_.cageNidChanges_ = changes;
-  if (selChrome_.cageInkValid_ && forShown(selChrome_.cageInkEpoch_, selChrome_.cageInkChanges_))
-    selChrome_.cageInkChanges_ = changes;
-  if (selChrome_.selEdgeValid_ && forShown(selChrome_.selEdgeEpoch_, selChrome_.selEdgeChanges_)) {
-    if (selChrome_.selBoxLayer_.epoch == selChrome_.selEdgeEpoch_ &&
-        selChrome_.selBoxLayer_.changes == selChrome_.selEdgeChanges_)
-      selChrome_.selBoxLayer_.changes = changes;
-    selChrome_.selEdgeChanges_ = changes;
-  }
+  selChrome_.restamp(shown_.picEpoch, docPic_.epoch, shown_.sceneChanges, changes);
   shown_.sceneChanges = changes;
 }
 
@@ -173,29 +115,25 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
     tiles_.swapGeneration(now, shown_.state);
     r.forget_edits();
     outline_.outlinePic_.reset();
-    ++ghostMove_.generationsShownAgain_;
+    ghostMove_.noteGenerationShownAgain();
     // The selection's measures of that state come back with it.
-    KeptMeasures measures = std::move(selChrome_.keptMeasures_);
-    selChrome_.keptMeasures_ = takeShownMeasures();
-    giveBackMeasures(std::move(measures));
+    giveBackMeasures(selChrome_.swapKeptMeasures(takeShownMeasures()));
     return true;
   }
   keptPic_ = {shown_.state, docPic_, r.fullDraws};
   tiles_.keepGeneration(shown_.state);
-  selChrome_.keptMeasures_ = takeShownMeasures();
+  selChrome_.swapKeptMeasures(takeShownMeasures());
   return false;
 }
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
-  layeredPreviews_.previewPatchPending_ = false;
+  layeredPreviews_.patchTaken();
   // The kept live frame's commit: its tiles are drawn off the main thread.
-  const bool later = ghostMove_.settleLater_;
-  ghostMove_.settleLater_ = false;
+  const bool later = ghostMove_.takeSettleLater();
   // A translation shown from the move's layers and not patched in yet: the
   // renderer holds it with this edit, which takes it along (or comes back
   // to what the caches show); its frame goes.
-  if (ghostMove_.translationPending_) {
-    ghostMove_.translationPending_ = false;
+  if (ghostMove_.takeTranslationPending()) {
     tiles_.cancelPending();
     dropSettleFrame();
   }
@@ -405,5 +343,5 @@ void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   } else {
     documentEdited(false);
   }
-  if (framesKept) selChrome_.textFramesEpoch_ = docPic_.epoch;
+  if (framesKept) selChrome_.noteTextFramesEpoch(docPic_.epoch);
 }

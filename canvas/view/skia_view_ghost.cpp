@@ -518,17 +518,12 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   // pixel; a frame drawn whole that it refuses strokes them with Cairo.)
   bool noted = false;
   if (keptFrames_.keptGhostNoting_) {
-    KeptGhost& K = keptFrames_.keptGhost_;
-    const VXMGhostPenTrace trace{K.touched.data(), K.words, keptFrames_.keptGhostUnder_, size_t(K.w)};
+    const VXMGhostPenTrace trace = keptFrames_.ghostPenTrace();
     noted = strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace);
-    if (!noted) K.valid = false;
+    if (!noted) keptFrames_.keptGhost_.drop();
   }
-  if (noted) {
-    if (!keptFrames_.ghostRows_.under.empty()) keptFrames_.ghostRows_ = KeptRows{};
-    keptFrames_.ghostRowsDrawn_ = int(camera_.drawableH);
-  } else if (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
-    if (!keptFrames_.ghostRows_.under.empty()) keptFrames_.ghostRows_ = KeptRows{};
-    keptFrames_.ghostRowsDrawn_ = int(camera_.drawableH);
+  if (noted || (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth()))) {
+    keptFrames_.ghostLaidWhole(int(camera_.drawableH));
   } else {
     std::vector<std::pair<uint32_t, gfx::Path>> paths(1);
     gfx::Path& path = paths[0].second;
@@ -538,9 +533,8 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     }
     auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
     if (path.isEmpty())
-      keptFrames_.ghostRows_.valid = false;
-    else if (!drawKeptRows(canvas, keptFrames_.ghostRows_, paths, paint.strokeWidth() + 2, keptFrames_.keptRowsWhole,
-                           stroke, &keptFrames_.ghostRowsDrawn_))
+      keptFrames_.dropGhostRows();
+    else if (!drawKeptGhostRows(canvas, paths, paint.strokeWidth() + 2, stroke))
       stroke(canvas);
   }
   const gfx::Point pivot = gestureGhostPivotWorld();
@@ -571,19 +565,23 @@ void VXMSkiaView::drawPivotMarker(gfx::Canvas* canvas, gfx::Point world) {
   if (keptFrames_.keptGhostNoting_) {
     // Two lines 10 wide and a ring of radius 2, a stroke's half width and
     // the anti-aliasing beyond.
-    KeptGhost& K = keptFrames_.keptGhost_;
-    const double r = std::ceil(5.5 * s) + 2;
-    if (!(std::fabs(v.x) < 1e9 && std::fabs(v.y) < 1e9)) {
-      K.valid = false;
-    } else {
-      const VXMPixelRect b{int(std::clamp(std::floor(v.x - r), 0.0, double(K.w))),
-                           int(std::clamp(std::floor(v.y - r), 0.0, double(K.h))),
-                           int(std::clamp(std::ceil(v.x + r), 0.0, double(K.w))),
-                           int(std::clamp(std::ceil(v.y + r), 0.0, double(K.h)))};
-      if (b.left < b.right && b.top < b.bottom) K.footprint.push_back(b);
-    }
+    keptFrames_.keptGhost_.noteMark(v.x, v.y, std::ceil(5.5 * s) + 2);
   }
   canvas->drawLine({v.x - 5 * s, v.y}, {v.x + 5 * s, v.y}, paint);
   canvas->drawLine({v.x, v.y - 5 * s}, {v.x, v.y + 5 * s}, paint);
   canvas->drawCircle(v, 2 * s, paint);
+}
+
+const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
+  MoveDragBoxes& B = ghostMove_.moveDragBoxes_;
+  const uint64_t changes = sceneChangeCount();
+  if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
+    B.box = selectionWorldBBox();
+    B.ink = selectionWorldInkBBox();
+    B.sel = selection_;
+    B.epoch = docPic_.epoch;
+    B.changes = changes;
+    B.valid = true;
+  }
+  return B;
 }

@@ -130,14 +130,14 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
 void VXMSkiaView::noteKeptMarqueeFrame() {
   KeptMarquee& K = keptFrames_.keptMarquee_;
   keptFrames_.keptMarqueeNoting_ = false;
-  SelBoxLayer& L = selChrome_.selBoxLayer_;
+  const SelBoxLayer& L = selChrome_.selBoxLayer_;
   const bool layer = !L.counts.empty() && L.direct && L.frame == keptFrames_.frameSerial_;
   // Outlines stroked in place of the layer, text frames, baselines, thread
   // ports: chrome whose reach is not noted, so the next frame is drawn whole.
   const bool unknown = keptFrames_.keptMarqueeUnknown_ || keptFrames_.baselinesDrawn_ ||
                        (!display_.edgesHidden_ && !selChrome_.textFrames_.empty()) || !areaPorts_.empty() ||
                        (!layer && prepareSelectionEdges());
-  if (layer) L.counts.clearChanged();
+  if (layer) selChrome_.boxCountsShown();
   K.layerShown = layer;
   K.serial = keptFrames_.frameSerial_;
   K.valid = K.valid && !unknown;
@@ -161,8 +161,8 @@ bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M
   const uint32_t* under = K.under.get();
   vxm_put_back_rects(px, stride, under, size_t(w), K.footprint);
   if (layer) {
-    VXMBoxCounts& C = selChrome_.selBoxLayer_.counts;
-    if (!K.layerShown) C.markAllChanged();
+    if (!K.layerShown) selChrome_.boxCountsAllChanged();
+    const VXMBoxCounts& C = selChrome_.selBoxLayer_.counts;
     C.fillChanged(px, stride, selChrome_.selBoxLayer_.colour, under, size_t(w));
     for (const VXMPixelRect& r : K.footprint) C.fill(px, stride, selChrome_.selBoxLayer_.colour, r);
   }

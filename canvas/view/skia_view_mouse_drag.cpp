@@ -119,20 +119,6 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
 
 // Over a thousand elements each box is a walk of several milliseconds: once
 // per drag, not per event.
-const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
-  MoveDragBoxes& B = ghostMove_.moveDragBoxes_;
-  const uint64_t changes = sceneChangeCount();
-  if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
-    B.box = selectionWorldBBox();
-    B.ink = selectionWorldInkBBox();
-    B.sel = selection_;
-    B.epoch = docPic_.epoch;
-    B.changes = changes;
-    B.valid = true;
-  }
-  return B;
-}
-
 void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   if (!dragMoved) {
     if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) return;

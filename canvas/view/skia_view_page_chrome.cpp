@@ -200,23 +200,18 @@ void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
   // dragged anchor's path data): they carry the epoch and the changes along.
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
-  if (!(selChrome_.textFramesValid_ && hasPicture && selChrome_.textFramesScene_ == scene_ &&
-        selChrome_.textFramesEpoch_ == docPic_.epoch && selChrome_.textFramesChanges_ == changes)) {
-    selChrome_.textFrames_.clear();
-    ++keptFrames_.textFrameWalks_;
+  if (!selChrome_.textFramesFor(scene_, docPic_.epoch, changes, hasPicture)) {
+    keptFrames_.noteTextFrameWalk();
+    std::vector<uint64_t> found;
     std::vector<const svgscene::Node*> stack{&scene_->root()};
     while (!stack.empty()) {
       const svgscene::Node* n = stack.back();
       stack.pop_back();
-      if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame")
-        selChrome_.textFrames_.push_back(n->nid);
+      if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame") found.push_back(n->nid);
       for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
         if (it->is_element()) stack.push_back(&*it);
     }
-    selChrome_.textFramesScene_ = scene_;
-    selChrome_.textFramesEpoch_ = docPic_.epoch;
-    selChrome_.textFramesChanges_ = changes;
-    selChrome_.textFramesValid_ = hasPicture;
+    selChrome_.keepTextFrames(std::move(found), scene_, docPic_.epoch, changes, hasPicture);
   }
   const std::vector<uint64_t>& frames = selChrome_.textFrames_;
   if (frames.empty()) return;
@@ -264,7 +259,7 @@ void VXMSkiaView::drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M) {
       return M.mapPoint({q.x, q.y});
     };
     for (const VXMTextBaseline& l : lines) canvas->drawLine(device(l.from), device(l.to), paint);
-    keptFrames_.baselinesDrawn_ = true;
+    keptFrames_.noteBaselineDrawn();
     if (!el->has_attr("data-vxm-area")) {
       const gfx::Point o = device(origin);
       canvas->drawRect(gfx::Rect::XYWH(o.x - 2.5 * bs, o.y - 2.5 * bs, 5 * bs, 5 * bs), gfx::Paint(colour));

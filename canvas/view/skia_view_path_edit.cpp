@@ -1471,15 +1471,12 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) {
       strokeEditOutline(c, paths.front().second, line, &pathEdit_.peMoveAllHairline_);
     };
-    if (!keptFrames_.edgeRowsMoveAll_ || keptFrames_.edgeRowsHairline_ != selChrome_.outlineHairline)
-      keptFrames_.edgeRows_.valid = false;
-    keptFrames_.edgeRowsMoveAll_ = true;
-    keptFrames_.edgeRowsHairline_ = selChrome_.outlineHairline;
+    keptFrames_.edgeRowsFor(true, selChrome_.outlineHairline);
     if (drawKeptRows(canvas, keptFrames_.edgeRows_, paths, bs + 2,
                      keptFrames_.keptRowsWhole || !pathEdit_.peMoveAllLayerKept, stroke,
                      &pathEdit_.peMoveAllRowsDrawn_))
       return;
-    keptFrames_.edgeRows_.valid = false;
+    keptFrames_.dropEdgeRows();
     pathEdit_.peMoveAllRowsDrawn_ = -1;
     stroke(canvas);
   }

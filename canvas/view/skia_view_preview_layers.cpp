@@ -635,10 +635,8 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
     canvas->concat(M);
     const int64_t start = pathEdit_.pePathRoad_.timing ? peRoadNow() : 0;
     renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
-    if (pathEdit_.pePathRoad_.timing) {
-      pathEdit_.pePathRoad_.plainNs += double(peRoadNow() - start);
-      pathEdit_.pePathRoad_.plainRows += int(canvas->getDeviceClipBounds().height());
-    }
+    if (pathEdit_.pePathRoad_.timing)
+      pathEdit_.pePathRoad_.notePlain(double(peRoadNow() - start), int(canvas->getDeviceClipBounds().height()));
     canvas->setStrokeBridging(bridged);
     canvas->restore();
   }
@@ -699,10 +697,7 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
                                   std::vector<std::vector<VXMRowsDraw>>* draws) {
   draws->clear();
   VXMPreviewLayers* L = layeredPreviews_.previewLayers_.get();
-  PEPathRoad& R = pathEdit_.pePathRoad_;
-  R.timing = false;
-  R.plainNs = 0;
-  R.plainRows = 0;
+  pathEdit_.pePathRoad_.frameStarts();
   if (pathEdit_.pePathBandRows < 0 || (pathEdit_.pePathBandRows == 0 && tileDrawThreads() < 2) || runs.empty() || !L ||
       !renderer_ || canvas->looseBlocks() || !canvas->getTotalMatrix().isIdentity() || canvas->strokeBridging() ||
       !frame_.cpuSurface_ || canvas != frame_.cpuSurface_->getCanvas() || frame_.cpuSurface_->width() != w ||
@@ -710,16 +705,7 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
     return false;
   // Left to the processors: the road measured faster, and now and then the
   // other, drawn in its turn timed.
-  if (pathEdit_.pePathBandRows == 0) {
-    if (R.layers != L) R = PEPathRoad{}, R.layers = L;
-    const bool banded = vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry);
-    R.other = R.banded > 0 && R.plain > 0 && banded != (R.banded <= R.plain);
-    if (!banded) {
-      R.timing = R.last == 0;
-      R.last = 0;
-      return false;
-    }
-  }
+  if (pathEdit_.pePathBandRows == 0 && !pathEdit_.pePathRoad_.pickBands(L, kPEPathRoadTry)) return false;
   const int64_t start = peRoadNow();
   gfx::Matrix inv;
   const gfx::Rect view = gfx::Rect::WH(w, h);
@@ -744,7 +730,7 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
     }
     draws->push_back(std::move(probe.draws));
   }
-  R.probeNs = double(peRoadNow() - start);
+  pathEdit_.pePathRoad_.noteProbe(double(peRoadNow() - start));
   return true;
 }
 
@@ -770,15 +756,9 @@ bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, i
   const int64_t start = peRoadNow();
   const int drawn = vxm_draw_row_bands(surface->pixels(), surface->rowBytes(), w, h, bands, threads);
   if (drawn < 0) return false;
-  pathEdit_.pePathBandsDrawn_ = drawn;
-  PEPathRoad& R = pathEdit_.pePathRoad_;
-  if (pathEdit_.pePathBandRows == 0) {
-    // With the calls asked of the probe, not the tiles laid between; timed
-    // when the frame before took bands too.
-    if (count > 0 && R.last == 1)
-      R.banded = vxm_row_bands_average(R.banded, (double(peRoadNow() - start) + R.probeNs) / count, R.other);
-    R.last = 1;
-  }
+  pathEdit_.noteBandsDrawn(drawn);
+  // With the calls asked of the probe, not the tiles laid between.
+  if (pathEdit_.pePathBandRows == 0) pathEdit_.pePathRoad_.noteBanded(count, double(peRoadNow() - start));
   return true;
 }
 
@@ -1195,7 +1175,7 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
 // the pixels of stroking the moved outline afresh into the moved region (see
 // previewShiftPlan). At a fraction of a pixel it is stroked as before.
 bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line) {
-  pathEdit_.peMoveAllLaid_ = false;
+  pathEdit_.noteMoveAllLaid(false);
   gfx::Surface* frame = frame_.cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (!pathEdit_.peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() ||
@@ -1238,14 +1218,14 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
     const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
     std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
     if (!layer) {
-      pathEdit_.peMoveAllLayer_.reset();
+      pathEdit_.keepMoveAllLayer(nullptr);
       return false;
     }
     gfx::Canvas* c = layer->getCanvas();
     c->translate(-region.left, -region.top);
     strokeEditOutline(c, outlineAt(peMoveAllDelta), line);
     if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &fresh->layer)) {
-      pathEdit_.peMoveAllLayer_.reset();
+      pathEdit_.keepMoveAllLayer(nullptr);
       return false;
     }
     fresh->base = peMoveAllDelta;
@@ -1255,17 +1235,18 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
     fresh->tol = pathEdit_.peOutlineTol_;
     fresh->abs = pathEdit_.peOutlineAbs_;
     fresh->colour = line.color(), fresh->width = line.strokeWidth(), fresh->antiAlias = line.isAntiAlias();
-    pathEdit_.peMoveAllLayer_ = std::move(fresh);
+    pathEdit_.keepMoveAllLayer(std::move(fresh));
     T = pathEdit_.peMoveAllLayer_.get();
     kx = ky = 0;
   }
   if (layeredPreviews_.previewShiftFresh) {
     const gfx::Path now = outlineAt(peMoveAllDelta);
-    pathEdit_.peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
-                                                       [&](gfx::Canvas* c) { strokeEditOutline(c, now, line); });
-    return pathEdit_.peMoveAllLaid_;
+    const bool laid = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
+                                              [&](gfx::Canvas* c) { strokeEditOutline(c, now, line); });
+    pathEdit_.noteMoveAllLaid(laid);
+    return laid;
   }
   previewShiftLay(T->layer, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), w, h, int(kx), int(ky));
-  pathEdit_.peMoveAllLaid_ = true;
+  pathEdit_.noteMoveAllLaid(true);
   return true;
 }

@@ -1,11 +1,10 @@
-// VXMSkiaView: pixel preview, the comparison image, the separation preview,
-// the page organiser's mouse handling and chrome, and the marching-ants timer.
+// VXMSkiaView: the comparison image, the separation preview and the page
+// organiser's mouse handling and chrome.
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -17,15 +16,6 @@
 #include "scene/render/renderer.h"
 
 // ---- Pixel preview ------------------------------------------------------------
-
-void VXMSkiaView::setPixelPreview(bool on) {
-  if (on == display_.pixelPreview_) return;
-  display_.pixelPreview_ = on;
-  if (!on) pagePreviews_.dropPixelImage();
-  // The tiles hold the other kind of document content.
-  tiles_.dropAll();
-  setNeedsRender();
-}
 
 void VXMSkiaView::ensureDocPicture() {
   if (!renderer_) return;
@@ -212,37 +202,3 @@ void VXMSkiaView::contextMenuEvent(QContextMenuEvent* e) {
   QWidget::contextMenuEvent(e);
 }
 
-// ---- Marching ants --------------------------------------------------------------
-
-bool VXMSkiaView::antsActive() const {
-  return marquee || zoomMarquee || peMarquee || measureActive || measureHasLine || (pdfAnnotDrag && pdfAnnotMoved);
-}
-
-float VXMSkiaView::antsPhaseForCycle(double cycle) const {
-  const double t = 2 * (selChrome_.antsTimeForTests >= 0 ? selChrome_.antsTimeForTests : now());
-  return float(backingScale() * cycle * (t - std::floor(t)));
-}
-
-void VXMSkiaView::updateAntsTimer() {
-  if (antsActive()) {
-    if (selChrome_.antsTimer_) return;
-    selChrome_.antsTimer_ = new QTimer(this);
-    selChrome_.antsTimer_->setTimerType(Qt::PreciseTimer);
-    selChrome_.antsTimer_->setInterval(1000 / 30);
-    // The tick reaches the view only through its lifetime token.
-    connect(selChrome_.antsTimer_, &QTimer::timeout, selChrome_.antsTimer_, [life = std::weak_ptr<VXMViewLife>(life_)] {
-      const auto l = life.lock();
-      VXMSkiaView* view = l ? l->view : nullptr;
-      if (!view) return;
-      if (view->antsActive())
-        view->setNeedsRender();
-      else
-        view->updateAntsTimer();
-    });
-    selChrome_.antsTimer_->start();
-  } else if (selChrome_.antsTimer_) {
-    selChrome_.antsTimer_->stop();
-    selChrome_.antsTimer_->deleteLater();
-    selChrome_.antsTimer_ = nullptr;
-  }
-}

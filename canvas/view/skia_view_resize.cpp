@@ -25,32 +25,6 @@ bool isIdentity(const svgscene::Mat3& m) { return m == svgscene::Mat3::identity(
 
 VXMResizeScale VXMSkiaView::currentResizeScale() const { return {curSx, curSy, curAX, curAY}; }
 
-bool VXMSkiaView::selectionIsRotated() const {
-  if (!scene_) return false;
-  // Each event of a resize asks: a thousand world transforms are a fifth of
-  // such an event's time, so the answer is kept while nothing changes (and
-  // not while a preview holds the selection's transforms).
-  RotatedMemo& memo = memos_.rotatedMemo_;
-  const uint64_t changes = sceneChangeCount();
-  if (!previewTx_ && memo.valid && memo.scene == scene_ && memo.changes == changes && memo.selection == selection_)
-    return memo.rotated;
-  bool rotated = false;
-  for (uint64_t nid : selection_) {
-    const svgscene::Mat3 m = svgscene::world_transform(*scene_, nid);
-    if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) {
-      rotated = true;
-      break;
-    }
-  }
-  if (previewTx_) return rotated;
-  memo.selection = selection_;
-  memo.scene = scene_;
-  memo.changes = changes;
-  memo.rotated = rotated;
-  memo.valid = true;
-  return rotated;
-}
-
 bool VXMSkiaView::selectionIsAllText() const {
   if (!scene_ || selection_.empty()) return false;
   const svgscene::Node& root = scene_->root();

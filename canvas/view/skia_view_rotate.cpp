@@ -10,6 +10,7 @@
 #include "canvas/view/skia_view.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
 
 void VXMSkiaView::updateRotateToWorld(double x, double y, bool shift) {
   const svgscene::Rect& b = gestureBaseBox;
@@ -75,4 +76,30 @@ void VXMSkiaView::finishRotate() {
     onRecordGestureTransform("rotate", "", false, 100, 100, -curAngle, rotCx, rotCy, 0.5, 0.5);
   rotating = false;
   renderNow();
+}
+
+bool VXMSkiaView::selectionIsRotated() const {
+  if (!scene_) return false;
+  // Each event of a resize asks: a thousand world transforms are a fifth of
+  // such an event's time, so the answer is kept while nothing changes (and
+  // not while a preview holds the selection's transforms).
+  RotatedMemo& memo = memos_.rotatedMemo_;
+  const uint64_t changes = sceneChangeCount();
+  if (!previewTx_ && memo.valid && memo.scene == scene_ && memo.changes == changes && memo.selection == selection_)
+    return memo.rotated;
+  bool rotated = false;
+  for (uint64_t nid : selection_) {
+    const svgscene::Mat3 m = svgscene::world_transform(*scene_, nid);
+    if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) {
+      rotated = true;
+      break;
+    }
+  }
+  if (previewTx_) return rotated;
+  memo.selection = selection_;
+  memo.scene = scene_;
+  memo.changes = changes;
+  memo.rotated = rotated;
+  memo.valid = true;
+  return rotated;
 }

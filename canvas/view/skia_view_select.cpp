@@ -5,6 +5,7 @@
 // reads the fields armed here. Path editing, text frames and text-on-path
 // brackets take their presses once those tools are on the canvas.
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 #include <unordered_set>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "canvas/core/scene_support.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/core/text_boxes.h"
+#include "canvas/view/repaint_observer.h"
 #include "canvas/view/skia_view.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
@@ -397,4 +399,39 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   resizing = rotating = false;
   guides_.stopDragging();
   if (redraw) renderNow();
+}
+
+// ---- Marching ants --------------------------------------------------------------
+
+bool VXMSkiaView::antsActive() const {
+  return marquee || zoomMarquee || peMarquee || measureActive || measureHasLine || (pdfAnnotDrag && pdfAnnotMoved);
+}
+
+float VXMSkiaView::antsPhaseForCycle(double cycle) const {
+  const double t = 2 * (selChrome_.antsTimeForTests >= 0 ? selChrome_.antsTimeForTests : now());
+  return float(backingScale() * cycle * (t - std::floor(t)));
+}
+
+void VXMSkiaView::updateAntsTimer() {
+  if (antsActive()) {
+    if (selChrome_.antsTimer_) return;
+    selChrome_.antsTimer_ = new QTimer(this);
+    selChrome_.antsTimer_->setTimerType(Qt::PreciseTimer);
+    selChrome_.antsTimer_->setInterval(1000 / 30);
+    // The tick reaches the view only through its lifetime token.
+    connect(selChrome_.antsTimer_, &QTimer::timeout, selChrome_.antsTimer_, [life = std::weak_ptr<VXMViewLife>(life_)] {
+      const auto l = life.lock();
+      VXMSkiaView* view = l ? l->view : nullptr;
+      if (!view) return;
+      if (view->antsActive())
+        view->setNeedsRender();
+      else
+        view->updateAntsTimer();
+    });
+    selChrome_.antsTimer_->start();
+  } else if (selChrome_.antsTimer_) {
+    selChrome_.antsTimer_->stop();
+    selChrome_.antsTimer_->deleteLater();
+    selChrome_.antsTimer_ = nullptr;
+  }
 }

@@ -63,7 +63,7 @@ bool VXMSkiaView::vxm_tryEnterPendingIdmlTextFrame() {
   textTools_.pendingIdmlTextFrameSelf.clear();
   enterTextEditNode(text, {0, 0}, false);
   if (textEdit && te_) {
-    te_->caretVisible = true;
+    te_->showCaret();
     renderNow();
   }
   return textEdit;
@@ -88,7 +88,7 @@ bool VXMSkiaView::enterIdmlTextFrameIfClickInside(gfx::Point w) {
   if (!text) return false;
   enterTextEditNode(text, w, true);
   if (textEdit && te_) {
-    te_->caretVisible = true;
+    te_->showCaret();
     renderNow();
   }
   return textEdit;

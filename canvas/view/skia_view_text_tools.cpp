@@ -49,11 +49,9 @@ void VXMSkiaView::textToolEnterCreated(gfx::Point world) {
   const uint64_t nid = scene_->selection().back();
   enterTextEditNode(nid, world, false);
   if (!textEdit || !textSessionEditor()) return;
-  te_->createNode = nid;
-  te_->typed = false;
   textSessionEditor()->selectAll();
-  te_->caretVisible = true;
-  te_->syncedCursor = scene_->history().cursor();
+  te_->openedOnCreated(nid, scene_->history().cursor());
+  te_->showCaret();
 }
 
 void VXMSkiaView::typeOnPathClickAtWorld(gfx::Point world) {
@@ -121,10 +119,9 @@ void VXMSkiaView::typeOnPathClickAtWorld(gfx::Point world) {
         enterTextEditNode(selection_.front(), world, false);
         if (textEdit && textSessionEditor()) {
           textSessionEditor()->selectAll();
-          te_->caretVisible = true;
-          te_->selSigValid = false;
-          te_->createNode = te_->node;
-          te_->syncedCursor = scene_->history().cursor();
+          te_->showCaret();
+          te_->forgetReportedSelection();
+          te_->openedOnCreated(te_->node, scene_->history().cursor());
         }
       }
     }
@@ -160,20 +157,19 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
       const uint64_t g = teHitToCaretAtLocal(local);
       if (pointer_.clickCount_ >= 3) {
         selectParagraphAtGrapheme(g);
-        te_->selDrag = false;
+        te_->endSelectionDrag();
       } else if (pointer_.clickCount_ == 2) {
         selectWordAtGrapheme(g, local);
-        te_->selDrag = false;
+        te_->endSelectionDrag();
       } else {
         if (mods & Qt::ShiftModifier) {
-          te_->dragAnchor = ed->caret().anchor;
+          te_->startSelectionDrag(ed->caret().anchor);
           ed->setSelection(te_->dragAnchor, g);
         } else {
           ed->setCaret(g);
-          te_->dragAnchor = g;
+          te_->startSelectionDrag(g);
         }
-        te_->selDrag = true;
-        te_->caretVisible = true;
+        te_->showCaret();
         afterTextCaretMove();
       }
       return true;
@@ -224,7 +220,7 @@ bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
   if (textEdit && te_ && te_->selDrag && textSessionEditor()) {
     const uint64_t g = teHitToCaretAtLocal(teLocalFromWorld(w));
     textSessionEditor()->setSelection(te_->dragAnchor, g);
-    te_->caretVisible = true;
+    te_->showCaret();
     afterTextCaretMove();
     return true;
   }
@@ -254,7 +250,7 @@ bool VXMSkiaView::textReleaseAtWorld() {
     return true;
   }
   if (textEdit && te_) {
-    te_->selDrag = false;
+    te_->endSelectionDrag();
     setNeedsRender();
     return true;
   }

@@ -367,7 +367,7 @@ void VXMSkiaView::applyXformPointsPreview() {
       xformPoints_.xfPtsDraftPlanned = xformPoints_.xfPtsGripsPlanned = false;
       rebuildPEGripsFrom(peDraft);
     }
-    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &pathEdit_.peDraftText_));
+    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", pathEdit_.draftD(peDraft));
   }
   for (size_t i = 0; i < peCo.size() && i < xformPoints_.xfCoBase.size(); ++i) {
     PECompanion& c = peCo[i];

@@ -58,6 +58,23 @@ struct VXMTextSessionState {
   uint64_t markedSelLoc = 0, markedSelLen = 0;
   // A character-style preview shown in a scratch transaction.
   std::optional<svgscene::Transaction> charPreviewTx;
+
+  // The session opened on the element a text tool just made (nid): untyped
+  // yet, its history from cursor on.
+  void openedOnCreated(uint64_t nid, uint64_t cursor) {
+    createNode = nid;
+    typed = false;
+    syncedCursor = cursor;
+  }
+  void showCaret() { caretVisible = true; }
+  // A drag selecting text from anchor starts, or ends.
+  void startSelectionDrag(uint64_t from) {
+    dragAnchor = from;
+    selDrag = true;
+  }
+  void endSelectionDrag() { selDrag = false; }
+  // The selection is reported again on the next change.
+  void forgetReportedSelection() { selSigValid = false; }
 };
 
 // The caret record of text on a path at a stop (the last one past the end),

@@ -7,13 +7,11 @@ state object of each area, declared in the area's own header under
 canvas/view/. Each skia_view_<name>.cpp belongs to one area and writes only
 that area's state object: an assignment, an increment or a container's change
 (reset, clear, push_back, ...) of `<member>.<field>` (or of
-`<accessor>().<field>`) of another area's object fails here, and so does a
+`<accessor>().<field>`) of another area's object, a reference that is not
+const bound to such a field, or its address handed on, fails here, and so does a
 view file that no area claims. skia_view.cpp is the object itself (made,
-bound, drawn, released) and reaches every area.
-
-Writes across areas that have not moved yet are listed in STILL_CROSSING,
-file by file: a new one fails, and so does a listed one that is gone (the
-list only shrinks).
+bound, drawn, released) and reaches every area. An area that needs another's
+state changed calls that area's function.
 
 Run with the source folder as its argument (else the one above tests/)."""
 
@@ -32,11 +30,12 @@ HUB = "skia_view.cpp"
 
 # The areas: the view's member (and accessor) of each state object, and the files that may write it.
 AREAS = {
-    "path editing": (["pathEdit_"], ["path_edit", "spine_edit", "convert_anchor", "anchor_commands"]),
+    "path editing": (["pathEdit_"], ["path_edit", "path_edit_chrome", "spine_edit", "convert_anchor",
+                                     "anchor_commands"]),
     "selection chrome": (["selChrome_"], ["chrome", "text_boxes", "select"]),
     "selection report": (["selReport_"], ["selection", "edit_menu"]),
     "move ghost": (["ghostMove_"], ["ghost", "commit_settle", "move_commit"]),
-    "kept frames": (["keptFrames_"], ["ghost_frame", "marquee_frame", "spray_frame"]),
+    "kept frames": (["keptFrames_"], ["ghost_frame", "marquee_frame", "spray_frame", "kept_rows"]),
     "layered previews": (["layeredPreviews_", "liveMove_"], ["preview_layers", "live_previews"]),
     "frame and document picture": (["frame_", "outline_"], ["edits", "speed", "resize"]),
     "display": (["display_"], ["controller_calls", "nav"]),
@@ -66,20 +65,6 @@ ACCESSORS = {"pathEditState": "pathEdit_", "selectionChrome": "selChrome_", "sel
              "frameState": "frame_", "outlinePicture": "outline_", "display": "display_", "pointer": "pointer_",
              "popups": "popups_", "toolMemos": "memos_"}
 
-# Writes across areas still to move, by file: the other areas' members each file writes.
-STILL_CROSSING = {
-    "skia_view_brushes.cpp": {"keptFrames_"},
-    "skia_view_chrome.cpp": {"pathEdit_", "ghostMove_", "keptFrames_"},
-    "skia_view_edits.cpp": {"selChrome_", "ghostMove_", "layeredPreviews_"},
-    "skia_view_ghost.cpp": {"keptFrames_"},
-    "skia_view_page_chrome.cpp": {"selChrome_", "keptFrames_"},
-    "skia_view_path_edit.cpp": {"keptFrames_"},
-    "skia_view_preview_layers.cpp": {"pathEdit_"},
-    "skia_view_previews.cpp": {"selChrome_", "display_"},
-    "skia_view_text_frames.cpp": {"te_"},
-    "skia_view_text_tools.cpp": {"te_"},
-}
-
 MEMBERS = {m: area for area, (members, _) in AREAS.items() for m in members}
 _MEMBER = "|".join(sorted(MEMBERS, key=len, reverse=True))
 _ACC = "|".join(ACCESSORS)
@@ -89,7 +74,10 @@ WRITE = re.compile(
     r"(?<![\w.>])" + _OBJ.format(n=1) +
     r"(?:(?:\.|->)\w+|\[[^\]]*\])*"  # a member of the field's value, an element
     r"(?:\s*(?:=(?!=)|\+=|-=|\*=|/=|\|=|&=|\+\+|--)|(?:\.|->)(?:" + _MUTATORS + r")\s*\()"
-    r"|(?:\+\+|--)\s*" + _OBJ.format(n=2))
+    r"|(?:\+\+|--)\s*" + _OBJ.format(n=2) +
+    # A field bound to a reference that is not const, or its address handed on.
+    r"|(?<!&)&\s*\w+\s*=\s*" + _OBJ.format(n=3) +
+    r"|(?:(?<=[(,=])|(?<=[(,=]\s))&\s*" + _OBJ.format(n=4))
 
 
 def owner_of(name):
@@ -108,8 +96,12 @@ def written_members(text):
     code = strip_comments_and_strings(text)
     out = []
     for m in WRITE.finditer(code):
-        member = m.group("m1") or m.group("m2") or ACCESSORS.get(m.group("a1") or m.group("a2"))
-        out.append((code.count("\n", 0, m.start()) + 1, member))
+        if m.group("m3") or m.group("a3"):
+            statement = re.split(r"[;{}]", code[code.rfind("\n", 0, m.start()) + 1:m.start()])[-1]
+            if re.search(r"\bconst\b", statement):
+                continue
+        member = next(m.group(g + n) for n in "1234" for g in "ma" if m.group(g + n))
+        out.append((code.count("\n", 0, m.start()) + 1, ACCESSORS.get(member, member)))
     return out
 
 
@@ -140,6 +132,12 @@ class ScannerTest(unittest.TestCase):
             ("// pathEdit_.peStampsScale_ = 2;", []),
             ('log("pathEdit_.peStampsScale_ = 2");', []),
             ("other.pathEdit_.x = 1;", []),  # not the view's
+            ("KeptGhost& K = keptFrames_.keptGhost_;", ["keptFrames_"]),
+            ("std::vector<int>& v =\n    pathEditState().peTouchScratch_;", ["pathEdit_"]),
+            ("const KeptGhost& K = keptFrames_.keptGhost_;", []),
+            ("const auto& a = x; KeptGhost& K = keptFrames_.keptGhost_;", ["keptFrames_"]),
+            ("drawn(canvas, &keptFrames_.ghostRowsDrawn_);", ["keptFrames_"]),
+            ("if (a && keptFrames_.keptRowsWhole) f(a & display_.x);", []),
         ]
         for text, found in cases:
             with self.subTest(text=text):
@@ -174,8 +172,7 @@ class ViewTest(unittest.TestCase):
             with open(os.path.join(SOURCE, VIEW, name)) as f:
                 writes = cross_area_writes(name, f.read())
             with self.subTest(file=name):
-                self.assertEqual(writes, STILL_CROSSING.get(name, set()),
-                                 name + " writes other areas' state (or no longer writes a listed one)")
+                self.assertEqual(writes, set(), name + " writes other areas' state")
 
 
 if __name__ == "__main__":
