@@ -262,9 +262,11 @@ TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
   if (found && v >= 0) o.endOffset = v;
   const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));
   const std::string d = lowered(trimmed(tp.attr("dominant-baseline")));
-  if (a == "ascender" || d == "text-before-edge" || d == "hanging") o.baseline = 1;
+  // The baselines the path options give drop the text as the span styles
+  // would; hanging, middle and the others are left to those styles.
+  if (a == "ascender" || d == "text-before-edge") o.baseline = 1;
   else if (a == "descender" || d == "text-after-edge" || d == "ideographic") o.baseline = 2;
-  else if (a == "center" || d == "central" || d == "middle") o.baseline = 3;
+  else if (a == "center" || d == "central") o.baseline = 3;
   if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
   else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
   if (trimmed(tp.attr("method")) == "stretch") o.method = 1;

@@ -1330,3 +1330,30 @@ TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
   EXPECT_NEAR(onPath.first, straight.first, 1);
   EXPECT_NEAR(onPath.second, straight.second, 1);
 }
+
+// On a straight path, a baseline named on the textPath sets its glyphs
+// across the path where it sets a straight line's across its y: hanging
+// and middle are the font's, not the top edge and the centre.
+TEST_F(BoxFontText, ABaselineOnATextPathDropsItAsOnAStraightLine) {
+  auto ink_rows = [](const std::vector<uint32_t>& px) {
+    int top = -1, bottom = -1;
+    for (int i = 0; i < static_cast<int>(px.size()); ++i)
+      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
+        if (top < 0) top = i / 200;
+        bottom = i / 200;
+      }
+    return std::pair{top, bottom};
+  };
+  const std::string line = "<defs><path id='line' d='M 20 100 H 190'/></defs>";
+  for (const char* baseline : {"alphabetic", "hanging", "middle", "central", "mathematical", "ideographic",
+                               "text-before-edge", "text-after-edge"}) {
+    SCOPED_TRACE(baseline);
+    const std::string b = baseline;
+    const auto straight = ink_rows(pixels("<text x='20' y='100' font-size='50' dominant-baseline='" + b + "'>AB</text>"));
+    const auto onPath = ink_rows(
+        pixels(line + "<text font-size='50'><textPath href='#line' dominant-baseline='" + b + "'>AB</textPath></text>"));
+    ASSERT_GE(straight.first, 0);
+    EXPECT_NEAR(onPath.first, straight.first, 1);
+    EXPECT_NEAR(onPath.second, straight.second, 1);
+  }
+}

@@ -82,7 +82,10 @@ TEST(TextPathOptions, AttributesAndLengths) {
       {R"(startOffset="abc" data-vxm-tp-end="-5")", 0, -1, 0, false},
       {R"(data-vxm-tp-end="0")", 0, 0, 0, false},
       {R"(data-vxm-tp-align="ascender" dominant-baseline="central")", 0, -1, 1, false},
-      {R"(dominant-baseline="MIDDLE")", 0, -1, 3, false},
+      {R"(dominant-baseline="CENTRAL")", 0, -1, 3, false},
+      // hanging and middle sit where a span's style puts them
+      {R"(dominant-baseline="hanging")", 0, -1, 0, false},
+      {R"(dominant-baseline="middle")", 0, -1, 0, false},
       {R"(dominant-baseline="ideographic")", 0, -1, 2, false},
       {R"(side="right" data-vxm-tp-flip="0")", 0, -1, 0, true},
       {R"(data-vxm-tp-flip="true")", 0, -1, 0, false},
