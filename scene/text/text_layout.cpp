@@ -401,7 +401,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
-                 run.upright, ownSmallCaps);
+                 run.upright, ownSmallCaps, run.letterSpacing != 0);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;

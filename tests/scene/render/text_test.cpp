@@ -1014,6 +1014,27 @@ TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
   EXPECT_NEAR(d.second - d.first, c.second - c.first + 10, 1);  // once, after the space
 }
 
+// Letter spacing parts the letters an optional ligature would join (ffi
+// in a serif face sets as three glyphs), while words of a script whose
+// letters join, which take no spacing, keep their ligatures.
+TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine& engine = shared_text_engine();
+  auto glyphs = [&](const char* family, const std::string& text, double spacing) {
+    TextRun run;
+    run.text = text;
+    run.font.familyList = family;
+    run.font.size = 30;
+    run.letterSpacing = spacing;
+    return layout_run(engine, run, text, 0).glyphs.size();
+  };
+  ASSERT_LT(glyphs("Noto Serif", "ffi", 0), 3u) << "the serif face joins ffi";
+  EXPECT_EQ(glyphs("Noto Serif", "ffi", 5), 3u);
+  EXPECT_EQ(glyphs("Noto Serif", "ffi", -1), 3u);
+  const std::string arabic = "\u0627\u0644\u0644\u0647 \u0645\u062D\u0645\u062F";
+  EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
+}
+
 // White space collapses across the end of a text on a path: the space
 // before the text after it stays.
 TEST(TextElements, WhiteSpaceCollapsesAcrossTextOnAPath) {
