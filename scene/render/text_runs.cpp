@@ -514,11 +514,14 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const bool first = index < 0;
   bool due = first, hasX = false, hasY = false;
   const LengthBasis basis = length_basis(ctx, S.fontSize);
-  if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
+  // A textPath places no character itself: its x, y, dx, dy and rotate are
+  // no attributes of it (its content is placed along the path).
+  const bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  if (const Attr* a = el.find_attr("x"); positions && a && a->hasValue) {
     x = text_position(el, "x", LengthAxis::X, basis, x);
     due = hasX = true;
   }
-  if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
+  if (const Attr* a = el.find_attr("y"); positions && a && a->hasValue) {
     y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = hasY = true;
   }
@@ -529,7 +532,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     // text before it ends.
     chunks.back().continues = !first && !(S.verticalText ? hasY : hasX);
   }
-  const bool pushed = push_position_lists(tp, el, basis);
+  const bool pushed = positions && push_position_lists(tp, el, basis);
   const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
   const size_t firstRun = index >= 0 ? chunks[size_t(index)].runs.size() : 0;
   if (const Node* target = el.tag == kTagTspan ? nullptr : tref_target(ctx, el)) {

@@ -1378,3 +1378,19 @@ TEST_F(BoxFontText, ABaselineOnATextPathDropsItAsOnAStraightLine) {
     EXPECT_NEAR(onPath.second, straight.second, 1);
   }
 }
+
+// A textPath has no positions of its own: x, y, dx, dy and rotate on it
+// move nothing, while a span inside it still places its characters.
+TEST_F(BoxFontText, ATextPathsOwnPositionsMoveNothing) {
+  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/></defs>";
+  auto on = [&](const std::string& attrs, const std::string& content = "ABC") {
+    return pixels(defs + "<text font-size='40'><textPath href='#line' " + attrs + ">" + content + "</textPath></text>");
+  };
+  const std::vector<uint32_t> plain = on("");
+  ASSERT_GT(inked(plain), 1000);
+  for (const char* attrs : {"x='60'", "y='30'", "dx='15 5'", "dy='-20'", "rotate='30'", "x='50' y='40 50' dx='3'"}) {
+    SCOPED_TRACE(attrs);
+    EXPECT_EQ(on(attrs), plain);
+  }
+  EXPECT_NE(on("", "A<tspan dx='15'>BC</tspan>"), plain);
+}
