@@ -106,7 +106,8 @@ void set_upright(LaidRun& out, double pen) {
     begin = o;
   }
   out.end = at;
-  out.rotate = -90;
+  // On top of a rotate the run's characters are given.
+  out.rotate = (std::isfinite(out.rotate) ? out.rotate : 0) - 90;
 }
 
 }  // namespace

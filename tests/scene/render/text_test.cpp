@@ -1394,3 +1394,24 @@ TEST_F(BoxFontText, ATextPathsOwnPositionsMoveNothing) {
   }
   EXPECT_NE(on("", "A<tspan dx='15'>BC</tspan>"), plain);
 }
+
+// A rotate turns upright characters of a vertical line too: a quarter
+// turn swaps the width and height of the box an upright A inks.
+TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
+  auto box = [&](const std::string& rotate) {
+    const std::vector<uint32_t> px = pixels("<text x='100' y='40' font-size='60' writing-mode='vertical-rl' "
+                                            "text-orientation='upright' " + rotate + ">A</text>");
+    int left = 200, right = -1, top = 200, bottom = -1;
+    for (int i = 0; i < static_cast<int>(px.size()); ++i)
+      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
+        left = std::min(left, i % 200), right = std::max(right, i % 200);
+        top = std::min(top, i / 200), bottom = std::max(bottom, i / 200);
+      }
+    return std::pair{right - left + 1, bottom - top + 1};
+  };
+  const auto plain = box(""), turned = box("rotate='90'");
+  ASSERT_GT(plain.first, 5);
+  ASSERT_GT(std::abs(plain.first - plain.second), 4) << "the box is no square";
+  EXPECT_NEAR(turned.first, plain.second, 1);
+  EXPECT_NEAR(turned.second, plain.first, 1);
+}
