@@ -57,7 +57,7 @@ struct Style {
   // stroke, 2 markers).
   std::array<uint8_t, 3> paintOrder = {0, 1, 2};
   std::string fontFamily = "Sans";
-  double fontSize = 24;
+  double fontSize = 12;  // the initial size, medium
   int fontWeight = 400;
   int fontStyle = 0;
   int fontStretch = 5;

@@ -209,6 +209,11 @@ TEST(StyleResolution, FontSizes) {
     SCOPED_TRACE(c.value);
     EXPECT_NEAR(style_of(std::string(R"(<text font-size=")") + c.value + R"("/>)", p).fontSize, c.size, 1e-9);
   }
+  // Where no ancestor sets a size, the size is the initial one, medium:
+  // relative sizes and em are of 12.
+  EXPECT_EQ(style_of(R"(<text/>)").fontSize, style_of(R"(<text font-size="medium"/>)").fontSize);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="300%"/>)").fontSize, 36);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="2em"/>)").fontSize, 24);
   // em in the size is the parent's, em in other lengths the element's own.
   Style s = style_of(R"(<text font-size="2em" letter-spacing="1em"/>)", p);
   EXPECT_EQ(s.fontSize, 40);
@@ -296,7 +301,7 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
-  Style b = style_of(R"(<text baseline-shift="50%"/>)");
+  Style b = style_of(R"(<text font-size="24" baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
   EXPECT_EQ(style_of(R"(<tspan/>)", b).baselineShiftKind, 0);
