@@ -767,6 +767,14 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
+  // The white-space property, which stands above xml:space: pre, pre-wrap
+  // and break-spaces keep every space as xml:space="preserve" does; normal,
+  // nowrap and pre-line collapse them (a line of SVG text has no breaks).
+  if (auto v = prop("white-space")) {
+    const std::string k = kw(*v);
+    if (k == "pre" || k == "pre-wrap" || k == "break-spaces") s.preserveSpace = true;
+    else if (k == "normal" || k == "nowrap" || k == "pre-line") s.preserveSpace = false;
+  }
   // Decoration lines: a list of underline, overline, line-through and blink
   // (with line styles and a colour, not drawn differently), or none. They add
   // to the ancestors' lines; anything else is not read.

@@ -480,6 +480,34 @@ TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
   }
 }
 
+// The white-space property keeps or collapses spaces as xml:space does,
+// and stands above it; a span's own xml:space or white-space sets its text.
+TEST(TextCollection, WhiteSpaceKeepsOrCollapsesSpaces) {
+  struct Case {
+    const char* svg;
+    const char* texts;
+  } cases[] = {
+      {R"svg(<svg><text id="t" style="white-space:pre">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" white-space="pre-wrap">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" style="white-space: Break-Spaces">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" style="white-space:nowrap">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:pre-line">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" xml:space="preserve" style="white-space:normal">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:bogus">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:pre">A  <tspan xml:space="default">  B  </tspan>  C</text></svg>)svg",
+       "A  |B |  C|"},
+      {R"svg(<svg><text id="t" style="white-space:pre">A  <tspan>B  </tspan>C</text></svg>)svg", "A  |B  |C|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::vector<TextChunk> chunks = collect(c.svg).chunks;
+    ASSERT_EQ(chunks.size(), 1u);
+    std::string joined;
+    for (const std::string& t : chunk_texts(chunks[0])) joined += t + "|";
+    EXPECT_EQ(joined, c.texts);
+  }
+}
+
 // Neighbouring text nodes of one element are one run, from the first node,
 // as the text written from them reads back.
 TEST(TextCollection, NeighbouringTextNodesAreOneRun) {
