@@ -420,7 +420,11 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       const bool continues = !first && pieceOf[r] == lastPiece && g.cluster == lastCluster;
       // The spacing after a letter of a cursive script is left out.
       const bool cursive = run.letterSpacing != 0 && is_cursive(code_point_at(pieceText, g.cluster));
-      if (!first && !continues) extra += (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+      if (!first && !continues) {
+        const double gap = (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+        extra += gap;
+        out.glyphs.back().gap = gap;
+      }
       out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && is_word_separator(code_point_at(pieceText, g.cluster));
@@ -432,6 +436,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     }
   }
   out.trailing = prevCursive ? 0 : run.letterSpacing;
+  if (!out.glyphs.empty()) out.glyphs.back().gap = out.trailing + (prevClusterSpace ? run.wordSpacing : 0);
   out.end = handler.pen.x + extra + out.trailing + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
   if (run.upright) set_upright(out, out.start);
@@ -592,7 +597,10 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
     if (!(natural > 0)) return;
     const double k = want / natural;
     for (size_t r = a; r <= b; ++r) {
-      for (LaidGlyph& g : out[r].glyphs) g.x = start + (g.x - start) * k;
+      for (LaidGlyph& g : out[r].glyphs) {
+        g.x = start + (g.x - start) * k;
+        g.gap *= k;
+      }
       out[r].start = start + (out[r].start - start) * k;
       out[r].end = start + (out[r].end - start) * k;
       out[r].scaleX = k;

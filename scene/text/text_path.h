@@ -56,10 +56,13 @@ struct TextPathOpts {
   bool autoSpacing = false;
 };
 
+// A glyph's slot on the line, from its start to where the next one starts
+// (its spacing included), and the middle of that slot on the path. The
+// glyph itself turns about the middle of its own advance.
 struct TextPathGlyph {
   int32_t run = 0;
   double x0 = 0, x1 = 0;  // on the straight line before bending
-  double distance = 0;    // arc length used (after flipping)
+  double distance = 0;    // arc length of the slot's middle (after flipping)
   double x = 0, y = 0, angle = 0;
   bool placed = false;
   bool painted = false;

@@ -1443,3 +1443,17 @@ TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   EXPECT_NEAR(turned.first, plain.second, 1);
   EXPECT_NEAR(turned.second, plain.first, 1);
 }
+
+// On a path a glyph turns about the middle of its own advance: the letter
+// spacing after it moves the glyphs after it, never its own place.
+TEST_F(BoxFontText, SpacingAfterAGlyphOnAPathLeavesItsMiddle) {
+  const std::string arc = "<defs><path id='arc' d='M 20 150 A 80 80 0 0 1 180 150'/></defs>";
+  auto on = [&](const std::string& attrs, const std::string& content) {
+    return pixels(arc + "<text font-size='40'" + attrs + "><textPath href='#arc' startOffset='60'>" + content +
+                  "</textPath></text>");
+  };
+  const std::vector<uint32_t> plain = on("", "A");
+  ASSERT_GT(inked(plain), 300);
+  EXPECT_EQ(on(" letter-spacing='40'", "A"), plain);
+  EXPECT_NE(on(" letter-spacing='40'", "AB"), on("", "AB"));
+}
