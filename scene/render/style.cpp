@@ -557,6 +557,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     if (family.empty()) return false;
     s.fontStyle = style;
     s.smallCaps = smallCaps;
+    s.allSmallCaps = false;
     s.fontWeight = weight;
     s.fontStretch = stretch;
     s.fontStretchPercent = stretchPct;
@@ -804,7 +805,27 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     std::string k = kw(*v);
     s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
   }
-  if (auto v = prop("font-variant")) s.smallCaps = kw(*v).find("small-caps") != std::string::npos;
+  // Capitals: the font-variant shorthand's caps value, then the
+  // font-variant-caps property; petite capitals stand in as small ones
+  // (the fallback CSS gives where a font has none).
+  auto caps = [&](const std::string& value, bool shorthand) {
+    const std::string k = kw(value);
+    bool small = false, all = false, known = shorthand;
+    for (size_t i = 0; i < k.size();) {
+      while (i < k.size() && is_space6(k[i])) ++i;
+      const size_t b = i;
+      while (i < k.size() && !is_space6(k[i])) ++i;
+      const std::string_view word(k.data() + b, i - b);
+      if (word == "small-caps" || word == "petite-caps") small = known = true;
+      else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
+      else if (word == "normal" || word == "unicase" || word == "titling-caps") known = true;
+    }
+    if (!known) return;
+    s.smallCaps = small;
+    s.allSmallCaps = all;
+  };
+  if (auto v = prop("font-variant")) caps(*v, true);
+  if (auto v = prop("font-variant-caps")) caps(*v, false);
   // Text spacing: percentages of the viewport's width (none without one).
   auto spacing = [&](const std::string& v) {
     std::string k = kw(v);

@@ -71,6 +71,7 @@ struct Style {
   int textDecoration = 0;
   int textTransform = 0;
   bool smallCaps = false;
+  bool allSmallCaps = false;  // capitals set as small capitals too
   int baselineShiftKind = 0;
   double baselineShift = 0;
   // The baseline a span's text sits on (TextBaseline): "dominant-baseline"

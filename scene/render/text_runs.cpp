@@ -150,6 +150,7 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
+  r.allSmallCaps = s.allSmallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
   r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;

@@ -384,6 +384,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   std::string text = normalized;
   out.visible = true;
   apply_text_transform(text, run.textTransform);
+  // All small capitals: the capitals, set small, first become small letters.
+  if (run.smallCaps && run.allSmallCaps) apply_text_transform(text, 2);
   out.font = engine.make_font(run.font);
   // Small capitals: the font's own where it has them (OpenType smcp),
   // otherwise capitals set smaller in place of the small letters.

@@ -317,7 +317,32 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="0"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="-20"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="150"/>)").hScale, 1.5);
-  EXPECT_TRUE(style_of(R"(<text font-variant="all-small-caps"/>)").smallCaps);
+  // Capitals: the font-variant shorthand's caps value, then font-variant-caps.
+  struct Caps {
+    const char* attrs;
+    bool small, all;
+  } caps[] = {
+      {R"(font-variant="all-small-caps")", true, true},
+      {R"(font-variant="oldstyle-nums small-caps")", true, false},
+      {R"(style="font-variant-caps: Small-Caps")", true, false},
+      {R"(font-variant-caps="all-petite-caps")", true, true},
+      {R"(font-variant-caps="petite-caps")", true, false},
+      {R"(font-variant="small-caps" font-variant-caps="normal")", false, false},
+      {R"(font-variant="small-caps" font-variant-caps="bogus")", true, false},
+  };
+  for (const Caps& c : caps) {
+    SCOPED_TRACE(c.attrs);
+    const Style s = style_of(std::string("<text ") + c.attrs + "/>");
+    EXPECT_EQ(s.smallCaps, c.small);
+    EXPECT_EQ(s.allSmallCaps, c.all);
+  }
+  // The font shorthand sets the capitals back to its own.
+  Style allCaps;
+  allCaps.smallCaps = allCaps.allSmallCaps = true;
+  EXPECT_TRUE(style_of(R"(<tspan/>)", allCaps).allSmallCaps);
+  const Style reset = style_of(R"(<tspan style="font: small-caps 12px serif"/>)", allCaps);
+  EXPECT_TRUE(reset.smallCaps);
+  EXPECT_FALSE(reset.allSmallCaps);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
