@@ -88,7 +88,10 @@ void set_upright(LaidRun& out, double pen) {
   double at = pen, clusterX = out.glyphs[order[0]].x, advance = 0;
   size_t begin = 0;
   auto place = [&](size_t from, size_t to, double next) {
-    advance = next - clusterX;
+    // The letter and word spacing after the cluster goes on after its em.
+    double gap = 0;
+    for (size_t o = from; o < to; ++o) gap += out.glyphs[order[o]].gap;
+    advance = next - clusterX - gap;
     // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
     const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
     for (size_t o = from; o < to; ++o) {
@@ -96,7 +99,7 @@ void set_upright(LaidRun& out, double pen) {
       g.x = at + lead;
       g.y = advance / 2;
     }
-    at += height;
+    at += height + (std::isfinite(gap) ? gap : 0);
   };
   for (size_t o = 1; o <= order.size(); ++o) {
     const LaidGlyph* g = o < order.size() ? &out.glyphs[order[o]] : nullptr;
@@ -542,7 +545,8 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     for (size_t k = i; k < end; ++k) {
       LaidRun& r = out[k];
       const double dx = moved[k - i];
-      r.rotate = chunk.runs[k].rotate;
+      // Its own rotation, on top of the quarter turn back of upright characters.
+      r.rotate = (std::isfinite(chunk.runs[k].rotate) ? chunk.runs[k].rotate : 0) + all.rotate;
       if (texts[k].empty()) {
         r.start = r.end = last + chunk.runs[k].dx;
         last = r.end;

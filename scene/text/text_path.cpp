@@ -377,7 +377,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
       rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
-      rec.gap = upright || !std::isfinite(g.gap) ? 0 : g.gap;
+      rec.gap = std::isfinite(g.gap) ? g.gap : 0;
       if (upright) {
         rec.upright = true;
         // As the straight line sets it, the origin this far down the em.

@@ -1457,3 +1457,32 @@ TEST_F(BoxFontText, SpacingAfterAGlyphOnAPathLeavesItsMiddle) {
   EXPECT_EQ(on(" letter-spacing='40'", "A"), plain);
   EXPECT_NE(on(" letter-spacing='40'", "AB"), on("", "AB"));
 }
+
+// Upright characters of a vertical line keep standing with a dx or dy of
+// their own (which moves them across or down the line), and letter spacing
+// goes between them down the line.
+TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
+  auto box = [&](const std::string& attrs) {
+    const std::vector<uint32_t> px = pixels("<text x='100' y='20' font-size='40' writing-mode='vertical-rl' "
+                                            "text-orientation='upright' " + attrs + ">AB</text>");
+    int left = 200, right = -1, top = 200, bottom = -1;
+    for (int i = 0; i < static_cast<int>(px.size()); ++i)
+      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
+        left = std::min(left, i % 200), right = std::max(right, i % 200);
+        top = std::min(top, i / 200), bottom = std::max(bottom, i / 200);
+      }
+    return std::array<int, 2>{right - left + 1, bottom - top + 1};
+  };
+  const auto plain = box("");
+  ASSERT_GT(plain[0], 5);
+  struct Case {
+    const char* attrs;
+    int wider, taller;
+  } cases[] = {{"dx='0 30'", 30, 0}, {"dy='0 30'", 0, 30}, {"letter-spacing='20'", 0, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const auto b = box(c.attrs);
+    EXPECT_NEAR(b[0], plain[0] + c.wider, 1);
+    EXPECT_NEAR(b[1], plain[1] + c.taller, 1);
+  }
+}
