@@ -755,7 +755,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     flush(false);
     Style tps = resolve_style(s, tp, length_basis(ctx));
     // A baseline the textPath names itself is set by its path options.
-    if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
+    if (text_path_opts(tp, tps.textAnchor, geom.length, tps.fontSize).baseline != 0)
+      tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
     if (!ctx.wireframe && !pathBox.empty()) ctx.paintBox = &pathBox;
     std::vector<TextChunk> pieces;
@@ -777,7 +778,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
-      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length), glyphs, base);
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize), glyphs, base);
       // The text goes on from the end of the last glyph on the path.
       for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
         if (g->placed) {

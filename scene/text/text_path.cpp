@@ -236,7 +236,7 @@ TextPathGeom text_path_geom(const Node& pathElement) {
   return TextPathGeom::from_path_data(d, kDefaultTolerance);
 }
 
-double parse_text_path_length(std::string_view value, double reference, bool& found) {
+double parse_text_path_length(std::string_view value, double reference, bool& found, double fontSize) {
   found = false;
   const std::string t = trimmed(value);
   if (t.empty()) return 0;
@@ -249,16 +249,18 @@ double parse_text_path_length(std::string_view value, double reference, bool& fo
     if (!is_geom_space(t[i]) && t[i] != '\v') unit.push_back(t[i]);
   if (unit == "%") return v * reference * 0.01;
   double len;  // the units of every other length; an unknown one reads as the number
-  return read_length(t.substr(0, end) + unit, LengthAxis::X, LengthBasis{}, len) ? len : v;
+  LengthBasis basis;
+  if (fontSize > 0 && std::isfinite(fontSize)) basis.fontSize = fontSize;
+  return read_length(t.substr(0, end) + unit, LengthAxis::X, basis, len) ? len : v;
 }
 
-TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
+TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, double fontSize) {
   TextPathOpts o;
   o.anchor = anchor;
   bool found = false;
-  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found);
+  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found, fontSize);
   if (found) o.startOffset = v;
-  v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found);
+  v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found, fontSize);
   if (found && v >= 0) o.endOffset = v;
   const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));
   const std::string d = lowered(trimmed(tp.attr("dominant-baseline")));

@@ -105,6 +105,10 @@ TEST(TextPathOptions, AttributesAndLengths) {
   EXPECT_FALSE(found);
   EXPECT_EQ(parse_text_path_length("2pc", 10, found), 32);
   EXPECT_TRUE(found);
+  // em and ex are of the text's font size (an ex half an em).
+  EXPECT_EQ(parse_text_path_length("2em", 10, found, 20), 40);
+  EXPECT_EQ(parse_text_path_length("3ex", 10, found, 20), 30);
+  EXPECT_EQ(text_path_opts(text_path_element(R"(<textPath startOffset="1.5em"/>)"), 0, 400, 30).startOffset, 45);
   EXPECT_EQ(text_path_baseline_offset(3, -10, 4), std::make_pair(3.0, -4.0));
   EXPECT_EQ(text_path_baseline_offset(1, -10, 4).first, 10);
   EXPECT_EQ(text_path_baseline_offset(2, -10, 4).first, -4);
