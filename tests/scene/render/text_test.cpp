@@ -1273,6 +1273,21 @@ class BoxFontText : public testing::Test {
   static int inked(const std::vector<uint32_t>& px) {
     return static_cast<int>(std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) > 128; }));
   }
+  // The box of the inked pixels of a 200-pixel-wide picture (right < left when none).
+  struct InkBox {
+    int left = 200, right = -1, top = 200, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+  };
+  static InkBox ink_box(const std::vector<uint32_t>& px) {
+    InkBox b;
+    for (int i = 0; i < static_cast<int>(px.size()); ++i)
+      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
+        b.left = std::min(b.left, i % 200), b.right = std::max(b.right, i % 200);
+        b.top = std::min(b.top, i / 200), b.bottom = std::max(b.bottom, i / 200);
+      }
+    return b;
+  }
 };
 
 }  // namespace
@@ -1384,26 +1399,18 @@ TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
 // across the path where it sets a straight line's across its y: hanging
 // and middle are the font's, not the top edge and the centre.
 TEST_F(BoxFontText, ABaselineOnATextPathDropsItAsOnAStraightLine) {
-  auto ink_rows = [](const std::vector<uint32_t>& px) {
-    int top = -1, bottom = -1;
-    for (int i = 0; i < static_cast<int>(px.size()); ++i)
-      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
-        if (top < 0) top = i / 200;
-        bottom = i / 200;
-      }
-    return std::pair{top, bottom};
-  };
   const std::string line = "<defs><path id='line' d='M 20 100 H 190'/></defs>";
   for (const char* baseline : {"alphabetic", "hanging", "middle", "central", "mathematical", "ideographic",
                                "text-before-edge", "text-after-edge"}) {
     SCOPED_TRACE(baseline);
     const std::string b = baseline;
-    const auto straight = ink_rows(pixels("<text x='20' y='100' font-size='50' dominant-baseline='" + b + "'>AB</text>"));
-    const auto onPath = ink_rows(
+    const InkBox straight =
+        ink_box(pixels("<text x='20' y='100' font-size='50' dominant-baseline='" + b + "'>AB</text>"));
+    const InkBox onPath = ink_box(
         pixels(line + "<text font-size='50'><textPath href='#line' dominant-baseline='" + b + "'>AB</textPath></text>"));
-    ASSERT_GE(straight.first, 0);
-    EXPECT_NEAR(onPath.first, straight.first, 1);
-    EXPECT_NEAR(onPath.second, straight.second, 1);
+    ASSERT_GE(straight.bottom, 0);
+    EXPECT_NEAR(onPath.top, straight.top, 1);
+    EXPECT_NEAR(onPath.bottom, straight.bottom, 1);
   }
 }
 
@@ -1427,15 +1434,9 @@ TEST_F(BoxFontText, ATextPathsOwnPositionsMoveNothing) {
 // turn swaps the width and height of the box an upright A inks.
 TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   auto box = [&](const std::string& rotate) {
-    const std::vector<uint32_t> px = pixels("<text x='100' y='40' font-size='60' writing-mode='vertical-rl' "
-                                            "text-orientation='upright' " + rotate + ">A</text>");
-    int left = 200, right = -1, top = 200, bottom = -1;
-    for (int i = 0; i < static_cast<int>(px.size()); ++i)
-      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
-        left = std::min(left, i % 200), right = std::max(right, i % 200);
-        top = std::min(top, i / 200), bottom = std::max(bottom, i / 200);
-      }
-    return std::pair{right - left + 1, bottom - top + 1};
+    const InkBox b = ink_box(pixels("<text x='100' y='40' font-size='60' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + rotate + ">A</text>"));
+    return std::pair{b.width(), b.height()};
   };
   const auto plain = box(""), turned = box("rotate='90'");
   ASSERT_GT(plain.first, 5);
@@ -1463,15 +1464,9 @@ TEST_F(BoxFontText, SpacingAfterAGlyphOnAPathLeavesItsMiddle) {
 // goes between them down the line.
 TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
   auto box = [&](const std::string& attrs) {
-    const std::vector<uint32_t> px = pixels("<text x='100' y='20' font-size='40' writing-mode='vertical-rl' "
-                                            "text-orientation='upright' " + attrs + ">AB</text>");
-    int left = 200, right = -1, top = 200, bottom = -1;
-    for (int i = 0; i < static_cast<int>(px.size()); ++i)
-      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
-        left = std::min(left, i % 200), right = std::max(right, i % 200);
-        top = std::min(top, i / 200), bottom = std::max(bottom, i / 200);
-      }
-    return std::array<int, 2>{right - left + 1, bottom - top + 1};
+    const InkBox b = ink_box(pixels("<text x='100' y='20' font-size='40' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + attrs + ">AB</text>"));
+    return std::array<int, 2>{b.width(), b.height()};
   };
   const auto plain = box("");
   ASSERT_GT(plain[0], 5);
