@@ -34,7 +34,7 @@ const std::unordered_set<std::string_view>& supported_properties() {
       // sheet that sets them means them as much as it means its paints.
       "paint-order",    "vector-effect",  "overflow",         "image-rendering",
       "text-decoration", "word-spacing",  "writing-mode",     "text-orientation",
-      "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning",
+      "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning", "white-space", "font-variant-caps",
       "kerning",        "text-transform", "transform-origin", "mask-type",
       "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
       // The font shorthand, a property with no attribute of its own: it is

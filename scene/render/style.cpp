@@ -542,6 +542,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     if (family.empty()) return false;
     s.fontStyle = style;
     s.smallCaps = smallCaps;
+    s.allSmallCaps = false;
     s.fontWeight = weight;
     s.fontStretch = stretch;
     s.fontStretchPercent = stretchPct;
@@ -752,6 +753,14 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
+  // The white-space property, which stands above xml:space: pre, pre-wrap
+  // and break-spaces keep every space as xml:space="preserve" does; normal,
+  // nowrap and pre-line collapse them (a line of SVG text has no breaks).
+  if (auto v = prop("white-space")) {
+    const std::string k = kw(*v);
+    if (k == "pre" || k == "pre-wrap" || k == "break-spaces") s.preserveSpace = true;
+    else if (k == "normal" || k == "nowrap" || k == "pre-line") s.preserveSpace = false;
+  }
   // Decoration lines: a list of underline, overline, line-through and blink
   // (with line styles and a colour, not drawn differently), or none. They add
   // to the ancestors' lines; anything else is not read.
@@ -781,7 +790,27 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     std::string k = kw(*v);
     s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
   }
-  if (auto v = prop("font-variant")) s.smallCaps = kw(*v).find("small-caps") != std::string::npos;
+  // Capitals: the font-variant shorthand's caps value, then the
+  // font-variant-caps property; petite capitals stand in as small ones
+  // (the fallback CSS gives where a font has none).
+  auto caps = [&](const std::string& value, bool shorthand) {
+    const std::string k = kw(value);
+    bool small = false, all = false, known = shorthand;
+    for (size_t i = 0; i < k.size();) {
+      while (i < k.size() && is_space6(k[i])) ++i;
+      const size_t b = i;
+      while (i < k.size() && !is_space6(k[i])) ++i;
+      const std::string_view word(k.data() + b, i - b);
+      if (word == "small-caps" || word == "petite-caps") small = known = true;
+      else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
+      else if (word == "normal" || word == "unicase" || word == "titling-caps") known = true;
+    }
+    if (!known) return;
+    s.smallCaps = small;
+    s.allSmallCaps = all;
+  };
+  if (auto v = prop("font-variant")) caps(*v, true);
+  if (auto v = prop("font-variant-caps")) caps(*v, false);
   // Text spacing: percentages of the viewport's width (none without one).
   auto spacing = [&](const std::string& v) {
     std::string k = kw(v);

@@ -57,7 +57,7 @@ struct Style {
   // stroke, 2 markers).
   std::array<uint8_t, 3> paintOrder = {0, 1, 2};
   std::string fontFamily = "Sans";
-  double fontSize = 24;
+  double fontSize = 12;  // the initial size, medium
   int fontWeight = 400;
   int fontStyle = 0;
   int fontStretch = 5;
@@ -71,6 +71,7 @@ struct Style {
   int textDecoration = 0;
   int textTransform = 0;
   bool smallCaps = false;
+  bool allSmallCaps = false;  // capitals set as small capitals too
   int baselineShiftKind = 0;
   double baselineShift = 0;
   // The baseline a span's text sits on (TextBaseline): "dominant-baseline"

@@ -150,6 +150,7 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
+  r.allSmallCaps = s.allSmallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
   r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;
@@ -514,11 +515,14 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const bool first = index < 0;
   bool due = first, hasX = false, hasY = false;
   const LengthBasis basis = length_basis(ctx, S.fontSize);
-  if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
+  // A textPath places no character itself: its x, y, dx, dy and rotate are
+  // no attributes of it (its content is placed along the path).
+  const bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  if (const Attr* a = el.find_attr("x"); positions && a && a->hasValue) {
     x = text_position(el, "x", LengthAxis::X, basis, x);
     due = hasX = true;
   }
-  if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
+  if (const Attr* a = el.find_attr("y"); positions && a && a->hasValue) {
     y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = hasY = true;
   }
@@ -529,7 +533,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     // text before it ends.
     chunks.back().continues = !first && !(S.verticalText ? hasY : hasX);
   }
-  const bool pushed = push_position_lists(tp, el, basis);
+  const bool pushed = positions && push_position_lists(tp, el, basis);
   const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
   const size_t firstRun = index >= 0 ? chunks[size_t(index)].runs.size() : 0;
   if (const Node* target = el.tag == kTagTspan ? nullptr : tref_target(ctx, el)) {
@@ -751,7 +755,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     flush(false);
     Style tps = resolve_style(s, tp, length_basis(ctx));
     // A baseline the textPath names itself is set by its path options.
-    if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
+    if (text_path_opts(tp, tps.textAnchor, geom.length, tps.fontSize).baseline != 0)
+      tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
     if (!ctx.wireframe && !pathBox.empty()) ctx.paintBox = &pathBox;
     std::vector<TextChunk> pieces;
@@ -773,7 +778,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
-      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length), glyphs, base);
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize), glyphs, base);
       // The text goes on from the end of the last glyph on the path.
       for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
         if (g->placed) {

@@ -21,6 +21,7 @@ struct LaidGlyph {
   double y = 0;          // shaped y (y-down)
   uint32_t run = 0;      // index into LaidRun::collected
   uint32_t cluster = 0;  // byte offset of its character in the laid text
+  double gap = 0;        // letter and word spacing after it (on its cluster's last glyph)
 };
 
 struct LaidRun {

@@ -282,7 +282,7 @@ bool Shaper::has_substitution(const gfx::Typeface& typeface, const char tag[4]) 
 }
 
 void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-                   bool verticalForms, bool smallCaps) const {
+                   bool verticalForms, bool smallCaps, bool spaced) const {
   if (!font.typeface || !utf8 || bytes == 0) return;
   if (bytes > kMaxShapedBytes) {
     bytes = kMaxShapedBytes;
@@ -374,18 +374,38 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
     for (hb_tag_t tag : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')})
       features[featureCount++] = {tag, 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
   if (smallCaps) features[featureCount++] = {HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  // Letter spacing parts what optional ligatures would join; the scripts
+  // whose letters join take no spacing and keep theirs.
+  hb_feature_t unligated[8];
+  unsigned unligatedCount = featureCount;
+  std::copy(features, features + featureCount, unligated);
+  if (spaced)
+    for (hb_tag_t tag : {HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'), HB_TAG('d', 'l', 'i', 'g'),
+                         HB_TAG('h', 'l', 'i', 'g')})
+      unligated[unligatedCount++] = {tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  auto joining = [](hb_script_t s) {
+    switch (s) {
+      case HB_SCRIPT_ARABIC: case HB_SCRIPT_SYRIAC: case HB_SCRIPT_THAANA: case HB_SCRIPT_NKO:
+      case HB_SCRIPT_MANDAIC: case HB_SCRIPT_MONGOLIAN: case HB_SCRIPT_PHAGS_PA: case HB_SCRIPT_HANIFI_ROHINGYA:
+      case HB_SCRIPT_ADLAM: return true;
+      default: return false;
+    }
+  };
   std::vector<ShapedRun> runs(items.size());
   for (size_t r = 0; r < items.size(); ++r) {
     const Item& it = items[r];
     ShapedRun& run = runs[r];
     run.item = it;
+    const bool apart = spaced && !joining(it.script);
+    const hb_feature_t* itemFeatures = apart ? unligated : features;
+    const unsigned itemFeatureCount = apart ? unligatedCount : featureCount;
     hb_font_t* hf = hbFonts[it.face].font;
     hb_buffer_clear_contents(buffer);
     hb_buffer_set_direction(buffer, (it.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, it.script);
     hb_buffer_set_language(buffer, hb_language_get_default());
     hb_buffer_add_utf8(buffer, utf8, static_cast<int>(bytes), it.begin, static_cast<int>(it.end - it.begin));
-    hb_shape(hf, buffer, featureCount ? features : nullptr, featureCount);
+    hb_shape(hf, buffer, itemFeatureCount ? itemFeatures : nullptr, itemFeatureCount);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);

@@ -68,12 +68,14 @@ class Shaper {
   // the forms the font has for upright characters of a vertical line (the
   // OpenType vertical alternates), still laid along a horizontal one; with
   // smallCaps the font's small capitals (OpenType smcp) stand for its small
-  // letters. Safe
-  // to call from several threads at once. Nothing reaches the handler when
-  // the font has no typeface, the text is empty, or HarfBuzz cannot read the
-  // font's program. Invalid UTF-8 shapes as U+FFFD.
+  // letters; with spaced (letter spacing between the characters) the
+  // optional ligatures are off, except in the scripts whose letters join,
+  // which take no spacing. Safe to call from several threads at once.
+  // Nothing reaches the handler when the font has no typeface, the text is
+  // empty, or HarfBuzz cannot read the font's program. Invalid UTF-8 shapes
+  // as U+FFFD.
   void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-             bool verticalForms = false, bool smallCaps = false) const;
+             bool verticalForms = false, bool smallCaps = false, bool spaced = false) const;
 
   // Whether the typeface's glyph substitutions have the feature (tag as
   // four characters, "smcp").

@@ -266,9 +266,9 @@ TextEngineCacheStats TextEngine::cache_stats() const {
 }
 
 void TextEngine::shape(const char* utf8, size_t bytes, const gfx::Font& font, RunHandler& handler, bool kern,
-                       bool verticalForms, bool smallCaps) const {
+                       bool verticalForms, bool smallCaps, bool spaced) const {
   if (!usable()) return;
-  shaper->shape(utf8, bytes, font, kern, handler, verticalForms, smallCaps);
+  shaper->shape(utf8, bytes, font, kern, handler, verticalForms, smallCaps, spaced);
 }
 
 }  // namespace svgscene

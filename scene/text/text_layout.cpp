@@ -88,7 +88,10 @@ void set_upright(LaidRun& out, double pen) {
   double at = pen, clusterX = out.glyphs[order[0]].x, advance = 0;
   size_t begin = 0;
   auto place = [&](size_t from, size_t to, double next) {
-    advance = next - clusterX;
+    // The letter and word spacing after the cluster goes on after its em.
+    double gap = 0;
+    for (size_t o = from; o < to; ++o) gap += out.glyphs[order[o]].gap;
+    advance = next - clusterX - gap;
     // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
     const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
     for (size_t o = from; o < to; ++o) {
@@ -96,7 +99,7 @@ void set_upright(LaidRun& out, double pen) {
       g.x = at + lead;
       g.y = advance / 2;
     }
-    at += height;
+    at += height + (std::isfinite(gap) ? gap : 0);
   };
   for (size_t o = 1; o <= order.size(); ++o) {
     const LaidGlyph* g = o < order.size() ? &out.glyphs[order[o]] : nullptr;
@@ -106,7 +109,8 @@ void set_upright(LaidRun& out, double pen) {
     begin = o;
   }
   out.end = at;
-  out.rotate = -90;
+  // On top of a rotate the run's characters are given.
+  out.rotate = (std::isfinite(out.rotate) ? out.rotate : 0) - 90;
 }
 
 }  // namespace
@@ -383,6 +387,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   std::string text = normalized;
   out.visible = true;
   apply_text_transform(text, run.textTransform);
+  // All small capitals: the capitals, set small, first become small letters.
+  if (run.smallCaps && run.allSmallCaps) apply_text_transform(text, 2);
   out.font = engine.make_font(run.font);
   // Small capitals: the font's own where it has them (OpenType smcp),
   // otherwise capitals set smaller in place of the small letters.
@@ -401,7 +407,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
-                 run.upright, ownSmallCaps);
+                 run.upright, ownSmallCaps, run.letterSpacing != 0);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;
@@ -419,7 +425,11 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       const bool continues = !first && pieceOf[r] == lastPiece && g.cluster == lastCluster;
       // The spacing after a letter of a cursive script is left out.
       const bool cursive = run.letterSpacing != 0 && is_cursive(code_point_at(pieceText, g.cluster));
-      if (!first && !continues) extra += (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+      if (!first && !continues) {
+        const double gap = (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+        extra += gap;
+        out.glyphs.back().gap = gap;
+      }
       out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && is_word_separator(code_point_at(pieceText, g.cluster));
@@ -431,6 +441,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     }
   }
   out.trailing = prevCursive ? 0 : run.letterSpacing;
+  if (!out.glyphs.empty()) out.glyphs.back().gap = out.trailing + (prevClusterSpace ? run.wordSpacing : 0);
   out.end = handler.pen.x + extra + out.trailing + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
   if (run.upright) set_upright(out, out.start);
@@ -534,7 +545,8 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     for (size_t k = i; k < end; ++k) {
       LaidRun& r = out[k];
       const double dx = moved[k - i];
-      r.rotate = chunk.runs[k].rotate;
+      // Its own rotation, on top of the quarter turn back of upright characters.
+      r.rotate = (std::isfinite(chunk.runs[k].rotate) ? chunk.runs[k].rotate : 0) + all.rotate;
       if (texts[k].empty()) {
         r.start = r.end = last + chunk.runs[k].dx;
         last = r.end;
@@ -591,7 +603,10 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
     if (!(natural > 0)) return;
     const double k = want / natural;
     for (size_t r = a; r <= b; ++r) {
-      for (LaidGlyph& g : out[r].glyphs) g.x = start + (g.x - start) * k;
+      for (LaidGlyph& g : out[r].glyphs) {
+        g.x = start + (g.x - start) * k;
+        g.gap *= k;
+      }
       out[r].start = start + (out[r].start - start) * k;
       out[r].end = start + (out[r].end - start) * k;
       out[r].scaleX = k;

@@ -236,7 +236,7 @@ TextPathGeom text_path_geom(const Node& pathElement) {
   return TextPathGeom::from_path_data(d, kDefaultTolerance);
 }
 
-double parse_text_path_length(std::string_view value, double reference, bool& found) {
+double parse_text_path_length(std::string_view value, double reference, bool& found, double fontSize) {
   found = false;
   const std::string t = trimmed(value);
   if (t.empty()) return 0;
@@ -249,22 +249,26 @@ double parse_text_path_length(std::string_view value, double reference, bool& fo
     if (!is_geom_space(t[i]) && t[i] != '\v') unit.push_back(t[i]);
   if (unit == "%") return v * reference * 0.01;
   double len;  // the units of every other length; an unknown one reads as the number
-  return read_length(t.substr(0, end) + unit, LengthAxis::X, LengthBasis{}, len) ? len : v;
+  LengthBasis basis;
+  if (fontSize > 0 && std::isfinite(fontSize)) basis.fontSize = fontSize;
+  return read_length(t.substr(0, end) + unit, LengthAxis::X, basis, len) ? len : v;
 }
 
-TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
+TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, double fontSize) {
   TextPathOpts o;
   o.anchor = anchor;
   bool found = false;
-  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found);
+  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found, fontSize);
   if (found) o.startOffset = v;
-  v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found);
+  v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found, fontSize);
   if (found && v >= 0) o.endOffset = v;
   const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));
   const std::string d = lowered(trimmed(tp.attr("dominant-baseline")));
-  if (a == "ascender" || d == "text-before-edge" || d == "hanging") o.baseline = 1;
+  // The baselines the path options give drop the text as the span styles
+  // would; hanging, middle and the others are left to those styles.
+  if (a == "ascender" || d == "text-before-edge") o.baseline = 1;
   else if (a == "descender" || d == "text-after-edge" || d == "ideographic") o.baseline = 2;
-  else if (a == "center" || d == "central" || d == "middle") o.baseline = 3;
+  else if (a == "center" || d == "central") o.baseline = 3;
   if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
   else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
   if (trimmed(tp.attr("method")) == "stretch") o.method = 1;
@@ -341,6 +345,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     std::shared_ptr<const gfx::Path> em;  // the glyph's outline in em units, null without one
     double size, shift;
     double scaleX = 1;  // a fitted textLength's stretch
+    double gap = 0;     // letter and word spacing after the glyph
     // Standing upright in a vertical line: x is where the glyph's em box
     // starts down the line, its origin lead further on and y across it;
     // the glyph turns back a quarter about its origin.
@@ -374,6 +379,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
       rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
+      rec.gap = std::isfinite(g.gap) ? g.gap : 0;
       if (upright) {
         rec.upright = true;
         // As the straight line sets it, the origin this far down the em.
@@ -408,14 +414,20 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     double x1 = i + 1 < records.size() ? records[i + 1].x : T;
     if (i + 1 < records.size() && records[i + 1].run != m.run)
       x1 = std::min(x1, std::max(m.x, lines[static_cast<size_t>(m.run)].end));
-    const double u = m.x + (x1 - m.x) / 2;
+    // The glyph's middle is that of its own advance: the spacing after it
+    // is no part of it.
+    const double u = m.x + std::max(0.0, x1 - m.x - m.gap) / 2;
     const double A = along_path ? along_path(u) : opts.startOffset - shift + u;
     const double B = opts.flip ? geom.length - A : A;
+    // The record tells the glyph's slot on the line, spacing included: its
+    // distance and point are those of the slot's middle.
+    const double slot = m.x + (x1 - m.x) / 2;
+    const double As = along_path ? along_path(slot) : opts.startOffset - shift + slot;
     TextPathGlyph rec;
     rec.run = m.run;
     rec.x0 = m.x;
     rec.x1 = x1;
-    rec.distance = B;
+    rec.distance = opts.flip ? geom.length - As : As;
     double px = 0, py = 0, angle = 0;
     const bool pastEnd = opts.endOffset >= 0 && A > opts.endOffset + 1e-9;
     if (!pastEnd && geom.point_at(B, px, py, angle)) {
@@ -424,6 +436,12 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       rec.x = px;
       rec.y = py;
       rec.angle = angle;
+      double sx, sy, sa;
+      if (slot != u && geom.point_at(rec.distance, sx, sy, sa)) {
+        rec.x = sx;
+        rec.y = sy;
+        rec.angle = opts.flip ? sa + M_PI : sa;
+      }
       // Stretched, a glyph's points are carried onto the path one by one,
       // in pieces of a sixteenth of its em.
       const PathBend bend{geom, A - u, E, opts.flip};

@@ -56,10 +56,13 @@ struct TextPathOpts {
   bool autoSpacing = false;
 };
 
+// A glyph's slot on the line, from its start to where the next one starts
+// (its spacing included), and the middle of that slot on the path. The
+// glyph itself turns about the middle of its own advance.
 struct TextPathGlyph {
   int32_t run = 0;
   double x0 = 0, x1 = 0;  // on the straight line before bending
-  double distance = 0;    // arc length used (after flipping)
+  double distance = 0;    // arc length of the slot's middle (after flipping)
   double x = 0, y = 0, angle = 0;
   bool placed = false;
   bool painted = false;
@@ -84,10 +87,12 @@ struct TextPathBrackets {
 
 // The geometry of the element a textPath refers to, under the element's own transform.
 TextPathGeom text_path_geom(const Node& pathElement);
-// The options of a textPath element for a path of the given length.
-TextPathOpts text_path_opts(const Node& textPath, int32_t anchor, double pathLength);
-// A length attribute: a number with an optional unit (%, pt, pc, mm, cm, in, px).
-double parse_text_path_length(std::string_view value, double reference, bool& found);
+// The options of a textPath element for a path of the given length, em
+// and ex in its lengths being of the font size given.
+TextPathOpts text_path_opts(const Node& textPath, int32_t anchor, double pathLength, double fontSize = 16);
+// A length attribute: a number with an optional unit (%, pt, pc, mm, cm, in,
+// px, em, ex of the font size).
+double parse_text_path_length(std::string_view value, double reference, bool& found, double fontSize = 16);
 // The baseline's offset across the path for a baseline mode, and −descent.
 std::pair<double, double> text_path_baseline_offset(int32_t baseline, double ascent, double descent);
 

@@ -52,11 +52,11 @@ TEST(Prepare, TextTransformations) {
        "<svg><rect fill=\"red\"/></svg>"},
       {"text, paint-order and filter properties of a sheet reach the element",
        "<svg><style>text{text-decoration:underline;word-spacing:4;writing-mode:tb;dominant-baseline:central;"
-       "font-variant:small-caps;paint-order:stroke}"
+       "font-variant:small-caps;paint-order:stroke;white-space:pre}"
        " feFlood{flood-color:green;flood-opacity:.5} .m{mask-type:alpha;color-interpolation-filters:sRGB}</style>"
        "<text/><feFlood/><mask class='m'/></svg>",
        "<svg><text text-decoration=\"underline\" word-spacing=\"4\" writing-mode=\"tb\" "
-       "dominant-baseline=\"central\" font-variant=\"small-caps\" paint-order=\"stroke\"/>"
+       "dominant-baseline=\"central\" font-variant=\"small-caps\" paint-order=\"stroke\" white-space=\"pre\"/>"
        "<feFlood flood-color=\"green\" flood-opacity=\".5\"/>"
        "<mask mask-type=\"alpha\" color-interpolation-filters=\"sRGB\"/></svg>"},
       {"a sheet for other media applies nothing, one for screens applies",

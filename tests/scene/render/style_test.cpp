@@ -236,6 +236,11 @@ TEST(StyleResolution, FontSizes) {
     SCOPED_TRACE(c.value);
     EXPECT_NEAR(style_of(std::string(R"(<text font-size=")") + c.value + R"("/>)", p).fontSize, c.size, 1e-9);
   }
+  // Where no ancestor sets a size, the size is the initial one, medium:
+  // relative sizes and em are of 12.
+  EXPECT_EQ(style_of(R"(<text/>)").fontSize, style_of(R"(<text font-size="medium"/>)").fontSize);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="300%"/>)").fontSize, 36);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="2em"/>)").fontSize, 24);
   // em in the size is the parent's, em in other lengths the element's own.
   Style s = style_of(R"(<text font-size="2em" letter-spacing="1em"/>)", p);
   EXPECT_EQ(s.fontSize, 40);
@@ -323,7 +328,7 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
-  Style b = style_of(R"(<text baseline-shift="50%"/>)");
+  Style b = style_of(R"(<text font-size="24" baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
   EXPECT_EQ(style_of(R"(<tspan/>)", b).baselineShiftKind, 0);
@@ -339,7 +344,32 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="0"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="-20"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="150"/>)").hScale, 1.5);
-  EXPECT_TRUE(style_of(R"(<text font-variant="all-small-caps"/>)").smallCaps);
+  // Capitals: the font-variant shorthand's caps value, then font-variant-caps.
+  struct Caps {
+    const char* attrs;
+    bool small, all;
+  } caps[] = {
+      {R"(font-variant="all-small-caps")", true, true},
+      {R"(font-variant="oldstyle-nums small-caps")", true, false},
+      {R"(style="font-variant-caps: Small-Caps")", true, false},
+      {R"(font-variant-caps="all-petite-caps")", true, true},
+      {R"(font-variant-caps="petite-caps")", true, false},
+      {R"(font-variant="small-caps" font-variant-caps="normal")", false, false},
+      {R"(font-variant="small-caps" font-variant-caps="bogus")", true, false},
+  };
+  for (const Caps& c : caps) {
+    SCOPED_TRACE(c.attrs);
+    const Style s = style_of(std::string("<text ") + c.attrs + "/>");
+    EXPECT_EQ(s.smallCaps, c.small);
+    EXPECT_EQ(s.allSmallCaps, c.all);
+  }
+  // The font shorthand sets the capitals back to its own.
+  Style allCaps;
+  allCaps.smallCaps = allCaps.allSmallCaps = true;
+  EXPECT_TRUE(style_of(R"(<tspan/>)", allCaps).allSmallCaps);
+  const Style reset = style_of(R"(<tspan style="font: small-caps 12px serif"/>)", allCaps);
+  EXPECT_TRUE(reset.smallCaps);
+  EXPECT_FALSE(reset.allSmallCaps);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);

@@ -480,6 +480,34 @@ TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
   }
 }
 
+// The white-space property keeps or collapses spaces as xml:space does,
+// and stands above it; a span's own xml:space or white-space sets its text.
+TEST(TextCollection, WhiteSpaceKeepsOrCollapsesSpaces) {
+  struct Case {
+    const char* svg;
+    const char* texts;
+  } cases[] = {
+      {R"svg(<svg><text id="t" style="white-space:pre">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" white-space="pre-wrap">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" style="white-space: Break-Spaces">  A   B</text></svg>)svg", "  A   B|"},
+      {R"svg(<svg><text id="t" style="white-space:nowrap">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:pre-line">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" xml:space="preserve" style="white-space:normal">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:bogus">  A   B</text></svg>)svg", "A B|"},
+      {R"svg(<svg><text id="t" style="white-space:pre">A  <tspan xml:space="default">  B  </tspan>  C</text></svg>)svg",
+       "A  |B |  C|"},
+      {R"svg(<svg><text id="t" style="white-space:pre">A  <tspan>B  </tspan>C</text></svg>)svg", "A  |B  |C|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::vector<TextChunk> chunks = collect(c.svg).chunks;
+    ASSERT_EQ(chunks.size(), 1u);
+    std::string joined;
+    for (const std::string& t : chunk_texts(chunks[0])) joined += t + "|";
+    EXPECT_EQ(joined, c.texts);
+  }
+}
+
 // Neighbouring text nodes of one element are one run, from the first node,
 // as the text written from them reads back.
 TEST(TextCollection, NeighbouringTextNodesAreOneRun) {
@@ -1014,6 +1042,27 @@ TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
   EXPECT_NEAR(d.second - d.first, c.second - c.first + 10, 1);  // once, after the space
 }
 
+// Letter spacing parts the letters an optional ligature would join (ffi
+// in a serif face sets as three glyphs), while words of a script whose
+// letters join, which take no spacing, keep their ligatures.
+TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine& engine = shared_text_engine();
+  auto glyphs = [&](const char* family, const std::string& text, double spacing) {
+    TextRun run;
+    run.text = text;
+    run.font.familyList = family;
+    run.font.size = 30;
+    run.letterSpacing = spacing;
+    return layout_run(engine, run, text, 0).glyphs.size();
+  };
+  ASSERT_LT(glyphs("Noto Serif", "ffi", 0), 3u) << "the serif face joins ffi";
+  EXPECT_EQ(glyphs("Noto Serif", "ffi", 5), 3u);
+  EXPECT_EQ(glyphs("Noto Serif", "ffi", -1), 3u);
+  const std::string arabic = "\u0627\u0644\u0644\u0647 \u0645\u062D\u0645\u062F";
+  EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
+}
+
 // White space collapses across the end of a text on a path: the space
 // before the text after it stays.
 TEST(TextElements, WhiteSpaceCollapsesAcrossTextOnAPath) {
@@ -1224,6 +1273,21 @@ class BoxFontText : public testing::Test {
   static int inked(const std::vector<uint32_t>& px) {
     return static_cast<int>(std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) > 128; }));
   }
+  // The box of the inked pixels of a 200-pixel-wide picture (right < left when none).
+  struct InkBox {
+    int left = 200, right = -1, top = 200, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+  };
+  static InkBox ink_box(const std::vector<uint32_t>& px) {
+    InkBox b;
+    for (int i = 0; i < static_cast<int>(px.size()); ++i)
+      if ((px[static_cast<size_t>(i)] >> 24) > 128) {
+        b.left = std::min(b.left, i % 200), b.right = std::max(b.right, i % 200);
+        b.top = std::min(b.top, i / 200), b.bottom = std::max(b.bottom, i / 200);
+      }
+    return b;
+  }
 };
 
 }  // namespace
@@ -1329,4 +1393,91 @@ TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
       rows("<defs><path id='p' d='M 60 10 V 200'/></defs><text " + style + "><textPath href='#p'>A</textPath></text>");
   EXPECT_NEAR(onPath.first, straight.first, 1);
   EXPECT_NEAR(onPath.second, straight.second, 1);
+}
+
+// On a straight path, a baseline named on the textPath sets its glyphs
+// across the path where it sets a straight line's across its y: hanging
+// and middle are the font's, not the top edge and the centre.
+TEST_F(BoxFontText, ABaselineOnATextPathDropsItAsOnAStraightLine) {
+  const std::string line = "<defs><path id='line' d='M 20 100 H 190'/></defs>";
+  for (const char* baseline : {"alphabetic", "hanging", "middle", "central", "mathematical", "ideographic",
+                               "text-before-edge", "text-after-edge"}) {
+    SCOPED_TRACE(baseline);
+    const std::string b = baseline;
+    const InkBox straight =
+        ink_box(pixels("<text x='20' y='100' font-size='50' dominant-baseline='" + b + "'>AB</text>"));
+    const InkBox onPath = ink_box(
+        pixels(line + "<text font-size='50'><textPath href='#line' dominant-baseline='" + b + "'>AB</textPath></text>"));
+    ASSERT_GE(straight.bottom, 0);
+    EXPECT_NEAR(onPath.top, straight.top, 1);
+    EXPECT_NEAR(onPath.bottom, straight.bottom, 1);
+  }
+}
+
+// A textPath has no positions of its own: x, y, dx, dy and rotate on it
+// move nothing, while a span inside it still places its characters.
+TEST_F(BoxFontText, ATextPathsOwnPositionsMoveNothing) {
+  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/></defs>";
+  auto on = [&](const std::string& attrs, const std::string& content = "ABC") {
+    return pixels(defs + "<text font-size='40'><textPath href='#line' " + attrs + ">" + content + "</textPath></text>");
+  };
+  const std::vector<uint32_t> plain = on("");
+  ASSERT_GT(inked(plain), 1000);
+  for (const char* attrs : {"x='60'", "y='30'", "dx='15 5'", "dy='-20'", "rotate='30'", "x='50' y='40 50' dx='3'"}) {
+    SCOPED_TRACE(attrs);
+    EXPECT_EQ(on(attrs), plain);
+  }
+  EXPECT_NE(on("", "A<tspan dx='15'>BC</tspan>"), plain);
+}
+
+// A rotate turns upright characters of a vertical line too: a quarter
+// turn swaps the width and height of the box an upright A inks.
+TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
+  auto box = [&](const std::string& rotate) {
+    const InkBox b = ink_box(pixels("<text x='100' y='40' font-size='60' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + rotate + ">A</text>"));
+    return std::pair{b.width(), b.height()};
+  };
+  const auto plain = box(""), turned = box("rotate='90'");
+  ASSERT_GT(plain.first, 5);
+  ASSERT_GT(std::abs(plain.first - plain.second), 4) << "the box is no square";
+  EXPECT_NEAR(turned.first, plain.second, 1);
+  EXPECT_NEAR(turned.second, plain.first, 1);
+}
+
+// On a path a glyph turns about the middle of its own advance: the letter
+// spacing after it moves the glyphs after it, never its own place.
+TEST_F(BoxFontText, SpacingAfterAGlyphOnAPathLeavesItsMiddle) {
+  const std::string arc = "<defs><path id='arc' d='M 20 150 A 80 80 0 0 1 180 150'/></defs>";
+  auto on = [&](const std::string& attrs, const std::string& content) {
+    return pixels(arc + "<text font-size='40'" + attrs + "><textPath href='#arc' startOffset='60'>" + content +
+                  "</textPath></text>");
+  };
+  const std::vector<uint32_t> plain = on("", "A");
+  ASSERT_GT(inked(plain), 300);
+  EXPECT_EQ(on(" letter-spacing='40'", "A"), plain);
+  EXPECT_NE(on(" letter-spacing='40'", "AB"), on("", "AB"));
+}
+
+// Upright characters of a vertical line keep standing with a dx or dy of
+// their own (which moves them across or down the line), and letter spacing
+// goes between them down the line.
+TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
+  auto box = [&](const std::string& attrs) {
+    const InkBox b = ink_box(pixels("<text x='100' y='20' font-size='40' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + attrs + ">AB</text>"));
+    return std::array<int, 2>{b.width(), b.height()};
+  };
+  const auto plain = box("");
+  ASSERT_GT(plain[0], 5);
+  struct Case {
+    const char* attrs;
+    int wider, taller;
+  } cases[] = {{"dx='0 30'", 30, 0}, {"dy='0 30'", 0, 30}, {"letter-spacing='20'", 0, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const auto b = box(c.attrs);
+    EXPECT_NEAR(b[0], plain[0] + c.wider, 1);
+    EXPECT_NEAR(b[1], plain[1] + c.taller, 1);
+  }
 }

@@ -148,6 +148,14 @@ TEST_F(TextLayoutTest, SmallCapitals) {
   const std::vector<Rect> both = boxes(chunk({caps}));
   EXPECT_NEAR(both[0].height(), 0.7 * full[0].height(), 1e-6);
   EXPECT_NEAR(both[1].height(), 0.7 * full[1].height(), 1e-6);
+  // All small capitals set the capitals small too, whatever the case transform.
+  TextRun all = run("Ab");
+  all.smallCaps = all.allSmallCaps = true;
+  all.textTransform = 1;
+  const std::vector<Rect> allSmall = boxes(chunk({all}));
+  ASSERT_EQ(allSmall.size(), 2u);
+  EXPECT_NEAR(allSmall[0].height(), 0.7 * full[0].height(), 1e-6);
+  EXPECT_NEAR(allSmall[1].height(), 0.7 * full[1].height(), 1e-6);
 }
 
 TEST_F(TextLayoutTest, BaselineShiftMovesGlyphsAndDecorations) {

@@ -82,7 +82,10 @@ TEST(TextPathOptions, AttributesAndLengths) {
       {R"(startOffset="abc" data-vxm-tp-end="-5")", 0, -1, 0, false},
       {R"(data-vxm-tp-end="0")", 0, 0, 0, false},
       {R"(data-vxm-tp-align="ascender" dominant-baseline="central")", 0, -1, 1, false},
-      {R"(dominant-baseline="MIDDLE")", 0, -1, 3, false},
+      {R"(dominant-baseline="CENTRAL")", 0, -1, 3, false},
+      // hanging and middle sit where a span's style puts them
+      {R"(dominant-baseline="hanging")", 0, -1, 0, false},
+      {R"(dominant-baseline="middle")", 0, -1, 0, false},
       {R"(dominant-baseline="ideographic")", 0, -1, 2, false},
       {R"(side="right" data-vxm-tp-flip="0")", 0, -1, 0, true},
       {R"(data-vxm-tp-flip="true")", 0, -1, 0, false},
@@ -102,6 +105,10 @@ TEST(TextPathOptions, AttributesAndLengths) {
   EXPECT_FALSE(found);
   EXPECT_EQ(parse_text_path_length("2pc", 10, found), 32);
   EXPECT_TRUE(found);
+  // em and ex are of the text's font size (an ex half an em).
+  EXPECT_EQ(parse_text_path_length("2em", 10, found, 20), 40);
+  EXPECT_EQ(parse_text_path_length("3ex", 10, found, 20), 30);
+  EXPECT_EQ(text_path_opts(text_path_element(R"(<textPath startOffset="1.5em"/>)"), 0, 400, 30).startOffset, 45);
   EXPECT_EQ(text_path_baseline_offset(3, -10, 4), std::make_pair(3.0, -4.0));
   EXPECT_EQ(text_path_baseline_offset(1, -10, 4).first, 10);
   EXPECT_EQ(text_path_baseline_offset(2, -10, 4).first, -4);
