@@ -842,9 +842,156 @@ bool reading_row(const std::vector<Block>& part)
     return true;
 }
 
+// Blocks of single lines side by side, joined into one line: a row of a
+// table or a form, its cells left to right.
+Block reading_joined_row(std::vector<Block>& part)
+{
+    std::stable_sort(part.begin(), part.end(), [](const Block& a, const Block& b) { return a.left < b.left; });
+    Block row;
+    row.lines.emplace_back();
+    ReadingLine& line = row.lines.front();
+    line.left = part.front().left;
+    line.baseline = part.front().lines.front().baseline;
+    for (Block& b : part) {
+        const ReadingLine& l = b.lines.front();
+        line.glyphs.insert(line.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
+        line.right = std::max(line.right, l.right);
+        line.size = std::max(line.size, l.size);
+    }
+    row.grow();
+    return row;
+}
+
+// A table whose cells run over lines, each column's cells stacked into one
+// block, read row by row with each cell's lines together. A row begins
+// where every column with a line on that baseline begins a cell there
+// (white above it, wider than the step between a cell's own lines, or its
+// column's first line), two columns at least; the first row too; and no
+// line of any column lies off that baseline by less than a step. Rows of single lines read
+// as one line, as the rows of a table of single lines do; the cells of
+// the others are blocks of their own, left to right. False, leaving the
+// blocks as they are, where no white parts the rows or no cell runs over
+// lines: then the table's rows are its lines. With `one_row` the blocks
+// are a band that white parts from the rows around it: with no white of
+// its own, a single row, if every column begins on its first baseline and
+// none has more than six lines.
+bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns, bool one_row,
+                        std::vector<Block>& out)
+{
+    struct At {
+        ReadingLine* line;
+        size_t column;
+        bool begins = false;
+    };
+    std::vector<At> lines;
+    double step = INFINITY;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        std::vector<ReadingLine*> column;
+        for (size_t i : columns[c])
+            for (ReadingLine& l : blocks[i].lines)
+                column.push_back(&l);
+        std::sort(column.begin(), column.end(),
+                  [](const ReadingLine* a, const ReadingLine* b) { return a->baseline > b->baseline; });
+        for (size_t k = 1; k < column.size(); ++k) {
+            const double d = column[k - 1]->baseline - column[k]->baseline;
+            if (d > 0.5 * std::max(column[k - 1]->size, column[k]->size))
+                step = std::min(step, d);
+        }
+        for (ReadingLine* l : column)
+            lines.push_back({l, c});
+    }
+    if (!std::isfinite(step))
+        return false;
+    // Whether each line begins a cell: the first of its column, or after white.
+    {
+        std::vector<const ReadingLine*> above(columns.size(), nullptr);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const At& a, const At& b) { return a.line->baseline > b.line->baseline; });
+        for (At& a : lines) {
+            const ReadingLine* p = above[a.column];
+            a.begins = !p || p->baseline - a.line->baseline > step + 0.25 * std::max(p->size, a.line->size);
+            above[a.column] = a.line;
+        }
+    }
+    // Lines on one baseline, top first; a row begins at some of them.
+    std::vector<size_t> row_of(lines.size(), 0);
+    size_t rows = 0;
+    bool white = false, stacked = false;
+    for (size_t k = 0; k < lines.size();) {
+        size_t end = k + 1;
+        while (end < lines.size() &&
+               lines[k].line->baseline - lines[end].line->baseline <= 0.3 * lines[k].line->size)
+            ++end;
+        bool begins = true;
+        std::vector<bool> seen(columns.size(), false);
+        size_t columns_here = 0;
+        for (size_t j = k; j < end; ++j) {
+            begins = begins && lines[j].begins;
+            columns_here += !seen[lines[j].column];
+            seen[lines[j].column] = true;
+        }
+        // No line of another column lies off it nearby: a table's cells
+        // share their baselines, columns of text set apart need not.
+        for (size_t j = 0; begins && j < lines.size(); ++j)
+            begins = (j >= k && j < end) ||
+                     std::fabs(lines[j].line->baseline - lines[k].line->baseline) > 0.8 * step;
+        if (k == 0 && columns_here < 2)
+            return false;  // a table's first row begins on one baseline
+        if (k == 0 || (begins && columns_here >= 2)) {
+            white = white || k > 0;
+            ++rows;
+        } else {
+            stacked = true;
+        }
+        for (size_t j = k; j < end; ++j)
+            row_of[j] = rows - 1;
+        k = end;
+    }
+    if (!stacked || (!one_row && (!white || rows < 2)))
+        return false;
+    if (one_row && rows == 1) {
+        // A row's cells begin on its first baseline and run over a few
+        // lines; a taller band (a form's labels beside their values) reads
+        // as its lines do.
+        std::vector<size_t> count(columns.size(), 0);
+        for (const At& a : lines)
+            if (++count[a.column] == 1 && lines.front().line->baseline - a.line->baseline > 0.3 * a.line->size)
+                return false;
+        for (size_t n : count)
+            if (n > 6)
+                return false;
+    }
+    std::vector<Block> ordered;
+    for (size_t r = 0; r < rows; ++r) {
+        std::vector<Block> cells(columns.size());
+        bool single = true;
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (row_of[k] == r) {
+                Block& cell = cells[lines[k].column];
+                cell.lines.push_back(std::move(*lines[k].line));
+                single = single && cell.lines.size() == 1;
+            }
+        std::vector<Block> part;
+        for (Block& cell : cells)
+            if (!cell.lines.empty()) {
+                cell.grow();
+                part.push_back(std::move(cell));
+            }
+        if (part.size() >= 2 && single && reading_row(part)) {
+            ordered.push_back(reading_joined_row(part));
+            continue;
+        }
+        for (Block& cell : part)
+            ordered.push_back(std::move(cell));
+    }
+    for (Block& b : ordered)
+        out.push_back(std::move(b));
+    return true;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
-void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
+void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_row = false)
 {
     if (blocks.size() <= 1) {
         for (Block& b : blocks)
@@ -867,6 +1014,10 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
         std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
         std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
         const ReadingWay way = columns.size() >= 2 ? reading_way(blocks, columns) : ReadingWay::rows;
+        // (Cells stacked over rows make one band of the table's blocks.)
+        if ((way == ReadingWay::table || (way == ReadingWay::rows && bands.size() < 2)) &&
+            reading_table_rows(blocks, columns, one_row && way == ReadingWay::table, out))
+            return;
         if (way == ReadingWay::table && reading_exploded(blocks)) {
             // A table whose cells came together as blocks: its rows are its lines.
             reading_cut(blocks, out);
@@ -891,23 +1042,10 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
             part.push_back(std::move(blocks[i]));
         if (rows && part.size() >= 2 && reading_row(part)) {
             // A row of a table or a form: one line, its cells left to right.
-            std::stable_sort(part.begin(), part.end(), [](const Block& a, const Block& b) { return a.left < b.left; });
-            Block row;
-            row.lines.emplace_back();
-            ReadingLine& line = row.lines.front();
-            line.left = part.front().left;
-            line.baseline = part.front().lines.front().baseline;
-            for (Block& b : part) {
-                const ReadingLine& l = b.lines.front();
-                line.glyphs.insert(line.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
-                line.right = std::max(line.right, l.right);
-                line.size = std::max(line.size, l.size);
-            }
-            row.grow();
-            out.push_back(std::move(row));
+            out.push_back(reading_joined_row(part));
             continue;
         }
-        reading_cut(part, out);
+        reading_cut(part, out, rows);
     }
 }
 

@@ -16,8 +16,9 @@
 // the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
-// by row), else at a horizontal gap (header, body, footer, top
-// to bottom). A block's lines then split into paragraphs at a wider gap
+// by row; a table whose cells run over lines reads row by row, each
+// cell's lines together, where white above the cells parts its rows), else
+// at a horizontal gap (header, body, footer, top to bottom). A block's lines then split into paragraphs at a wider gap
 // than its own line spacing, after a line that stops well short of the
 // block's right edge, or before an indented first line. Text in another
 // direction than most of the page follows in the table's own order.

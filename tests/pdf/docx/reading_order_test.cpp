@@ -28,9 +28,11 @@ struct ReadingOrderText {
     double tc = 0;
 };
 
-std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts)
+// `drawing` is content drawn before the text (rules of a table).
+std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts, const std::string& drawing = "")
 {
     std::ostringstream content;
+    content << drawing;
     for (size_t i = 0; i < texts.size(); ++i) {
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
@@ -263,4 +265,70 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(c.texts)), c.paragraphs);
     }
+}
+
+// A table of three columns whose cells run over two or three lines, uneven
+// from cell to cell: each row's cells in order, each cell's lines together,
+// with the rows closer than a block's line step or not, ruled or not. Rows
+// of single lines stay a paragraph each.
+TEST(DocxReadingOrder, TableCellsOverLines)
+{
+    // Rows top down: each cell's lines; rows `gap` points apart, baseline to
+    // baseline, from a row's last line to the next row's first.
+    const std::vector<std::vector<std::vector<std::string>>> rows = {
+        {{"Item"}, {"Description"}, {"Notes"}},
+        {{"Pump"}, {"Moves water from", "the well to the", "tank"}, {"Check each", "spring"}},
+        {{"Filter", "housing"}, {"Holds the", "cartridge"}, {"Replace it", "yearly or", "sooner"}},
+        {{"Valve"}, {"Shuts off flow"}, {"Rarely fails"}},
+    };
+    const double xs[] = {72, 160, 290};
+    auto table = [&](double gap, std::string* rules) {
+        std::vector<ReadingOrderText> texts;
+        std::ostringstream drawn;
+        double y = 700;
+        for (const auto& row : rows) {
+            size_t tallest = 0;
+            for (size_t c = 0; c < row.size(); ++c) {
+                for (size_t l = 0; l < row[c].size(); ++l)
+                    texts.push_back({xs[c], y - 12 * double(l), row[c][l]});
+                tallest = std::max(tallest, row[c].size());
+            }
+            // A rule under the row, halfway to the next one's first line.
+            const double under = y - 12 * double(tallest - 1) - gap / 2 + 3;
+            drawn << "66 " << under << " m 420 " << under << " l S\n";
+            y -= 12 * double(tallest - 1) + gap;
+        }
+        if (rules)
+            *rules = "0.5 w 66 712 m 420 712 l S\n" + drawn.str() + "154 712 m 154 " + std::to_string(y + gap / 2 + 3) +
+                     " l S\n284 712 m 284 " + std::to_string(y + gap / 2 + 3) + " l S\n";
+        return reading_order_apart(texts);
+    };
+    const std::vector<std::string> expected = {
+        "Item Description Notes", "Pump", "Moves water from the well to the tank", "Check each spring",
+        "Filter housing", "Holds the cartridge", "Replace it yearly or sooner", "Valve Shuts off flow Rarely fails"};
+    for (const double gap : {16.0, 24.0})
+        for (const bool ruled : {false, true}) {
+            SCOPED_TRACE("rows " + std::to_string(gap) + " points apart" + (ruled ? ", ruled" : ""));
+            std::string rules;
+            const std::vector<ReadingOrderText> texts = table(gap, ruled ? &rules : nullptr);
+            EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(texts, rules)), expected);
+        }
+    // Two columns of prose, a paragraph of each ending at its own height:
+    // a column after the other, not a table.
+    const char* const left[] = {"The pump moves the water", "from the well to the tank", "on the hill.",
+                                "It runs every morning and", "again at night whenever", "the tank is low."};
+    const char* const right[] = {"The filter holds a small", "cartridge that we replace",
+                                 "each year, or sooner when", "the water is hard.", "The valve shuts off the",
+                                 "flow and rarely fails."};
+    std::vector<ReadingOrderText> prose;
+    for (int row = 0; row < 6; ++row) {
+        prose.push_back({72, 700.0 - 12 * row - (row >= 3 ? 6 : 0), left[row]});
+        prose.push_back({240, 700.0 - 12 * row - (row >= 4 ? 6 : 0), right[row]});
+    }
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(reading_order_apart(prose))),
+              (std::vector<std::string>{"The pump moves the water from the well to the tank on the hill.",
+                                        "It runs every morning and again at night whenever the tank is low.",
+                                        "The filter holds a small cartridge that we replace each year, or sooner "
+                                        "when the water is hard.",
+                                        "The valve shuts off the flow and rarely fails."}));
 }
