@@ -867,7 +867,9 @@ Block reading_joined_row(std::vector<Block>& part)
 // where every column with a line on that baseline begins a cell there
 // (white above it, wider than the step between a cell's own lines, or its
 // column's first line), two columns at least; the first row too; and no
-// line of any column lies off that baseline by less than a step. Rows of single lines read
+// line of any column lies off that baseline by less than a step. No cell
+// may begin inside a row (cells set low in their rows, or rows white
+// does not part, leave no rows to trust). Rows of single lines read
 // as one line, as the rows of a table of single lines do; the cells of
 // the others are blocks of their own, left to right. False, leaving the
 // blocks as they are, where no white parts the rows or no cell runs over
@@ -915,7 +917,7 @@ bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vecto
     }
     // Lines on one baseline, top first; a row begins at some of them.
     std::vector<size_t> row_of(lines.size(), 0);
-    size_t rows = 0;
+    size_t rows = 0, row_start = 0;
     bool white = false, stacked = false;
     for (size_t k = 0; k < lines.size();) {
         size_t end = k + 1;
@@ -939,12 +941,18 @@ bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vecto
             return false;  // a table's first row begins on one baseline
         if (k == 0 || (begins && columns_here >= 2)) {
             white = white || k > 0;
+            row_start = k;
             ++rows;
         } else {
             stacked = true;
         }
-        for (size_t j = k; j < end; ++j)
+        for (size_t j = k; j < end; ++j) {
+            // A cell begun inside a row: cells set lower than their row's
+            // top, or rows that white does not part; no rows to trust.
+            if (lines[j].begins && row_start != k)
+                return false;
             row_of[j] = rows - 1;
+        }
         k = end;
     }
     if (!stacked || (!one_row && (!white || rows < 2)))
@@ -1115,6 +1123,158 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
 }
 
 
+// Whether `text` (lower case) is a roman numeral as page numbers are set.
+bool reading_roman(const std::string& text)
+{
+    static const char* const hundreds[] = {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"};
+    static const char* const tens[] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"};
+    static const char* const ones[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+    for (int h = 0; h < 10; ++h)
+        for (int t = 0; t < 10; ++t)
+            for (int o = 0; o < 10; ++o)
+                if ((h || t || o) && text == std::string(hundreds[h]) + tens[t] + ones[o])
+                    return true;
+    return false;
+}
+
+// Whether a line reads as a page number: a number of up to five digits or
+// a roman numeral, with dashes or dots around it ("- 7 -", "7."), or
+// "Page N", "p. N", "N of M", "N / M".
+bool reading_page_number(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    std::string text;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (!reading_blank(g))
+            text += g.text;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    if (text.size() > 24)
+        return false;
+    std::string lower;
+    for (const char c : text)
+        lower += char(std::tolower(uint8_t(c)));
+    const size_t from = lower.find_first_not_of("-. "), to = lower.find_last_not_of("-. ");
+    if (from == std::string::npos)
+        return false;
+    lower = lower.substr(from, to - from + 1);
+    if (reading_roman(lower))
+        return true;
+    size_t at = 0;
+    auto spaces = [&] {
+        while (at < lower.size() && lower[at] == ' ')
+            ++at;
+    };
+    auto digits = [&] {
+        const size_t start = at;
+        while (at < lower.size() && std::isdigit(uint8_t(lower[at])))
+            ++at;
+        return at > start && at - start <= 5;
+    };
+    auto word = [&](const char* w) {
+        if (lower.compare(at, std::strlen(w), w) != 0)
+            return false;
+        at += std::strlen(w);
+        return true;
+    };
+    if (!word("page"))
+        word("p.");
+    spaces();
+    if (!digits())
+        return false;
+    spaces();
+    if (at < lower.size()) {
+        if (!(word("of") || word("/")))
+            return false;
+        spaces();
+        if (!digits())
+            return false;
+        spaces();
+    }
+    return at == lower.size();
+}
+
+// A page number set in the bottom or top margin: a block of one line that
+// reads as one, with white of its size or more between it and every block
+// above (below) it but those on its own baseline (a footer or a header).
+// Its first glyphs, each with whether it stands at the top.
+std::vector<std::pair<uint64_t, bool>> reading_margin_numbers(const vt::GlyphTable& table,
+                                                              const std::vector<Block>& blocks)
+{
+    std::vector<std::pair<uint64_t, bool>> out;
+    if (blocks.size() < 3)
+        return out;
+    for (size_t m = 0; m < blocks.size(); ++m) {
+        const Block& n = blocks[m];
+        if (n.lines.size() != 1 || n.lines.front().glyphs.empty() || !reading_page_number(table, n.lines.front()))
+            continue;
+        bool below = true, above = true;
+        size_t others = 0;
+        for (size_t o = 0; o < blocks.size() && (below || above); ++o) {
+            const Block& b = blocks[o];
+            if (o == m || (b.lines.size() == 1 && std::fabs(b.lines.front().baseline - n.lines.front().baseline) <=
+                                                      0.5 * std::max(b.size, n.size)))
+                continue;
+            ++others;
+            below = below && b.bottom >= n.top + n.size;
+            above = above && b.top <= n.bottom - n.size;
+        }
+        if (others >= 2 && (below || above))
+            out.emplace_back(n.lines.front().glyphs.front(), above && !below);
+    }
+    return out;
+}
+
+// A page number of a margin that the cuts read apart from its footer or
+// header (a column of its own beside the body) is read with them instead:
+// next to the lines on its baseline, in order along it, or at the page's
+// end (start) when it stands alone. One read beside them already stays.
+void reading_place_margin_numbers(const std::vector<std::pair<uint64_t, bool>>& numbers, std::vector<Block>& ordered)
+{
+    for (const auto& [glyph, top] : numbers) {
+        size_t at = ordered.size();
+        for (size_t k = 0; k < ordered.size() && at == ordered.size(); ++k)
+            if (ordered[k].lines.size() == 1 && ordered[k].lines.front().glyphs.front() == glyph)
+                at = k;
+        if (at == ordered.size())
+            continue;  // read as part of a line
+        const ReadingLine line = ordered[at].lines.front();
+        auto beside = [&](size_t k) {
+            const Block& b = ordered[k];
+            return k != at && b.lines.size() == 1 &&
+                   std::fabs(b.lines.front().baseline - line.baseline) <= 0.5 * std::max(b.size, line.size);
+        };
+        size_t first = ordered.size(), last = ordered.size();
+        for (size_t k = 0; k < ordered.size(); ++k)
+            if (beside(k)) {
+                first = first == ordered.size() ? k : first;
+                last = k;
+            }
+        size_t to;
+        if (first == ordered.size()) {
+            to = top ? 0 : ordered.size() - 1;
+            if (at == to)
+                continue;
+        } else {
+            if ((at > 0 && beside(at - 1)) || (at + 1 < ordered.size() && beside(at + 1)))
+                continue;
+            // Before the first of them that begins right of it, else after the last.
+            to = last + 1;
+            for (size_t k = first; k <= last; ++k)
+                if (beside(k) && line.left < ordered[k].left) {
+                    to = k;
+                    break;
+                }
+            if (to > at)
+                --to;  // (counted with the number still in place)
+        }
+        Block moved = std::move(ordered[at]);
+        ordered.erase(ordered.begin() + long(at));
+        ordered.insert(ordered.begin() + long(to), std::move(moved));
+    }
+}
+
 }  // namespace
 
 std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
@@ -1164,8 +1324,10 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
                 white.lines.push_back(std::move(p));
         }
         std::vector<Block> blocks = reading_blocks(std::move(inked));
+        const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
         reading_cut(blocks, ordered);
+        reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, out);
     }

@@ -332,3 +332,46 @@ TEST(DocxReadingOrder, TableCellsOverLines)
                                         "when the water is hard.",
                                         "The valve shuts off the flow and rarely fails."}));
 }
+
+// A page number in the margin, beside two columns rather than under them
+// and close to them, reads where the footer or the header does, not as a column
+// after the header.
+TEST(DocxReadingOrder, PageNumbersInTheMargins)
+{
+    auto page = [](std::vector<ReadingOrderText> margin) {
+        std::vector<ReadingOrderText> texts = {{72, 740, "Supplement to the Study", 0, 18}};
+        const char* const body[] = {"The pump moves the water from the well", "to the tank on the hill, and it runs",
+                                    "every morning and again at night when", "the tank is low. The filter holds a",
+                                    "cartridge that we replace each year."};
+        const char* const side[] = {"The valve shuts off the flow", "of the water when the tank is full,",
+                                    "and it rarely fails at all."};
+        for (int row = 0; row < 5; ++row)
+            texts.push_back({72, 100.0 - 12 * row, body[row]});
+        for (int row = 0; row < 3; ++row)
+            texts.push_back({340, 100.0 - 12 * row, side[row]});
+        texts.insert(texts.end(), margin.begin(), margin.end());
+        return reading_order_apart(texts);
+    };
+    const std::string header = "Supplement to the Study";
+    const std::string body = "The pump moves the water from the well to the tank on the hill, and it runs every "
+                             "morning and again at night when the tank is low. The filter holds a cartridge that "
+                             "we replace each year.";
+    const std::string side = "The valve shuts off the flow of the water when the tank is full, and it rarely fails at all.";
+    const struct {
+        const char* what;
+        std::vector<ReadingOrderText> margin;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"a page number alone in the bottom left margin", {{30, 27, "6"}}, {header, body, side, "6"}},
+        {"\"Page N of M\" in the bottom left margin, left of a footer",
+         {{20, 27, "Page 6 of 9"}, {240, 27, "The Study of Pumps, 2024"}},
+         {header, body, side, "Page 6 of 9", "The Study of Pumps, 2024"}},
+        {"a roman page number in the top right margin, above the header", {{560, 770, "xiv"}},
+         {"xiv", header, body, side}},
+        {"a roman page number alone in the top left margin", {{20, 770, "iv"}}, {"iv", header, body, side}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(page(c.margin))), c.paragraphs);
+    }
+}
