@@ -842,9 +842,164 @@ bool reading_row(const std::vector<Block>& part)
     return true;
 }
 
+// Blocks of single lines side by side, joined into one line: a row of a
+// table or a form, its cells left to right.
+Block reading_joined_row(std::vector<Block>& part)
+{
+    std::stable_sort(part.begin(), part.end(), [](const Block& a, const Block& b) { return a.left < b.left; });
+    Block row;
+    row.lines.emplace_back();
+    ReadingLine& line = row.lines.front();
+    line.left = part.front().left;
+    line.baseline = part.front().lines.front().baseline;
+    for (Block& b : part) {
+        const ReadingLine& l = b.lines.front();
+        line.glyphs.insert(line.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
+        line.right = std::max(line.right, l.right);
+        line.size = std::max(line.size, l.size);
+    }
+    row.grow();
+    return row;
+}
+
+// A table whose cells run over lines, each column's cells stacked into one
+// block, read row by row with each cell's lines together. A row begins
+// where every column with a line on that baseline begins a cell there
+// (white above it, wider than the step between a cell's own lines, or its
+// column's first line), two columns at least; the first row too; and no
+// line of any column lies off that baseline by less than a step. No cell
+// may begin inside a row (cells set low in their rows, or rows white
+// does not part, leave no rows to trust). Rows of single lines read
+// as one line, as the rows of a table of single lines do; the cells of
+// the others are blocks of their own, left to right. False, leaving the
+// blocks as they are, where no white parts the rows or no cell runs over
+// lines: then the table's rows are its lines. With `one_row` the blocks
+// are a band that white parts from the rows around it: with no white of
+// its own, a single row, if every column begins on its first baseline and
+// none has more than six lines.
+bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns, bool one_row,
+                        std::vector<Block>& out)
+{
+    struct At {
+        ReadingLine* line;
+        size_t column;
+        bool begins = false;
+    };
+    std::vector<At> lines;
+    double step = INFINITY;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        std::vector<ReadingLine*> column;
+        for (size_t i : columns[c])
+            for (ReadingLine& l : blocks[i].lines)
+                column.push_back(&l);
+        std::sort(column.begin(), column.end(),
+                  [](const ReadingLine* a, const ReadingLine* b) { return a->baseline > b->baseline; });
+        for (size_t k = 1; k < column.size(); ++k) {
+            const double d = column[k - 1]->baseline - column[k]->baseline;
+            if (d > 0.5 * std::max(column[k - 1]->size, column[k]->size))
+                step = std::min(step, d);
+        }
+        for (ReadingLine* l : column)
+            lines.push_back({l, c});
+    }
+    if (!std::isfinite(step))
+        return false;
+    // Whether each line begins a cell: the first of its column, or after white.
+    {
+        std::vector<const ReadingLine*> above(columns.size(), nullptr);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const At& a, const At& b) { return a.line->baseline > b.line->baseline; });
+        for (At& a : lines) {
+            const ReadingLine* p = above[a.column];
+            a.begins = !p || p->baseline - a.line->baseline > step + 0.25 * std::max(p->size, a.line->size);
+            above[a.column] = a.line;
+        }
+    }
+    // Lines on one baseline, top first; a row begins at some of them.
+    std::vector<size_t> row_of(lines.size(), 0);
+    size_t rows = 0, row_start = 0;
+    bool white = false, stacked = false;
+    for (size_t k = 0; k < lines.size();) {
+        size_t end = k + 1;
+        while (end < lines.size() &&
+               lines[k].line->baseline - lines[end].line->baseline <= 0.3 * lines[k].line->size)
+            ++end;
+        bool begins = true;
+        std::vector<bool> seen(columns.size(), false);
+        size_t columns_here = 0;
+        for (size_t j = k; j < end; ++j) {
+            begins = begins && lines[j].begins;
+            columns_here += !seen[lines[j].column];
+            seen[lines[j].column] = true;
+        }
+        // No line of another column lies off it nearby: a table's cells
+        // share their baselines, columns of text set apart need not.
+        for (size_t j = 0; begins && j < lines.size(); ++j)
+            begins = (j >= k && j < end) ||
+                     std::fabs(lines[j].line->baseline - lines[k].line->baseline) > 0.8 * step;
+        if (k == 0 && columns_here < 2)
+            return false;  // a table's first row begins on one baseline
+        if (k == 0 || (begins && columns_here >= 2)) {
+            white = white || k > 0;
+            row_start = k;
+            ++rows;
+        } else {
+            stacked = true;
+        }
+        for (size_t j = k; j < end; ++j) {
+            // A cell begun inside a row: cells set lower than their row's
+            // top, or rows that white does not part; no rows to trust.
+            if (lines[j].begins && row_start != k)
+                return false;
+            row_of[j] = rows - 1;
+        }
+        k = end;
+    }
+    if (!stacked || (!one_row && (!white || rows < 2)))
+        return false;
+    if (one_row && rows == 1) {
+        // A row's cells begin on its first baseline and run over a few
+        // lines; a taller band (a form's labels beside their values) reads
+        // as its lines do.
+        std::vector<size_t> count(columns.size(), 0);
+        for (const At& a : lines)
+            if (++count[a.column] == 1 && lines.front().line->baseline - a.line->baseline > 0.3 * a.line->size)
+                return false;
+        for (size_t n : count)
+            if (n > 6)
+                return false;
+    }
+    std::vector<Block> ordered;
+    for (size_t r = 0; r < rows; ++r) {
+        std::vector<Block> cells(columns.size());
+        bool single = true;
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (row_of[k] == r) {
+                Block& cell = cells[lines[k].column];
+                cell.lines.push_back(std::move(*lines[k].line));
+                single = single && cell.lines.size() == 1;
+            }
+        std::vector<Block> part;
+        for (Block& cell : cells)
+            if (!cell.lines.empty()) {
+                cell.grow();
+                part.push_back(std::move(cell));
+            }
+        if (part.size() >= 2 && single && reading_row(part)) {
+            ordered.push_back(reading_joined_row(part));
+            continue;
+        }
+        for (Block& cell : part)
+            ordered.push_back(std::move(cell));
+    }
+    for (Block& b : ordered)
+        out.push_back(std::move(b));
+    return true;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
-void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
+void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_row = false)
 {
     if (blocks.size() <= 1) {
         for (Block& b : blocks)
@@ -867,6 +1022,10 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
         std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
         std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
         const ReadingWay way = columns.size() >= 2 ? reading_way(blocks, columns) : ReadingWay::rows;
+        // (Cells stacked over rows make one band of the table's blocks.)
+        if ((way == ReadingWay::table || (way == ReadingWay::rows && bands.size() < 2)) &&
+            reading_table_rows(blocks, columns, one_row && way == ReadingWay::table, out))
+            return;
         if (way == ReadingWay::table && reading_exploded(blocks)) {
             // A table whose cells came together as blocks: its rows are its lines.
             reading_cut(blocks, out);
@@ -891,23 +1050,10 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out)
             part.push_back(std::move(blocks[i]));
         if (rows && part.size() >= 2 && reading_row(part)) {
             // A row of a table or a form: one line, its cells left to right.
-            std::stable_sort(part.begin(), part.end(), [](const Block& a, const Block& b) { return a.left < b.left; });
-            Block row;
-            row.lines.emplace_back();
-            ReadingLine& line = row.lines.front();
-            line.left = part.front().left;
-            line.baseline = part.front().lines.front().baseline;
-            for (Block& b : part) {
-                const ReadingLine& l = b.lines.front();
-                line.glyphs.insert(line.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
-                line.right = std::max(line.right, l.right);
-                line.size = std::max(line.size, l.size);
-            }
-            row.grow();
-            out.push_back(std::move(row));
+            out.push_back(reading_joined_row(part));
             continue;
         }
-        reading_cut(part, out);
+        reading_cut(part, out, rows);
     }
 }
 
@@ -977,6 +1123,158 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
 }
 
 
+// Whether `text` (lower case) is a roman numeral as page numbers are set.
+bool reading_roman(const std::string& text)
+{
+    static const char* const hundreds[] = {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"};
+    static const char* const tens[] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"};
+    static const char* const ones[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+    for (int h = 0; h < 10; ++h)
+        for (int t = 0; t < 10; ++t)
+            for (int o = 0; o < 10; ++o)
+                if ((h || t || o) && text == std::string(hundreds[h]) + tens[t] + ones[o])
+                    return true;
+    return false;
+}
+
+// Whether a line reads as a page number: a number of up to five digits or
+// a roman numeral, with dashes or dots around it ("- 7 -", "7."), or
+// "Page N", "p. N", "N of M", "N / M".
+bool reading_page_number(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    std::string text;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (!reading_blank(g))
+            text += g.text;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    if (text.size() > 24)
+        return false;
+    std::string lower;
+    for (const char c : text)
+        lower += char(std::tolower(uint8_t(c)));
+    const size_t from = lower.find_first_not_of("-. "), to = lower.find_last_not_of("-. ");
+    if (from == std::string::npos)
+        return false;
+    lower = lower.substr(from, to - from + 1);
+    if (reading_roman(lower))
+        return true;
+    size_t at = 0;
+    auto spaces = [&] {
+        while (at < lower.size() && lower[at] == ' ')
+            ++at;
+    };
+    auto digits = [&] {
+        const size_t start = at;
+        while (at < lower.size() && std::isdigit(uint8_t(lower[at])))
+            ++at;
+        return at > start && at - start <= 5;
+    };
+    auto word = [&](const char* w) {
+        if (lower.compare(at, std::strlen(w), w) != 0)
+            return false;
+        at += std::strlen(w);
+        return true;
+    };
+    if (!word("page"))
+        word("p.");
+    spaces();
+    if (!digits())
+        return false;
+    spaces();
+    if (at < lower.size()) {
+        if (!(word("of") || word("/")))
+            return false;
+        spaces();
+        if (!digits())
+            return false;
+        spaces();
+    }
+    return at == lower.size();
+}
+
+// A page number set in the bottom or top margin: a block of one line that
+// reads as one, with white of its size or more between it and every block
+// above (below) it but those on its own baseline (a footer or a header).
+// Its first glyphs, each with whether it stands at the top.
+std::vector<std::pair<uint64_t, bool>> reading_margin_numbers(const vt::GlyphTable& table,
+                                                              const std::vector<Block>& blocks)
+{
+    std::vector<std::pair<uint64_t, bool>> out;
+    if (blocks.size() < 3)
+        return out;
+    for (size_t m = 0; m < blocks.size(); ++m) {
+        const Block& n = blocks[m];
+        if (n.lines.size() != 1 || n.lines.front().glyphs.empty() || !reading_page_number(table, n.lines.front()))
+            continue;
+        bool below = true, above = true;
+        size_t others = 0;
+        for (size_t o = 0; o < blocks.size() && (below || above); ++o) {
+            const Block& b = blocks[o];
+            if (o == m || (b.lines.size() == 1 && std::fabs(b.lines.front().baseline - n.lines.front().baseline) <=
+                                                      0.5 * std::max(b.size, n.size)))
+                continue;
+            ++others;
+            below = below && b.bottom >= n.top + n.size;
+            above = above && b.top <= n.bottom - n.size;
+        }
+        if (others >= 2 && (below || above))
+            out.emplace_back(n.lines.front().glyphs.front(), above && !below);
+    }
+    return out;
+}
+
+// A page number of a margin that the cuts read apart from its footer or
+// header (a column of its own beside the body) is read with them instead:
+// next to the lines on its baseline, in order along it, or at the page's
+// end (start) when it stands alone. One read beside them already stays.
+void reading_place_margin_numbers(const std::vector<std::pair<uint64_t, bool>>& numbers, std::vector<Block>& ordered)
+{
+    for (const auto& [glyph, top] : numbers) {
+        size_t at = ordered.size();
+        for (size_t k = 0; k < ordered.size() && at == ordered.size(); ++k)
+            if (ordered[k].lines.size() == 1 && ordered[k].lines.front().glyphs.front() == glyph)
+                at = k;
+        if (at == ordered.size())
+            continue;  // read as part of a line
+        const ReadingLine line = ordered[at].lines.front();
+        auto beside = [&](size_t k) {
+            const Block& b = ordered[k];
+            return k != at && b.lines.size() == 1 &&
+                   std::fabs(b.lines.front().baseline - line.baseline) <= 0.5 * std::max(b.size, line.size);
+        };
+        size_t first = ordered.size(), last = ordered.size();
+        for (size_t k = 0; k < ordered.size(); ++k)
+            if (beside(k)) {
+                first = first == ordered.size() ? k : first;
+                last = k;
+            }
+        size_t to;
+        if (first == ordered.size()) {
+            to = top ? 0 : ordered.size() - 1;
+            if (at == to)
+                continue;
+        } else {
+            if ((at > 0 && beside(at - 1)) || (at + 1 < ordered.size() && beside(at + 1)))
+                continue;
+            // Before the first of them that begins right of it, else after the last.
+            to = last + 1;
+            for (size_t k = first; k <= last; ++k)
+                if (beside(k) && line.left < ordered[k].left) {
+                    to = k;
+                    break;
+                }
+            if (to > at)
+                --to;  // (counted with the number still in place)
+        }
+        Block moved = std::move(ordered[at]);
+        ordered.erase(ordered.begin() + long(at));
+        ordered.insert(ordered.begin() + long(to), std::move(moved));
+    }
+}
+
 }  // namespace
 
 std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
@@ -1026,8 +1324,10 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
                 white.lines.push_back(std::move(p));
         }
         std::vector<Block> blocks = reading_blocks(std::move(inked));
+        const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
         reading_cut(blocks, ordered);
+        reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, out);
     }

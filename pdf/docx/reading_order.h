@@ -16,10 +16,15 @@
 // the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
-// by row), else at a horizontal gap (header, body, footer, top
-// to bottom). A block's lines then split into paragraphs at a wider gap
-// than its own line spacing, after a line that stops well short of the
-// block's right edge, or before an indented first line. Text in another
+// by row; a table whose cells run over lines reads row by row, each
+// cell's lines together, where white above the cells parts its rows), else
+// at a horizontal gap (header, body, footer, top to bottom). A page number
+// in the bottom or top margin ("7", "xiv", "Page 7 of 9") that the cuts
+// read as a column of its own reads next to the footer or header on its
+// baseline instead, or at the page's end or start. A
+// block's lines then split into paragraphs at a wider gap than its own
+// line spacing, after a line that stops well short of the block's right
+// edge, or before an indented first line. Text in another
 // direction than most of the page follows in the table's own order.
 
 #include <cstdint>

@@ -28,9 +28,11 @@ struct ReadingOrderText {
     double tc = 0;
 };
 
-std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts)
+// `drawing` is content drawn before the text (rules of a table).
+std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts, const std::string& drawing = "")
 {
     std::ostringstream content;
+    content << drawing;
     for (size_t i = 0; i < texts.size(); ++i) {
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
@@ -262,5 +264,114 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(c.texts)), c.paragraphs);
+    }
+}
+
+// A table of three columns whose cells run over two or three lines, uneven
+// from cell to cell: each row's cells in order, each cell's lines together,
+// with the rows closer than a block's line step or not, ruled or not. Rows
+// of single lines stay a paragraph each.
+TEST(DocxReadingOrder, TableCellsOverLines)
+{
+    // Rows top down: each cell's lines; rows `gap` points apart, baseline to
+    // baseline, from a row's last line to the next row's first.
+    const std::vector<std::vector<std::vector<std::string>>> rows = {
+        {{"Item"}, {"Description"}, {"Notes"}},
+        {{"Pump"}, {"Moves water from", "the well to the", "tank"}, {"Check each", "spring"}},
+        {{"Filter", "housing"}, {"Holds the", "cartridge"}, {"Replace it", "yearly or", "sooner"}},
+        {{"Valve"}, {"Shuts off flow"}, {"Rarely fails"}},
+    };
+    const double xs[] = {72, 160, 290};
+    auto table = [&](double gap, std::string* rules) {
+        std::vector<ReadingOrderText> texts;
+        std::ostringstream drawn;
+        double y = 700;
+        for (const auto& row : rows) {
+            size_t tallest = 0;
+            for (size_t c = 0; c < row.size(); ++c) {
+                for (size_t l = 0; l < row[c].size(); ++l)
+                    texts.push_back({xs[c], y - 12 * double(l), row[c][l]});
+                tallest = std::max(tallest, row[c].size());
+            }
+            // A rule under the row, halfway to the next one's first line.
+            const double under = y - 12 * double(tallest - 1) - gap / 2 + 3;
+            drawn << "66 " << under << " m 420 " << under << " l S\n";
+            y -= 12 * double(tallest - 1) + gap;
+        }
+        if (rules)
+            *rules = "0.5 w 66 712 m 420 712 l S\n" + drawn.str() + "154 712 m 154 " + std::to_string(y + gap / 2 + 3) +
+                     " l S\n284 712 m 284 " + std::to_string(y + gap / 2 + 3) + " l S\n";
+        return reading_order_apart(texts);
+    };
+    const std::vector<std::string> expected = {
+        "Item Description Notes", "Pump", "Moves water from the well to the tank", "Check each spring",
+        "Filter housing", "Holds the cartridge", "Replace it yearly or sooner", "Valve Shuts off flow Rarely fails"};
+    for (const double gap : {16.0, 24.0})
+        for (const bool ruled : {false, true}) {
+            SCOPED_TRACE("rows " + std::to_string(gap) + " points apart" + (ruled ? ", ruled" : ""));
+            std::string rules;
+            const std::vector<ReadingOrderText> texts = table(gap, ruled ? &rules : nullptr);
+            EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(texts, rules)), expected);
+        }
+    // Two columns of prose, a paragraph of each ending at its own height:
+    // a column after the other, not a table.
+    const char* const left[] = {"The pump moves the water", "from the well to the tank", "on the hill.",
+                                "It runs every morning and", "again at night whenever", "the tank is low."};
+    const char* const right[] = {"The filter holds a small", "cartridge that we replace",
+                                 "each year, or sooner when", "the water is hard.", "The valve shuts off the",
+                                 "flow and rarely fails."};
+    std::vector<ReadingOrderText> prose;
+    for (int row = 0; row < 6; ++row) {
+        prose.push_back({72, 700.0 - 12 * row - (row >= 3 ? 6 : 0), left[row]});
+        prose.push_back({240, 700.0 - 12 * row - (row >= 4 ? 6 : 0), right[row]});
+    }
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(reading_order_apart(prose))),
+              (std::vector<std::string>{"The pump moves the water from the well to the tank on the hill.",
+                                        "It runs every morning and again at night whenever the tank is low.",
+                                        "The filter holds a small cartridge that we replace each year, or sooner "
+                                        "when the water is hard.",
+                                        "The valve shuts off the flow and rarely fails."}));
+}
+
+// A page number in the margin, beside two columns rather than under them
+// and close to them, reads where the footer or the header does, not as a column
+// after the header.
+TEST(DocxReadingOrder, PageNumbersInTheMargins)
+{
+    auto page = [](std::vector<ReadingOrderText> margin) {
+        std::vector<ReadingOrderText> texts = {{72, 740, "Supplement to the Study", 0, 18}};
+        const char* const body[] = {"The pump moves the water from the well", "to the tank on the hill, and it runs",
+                                    "every morning and again at night when", "the tank is low. The filter holds a",
+                                    "cartridge that we replace each year."};
+        const char* const side[] = {"The valve shuts off the flow", "of the water when the tank is full,",
+                                    "and it rarely fails at all."};
+        for (int row = 0; row < 5; ++row)
+            texts.push_back({72, 100.0 - 12 * row, body[row]});
+        for (int row = 0; row < 3; ++row)
+            texts.push_back({340, 100.0 - 12 * row, side[row]});
+        texts.insert(texts.end(), margin.begin(), margin.end());
+        return reading_order_apart(texts);
+    };
+    const std::string header = "Supplement to the Study";
+    const std::string body = "The pump moves the water from the well to the tank on the hill, and it runs every "
+                             "morning and again at night when the tank is low. The filter holds a cartridge that "
+                             "we replace each year.";
+    const std::string side = "The valve shuts off the flow of the water when the tank is full, and it rarely fails at all.";
+    const struct {
+        const char* what;
+        std::vector<ReadingOrderText> margin;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"a page number alone in the bottom left margin", {{30, 27, "6"}}, {header, body, side, "6"}},
+        {"\"Page N of M\" in the bottom left margin, left of a footer",
+         {{20, 27, "Page 6 of 9"}, {240, 27, "The Study of Pumps, 2024"}},
+         {header, body, side, "Page 6 of 9", "The Study of Pumps, 2024"}},
+        {"a roman page number in the top right margin, above the header", {{560, 770, "xiv"}},
+         {"xiv", header, body, side}},
+        {"a roman page number alone in the top left margin", {{20, 770, "iv"}}, {"iv", header, body, side}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(page(c.margin))), c.paragraphs);
     }
 }
