@@ -303,6 +303,11 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.pending_clip = 0;
     in.gs.ctm = m;
     in.pattern_base = m;
+    const gfx::Matrix saved_fill_base = in.glyph_fill_base, saved_stroke_base = in.glyph_stroke_base;
+    in.glyph_fill_base = in.gs.fill.pattern_base;
+    in.glyph_stroke_base = in.gs.stroke.pattern_base;
+    in.gs.fill.pattern_base = m;
+    in.gs.stroke.pattern_base = m;
     in.in_glyph_proc = true;
     in.color_locked = false;
     in.type3_uncolored = false;
@@ -333,6 +338,8 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.tlm = saved_tlm;
     in.in_text = saved_in_text;
     in.mask_floor = saved_mask_floor;
+    in.glyph_fill_base = saved_fill_base;
+    in.glyph_stroke_base = saved_stroke_base;
     in.pop_state();
 }
 
