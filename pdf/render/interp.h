@@ -237,6 +237,9 @@ struct FontRef {
     std::array<std::string, 256> glyph_name;
     double font_matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
     mutable QPDFObjectHandle resources = QPDFObjectHandle::newNull();
+    // No /Widths: each glyph advances by the width its procedure's d0 or d1
+    // gives.
+    bool widths_from_procs = false;
 
     // Glyph id for a composite code in the drawing typeface (0 none).
     uint16_t composite_glyph(uint32_t cid) const;

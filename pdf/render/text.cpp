@@ -343,6 +343,26 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.pop_state();
 }
 
+// The width a glyph procedure declares: the first operand of the d0 or d1
+// it begins with (0 when it begins otherwise).
+double glyph_procedure_width(Interp& in, QPDFObjectHandle proc)
+{
+    bool failed = false;
+    std::shared_ptr<const pdfc::ContentList> content;
+    try {
+        content = in.stream_content(proc, &failed);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (!content || content->ops.empty())
+        return 0;
+    const pdfc::Op& first = content->ops.front();
+    if ((first.code != pdfc::op::d0 && first.code != pdfc::op::d1) || first.operands.empty() ||
+        first.operands.front().kind != pdfc::Operand::Number || !std::isfinite(first.operands.front().number))
+        return 0;
+    return first.operands.front().number;
+}
+
 void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope, int depth)
 {
     const FontRef& f = *in.gs.font;
@@ -358,10 +378,13 @@ void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope
     double s = 0;
     const bool draw = gs.render_mode != 3 && gs.render_mode != 7 && !in.no_draw && !in.outline && in.oc_hidden == 0;
     for (unsigned char c : bytes) {
+        QPDFObjectHandle proc = QPDFObjectHandle::newNull();
+        if ((draw || f.widths_from_procs) && f.char_procs.isDictionary() && !f.glyph_name[c].empty())
+            proc = f.char_procs.getKey("/" + f.glyph_name[c]);
+        double width = f.width[c];
+        if (f.widths_from_procs)
+            width = proc.isStream() ? glyph_procedure_width(in, proc) : 0;
         if (draw) {
-            QPDFObjectHandle proc = QPDFObjectHandle::newNull();
-            if (f.char_procs.isDictionary() && !f.glyph_name[c].empty())
-                proc = f.char_procs.getKey("/" + f.glyph_name[c]);
             if (proc.isStream()) {
                 const gfx::Matrix m = gs.ctm * in.tm * h * gfx::Matrix::Translate(s, 0) *
                                       gfx::Matrix::Scale(size, size) * fm;
@@ -376,7 +399,7 @@ void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope
                 in.stats.type3_glyphs_missing++;
             }
         }
-        s += f.width[c] * f.font_matrix[0] * size + gs.char_spacing + (c == 32 ? gs.word_spacing : 0);
+        s += width * f.font_matrix[0] * size + gs.char_spacing + (c == 32 ? gs.word_spacing : 0);
     }
     in.tm = in.tm * gfx::Matrix::Translate(th * s, 0);
 }
