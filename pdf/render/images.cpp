@@ -109,6 +109,8 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
 // the image would pass the pixel limit.
 bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
 {
+    // The image's height is its rows, whatever /Rows says (readers draw it
+    // so).
     p.columns = 1728;
     p.rows = desc.height;
     QPDFObjectHandle pd = d.codec_parms;
@@ -118,8 +120,6 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
             p.k = int_in_range(v);
         if (number_of(pd.getKey("/Columns"), v))
             p.columns = int_in_range(v);
-        if (number_of(pd.getKey("/Rows"), v))
-            p.rows = int_in_range(v);
         auto flag = [&](const char* k, bool def) {
             QPDFObjectHandle o = pd.getKey(k);
             return o.isBool() ? o.getBoolValue() : def;
@@ -131,8 +131,6 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
     }
     if (p.columns < 1 || p.columns > 1 << 20)
         return false;
-    if (p.rows <= 0)
-        p.rows = desc.height;
     // The image's pixel limit holds before the rows are decoded.
     return static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) <= kMaxImagePixels;
 }

@@ -309,13 +309,27 @@ void expect_checker(gfx::Surface& s)
 
 TEST(RenderImages, CcittGroup3AndGroup4)
 {
-    for (const char* name : {"checker.g4", "checker.g3"}) {
-        SCOPED_TRACE(name);
-        const std::string k = std::string(name) == "checker.g4" ? "-1" : "0";
+    // Group 4, Group 3 one-dimensional, and Group 3 with fill bits that end
+    // each end-of-line code on a byte boundary (one-dimensional and mixed);
+    // /Rows that disagrees with the image's height (either way) leaves the
+    // image its own height, as readers draw it.
+    const struct {
+        const char* file;
+        const char* parms;
+    } cases[] = {
+        {"checker.g4", "/K -1 /Columns 64 /Rows 16"},
+        {"checker.g3", "/K 0 /Columns 64 /Rows 16"},
+        {"checker-aligned.g3", "/K 0 /Columns 64 /EndOfLine true /EncodedByteAlign true"},
+        {"checker-aligned-2d.g3", "/K 1 /Columns 64 /EndOfLine true /EncodedByteAlign true"},
+        {"checker.g4", "/K -1 /Columns 64 /Rows 12"},
+        {"checker.g4", "/K -1 /Columns 64 /Rows 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.parms);
         auto s = draw_image(image_obj("/Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
-                                      "/Filter /CCITTFaxDecode /DecodeParms << /K " +
-                                          k + " /Columns 64 /Rows 16 >>",
-                                      fixture(name)),
+                                      "/Filter /CCITTFaxDecode /DecodeParms << " +
+                                          std::string(c.parms) + " >>",
+                                      fixture(c.file)),
                             64, 16);
         expect_checker(*s);
     }
