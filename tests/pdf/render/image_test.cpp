@@ -294,13 +294,13 @@ TEST(RenderImages, UnreadableJpegDataDrawsZeroSamples)
 }
 
 // The checker picture (see tests/fixtures/pdf/codecs) compared pixel by pixel.
-void expect_checker(gfx::Surface& s)
+void expect_checker(gfx::Surface& s, int width = 64)
 {
     const std::string bits = fixture("checker.bits");
     ASSERT_EQ(bits.size(), 128u);
     int wrong = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x) {
+        for (int x = 0; x < width; ++x) {
             const bool white = (static_cast<uint8_t>(bits[static_cast<size_t>(y * 8 + x / 8)]) >> (7 - x % 8)) & 1;
             wrong += at(s, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
         }
@@ -333,6 +333,13 @@ TEST(RenderImages, CcittGroup3AndGroup4)
                             64, 16);
         expect_checker(*s);
     }
+    // Rows of 64 columns in an image 56 wide: the image shows their first 56
+    // (the rows were drawn squeezed into its width).
+    auto narrow = draw_image(image_obj("/Width 56 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                       "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >>",
+                                       fixture("checker.g4")),
+                             56, 16);
+    expect_checker(*narrow, 56);
     // BlackIs1 turns the meaning of the bits round.
     pdfi::detail::CcittParams p;
     p.k = -1;
