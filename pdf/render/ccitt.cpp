@@ -232,11 +232,15 @@ bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const Ccit
     };
     bool failed = false;
     while (rows < max_rows && !in.eof() && !failed) {
-        if (p.byte_align && p.k >= 0)
-            in.align();
         bool two_d = p.k < 0;
         if (p.k >= 0) {
+            // Aligned rows: the fill bits go before an end-of-line code, so
+            // that the code ends on a byte boundary (aligning first could
+            // skip some of its zeros); a row without one begins on the next
+            // byte boundary.
             const bool eol = skip_eol(in);
+            if (!eol && p.byte_align)
+                in.align();
             if (eol && p.end_of_block && skip_eol(in))
                 break;  // end of block
             if (p.k > 0)

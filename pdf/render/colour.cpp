@@ -477,6 +477,7 @@ void Interp::set_color(PaintState& p, const std::vector<pdfc::Operand>& operands
         if (count == 0 || operands.back().kind != pdfc::Operand::Name)
             throw std::runtime_error("scn: pattern name missing");
         p.pattern = pattern_for(operands.back().text, scope);
+        p.pattern_base = pattern_base;
         --count;
         if (cs->base) {
             const int n = std::min<int>(cs->base->ncomps, static_cast<int>(count));

@@ -704,6 +704,7 @@ void build_type3(QPDFObjectHandle font, FontRef& f)
     }
     bool have[256];
     read_widths(font, f, have);
+    f.widths_from_procs = !key(font, "/Widths").isArray();
 }
 
 }  // namespace

@@ -105,10 +105,20 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     return true;
 }
 
+// What bytes missing from the data of a 1-bit image read as: for a stencil,
+// bits that paint nothing; else 0 bits.
+uint8_t missing_bits(const ImageDesc& desc)
+{
+    const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+    return desc.image_mask && !invert ? 0xFF : 0x00;
+}
+
 // The fax decoder's parameters of an image; false when they are unusable or
 // the image would pass the pixel limit.
 bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
 {
+    // The image's height is its rows, whatever /Rows says (readers draw it
+    // so).
     p.columns = 1728;
     p.rows = desc.height;
     QPDFObjectHandle pd = d.codec_parms;
@@ -118,8 +128,6 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
             p.k = int_in_range(v);
         if (number_of(pd.getKey("/Columns"), v))
             p.columns = int_in_range(v);
-        if (number_of(pd.getKey("/Rows"), v))
-            p.rows = int_in_range(v);
         auto flag = [&](const char* k, bool def) {
             QPDFObjectHandle o = pd.getKey(k);
             return o.isBool() ? o.getBoolValue() : def;
@@ -131,8 +139,6 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
     }
     if (p.columns < 1 || p.columns > 1 << 20)
         return false;
-    if (p.rows <= 0)
-        p.rows = desc.height;
     // The image's pixel limit holds before the rows are decoded.
     return static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) <= kMaxImagePixels;
 }
@@ -223,7 +229,27 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
         int rows = 0;
         if (!decode_ccitt(d.data, p, out, &rows))
             return false;
-        s.width = p.columns;
+        // The image is /Width samples wide whatever the rows' /Columns:
+        // longer rows are cut, shorter ones go on as missing data reads.
+        if (p.columns != desc.width) {
+            const size_t from = (static_cast<size_t>(p.columns) + 7) / 8;
+            const size_t to = (static_cast<size_t>(desc.width) + 7) / 8;
+            const uint8_t missing = missing_bits(desc);
+            std::string fitted(to * static_cast<size_t>(rows), static_cast<char>(missing));
+            for (int y = 0; y < rows; ++y) {
+                const char* src = out.data() + from * static_cast<size_t>(y);
+                char* dst = fitted.data() + to * static_cast<size_t>(y);
+                std::memcpy(dst, src, std::min(from, to));
+                if (from < to && (p.columns & 7)) {
+                    // The bits past the last column of the row's last byte.
+                    const auto keep = static_cast<uint8_t>(0xFF << (8 - (p.columns & 7)));
+                    const auto last = static_cast<uint8_t>(dst[from - 1]);
+                    dst[from - 1] = static_cast<char>((last & keep) | (missing & static_cast<uint8_t>(~keep)));
+                }
+            }
+            out = std::move(fitted);
+        }
+        s.width = desc.width;
         s.height = rows;
         s.bpc = 1;
         s.comps = 1;
@@ -423,14 +449,6 @@ std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
     return out;
 }
 
-// What bytes missing from the data of a 1-bit image read as: for a stencil,
-// bits that paint nothing; else 0 bits.
-uint8_t missing_bits(const ImageDesc& desc)
-{
-    const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
-    return desc.image_mask && !invert ? 0xFF : 0x00;
-}
-
 // The narrow form of a 1-bit image reduced to the share of 1 bits per pixel
 // (0..255): a stencil's coverage (it paints its 0 bits, its 1 bits when the
 // decode array is inverted), else the shares with the colours of samples 0
@@ -546,7 +564,7 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         ColorSpaceRef cs;
         if (!ccitt_params(desc, d, p) || (!desc.image_mask && !(cs = image_space(in, desc, 1))))
             return nullptr;
-        BitReducer r(p.columns, p.rows, level);
+        BitReducer r(desc.width, p.rows, level);
         if (!in.take_image_bytes(static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) * 4))
             return nullptr;
         int rows = 0;

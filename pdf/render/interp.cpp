@@ -1199,6 +1199,8 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         if (in_glyph_proc) {
             color_locked = true;
             type3_uncolored = true;
+            gs.fill.pattern_base = glyph_fill_base;
+            gs.stroke.pattern_base = glyph_stroke_base;
             // A glyph without colours of its own is painted in the text's
             // colour: shown by filling, what its procedure strokes takes the
             // fill colour and opacity too.

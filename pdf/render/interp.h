@@ -183,6 +183,9 @@ struct PaintState {
     int ncomps = 1;
     gfx::Color4f rgb{0, 0, 0, 1};  // display colour, alpha 1
     std::shared_ptr<const PatternInfo> pattern;  // with a Pattern space
+    // The pattern's space: the default space of the content stream that set
+    // it (a glyph or form painted in the colour it inherits keeps it).
+    gfx::Matrix pattern_base;
 };
 
 // ---------------------------------------------------------------------------
@@ -234,6 +237,9 @@ struct FontRef {
     std::array<std::string, 256> glyph_name;
     double font_matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
     mutable QPDFObjectHandle resources = QPDFObjectHandle::newNull();
+    // No /Widths: each glyph advances by the width its procedure's d0 or d1
+    // gives.
+    bool widths_from_procs = false;
 
     // Glyph id for a composite code in the drawing typeface (0 none).
     uint16_t composite_glyph(uint32_t cid) const;
@@ -511,6 +517,10 @@ public:
     gfx::Path text_clip;
     bool text_clip_pending = false;
     gfx::Matrix pattern_base;
+    // The pattern spaces of the colours a glyph procedure inherits: a glyph
+    // with colours of its own (d0) paints them in its glyph space, one
+    // without (d1) in the space of the stream that set them.
+    gfx::Matrix glyph_fill_base, glyph_stroke_base;
     std::vector<int> layers;
     // Counts the clips set without a save of their own (W n, text clips).
     uint64_t clip_serial = 0;

@@ -194,7 +194,7 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
                         const gfx::Matrix& ctm, const GraphicsState* stroke_gs)
 {
     const PatternInfo& pat = *paint.pattern;
-    const gfx::Matrix pattern_to_user = in.pattern_base * pat.matrix;
+    const gfx::Matrix pattern_to_user = paint.pattern_base * pat.matrix;
     if (pat.type == 2) {
         // Shading pattern: clip to the region, then shade under the pattern matrix.
         gfx::Path area = region;

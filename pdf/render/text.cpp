@@ -303,6 +303,11 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.pending_clip = 0;
     in.gs.ctm = m;
     in.pattern_base = m;
+    const gfx::Matrix saved_fill_base = in.glyph_fill_base, saved_stroke_base = in.glyph_stroke_base;
+    in.glyph_fill_base = in.gs.fill.pattern_base;
+    in.glyph_stroke_base = in.gs.stroke.pattern_base;
+    in.gs.fill.pattern_base = m;
+    in.gs.stroke.pattern_base = m;
     in.in_glyph_proc = true;
     in.color_locked = false;
     in.type3_uncolored = false;
@@ -333,7 +338,29 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.tlm = saved_tlm;
     in.in_text = saved_in_text;
     in.mask_floor = saved_mask_floor;
+    in.glyph_fill_base = saved_fill_base;
+    in.glyph_stroke_base = saved_stroke_base;
     in.pop_state();
+}
+
+// The width a glyph procedure declares: the first operand of the d0 or d1
+// it begins with (0 when it begins otherwise).
+double glyph_procedure_width(Interp& in, QPDFObjectHandle proc)
+{
+    bool failed = false;
+    std::shared_ptr<const pdfc::ContentList> content;
+    try {
+        content = in.stream_content(proc, &failed);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (!content || content->ops.empty())
+        return 0;
+    const pdfc::Op& first = content->ops.front();
+    if ((first.code != pdfc::op::d0 && first.code != pdfc::op::d1) || first.operands.empty() ||
+        first.operands.front().kind != pdfc::Operand::Number || !std::isfinite(first.operands.front().number))
+        return 0;
+    return first.operands.front().number;
 }
 
 void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope, int depth)
@@ -351,10 +378,13 @@ void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope
     double s = 0;
     const bool draw = gs.render_mode != 3 && gs.render_mode != 7 && !in.no_draw && !in.outline && in.oc_hidden == 0;
     for (unsigned char c : bytes) {
+        QPDFObjectHandle proc = QPDFObjectHandle::newNull();
+        if ((draw || f.widths_from_procs) && f.char_procs.isDictionary() && !f.glyph_name[c].empty())
+            proc = f.char_procs.getKey("/" + f.glyph_name[c]);
+        double width = f.width[c];
+        if (f.widths_from_procs)
+            width = proc.isStream() ? glyph_procedure_width(in, proc) : 0;
         if (draw) {
-            QPDFObjectHandle proc = QPDFObjectHandle::newNull();
-            if (f.char_procs.isDictionary() && !f.glyph_name[c].empty())
-                proc = f.char_procs.getKey("/" + f.glyph_name[c]);
             if (proc.isStream()) {
                 const gfx::Matrix m = gs.ctm * in.tm * h * gfx::Matrix::Translate(s, 0) *
                                       gfx::Matrix::Scale(size, size) * fm;
@@ -369,7 +399,7 @@ void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope
                 in.stats.type3_glyphs_missing++;
             }
         }
-        s += f.width[c] * f.font_matrix[0] * size + gs.char_spacing + (c == 32 ? gs.word_spacing : 0);
+        s += width * f.font_matrix[0] * size + gs.char_spacing + (c == 32 ? gs.word_spacing : 0);
     }
     in.tm = in.tm * gfx::Matrix::Translate(th * s, 0);
 }

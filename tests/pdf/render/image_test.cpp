@@ -294,13 +294,13 @@ TEST(RenderImages, UnreadableJpegDataDrawsZeroSamples)
 }
 
 // The checker picture (see tests/fixtures/pdf/codecs) compared pixel by pixel.
-void expect_checker(gfx::Surface& s)
+void expect_checker(gfx::Surface& s, int width = 64)
 {
     const std::string bits = fixture("checker.bits");
     ASSERT_EQ(bits.size(), 128u);
     int wrong = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x) {
+        for (int x = 0; x < width; ++x) {
             const bool white = (static_cast<uint8_t>(bits[static_cast<size_t>(y * 8 + x / 8)]) >> (7 - x % 8)) & 1;
             wrong += at(s, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
         }
@@ -309,16 +309,37 @@ void expect_checker(gfx::Surface& s)
 
 TEST(RenderImages, CcittGroup3AndGroup4)
 {
-    for (const char* name : {"checker.g4", "checker.g3"}) {
-        SCOPED_TRACE(name);
-        const std::string k = std::string(name) == "checker.g4" ? "-1" : "0";
+    // Group 4, Group 3 one-dimensional, and Group 3 with fill bits that end
+    // each end-of-line code on a byte boundary (one-dimensional and mixed);
+    // /Rows that disagrees with the image's height (either way) leaves the
+    // image its own height, as readers draw it.
+    const struct {
+        const char* file;
+        const char* parms;
+    } cases[] = {
+        {"checker.g4", "/K -1 /Columns 64 /Rows 16"},
+        {"checker.g3", "/K 0 /Columns 64 /Rows 16"},
+        {"checker-aligned.g3", "/K 0 /Columns 64 /EndOfLine true /EncodedByteAlign true"},
+        {"checker-aligned-2d.g3", "/K 1 /Columns 64 /EndOfLine true /EncodedByteAlign true"},
+        {"checker.g4", "/K -1 /Columns 64 /Rows 12"},
+        {"checker.g4", "/K -1 /Columns 64 /Rows 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.parms);
         auto s = draw_image(image_obj("/Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
-                                      "/Filter /CCITTFaxDecode /DecodeParms << /K " +
-                                          k + " /Columns 64 /Rows 16 >>",
-                                      fixture(name)),
+                                      "/Filter /CCITTFaxDecode /DecodeParms << " +
+                                          std::string(c.parms) + " >>",
+                                      fixture(c.file)),
                             64, 16);
         expect_checker(*s);
     }
+    // Rows of 64 columns in an image 56 wide: the image shows their first 56
+    // (the rows were drawn squeezed into its width).
+    auto narrow = draw_image(image_obj("/Width 56 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                       "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >>",
+                                       fixture("checker.g4")),
+                             56, 16);
+    expect_checker(*narrow, 56);
     // BlackIs1 turns the meaning of the bits round.
     pdfi::detail::CcittParams p;
     p.k = -1;

@@ -337,4 +337,51 @@ TEST(RenderPatterns, ShadingAndTilingPatterns)
     EXPECT_GE(st.nesting_limited, 1u);
 }
 
+// A pattern's space is the default space of the stream that set it: a form
+// or a glyph without colours of its own (d1) that fills in the colour it
+// inherits shows the pattern where the page would; a glyph with colours of
+// its own (d0) paints an inherited pattern in its glyph space.
+TEST(RenderPatterns, AnInheritedPatternKeepsTheSpaceItWasSetIn)
+{
+    // Black at x 0 to white at x 100 of the page, extended both ways.
+    const std::string objects_head[] = {
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function " + kBlackToWhite +
+            " /Extend [true true] >>",
+        "<< /PatternType 2 /Shading 5 0 R >>"};
+    auto draw = [&](const std::string& content, const std::string& resources, const std::string& object,
+                    const std::string& more = "") {
+        std::vector<std::string> objs = {objects_head[0], objects_head[1], object};
+        if (!more.empty())
+            objs.push_back(more);
+        return rtest::draw_pdf(rtest::page_pdf(content, "<< /Pattern << /P 6 0 R >> " + resources + " >>", objs));
+    };
+    // A form scaled by half at x 50 fills its box: page x 60 is 60% white
+    // (in the form's own space it would be 20%).
+    auto form = draw("/Pattern cs /P scn /F Do", "/XObject << /F 7 0 R >>",
+                     pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [0.5 0 0 0.5 50 0] "
+                                         "/Resources << >>",
+                                         "0 0 100 100 re f"));
+    EXPECT_NEAR(gray(*form, 60, 50), 153, 6);
+    EXPECT_NEAR(gray(*form, 90, 50), 230, 6);
+    // Two glyphs of 50 points side by side, each filling its em square.
+    auto type3 = [](const char* metrics) {
+        return std::pair<std::string, std::string>(
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /a 8 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+            "/LastChar 97 /Widths [1000] >>",
+            pdftest::stream_obj("", std::string(metrics) + " 0 0 1000 1000 re f"));
+    };
+    const std::string text = "/Pattern cs /P scn BT /T 50 Tf 0 25 Td (aa) Tj ET";
+    auto [d1_font, d1_proc] = type3("1000 0 0 0 1000 1000 d1");
+    auto uncoloured = draw(text, "/Font << /T 7 0 R >>", d1_font, d1_proc);
+    EXPECT_NEAR(gray(*uncoloured, 25, 50), 64, 6);
+    EXPECT_NEAR(gray(*uncoloured, 75, 50), 191, 6);
+    // In glyph space the pattern's 100 units are the first tenth of each
+    // glyph: the rest is white, the extended end.
+    auto [d0_font, d0_proc] = type3("1000 0 d0");
+    auto coloured = draw(text, "/Font << /T 7 0 R >>", d0_font, d0_proc);
+    EXPECT_GT(gray(*coloured, 75, 50), 245);
+    EXPECT_LT(gray(*coloured, 51, 50), 128);
+}
+
 }  // namespace

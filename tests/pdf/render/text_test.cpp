@@ -48,6 +48,27 @@ TEST(RenderText, Type3InvisibleTextStillAdvances)
     EXPECT_EQ(at(*s, 25, 85), 0xFF000000u);
 }
 
+TEST(RenderText, Type3WithoutWidthsAdvancesByEachGlyphsOwnWidth)
+{
+    // No /Widths: a glyph advances by the width its d0 or d1 gives (600 and
+    // 300 units), so "abab" lies side by side rather than in one place; a
+    // procedure that begins otherwise advances by nothing.
+    const std::vector<std::string> objects = {
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [97 /a /b /c] >> >>",
+        pdftest::stream_obj("", "600 0 d0 0 0 500 1000 re f"),
+        pdftest::stream_obj("", "300 0 0 0 200 1000 d1 0 0 200 1000 re f"),
+        pdftest::stream_obj("", "0 0 100 1000 re f"),
+    };
+    // At 10 points: a covers 10-15, b 16-18, a 19-24, b 25-27, c 28-29 and
+    // the last a 28-33.
+    auto s = rtest::draw_pdf(rtest::page_pdf("0 g BT /T3 10 Tf 10 10 Td (ababca) Tj ET", kType3Resources, objects));
+    for (int x : {12, 17, 21, 26, 32})
+        EXPECT_EQ(at(*s, x, 85), 0xFF000000u) << x;
+    for (int x : {15, 18})
+        EXPECT_EQ(at(*s, x, 85), 0xFFFFFFFFu) << x;
+}
+
 TEST(RenderText, Type3CountsAndBounds)
 {
     struct Case {
