@@ -349,8 +349,8 @@ class OffsetFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy) {}
   void shift(const Mapping& m, int& ix, int& iy) const {
     Point v = m.vector(dx_, dy_);
-    ix = filterPixelCount(v.x, kFilterCoordLimit);
-    iy = filterPixelCount(v.y, kFilterCoordLimit);
+    ix = filterShiftPixels(v.x);
+    iy = filterShiftPixels(v.y);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int ix, iy;
@@ -594,8 +594,8 @@ class DropShadowFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy), sx_(sx), sy_(sy), color_(color) {}
   void params(const Mapping& m, int& ix, int& iy, double& sx, double& sy, int& rx, int& ry) const {
     Point v = m.vector(dx_, dy_);
-    ix = filterPixelCount(v.x, kFilterCoordLimit);
-    iy = filterPixelCount(v.y, kFilterCoordLimit);
+    ix = filterShiftPixels(v.x);
+    iy = filterShiftPixels(v.y);
     sx = deviceSigma(sx_, m.scaleX());
     sy = deviceSigma(sy_, m.scaleY());
     rx = blurReach(sx);

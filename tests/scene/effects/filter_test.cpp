@@ -107,6 +107,39 @@ TEST(FilterRegion, SubregionsAreCutToTheRegion) {
   EXPECT_EQ(r.at(60, 50), 0u);
 }
 
+// Drawn at 1.5x, a 5 unit offset is 7.5 pixels: it moves by 7, so the
+// offset square keeps its 8 pixels from the flood's box edge (6..21 + 7,
+// cut to 6..21), and the tile of that 15 pixel box repeats from 6 (13, 28,
+// 43). Moving by 8 lost a column of each tile.
+TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
+  auto at1_5 = [](const std::string& body) {
+    return rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150"><g transform="scale(1.5)">)svg" +
+                                 body + "</g></svg>",
+                             150, 150);
+  };
+  const std::string svg = R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="lime" x="4" y="4" width="10" height="10"/><feOffset dx="5" dy="5"/><feTile/></filter>
+      <rect x="0" y="0" width="100" height="100" filter="url(#f)"/>)svg";
+  auto r = at1_5(svg);
+  for (int x : {13, 20, 28, 35, 43}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(r.at(x, 13), 0xFF00FF00u);
+  }
+  for (int x : {12, 21, 27, 36, 42}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(r.at(x, 13), 0u);
+  }
+  // A drop shadow's half-pixel shift moves the same way: the 15..45 square's
+  // shadow lies at 22..52.
+  const std::string shadow = R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+      <feDropShadow dx="5" dy="0" stdDeviation="0" flood-color="lime"/></filter>
+      <rect x="10" y="10" width="20" height="20" fill="blue" filter="url(#f)"/>)svg";
+  auto s = at1_5(shadow);
+  EXPECT_EQ(s.at(40, 20), 0xFF0000FFu);  // the element over its shadow
+  EXPECT_EQ(s.at(51, 20), 0xFF00FF00u);
+  EXPECT_EQ(s.at(52, 20), 0u);
+}
+
 TEST(FilterPrimitives, ColourSpaces) {
   // Flood colours are written in sRGB: they come out as written whichever
   // space the primitive works in.
