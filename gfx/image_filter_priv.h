@@ -93,6 +93,10 @@ IRect unboundedRect();
 
 // Gaussian blur of src (transparent outside it) over out, device sigmas.
 FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY);
+// The same with every pass of the blur kept inside within, as on an image of
+// that size: what a pass spreads beyond it is not read by the next pass.
+FilterPixels blurPixelsWithin(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY,
+                              const IRect& within);
 // How far a blur of these sigmas reaches, in pixels, per axis.
 int blurReach(double sigma);
 

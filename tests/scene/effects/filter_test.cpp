@@ -140,6 +140,25 @@ TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   EXPECT_EQ(s.at(52, 20), 0u);
 }
 
+// A blur inside a filter region spreads over the region's pixels alone, as
+// on an offscreen image of the region: each of its box passes loses what it
+// spreads beyond the region, so the edge of a picture that fills the region
+// falls to about a third (a true Gaussian there gives a half).
+TEST(FilterRegion, BlurPassesStayInsideTheRegion) {
+  const std::string svg = doc(R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="20" y="-100" width="60" height="300">
+      <feGaussianBlur stdDeviation="6"/></filter>
+      <rect x="0" y="0" width="100" height="100" fill="blue" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(alpha(r.at(19, 50)), 0);
+  EXPECT_EQ(alpha(r.at(80, 50)), 0);
+  for (int x : {20, 79}) {
+    SCOPED_TRACE(x);
+    EXPECT_GT(alpha(r.at(x, 50)), 60);
+    EXPECT_LT(alpha(r.at(x, 50)), 110);
+  }
+  EXPECT_EQ(alpha(r.at(50, 50)), 255);
+}
+
 TEST(FilterPrimitives, ColourSpaces) {
   // Flood colours are written in sRGB: they come out as written whichever
   // space the primitive works in.
