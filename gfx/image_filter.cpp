@@ -628,7 +628,10 @@ class DropShadowFilter final : public ImageFilter {
                       : packARGB(mulDiv255(pm >> 24, a), mulDiv255(channel(pm, 16), a), mulDiv255(channel(pm, 8), a),
                                  mulDiv255(channel(pm, 0), a));
       }
-      shadow = blurPixels(tinted, shadowOut, sx, sy);
+      // Blurred where the source lies, before the shift: inside a filter
+      // region, on the region's pixels alone, as a blur primitive is.
+      shadow = hasBound() ? blurPixelsWithin(tinted, shadowOut, sx, sy, m.rect(bound()))
+                          : blurPixels(tinted, shadowOut, sx, sy);
     }
     if (shadowOut.width() != out.width() || shadowOut.height() != out.height()) {
       // Near the coordinate limit the offset rectangle is cut short (or is

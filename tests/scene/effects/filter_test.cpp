@@ -157,6 +157,14 @@ TEST(FilterRegion, BlurPassesStayInsideTheRegion) {
     EXPECT_LT(alpha(r.at(x, 50)), 110);
   }
   EXPECT_EQ(alpha(r.at(50, 50)), 255);
+  // A drop shadow is blurred the same way where its source lies, then moved.
+  const std::string shadow = doc(R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="20" y="-100" width="60" height="300">
+      <feDropShadow dx="0" dy="40" stdDeviation="6" flood-color="blue"/></filter>
+      <rect x="0" y="0" width="100" height="50" filter="url(#f)"/>)svg");
+  auto s = rtest::render_svg(shadow, 100, 100);
+  EXPECT_EQ(alpha(s.at(50, 70)), 255);
+  EXPECT_GT(alpha(s.at(20, 70)), 60);
+  EXPECT_LT(alpha(s.at(20, 70)), 110);
 }
 
 TEST(FilterPrimitives, ColourSpaces) {
