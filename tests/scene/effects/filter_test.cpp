@@ -323,6 +323,17 @@ TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
   EXPECT_EQ(pic.at(25, 25), 0xFFFF0000u);
   EXPECT_EQ(pic.at(75, 75), 0xFFFF0000u);
   EXPECT_EQ(alpha(pic.at(10, 10)), 0);
+  // A subregion reaching out of the filter region (20..80) lays the picture
+  // over the subregion as given and keeps what lies inside the region: the
+  // element from (0, 0), the picture fitted to 0..120 (its square at 30..90).
+  auto out = rtest::render_svg(doc("<defs><rect id='g' width='30' height='30' fill='#0f0'/></defs>" + region +
+                                   "<feImage href='#g' x='0' y='0'/></filter>" + rect),
+                               100, 100);
+  EXPECT_EQ(out.at(25, 25), 0xFF00FF00u);
+  EXPECT_EQ(alpha(out.at(35, 35)), 0);
+  auto wide = rtest::render_svg(doc(region + "<feImage x='0' width='120' href='" + png + "'/></filter>" + rect), 100, 100);
+  EXPECT_EQ(alpha(wide.at(25, 50)), 0);
+  EXPECT_EQ(wide.at(35, 50), 0xFFFF0000u);
 }
 
 // A convolution kernel in error (order, matrix size or target) makes
