@@ -349,8 +349,8 @@ class OffsetFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy) {}
   void shift(const Mapping& m, int& ix, int& iy) const {
     Point v = m.vector(dx_, dy_);
-    ix = filterPixelCount(v.x, kFilterCoordLimit);
-    iy = filterPixelCount(v.y, kFilterCoordLimit);
+    ix = filterShiftPixels(v.x);
+    iy = filterShiftPixels(v.y);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int ix, iy;
@@ -594,8 +594,8 @@ class DropShadowFilter final : public ImageFilter {
       : ImageFilter({std::move(in)}, crop), dx_(dx), dy_(dy), sx_(sx), sy_(sy), color_(color) {}
   void params(const Mapping& m, int& ix, int& iy, double& sx, double& sy, int& rx, int& ry) const {
     Point v = m.vector(dx_, dy_);
-    ix = filterPixelCount(v.x, kFilterCoordLimit);
-    iy = filterPixelCount(v.y, kFilterCoordLimit);
+    ix = filterShiftPixels(v.x);
+    iy = filterShiftPixels(v.y);
     sx = deviceSigma(sx_, m.scaleX());
     sy = deviceSigma(sy_, m.scaleY());
     rx = blurReach(sx);
@@ -628,7 +628,10 @@ class DropShadowFilter final : public ImageFilter {
                       : packARGB(mulDiv255(pm >> 24, a), mulDiv255(channel(pm, 16), a), mulDiv255(channel(pm, 8), a),
                                  mulDiv255(channel(pm, 0), a));
       }
-      shadow = blurPixels(tinted, shadowOut, sx, sy);
+      // Blurred where the source lies, before the shift: inside a filter
+      // region, on the region's pixels alone, as a blur primitive is.
+      shadow = hasBound() ? blurPixelsWithin(tinted, shadowOut, sx, sy, m.rect(bound()))
+                          : blurPixels(tinted, shadowOut, sx, sy);
     }
     if (shadowOut.width() != out.width() || shadowOut.height() != out.height()) {
       // Near the coordinate limit the offset rectangle is cut short (or is

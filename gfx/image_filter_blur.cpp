@@ -250,9 +250,14 @@ PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, 
 
 int blurReach(double sigma) { return plan_blur(sigma).reach; }
 
-FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY) {
+namespace {
+
+// The passes over out and the reach of the blur around it, cut to within
+// when one is given (out lies inside it).
+FilterPixels blur_pixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY,
+                         const IRect* within) {
   BlurPlan px = plan_blur(sigmaX), py = plan_blur(sigmaY);
-  const IRect work = out.outset(px.reach, py.reach);
+  const IRect work = within ? out.outset(px.reach, py.reach).intersected(*within) : out.outset(px.reach, py.reach);
   const int W = work.width(), H = work.height(), OW = out.width();
   // Only rows where the source has pixels need the horizontal passes: the
   // others stay transparent.
@@ -274,6 +279,20 @@ FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX
   result.bounds = out;
   result.pixels = blur_columns(std::move(mid), OW, H, py, out.top - work.top, out.top - work.top + out.height());
   return result;
+}
+
+}  // namespace
+
+FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY) {
+  return blur_pixels(src, out, sigmaX, sigmaY, nullptr);
+}
+
+FilterPixels blurPixelsWithin(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY,
+                              const IRect& within) {
+  const IRect inner = out.intersected(within);
+  if (inner.isEmpty()) return makePixels(out);
+  FilterPixels r = blur_pixels(src, inner, sigmaX, sigmaY, &within);
+  return inner == out ? r : copyRegion(r, out);
 }
 
 namespace {
@@ -301,6 +320,9 @@ class BlurFilter final : public ImageFilter {
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     double sx, sy;
     sigmas(m, sx, sy);
+    // Inside a filter region the passes run on the region's pixels alone, as
+    // on an offscreen image of the region: near its edges less is spread in.
+    if (tile_ == TileMode::Decal && hasBound()) return blurPixelsWithin(*in[0], out, sx, sy, m.rect(bound()));
     if (tile_ == TileMode::Decal || !hasCrop()) return blurPixels(*in[0], out, sx, sy);
     // Other edge modes extend the input beyond the crop before blurring.
     IRect c = cropBox(m);

@@ -73,6 +73,17 @@ inline int filterPixelCount(double v, double limit) {
   return static_cast<int>(std::lround(v < -limit ? -limit : (v > limit ? limit : v)));
 }
 
+// A device shift (an offset, a shadow's) as whole pixels: the nearest, and a
+// shift half way between two pixels (a 5 unit offset drawn at 1.5x) moves by
+// the shorter one, so a tiled or offset picture starts at the pixel where its
+// source's edge lies and keeps the source's width.
+inline int filterShiftPixels(double v) {
+  if (std::isnan(v)) return 0;
+  const double t = std::trunc(v);
+  if (std::fabs(std::fabs(v - t) - 0.5) < 1e-6) return filterPixelCount(t, kFilterCoordLimit);
+  return filterPixelCount(v, kFilterCoordLimit);
+}
+
 // A transparent buffer covering r.
 FilterPixels makePixels(const IRect& r);
 // The pixels of src inside r (transparent where src has none).
@@ -82,6 +93,10 @@ IRect unboundedRect();
 
 // Gaussian blur of src (transparent outside it) over out, device sigmas.
 FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY);
+// The same with every pass of the blur kept inside within, as on an image of
+// that size: what a pass spreads beyond it is not read by the next pass.
+FilterPixels blurPixelsWithin(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY,
+                              const IRect& within);
 // How far a blur of these sigmas reaches, in pixels, per axis.
 int blurReach(double sigma);
 

@@ -435,14 +435,15 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
     // An feImage of the filtered element itself makes the filter void: the
     // element draws unfiltered.
     bool itself = false;
-    const FeImageDraw image = [&ctx, &el, &itself, target](const Node& fe, const gfx::Rect& sub) {
+    const FeImageDraw image = [&ctx, &el, &itself, target](const Node& fe, const gfx::Rect& sub,
+                                                           const gfx::Rect& area) {
       std::string_view h = href_of(fe);
       if (!h.empty() && h[0] == '#' && lookup_id(ctx, h.substr(1)) == &el) {
         itself = true;
         return gfx::ImageFilterRef();
       }
       ctx.activeFilters.push_back(target);
-      gfx::ImageFilterRef f = draw_fe_image(ctx, fe, sub);
+      gfx::ImageFilterRef f = draw_fe_image(ctx, fe, sub, area);
       ctx.activeFilters.pop_back();
       return f;
     };
@@ -468,7 +469,7 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   return true;
 }
 
-gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub) {
+gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub, const gfx::Rect& area) {
   const std::string hrefText = trim(href_of(fe));
   std::string_view href = hrefText;
   if (href.empty() || sub.width() <= 0 || sub.height() <= 0) return nullptr;
@@ -482,8 +483,9 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub
   if (href[0] == '#') {
     const Node* target = lookup_id(ctx, href.substr(1));
     if (!target || !target->is_element() || target->tag == kTagFilter) return nullptr;
-    // Drawn as a use of it would be, its origin at the subregion's corner.
-    const double tx = sub.left, ty = sub.top;
+    // Drawn as a use of it would be, its origin at the corner of the
+    // subregion as given (x and y), kept inside the subregion as cut.
+    const double tx = area.left, ty = area.top;
     canvas->clipRect(sub);
     canvas->translate(tx, ty);
     draw_node(s, *target, Style{}, Mat3::translate(tx, ty), 0);
@@ -507,13 +509,14 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub
       std::snprintf(buf, sizeof buf, "%.9g", v);
       return std::string(buf);
     };
-    add("x", num(sub.left));
-    add("y", num(sub.top));
-    add("width", num(sub.width()));
-    add("height", num(sub.height()));
+    add("x", num(area.left));
+    add("y", num(area.top));
+    add("width", num(area.width()));
+    add("height", num(area.height()));
     add("href", std::string(href));
     for (const char* name : {"preserveAspectRatio", "image-rendering", "style"})
       if (const Attr* a = fe.find_attr(name)) add(name, a->value);
+    canvas->clipRect(sub);
     draw_node(s, img, Style{}, Mat3{}, 0);
   }
   return_budgets(ctx, s);

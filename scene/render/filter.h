@@ -68,9 +68,11 @@ bool declared_filter_color_space(const Node& el, FilterColorSpace& out);
 
 struct Ctx;
 
-// Draws an feImage primitive's picture over its subregion (null: nothing to
-// draw), for builds that can reach the document.
-using FeImageDraw = std::function<gfx::ImageFilterRef(const Node& feImage, const gfx::Rect& subregion)>;
+// Draws an feImage primitive's picture laid over its subregion as given
+// (area) and kept inside the subregion as the filter region cuts it (null:
+// nothing to draw), for builds that can reach the document.
+using FeImageDraw =
+    std::function<gfx::ImageFilterRef(const Node& feImage, const gfx::Rect& subregion, const gfx::Rect& area)>;
 
 // The state of one filter build.
 struct FilterBuild {
@@ -152,10 +154,12 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
                                       const FilterBasis& fonts = {}, const FeImageDraw* image = nullptr);
 
 // The feImage primitive of a draw: the element it names drawn in the
-// filtered element's user space with its origin at the subregion's top left, or the
-// picture it names under the image rules of "image", fitted to its
-// subregion. A filter being built already is not applied again inside it.
-gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& feImage, const gfx::Rect& subregion);
+// filtered element's user space with its origin at the top left of the
+// subregion as given (area), or the picture it names under the image rules
+// of "image", fitted to that area; either is kept inside the subregion as the
+// filter region cuts it. A filter being built already is not applied again
+// inside it.
+gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& feImage, const gfx::Rect& subregion, const gfx::Rect& area);
 
 // The "filter" element as drawn: one that refers to other filter elements
 // through "href" takes from them, the nearest first, the region and unit

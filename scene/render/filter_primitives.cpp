@@ -356,9 +356,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   }
   if (name == "feimage") {
     // The picture is in sRGB whatever space the primitive works in; it is
-    // laid from the corner of the subregion as the region cuts it.
+    // laid over the subregion as given and kept inside it as the region cuts it.
     cs = FilterColorSpace::SRGB;
-    gfx::ImageFilterRef f = b.image ? (*b.image)(el, subregion) : nullptr;
+    gfx::ImageFilterRef f = b.image ? (*b.image)(el, subregion, area) : nullptr;
     if (f) return f;
     return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, &subregion);
   }

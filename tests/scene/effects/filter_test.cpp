@@ -107,6 +107,66 @@ TEST(FilterRegion, SubregionsAreCutToTheRegion) {
   EXPECT_EQ(r.at(60, 50), 0u);
 }
 
+// Drawn at 1.5x, a 5 unit offset is 7.5 pixels: it moves by 7, so the
+// offset square keeps its 8 pixels from the flood's box edge (6..21 + 7,
+// cut to 6..21), and the tile of that 15 pixel box repeats from 6 (13, 28,
+// 43). Moving by 8 lost a column of each tile.
+TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
+  auto at1_5 = [](const std::string& body) {
+    return rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150"><g transform="scale(1.5)">)svg" +
+                                 body + "</g></svg>",
+                             150, 150);
+  };
+  const std::string svg = R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="lime" x="4" y="4" width="10" height="10"/><feOffset dx="5" dy="5"/><feTile/></filter>
+      <rect x="0" y="0" width="100" height="100" filter="url(#f)"/>)svg";
+  auto r = at1_5(svg);
+  for (int x : {13, 20, 28, 35, 43}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(r.at(x, 13), 0xFF00FF00u);
+  }
+  for (int x : {12, 21, 27, 36, 42}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(r.at(x, 13), 0u);
+  }
+  // A drop shadow's half-pixel shift moves the same way: the 15..45 square's
+  // shadow lies at 22..52.
+  const std::string shadow = R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+      <feDropShadow dx="5" dy="0" stdDeviation="0" flood-color="lime"/></filter>
+      <rect x="10" y="10" width="20" height="20" fill="blue" filter="url(#f)"/>)svg";
+  auto s = at1_5(shadow);
+  EXPECT_EQ(s.at(40, 20), 0xFF0000FFu);  // the element over its shadow
+  EXPECT_EQ(s.at(51, 20), 0xFF00FF00u);
+  EXPECT_EQ(s.at(52, 20), 0u);
+}
+
+// A blur inside a filter region spreads over the region's pixels alone, as
+// on an offscreen image of the region: each of its box passes loses what it
+// spreads beyond the region, so the edge of a picture that fills the region
+// falls to about a third (a true Gaussian there gives a half).
+TEST(FilterRegion, BlurPassesStayInsideTheRegion) {
+  const std::string svg = doc(R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="20" y="-100" width="60" height="300">
+      <feGaussianBlur stdDeviation="6"/></filter>
+      <rect x="0" y="0" width="100" height="100" fill="blue" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(alpha(r.at(19, 50)), 0);
+  EXPECT_EQ(alpha(r.at(80, 50)), 0);
+  for (int x : {20, 79}) {
+    SCOPED_TRACE(x);
+    EXPECT_GT(alpha(r.at(x, 50)), 60);
+    EXPECT_LT(alpha(r.at(x, 50)), 110);
+  }
+  EXPECT_EQ(alpha(r.at(50, 50)), 255);
+  // A drop shadow is blurred the same way where its source lies, then moved.
+  const std::string shadow = doc(R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="20" y="-100" width="60" height="300">
+      <feDropShadow dx="0" dy="40" stdDeviation="6" flood-color="blue"/></filter>
+      <rect x="0" y="0" width="100" height="50" filter="url(#f)"/>)svg");
+  auto s = rtest::render_svg(shadow, 100, 100);
+  EXPECT_EQ(alpha(s.at(50, 70)), 255);
+  EXPECT_GT(alpha(s.at(20, 70)), 60);
+  EXPECT_LT(alpha(s.at(20, 70)), 110);
+}
+
 TEST(FilterPrimitives, ColourSpaces) {
   // Flood colours are written in sRGB: they come out as written whichever
   // space the primitive works in.
@@ -263,6 +323,17 @@ TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
   EXPECT_EQ(pic.at(25, 25), 0xFFFF0000u);
   EXPECT_EQ(pic.at(75, 75), 0xFFFF0000u);
   EXPECT_EQ(alpha(pic.at(10, 10)), 0);
+  // A subregion reaching out of the filter region (20..80) lays the picture
+  // over the subregion as given and keeps what lies inside the region: the
+  // element from (0, 0), the picture fitted to 0..120 (its square at 30..90).
+  auto out = rtest::render_svg(doc("<defs><rect id='g' width='30' height='30' fill='#0f0'/></defs>" + region +
+                                   "<feImage href='#g' x='0' y='0'/></filter>" + rect),
+                               100, 100);
+  EXPECT_EQ(out.at(25, 25), 0xFF00FF00u);
+  EXPECT_EQ(alpha(out.at(35, 35)), 0);
+  auto wide = rtest::render_svg(doc(region + "<feImage x='0' width='120' href='" + png + "'/></filter>" + rect), 100, 100);
+  EXPECT_EQ(alpha(wide.at(25, 50)), 0);
+  EXPECT_EQ(wide.at(35, 50), 0xFFFF0000u);
 }
 
 // A convolution kernel in error (order, matrix size or target) makes
