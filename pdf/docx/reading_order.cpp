@@ -146,11 +146,40 @@ bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
                     : reading_marker_code(c) && reading_code_point(only->text, true) == c;
 }
 
+// The glyph of `line` that is a drop cap: the first with ink, over kResized
+// times the size of the three or more after it, set lower than they are
+// (it reaches down beside the lines under its own). None when there is none.
+const vt::Glyph* reading_drop_cap(const vt::GlyphTable& table, const Frame& f, const ReadingLine& line)
+{
+    const vt::Glyph* first = nullptr;
+    double rest = 0, baseline = 0;
+    int n = 0;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (reading_blank(g))
+            continue;
+        if (!first) {
+            first = &g;
+            continue;
+        }
+        rest = std::max(rest, reading_size(g));
+        baseline += f.across(g.x, g.y);
+        ++n;
+    }
+    if (!first || n < 3 || reading_size(*first) <= kResized * rest ||
+        f.across(first->x, first->y) > baseline / n - 0.5 * rest)
+        return nullptr;
+    return first;
+}
+
 // A piece's extent from its glyphs (blank ones give no extent unless all are).
+// A drop cap adds its width, not its size or its baseline: the line it
+// begins is as tall as its text.
 void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& line)
 {
     double left = INFINITY, right = -INFINITY, size = 0, sum = 0;
     int n = 0;
+    const vt::Glyph* drop = reading_drop_cap(table, f, line);
     for (const bool blanks : {false, true}) {
         for (uint64_t i : line.glyphs) {
             const vt::Glyph& g = table.glyphs[i];
@@ -161,6 +190,8 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
             // The glyph's own width: its advance holds the spacing after
             // it (a justified line's last letter reaches into the gutter).
             right = std::max(right, a + (g.width > 0 ? g.width : std::max(g.advance, 0.0)));
+            if (&g == drop)
+                continue;
             size = std::max(size, reading_size(g));
             sum += f.across(g.x, g.y);
             ++n;
@@ -170,6 +201,7 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
     }
     // A number alone, as a contents page's page numbers stand.
     line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
+    line.dropped = drop != nullptr;
     line.left = std::isfinite(left) ? left : 0;
     line.right = std::isfinite(right) ? right : line.left;
     line.size = size > 0 ? size : 1;
@@ -488,11 +520,12 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
             const double narrower = std::min(l.right - l.left, p.right - p.left);
             if (!(overlap > 0 && (overlap >= 0.5 * narrower || std::fabs(l.left - p.left) <= 1.5 * size)))
                 continue;
-            // A line under a third the width of its neighbour, beginning
+            // A line under two fifths the width of its neighbour, beginning
             // neither where it begins nor centred under it, is a cell of
-            // one column under a line across them all (a table's header).
+            // one column under a line across them all (a table's header,
+            // whose last heading a cell of the last column begins under).
             const double wider = std::max(l.right - l.left, p.right - p.left);
-            if (3 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
+            if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
             if (step < best_step)
@@ -927,7 +960,9 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
             // sides of it (text set narrower beside a picture keeps going).
             const bool short_before = i >= 2 && prev.right < lines[i - 2].right - 4 * size &&
                                       prev.right < line.right - 4 * size;
-            const bool indented = line.left > block.left + 0.8 * size && prev.left <= block.left + 0.5 * size &&
+            // (The lines beside a drop cap begin after it.)
+            const bool indented = !prev.dropped && line.left > block.left + 0.8 * size &&
+                                  prev.left <= block.left + 0.5 * size &&
                                   i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size;
             breaks = wide_gap || short_before || indented || reading_item(table, line);
         }

@@ -10,7 +10,10 @@
 // text after it does: two columns set close together), pieces on one
 // baseline that touch are joined unless that white parts them, the
 // pieces are grouped into blocks (lines under each other, of one size and
-// overlapping across), and the blocks are ordered by cutting the page
+// overlapping across; a drop cap gives its line no height of its own; a
+// narrow line under a much wider one, beginning elsewhere and not centred,
+// is a cell under a table's header and starts a block of its own), and
+// the blocks are ordered by cutting the page
 // recursively: first at a vertical gap no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
 // by row), else at a horizontal gap (header, body, footer, top
@@ -38,6 +41,7 @@ struct ReadingLine {
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
+    bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
 };
 
 struct ReadingParagraph {

@@ -50,6 +50,7 @@
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/print_queue.h"
 #include "platform/core/run_program.h"
 #include "platform/core/serial_queue.h"
 #include "platform/tolvendi/error.h"
@@ -116,28 +117,41 @@ std::string printSpoolerCommand() {
   return std::string();
 }
 
-// The arguments that print a file with the printer's choices: its name, the
-// copies, the sides and the job's title, each its own argument (no shell).
-std::function<std::vector<std::string>(const std::string& file)> printSpoolerArguments(const QPrinter& printer,
-                                                                                      const std::string& command) {
-  std::vector<std::string> options{command};
-  if (!printer.printerName().isEmpty()) options.insert(options.end(), {"-d", printer.printerName().toStdString()});
-  options.insert(options.end(), {"-n", std::to_string(std::max(1, printer.copyCount()))});
+// What the printer's choices ask of the print system: its name, the copies,
+// the sides and the job's title.
+platform::PrintFileRequest printRequest(const QPrinter& printer) {
+  platform::PrintFileRequest r;
+  r.printer = printer.printerName().toStdString();
+  r.copies = std::max(1, printer.copyCount());
   switch (printer.duplex()) {
-    case QPrinter::DuplexLongSide: options.insert(options.end(), {"-o", "sides=two-sided-long-edge"}); break;
-    case QPrinter::DuplexShortSide: options.insert(options.end(), {"-o", "sides=two-sided-short-edge"}); break;
-    case QPrinter::DuplexNone: options.insert(options.end(), {"-o", "sides=one-sided"}); break;
+    case QPrinter::DuplexLongSide: r.sides = "two-sided-long-edge"; break;
+    case QPrinter::DuplexShortSide: r.sides = "two-sided-short-edge"; break;
+    case QPrinter::DuplexNone: r.sides = "one-sided"; break;
     default: break;
   }
-  const std::string title = std::filesystem::path(printer.docName().toStdString()).filename().string();
-  if (!title.empty()) options.insert(options.end(), {"-t", title});
-  return [options](const std::string& file) {
-    std::vector<std::string> argv = options;
-    argv.push_back("--");
-    argv.push_back(file);
-    return argv;
-  };
+  r.title = std::filesystem::path(printer.docName().toStdString()).filename().string();
+  return r;
 }
+
+// The arguments that have the lp program print a file as asked, each its own
+// argument (no shell).
+std::vector<std::string> printSpoolerArguments(const std::string& command, const platform::PrintFileRequest& r,
+                                               const std::string& file) {
+  std::vector<std::string> argv{command};
+  if (!r.printer.empty()) argv.insert(argv.end(), {"-d", r.printer});
+  argv.insert(argv.end(), {"-n", std::to_string(r.copies)});
+  if (!r.sides.empty()) argv.insert(argv.end(), {"-o", "sides=" + r.sides});
+  if (!r.title.empty()) argv.insert(argv.end(), {"-t", r.title});
+  argv.insert(argv.end(), {"--", file});
+  return argv;
+}
+
+// How a drawing's vector sheet leaves: into the file chosen, through the lp
+// program, or through the print system's library when lp is not installed.
+struct PrintRoad {
+  bool toFile = false;
+  std::string spooler;  // the lp program; empty: the library (when not to a file)
+};
 
 // ---- a job once its dialog was accepted -----------------------------------------------------
 
@@ -322,10 +336,10 @@ void print_job_start(VXMDocManager& doc, std::shared_ptr<PrintJob> job) {
 
 // The drawing printed as one sheet of vector PDF, fitted to the printable
 // area and centred: written to the file chosen, or handed to the print
-// system's lp program with the printer, copies and sides chosen.
+// system with the printer, copies and sides chosen.
 void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer, const std::string& svg,
-                          const std::string& spooler) {
-  const bool toFile = spooler.empty();
+                          const PrintRoad& road) {
+  const bool toFile = road.toFile;
   const QPageLayout layout = printer->pageLayout();
   const QRectF paper = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
   auto job = std::make_shared<PrintJob>();
@@ -344,7 +358,7 @@ void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer,
   // vector sheet replaces.
   job->draw = [](QPainter&, int64_t) { return std::string(); };
   if (!toFile) {
-    job->spool = [bytes, argvOf = printSpoolerArguments(*printer, spooler)] {
+    job->spool = [bytes, request = printRequest(*printer), spooler = road.spooler] {
       std::error_code ec;
       const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
       std::string name = (dir / "vxm-print-XXXXXX.pdf").string();
@@ -354,9 +368,11 @@ void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer,
       std::string failure;
       if (platform::write_file_atomic(name, *bytes)) {
         failure = "Could not prepare the artwork for printing.";
+      } else if (spooler.empty()) {
+        failure = platform::print_queue_submit(name, request);
       } else {
         platform::RunOptions o;
-        o.argv = argvOf(name);
+        o.argv = printSpoolerArguments(spooler, request, name);
         o.time_limit = std::chrono::seconds(120);
         const platform::RunResult r = platform::run_program(o);
         if (!r.ok())
@@ -390,10 +406,13 @@ void print_artwork(VXMDocManager& doc) {
     std::unique_ptr<QPrinter> printer = print_printer(*self);
     if (!printDialogRunner()(*printer, nullptr)) return;
     // A vector sheet, its text text: the file printed to, or what the print
-    // system is handed when it takes PDF (its lp program).
-    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
-    const std::string spooler = toFile ? std::string() : printSpoolerCommand();
-    if (toFile || !spooler.empty()) return print_artwork_vector(*self, std::move(printer), svg, spooler);
+    // system is handed (its lp program, else its library); pixels only where
+    // neither is there.
+    PrintRoad road;
+    road.toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    if (!road.toFile) road.spooler = printSpoolerCommand();
+    if (road.toFile || !road.spooler.empty() || platform::print_queue_opens())
+      return print_artwork_vector(*self, std::move(printer), svg, road);
     const QRectF area = print_area(*printer);
     // The artwork's scale on the sheet, then its pixels at the sheet's
     // resolution (at most 600 dpi), drawn with the sheet.

@@ -1,14 +1,19 @@
 #include "platform/core/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -34,7 +39,48 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(dfd);
 }
 
+// The pid a temporary name written by temp_suffix (or a writer of the same
+// form) carries after its prefix: digits up to a '-'; 0 when there is none.
+pid_t pid_after(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+  const std::string_view rest = name.substr(prefix.size());
+  long pid = 0;
+  const auto [end, err] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (err != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-') return 0;
+  return pid > 0 && pid < (1L << 22) ? static_cast<pid_t>(pid) : 0;
+}
+
 }  // namespace
+
+int remove_dead_writers_files(int dir_fd, std::string_view prefix) {
+  if (prefix.empty()) return 0;
+  const int listing = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return 0;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    const pid_t pid = pid_after(name, prefix);
+    if (pid == 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to ask about
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  const std::time_t minute_ago = std::time(nullptr) - 60;
+  int removed = 0;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid() || st.st_mtim.tv_sec > minute_ago)
+      continue;
+    if (::unlinkat(dir_fd, name.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
+}
 
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -119,6 +165,11 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
   const std::filesystem::path folder = path.parent_path();
   struct stat old {};
   const bool had_old = ::stat(path.c_str(), &old) == 0;
+  const std::string temp_prefix = "." + path.filename().string() + ".tmp-";
+  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    remove_dead_writers_files(dfd, temp_prefix);
+    ::close(dfd);
+  }
 
   std::filesystem::path temp;
   int fd = -1;

@@ -21,10 +21,20 @@ inline constexpr int kMaxFreshNameTries = 1000;
 // storage and renames it over path, so that a reader sees either the old file
 // whole or the new one whole. The file keeps the old file's permission bits;
 // a new file gets 0666 less the umask. On failure path is untouched, the
-// temporary file is removed and the error answered.
+// temporary file is removed and the error answered. Temporary files of this
+// name left by a writer that died are removed first.
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same for a file made of pieces, written in order (never joined first).
 std::error_code write_file_atomic(const std::filesystem::path& path, std::initializer_list<std::string_view> pieces);
+
+// Removes what writers that died mid-write left in the folder open at
+// dir_fd: regular files owned by this user named prefix + "<pid>-…" whose
+// process no longer runs (a process of this one's pid namespace) and that
+// were last written over a minute ago. write_file_atomic and the other
+// writers call it for their own temporary names before they write, so a
+// crash at any moment leaves nothing behind once the file is saved again.
+// Answers how many files went.
+int remove_dead_writers_files(int dir_fd, std::string_view prefix);
 
 // Renames from to to unless something exists at to (EEXIST then); never
 // replaces. Symbolic links are renamed, not followed.

@@ -33,6 +33,8 @@ bool isPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+constexpr std::string_view kTempPrefix = ".vxm-write-";
+
 std::string tempName() {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -182,6 +184,7 @@ std::error_code OutputFolder::write(std::string_view name, std::initializer_list
                                     const Entry* checked) const {
   if (!isPlainName(name)) return std::make_error_code(std::errc::invalid_argument);
   const std::string target(name);
+  platform::remove_dead_writers_files(fd_, kTempPrefix);
   std::string temp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 16; ++tries) {

@@ -14,7 +14,21 @@ compared after NFKC normalisation (ligatures count as their letters), with
 the characters of the Private Use Areas and U+FFFD left out: a symbol
 font's bullet or box has no meaning outside its font, and readers write it
 as the font has it (the export, for Word to draw in that font), drop it
-(pdftotext) or write U+FFFD (mutool).
+(pdftotext) or write U+FFFD (mutool). Control characters and invisible
+format characters (a soft hyphen, a zero-width joiner) are left out too:
+pdftotext writes a glyph the font gives no character for as a control byte,
+which the export cannot write (XML holds none).
+
+Where the texts differ only in where the spaces fall, the same characters
+in the same order, the words count as common (half the words of both
+sides): a reader that parts a small capital from its word ("C HAPTER"), a
+letter-spaced word or a number with thin spaces, or a sign from its word
+("SAS ®"), reads the same text as one that does not. A word hyphenated at a
+line end is compared the same way on both sides: a hyphen ending a word in
+such a run is dropped, as pdftotext drops every hyphen ending a line
+("non-" and "English" give "nonEnglish") where the export keeps the
+hyphen of a word that does not go on in lower case. Nothing that changes
+the order is forgiven: a run of up to MERGE words a side, matched in order.
 
 The readers are `pdftotext -enc UTF-8` and `mutool draw -F txt`. A file's
 agreement is the better of the two: where the layout leaves the reading order
@@ -48,6 +62,7 @@ import unicodedata
 MIN_FILES = 0.76
 AGREE = 0.95
 MIN_WORDS = 30
+MERGE = 4
 TIMEOUT = 300
 SKIP = 77
 
@@ -57,7 +72,9 @@ def meaningful(c):
     Areas (a symbol font's mark, which a reader writes as the font has it,
     drops, or writes as U+FFFD) nor U+FFFD itself."""
     o = ord(c)
-    return not (0xE000 <= o <= 0xF8FF or 0xF0000 <= o <= 0x10FFFF or o == 0xFFFD)
+    if 0xE000 <= o <= 0xF8FF or 0xF0000 <= o <= 0x10FFFF or o == 0xFFFD:
+        return False
+    return c.isspace() or unicodedata.category(c) not in ('Cc', 'Cf')
 
 
 def words(text):
@@ -101,7 +118,53 @@ def agreement(a, b):
 
 
 def common(a, b):
-    return sum(block.size for block in difflib.SequenceMatcher(None, a, b, autojunk=False).get_matching_blocks())
+    """Words of a and b in common in order: the longest matching runs, then
+    inside the stretches between them the runs that are the same text
+    spaced otherwise (half the words of both sides each)."""
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    total = 0.0
+    for op, i1, i2, j1, j2 in matcher.get_opcodes():
+        if op == 'equal':
+            total += i2 - i1
+        elif op == 'replace':
+            total += respaced(a[i1:i2], b[j1:j2])
+    return total
+
+
+def spelled(run):
+    """A run of words as one: a hyphen that ends a word before another dropped."""
+    return ''.join(w[:-1] if k + 1 < len(run) and len(w) >= 2 and w.endswith('-') else w for k, w in enumerate(run))
+
+
+def respaced(a, b):
+    """Words of a and b in common as the same text spaced otherwise: left to
+    right, the nearest runs of up to MERGE words a side (more than one on
+    some side) that spell the same."""
+    if len(a) * len(b) > 40000:
+        return 0.0
+    total, i, j = 0.0, 0, 0
+    while i < len(a) and j < len(b):
+        best = None
+        for di in range(len(a) - i):
+            for dj in range(len(b) - j):
+                if best and di + dj >= best[0]:
+                    break
+                x, y = i + di, j + dj
+                if a[x][:1] != b[y][:1]:
+                    continue
+                found = next(((n, m) for n in range(1, MERGE + 1) for m in range(1, MERGE + 1)
+                              if n + m > 2 and x + n <= len(a) and y + m <= len(b) and
+                              spelled(a[x:x + n]) == spelled(b[y:y + m])), None)
+                if found:
+                    best = (di + dj, x, y) + found
+            if best and di >= best[0]:
+                break
+        if not best:
+            break
+        _, x, y, n, m = best
+        total += (n + m) / 2.0
+        i, j = x + n, y + m
+    return total
 
 
 def score(program, path, password, max_pages, mutool):

@@ -17,9 +17,9 @@
 
 namespace {
 
-// One string of a page: where it starts, its text (WinAnsi bytes), the text
-// object it is drawn in (strings of one object follow each other), its size
-// and its character spacing.
+// One string of a page: where it starts, its text (WinAnsi bytes, or a TJ
+// array when it begins with "["), the text object it is drawn in (strings
+// of one object follow each other), its size and its character spacing.
 struct ReadingOrderText {
     double x, y;
     std::string text;
@@ -35,8 +35,11 @@ std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts)
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
             content << "BT\n";
-        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm (" << t.text
-                << ") Tj\n";
+        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm ";
+        if (t.text.rfind('[', 0) == 0)
+            content << t.text << " TJ\n";
+        else
+            content << '(' << t.text << ") Tj\n";
         if (i + 1 == texts.size() || texts[i + 1].object != t.object)
             content << "ET\n";
     }
@@ -140,6 +143,17 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         close.push_back({72, 700.0 - 12 * row, close_left[row]});
         close.push_back({72 + 20 * 6 + 6.5, 700.0 - 12 * row, close_right[row]});
     }
+    // Two columns under a large title across both, the left one's first
+    // line begun by a drop cap that reaches down beside its second line
+    // (in the first line's text object) and up past the title's foot.
+    std::vector<ReadingOrderText> dropped = {{72, 720, "A Title Across", 0, 24},
+                                             {72, 688, "T", 1, 30},
+                                             {92, 700, "he left column starts", 1}};
+    const char* const dropped_left[] = {"beside its drop cap", "and then runs on a", "long way down the page"};
+    for (int row = 0; row < 3; ++row)
+        dropped.push_back({row == 0 ? 92.0 : 72.0, 688.0 - 12 * row, dropped_left[row], 2 + row});
+    for (int row = 0; row < 4; ++row)
+        dropped.push_back({280, 700.0 - 12 * row, "right column line " + std::to_string(row + 1), 5 + row});
     // Two columns under a header across both, each with white between two
     // paragraphs at the same height.
     std::vector<ReadingOrderText> under;
@@ -160,6 +174,10 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "left column, line 4 of six lines left column, line 5 of six lines left column, line 6 of six lines",
           "right column, line 1 of six lines right column, line 2 of six lines right column, line 3 of six lines",
           "right column, line 4 of six lines right column, line 5 of six lines right column, line 6 of six lines"}},
+        {"two columns under a title, a drop cap beginning the left one", dropped,
+         {"A Title Across",
+          "The left column starts beside its drop cap and then runs on a long way down the page",
+          "right column line 1 right column line 2 right column line 3 right column line 4"}},
         {"two columns, a justified line's last letter beside the gutter", gutter,
          {"alpha bravo1 delta echo 2 kilo lima 33", "right column line1 right column line2 right column line3"}},
         {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
@@ -192,6 +210,14 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {210, 652, "Brine waste"}}),
          {"Alternative Advantages Disadvantages", "Cheap High cost", "Plan A Simple Slow build", "Known Needs land",
           "Brine waste"}},
+        {"a table under its title, two headings drawn as one line: its columns left to right",
+         reading_order_apart({{186, 736, "Table 1"}, {150, 724, "Comparison of Plans"}, {72, 712, "Alternative"},
+                              {150, 712, "[(Advantages ) -7000 (Disadvantages)]"},
+                              {286, 700, "Land is dear"}, {286, 688, "Slow build"}, {286, 676, "Needs water"},
+                              {286, 664, "Brine waste"}, {72, 680, "Plan A"}, {72, 668, "by the river"},
+                              {150, 685, "Cheap to run"}, {150, 673, "Simple"}, {150, 661, "and quiet"}}),
+         {"Alternative", "Plan A by the river", "Table 1 Comparison of Plans Advantages Disadvantages",
+          "Cheap to run Simple and quiet", "Land is dear Slow build Needs water Brine waste"}},
         {"a form: labels beside their values, one of them running over lines",
          reading_order_apart({{72, 700, "Name:"}, {200, 700, "Jane Smith"},
                               {72, 670, "Email:"}, {200, 670, "jane@example.org"},

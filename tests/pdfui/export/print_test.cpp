@@ -23,6 +23,7 @@
 #include "gfx/codec.h"
 #include "gfx/data.h"
 #include "pdfui/export/print_commands.h"
+#include "platform/core/print_queue.h"
 
 namespace {
 
@@ -213,6 +214,42 @@ TEST(PrintDrawing, APrinterIsHandedTheVectorSheet) {
   EXPECT_NE(argv.find("-n\n2\n"), std::string::npos) << argv;
   EXPECT_NE(argv.find("--\n"), std::string::npos) << argv;
   EXPECT_NE(peer({"pdftotext", got.string(), "-"}).find("Winter Recital"), std::string::npos);
+}
+
+// Where the print system has no lp program the sheet goes to its library
+// (here a stand-in of the test's own): the same vector sheet, never pixels,
+// with the document's name and the copies chosen, on the default printer.
+TEST(PrintDrawing, WithoutLpThePrintSystemsLibraryIsHandedTheVectorSheet) {
+  if (!havePeer("pdftotext") || !havePeer("pdfimages")) GTEST_SKIP() << "no pdftotext or pdfimages";
+  DrawingWindow w("Poster.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                  "<text x=\"40\" y=\"200\" font-family=\"DejaVu Sans\" font-size=\"32\">Winter Recital</text></svg>");
+  ASSERT_TRUE(w.doc);
+  const path noLp = w.dir.path / "bin", got = w.dir.path / "spooled.pdf";
+  std::filesystem::create_directories(noLp);
+  const std::string before = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::string library = platform::print_queue_library();
+  platform::print_queue_library() = VXM_PRINT_QUEUE_STANDIN;
+  setenv("VXM_PRINT_STANDIN_OUT", got.c_str(), 1);
+  setenv("PATH", noLp.c_str(), 1);
+  {
+    PrintDialogs dialogs([](QPrinter& p) {
+      p.setOutputFileName(QString());
+      p.setCopyCount(3);
+      return true;
+    });
+    w.choose({"File", "Print\u2026"});
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(got) && vxm::pdfui::printJobsRunning() == 0; }, 60));
+  }
+  setenv("PATH", before.c_str(), 1);
+  unsetenv("VXM_PRINT_STANDIN_OUT");
+  platform::print_queue_library() = library;
+  const std::string job = docwin::slurp(got.string() + ".job");
+  EXPECT_EQ(job.substr(0, job.find('\n')), "Standin-Default") << job;
+  EXPECT_NE(job.find("\nPoster\ncopies=3\n"), std::string::npos) << job;
+  EXPECT_NE(peer({"pdftotext", got.string(), "-"}).find("Winter Recital"), std::string::npos);
+  const std::string images = peer({"pdfimages", "-list", got.string()});
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << "no image, only the list's head: " << images;
 }
 
 TEST(PrintDrawing, ACancelledDialogPrintsNothing) {

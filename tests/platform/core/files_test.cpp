@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "platform/core/files.h"
 #include "platform/platform_test_util.h"
@@ -48,6 +53,66 @@ TEST(Files, InterruptedAtomicWriteKeepsTheOldFile) {
   EXPECT_EQ(ec, std::errc::file_too_large);
   EXPECT_EQ(slurp(file), "old content");
   EXPECT_EQ(entries_in(tmp.path()), 1u);
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+void age(const std::filesystem::path& p, int seconds) {
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "doc.pdf";
+  spit(file, "saved before the crash");
+  const std::string dead = std::to_string(ended_pid());
+  const std::string own = std::to_string(::getpid());
+  const std::string parent = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    int age_seconds;
+    bool link;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".doc.pdf.tmp-" + dead + "-0-0badf00d", 600, false, true},     // a writer killed mid-write
+      {".doc.pdf.tmp-" + dead + "-1-0badf00e", 5, false, false},      // written just now: left alone
+      {".doc.pdf.tmp-" + own + "-7-0badf00f", 600, false, false},     // this process's own
+      {".doc.pdf.tmp-" + parent + "-0-0badf010", 600, false, false},  // its writer still runs
+      {".other.pdf.tmp-" + dead + "-0-0badf011", 600, false, false},  // another file's
+      {".doc.pdf.tmp-" + dead + "-2-0badf012", 600, true, false},     // a link is never ours
+      {".doc.pdf.tmp-" + dead + "x-3", 600, false, false},             // not our form
+      {".doc.pdf.tmp--3-4", 600, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto p = tmp.path() / c.name;
+    if (c.link)
+      std::filesystem::create_symlink(file, p);
+    else
+      spit(p, "half a file");
+    age(p, c.age_seconds);
+  }
+  ASSERT_FALSE(write_file_atomic(file, "saved after it"));
+  EXPECT_EQ(slurp(file), "saved after it");
+  const std::set<std::string> left = names_in(tmp.path());
+  for (const Case& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
 }
 
 TEST(Files, RenameNeverReplaces) {

@@ -3,10 +3,15 @@
 // replaced only by a file of its own kind (a PDF only when qpdf opens it).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,27 @@ TEST(McpOutputFolder, OpensOnlyFoldersReachedWithoutALink) {
   ASSERT_FALSE(made->write("a.txt", "three"));
   EXPECT_EQ(made->write("a.txt", "four", &checked), std::errc::file_exists);
   EXPECT_EQ(pdftest::read_file(base / "real" / "new" / "deeper" / "a.txt"), "three");
+  fs::remove_all(base);
+}
+
+// A server killed while it wrote left its hidden file beside the target; the
+// next write into that folder removes it (a running writer's stays).
+TEST(McpOutputFolder, AWriteRemovesWhatAKilledServerLeft) {
+  char tmpl[] = "/tmp/vxm-mcp-folder-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(tmpl));
+  const fs::path base = tmpl;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string killed = ".vxm-write-" + std::to_string(child) + "-0-0badf00d.tmp";
+  const std::string running = ".vxm-write-" + std::to_string(::getppid()) + "-0-0badf00d.tmp";
+  for (const std::string& name : {killed, running}) {
+    std::ofstream(base / name, std::ios::binary) << "half a page";
+    const struct timespec hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, (base / name).c_str(), hour_ago, 0);
+  }
+  ASSERT_FALSE(OutputFolder::open(base)->write("page-1.png", "png bytes"));
+  EXPECT_EQ(namesIn(base), (std::vector<std::string>{running, "page-1.png"}));
   fs::remove_all(base);
 }
 
