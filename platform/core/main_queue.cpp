@@ -88,6 +88,18 @@ void DelayedPost::cancel() {
   q.post_locked([task = std::move(task)] { task(true); });
 }
 
+// The handle lets go of its state under the queue's lock, where the queue
+// lets go of its own share: whichever of them frees the state, on whatever
+// thread, does so after the other's last use of it through the lock, which
+// every checker of threads sees (the share count's atomics alone are not seen
+// in code built without its instrumentation). The state's task is moved out
+// once it is posted or cancelled, so nothing but the state itself goes here.
+DelayedPost::~DelayedPost() {
+  MainQueue& q = *state_->queue;
+  std::lock_guard lock(q.mu_);
+  state_.reset();
+}
+
 bool DelayedPost::is_cancelled() const {
   std::lock_guard lock(state_->queue->mu_);
   return state_->cancelled;

@@ -31,6 +31,7 @@ using Task = std::function<void()>;
 // does nothing. Safe from any thread.
 class DelayedPost {
  public:
+  ~DelayedPost();
   void cancel();
   bool is_cancelled() const;
 

@@ -1,12 +1,15 @@
 #include "scene/core/prepare.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <tuple>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "scene/core/css_color_names.h"
 #include "scene/core/node.h"
 #include "scene/core/text_scan.h"
 
@@ -296,7 +299,12 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
             bool tested = false;
             if (!media_applies(a.value, tested)) sb.sheet.clear();
           }
+        // The sheet and its end tag are passed over here, so the element
+        // is closed here: what follows is its sibling, not its child.
         p = sb.after;
+        open.pop_back();
+        children.pop_back();
+        lastKid.pop_back();
         styles.push_back(std::move(sb));
       }
     }
@@ -335,7 +343,14 @@ struct Compound {
   bool root = false;  // ":root": the document's outermost element
   std::vector<PlaceTest> places;
   std::vector<Compound> negations;  // ":not(...)": none of them may match
+  bool never = false;  // of a namespace other than SVG's: matches no element
 };
+
+// The namespace prefixes a sheet's "@namespace" rules declare, each with its
+// name; the one without a prefix (the default) under "".
+using SheetNamespaces = std::map<std::string, std::string, std::less<>>;
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 // A complex selector: compounds left to right, each after the first joined
 // to the one before it by a combinator (' ' descendant, '>' child, '+' next
@@ -359,6 +374,42 @@ struct Rule {
 bool selector_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A name of a selector at s[p] (a type, an id, a class), its escapes read:
+// a backslash before one to six hexadecimal digits (and one blank after
+// them) stands for that character, before any other character for itself.
+// Advances p past it; empty when no name starts there.
+std::string read_name(std::string_view s, size_t& p) {
+  std::string out;
+  while (p < s.size()) {
+    const char c = s[p];
+    if (c == '\\') {
+      if (p + 1 >= s.size() || s[p + 1] == '\n' || s[p + 1] == '\r' || s[p + 1] == '\f') break;
+      size_t e = p + 1;
+      uint32_t cp = 0;
+      while (e < s.size() && e < p + 7 && std::isxdigit(static_cast<unsigned char>(s[e]))) {
+        const char h = s[e];
+        cp = cp * 16 + uint32_t(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+        ++e;
+      }
+      if (e == p + 1) {
+        out += s[e];
+        p = e + 1;
+        continue;
+      }
+      if (e < s.size() && is_xml_space(s[e])) ++e;
+      if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+      append_utf8(out, cp);
+      p = e;
+    } else if (selector_name_char(c) && c != ':') {
+      out += c;
+      ++p;
+    } else {
+      break;
+    }
+  }
+  return out;
 }
 
 // The argument of ":nth-child": "odd", "even", or an+b with either part
@@ -400,11 +451,13 @@ bool read_nth(std::string_view arg, PlaceTest& t) {
   return bs.empty() || ((bs[0] == '+' || bs[0] == '-') && read_int(bs, t.b));
 }
 
-bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types);
+bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types,
+                   const SheetNamespaces& ns);
 
 // A pseudo-class at s[p] (":"): the structural ones and ":not()" of a
 // compound selector; false for any other.
-bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types) {
+bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types,
+                 const SheetNamespaces& ns) {
   size_t e = p + 1;
   while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
   std::string name(s.substr(p + 1, e - p - 1));
@@ -440,11 +493,25 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
     c.places.push_back(t);
     ++others;
   } else if (hasArg && name == "not") {
-    // One compound selector inside; it counts as its own parts do.
-    Compound inner;
-    size_t q = 0;
-    if (!read_compound(arg, q, inner, ids, others, types) || q != arg.size()) return false;
-    c.negations.push_back(std::move(inner));
+    // A list of compound selectors inside, none of which may match; it
+    // counts as the most specific of them does.
+    int bestIds = 0, bestOthers = 0, bestTypes = 0;
+    size_t from = 0;
+    while (from <= arg.size()) {
+      size_t comma = arg.find(',', from);
+      if (comma == std::string_view::npos) comma = arg.size();
+      const std::string_view one = trim_xml_space(arg.substr(from, comma - from));
+      from = comma + 1;
+      Compound inner;
+      size_t q = 0;
+      int i = 0, o = 0, t = 0;
+      if (!read_compound(one, q, inner, i, o, t, ns) || q != one.size()) return false;
+      if (std::tie(i, o, t) > std::tie(bestIds, bestOthers, bestTypes)) std::tie(bestIds, bestOthers, bestTypes) = std::tie(i, o, t);
+      c.negations.push_back(std::move(inner));
+    }
+    ids += bestIds;
+    others += bestOthers;
+    types += bestTypes;
   } else {
     return false;
   }
@@ -453,28 +520,53 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
 }
 
 // Reads one compound selector from s at p; false on anything else.
-bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types) {
+bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types,
+                   const SheetNamespaces& ns) {
   const size_t start = p;
-  if (p < s.size() && s[p] == '*') {
-    ++p;
-  } else {
-    size_t e = p;
-    while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
-    // A namespace prefix ("svg|rect") names a namespace no rule declares.
-    if (e < s.size() && s[e] == '|') return false;
-    if (e > p) {
-      c.type = std::string(local_name(s.substr(p, e - p)));
-      ++types;
+  // The type (or "*"), with a namespace prefix before a "|" ("svg|rect",
+  // "*|rect", "|rect"): the prefix must be declared, "*" is any namespace
+  // and none before the bar no namespace, which no element here is in.
+  auto read_type = [&](bool& universal) {
+    universal = p < s.size() && s[p] == '*';
+    if (universal) {
+      ++p;
+      return std::string();
     }
-    p = e;
+    return read_name(s, p);
+  };
+  bool universal = false;
+  std::string type = read_type(universal);
+  bool prefixed = false;
+  if (p < s.size() && s[p] == '|' && (p + 1 >= s.size() || s[p + 1] != '=')) {
+    prefixed = true;
+    if (!universal) {
+      if (type.empty()) {
+        c.never = true;
+      } else {
+        auto it = ns.find(type);
+        if (it == ns.end()) return false;
+        if (it->second != kSvgNamespace) c.never = true;
+      }
+    }
+    ++p;
+    type = read_type(universal);
+    if (type.empty() && !universal) return false;
+  }
+  if (!prefixed && (universal || !type.empty())) {
+    // A declared default namespace holds for type and universal selectors.
+    auto it = ns.find(std::string_view());
+    if (it != ns.end() && it->second != kSvgNamespace) c.never = true;
+  }
+  if (!type.empty()) {
+    c.type = std::string(local_name(type));
+    ++types;
   }
   while (p < s.size()) {
     const char k = s[p];
     if (k == '#' || k == '.') {
       size_t e = p + 1;
-      while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
-      if (e == p + 1) return false;
-      std::string name(s.substr(p + 1, e - p - 1));
+      std::string name = read_name(s, e);
+      if (name.empty()) return false;
       if (k == '#') {
         if (!c.id.empty() && c.id != name) return false;
         c.id = std::move(name);
@@ -518,7 +610,7 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
       ++others;
       p = close + 1;
     } else if (k == ':') {
-      if (!read_pseudo(s, p, c, ids, others, types)) return false;
+      if (!read_pseudo(s, p, c, ids, others, types, ns)) return false;
     } else {
       break;
     }
@@ -526,13 +618,13 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
   return p > start;
 }
 
-bool read_selector(std::string_view part, Selector& sel) {
+bool read_selector(std::string_view part, Selector& sel, const SheetNamespaces& ns) {
   const std::string_view s = trim_xml_space(part);
   size_t p = 0;
   int ids = 0, others = 0, types = 0;
   while (true) {
     Compound c;
-    if (!read_compound(s, p, c, ids, others, types)) return false;
+    if (!read_compound(s, p, c, ids, others, types, ns)) return false;
     sel.compounds.push_back(std::move(c));
     size_t q = p;
     while (q < s.size() && is_xml_space(s[q])) ++q;
@@ -611,7 +703,96 @@ bool media_applies(std::string_view list, bool& tested) {
   return false;
 }
 
-void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r, int depth = 0) {
+// The offset of the "}" that closes the block opened at sheet[open] (blocks
+// inside it counted, quoted strings passed over whole); npos when it never
+// closes.
+size_t block_close(std::string_view sheet, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < sheet.size(); ++i) {
+    const char c = sheet[i];
+    if (c == '"' || c == '\'') {
+      const size_t q = sheet.find(c, i + 1);
+      if (q == std::string_view::npos) return std::string_view::npos;
+      i = q;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The offset just after the parenthesised group opened at t[open], or npos.
+size_t group_end(std::string_view t, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < t.size(); ++i) {
+    if (t[i] == '(') ++depth;
+    else if (t[i] == ')' && --depth == 0) return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Whether an "@supports" condition holds: "(property: value)" holds for a
+// property this reader applies, "not", "and" and "or" combine conditions in
+// parentheses; anything else (a selector() test, an unknown form) does not.
+bool supports_condition(std::string_view cond, int depth = 0) {
+  cond = trim_xml_space(cond);
+  if (cond.empty() || depth > 16) return false;
+  auto lower_word = [](std::string_view w) {
+    std::string out(w);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    return out;
+  };
+  if (cond.size() > 4 && lower_word(cond.substr(0, 3)) == "not" && (is_xml_space(cond[3]) || cond[3] == '('))
+    return !supports_condition(cond.substr(3), depth + 1);
+  // Terms in parentheses joined by one kind of operator.
+  std::vector<std::string_view> terms;
+  std::string op;
+  size_t p = 0;
+  while (p < cond.size()) {
+    if (cond[p] != '(') return false;
+    const size_t e = group_end(cond, p);
+    if (e == std::string_view::npos) return false;
+    terms.push_back(cond.substr(p + 1, e - p - 2));
+    p = e;
+    while (p < cond.size() && is_xml_space(cond[p])) ++p;
+    if (p >= cond.size()) break;
+    size_t w = p;
+    while (w < cond.size() && !is_xml_space(cond[w]) && cond[w] != '(') ++w;
+    const std::string word = lower_word(cond.substr(p, w - p));
+    if ((word != "and" && word != "or") || (!op.empty() && op != word)) return false;
+    op = word;
+    p = w;
+    while (p < cond.size() && is_xml_space(cond[p])) ++p;
+  }
+  if (terms.empty()) return false;
+  bool any = false, all = true;
+  for (std::string_view t : terms) {
+    const std::string_view inner = trim_xml_space(t);
+    bool holds;
+    if (!inner.empty() && (inner[0] == '(' || lower_word(inner.substr(0, 3)) == "not")) {
+      holds = supports_condition(inner, depth + 1);
+    } else {
+      const size_t colon = inner.find(':');
+      holds = colon != std::string_view::npos && !trim_xml_space(inner.substr(colon + 1)).empty() &&
+              supported_properties().count(lower_word(trim_xml_space(inner.substr(0, colon)))) != 0;
+    }
+    any = any || holds;
+    all = all && holds;
+  }
+  return op == "or" ? any : all;
+}
+
+// A selector that no reading of CSS takes, as opposed to one this reader
+// does not follow: it holds a character no selector may.
+bool selector_is_malformed(std::string_view part) {
+  return part.find_first_of("!@%?;{}") != std::string_view::npos;
+}
+
+void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r,
+                SheetNamespaces& ns, int depth = 0) {
   // Comments are no part of a rule, wherever they stand (before a
   // declaration, inside a value; an unclosed one runs to the end).
   std::string uncommented;
@@ -644,15 +825,18 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       std::string_view head = sheet.substr(p, end - p);
       const size_t open = head.find_first_of(";{");
       head = trim_xml_space(head.substr(0, open));
+      const bool block = open != std::string_view::npos && sheet[p + open] == '{';
+      auto read_body = [&] {
+        std::string_view body = sheet.substr(p + open + 1, end - (p + open + 1));
+        if (!body.empty() && body.back() == '}') body.remove_suffix(1);
+        read_sheet(body, rules, order, r, ns, depth + 1);
+      };
       // The rules of an "@media" block whose query fits a screen apply as if
       // written outside it (blocks nested a few deep).
-      if (head.size() > 6 && head.substr(0, 6) == "@media" && is_xml_space(head[6]) &&
-          open != std::string_view::npos && sheet[p + open] == '{' && depth < 8) {
+      if (head.size() > 6 && head.substr(0, 6) == "@media" && is_xml_space(head[6]) && block && depth < 8) {
         bool tested = false;
         if (media_applies(head.substr(6), tested)) {
-          std::string_view body = sheet.substr(p + open + 1, end - (p + open + 1));
-          if (!body.empty() && body.back() == '}') body.remove_suffix(1);
-          read_sheet(body, rules, order, r, depth + 1);
+          read_body();
           p = end;
           continue;
         }
@@ -660,6 +844,30 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
           p = end;
           continue;
         }
+      }
+      // So do those of an "@supports" block whose condition holds.
+      if (head.size() > 9 && head.substr(0, 9) == "@supports" && (is_xml_space(head[9]) || head[9] == '(') &&
+          block && depth < 8) {
+        if (supports_condition(head.substr(9))) read_body();
+        p = end;
+        continue;
+      }
+      // "@namespace [prefix] url(...)" or a string: a prefix for the
+      // selectors of this sheet, or without one the default namespace.
+      if (head.size() > 10 && head.substr(0, 10) == "@namespace" && is_xml_space(head[10]) && !block) {
+        std::string_view rest = trim_xml_space(head.substr(10));
+        std::string prefix;
+        if (!rest.empty() && rest[0] != '"' && rest[0] != '\'' && rest.substr(0, 4) != "url(") {
+          size_t e = 0;
+          prefix = read_name(rest, e);
+          rest = trim_xml_space(rest.substr(e));
+        }
+        if (rest.substr(0, 4) == "url(" && !rest.empty() && rest.back() == ')') rest = trim_xml_space(rest.substr(4, rest.size() - 5));
+        if (rest.size() >= 2 && (rest[0] == '"' || rest[0] == '\'') && rest.back() == rest[0])
+          rest = rest.substr(1, rest.size() - 2);
+        ns[prefix] = std::string(rest);
+        p = end;
+        continue;
       }
       ++r.unsupported;
       r.warnings.push_back("unsupported at-rule skipped: " + std::string(head.substr(0, 24)));
@@ -669,7 +877,9 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
     size_t brace = sheet.find('{', p);
     if (brace == std::string_view::npos) break;
     std::string_view prelude = sheet.substr(p, brace - p);
-    size_t close = sheet.find('}', brace + 1);
+    // The block ends at its own "}": braces inside it, in a value no
+    // property here takes, are counted.
+    size_t close = block_close(sheet, brace);
     std::string_view block = sheet.substr(
         brace + 1, close == std::string_view::npos ? std::string_view::npos : close - brace - 1);
     p = close == std::string_view::npos ? sheet.size() : close + 1;
@@ -677,21 +887,29 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
     Rule rule;
     rule.order = order++;
     rule.decls = parse_declaration_block(block);
-    bool any_usable = false, any_unusable = false;
+    bool any_usable = false, any_unusable = false, malformed = false;
     size_t s = 0;
     while (s <= prelude.size()) {
-      size_t c = prelude.find(',', s);
-      if (c == std::string_view::npos) c = prelude.size();
+      // The list's commas, not those inside a pseudo-class's parentheses.
+      size_t c = s;
+      for (int parens = 0; c < prelude.size() && (prelude[c] != ',' || parens > 0); ++c)
+        parens += prelude[c] == '(' ? 1 : prelude[c] == ')' && parens > 0 ? -1 : 0;
       std::string_view part = prelude.substr(s, c - s);
       s = c + 1;
       if (trim_xml_space(part).empty()) continue;
       Selector sel;
-      if (read_selector(part, sel)) {
+      if (read_selector(part, sel, ns)) {
         any_usable = true;
         rule.selectors.push_back(std::move(sel));
       } else {
         any_unusable = true;
+        malformed = malformed || selector_is_malformed(part);
       }
+    }
+    // A malformed selector makes its whole rule void.
+    if (malformed) {
+      any_usable = false;
+      rule.selectors.clear();
     }
     ++r.rules;
     if (any_usable) ++r.rulesApplicable;
@@ -756,6 +974,7 @@ bool has_word(std::string_view list, std::string_view word) {
 }
 
 bool compound_matches(const ElementRecord& el, const Compound& c) {
+  if (c.never) return false;
   if (!c.type.empty() && c.type != local_name(el.name)) return false;
   if (!c.id.empty()) {
     const std::string* id = record_attr(el, "id");
@@ -1001,6 +1220,55 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
 
 }  // namespace
 
+bool css_declaration_invalid(std::string_view property, std::string_view value) {
+  std::string v(trim_xml_space(value));
+  for (char& c : v)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (const size_t bang = v.rfind('!'); bang != std::string::npos) {
+    std::string_view word = trim_xml_space(std::string_view(v).substr(bang + 1));
+    if (word == "important") v = std::string(trim_xml_space(std::string_view(v).substr(0, bang)));
+  }
+  if (v.empty()) return true;
+  if (v == "inherit" || v == "initial" || v == "unset" || v == "revert" || v == "revert-layer") return false;
+  // Only what is plainly no value of the property is judged: a hash that is
+  // no colour, or a single word that is no keyword of it. Functions, lists
+  // and references are left to the readers.
+  auto one_word = [&] {
+    for (char c : v)
+      if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+    return true;
+  };
+  auto in = [&](std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), std::string_view(v)) != words.end();
+  };
+  const bool paint = property == "fill" || property == "stroke";
+  if (paint || property == "color" || property == "stop-color" || property == "flood-color" ||
+      property == "lighting-color") {
+    if (v[0] == '#') {
+      // The hash up to a blank (an ICC colour may follow it).
+      const std::string_view hash = std::string_view(v).substr(1, v.find_first_of(" \t\n\r\f") - 1);
+      const size_t n = hash.size();
+      if (n != 3 && n != 4 && n != 6 && n != 8) return true;
+      return !std::all_of(hash.begin(), hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    }
+    if (!one_word()) return false;
+    if (v == "currentcolor" || find_css_named_color(v)) return false;
+    return !(paint && in({"none", "context-fill", "context-stroke"}));
+  }
+  if (!one_word()) return false;
+  if (property == "display")
+    return !in({"inline", "block", "none", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "contents",
+                "list-item", "run-in", "table", "inline-table", "table-row-group", "table-header-group",
+                "table-footer-group", "table-row", "table-column-group", "table-column", "table-cell",
+                "table-caption", "flow", "flow-root", "ruby", "compact", "marker"});
+  if (property == "visibility") return !in({"visible", "hidden", "collapse"});
+  if (property == "fill-rule" || property == "clip-rule") return !in({"nonzero", "evenodd"});
+  if (property == "stroke-linecap") return !in({"butt", "round", "square"});
+  if (property == "stroke-linejoin") return !in({"miter", "miter-clip", "round", "bevel", "arcs"});
+  if (property == "mask-type") return !in({"luminance", "alpha"});
+  return false;
+}
+
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
   const auto& props = supported_properties();
@@ -1013,10 +1281,20 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
     size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
     std::string prop(trim_xml_space(piece.substr(0, colon)));
+    if (prop.find('\\') != std::string::npos) {
+      // A name written with escapes ("f\69 ll") is the name they spell.
+      size_t e = 0;
+      std::string spelled = read_name(prop, e);
+      if (e != prop.size()) continue;
+      prop = std::move(spelled);
+    }
     std::string_view value = trim_xml_space(piece.substr(colon + 1));
     for (char& c : prop)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (prop.empty() || value.empty() || !props.count(prop)) continue;
+    // A value the property cannot take is dropped, and leaves what came
+    // before it in force.
+    if (css_declaration_invalid(prop, value)) continue;
     // The marker shorthand has no attribute of its own: it sets the three
     // marker properties.
     if (prop == "marker") {
@@ -1122,7 +1400,10 @@ PrepareResult prepare_svg(std::string_view input) {
 
   std::vector<Rule> rules;
   int order = 0;
-  for (const StyleBlock& sb : styles) read_sheet(sb.sheet, rules, order, r);
+  for (const StyleBlock& sb : styles) {
+    SheetNamespaces ns;
+    read_sheet(sb.sheet, rules, order, r, ns);
+  }
 
   std::vector<TextEdit> edits;
   edits.reserve(2 * elements.size() + styles.size());

@@ -49,7 +49,14 @@ bool prepare_keeps_text(std::string_view text);
 // else its prepared copy, held in storage (most texts are never copied).
 std::string_view prepared_text(std::string_view text, std::string& storage);
 
-// Supported presentation properties found in a declaration block, in order.
+// True when a declared value is plainly none the property takes (a colour
+// property's hash that is no colour or word that is no colour or keyword of
+// it, a keyword property's unknown word); the property name is in lower
+// case. Such a declaration is dropped, leaving an earlier one in force.
+bool css_declaration_invalid(std::string_view property, std::string_view value);
+
+// Supported presentation properties found in a declaration block, in order,
+// without those css_declaration_invalid drops.
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text);
 
 // Applies the edits as if one by one from the largest begin offset down;

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace svgscene {
+
+// Appends the UTF-8 bytes of code point cp (at most U+10FFFF).
+void append_utf8(std::string& out, uint32_t cp);
 
 // True when `literal` is empty, or when text[offset..] begins with it.
 bool starts_with_at(std::string_view text, size_t offset, std::string_view literal);

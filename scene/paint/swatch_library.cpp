@@ -7,6 +7,7 @@
 
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
+#include "scene/core/text_scan.h"
 #include "scene/paint/paint_text.h"
 #include "scene/structure/clip_mask.h"
 #include "scene/text/char_styles.h"
@@ -72,24 +73,6 @@ size_t top_member(std::string_view t, std::string_view name) {
     ++i;
   }
   return std::string_view::npos;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 // Four hex digits at t[i], or -1.

@@ -20,6 +20,7 @@
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
+#include "scene/render/filter.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
 
@@ -257,6 +258,8 @@ LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
 // else inherited from its ancestors): what em in the lengths of an element
 // drawn for others (a mask, a filter, a clip path, a marker) is of.
 double element_font_size(const Ctx& ctx, const Node& el);
+// The font sizes and the "color" a filter element's values are read against.
+FilterBasis filter_basis(const Ctx& ctx, const Node& filter);
 // The font size the value of el's own "font-size" gives over the parent's
 // (the parent's when it sets none or none that reads).
 double own_font_size(const Node& el, double parentSize, double rootSize);

@@ -156,32 +156,43 @@ std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<
   return m;
 }
 
-namespace {
-
-// "color-interpolation-filters" of the primitive, else of the filter; each
-// place looks at its style declaration first. Undecided: linearRGB.
-FilterColorSpace primitive_color_space(const Node& prim, const Node& filter) {
-  for (const Node* n : {&prim, &filter}) {
-    for (int pass = 0; pass < 2; ++pass) {
-      std::string v;
-      if (pass == 0) {
-        const std::string& st = n->attr("style");
-        if (st.empty()) continue;
-        StyleDecls d = parse_style_declarations(st);
-        auto it = d.find("color-interpolation-filters");
-        if (it == d.end()) continue;
-        v = it->second;
-      } else {
-        const Attr* a = n->find_attr("color-interpolation-filters");
-        if (!a) continue;
-        v = a->value;
-      }
-      std::string k = lower_ascii(trim(v));
-      if (k == "srgb" || k == "auto") return FilterColorSpace::SRGB;
-      if (k == "linearrgb") return FilterColorSpace::LinearRGB;
+bool declared_filter_color_space(const Node& el, FilterColorSpace& out) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string v;
+    if (pass == 0) {
+      const std::string& st = el.attr("style");
+      if (st.empty()) continue;
+      StyleDecls d = parse_style_declarations(st);
+      auto it = d.find("color-interpolation-filters");
+      if (it == d.end()) continue;
+      v = it->second;
+    } else {
+      const Attr* a = el.find_attr("color-interpolation-filters");
+      if (!a) continue;
+      v = a->value;
+    }
+    std::string k = lower_ascii(trim(v));
+    if (k == "srgb" || k == "auto") {
+      out = FilterColorSpace::SRGB;
+      return true;
+    }
+    if (k == "linearrgb") {
+      out = FilterColorSpace::LinearRGB;
+      return true;
     }
   }
-  return FilterColorSpace::LinearRGB;
+  return false;
+}
+
+namespace {
+
+// "color-interpolation-filters" of the primitive, else of the filter, else
+// the value in force where the filter stands.
+FilterColorSpace primitive_color_space(const Node& prim, const Node& filter, FilterColorSpace inherited) {
+  FilterColorSpace cs = inherited;
+  for (const Node* n : {&prim, &filter})
+    if (declared_filter_color_space(*n, cs)) return cs;
+  return inherited;
 }
 
 std::vector<FilterInput> primitive_inputs(const Node& prim, const std::string& name) {
@@ -272,11 +283,11 @@ gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, g
 }  // namespace
 
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                 const FilterFonts& fonts, const FeImageDraw* image) {
+                                 const FilterBasis& fonts, const FeImageDraw* image) {
   return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr, fonts, image);
 }
 
-gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterFonts& fonts) {
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterBasis& fonts) {
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
   const double fs = fonts.size, rs = fonts.root;
   LengthAttr x = length_attr(filter, "x", fs, rs), y = length_attr(filter, "y", fs, rs),
@@ -290,7 +301,7 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double 
 }
 
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                      gfx::ImageFilterRef input, const FilterFonts& fonts, const FeImageDraw* image) {
+                                      gfx::ImageFilterRef input, const FilterBasis& fonts, const FeImageDraw* image) {
   FilterBuild b;
   b.filter = &filter;
   b.image = image;
@@ -298,7 +309,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
   b.bbox = bbox;
   b.viewportWidth = vw;
   b.viewportHeight = vh;
-  b.fonts = fonts;
+  b.basis = fonts;
   b.region = filter_region(filter, bbox, vw, vh, fonts);
   CustomEffect effect = read_custom_effect(filter, unsupported);
   // The filter region clips what the primitives read of the element and
@@ -332,7 +343,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
     if (sub.bottom < sub.top) sub.bottom = sub.top;
     const gfx::Rect area = gfx::Rect::LTRB(float(left), float(top), float(left + std::max(width, 0.0)),
                                            float(top + std::max(height, 0.0)));
-    FilterColorSpace cs = primitive_color_space(c, filter);
+    FilterColorSpace cs = primitive_color_space(c, filter, b.basis.colorSpace);
     gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, area, b, unsupported);
     if (f) f = gfx::ImageFilter::Bounded(std::move(f), b.region);
     // A primitive that could not be built leaves the source graphic as its
@@ -351,6 +362,11 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
       out = gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeLinearToSRGBGamma(), out ? out : b.source);
   }
   if (effect != CustomEffect::None) out = apply_custom_effect(effect, filter, out ? out : b.source);
+  // A filter without primitives makes transparent black: the element is
+  // not drawn. One that names a custom effect this build does not know
+  // leaves the element as it is.
+  if (b.primitives == 0 && effect == CustomEffect::None && !filter.find_attr("data-vxm-sksl"))
+    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, &b.region);
   if (!out) return nullptr;
   return gfx::ImageFilter::MakeOffset(0, 0, std::move(out), &b.region);
 }
@@ -431,7 +447,7 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
       return f;
     };
     filter = build_filter(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth, ctx.viewportHeight,
-                          unsupported, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize}, &image);
+                          unsupported, filter_basis(ctx, *target), &image);
     if (itself) return false;
   } else {
     // A list of filter functions (and references), each working on what

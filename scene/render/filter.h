@@ -48,11 +48,23 @@ struct FilterResult {
   gfx::Rect area;
 };
 
-// The font sizes em and rem in a filter's region and primitive subregions
-// are of: the filter element's where it stands, and the root element's.
-struct FilterFonts {
+// What a filter's values are read against where the filter element stands:
+// the font sizes em and rem in its region and primitive subregions are of
+// (the filter element's and the root element's), and the "color" in force
+// there, which currentColor in flood and lighting colours stands for.
+struct FilterBasis {
   double size = 16, root = 16;
+  uint32_t color = 0xFF000000u;
+  // "color-interpolation-filters" as the filter element inherits it from
+  // its ancestors: what primitives that declare none, under a filter that
+  // declares none, work in.
+  FilterColorSpace colorSpace = FilterColorSpace::LinearRGB;
 };
+
+// The colour space an element's own "color-interpolation-filters" declares
+// (its style declaration first, then the attribute): false when it declares
+// none, or "inherit".
+bool declared_filter_color_space(const Node& el, FilterColorSpace& out);
 
 struct Ctx;
 
@@ -66,7 +78,7 @@ struct FilterBuild {
   bool primitiveBox = false;
   Rect bbox;  // object bounding box of the filtered element; empty when xmin > xmax
   double viewportWidth = 0, viewportHeight = 0;
-  FilterFonts fonts;
+  FilterBasis basis;
   std::unordered_map<std::string, FilterResult> results;
   FilterResult previous;
   bool havePrevious = false;
@@ -108,9 +120,10 @@ gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace
 // Row-major 4 x 5 colour matrix of feColorMatrix's "type" and "values".
 std::array<float, 20> color_matrix(std::string_view type, const std::vector<double>& values);
 
-// One primitive element as an image filter (null when it cannot be built,
-// or, with unsupported raised, its converted input for primitives this
-// renderer does not draw). subregion is cut to the filter region; area is
+// One primitive element as an image filter: transparent black when it is in
+// error, null when it stands for the source graphic (a negative morphology
+// radius), or, with unsupported raised, its converted input for primitives
+// this renderer does not draw. subregion is cut to the filter region; area is
 // the subregion as given, the crop of every primitive but feImage, which
 // the caller bounds by the region.
 gfx::ImageFilterRef build_filter_primitive(const Node& primitive, FilterColorSpace& colorSpace,
@@ -120,21 +133,23 @@ gfx::ImageFilterRef build_filter_primitive(const Node& primitive, FilterColorSpa
 std::vector<uint8_t> transfer_table(const Node& func);
 
 // The "filter" element as an image filter for an element whose object
-// bounding box is bbox; null when it has no primitives and no custom effect.
+// bounding box is bbox. One with no primitives and no custom effect makes
+// transparent black over its region (the element is not drawn); null when
+// the result is the source graphic itself.
 // unsupported is set (never cleared) when something could not be handled.
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
-                                 bool& unsupported, const FilterFonts& fonts = {}, const FeImageDraw* image = nullptr);
+                                 bool& unsupported, const FilterBasis& fonts = {}, const FeImageDraw* image = nullptr);
 
 // The filter region of a "filter" element for an element whose object
 // bounding box is bbox, in that element's user space (32-bit float values).
 gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
-                        const FilterFonts& fonts = {});
+                        const FilterBasis& fonts = {});
 
 // The same over a given input in place of the filtered element (for filter
 // references inside a list of filter functions).
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
                                       double viewportHeight, bool& unsupported, gfx::ImageFilterRef input,
-                                      const FilterFonts& fonts = {}, const FeImageDraw* image = nullptr);
+                                      const FilterBasis& fonts = {}, const FeImageDraw* image = nullptr);
 
 // The feImage primitive of a draw: the element it names drawn in the
 // filtered element's user space with its origin at the subregion's top left, or the

@@ -148,7 +148,7 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
       Node merged;
       gfx::ImageFilterRef r = build_filter_over(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth,
                                                 ctx.viewportHeight, unsupported, chain,
-                                                FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize});
+                                                filter_basis(ctx, *target));
       if (r) chain = std::move(r);
     } else if (f.name == "blur") {
       double sigma = 0;

@@ -34,33 +34,39 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
 // colour converted, so that it comes out as written.
 // A colour property of a primitive: "inherit" takes the filter element's
 // value, and "currentColor" the "color" in force, the primitive's own or
-// else the filter element's (black when neither declares one).
+// else that of the filter element where it stands.
 std::string primitive_property(const Node& el, const Node* filter, std::string_view name) {
   std::string t = trim(style_property(el, name).value_or(""));
   if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
   return t;
 }
 
-bool read_primitive_color(const Node& el, const Node* filter, std::string_view name, uint32_t& out) {
-  std::string t = primitive_property(el, filter, name);
+bool read_primitive_color(const Node& el, const FilterBuild& b, std::string_view name, uint32_t& out) {
+  std::string t = primitive_property(el, b.filter, name);
   if (t.empty()) return false;
   if (lower_ascii(t) == "currentcolor") {
-    t = primitive_property(el, filter, "color");
-    if ((t.empty() || lower_ascii(t) == "currentcolor") && filter) t = trim(style_property(*filter, "color").value_or(""));
-    if (t.empty() || lower_ascii(t) == "currentcolor") t = "black";
+    t = trim(style_property(el, "color").value_or(""));
+    const std::string lower = lower_ascii(t);
+    if (t.empty() || lower == "inherit" || lower == "currentcolor" || !parse_color(t, out)) out = b.basis.color;
+    return true;
   }
   return parse_color(t, out);
 }
 
-uint32_t flood_color(const Node& el, FilterColorSpace cs, const Node* filter) {
-  auto value = [&](std::string_view name) { return primitive_property(el, filter, name); };
+uint32_t flood_color(const Node& el, FilterColorSpace cs, const FilterBuild& b) {
+  auto value = [&](std::string_view name) { return primitive_property(el, b.filter, name); };
   uint32_t c = 0xFF000000u;
-  read_primitive_color(el, filter, "flood-color", c);
+  read_primitive_color(el, b, "flood-color", c);
   const double o = parse_opacity(value("flood-opacity"), 1);
   c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * double(c >> 24))) << 24;
   if (cs == FilterColorSpace::LinearRGB)
     c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
   return c;
+}
+
+// The result of a primitive in error: transparent black over its subregion.
+gfx::ImageFilterRef nothing(const gfx::Rect* crop) {
+  return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
 }
 
 // A number read for a primitive as a whole count, rounded and kept within
@@ -70,14 +76,21 @@ int rounded_count(double v, double limit) {
   return static_cast<int>(std::lround(std::clamp(v, -limit, limit)));
 }
 
+// The same for the kernel's order and target, integers that a fraction
+// after them does not change: cut toward zero ("3.5" is 3).
+int whole_count(double v, double limit) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(v, -limit, limit)));
+}
+
 gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop,
                                       bool& unsupported) {
   std::vector<double> order = parse_number_list(el.attr("order"));
   int ox = 3, oy = 3;
-  if (order.size() == 1) ox = oy = rounded_count(order[0], 1e6);
+  if (order.size() == 1) ox = oy = whole_count(order[0], 1e6);
   else if (order.size() >= 2) {
-    ox = rounded_count(order[0], 1e6);
-    oy = rounded_count(order[1], 1e6);
+    ox = whole_count(order[0], 1e6);
+    oy = whole_count(order[1], 1e6);
   }
   if (ox < 1 || oy < 1) return nullptr;
   // A kernel larger than the renderer convolves with is left out and reported.
@@ -100,9 +113,9 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
   float gain = static_cast<float>(1 / divisor);
   int tx = ox / 2, ty = oy / 2;
   if (const Attr* a = el.find_attr("targetX"); a && a->hasValue)
-    tx = rounded_count(parse_number_or(a->value, 0), 1e6);
+    tx = whole_count(parse_number_or(a->value, 0), 1e6);
   if (const Attr* a = el.find_attr("targetY"); a && a->hasValue)
-    ty = rounded_count(parse_number_or(a->value, 0), 1e6);
+    ty = whole_count(parse_number_or(a->value, 0), 1e6);
   if (tx < 0 || tx >= ox || ty < 0 || ty >= oy) return nullptr;
   std::string edge = lower_ascii(trim(el.attr("edgeMode")));
   if (edge.empty()) edge = "duplicate";
@@ -133,12 +146,15 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
       break;
     }
   }
-  if (!light) return nullptr;
+  // Without a light, or with a specular exponent outside 1 to 128, the
+  // primitive is in error and makes transparent black.
+  if (!light) return nothing(crop);
   gfx::ImageFilterRef in = convert_filter_input(parse_filter_input(el.attr("in")), cs, b);
   uint32_t color = 0xFFFFFFFFu;
-  read_primitive_color(el, b.filter, "lighting-color", color);
+  read_primitive_color(el, b, "lighting-color", color);
   double ss = num_attr(el, "surfaceScale", 1), kd = num_attr(el, "diffuseConstant", 1),
          ks = num_attr(el, "specularConstant", 1), se = num_attr(el, "specularExponent", 1);
+  if (specular && !(se >= 1 && se <= 128)) return nothing(crop);
   auto [sw, sh] = primitive_unit_scale(b);
   auto place = [&](double x, double y, double z) {
     if (!b.primitiveBox) return gfx::Point3{x, y, z};
@@ -219,7 +235,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "feoffset")
     return gfx::ImageFilter::MakeOffset(sw * num_attr(el, "dx", 0), sh * num_attr(el, "dy", 0), in("in"), crop);
   if (name == "feflood") {
-    uint32_t c = flood_color(el, cs, b.filter);
+    uint32_t c = flood_color(el, cs, b);
     return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor(gfx::Color4f::FromColor(c)), false, crop);
   }
   if (name == "fecolormatrix") {
@@ -282,12 +298,12 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
       return nullptr;
     }
     // A kernel in error (its order, matrix or target) makes nothing.
-    return f ? f : gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
+    return f ? f : nothing(crop);
   }
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,
-                                            sh * sy, flood_color(el, cs, b.filter), in("in"), crop);
+                                            sh * sy, flood_color(el, cs, b), in("in"), crop);
   }
   if (name == "femorphology") {
     // As browsers draw it: a radius that does not read as one or two numbers
@@ -317,7 +333,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   }
   if (name == "feturbulence") {
     auto [fx, fy] = pair_attr(el, "baseFrequency", 0);
-    if (fx < 0 || fy < 0) return nullptr;
+    // A negative frequency in either direction is an error that leaves the
+    // default, no frequency at all.
+    if (fx < 0 || fy < 0) fx = fy = 0;
     double oct = num_attr(el, "numOctaves", 1);
     int octaves = oct < 0 ? 0 : rounded_count(oct, 1e6);
     double seed = num_attr(el, "seed", 0);

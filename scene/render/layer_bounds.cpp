@@ -52,7 +52,7 @@ bool BoundsWalk::own_filter(const Node& el, const Rect& box, Rect& out) {
   if (!target || target->tag != kTagFilter) return true;  // drawn without the filter
   Node merged;
   gfx::Rect r = filter_region(filter_with_references(ctx, *target, merged), box, ctx.viewportWidth,
-                              ctx.viewportHeight, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize});
+                              ctx.viewportHeight, FilterBasis{element_font_size(ctx, *target), ctx.rootFontSize});
   // What the filter draws stays inside its region.
   out = Rect{r.left, r.top, r.right, r.bottom};
   if (out.empty()) out = Rect{};

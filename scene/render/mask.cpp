@@ -71,7 +71,11 @@ void end_mask(Ctx& ctx, int pushed) {
   const int selfMasked = begin_mask(ctx, *scope.mask, scope.box);
   cv.save();
   Mat3 content;
+  // In bounding-box units a percentage of the content is of the box: its
+  // viewport is the unit square.
+  ViewportScope contentViewport{ctx};
   if (lower_ascii(trim(scope.mask->attr("maskContentUnits"))) == "objectboundingbox") {
+    contentViewport.enter(1, 1);
     const Rect& b = scope.box;
     bool empty = b.xmin > b.xmax || b.ymin > b.ymax;
     double bw = empty ? 0 : b.xmax - b.xmin, bh = empty ? 0 : b.ymax - b.ymin;

@@ -125,6 +125,22 @@ double element_font_size(const Ctx& ctx, const Node& el) {
   return s.fontSize;
 }
 
+FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
+  const LengthBasis basis = length_basis(ctx);
+  // The filter's ancestors, the root first.
+  std::vector<const Node*> chain;
+  if (ctx.root && &filter != ctx.root && element_path_to(*ctx.root, filter, chain))
+    chain.insert(chain.begin(), ctx.root);
+  Style s;
+  FilterColorSpace inherited = FilterColorSpace::LinearRGB;
+  for (const Node* n : chain) {
+    s = resolve_style(s, *n, basis);
+    declared_filter_color_space(*n, inherited);
+  }
+  s = resolve_style(s, filter, basis);
+  return FilterBasis{element_font_size(ctx, filter), ctx.rootFontSize, s.color, inherited};
+}
+
 double own_font_size(const Node& el, double parentSize, double rootSize) {
   double size = parentSize;
   if (std::optional<std::string> v = style_property(el, "font-size"))

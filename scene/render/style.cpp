@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/core/prepare.h"
+#include "scene/core/text_scan.h"
 #include "scene/paint/color_values.h"
 
 namespace svgscene {
@@ -48,24 +50,6 @@ constexpr StretchRow kStretch[] = {
     {"semi-condensed", 4, 87.5},  {"normal", 5, 100},           {"semi-expanded", 6, 112.5},
     {"expanded", 7, 125},         {"extra-expanded", 8, 150},   {"ultra-expanded", 9, 200},
 };
-
-void append_utf8(std::string& out, uint32_t v) {
-  if (v < 0x80) {
-    out.push_back(static_cast<char>(v));
-  } else if (v < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-  } else if (v <= 0xFFFF) {
-    out.push_back(static_cast<char>(0xE0 | (v >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | ((v >> 18) & 0x07)));
-    out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-  }
-}
 
 void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback,
                  bool& current) {
@@ -242,7 +226,8 @@ StyleDecls parse_style_declarations(std::string_view input) {
         value = trim(std::string_view(value).substr(0, bang));
       }
       const bool held = std::find(important.begin(), important.end(), name) != important.end();
-      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held)) {
+      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held) &&
+          !css_declaration_invalid(name, value)) {
         out[name] = std::move(value);
         if (isImportant && !held) important.push_back(name);
       }

@@ -186,10 +186,10 @@ TEST(Prepare, LongWarningTextsAreCut) {
   EXPECT_EQ(r.warnings[1],
             "unsupported selector left unapplied: g>rect.some-long-class-name,g:hover~path.");
   // An at-rule without a block is named up to its ";".
-  PrepareResult imp = prepare_svg("<svg><style>@import \"a.css\";@namespace svg url(x) ; rect{}</style></svg>");
+  PrepareResult imp = prepare_svg("<svg><style>@import \"a.css\";@charset \"utf-8\" ; rect{}</style></svg>");
   ASSERT_EQ(imp.warnings.size(), 2u);
   EXPECT_EQ(imp.warnings[0], "unsupported at-rule skipped: @import \"a.css\"");
-  EXPECT_EQ(imp.warnings[1], "unsupported at-rule skipped: @namespace svg url(x)");
+  EXPECT_EQ(imp.warnings[1], "unsupported at-rule skipped: @charset \"utf-8\"");
   EXPECT_EQ(imp.unsupported, 2);
   EXPECT_EQ(imp.rules, 1);
 }
@@ -350,4 +350,56 @@ TEST(Prepare, StructuralAndSiblingSelectors) {
   for (int i = 0; i < 3000; ++i) many += "<a/>";
   many += "<c/></svg>";
   EXPECT_EQ(prepare_svg(many).text.find("fill"), std::string::npos);
+}
+
+// Sheets as CSS reads them: namespace prefixes, @supports, escaped names,
+// braces inside a block, a malformed selector voiding its whole rule, and
+// the elements after a style element being its siblings.
+TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
+  struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"a declared prefix of the SVG namespace, any namespace, and what matches nothing",
+       "<svg><style>@namespace svg url(http://www.w3.org/2000/svg); @namespace x \"http://example.com/x\";"
+       " svg|rect{fill:green} *|circle{fill:green} x|path{fill:red} |g{fill:red} undeclared|a{fill:red}</style>"
+       "<rect/><circle/><path/><g/><a/></svg>",
+       "<svg><rect fill=\"green\"/><circle fill=\"green\"/><path/><g/><a/></svg>"},
+      {"a default namespace other than SVG's holds for type selectors only",
+       "<svg><style>@namespace url(http://example.com/x); rect{fill:red} .c{fill:green}</style>"
+       "<rect class=\"c\"/></svg>",
+       "<svg><rect fill=\"green\"/></svg>"},
+      {"@supports blocks apply when their condition holds",
+       "<svg><style>@supports (fill: green) { rect{fill:green} } @supports (bogus: 1) { circle{fill:red} }"
+       " @supports not (bogus: 1) { path{fill:green} } @supports (fill: red) and (stroke: red) { g{fill:green} }"
+       " @supports (bogus: 1) or (stroke: red) { a{fill:green} } @supports selector(a) { b{fill:red} }</style>"
+       "<rect/><circle/><path/><g/><a/><b/></svg>",
+       "<svg><rect fill=\"green\"/><circle/><path fill=\"green\"/><g fill=\"green\"/><a fill=\"green\"/><b/></svg>"},
+      {"escaped classes, ids and property names",
+       "<svg><style>.a\\+b{fill:green} #\\31 23{fill:green} .\\61 bc{stroke:blue} r{f\\69 ll:green}</style>"
+       "<rect class=\"a+b\"/><rect id=\"123\"/><rect class=\"abc\"/><r/></svg>",
+       "<svg><rect fill=\"green\"/><rect id=\"123\" fill=\"green\"/><rect stroke=\"blue\"/><r fill=\"green\"/></svg>"},
+      {"a block holding braces ends at its own",
+       "<svg><style>rect{fill:red; foo:{a:b}} rect{fill:green} circle{stroke:\"}\";fill:green}</style>"
+       "<rect/><circle/></svg>",
+       "<svg><rect fill=\"green\"/><circle stroke=\"&quot;}&quot;\" fill=\"green\"/></svg>"},
+      {"a malformed selector voids its rule; one this reader does not follow leaves the others",
+       "<svg><style>rect, !!circle{fill:red} circle, a:hover{fill:green}</style><rect/><circle/></svg>",
+       "<svg><rect/><circle fill=\"green\"/></svg>"},
+      {"a list inside :not(), counted as its most specific member",
+       "<svg><style>rect:not(#b, .d){fill:green} rect.x.y{fill:red}</style>"
+       "<rect class=\"x y\"/><rect id=\"b\"/><rect class=\"d\"/></svg>",
+       "<svg><rect fill=\"green\"/><rect id=\"b\"/><rect/></svg>"},
+      {"a value the property cannot take leaves the one before it, or the attribute",
+       "<svg><style>rect{fill:green; fill:qwerty} circle{fill:#12} path{display:nonee;stroke:blue}</style>"
+       "<rect fill=\"red\"/><circle fill=\"red\"/><path/></svg>",
+       "<svg><rect fill=\"green\"/><circle fill=\"red\"/><path stroke=\"blue\"/></svg>"},
+      {"what follows a style element is its sibling",
+       "<svg><style>rect:first-child{fill:red} svg > rect{stroke:blue} style + rect{fill:green}</style>"
+       "<rect/></svg>",
+       "<svg><rect stroke=\"blue\" fill=\"green\"/></svg>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
 }

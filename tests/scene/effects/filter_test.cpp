@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "scene/geometry/attr_util.h"
 #include "scene/render/context.h"
@@ -277,6 +278,11 @@ TEST(FilterPrimitives, ConvolutionKernelsInError) {
       {R"svg(<feConvolveMatrix order="3 3" kernelMatrix="1 2 3 4 5"/>)svg", false},
       {R"svg(<feConvolveMatrix targetX="3" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
       {R"svg(<feConvolveMatrix targetY="-1" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+      // A fraction after an order or a target is cut off: 3.5 is 3, 2.5 is
+      // 2 and -0.5 is 0, all inside the kernel.
+      {R"svg(<feConvolveMatrix order="3.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix targetX="2.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix targetY="-0.5" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.primitive);
@@ -340,21 +346,42 @@ TEST(FilterPrimitives, ConvolutionBias) {
 }
 
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
+  // A negative morphology radius stands for the source graphic; a primitive
+  // in error makes transparent black: a lighting primitive without a light
+  // or with a specular exponent outside 1 to 128, and noise of a negative
+  // frequency (the default, none, which draws nothing).
   struct Case {
     const char* primitive;
-    bool tallied;  // "filter-primitive" reported; either way the element shows unfiltered
+    uint32_t center;
   } cases[] = {
-      {R"svg(<feMorphology radius="-1"/>)svg", false},
-      {R"svg(<feDiffuseLighting/>)svg", false},
-      {R"svg(<feTurbulence baseFrequency="-0.1"/>)svg", false},
+      {R"svg(<feMorphology radius="-1"/>)svg", 0xFF0000FFu},
+      {R"svg(<feDiffuseLighting/>)svg", 0},
+      {R"svg(<feSpecularLighting><desc/></feSpecularLighting>)svg", 0},
+      {R"svg(<feSpecularLighting specularExponent="0"><feDistantLight elevation="90"/></feSpecularLighting>)svg", 0},
+      {R"svg(<feSpecularLighting specularExponent="128.5"><feDistantLight elevation="90"/></feSpecularLighting>)svg",
+       0},
+      {R"svg(<feTurbulence baseFrequency="-0.1"/>)svg", 0},
+      {R"svg(<feTurbulence baseFrequency="0.05 -0.01"/>)svg", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.primitive);
     std::string svg = doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.primitive +
                           "</filter><rect id='r' x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>");
     auto r = rtest::render_svg(svg, 100, 100);
-    EXPECT_EQ(r.result.unsupported.count("filter-primitive") != 0, c.tallied);
-    EXPECT_EQ(r.at(50, 50), 0xFF0000FFu);
+    EXPECT_EQ(r.result.unsupported.count("filter-primitive"), 0u);
+    EXPECT_EQ(r.at(50, 50), c.center);
+  }
+  // The ends of the exponent's range light: a flat surface lit from above
+  // reflects the whole specular constant.
+  for (const char* exponent : {"1", "128"}) {
+    SCOPED_TRACE(exponent);
+    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'><feSpecularLighting "
+                                        "specularExponent='") +
+                            exponent +
+                            "'><feDistantLight elevation='90'/></feSpecularLighting></filter>"
+                            "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
+                        50, 50);
+    EXPECT_EQ(alpha(px), 255);
   }
   // What cannot be built stands for the source graphic, in sRGB: read on by
   // a primitive working in linearRGB (the default), by position or by name,
@@ -366,8 +393,7 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
                             // ... and as the last result, which is not taken
                             // from linearRGB to sRGB either.
                             R"svg(<feGaussianBlur stdDeviation="-1"/>)svg",
-                            R"svg(<feOffset dx="0"/><feMorphology radius="-1"/>)svg",
-                            R"svg(<feDiffuseLighting/>)svg"}) {
+                            R"svg(<feOffset dx="0"/><feMorphology radius="-1"/>)svg"}) {
     SCOPED_TRACE(chain);
     uint32_t px = pixel(doc(std::string("<filter id='f'>") + chain +
                             "</filter><rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' "
@@ -382,6 +408,69 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   std::string huge = doc(R"svg(<filter id="f"><feConvolveMatrix order="40" kernelMatrix=")svg" + kernel +
                          R"svg("/></filter><rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
   EXPECT_EQ(rtest::render_svg(huge, 100, 100).result.unsupported.count("filter-primitive"), 1u);
+}
+
+// currentColor in a lighting or flood colour is the "color" in force where
+// the filter element stands (inherited from its ancestors), unless the
+// primitive sets its own; a filter without primitives draws nothing.
+TEST(FilterEffects, CurrentColourIsThatWhereTheFilterStands) {
+  struct Case {
+    const char* filter;
+    uint32_t center;
+  } cases[] = {
+      {R"svg(<g color="#ff0000"><filter id="f" color-interpolation-filters="sRGB"><feDiffuseLighting
+          lighting-color="currentColor"><feDistantLight elevation="90"/></feDiffuseLighting></filter></g>)svg",
+       0xFFFF0000u},
+      {R"svg(<g color="#ff0000"><filter id="f" color-interpolation-filters="sRGB"><feDiffuseLighting
+          lighting-color="currentColor" color="#00ff00"><feDistantLight elevation="90"/></feDiffuseLighting>
+          </filter></g>)svg",
+       0xFF00FF00u},
+      {R"svg(<g style="color:#0000ff"><g><filter id="f" color-interpolation-filters="sRGB"><feFlood
+          flood-color="currentColor"/></filter></g></g>)svg",
+       0xFF0000FFu},
+      {R"svg(<filter id="f" color="#0000ff" color-interpolation-filters="sRGB"><feFlood
+          flood-color="currentColor"/></filter>)svg",
+       0xFF0000FFu},
+      {R"svg(<filter id="f"><desc>no primitives</desc></filter>)svg", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(pixel(doc(std::string(c.filter) +
+                        "<rect x='20' y='20' width='60' height='60' fill='white' color='#ffff00' filter='url(#f)'/>"),
+                    50, 50),
+              c.center);
+  }
+}
+
+// "color-interpolation-filters" inherits: a filter that declares none works
+// in the space its ancestors (the root included) declare, unless the
+// primitive declares its own. Halving grey 128 gives 64 in sRGB, about 92
+// through linearRGB.
+TEST(FilterEffects, ColourSpaceIsInheritedWhereTheFilterStands) {
+  const std::string halve = R"svg(<feComponentTransfer%s><feFuncR type="linear" slope="0.5"/></feComponentTransfer>)svg";
+  struct Case {
+    const char* root;
+    const char* before;
+    const char* primitive;
+    int red;
+  } cases[] = {
+      {"", "<g>", "", 92},
+      {"", R"(<g color-interpolation-filters="sRGB"><g>)", "", 64},
+      {R"( color-interpolation-filters="sRGB")", "<g>", "", 64},
+      {R"( style="color-interpolation-filters:sRGB")", R"(<g color-interpolation-filters="inherit">)", "", 64},
+      {"", R"(<g color-interpolation-filters="sRGB">)", R"( color-interpolation-filters="linearRGB")", 92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + c.before + c.primitive);
+    std::string primitive = halve;
+    primitive.replace(primitive.find("%s"), 2, c.primitive);
+    std::string closing;
+    for (const char* p = c.before; (p = std::strstr(p, "<g")); ++p) closing += "</g>";
+    const std::string svg = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100")svg") +
+                            c.root + ">" + c.before + "<filter id='f'>" + primitive + "</filter>" + closing +
+                            "<rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' filter='url(#f)'/></svg>";
+    EXPECT_NEAR(int((pixel(svg, 50, 50) >> 16) & 0xFF), c.red, 2);
+  }
 }
 
 TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
@@ -463,7 +552,7 @@ TEST(FilterEffects, ReferencedFiltersLendRegionAndPrimitives) {
       {"url(#plain)", 0xFF0000FFu, 0},
       {"url(#moved)", 0, 0xFF0000FFu},
       {"url(#own)", 0xFF00FF00u, 0},
-      {"url(#loopA)", 0xFF000000u, 0xFF000000u},  // no primitives anywhere: unfiltered
+      {"url(#loopA)", 0, 0},  // no primitives anywhere: transparent black, nothing drawn
       {"url(#plain) blur(0)", 0xFF0000FFu, 0},
   };
   for (const Case& c : cases) {

@@ -44,6 +44,14 @@ TEST(Masks, RegionsInBothUnits) {
                                    100, 100);
   EXPECT_EQ(content.at(21, 31), 0xFF0000FFu);
   EXPECT_EQ(content.at(59, 49), 0xFF0000FFu);
+  // There a percentage is of the box: 50% is half of it, not half the
+  // viewport (which would cover the box whole).
+  auto percent = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m" maskContentUnits="objectBoundingBox">
+      <rect width="50%" height="100%" fill="white"/></mask>
+      <rect x="20" y="30" width="40" height="20" fill="blue" mask="url(#m)"/>)svg"),
+                                   100, 100);
+  EXPECT_EQ(percent.at(30, 40), 0xFF0000FFu);
+  EXPECT_EQ(percent.at(50, 40), 0u);
   // An element without a box in bounding-box units has a region without
   // area: nothing of it is kept (white content included), silently.
   auto flat = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m"><rect width="100" height="100" fill="white"/></mask>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
+#include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/render/style.h"
 
@@ -28,6 +30,31 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect svg:fill="red"/>)").fillColor, 0xFFFF0000u);
   // currentColor takes the element's own colour even when written first.
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
+}
+
+// A declaration whose value the property cannot take is dropped: the one
+// before it stays in force, and so does the attribute under it.
+TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
+  struct Case {
+    const char* rect;
+    uint32_t fill;
+  } cases[] = {
+      {R"(<rect style="fill:#00ff00;fill:qwerty"/>)", 0xFF00FF00u},
+      {R"(<rect style="fill:#00ff00;fill:#12"/>)", 0xFF00FF00u},
+      {R"(<rect style="fill:#00ff00;fill:"/>)", 0xFF00FF00u},
+      {R"(<rect fill="#0000ff" style="fill:bogus"/>)", 0xFF0000FFu},
+      {R"(<rect style="fill:bogus;fill:#ff0000"/>)", 0xFFFF0000u},
+      {R"(<rect style="fill:#00ff00;fill:Red !important"/>)", 0xFFFF0000u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(style_of(c.rect).fillColor, c.fill) << c.rect;
+  // Keyword properties judge their words; values that are no single word
+  // are left to the readers.
+  for (const auto& [prop, value, invalid] : std::initializer_list<std::tuple<const char*, const char*, bool>>{
+           {"display", "nonee", true}, {"display", "inline-block", false}, {"visibility", "gone", true},
+           {"fill-rule", "EvenOdd", false}, {"stroke-linecap", "flat", true}, {"stroke", "url(#a) blue", false},
+           {"stroke", "#abc icc-color(x, 1)", false}, {"stroke", "context-stroke", false},
+           {"stop-color", "none", true}, {"color", "inherit", false}, {"opacity", "x", false}})
+    EXPECT_EQ(css_declaration_invalid(prop, value), invalid) << prop << ": " << value;
 }
 
 // currentColor is inherited as that keyword: below an element that sets it,
@@ -384,10 +411,10 @@ TEST(StyleParsers, LengthsListsAndDeclarations) {
     EXPECT_EQ(read_number_list(c.text, got), c.ok) << c.text;
     EXPECT_EQ(got, c.numbers) << c.text;
   }
-  StyleDecls d = parse_style_declarations(" FILL : red ; :x; novalue; stroke:a;b");
+  StyleDecls d = parse_style_declarations(" FILL : red ; :x; novalue; stroke:BLUE;b");
   EXPECT_EQ(d.size(), 2u);
   EXPECT_EQ(d["fill"], "red");
-  EXPECT_EQ(d["stroke"], "a");
+  EXPECT_EQ(d["stroke"], "BLUE");
   EXPECT_DOUBLE_EQ(parse_number_or_percent("  ", 7), 7);
 }
 
