@@ -8,38 +8,46 @@
 
 namespace gfx {
 
+const Path::Contours& Path::noContours() {
+  static const Contours none;
+  return none;
+}
+
 void Path::ensureMove() {
   if (!needsMove_) return;
   Point start{};
-  if (lastMoveIndex_ >= 0) start = pts_[lastMoveIndex_];
+  if (lastMoveIndex_ >= 0) start = read().pts[size_t(lastMoveIndex_)];
   moveTo(start);
 }
 
 Path& Path::moveTo(Point p) {
   // Consecutive moves collapse into the last one.
-  if (!verbs_.empty() && verbs_.back() == Verb::Move) {
-    pts_.back() = p;
+  Contours& d = write();
+  if (!d.verbs.empty() && d.verbs.back() == Verb::Move) {
+    d.pts.back() = p;
   } else {
-    verbs_.push_back(Verb::Move);
-    pts_.push_back(p);
+    d.verbs.push_back(Verb::Move);
+    d.pts.push_back(p);
   }
-  lastMoveIndex_ = static_cast<int>(pts_.size()) - 1;
+  lastMoveIndex_ = static_cast<int>(d.pts.size()) - 1;
   needsMove_ = false;
   return *this;
 }
 
 Path& Path::lineTo(Point p) {
   ensureMove();
-  verbs_.push_back(Verb::Line);
-  pts_.push_back(p);
+  Contours& d = write();
+  d.verbs.push_back(Verb::Line);
+  d.pts.push_back(p);
   return *this;
 }
 
 Path& Path::quadTo(Point p1, Point p2) {
   ensureMove();
-  verbs_.push_back(Verb::Quad);
-  pts_.push_back(p1);
-  pts_.push_back(p2);
+  Contours& d = write();
+  d.verbs.push_back(Verb::Quad);
+  d.pts.push_back(p1);
+  d.pts.push_back(p2);
   return *this;
 }
 
@@ -47,33 +55,33 @@ Path& Path::conicTo(Point p1, Point p2, double w) {
   if (!(w > 0)) return lineTo(p2);  // degenerate or invalid weight draws a line
   if (w == 1) return quadTo(p1, p2);
   ensureMove();
-  verbs_.push_back(Verb::Conic);
-  pts_.push_back(p1);
-  pts_.push_back(p2);
-  weights_.push_back(w);
+  Contours& d = write();
+  d.verbs.push_back(Verb::Conic);
+  d.pts.push_back(p1);
+  d.pts.push_back(p2);
+  d.weights.push_back(w);
   return *this;
 }
 
 Path& Path::cubicTo(Point p1, Point p2, Point p3) {
   ensureMove();
-  verbs_.push_back(Verb::Cubic);
-  pts_.push_back(p1);
-  pts_.push_back(p2);
-  pts_.push_back(p3);
+  Contours& d = write();
+  d.verbs.push_back(Verb::Cubic);
+  d.pts.push_back(p1);
+  d.pts.push_back(p2);
+  d.pts.push_back(p3);
   return *this;
 }
 
 Path& Path::close() {
-  if (!verbs_.empty() && verbs_.back() != Verb::Close && !needsMove_) {
-    verbs_.push_back(Verb::Close);
-  }
+  if (!read().verbs.empty() && read().verbs.back() != Verb::Close && !needsMove_) write().verbs.push_back(Verb::Close);
   needsMove_ = true;
   return *this;
 }
 
 Path& Path::arcTo(double rx, double ry, double angleDeg, bool largeArc, bool sweep, Point end) {
   ensureMove();
-  Point start = pts_.back();
+  Point start = read().pts.back();
   rx = std::fabs(rx);
   ry = std::fabs(ry);
   // Out-of-range parameters per the SVG implementation notes.
@@ -177,17 +185,18 @@ Path& Path::addPath(const Path& other, const Matrix& m) {
     return addPath(copy, m);
   }
   size_t p = 0, w = 0;
-  for (Verb v : other.verbs_) {
+  const Contours& o = other.read();
+  for (Verb v : o.verbs) {
     switch (v) {
-      case Verb::Move: moveTo(m.mapPoint(other.pts_[p])); p += 1; break;
-      case Verb::Line: lineTo(m.mapPoint(other.pts_[p])); p += 1; break;
-      case Verb::Quad: quadTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1])); p += 2; break;
+      case Verb::Move: moveTo(m.mapPoint(o.pts[p])); p += 1; break;
+      case Verb::Line: lineTo(m.mapPoint(o.pts[p])); p += 1; break;
+      case Verb::Quad: quadTo(m.mapPoint(o.pts[p]), m.mapPoint(o.pts[p + 1])); p += 2; break;
       case Verb::Conic:
-        conicTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1]), other.weights_[w++]);
+        conicTo(m.mapPoint(o.pts[p]), m.mapPoint(o.pts[p + 1]), o.weights[w++]);
         p += 2;
         break;
       case Verb::Cubic:
-        cubicTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1]), m.mapPoint(other.pts_[p + 2]));
+        cubicTo(m.mapPoint(o.pts[p]), m.mapPoint(o.pts[p + 1]), m.mapPoint(o.pts[p + 2]));
         p += 3;
         break;
       case Verb::Close: close(); break;
@@ -197,9 +206,14 @@ Path& Path::addPath(const Path& other, const Matrix& m) {
 }
 
 void Path::reset() {
-  verbs_.clear();
-  pts_.clear();
-  weights_.clear();
+  // Own contours keep their room for the next path built in this one.
+  if (data_ && data_.use_count() == 1) {
+    data_->verbs.clear();
+    data_->pts.clear();
+    data_->weights.clear();
+  } else {
+    data_.reset();
+  }
   lastMoveIndex_ = -1;
   needsMove_ = true;
 }
@@ -214,21 +228,23 @@ void Path::toggleInverseFillType() {
 }
 
 bool Path::isFinite() const {
-  for (const Point& p : pts_)
+  for (const Point& p : read().pts)
     if (!p.isFinite()) return false;
   return true;
 }
 
 bool Path::lastPoint(Point* out) const {
-  if (pts_.empty()) return false;
-  if (out) *out = pts_.back();
+  const std::vector<Point>& pts = read().pts;
+  if (pts.empty()) return false;
+  if (out) *out = pts.back();
   return true;
 }
 
 Rect Path::bounds() const {
-  if (pts_.empty()) return {};
-  Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};
-  for (const Point& p : pts_) r.joinPoint(p);
+  const std::vector<Point>& pts = read().pts;
+  if (pts.empty()) return {};
+  Rect r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (const Point& p : pts) r.joinPoint(p);
   return r;
 }
 
@@ -326,8 +342,9 @@ void joinTightBounds(const Segment& s, Rect* r) {
 }  // namespace detail
 
 Rect Path::tightBounds() const {
-  if (pts_.empty()) return {};
-  Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};
+  const std::vector<Point>& pts = read().pts;
+  if (pts.empty()) return {};
+  Rect r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
   Iter it(*this, false);
   Verb v;
   Point p[4];
@@ -448,7 +465,8 @@ bool Path::contains(double x, double y) const {
 void Path::transform(const Matrix& m) {
   if (m.isIdentity()) return;
   // Conic weights survive affine maps unchanged.
-  for (Point& p : pts_) p = m.mapPoint(p);
+  if (isEmpty()) return;
+  for (Point& p : write().pts) p = m.mapPoint(p);
 }
 
 Path Path::transformed(const Matrix& m) const {
@@ -531,9 +549,10 @@ bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
     last_ = pts[2];
     return true;
   }
-  if (verb_ >= path_.verbs_.size()) return false;
-  Verb v = path_.verbs_[verb_++];
-  const auto& P = path_.pts_;
+  const Contours& D = path_.read();
+  if (verb_ >= D.verbs.size()) return false;
+  Verb v = D.verbs[verb_++];
+  const auto& P = D.pts;
   switch (v) {
     case Verb::Move:
       pts[0] = P[pt_++];
@@ -552,7 +571,7 @@ bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
       last_ = pts[2];
       break;
     case Verb::Conic: {
-      double w = path_.weights_[weight_++];
+      double w = D.weights[weight_++];
       Point p1 = P[pt_], p2 = P[pt_ + 1];
       pt_ += 2;
       if (conicsAsQuads_) {

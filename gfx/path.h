@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gfx/geometry.h"
@@ -66,21 +67,23 @@ class Path {
   Path& addPolyline(const P* pts, size_t count) {
     if (count == 0) return *this;
     moveTo(Point{pts[0].x, pts[0].y});
-    verbs_.insert(verbs_.end(), count - 1, Verb::Line);
-    const size_t at = pts_.size();
-    pts_.resize(at + count - 1);
-    for (size_t i = 1; i < count; ++i) pts_[at + i - 1] = Point{pts[i].x, pts[i].y};
+    Contours& d = write();
+    d.verbs.insert(d.verbs.end(), count - 1, Verb::Line);
+    const size_t at = d.pts.size();
+    d.pts.resize(at + count - 1);
+    for (size_t i = 1; i < count; ++i) d.pts[at + i - 1] = Point{pts[i].x, pts[i].y};
     return *this;
   }
 
   void reset();
   // Moves point i (of points()) to p, every verb as it was: a path written
   // again in place where only some of its points moved.
-  void setPoint(size_t i, Point p) { pts_[i] = p; }
+  void setPoint(size_t i, Point p) { write().pts[i] = p; }
   // Room for this many verbs and points in all (a path about to be built).
   void reserve(size_t verbs, size_t points) {
-    verbs_.reserve(verbs);
-    pts_.reserve(points);
+    Contours& d = write();
+    d.verbs.reserve(verbs);
+    d.pts.reserve(points);
   }
 
   // Fill rule.
@@ -91,13 +94,16 @@ class Path {
   bool isEvenOdd() const { return fill_ == FillType::EvenOdd || fill_ == FillType::InverseEvenOdd; }
 
   // Queries.
-  bool isEmpty() const { return verbs_.empty(); }
+  bool isEmpty() const { return read().verbs.empty(); }
   bool isFinite() const;
-  int countVerbs() const { return static_cast<int>(verbs_.size()); }
-  int countPoints() const { return static_cast<int>(pts_.size()); }
-  const std::vector<Verb>& verbs() const { return verbs_; }
-  const std::vector<Point>& points() const { return pts_; }
-  const std::vector<double>& conicWeights() const { return weights_; }
+  int countVerbs() const { return static_cast<int>(read().verbs.size()); }
+  int countPoints() const { return static_cast<int>(read().pts.size()); }
+  const std::vector<Verb>& verbs() const { return read().verbs; }
+  const std::vector<Point>& points() const { return read().pts; }
+  const std::vector<double>& conicWeights() const { return read().weights; }
+  // Whether the two share their contours (one a copy of the other, neither
+  // changed since): for tests.
+  bool sharesContoursWith(const Path& o) const { return data_ && data_ == o.data_; }
   bool lastPoint(Point* out) const;
   // Bounds of every point, control points included; empty rect for an empty path.
   Rect bounds() const;
@@ -112,7 +118,10 @@ class Path {
   void offset(double dx, double dy) { transform(Matrix::Translate(dx, dy)); }
 
   bool operator==(const Path& o) const {
-    return fill_ == o.fill_ && verbs_ == o.verbs_ && pts_ == o.pts_ && weights_ == o.weights_;
+    if (fill_ != o.fill_) return false;
+    if (data_ == o.data_) return true;
+    const Contours &a = read(), &b = o.read();
+    return a.verbs == b.verbs && a.pts == b.pts && a.weights == b.weights;
   }
 
   // Walks the path segment by segment. Each segment carries its start point, so
@@ -155,9 +164,26 @@ class Path {
  private:
   void ensureMove();
 
-  std::vector<Verb> verbs_;
-  std::vector<Point> pts_;
-  std::vector<double> weights_;
+  // The contours, shared by copies until one of them is changed (copy on
+  // write): a path of a million segments recorded into a picture, or kept
+  // by a cache and drawn from it, is not copied. Shared contours are never
+  // changed, so a path reading them is as thread-safe as a plain value.
+  struct Contours {
+    std::vector<Verb> verbs;
+    std::vector<Point> pts;
+    std::vector<double> weights;
+  };
+  static const Contours& noContours();
+  const Contours& read() const { return data_ ? *data_ : noContours(); }
+  // This path's own contours to change (made, or copied from shared ones).
+  Contours& write() {
+    if (!data_)
+      data_ = std::make_shared<Contours>();
+    else if (data_.use_count() > 1)
+      data_ = std::make_shared<Contours>(*data_);
+    return *data_;
+  }
+  std::shared_ptr<Contours> data_;
   FillType fill_ = FillType::Winding;
   int lastMoveIndex_ = -1;  // point index of the current contour's start; -1 before any moveTo
   bool needsMove_ = true;   // after close(), the next drawing verb reopens at the contour start

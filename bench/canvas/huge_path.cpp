@@ -126,14 +126,18 @@ void BM_HugePathMarquee(benchmark::State& state) {
 }
 
 // The selected path dragged by its first point 40 view points right and 20
-// down: the press, two moves, the release (the commit) and the frame after it.
+// down: the press, two moves, the release (the commit and the frame it
+// draws) and the frame after it. release_ms is the commit until its frame
+// is presented; settle_ms what the main thread takes up after that frame
+// (the moved path recorded for the tiles, which are then drawn off the main
+// thread); commit_frame_ms the next frame drawn after that.
 void BM_HugePathMove(benchmark::State& state) {
   HugePathCanvas c(int(state.range(0)), int(state.range(1)));
   HUGE_PATH_FIRST;
   c.clickPath();
   if (c.view->selection().size() != 1) return state.SkipWithError("the click does not take the path");
   const QPointF p = c.at(500, 500);
-  double dragMs = 0, releaseMs = 0, frameMs = 0;
+  double dragMs = 0, releaseMs = 0, settleMs = 0, frameMs = 0;
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
     c.mouse(QEvent::MouseButtonPress, p);
@@ -145,6 +149,9 @@ void BM_HugePathMove(benchmark::State& state) {
     c.mouse(QEvent::MouseButtonRelease, p + QPointF(40, 20));
     releaseMs += hugePathMs(t);
     t = std::chrono::steady_clock::now();
+    platform::MainQueue::shared().drain();
+    settleMs += hugePathMs(t);
+    t = std::chrono::steady_clock::now();
     c.frame();
     frameMs += hugePathMs(t);
     state.PauseTiming();
@@ -152,9 +159,11 @@ void BM_HugePathMove(benchmark::State& state) {
     c.frame();
     state.ResumeTiming();
   }
-  // The drag's press, moves and frame; the release (the commit); the frame after it.
+  // The drag's press, moves and frame; the release (the commit and its
+  // frame); the work after that frame; the frame after it.
   state.counters["drag_ms"] = dragMs / double(state.iterations());
   state.counters["release_ms"] = releaseMs / double(state.iterations());
+  state.counters["settle_ms"] = settleMs / double(state.iterations());
   state.counters["commit_frame_ms"] = frameMs / double(state.iterations());
 }
 

@@ -290,6 +290,15 @@ bool VXMHugeOutlines::offsetBetween(const std::vector<VXMHugeShape>& drawn, cons
   return true;
 }
 
+std::shared_ptr<const svgscene::Node> VXMHugeOutlines::copyFor(const svgscene::Node& el, uint64_t fingerprint) const {
+  const std::string_view text = svgscene::geometry_text(el);
+  for (const VXMHugeShape& s : asked_.shapes)
+    if (s.element && s.nid == el.nid && s.fingerprint == fingerprint && s.element->name == el.name &&
+        svgscene::geometry_text(*s.element).size() == text.size())
+      return s.element;
+  return std::make_shared<const svgscene::Node>(el);
+}
+
 bool VXMHugeOutlines::current() const {
   if (asked_.shapes.empty()) return true;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -72,6 +72,13 @@ class VXMHugeOutlines {
   void waitCurrent() const;
   // The shapes asked for last (with the copies of their elements).
   const std::vector<VXMHugeShape>& requested() const { return asked_.shapes; }
+  // The copy of el (whose geometry text has that fingerprint) to ask for it
+  // with: the one a shape asked for last holds for the same element, when
+  // its tag and geometry text are the same (fingerprint and length), else a
+  // new one. The thread reads nothing else of a copy, so a shape that moved
+  // by its transform, or took another colour, is not copied again: copying
+  // a path of a million segments takes longer than a frame.
+  std::shared_ptr<const svgscene::Node> copyFor(const svgscene::Node& el, uint64_t fingerprint) const;
 
   // How far the outline drawn for `drawn` lies from where `asked` wants it
   // (device pixels), when it can stand for it: the same nids, colours and

@@ -138,6 +138,7 @@ struct VXMGhostMoveState {
   bool translationPosted_ = false;      // finishTranslationEdit is posted
   uint64_t translationAfter_ = 0;       // the content token shown
   bool settleFromTranslation_ = false;  // settleLaid_ (or settleFrame_) is such a frame
+  bool hugeCommitHeld_ = false;         // the pending translation is a huge move's commit
   // This frame shows the selection's chrome so (set per frame).
   bool translationChromeFrame_ = false;
   // The frame that stands meanwhile: an image of it, or the move's layers it

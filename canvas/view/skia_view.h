@@ -1825,6 +1825,13 @@ class VXMSkiaView : public QWidget,
   // The edit shown so, patched in: later, its tiles off the main thread
   // while the frame stands; else before the next frame.
   void finishTranslationEdit(bool later);
+  // The commit of a move of huge shapes, whose frame stands as the tiles
+  // were (keepGhostFrameForCommit): recording the moved shapes takes
+  // longer than a frame, so the edit is held as a translation is, recorded
+  // after the frame is presented (finishTranslationEdit) with its tiles
+  // drawn off the main thread. False, changing nothing, when that frame
+  // does not stand.
+  bool holdHugeMoveRecording();
   // The outline of the selection laid from the kept box layer or paths
   // moved by the offset; false when they are not at hand.
   bool drawSelectionEdgesMoved(gfx::Canvas* canvas);

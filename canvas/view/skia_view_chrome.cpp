@@ -344,8 +344,12 @@ std::vector<VXMHugeShape> VXMSkiaView::hugeShapesOf(const std::vector<VXMHugeSha
     shapes = selChrome_.hugeOutlines_->requested();  // their copies are the thread's already
     return shapes;
   }
-  // The thread reads copies: the scene may change while it draws.
-  for (size_t i = 0; i < refs.size(); ++i) shapes[i].element = std::make_shared<const svgscene::Node>(*refs[i].element);
+  // The thread reads copies: the scene may change while it draws. A shape
+  // that only moved or took another colour keeps the copy it had.
+  const VXMHugeOutlines* held = selChrome_.hugeOutlines_.get();
+  for (size_t i = 0; i < refs.size(); ++i)
+    shapes[i].element = held ? held->copyFor(*refs[i].element, shapes[i].fingerprint)
+                             : std::make_shared<const svgscene::Node>(*refs[i].element);
   return shapes;
 }
 

@@ -458,7 +458,24 @@ bool VXMSkiaView::showTranslationFromLayers() {
   ghostMove_.translationPending_ = true;
   ghostMove_.translationPosted_ = false;
   ghostMove_.translationAfter_ = now;
+  ghostMove_.hugeCommitHeld_ = false;
   ++ghostMove_.translationsFromLayers_;
+  return true;
+}
+
+bool VXMSkiaView::holdHugeMoveRecording() {
+  // The frame that stands is the tiles as they were (a huge selection draws
+  // no move layers).
+  if (!ghostMove_.settleLater_ || !ghostMove_.settleFrame_ || ghostMove_.settleLaid_ || ghostMove_.translationPending_ ||
+      !hugeSelected() || !scene_ || !renderer_ || layeredPreviews_.previewLayers_ || previewTx_)
+    return false;
+  ghostMove_.settleLater_ = false;
+  ghostMove_.settleFromTranslation_ = false;
+  ghostMove_.translationChrome_ = TranslationChrome{};
+  ghostMove_.translationPending_ = true;
+  ghostMove_.translationPosted_ = false;
+  ghostMove_.translationAfter_ = scene_->content_state();
+  ghostMove_.hugeCommitHeld_ = true;
   return true;
 }
 

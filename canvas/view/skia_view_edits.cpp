@@ -128,6 +128,12 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
   layeredPreviews_.patchTaken();
+  // A huge move's commit held for after its frame: the notice of that same
+  // edit adds nothing to it.
+  if (ghostMove_.translationPending_ && ghostMove_.hugeCommitHeld_ && !pageChanged && scene_ &&
+      scene_->content_state() == ghostMove_.translationAfter_)
+    return;
+  if (!pageChanged && holdHugeMoveRecording()) return;
   // The kept live frame's commit: its tiles are drawn off the main thread.
   const bool later = ghostMove_.takeSettleLater();
   // A translation shown from the move's layers and not patched in yet: the

@@ -279,4 +279,53 @@ TEST(Path, ArcWithNonFiniteRotationStillArrives) {
   EXPECT_EQ(last, (gfx::Point{20, 0}));
 }
 
+// Copies share their contours until one of them changes: every way of
+// changing a path leaves its copies as they were.
+TEST(Path, CopiesShareContoursUntilOneChanges) {
+  gfx::Path base;
+  base.moveTo(1, 2).lineTo(10, 2).quadTo({12, 4}, {10, 8}).conicTo({6, 10}, {2, 8}, 0.5).close();
+  const std::vector<gfx::Point> points = base.points();
+  const std::vector<gfx::Verb> verbs = base.verbs();
+  ASSERT_EQ(verbs.size(), 5u);
+  struct Case {
+    const char* what;
+    void (*change)(gfx::Path&);
+  };
+  const Case cases[] = {
+      {"a line added", [](gfx::Path& p) { p.lineTo(40, 40); }},
+      {"a point moved", [](gfx::Path& p) { p.setPoint(1, {99, 99}); }},
+      {"transformed", [](gfx::Path& p) { p.transform(gfx::Matrix::Translate(5, 5)); }},
+      {"reset and built again", [](gfx::Path& p) {
+         p.reset();
+         p.moveTo(0, 0).lineTo(3, 3);
+       }},
+      {"a path added", [](gfx::Path& p) { p.addPath(p); }},
+      {"a polyline added", [](gfx::Path& p) {
+         const gfx::Point pts[] = {{0, 0}, {4, 0}, {4, 4}};
+         p.addPolyline(pts, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gfx::Path copy = base;
+    EXPECT_TRUE(copy.sharesContoursWith(base));
+    EXPECT_TRUE(copy == base);
+    c.change(copy);
+    EXPECT_FALSE(copy.sharesContoursWith(base));
+    EXPECT_FALSE(copy == base);
+    EXPECT_EQ(base.points(), points);
+    EXPECT_EQ(base.verbs(), verbs);
+    EXPECT_EQ(base.conicWeights().size(), 1u);
+    // And the other way round: the original changed, the copy stays.
+    gfx::Path original = base, kept = base;
+    c.change(original);
+    EXPECT_EQ(kept.points(), points);
+  }
+  // An empty path shares nothing and reads as empty.
+  const gfx::Path none, alsoNone = none;
+  EXPECT_FALSE(none.sharesContoursWith(alsoNone));
+  EXPECT_TRUE(alsoNone.isEmpty());
+  EXPECT_TRUE(none == alsoNone);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ std::shared_ptr<const svgscene::Node> hugeOutlinesPath(const std::string& d) {
   n->kind = svgscene::NodeKind::Element;
   n->tag = svgscene::kTagPath;
   n->name = "path";
+  n->nid = 7;
   n->put_attr("d", d);
   return n;
 }
@@ -122,6 +123,50 @@ TEST(HugeOutlinesTest, AnOutlineStandsForShapesMovedByOneTranslation) {
     if (c.stands) {
       EXPECT_DOUBLE_EQ(dx, c.dx);
       EXPECT_DOUBLE_EQ(dy, c.dy);
+    }
+  }
+}
+
+// A shape asked for again after a move through its transform (or in
+// another colour) keeps the copy of its element it had: only an element
+// whose geometry may differ is copied again.
+TEST(HugeOutlinesTest, AShapeThatKeptItsGeometryKeepsItsCopy) {
+  VXMHugeOutlines outlines;
+  const std::string d = "M 10 20 L 90 20";
+  const VXMHugeShape first = hugeOutlinesShape(d, Mat3());
+  EXPECT_NE(outlines.copyFor(*first.element, first.fingerprint), first.element);  // nothing asked yet
+  outlines.request({first}, 100, 50, 1);
+  auto element = [](std::string name, uint64_t nid, const char* attr, const std::string& text,
+                    const char* transform = nullptr) {
+    auto n = std::make_shared<svgscene::Node>();
+    n->kind = svgscene::NodeKind::Element;
+    n->tag = name == "path" ? svgscene::kTagPath : svgscene::kTagPolyline;
+    n->name = std::move(name);
+    n->nid = nid;
+    n->put_attr(attr, text);
+    if (transform) n->put_attr("transform", transform);
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::shared_ptr<svgscene::Node> now;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"moved by its transform", element("path", 7, "d", d, "translate(40,2)"), true},
+      {"its text edited", element("path", 7, "d", "M 10 20 L 80 20"), false},
+      {"another element of the same text", element("path", 8, "d", d), false},
+      {"another tag over the same text", element("polyline", 7, "points", d), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::shared_ptr<const svgscene::Node> copy =
+        outlines.copyFor(*c.now, svgscene::text_fingerprint(svgscene::geometry_text(*c.now)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy == first.element, c.kept);
+    if (!c.kept) {
+      EXPECT_NE(copy.get(), c.now.get());  // a copy, not the element itself
+      EXPECT_EQ(svgscene::geometry_text(*copy), svgscene::geometry_text(*c.now));
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "scene/core/scene.h"
+#include "scene/core/writer.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/structure/symbols.h"
 
@@ -1035,6 +1036,67 @@ TEST_F(ChromeHugeViewTest, AHugePathIsOutlinedOffTheMainThreadAndMovedByItsTrans
   vxmDrainMainQueue();
   view->renderNow();
   EXPECT_TRUE(green(360, 100));
+}
+
+// The commit of a huge path's move costs its frame what the screen shows:
+// the frame after the release stands as the tiles were, the path is
+// recorded for the tiles only once that frame is presented, and the outline
+// is drawn from the copy of the path the selection made (the move left its
+// text alone).
+TEST_F(ChromeHugeViewTest, AHugeMoveIsRecordedAfterItsFrameAndKeepsItsOutlineCopy) {
+  std::string d = "M10 10";
+  for (int i = 1; i <= 30000; ++i) d += " L" + std::to_string(10 + (i % 300)) + " " + std::to_string(10 + 0.006 * i);
+  bindDrawing(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x"
+              R"x(<path id="p" fill="none" stroke="#000" d=")x" + d + R"x("/></svg>)x",
+              800, 400);
+  view->setActiveTool("select");
+  // Black along the path's first row (with nothing selected).
+  auto ink = [&](double x, double y) {
+    view->deselectAllSelection();
+    vxmDrainMainQueue();
+    view->renderNow();
+    const gfx::Point p = view->cameraMatrix().mapPoint({x, y});
+    return (view->frameSurface()->getPixel(int(p.x), int(p.y)) & 0xFF) < 0x80;
+  };
+  ASSERT_TRUE(ink(30, 10.12));
+  click(at(10, 10));
+  ASSERT_EQ(view->selection().size(), 1u);
+  view->waitHugeOutlines();
+  vxmDrainMainQueue();
+  view->renderNow();
+  const VXMHugeOutlines* outlines = view->selectionChrome().hugeOutlines_.get();
+  ASSERT_NE(outlines, nullptr);
+  ASSERT_EQ(outlines->requested().size(), 1u);
+  const svgscene::Node* copy = outlines->requested().front().element.get();
+  const gfx::PictureRef recorded = view->docPicture().current;
+  ASSERT_NE(recorded, nullptr);
+  const std::string saved = svgscene::serialize_document(view->scene()->root());
+
+  drag(at(100, 10.54), at(150, 10.54));
+  // The release's frame is presented: the move is in the scene, one step,
+  // and nothing of the path was recorded or copied for it.
+  EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "p")->attr("transform"), "translate(50,0)");
+  EXPECT_TRUE(view->translationShownFromLayers());
+  EXPECT_EQ(view->docPicture().current, recorded);
+  ASSERT_EQ(outlines->requested().size(), 1u);
+  EXPECT_EQ(outlines->requested().front().element.get(), copy);
+  // Then the path is recorded where it went, and its tiles drawn.
+  vxmDrainMainQueue();
+  EXPECT_FALSE(view->translationShownFromLayers());
+  EXPECT_NE(view->docPicture().current, recorded);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (view->tiles().pendingWork() && std::chrono::steady_clock::now() < until) {
+    vxmDrainMainQueue();
+    view->renderNow();
+  }
+  ASSERT_FALSE(view->tiles().pendingWork());
+  view->renderNow();
+  EXPECT_TRUE(ink(150, 10.54));
+  EXPECT_FALSE(ink(30, 10.12));
+  // Its undo gives the drawing back byte for byte.
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  EXPECT_EQ(svgscene::serialize_document(view->scene()->root()), saved);
 }
 
 }  // namespace
