@@ -417,6 +417,24 @@ int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
 
 }  // namespace
 
+namespace {
+
+// The widget drawn, with its annotations, on a page of a form whose default
+// look is Helvetica 10 (its font in /DR), asking viewers for appearances when
+// `need`; `appearance` is object 7.
+std::unique_ptr<gfx::Surface> draw_form_field(const std::string& widget, bool need, const std::string& appearance)
+{
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    auto doc = rtest::open(annotated(
+        {widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
+                       std::string(need ? " /NeedAppearances true" : "") + " >>",
+                   appearance, helv, "<< /Font << /Helv 8 0 R >> >>"},
+        "/AcroForm 6 0 R"));
+    return rtest::draw(*doc, 2, with_annots());
+}
+
+}  // namespace
+
 // Text fields, combo boxes and list boxes are drawn from their values where
 // the viewer is to make their appearance: the form asks for it
 // (/NeedAppearances true, the stored appearance empty), or a widget has none;
@@ -425,7 +443,6 @@ int render_fields_ink(gfx::Surface& s, int x0, int y0, int x1, int y1)
 // of their own, as most files have them.
 TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
 {
-    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     const std::string empty_ap = ap("[0 0 80 20]", "");
     const struct Case {
         const char* name;
@@ -457,13 +474,7 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = rtest::open(annotated(
-            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
-                             std::string(c.need ? " /NeedAppearances true" : "") + " >>",
-                         c.content.empty() ? empty_ap : ap("[0 0 80 20]", c.content), helv,
-                         "<< /Font << /Helv 8 0 R >> >>"},
-            "/AcroForm 6 0 R"));
-        auto s = rtest::draw(*doc, 2, with_annots());
+        auto s = draw_form_field(c.widget, c.need, c.content.empty() ? empty_ap : ap("[0 0 80 20]", c.content));
         ASSERT_TRUE(s);
         const int ink = render_fields_ink(*s, 10, 40, 90, 60);
         if (c.inked)
@@ -499,7 +510,6 @@ int render_fields_dark(gfx::Surface& s, int x0, int y0, int x1, int y1)
 // when off).
 TEST(RenderFields, ButtonsAreDrawnFromTheirColoursAndState)
 {
-    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     const struct Case {
         const char* name;
         std::string widget;
@@ -527,12 +537,7 @@ TEST(RenderFields, ButtonsAreDrawnFromTheirColoursAndState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = rtest::open(annotated(
-            {c.widget}, {"<< /Fields [5 0 R] /DA (/Helv 10 Tf 0 g) /DR 9 0 R" +
-                             std::string(c.need ? " /NeedAppearances true" : "") + " >>",
-                         ap("[0 0 20 20]", "0 g 0 0 20 20 re f"), helv, "<< /Font << /Helv 8 0 R >> >>"},
-            "/AcroForm 6 0 R"));
-        auto s = rtest::draw(*doc, 2, with_annots());
+        auto s = draw_form_field(c.widget, c.need, ap("[0 0 20 20]", "0 g 0 0 20 20 re f"));
         ASSERT_TRUE(s);
         const int ink = render_fields_ink(*s, 10, 40, 90, 60);
         if (c.inked)

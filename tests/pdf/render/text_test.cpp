@@ -17,6 +17,15 @@
 
 namespace {
 
+// The TrueType program of DejaVu Sans, which the fonts package installs;
+// empty where the system lacks it.
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+std::string dejavu_sans_program()
+{
+    std::ifstream in(kDejaVuSans, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 using rtest::at;
 
 // A Type 3 font (object 5) whose glyph /box fills its 1000 x 1000 cell,
@@ -491,12 +500,10 @@ TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
 {
     // Producers name unnamed glyphs "g" or "gid" and the glyph id; a font
     // whose own names do not hold them still draws those glyphs.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(kDejaVuSans);
     ASSERT_TRUE(tf);
     const std::string gid_m = std::to_string(tf->charToGlyph('M'));
     auto page = [&](const std::string& differences) {
@@ -561,11 +568,9 @@ TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption
     // the streams of AES files: there the embedded program was refused and
     // its text drawn in a substitute face (an RC4 file saved whole is
     // written under AES, so its text changed face in the save).
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
     auto page = [](const std::string& dict, const std::string& data) {
         return truetype_ag_page("DejaVuSans", 32, dict, data);
     };
@@ -609,11 +614,9 @@ TEST(RenderText, AProgramWhoseDataBreaksOffDrawsWhatDecoded)
 {
     // Readers draw such a font from the bytes that decoded before the
     // damage; refusing the program drew its text in a substitute face.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
     auto page = [](const std::string& dict, const std::string& data) {
         return truetype_ag_page("Serif", 34, dict, data);
     };
@@ -702,12 +705,10 @@ TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 {
     // CID 0xFFFF lies beyond the embedded program's glyphs: other readers draw
     // the program's .notdef there, so the measured outline covers it.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(kDejaVuSans);
     ASSERT_TRUE(tf);
     std::shared_ptr<const gfx::Path> notdef = tf->glyphOutline(0, 0);
     ASSERT_TRUE(notdef && !notdef->isEmpty()) << "the font's .notdef draws nothing";
@@ -816,11 +817,9 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
 {
     // Converters file TrueType programs under /FontFile of a /Type1 font:
     // the program is read as what its data is, not refused for a stand-in.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
     auto page = [&](const char* subtype, const char* key) {
         return rtest::page_pdf(
             "0 g BT /F 40 Tf 5 30 Td (Rag) Tj ET", "<< /Font << /F 5 0 R >> >>",
@@ -997,11 +996,9 @@ TEST(RenderText, GlyphNamesBeyondTheNameTableReachTheirCharacters)
     // write the f ligatures by name and suffixed names such as "a.sc". An
     // embedded TrueType program and an installed stand-in draw for each what
     // the same font draws for the character's "uni" name.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
     auto page = [&](bool embedded, const std::string& name) {
         const std::string encoding =
             " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /" + name + "] >>";
@@ -1044,12 +1041,10 @@ TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
     // byte is the table's index: the name's place in Mac Roman (space = 32)
     // is not, so code 1 draws nothing and no I. A font that is not symbolic
     // reaches its (1,0) table through the names' Mac Roman codes.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(kDejaVuSans);
     ASSERT_TRUE(tf);
     const uint16_t space = tf->charToGlyph(' '), h = tf->charToGlyph('H'), i = tf->charToGlyph('I');
     ASSERT_TRUE(space && h && i && h < 256 && i < 256 && space < 256);
@@ -1083,12 +1078,10 @@ TEST(RenderText, TrueTypeProgramsReachTheGlyphsTheirMapsLeaveOut)
     // program's glyph names; without names the code is the glyph id), and
     // symbolic ones whose only map is a (3,1) table at the private-use codes
     // U+F000 plus the code. Each draws the H the whole program draws.
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "no " << path;
-    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    const std::string program = dejavu_sans_program();
+    if (program.empty())
+        GTEST_SKIP() << "no " << kDejaVuSans;
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(kDejaVuSans);
     ASSERT_TRUE(tf && tf->hasGlyphNames());
     const uint16_t h = tf->charToGlyph('H');
     ASSERT_TRUE(h > 0 && h < 256 && h != 'H');
