@@ -21,8 +21,7 @@
 // Main thread.
 #pragma once
 
-#include <QVariant>
-#include <QWidget>
+class QWidget;
 
 namespace vxm::palettes {
 
@@ -30,34 +29,17 @@ inline constexpr const char* kKeepClearProperty = "vxmPaletteKeepClear";
 inline constexpr const char* kWorkAreaProperty = "vxmPaletteWorkArea";
 inline constexpr const char* kDockStripProperty = "vxmPaletteDockStrip";
 
-inline void markKeepClear(QWidget* widget) {
-  if (widget) widget->setProperty(kKeepClearProperty, true);
-}
+void markKeepClear(QWidget* widget);
+bool isMarkedKeepClear(const QWidget* widget);
 
-inline bool isMarkedKeepClear(const QWidget* widget) {
-  return widget && widget->property(kKeepClearProperty).toBool();
-}
-
-inline void markWorkArea(QWidget* widget) {
-  if (widget) widget->setProperty(kWorkAreaProperty, true);
-}
-
-inline bool isMarkedWorkArea(const QWidget* widget) {
-  return widget && widget->property(kWorkAreaProperty).toBool();
-}
+void markWorkArea(QWidget* widget);
+bool isMarkedWorkArea(const QWidget* widget);
 
 // The strip along the window's left or right edge, beside the work, that
 // palettes dock in; it starts 0 wide.
 enum class DockSide { left, right };
 
-inline void markDockStrip(QWidget* strip, DockSide side) {
-  if (!strip) return;
-  strip->setProperty(kDockStripProperty, side == DockSide::left ? "left" : "right");
-  strip->setFixedWidth(0);
-}
-
-inline bool isDockStrip(const QWidget* widget, DockSide side) {
-  return widget && widget->property(kDockStripProperty).toString() == (side == DockSide::left ? "left" : "right");
-}
+void markDockStrip(QWidget* strip, DockSide side);
+bool isDockStrip(const QWidget* widget, DockSide side);
 
 }  // namespace vxm::palettes
