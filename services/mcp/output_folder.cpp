@@ -184,7 +184,7 @@ std::error_code OutputFolder::write(std::string_view name, std::initializer_list
                                     const Entry* checked) const {
   if (!isPlainName(name)) return std::make_error_code(std::errc::invalid_argument);
   const std::string target(name);
-  platform::remove_dead_writers_files(fd_, kTempPrefix);
+  std::call_once(swept_, [this] { platform::remove_dead_writers_files(fd_, kTempPrefix); });
   std::string temp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 16; ++tries) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,9 @@ class OutputFolder {
   OutputFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
   std::filesystem::path path_;
   int fd_ = -1;
+  // What writers killed in this folder left is removed before the first
+  // write only (an export of many pages reads the folder once).
+  mutable std::once_flag swept_;
 };
 
 // One file a tool writes: the folder it was checked in and its name there.
