@@ -307,14 +307,16 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   }
   if (name == "femorphology") {
     // As browsers draw it: a radius that does not read as one or two numbers
-    // is one unit, and so is a zero in either direction.
+    // is one unit, and so is a zero in either direction. A negative radius
+    // turns the primitive off: its input, whichever result that names,
+    // passes as it is.
     std::vector<double> v = parse_number_list(el.attr("radius"));
     double rx = 1, ry = 1;
     if (v.size() == 1 || v.size() == 2) {
       rx = v[0];
       ry = v.back();
     }
-    if (rx < 0 || ry < 0) return nullptr;
+    if (rx < 0 || ry < 0) return gfx::ImageFilter::MakeOffset(0, 0, in("in"), crop);
     if (rx == 0) rx = 1;
     if (ry == 0) ry = 1;
     if (lower_ascii(trim(el.attr("operator"))) == "dilate")

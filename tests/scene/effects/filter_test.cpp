@@ -387,6 +387,24 @@ TEST(FilterPrimitives, MorphologyRadii) {
   }
 }
 
+// A negative radius turns the primitive off: its input passes as it is,
+// whichever result that names (not the source graphic), in either
+// direction; a zero and a positive radius still erode.
+TEST(FilterPrimitives, ANegativeMorphologyRadiusPassesTheInput) {
+  for (const char* radius : {"-2", "-1 3", "3 -1"}) {
+    SCOPED_TRACE(radius);
+    const std::string body =
+        std::string("<filter id='f' color-interpolation-filters='sRGB'>") +
+        "<feFlood flood-color='lime' x='30' y='30' width='40' height='40' result='a'/>" +
+        "<feMorphology in='a' radius='" + radius + "'/></filter>" +
+        "<rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
+    auto r = rtest::render_svg(doc(body), 100, 100);
+    EXPECT_EQ(r.at(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(r.at(69, 69), 0xFF00FF00u);
+    EXPECT_EQ(alpha(r.at(25, 50)), 0);
+  }
+}
+
 // A convolution's bias adds to the alpha and, in proportion to the alpha it
 // gives, to the premultiplied colour: transparent pixels anywhere in the
 // filter region, far from the input, turn half-transparent grey, not half-transparent white.
