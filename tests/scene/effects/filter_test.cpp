@@ -562,6 +562,44 @@ TEST(FilterEffects, ColourSpaceIsInheritedWhereTheFilterStands) {
   }
 }
 
+// "inherit" on filter or mask (properties that do not inherit) takes the
+// parent's value, itself through "inherit" from its own parent: a rect
+// under a group offsetting by 20 is offset twice, under two such levels
+// three times, under a group without a filter once (by the group around
+// that). A rect masked by a half-opaque mask inside a group masked by the
+// same mask keeps a quarter, named or inherited: the mask is only in use
+// (a loop) while its own content draws.
+TEST(FilterEffects, InheritTakesTheParentsFilterAndMask) {
+  const std::string filter =
+      "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+      "<feOffset dx='20' dy='20'/></filter>";
+  const std::string rect = "<rect x='10' y='10' width='10' height='10' fill='blue' filter='inherit'/>";
+  struct Case {
+    const char* open;
+    const char* close;
+    int at;  // where the rect's corner lands
+  } cases[] = {
+      {"<g filter='url(#f)'>", "</g>", 50},
+      {"<g filter='url(#f)'><g filter='inherit'>", "</g></g>", 70},
+      {"<g filter='url(#f)'><g>", "</g></g>", 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    auto r = rtest::render_svg(doc(filter + c.open + rect + c.close), 100, 100);
+    EXPECT_EQ(r.at(c.at + 5, c.at + 5), 0xFF0000FFu);
+    for (int other : {30, 50, 70})
+      if (other != c.at) EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+  }
+  const std::string mask = "<mask id='m'><rect width='100' height='100' fill='white' fill-opacity='0.5'/></mask>";
+  for (const char* inner : {"mask='inherit'", "mask='url(#m)'"}) {
+    SCOPED_TRACE(inner);
+    auto r = rtest::render_svg(
+        doc(mask + "<g mask='url(#m)'><rect width='100' height='100' fill='blue' " + inner + "/></g>"), 100, 100);
+    EXPECT_NEAR(alpha(r.at(50, 50)), 64, 3);
+    EXPECT_EQ(r.result.unsupported.count("mask-recursive"), 0u);
+  }
+}
+
 TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
   // An unresolved reference: reported, drawn unfiltered.
   auto unresolved = rtest::render_svg(doc(R"svg(<rect width="10" height="10" filter="url(#nope)"/>)svg"), 100, 100);
