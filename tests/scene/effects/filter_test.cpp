@@ -721,6 +721,14 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
     EXPECT_EQ(bad.at(85, 85), 0u);
     EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
   }
+  // em in a function is of the element's font size, inherited here (not
+  // the initial one): a shadow 1em off under font-size 20 lies 20 away.
+  auto em = rtest::render_svg(
+      doc(R"svg(<g font-size="20"><rect x="10" y="10" width="20" height="20" fill="white")svg"
+          R"svg( filter="drop-shadow(1em 1em 0 blue)"/></g>)svg"),
+      100, 100);
+  EXPECT_EQ(em.at(45, 45), 0xFF0000FFu);
+  EXPECT_EQ(alpha(em.at(41, 23)), 0);
   // Commas inside a colour function are its own.
   EXPECT_EQ(pixel(doc(R"svg(<rect x="20" y="20" width="40" height="40" fill="white")svg"
                       R"svg( filter="drop-shadow(10px 10px 0 rgb(0, 0, 255))"/>)svg"),
