@@ -324,9 +324,11 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     return gfx::ImageFilter::MakeErode(sw * rx, sh * ry, in("in"), crop);
   }
   if (name == "fedisplacementmap") {
+    // The map is read in the primitive's own colour space; the picture it
+    // moves stays in its own, which the result keeps.
+    gfx::ImageFilterRef displacement = in("in2");
     auto [color, colorSpace] = resolve_filter_input(parse_filter_input(el.attr("in")), b);
     cs = colorSpace;
-    gfx::ImageFilterRef displacement = in("in2");
     double scale = num_attr(el, "scale", 0);
     if (b.primitiveBox) scale *= std::sqrt(sw * sw + sh * sh) / std::sqrt(2.0);
     return gfx::ImageFilter::MakeDisplacementMap(channel_selector(el, "xChannelSelector"),

@@ -211,6 +211,34 @@ TEST(FilterPrimitives, ColourSpaces) {
   }
 }
 
+// A displacement map reads its map ("in2") in the primitive's own colour
+// space and leaves the picture it moves ("in") in its own: a green of 188
+// is 0.5 in linearRGB, so under the default nothing moves; in sRGB (0.74)
+// everything moves up and left by about 9.5 units.
+TEST(FilterPrimitives, DisplacementReadsItsMapInThePrimitivesColourSpace) {
+  struct Case {
+    const char* space;
+    bool moved;
+  } cases[] = {{"", false}, {"color-interpolation-filters='linearRGB'", false},
+               {"color-interpolation-filters='sRGB'", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    auto r = rtest::render_svg(
+        doc(std::string("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100' ") +
+            c.space +
+            "><feFlood flood-color='rgb(0,188,0)' result='m'/><feDisplacementMap in='SourceGraphic' in2='m' "
+            "scale='40' xChannelSelector='G' yChannelSelector='G'/></filter>"
+            "<rect x='20' y='20' width='60' height='60' fill='rgb(200,100,50)' filter='url(#f)'/>"),
+        100, 100);
+    EXPECT_EQ(alpha(r.at(75, 75)), c.moved ? 0 : 255);
+    EXPECT_EQ(alpha(r.at(15, 15)), c.moved ? 255 : 0);
+    // The picture keeps its colours.
+    const uint32_t inside = r.at(50, 50);
+    EXPECT_NEAR(int((inside >> 16) & 0xFF), 200, 2);
+    EXPECT_NEAR(int((inside >> 8) & 0xFF), 100, 2);
+  }
+}
+
 TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   const auto id = gfx::ColorFilter::IdentityMatrix();
   EXPECT_EQ(color_matrix("saturate", {}), id);
