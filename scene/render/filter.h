@@ -170,7 +170,7 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& feImage, const gfx::Rect
 struct Ctx;
 const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& merged);
 
-// An effect property that does not inherit ("filter", "mask") as it holds
+// A property that does not inherit ("filter", "mask", "mask-type") as it holds
 // for the element: effect_property's value, where "inherit" takes the
 // parent's (up the document, through further "inherit"s; empty at the root).
 std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name);

@@ -52,8 +52,9 @@ void end_mask(Ctx& ctx, int pushed) {
   MaskScope scope = ctx.maskScopes.back();
   ctx.maskScopes.pop_back();
   gfx::Canvas& cv = *ctx.canvas;
-  // "mask-type" alpha keeps the element by the content's alpha alone.
-  const bool alpha = lower_ascii(trim(style_property(*scope.mask, "mask-type").value_or(""))) == "alpha";
+  // "mask-type" alpha keeps the element by the content's alpha alone
+  // ("inherit" takes the value of the mask's parent).
+  const bool alpha = lower_ascii(effect_value(ctx, *scope.mask, "mask-type")) == "alpha";
   gfx::Paint p;
   p.setBlendMode(gfx::BlendMode::DstIn);
   if (!alpha) {

@@ -82,21 +82,27 @@ TEST(Masks, LuminanceWeightedByCoverage) {
 TEST(Masks, AlphaTypeAndMasksOnMasks) {
   // "mask-type" alpha (attribute or style declaration) keeps the element by
   // the content's alpha: half-transparent black keeps half (by luminance it
-  // would keep nothing); luminance is the default.
+  // would keep nothing); luminance is the default. The property does not
+  // inherit, but "inherit" takes the value of the mask's parent.
   struct Case {
     const char* maskAttrs;
     int alpha;
+    const char* parentAttrs = nullptr;  // a group around the mask
   } cases[] = {
       {R"(mask-type="alpha")", 128},
       {R"(style="mask-type: alpha")", 128},
       {R"(mask-type="luminance")", 0},
       {"", 0},
+      {R"(style="mask-type: inherit")", 128, R"(style="mask-type: alpha")"},
+      {R"(mask-type="inherit")", 128, R"(mask-type="alpha")"},
+      {"", 0, R"(mask-type="alpha")"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.maskAttrs);
-    auto r = rtest::render_svg(mask_pattern_mesh_doc(std::string("<mask id='m' ") + c.maskAttrs +
-                                                     "><rect width='100' height='100' fill='black' opacity='0.5'/></mask>"
-                                                     "<rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
+    SCOPED_TRACE(std::string(c.maskAttrs) + " in " + (c.parentAttrs ? c.parentAttrs : "-"));
+    std::string mask = std::string("<mask id='m' ") + c.maskAttrs +
+                       "><rect width='100' height='100' fill='black' opacity='0.5'/></mask>";
+    if (c.parentAttrs) mask = std::string("<g ") + c.parentAttrs + ">" + mask + "</g>";
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(mask + "<rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
                                100, 100);
     EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
   }
