@@ -124,6 +124,26 @@ TEST(Masks, AlphaTypeAndMasksOnMasks) {
   EXPECT_EQ(self.result.unsupported.at("mask-recursive"), 1);
 }
 
+// A use element's x and y translate the use element itself: the mask and
+// clip path (in user space units) of a use of an element move with it, as
+// its filter does. A 40 unit square used at (40, 40) keeps the effect's
+// 20..30 square moved to 60..70; unmoved, it would meet nothing of it.
+TEST(Masks, AUsesXAndYMoveItsMaskAndClipPath) {
+  const std::string defs =
+      "<defs><rect id='r' width='40' height='40' fill='blue'/></defs>"
+      "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+      "<rect x='20' y='20' width='10' height='10' fill='white'/></mask>"
+      "<clipPath id='c'><rect x='20' y='20' width='10' height='10'/></clipPath>";
+  for (const char* effect : {"mask='url(#m)'", "clip-path='url(#c)'", "mask='url(#m)' opacity='0.5'"}) {
+    SCOPED_TRACE(effect);
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(defs + "<use href='#r' x='40' y='40' " + effect + "/>"), 100, 100);
+    EXPECT_NE(mask_pattern_mesh_alpha(r.at(65, 65)), 0);  // the effect's square, moved with the use
+    EXPECT_EQ(r.at(65, 65) & 0xFFFFFFu, mask_pattern_mesh_alpha(r.at(65, 65)) == 255 ? 0x0000FFu : 0x000080u);
+    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(45, 45)), 0);
+    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(25, 25)), 0);
+  }
+}
+
 TEST(Masks, UnresolvedRecursiveAndBounded) {
   auto wrong = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<g id="g"/><rect width="10" height="10" mask="url(#g)"/>)svg"), 100, 100);
   EXPECT_EQ(wrong.result.unsupported.at("mask-unresolved"), 1);
