@@ -1089,6 +1089,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool wantsMask = !ctx.wireframe && attr_set_not_none(use, "mask");
   Rect box;
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
+  // x and y translate the use element itself: the clip path, mask and
+  // filter of a use of an element lie in the translated space, as the
+  // element does. A symbol's or viewport's instance is placed at x and y
+  // inside the use's own space, where its effects stay.
+  if (!viewport) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
   // paint server among them is laid out on the instance's box.
@@ -1117,7 +1122,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     for (const Node& c : ref->children)
       if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, own_transform(ctx, c)), box, length_basis(ctx));
   } else if (clip || wantsMask || serverPaint) {
-    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), own_transform(ctx, *ref)), box, length_basis(ctx));
+    subtree_shape_bounds(*ref, own_transform(ctx, *ref), box, length_basis(ctx));
   }
   struct RestoreContextPaints {
     Ctx& c;
@@ -1134,6 +1139,8 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     Rect b;
     gfx::Rect bounds;
     const bool bounded = drawing_bounds(ctx, use, parent, true, b);
+    // The bounds are in the use element's parent's space, before x and y.
+    if (bounded && !viewport && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
     if (bounded) bounds = layer_rect(b);
     cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(uo * 255) / 255.0);
     ++ctx.result->layersSaved;
@@ -1142,7 +1149,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
-  cv.translate(x, y);
+  if (viewport) cv.translate(x, y);
   bool cull = ctx.cullEnabled;
   ViewportScope vs{ctx};
   if (viewport) {

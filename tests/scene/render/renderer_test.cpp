@@ -496,11 +496,11 @@ TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
 
 TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
   // The use element composites like a group around what it draws: its
-  // opacity and clip path hold (in its own user space, before x and y), and
-  // a symbol's opacity multiplies in.
+  // opacity and clip path hold (in its own user space, which x and y
+  // translate), and a symbol's opacity multiplies in.
   auto res = render_svg(R"svg(<svg><defs><rect id="r" width="2" height="2" fill="blue"/>
     <symbol id="s" opacity="0.5"><rect width="2" height="2" fill="blue"/></symbol>
-    <clipPath id="left"><rect x="8" width="1" height="4"/></clipPath></defs>
+    <clipPath id="left"><rect width="1" height="4"/></clipPath></defs>
     <use href="#r" opacity="0.5"/><use href="#s" x="4"/><use href="#r" x="8" clip-path="url(#left)"/>
     <use href="#s" x="12" opacity="0.5"/></svg>)svg",
                         16, 4);
