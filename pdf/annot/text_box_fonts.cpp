@@ -6,6 +6,7 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfm {
 
@@ -89,18 +90,7 @@ std::string char_of_byte(unsigned char b)
     case 0x99: cp = 0x2122; break;
     default: break;
     }
-    std::string out;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
+    return tolvendi::utf8_of(cp);
 }
 
 }  // namespace
