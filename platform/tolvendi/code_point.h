@@ -100,4 +100,14 @@ constexpr Utf8Step next_utf8(std::string_view bytes) {
   return {cp, n, true};
 }
 
+// Whether all of bytes is well-formed UTF-8, as next_utf8 reads it.
+constexpr bool well_formed_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const Utf8Step step = next_utf8(bytes);
+    if (!step.valid) return false;
+    bytes.remove_prefix(step.length);
+  }
+  return true;
+}
+
 }  // namespace tolvendi

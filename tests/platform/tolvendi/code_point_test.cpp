@@ -50,7 +50,7 @@ TEST(CodePoint, AppendUtf8WritesEachScalarValueAndReplacesTheRest) {
   }
 }
 
-TEST(CodePoint, NextUtf8ReadsWellFormedSequencesOnly) {
+TEST(CodePoint, NextUtf8AndWellFormedUtf8TakeWellFormedSequencesOnly) {
   struct Case {
     std::string bytes;
     char32_t code_point;
@@ -92,6 +92,9 @@ TEST(CodePoint, NextUtf8ReadsWellFormedSequencesOnly) {
     EXPECT_EQ(step.code_point, c.code_point);
     EXPECT_EQ(step.length, c.length);
     EXPECT_EQ(step.valid, c.valid);
+    // Each valid case is well-formed to its end, each invalid one is not.
+    EXPECT_EQ(well_formed_utf8(c.bytes), c.valid || c.bytes.empty());
+    EXPECT_EQ(utf8::valid(c.bytes), c.valid || c.bytes.empty());
   }
 }
 
