@@ -4,6 +4,7 @@
 
 #include "pdf/sign/detail.h"
 #include "pdf/sign/writer.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfsig {
 
@@ -32,7 +33,7 @@ uint32_t next_code_point(const std::string& s, size_t& i)
         cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
     }
     i += size_t(extra) + 1;
-    return cp > 0x10FFFF ? 0xFFFD : cp;
+    return tolvendi::is_scalar_value(cp) ? cp : tolvendi::kReplacementCharacter;
 }
 
 std::string win_ansi_bytes(const std::string& utf8)
