@@ -63,31 +63,43 @@ struct Utf8Step {
   bool valid = false;
 };
 
-// The code point at the start of bytes when they begin with a well-formed
-// UTF-8 sequence (RFC 3629: the shortest form, no surrogate, nothing above
-// 10FFFF). Anything else (a continuation byte out of place, a lead byte C0,
-// C1 or F5 to FF, an overlong or surrogate form, a sequence cut short by the
-// end or by a byte that does not continue it) reads as one invalid byte, so
-// a caller stepping on by length replaces each bad byte once.
-constexpr Utf8Step next_utf8(std::string_view bytes) {
+// Which sequences next_utf8 takes.
+enum class Utf8Forms {
+  // RFC 3629: the shortest form, no surrogate, nothing above 10FFFF.
+  well_formed,
+  // Any lead byte C0 to F7 with as many continuation bytes as it announces:
+  // overlong forms, surrogates and values up to 1FFFFF read as the value their
+  // bits spell (so code_point may be no scalar value). Only for the readers
+  // whose callers rely on that; new code reads well-formed UTF-8.
+  bits_only,
+};
+
+// The code point at the start of bytes when they begin with a sequence of the
+// given forms. Anything else (a continuation byte out of place, a lead byte
+// that starts no sequence, a sequence cut short by the end or by a byte that
+// does not continue it, and under well_formed an overlong or surrogate form
+// or a value above 10FFFF) reads as one invalid byte, so a caller stepping on
+// by length replaces each bad byte once.
+constexpr Utf8Step next_utf8(std::string_view bytes, Utf8Forms forms = Utf8Forms::well_formed) {
   if (bytes.empty()) return {0, 0, false};
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
   const unsigned char b = at(0);
   const Utf8Step bad{kReplacementCharacter, 1, false};
   if (b < 0x80) return {b, 1, true};
+  const bool strict = forms == Utf8Forms::well_formed;
   std::size_t n = 0;
   unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-  if (in(b, 0xC2, 0xDF)) {
+  if (in(b, strict ? 0xC2 : 0xC0, 0xDF)) {
     n = 2;
   } else if (in(b, 0xE0, 0xEF)) {
     n = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (in(b, 0xF0, 0xF4)) {
+    if (strict && b == 0xE0) lo = 0xA0;
+    if (strict && b == 0xED) hi = 0x9F;
+  } else if (in(b, 0xF0, strict ? 0xF4 : 0xF7)) {
     n = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
+    if (strict && b == 0xF0) lo = 0x90;
+    if (strict && b == 0xF4) hi = 0x8F;
   } else {
     return bad;
   }

@@ -9,6 +9,21 @@
 namespace tolvendi {
 namespace {
 
+struct StepCase {
+  std::string bytes;
+  char32_t code_point;
+  size_t length;
+  bool valid;
+};
+
+void expect_step(const StepCase& c, Utf8Forms forms) {
+  SCOPED_TRACE(testing::PrintToString(c.bytes));
+  const Utf8Step step = next_utf8(c.bytes, forms);
+  EXPECT_EQ(step.code_point, c.code_point);
+  EXPECT_EQ(step.length, c.length);
+  EXPECT_EQ(step.valid, c.valid);
+}
+
 TEST(CodePoint, AppendUtf8WritesEachScalarValueAndReplacesTheRest) {
   const std::pair<char32_t, std::string> cases[] = {
       {U'A', "A"},
@@ -51,14 +66,8 @@ TEST(CodePoint, AppendUtf8WritesEachScalarValueAndReplacesTheRest) {
 }
 
 TEST(CodePoint, NextUtf8AndWellFormedUtf8TakeWellFormedSequencesOnly) {
-  struct Case {
-    std::string bytes;
-    char32_t code_point;
-    size_t length;
-    bool valid;
-  };
   constexpr char32_t R = kReplacementCharacter;
-  const Case cases[] = {
+  const StepCase cases[] = {
       {"", 0, 0, false},
       {"ab", U'a', 1, true},
       {"\xC3\xA9z", 0xE9, 2, true},
@@ -86,16 +95,37 @@ TEST(CodePoint, NextUtf8AndWellFormedUtf8TakeWellFormedSequencesOnly) {
       {"\xE2\x82z", R, 1, false},
       {"\xF0\x9F\x98\xC3\xA9", R, 1, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const Utf8Step step = next_utf8(c.bytes);
-    EXPECT_EQ(step.code_point, c.code_point);
-    EXPECT_EQ(step.length, c.length);
-    EXPECT_EQ(step.valid, c.valid);
+  for (const StepCase& c : cases) {
+    expect_step(c, Utf8Forms::well_formed);
     // Each valid case is well-formed to its end, each invalid one is not.
     EXPECT_EQ(well_formed_utf8(c.bytes), c.valid || c.bytes.empty());
     EXPECT_EQ(utf8::valid(c.bytes), c.valid || c.bytes.empty());
   }
+}
+
+TEST(CodePoint, BitsOnlyTakesEveryCompleteSequenceAsItsBitsSpell) {
+  constexpr char32_t R = kReplacementCharacter;
+  const StepCase cases[] = {
+      {"", 0, 0, false},
+      {"a", U'a', 1, true},
+      {"\xC3\xA9", 0xE9, 2, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xC0\x80", 0, 2, true},  // overlong
+      {"\xC1\xBF", 0x7F, 2, true},
+      {"\xE0\x9F\xBF", 0x7FF, 3, true},
+      {"\xED\xA0\x80", 0xD800, 3, true},  // a surrogate
+      {"\xF4\x90\x80\x80", 0x110000, 4, true},
+      {"\xF7\xBF\xBF\xBF", 0x1FFFFF, 4, true},
+      // Still refused: no lead byte, no five-byte forms, nothing cut short.
+      {"\x80", R, 1, false},
+      {"\xF8\x88\x80\x80\x80", R, 1, false},
+      {"\xFF", R, 1, false},
+      {"\xC3", R, 1, false},
+      {"\xE2\x82", R, 1, false},
+      {"\xC3z", R, 1, false},
+      {"\xF0\x9F\x98z", R, 1, false},
+  };
+  for (const StepCase& c : cases) expect_step(c, Utf8Forms::bits_only);
 }
 
 TEST(CodePoint, SurrogatePairsJoinOverTheWholeSupplementaryRange) {
