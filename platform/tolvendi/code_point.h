@@ -58,7 +58,7 @@ inline std::string utf8_of(char32_t cp) {
 
 // One code point read from the start of some bytes.
 struct Utf8Step {
-  char32_t code_point = 0;  // U+FFFD when !valid
+  char32_t code_point = 0;  // U+FFFD for an invalid byte, 0 for no bytes
   std::size_t length = 0;   // bytes read: 0 for no bytes, 1 for an invalid one
   bool valid = false;
 };
