@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "gfx/data.h"
 #include "gfx/surface.h"
@@ -73,6 +74,40 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+
+}  // namespace
+
+std::optional<DataUrl> read_data_url(std::string_view href) {
+  if (!starts_with_ci(href, "data:")) return std::nullopt;
+  href.remove_prefix(5);
+  // What follows "#" is the URL's fragment, not its data.
+  href = href.substr(0, href.find('#'));
+  size_t comma = href.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  // A body larger than any image read is not decoded at all.
+  if (href.size() - comma > kMaxImageSourceBytes / 3 * 4 + 65536) return std::nullopt;
+  DataUrl url;
+  bool base64 = false;
+  std::string_view meta = href.substr(0, comma);
+  for (size_t start = 0, i = 0;; start = i + 1) {
+    i = std::min(meta.find(';', start), meta.size());
+    std::string token = lower_ascii(trim(meta.substr(start, i - start)));
+    if (start == 0) url.mediaType = token;
+    else if (token == "base64") base64 = true;
+    if (i >= meta.size()) break;
+  }
+  // No media type (or only parameters) is plain text.
+  if (url.mediaType.empty() || url.mediaType.find('/') == std::string::npos) url.mediaType = "text/plain";
+  std::string body = percent_decode(href.substr(comma + 1));
+  if (base64) {
+    url.bytes = decode_base64(body);
+  } else {
+    url.bytes.assign(body.begin(), body.end());
+  }
+  return url;
+}
+
+namespace {
 
 bool looks_like_svg(const uint8_t* b, size_t n) {
   std::string_view head(reinterpret_cast<const char*>(b), std::min<size_t>(n, 4096));
@@ -196,16 +231,17 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
   std::string href = trim(hrefIn);
   if (href.empty()) return nullptr;
   if (starts_with_ci(href, "data:")) {
-    size_t comma = href.find(',');
-    if (comma == std::string::npos) return nullptr;
-    std::string media = lower_ascii(std::string_view(href).substr(5, comma - 5));
-    if (media.find("base64") == std::string::npos) return nullptr;
-    // A payload larger than any image read is not decoded at all.
-    if (href.size() - comma > kMaxImageSourceBytes / 3 * 4 + 65536) return nullptr;
-    std::vector<uint8_t> bytes = decode_base64(std::string_view(href).substr(comma + 1));
-    if (bytes.empty()) return nullptr;
-    return image_from_bytes(gfx::Data::MakeFromVector(std::move(bytes)), baseDir);
+    std::optional<DataUrl> url = read_data_url(href);
+    if (!url || url->bytes.empty()) return nullptr;
+    // A document used as an image reads no files, not even those beside it.
+    if (url->mediaType == "image/svg+xml" && !(url->bytes.size() >= 2 && url->bytes[0] == 0x1F && url->bytes[1] == 0x8B))
+      return svg_document_image(
+          std::string_view(reinterpret_cast<const char*>(url->bytes.data()), url->bytes.size()), std::string());
+    return image_from_bytes(gfx::Data::MakeFromVector(std::move(url->bytes)), std::string());
   }
+  // Inside a document drawn as an image, only what the document holds itself
+  // (data URLs) is shown: files it names are never read.
+  if (g_documentDepth > 0) return nullptr;
   std::string path;
   if (starts_with_ci(href, "file://")) {
     path = percent_decode(std::string_view(href).substr(7));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +26,28 @@ inline constexpr int kMaxImageDocuments = 64;
 // inflates to more.
 std::vector<uint8_t> inflate_gzip(const uint8_t* data, size_t size, size_t maxBytes = kMaxImageSourceBytes);
 
+// A "data:" URL read as browsers read it: the media type before the first
+// ";" (lower case; "text/plain" when there is none), a "base64" parameter in
+// any case and place among the others, the body percent-decoded and then,
+// for base64, decoded with white space and other characters outside the
+// alphabet skipped. What follows a "#" is a fragment, not data. Nullopt when
+// it is no data URL, has no comma, or its body is larger than any image read.
+struct DataUrl {
+  std::string mediaType;
+  std::vector<uint8_t> bytes;
+};
+std::optional<DataUrl> read_data_url(std::string_view href);
+
 // The image the href names, decoded lazily; null when the href is empty or
 // not readable, or its bytes are no image. A relative path resolves against
 // baseDir only (never the working directory; without a baseDir it does not
 // resolve); "file://" URLs are percent-decoded; other URL schemes are not
 // fetched; only regular files are read, up to kMaxImageSourceBytes.
 // PNG, JPEG, WebP, GIF and BMP pictures decode to pixels; an SVG document
-// (also gzip-compressed) becomes an SvgImage.
+// (also gzip-compressed) becomes an SvgImage; a data URL's pictures are known
+// by their bytes whatever media type it names, and its SVG by that type or
+// its bytes. A document drawn as an image shows only the pictures it holds
+// itself (data URLs): the files it names are not read.
 gfx::ImageRef decode_image_source(std::string_view href, const std::string& baseDir);
 
 // An SVG document used as an image: its drawing recorded at its own size

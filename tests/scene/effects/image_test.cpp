@@ -1,6 +1,7 @@
-// Images and placed graphics, and the sources their hrefs name: data URIs,
-// files relative to the document's folder, "file://" URLs, and what is
-// refused (other schemes, devices, FIFOs, folders, undecodable bytes).
+// Images and placed graphics, and the sources their hrefs name: data URLs
+// (base64 or percent-encoded), files relative to the document's folder,
+// "file://" URLs, and what is refused (other schemes, devices, FIFOs,
+// folders, undecodable bytes, files named inside a document used as an image).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "gfx/codec.h"
 #include "gfx/surface.h"
+#include "scene/core/base64.h"
 #include "scene/render/context.h"
 #include "scene/render/image_source.h"
 #include "scene/render/test_util.h"
@@ -93,6 +95,143 @@ TEST(ImageSources, Base64Readings) {
   // A payload larger than any image read is not decoded at all.
   std::string huge = "data:image/png;base64," + std::string(kMaxImageSourceBytes / 3 * 4 + 70000, 'A');
   EXPECT_FALSE(decode_image_source(huge, ""));
+}
+
+// Every byte as "%XX": the body of a data URL without base64.
+std::string percent_encode(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += '%';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string jpeg_bytes() {
+  std::vector<uint32_t> px(16, 0xFF2040C0u);
+  auto img = gfx::Image::MakeRaster(4, 4, px);
+  gfx::PixmapView pm;
+  img->peekPixels(&pm);
+  std::vector<uint8_t> out;
+  gfx::encodeJPEG(pm, &out);
+  return std::string(out.begin(), out.end());
+}
+
+TEST(ImageSources, DataUrlHeadersAndBodies) {
+  struct Case {
+    std::string href;
+    bool read;
+    std::string mediaType, bytes;
+  } cases[] = {
+      {"data:,a%20b", true, "text/plain", "a b"},                                 // no media type
+      {"data:;charset=utf-8,x", true, "text/plain", "x"},                        // parameters only
+      {"data:Image/SVG+xml;utf8,<svg/>", true, "image/svg+xml", "<svg/>"},
+      {"data:image/svg+xml;charset=utf-8;BaSe64,PHN2Zy8+", true, "image/svg+xml", "<svg/>"},
+      {"data:image/svg+xml;base64;charset=utf-8,PHN2Zy8+", true, "image/svg+xml", "<svg/>"},  // any order
+      {"data:image/svg+xml ; base64 ,PHN2\n Zy8+", true, "image/svg+xml", "<svg/>"},  // blanks around and inside
+      {"data:text/plain;base64,PHN2Zy8%2B", true, "text/plain", "<svg/>"},       // percent-decoded, then base64
+      {"data:text/plain;base64x,PHN2Zy8+", true, "text/plain", "PHN2Zy8+"},      // not the base64 token
+      {"data:text/plain,%zz%4", true, "text/plain", "%zz%4"},                    // broken escapes kept as they are
+      {"data:text/plain,a#b", true, "text/plain", "a"},                          // a fragment is not data
+      {"data:image/png;base64", false, "", ""},                                   // no comma
+      {"data:image/png#,x", false, "", ""},                                       // the comma in the fragment
+      {"image/png;base64,x", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.href);
+    std::optional<DataUrl> url = read_data_url(c.href);
+    ASSERT_EQ(url.has_value(), c.read);
+    if (!url) continue;
+    EXPECT_EQ(url->mediaType, c.mediaType);
+    EXPECT_EQ(std::string(url->bytes.begin(), url->bytes.end()), c.bytes);
+  }
+}
+
+TEST(ImageSources, DataUrlPicturesInBothEncodings) {
+  const std::string svg =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="6" height="3"><rect width="6" height="3" fill="lime"/></svg>)svg";
+  bool ok = true;
+  const std::string gif = base64_decode("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==", ok);
+  const std::string webp = base64_decode("UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA==", ok);
+  ASSERT_TRUE(ok);
+  struct Case {
+    const char* name;
+    std::string mediaType, bytes;
+    int width;
+  } cases[] = {
+      {"png", "image/png", png_bytes(), 4},   {"jpeg", "image/jpeg", jpeg_bytes(), 4},
+      {"gif", "image/gif", gif, 1},           {"webp", "image/webp", webp, 1},
+      {"svg", "image/svg+xml", svg, 6},
+      // Pictures are known by their bytes, whatever the header says or when it
+      // says nothing; an SVG document by its bytes too.
+      {"png as jpeg", "image/jpeg", png_bytes(), 4}, {"png untyped", "", png_bytes(), 4},
+      {"svg untyped", "", svg, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string forms[] = {
+        "data:" + c.mediaType + ";base64," + base64_encode(c.bytes),
+        "data:" + c.mediaType + ";charset=utf-8," + percent_encode(c.bytes),
+    };
+    for (const std::string& href : forms) {
+      gfx::ImageRef img = decode_image_source(href, "");
+      ASSERT_TRUE(img) << href.substr(0, 40);
+      EXPECT_EQ(img->width(), c.width);
+    }
+  }
+  // SVG written out, with its own characters or escaped as editors write it.
+  for (const char* href : {"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='6' height='3'/>",
+                           "data:image/svg+xml,%3Csvg%20xmlns='http://www.w3.org/2000/svg'%20width='6'%20height='3'/%3E"}) {
+    gfx::ImageRef img = decode_image_source(href, "");
+    ASSERT_TRUE(img) << href;
+    EXPECT_TRUE(dynamic_cast<const SvgImage*>(img.get()));
+    EXPECT_EQ(img->width(), 6);
+  }
+  // Malformed ones are nothing, never a crash.
+  for (const char* href : {"data:", "data:image/svg+xml,", "data:image/svg+xml;utf8,<svg", "data:image/png,%89PNG%0D%0A",
+                           "data:image/gif;base64,R0lGODlh", "data:image/svg+xml;base64,%%%%", "data:;base64,="})
+    EXPECT_FALSE(decode_image_source(href, "")) << href;
+}
+
+TEST(Images, DataUrlsWithoutBase64Draw) {
+  // An image element and an feImage, each with an SVG written in its href.
+  const std::string inner = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'><rect width='2' height='2' "
+                            "fill='#00ff00'/></svg>";
+  const std::string written = inner.substr(0, inner.find('#')) + "%23" + inner.substr(inner.find('#') + 1);
+  auto image = rtest::render_svg(image_doc("<image width='100' height='100' href=\"data:image/svg+xml;utf8," + written + "\"/>"),
+                                 100, 100);
+  EXPECT_EQ(image.at(50, 50), 0xFF00FF00u);
+  auto fe = rtest::render_svg(image_doc("<filter id='f' x='0' y='0' width='1' height='1'><feImage href=\"data:image/svg+xml," +
+                                        percent_encode(inner) + "\"/></filter><rect width='100' height='100' filter='url(#f)'/>"),
+                              100, 100);
+  EXPECT_EQ(fe.at(50, 50), 0xFF00FF00u);
+}
+
+TEST(Images, SvgImagesReadNoFiles) {
+  TempDir dir;
+  dir.write("p.png", png_bytes());
+  // A document used as an image shows the pictures it holds (its left half),
+  // not those it names (its right half), whether beside it, by absolute path
+  // or as a file URL, and whether it is a file or a data URL itself.
+  const std::string held = std::string("data:image/png;base64,") + kPng64;
+  for (const std::string& named : {std::string("p.png"), dir.path.string() + "/p.png", "file://" + dir.path.string() + "/p.png"}) {
+    SCOPED_TRACE(named);
+    const std::string inner = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'><image width='4' height='4' href='" +
+                              held + "'/><image x='4' width='4' height='4' href='" + named + "'/></svg>";
+    dir.write("outer.svg", inner);
+    for (const std::string& use : {std::string("outer.svg"), "data:image/svg+xml;base64," + base64_encode(inner)}) {
+      auto scene = rtest::make_scene(image_doc("<image width='80' height='40' href='" + use + "'/>"));
+      SceneRenderer renderer(scene.get());
+      renderer.baseDir = dir.path.string();
+      auto r = rtest::render(renderer, 100, 100);
+      EXPECT_EQ(r.at(5, 5), 0xFFFF0000u) << use.substr(0, 20);
+      EXPECT_EQ(r.at(45, 5), 0u) << use.substr(0, 20);
+    }
+  }
+  // The document itself, named directly, still reads its files.
+  EXPECT_TRUE(decode_image_source("p.png", dir.path.string()));
 }
 
 TEST(ImageSources, FilesResolveAgainstTheDocumentFolderOnly) {
