@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/image_source.h"
 #include "scene/trace/image_trace.h"
 
 namespace svgscene {
@@ -65,10 +67,9 @@ BitmapRef decode_bitmap(const std::string& href, const std::string& base) {
   const std::string_view text = trim_xml_space(href);
   if (text.empty()) return nullptr;
   if (lower_prefix(text, 5) == "data:") {
-    const size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return nullptr;
-    if (lower_prefix(text.substr(5, comma - 5), comma - 5).find("base64") == std::string::npos) return nullptr;
-    return to_bitmap(decode_base64_lenient(text.substr(comma + 1)));
+    std::optional<DataUrl> url = read_data_url(text);
+    if (!url) return nullptr;
+    return to_bitmap(std::string(url->bytes.begin(), url->bytes.end()));
   }
   std::string path(text);
   if (lower_prefix(path, 7) == "file://") path.erase(0, 7);

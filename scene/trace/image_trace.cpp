@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
-#include "scene/core/base64.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -59,23 +59,12 @@ DecodedImage decode_image_file(const std::string& path) {
   return decode_image_data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::string decode_base64_lenient(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  base64_decode_forgiving(text, true, out);
-  return out;
-}
-
 DecodedImage decode_image_source(std::string_view text) {
   if (!text.starts_with("data:")) return decode_image_file(std::string(text));
-  const size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return failed("malformed data URI");
-  if (text.substr(5, comma - 5).find("base64") == std::string_view::npos)
-    return failed("non-base64 data URI unsupported");
-  if (text.size() - comma - 1 > kMaxImageSourceBytes / 3 * 4) return failed("base64 decode failed");
-  const std::string bytes = decode_base64_lenient(text.substr(comma + 1));
-  if (bytes.empty()) return failed("base64 decode failed");
-  return decode_image_data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::optional<DataUrl> url = read_data_url(text);
+  if (!url) return failed("malformed data URI");
+  if (url->bytes.empty()) return failed("data URI holds no bytes");
+  return decode_image_data(url->bytes.data(), url->bytes.size());
 }
 
 std::string fmt_trace_number(double v) {

@@ -37,15 +37,10 @@ DecodedImage decode_image_data(const uint8_t* bytes, size_t size);
 std::string read_file_bytes(const std::string& path);
 // "cannot read " + path when the file gives no bytes.
 DecodedImage decode_image_file(const std::string& path);
-// A "data:" URI whose media part says base64 (the payload's characters
-// outside the alphabet are skipped), or else a file path taken literally.
-// Errors: "malformed data URI", "non-base64 data URI unsupported", "base64
-// decode failed", and those above.
+// A "data:" URI as read_data_url reads it (base64 or percent-encoded), or
+// else a file path taken literally. Errors: "malformed data URI", "data URI
+// holds no bytes", and those above.
 DecodedImage decode_image_source(std::string_view text);
-
-// Standard Base64 as data URIs carry it: stops at the first "=", skips every
-// byte outside the alphabet.
-std::string decode_base64_lenient(std::string_view text);
 
 // "%.0f" for a finite whole number below 10^15 in magnitude, else "%.10g"
 // (C locale).

@@ -70,6 +70,24 @@ TEST(ScriptRaster, SizePixelsAndMatrixOfADataPicture) {
   }
 }
 
+TEST(ScriptRaster, DataPicturesInEitherEncoding) {
+  bool ok = true;
+  const std::string png = base64_decode(kPng64, ok);
+  ASSERT_TRUE(ok);
+  std::string escaped;
+  for (unsigned char c : png) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", c);
+    escaped += buf;
+  }
+  for (const std::string& href : {"data:image/png," + escaped, "data:;base64;charset=utf-8," + kPng64}) {
+    SCOPED_TRACE(href.substr(0, 30));
+    Sampling r(href);
+    EXPECT_EQ(r.dom.raster_size(r.id("img")), (std::array<double, 2>{2, 2}));
+    EXPECT_EQ(r.dom.raster_pixel(r.id("img"), 1.5, 0.5), (std::array<double, 4>{0, 255, 0, 1}));
+  }
+}
+
 TEST(ScriptRaster, RegionAverages) {
   Sampling r("data:image/png;base64," + kPng64);
   const uint64_t img = r.id("img");
