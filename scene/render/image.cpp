@@ -65,11 +65,14 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
   Style style = resolve_style(parent, el, length_basis(ctx));
   LengthBasis basis = length_basis(ctx, style.fontSize);
   double x = attr_length(el, "x", LengthAxis::X, basis, 0), y = attr_length(el, "y", LengthAxis::Y, basis, 0);
-  // A width or height that is absent or "auto" follows the picture's own
-  // size and proportions.
+  // A width or height that is absent, "auto", or no length it can be (a
+  // negative one, unreadable text) follows the picture's own size and
+  // proportions.
   auto isAuto = [&](const char* name) {
     const Attr* a = el.find_attr(name);
-    return !a || lower_ascii(trim(a->value)) == "auto";
+    double v = 0;
+    return !a || lower_ascii(trim(a->value)) == "auto" ||
+           !read_length(a->value, LengthAxis::X, basis, v) || v < 0;
   };
   const bool autoW = isAuto("width"), autoH = isAuto("height");
   double w = autoW ? 0 : attr_length(el, "width", LengthAxis::X, basis, 0);

@@ -15,6 +15,7 @@
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/renderer.h"
 
@@ -135,13 +136,28 @@ gfx::ImageRef svg_document_image(std::string_view text, const std::string& baseD
   if (!root) return nullptr;
   double vb[4];
   bool hasVb = read_viewbox(*root, vb);
-  auto size = [&](const char* name, double fromVb) {
+  // Its own size: width and height in any absolute or font unit; one of them
+  // missing (or a percentage, which has nothing to be of) follows the other
+  // in the viewBox's proportions, both missing are the viewBox's size.
+  auto given = [&](const char* name, LengthAxis axis) {
     const std::string& t = root->attr(name);
-    double v = root->attr_num(name, 0);
-    if (v > 0 && t.find('%') == std::string::npos) return v;
-    return hasVb ? fromVb : 100.0;
+    double v = 0;
+    if (length_relativity(t) & kLengthOfViewport) return 0.0;
+    return read_length(t, axis, LengthBasis{}, v) && v > 0 ? v : 0.0;
   };
-  double w = size("width", hasVb ? vb[2] : 100), h = size("height", hasVb ? vb[3] : 100);
+  double w = given("width", LengthAxis::X), h = given("height", LengthAxis::Y);
+  if (hasVb && vb[2] > 0 && vb[3] > 0) {
+    if (w > 0 && !(h > 0)) {
+      h = w * vb[3] / vb[2];
+    } else if (h > 0 && !(w > 0)) {
+      w = h * vb[2] / vb[3];
+    } else if (!(w > 0)) {
+      w = vb[2];
+      h = vb[3];
+    }
+  }
+  if (!(w > 0)) w = 100;
+  if (!(h > 0)) h = 100;
   int iw = std::max(1, static_cast<int>(std::lround(std::min(w, 65535.0))));
   int ih = std::max(1, static_cast<int>(std::lround(std::min(h, 65535.0))));
   gfx::PictureRecorder rec;

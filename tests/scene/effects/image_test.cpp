@@ -279,6 +279,48 @@ TEST(ImageSources, SvgDocumentsAsImages) {
   EXPECT_TRUE(decode_image_source("self.svg", dir.path.string()));
 }
 
+TEST(ImageSources, SvgDocumentsOwnSizes) {
+  struct Case {
+    const char* root;
+    int width, height;
+  } cases[] = {
+      {"width='20mm' height='10mm' viewBox='0 0 2 1'", 76, 38},  // absolute units
+      {"width='2in' height='1pc'", 192, 16},
+      {"width='2em' height='30'", 32, 30},
+      {"width='80' viewBox='0 0 40 20'", 80, 40},             // the other side from the viewBox's proportions
+      {"height='10' viewBox='0 0 40 20'", 20, 10},
+      {"width='50%' height='10' viewBox='0 0 40 20'", 20, 10},  // a percentage has nothing to be of
+      {"viewBox='0 0 40 20'", 40, 20},
+      {"width='-5' height='abc'", 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    gfx::ImageRef img = decode_image_source(
+        std::string("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' ") + c.root + "/%3E", "");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width(), c.width);
+    EXPECT_EQ(img->height(), c.height);
+  }
+}
+
+TEST(Images, SizesThatAreNoLengthFollowThePicture) {
+  std::string href = std::string("data:image/png;base64,") + kPng64;
+  // A negative or unreadable width is as none: the picture's 4 × 4 (or its
+  // proportions with the height given); zero draws nothing.
+  for (const char* size : {"width='-50'", "width='abc' height='4'", "width='-1' height='-1'"}) {
+    SCOPED_TRACE(size);
+    auto r = rtest::render_svg(image_doc(std::string("<image x='10' y='10' ") + size + " href='" + href + "'/>"), 100, 100);
+    EXPECT_EQ(r.at(11, 11), 0xFFFF0000u);
+    EXPECT_EQ(r.at(15, 15), 0u);
+  }
+  auto wide = rtest::render_svg(image_doc("<image width='-50' height='40' href='" + href + "'/>"), 100, 100);
+  EXPECT_EQ(wide.at(35, 35), 0x80808000u);
+  EXPECT_EQ(wide.at(45, 35), 0u);
+  auto zero = rtest::render_svg(image_doc("<image x='10' y='10' width='0' href='" + href + "'/>"), 100, 100);
+  EXPECT_EQ(zero.at(11, 11), 0u);
+  EXPECT_EQ(zero.result.imagesDrawn, 0);
+}
+
 TEST(Images, FitSlicingOpacityAndOutlines) {
   std::string href = std::string("data:image/png;base64,") + kPng64;
   // A 100 x 50 element with a square picture: drawn 50 x 50 at (x + 25, y).
