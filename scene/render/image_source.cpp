@@ -14,6 +14,7 @@
 #include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/core/xml_check.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
@@ -126,6 +127,10 @@ gfx::ImageRef svg_document_image(std::string_view text, const std::string& baseD
   if (g_documentDepth == 0) g_documentBudget = kMaxImageDocuments;
   if (g_documentBudget <= 0) return nullptr;
   --g_documentBudget;
+  // A document that is not well-formed XML is a broken picture, as in every
+  // reader of SVG images (the damaged files the editor opens are its own
+  // documents, not pictures inside them).
+  if (first_xml_error(text)) return nullptr;
   ++g_documentDepth;
   struct Leave {
     ~Leave() { --g_documentDepth; }

@@ -44,7 +44,7 @@ std::optional<DataUrl> read_data_url(std::string_view href);
 // resolve); "file://" URLs are percent-decoded; other URL schemes are not
 // fetched; only regular files are read, up to kMaxImageSourceBytes.
 // PNG, JPEG, WebP, GIF and BMP pictures decode to pixels; an SVG document
-// (also gzip-compressed) becomes an SvgImage; a data URL's pictures are known
+// (also gzip-compressed) that is well-formed XML becomes an SvgImage; a data URL's pictures are known
 // by their bytes whatever media type it names, and its SVG by that type or
 // its bytes. A document drawn as an image shows only the pictures it holds
 // itself (data URLs): the files it names are not read.

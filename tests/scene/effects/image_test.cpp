@@ -189,6 +189,15 @@ TEST(ImageSources, DataUrlPicturesInBothEncodings) {
     EXPECT_TRUE(dynamic_cast<const SvgImage*>(img.get()));
     EXPECT_EQ(img->width(), 6);
   }
+  // A document that is no well-formed XML is no picture: an unescaped "#"
+  // cuts the URL's data short, and a file can be broken the same way.
+  EXPECT_FALSE(decode_image_source("data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='6' "
+                                   "height='3'><rect width='6' height='3' fill='#0f0'/></svg>", ""));
+  EXPECT_FALSE(decode_image_source("data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='6' "
+                                   "height='3'><rect width='6' height='3'></svg>", ""));
+  TempDir dir;
+  dir.write("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='6' height='3'><rect width='6' height='3'/>");
+  EXPECT_FALSE(decode_image_source("broken.svg", dir.path.string()));
   // Malformed ones are nothing, never a crash.
   for (const char* href : {"data:", "data:image/svg+xml,", "data:image/svg+xml;utf8,<svg", "data:image/png,%89PNG%0D%0A",
                            "data:image/gif;base64,R0lGODlh", "data:image/svg+xml;base64,%%%%", "data:;base64,="})
