@@ -263,23 +263,34 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
   // Inside a document drawn as an image, only what the document holds itself
   // (data URLs) is shown: files it names are never read.
   if (g_documentDepth > 0) return nullptr;
-  std::string path;
+  // A URL's path ends at its query or fragment, and is percent-decoded.
+  auto url_path = [](std::string_view u) { return percent_decode(u.substr(0, u.find_first_of("?#"))); };
+  std::string path, urlForm;
   if (starts_with_ci(href, "file://")) {
-    path = percent_decode(std::string_view(href).substr(7));
+    path = url_path(std::string_view(href).substr(7));
     if (starts_with_ci(path, "localhost/")) path.erase(0, 9);
   } else if (has_url_scheme(href)) {
     return nullptr;  // remote and other URLs are not fetched
   } else {
+    // A name as it stands, else read as the relative URL it also is
+    // ("my%20picture.png", "p.svg#icon").
     path = href;
+    if (href.find_first_of("%?#") != std::string::npos) urlForm = url_path(href);
   }
-  if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
-  if (path[0] != '/') {
-    // Relative to the document's folder, and only when there is one.
-    if (baseDir.empty()) return nullptr;
-    path = baseDir + "/" + path;
-  }
-  gfx::DataRef data = gfx::Data::MakeFromFileName(path, kMaxImageSourceBytes);
-  return image_from_bytes(std::move(data), folder_of(path));
+  auto read = [&](std::string p) -> gfx::ImageRef {
+    if (p.empty() || p.find('\0') != std::string::npos) return nullptr;
+    if (p[0] != '/') {
+      // Relative to the document's folder, and only when there is one.
+      if (baseDir.empty()) return nullptr;
+      p = baseDir + "/" + p;
+    }
+    gfx::DataRef data = gfx::Data::MakeFromFileName(p, kMaxImageSourceBytes);
+    if (!data) return nullptr;
+    return image_from_bytes(std::move(data), folder_of(p));
+  };
+  gfx::ImageRef image = read(path);
+  if (!image && !urlForm.empty() && urlForm != path) image = read(urlForm);
+  return image;
 }
 
 }  // namespace svgscene

@@ -41,7 +41,9 @@ std::optional<DataUrl> read_data_url(std::string_view href);
 // The image the href names, decoded lazily; null when the href is empty or
 // not readable, or its bytes are no image. A relative path resolves against
 // baseDir only (never the working directory; without a baseDir it does not
-// resolve); "file://" URLs are percent-decoded; other URL schemes are not
+// resolve), as written and, when no file is there, as a relative URL
+// (percent-decoded, without "?query" or "#fragment"); "file://" URLs are
+// read as URLs; other URL schemes are not
 // fetched; only regular files are read, up to kMaxImageSourceBytes.
 // PNG, JPEG, WebP, GIF and BMP pictures decode to pixels; an SVG document
 // (also gzip-compressed) that is well-formed XML becomes an SvgImage; a data URL's pictures are known

@@ -255,6 +255,14 @@ TEST(ImageSources, FilesResolveAgainstTheDocumentFolderOnly) {
   EXPECT_TRUE(decode_image_source("file://" + base + "/pic%20one.png", ""));  // percent-decoded
   EXPECT_TRUE(decode_image_source("sub/p.png", base));                      // relative to the folder
   EXPECT_TRUE(decode_image_source("./sub/../sub/p.png", base));
+  // A relative name that is not there as written is read as a URL too:
+  // percent-decoded, without its query or fragment.
+  for (const char* url : {"pic%20one.png", "pic%20one.png#frag", "sub/p.png?v=2"})
+    EXPECT_TRUE(decode_image_source(url, base)) << url;
+  EXPECT_TRUE(decode_image_source("file://" + base + "/pic%20one.png#frag", ""));
+  dir.write("50%25.png", png_bytes());
+  EXPECT_TRUE(decode_image_source("50%25.png", base));  // a name as it stands comes first
+  EXPECT_FALSE(decode_image_source("pic%20one.png%00", base));
   // Without a folder a relative name is not looked up anywhere, not even in
   // the working directory.
   std::filesystem::path cwd = std::filesystem::current_path();
