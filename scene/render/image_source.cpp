@@ -144,13 +144,17 @@ gfx::ImageRef svg_document_image(std::string_view text, const std::string& baseD
   // Its own size: width and height in any absolute or font unit; one of them
   // missing (or a percentage, which has nothing to be of) follows the other
   // in the viewBox's proportions, both missing are the viewBox's size.
+  // A side of 0 draws nothing, as on its own.
+  bool empty = false;
   auto given = [&](const char* name, LengthAxis axis) {
     const std::string& t = root->attr(name);
     double v = 0;
-    if (length_relativity(t) & kLengthOfViewport) return 0.0;
-    return read_length(t, axis, LengthBasis{}, v) && v > 0 ? v : 0.0;
+    if (length_relativity(t) & kLengthOfViewport || !read_length(t, axis, LengthBasis{}, v)) return 0.0;
+    if (v == 0) empty = true;
+    return v > 0 ? v : 0.0;
   };
   double w = given("width", LengthAxis::X), h = given("height", LengthAxis::Y);
+  if (empty) return nullptr;
   if (hasVb && vb[2] > 0 && vb[3] > 0) {
     if (w > 0 && !(h > 0)) {
       h = w * vb[3] / vb[2];

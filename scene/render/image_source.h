@@ -43,13 +43,14 @@ std::optional<DataUrl> read_data_url(std::string_view href);
 // baseDir only (never the working directory; without a baseDir it does not
 // resolve), as written and, when no file is there, as a relative URL
 // (percent-decoded, without "?query" or "#fragment"); "file://" URLs are
-// read as URLs; other URL schemes are not
-// fetched; only regular files are read, up to kMaxImageSourceBytes.
+// read as URLs; other URL schemes are not fetched; only regular files are
+// read, up to kMaxImageSourceBytes.
 // PNG, JPEG, WebP, GIF and BMP pictures decode to pixels; an SVG document
-// (also gzip-compressed) that is well-formed XML becomes an SvgImage; a data URL's pictures are known
-// by their bytes whatever media type it names, and its SVG by that type or
-// its bytes. A document drawn as an image shows only the pictures it holds
-// itself (data URLs): the files it names are not read.
+// (also gzip-compressed) that is well-formed XML and not 0 wide or high
+// becomes an SvgImage. A data URL's pictures are known by their bytes
+// whatever media type it names, and its SVG by that type or its bytes. A
+// document drawn as an image shows only the pictures it holds itself (data
+// URLs): the files it names are not read.
 gfx::ImageRef decode_image_source(std::string_view href, const std::string& baseDir);
 
 // An SVG document used as an image: its drawing recorded at its own size

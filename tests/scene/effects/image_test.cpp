@@ -318,6 +318,11 @@ TEST(ImageSources, SvgDocumentsOwnSizes) {
     EXPECT_EQ(img->width(), c.width);
     EXPECT_EQ(img->height(), c.height);
   }
+  for (const char* root : {"width='0' height='10'", "width='10' height='0mm' viewBox='0 0 1 1'"})
+    EXPECT_FALSE(decode_image_source(std::string("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' ") + root +
+                                         "%3E%3Crect width='9' height='9'/%3E%3C/svg%3E",
+                                     ""))
+        << root;
 }
 
 TEST(Images, SizesThatAreNoLengthFollowThePicture) {
