@@ -394,6 +394,11 @@ const Node* clip_path_of(const Ctx& ctx, const Node& el);
 gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
 // Images and placed graphics.
 void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
+// The rectangle an image element is laid in, its lengths read with basis: a
+// width or height that is absent, "auto" or no length it can be (negative,
+// unreadable) is the picture's (its size, or its proportions with the other
+// side given). The picture is decoded (and cached) only for such a side.
+Rect image_element_rect(Ctx& ctx, const Node& el, const LengthBasis& basis);
 // floor(log2(1 / strokeUnit)) limited to -16..16: placed graphics are asked
 // for anew at every doubling or halving of the zoom.
 int zoom_level(double strokeUnit);

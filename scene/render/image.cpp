@@ -59,11 +59,8 @@ bool pixelated(const Node& el) {
   return v == "optimizespeed" || v == "pixelated" || v == "crisp-edges";
 }
 
-}  // namespace
-
-void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
-  Style style = resolve_style(parent, el, length_basis(ctx));
-  LengthBasis basis = length_basis(ctx, style.fontSize);
+// The element's rectangle, and its picture when a side needed it.
+Rect laid_rect(Ctx& ctx, const Node& el, const LengthBasis& basis, gfx::ImageRef& picture, bool& resolved) {
   double x = attr_length(el, "x", LengthAxis::X, basis, 0), y = attr_length(el, "y", LengthAxis::Y, basis, 0);
   // A width or height that is absent, "auto", or no length it can be (a
   // negative one, unreadable text) follows the picture's own size and
@@ -71,24 +68,15 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
   auto isAuto = [&](const char* name) {
     const Attr* a = el.find_attr(name);
     double v = 0;
-    return !a || lower_ascii(trim(a->value)) == "auto" ||
-           !read_length(a->value, LengthAxis::X, basis, v) || v < 0;
+    return !a || lower_ascii(trim(a->value)) == "auto" || !read_length(a->value, LengthAxis::X, basis, v) || v < 0;
   };
   const bool autoW = isAuto("width"), autoH = isAuto("height");
   double w = autoW ? 0 : attr_length(el, "width", LengthAxis::X, basis, 0);
   double h = autoH ? 0 : attr_length(el, "height", LengthAxis::Y, basis, 0);
   std::string_view href = href_of(el);
-  bool placed = trim(href).empty() && !el.attr("data-idml-link").empty();
-  double z = ctx.strokeUnit > 0 ? 1 / ctx.strokeUnit : 1;
-  gfx::ImageRef picture;
-  bool resolved = false;
-  auto resolve = [&]() {
-    if (resolved) return;
-    resolved = true;
-    picture = image_picture(ctx, el, href, placed, z);
-  };
   if ((autoW || autoH) && !trim(href).empty()) {
-    resolve();
+    resolved = true;
+    picture = image_picture(ctx, el, href, false, ctx.strokeUnit > 0 ? 1 / ctx.strokeUnit : 1);
     if (picture && picture->width() > 0 && picture->height() > 0) {
       double pw = picture->width(), ph = picture->height();
       if (autoW && autoH) {
@@ -101,7 +89,32 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
       }
     }
   }
-  Rect elementRect{x, y, x + w, y + h};
+  return Rect{x, y, x + w, y + h};
+}
+
+}  // namespace
+
+Rect image_element_rect(Ctx& ctx, const Node& el, const LengthBasis& basis) {
+  gfx::ImageRef picture;
+  bool resolved = false;
+  return laid_rect(ctx, el, basis, picture, resolved);
+}
+
+void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
+  Style style = resolve_style(parent, el, length_basis(ctx));
+  LengthBasis basis = length_basis(ctx, style.fontSize);
+  std::string_view href = href_of(el);
+  bool placed = trim(href).empty() && !el.attr("data-idml-link").empty();
+  double z = ctx.strokeUnit > 0 ? 1 / ctx.strokeUnit : 1;
+  gfx::ImageRef picture;
+  bool resolved = false;
+  const Rect elementRect = laid_rect(ctx, el, basis, picture, resolved);
+  const double x = elementRect.xmin, y = elementRect.ymin, w = elementRect.width(), h = elementRect.height();
+  auto resolve = [&]() {
+    if (resolved) return;
+    resolved = true;
+    picture = image_picture(ctx, el, href, placed, z);
+  };
   if (ctx.drawnAcc) ctx.drawnAcc->box.add_rect(transform_rect(elementRect, world));
   if (!style.visible || !(w > 0) || !(h > 0)) return;
   resolve();

@@ -164,11 +164,8 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
   } else if (is_shape(el)) {
     ok = shape(el, resolve_style(parent, el, length_basis(ctx)), box);
   } else if (el.tag == kTagImage) {
-    const LengthBasis b = length_basis(ctx);
-    const double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
-    const double w = attr_length(el, "width", LengthAxis::X, b, -1), h = attr_length(el, "height", LengthAxis::Y, b, -1);
-    if (w < 0 || h < 0) ok = false;  // sized by its picture
-    else if (w > 0 && h > 0) box = Rect{x, y, x + w, y + h};
+    const Rect r = image_element_rect(ctx, el, length_basis(ctx));
+    if (r.width() > 0 && r.height() > 0) box = r;
   } else if (el.tag == kTagUse) {
     ok = use(el, resolve_style(parent, el, length_basis(ctx)), box);
   } else if (el.tag == kTagSvg) {

@@ -386,12 +386,10 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
         own.has = true;
       }
     } else if (n.tag == kTagImage) {
-      // Its lengths read as the drawing reads them.
-      const LengthBasis b = length_basis(ctx);
-      double x = attr_length(n, "x", LengthAxis::X, b, 0), y = attr_length(n, "y", LengthAxis::Y, b, 0);
-      double w = attr_length(n, "width", LengthAxis::X, b, 0), h = attr_length(n, "height", LengthAxis::Y, b, 0);
-      if (w > 0 && h > 0) {
-        own.box = Rect{x, y, x + w, y + h};
+      // Its rectangle as the drawing lays it (sides from the picture too).
+      const Rect r = image_element_rect(ctx, n, length_basis(ctx));
+      if (r.width() > 0 && r.height() > 0) {
+        own.box = r;
         own.has = true;
       }
     }
@@ -811,12 +809,8 @@ void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, cons
       const Rect b = text_element_box(ctx, c, style);
       if (!b.empty()) box.add_rect(transform_rect(b, cm));
     } else if (c.tag == kTagImage) {
-      const LengthBasis basis = length_basis(ctx);
-      const double w = attr_length(c, "width", LengthAxis::X, basis, 0), h = attr_length(c, "height", LengthAxis::Y, basis, 0);
-      if (w > 0 && h > 0) {
-        const double x = attr_length(c, "x", LengthAxis::X, basis, 0), y = attr_length(c, "y", LengthAxis::Y, basis, 0);
-        box.add_rect(transform_rect(Rect{x, y, x + w, y + h}, cm));
-      }
+      const Rect r = image_element_rect(ctx, c, length_basis(ctx));
+      if (r.width() > 0 && r.height() > 0) box.add_rect(transform_rect(r, cm));
     } else if (c.tag == kTagG || ln == "a") {
       add_text_and_image_boxes(ctx, c, resolve_style(style, c, length_basis(ctx)), cm, box, depth + 1);
     }

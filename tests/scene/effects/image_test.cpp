@@ -343,6 +343,27 @@ TEST(Images, SizesThatAreNoLengthFollowThePicture) {
   EXPECT_EQ(zero.result.imagesDrawn, 0);
 }
 
+TEST(Images, PicturesSizedByThemselvesHaveThatBox) {
+  // A group's filter, clip path and mask take its box from the picture's own
+  // size (4 × 4 at 10, 10; 8 × 8 with the height given as 8).
+  std::string href = std::string("data:image/png;base64,") + kPng64;
+  const std::string defs = "<filter id='f'><feOffset/></filter>"
+                           "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='.5' height='1'/></clipPath>"
+                           "<mask id='m'><rect width='100' height='100' fill='white'/></mask>";
+  for (const char* effect : {"filter='url(#f)'", "clip-path='url(#c)'", "mask='url(#m)'"}) {
+    for (const char* size : {"", "height='8'", "width='auto' height='-2'"}) {
+      SCOPED_TRACE(std::string(effect) + " " + size);
+      auto r = rtest::render_svg(
+          image_doc(defs + "<g " + effect + "><image x='10' y='10' " + size + " href='" + href + "'/></g>"), 100, 100);
+      EXPECT_EQ(r.at(11, 11), 0xFFFF0000u);
+    }
+  }
+  auto clipped = rtest::render_svg(image_doc(defs + "<g clip-path='url(#c)'><image x='10' y='10' height='8' href='" + href + "'/></g>"),
+                                   100, 100);
+  EXPECT_EQ(clipped.at(11, 11), 0xFFFF0000u);
+  EXPECT_EQ(clipped.at(15, 11), 0u);  // the right half is clipped away
+}
+
 TEST(Images, FitSlicingOpacityAndOutlines) {
   std::string href = std::string("data:image/png;base64,") + kPng64;
   // A 100 x 50 element with a square picture: drawn 50 x 50 at (x + 25, y).
