@@ -486,6 +486,27 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
     }
 }
 
+// A field turned by /MK /R draws its value along the turned box, inside the
+// widget: a tall widget turned a quarter shows its text running up it.
+TEST(RenderFields, ATurnedFieldDrawsItsValueInsideItsWidget)
+{
+    for (const char* turn : {"90", "270"}) {
+        SCOPED_TRACE(turn);
+        auto s = draw_form_field(std::string("<< /Subtype /Widget /FT /Tx /V (WWWWWW) /Rect [40 10 60 90] /MK << /R ") +
+                                     turn + " >> >>",
+                                 false, ap("[0 0 80 20]", ""));
+        ASSERT_TRUE(s);
+        EXPECT_GT(render_fields_ink(*s, 40, 10, 60, 90), 60);
+        EXPECT_EQ(render_fields_ink(*s, 0, 0, 38, 100) + render_fields_ink(*s, 62, 0, 100, 100), 0)
+            << "nothing outside the widget";
+    }
+    // Turned upside down, the text is drawn in the widget as well.
+    auto s = draw_form_field("<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /MK << /R 180 >> >>", false,
+                             ap("[0 0 80 20]", ""));
+    EXPECT_GT(render_fields_ink(*s, 10, 40, 90, 60), 60);
+    EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0);
+}
+
 namespace {
 
 // Pixels inside the box (as render_fields_ink) darker than 60 in every channel.
