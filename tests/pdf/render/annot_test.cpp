@@ -523,6 +523,25 @@ int render_fields_dark(gfx::Surface& s, int x0, int y0, int x1, int y1)
 
 }  // namespace
 
+// A text or choice field drawn from its value shows the background and
+// border its widget names under the value, as readers draw them.
+TEST(RenderFields, AFieldDrawnFromItsValueShowsItsBackgroundAndBorder)
+{
+    for (const char* kind : {"/FT /Tx /V (W)", "/FT /Ch /Ff 131072 /Opt [(W)] /V (W)"}) {
+        SCOPED_TRACE(kind);
+        auto s = draw_form_field(std::string("<< /Subtype /Widget ") + kind +
+                                     " /Rect [10 40 90 60] /MK << /BG [1 1 0] /BC [1 0 0] >> /BS << /W 2 >> >>",
+                                 false, ap("[0 0 80 20]", ""));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, 2 * 80, 2 * (100 - 50)), 0xFFFFFF00u) << rtest::hex_color(at(*s, 160, 100));
+        EXPECT_EQ(at(*s, 2 * 10 + 1, 2 * (100 - 50)), 0xFFFF0000u) << rtest::hex_color(at(*s, 21, 100));
+        EXPECT_GT(render_fields_dark(*s, 10, 40, 60, 60), 20) << "the value";
+    }
+    // Without /MK colours nothing is painted under the value.
+    auto s = draw_form_field("<< /Subtype /Widget /FT /Tx /V (W) /Rect [10 40 90 60] >>", false, ap("[0 0 80 20]", ""));
+    EXPECT_EQ(at(*s, 160, 100), 0xFFFFFFFFu);
+}
+
 // Buttons the viewer is to draw (no appearance, or states that are no
 // streams in a form asking for appearances) are drawn from /MK: a push
 // button's background, border and caption, a checkbox's or radio button's
