@@ -383,6 +383,21 @@ colr::ColorSpec spec_for(const ColorSpace& cs, const float* comps, int depth)
     return spec;
 }
 
+// A Separation or DeviceN colour through its tint transform into its base
+// space; false without a usable transform.
+bool tint_to_base(const ColorSpace& cs, const float* comps, float* base_comps)
+{
+    if (!cs.tint || !cs.base || cs.tint->outputs() > kMaxColorComponents || cs.tint->inputs() > kMaxColorComponents)
+        return false;
+    double in[kMaxColorComponents] = {}, out[kMaxColorComponents] = {};
+    for (int i = 0; i < cs.ncomps && i < kMaxColorComponents; ++i)
+        in[i] = comps[i];
+    cs.tint->eval(in, out);
+    for (int i = 0; i < cs.base->ncomps && i < kMaxColorComponents; ++i)
+        base_comps[i] = static_cast<float>(out[i]);
+    return true;
+}
+
 }  // namespace
 
 gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
@@ -440,17 +455,9 @@ gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
         return {0, 0, 0, 1};
     case pdfc::CsSpace::Separation:
     case pdfc::CsSpace::DeviceN: {
-        if (cs.tint && cs.base && cs.tint->outputs() <= kMaxColorComponents &&
-            cs.tint->inputs() <= kMaxColorComponents) {
-            double in[kMaxColorComponents] = {}, out[kMaxColorComponents] = {};
-            for (int i = 0; i < cs.ncomps && i < kMaxColorComponents; ++i)
-                in[i] = comps[i];
-            cs.tint->eval(in, out);
-            float b[kMaxColorComponents] = {};
-            for (int i = 0; i < cs.base->ncomps && i < kMaxColorComponents; ++i)
-                b[i] = static_cast<float>(out[i]);
+        float b[kMaxColorComponents] = {};
+        if (tint_to_base(cs, comps, b))
             return to_rgb(cs.base.get(), b);
-        }
         // No usable tint transform: show the tint as a gray level.
         const float g = 1 - c01(comps[0]);
         return {g, g, g, 1};
@@ -474,15 +481,8 @@ void Interp::inks_of(const ColorSpace& cs, const float* comps, float ink[4])
             ink[i] = c01(comps[i]);
         return;
     }
-    if ((cs.family == pdfc::CsSpace::Separation || cs.family == pdfc::CsSpace::DeviceN) && cs.tint && cs.base &&
-        cs.tint->outputs() <= kMaxColorComponents && cs.tint->inputs() <= kMaxColorComponents) {
-        double in[kMaxColorComponents] = {}, out[kMaxColorComponents] = {};
-        for (int i = 0; i < cs.ncomps && i < kMaxColorComponents; ++i)
-            in[i] = comps[i];
-        cs.tint->eval(in, out);
-        float b[kMaxColorComponents] = {};
-        for (int i = 0; i < cs.base->ncomps && i < kMaxColorComponents; ++i)
-            b[i] = static_cast<float>(out[i]);
+    float b[kMaxColorComponents] = {};
+    if ((cs.family == pdfc::CsSpace::Separation || cs.family == pdfc::CsSpace::DeviceN) && tint_to_base(cs, comps, b)) {
         inks_of(*cs.base, b, ink);
         return;
     }
