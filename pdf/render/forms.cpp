@@ -282,8 +282,10 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     // An isolated group in CMYK whose objects blend is drawn in its inks:
     // the blend modes work on each ink, not on the display colours.
     ColorSpaceRef ink_space;
+    // (Not where a glyph-run sink takes the text: it would be offered each
+    // run once for each pass, in the passes' colours.)
     if (is_group && isolated && !knockout && ink_pass < 0 && !cmyk_as_gray_ink && !no_draw && !outline &&
-        options.plate < 0 && canvas && !knockout_now() && !taking_out_shape && content) {
+        options.plate < 0 && !options.glyph_run_sink && canvas && !knockout_now() && !taking_out_shape && content) {
         std::set<QPDFObjGen> seen;
         try {
             if (blends_inside(dict.getKey("/Resources"), 0, seen)) {

@@ -325,6 +325,23 @@ TEST(RenderForms, IsolatedCmykGroupsBlendEachInk)
         // Outside the source the backdrop's inks are drawn as they are.
         EXPECT_EQ(at(*cmyk, 10, 10), at(*rgb, 10, 10));
     }
+    // A glyph-run sink is offered the group's text once, in its own colour
+    // (a group without a box, so that its text is not clipped).
+    std::vector<std::vector<float>> runs;
+    pdfi::RenderOptions o;
+    o.glyph_run_sink = [&](const pdfi::GlyphRun& r) {
+        runs.push_back({r.color[0], r.color[1], r.color[2]});
+        return false;
+    };
+    auto doc = rtest::open(rtest::page_pdf(
+        "/X Do", "<< /XObject << /X 5 0 R >> >>",
+        {form("/Group << /S /Transparency /I true /CS /DeviceCMYK >> /Resources << /ExtGState "
+              "<< /G << /BM /Screen >> >> /Font << /F 6 0 R >> >>",
+              "0 0 1 rg BT /F 40 Tf 10 40 Td (AB) Tj ET /G gs 0 0 0 1 k 0 0 100 100 re f"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    rtest::draw(*doc, 1, o);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<float>{0, 0, 1}));
 }
 
 TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)
