@@ -1251,6 +1251,25 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
       if (n != 3 && n != 4 && n != 6 && n != 8) return true;
       return !std::all_of(hash.begin(), hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     }
+    // Words outside parentheses: a paint server's fallback after its url()
+    // and an ICC colour after a colour may follow; anything else ("green
+    // stroke:red", a declaration missing its ";") is no value.
+    {
+      int depth = 0;
+      size_t words = 0, secondAt = std::string::npos;
+      bool inWord = false;
+      for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '(') ++depth;
+        else if (c == ')' && depth > 0) --depth;
+        const bool blank = depth == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f');
+        if (!blank && !inWord && ++words == 2) secondAt = i;
+        inWord = !blank;
+      }
+      if (words > 1 && !(paint && v.rfind("url(", 0) == 0) &&
+          std::string_view(v).substr(secondAt).rfind("icc-color(", 0) != 0)
+        return true;
+    }
     if (!one_word()) return false;
     if (v == "currentcolor" || find_css_named_color(v)) return false;
     return !(paint && in({"none", "context-fill", "context-stroke"}));

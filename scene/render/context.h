@@ -258,6 +258,10 @@ LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
 // else inherited from its ancestors): what em in the lengths of an element
 // drawn for others (a mask, a filter, a clip path, a marker) is of.
 double element_font_size(const Ctx& ctx, const Node& el);
+// The style an element has where it stands, inherited from its ancestors:
+// what the content of a pattern or a marker inherits (never anything of the
+// element painted or marked).
+Style style_where_it_stands(const Ctx& ctx, const Node& el);
 // The font sizes and the "color" a filter element's values are read against.
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter);
 // The font size the value of el's own "font-size" gives over the parent's

@@ -113,7 +113,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   sub.maskScopes.clear();
   sub.activePatterns.push_back(&pattern);
   sub.contextPaints = nullptr;  // a tile is no marker or instance content
-  Style base;
+  // The content inherits from the element that holds it and its ancestors.
+  const Style base = style_where_it_stands(ctx, *holder);
   for (const Node& c : holder->children)
     if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
   return_budgets(ctx, sub);

@@ -403,6 +403,72 @@ TEST(Patterns, AnHrefToAnotherKindOfElementLendsNothing) {
   }
 }
 
+// A pattern's and a marker's content inherit from the element that holds it
+// and its ancestors, never from the element painted or marked.
+TEST(Patterns, ContentInheritsFromThePatternAndItsAncestors) {
+  const std::string tile = R"svg(<circle cx="10" cy="10" r="8"/>)svg";
+  struct Case {
+    std::string body;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse" fill="blue">)svg" + tile +
+           R"svg(</pattern><rect width="100" height="100" fill="url(#p)"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<defs style="fill:blue"><pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse">)svg" + tile +
+           R"svg(</pattern></defs><g fill="red"><rect width="100" height="100" fill="url(#p)"/></g>)svg",
+       0xFF0000FFu},
+      // Through an href, from the pattern that holds the content.
+      {R"svg(<pattern id="q" fill="blue">)svg" + tile +
+           R"svg(</pattern><pattern id="p" xlink:href="#q" width="40" height="40" patternUnits="userSpaceOnUse" fill="red"/>
+           <rect width="100" height="100" fill="url(#p)"/>)svg",
+       0xFF0000FFu},
+      // Nothing of the painted element.
+      {R"svg(<pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse">)svg" + tile +
+           R"svg(</pattern><g fill="red"><rect width="100" height="100" fill="url(#p)"/></g>)svg",
+       0xFF000000u},
+      {R"svg(<marker id="m" fill="blue" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20"/></marker><path d="M10 10 H90" stroke="black" marker-start="url(#m)"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<g fill="blue"><marker id="m" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20"/></marker></g><path d="M10 10 H90" stroke="black" fill="red" marker-start="url(#m)"/>)svg",
+       0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string svg = doc(c.body);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    auto r = rtest::render_svg(svg, 200, 100);
+    EXPECT_EQ(r.at(6, 6), c.at);
+  }
+}
+
+// Text takes a pattern as a fill or a stroke, in user space or on its box;
+// a server that cannot paint gives the colour after it, or nothing.
+TEST(Patterns, TextIsPaintedWithAPattern) {
+  const std::string tiles = R"svg(<pattern id="u" width="4" height="4" patternUnits="userSpaceOnUse">
+      <rect width="4" height="4" fill="blue"/></pattern>
+      <pattern id="b" width="1" height="1"><rect width="400" height="400" fill="blue"/></pattern>
+      <pattern id="z" width="0" height="4" patternUnits="userSpaceOnUse"><rect width="4" height="4" fill="red"/></pattern>)svg";
+  struct Case {
+    const char* paint;
+    uint32_t inside;
+  } cases[] = {
+      {R"p(fill="url(#u)")p", 0xFF0000FFu},
+      {R"p(fill="url(#b)")p", 0xFF0000FFu},
+      {R"p(fill="none" stroke="url(#u)" stroke-width="200")p", 0xFF0000FFu},
+      {R"p(fill="url(#z) lime")p", 0xFF00FF00u},
+      {R"p(fill="url(#missing) lime")p", 0xFF00FF00u},
+      {R"p(fill="url(#missing)")p", 0u},
+      {R"p(fill="url(#z)")p", 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paint);
+    auto r = rtest::render_svg(doc(tiles + "<text x=\"0\" y=\"90\" font-size=\"120\" " + c.paint + ">\u2588\u2588</text>"),
+                               200, 100);
+    EXPECT_EQ(r.at(30, 60), c.inside);
+  }
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
