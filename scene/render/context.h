@@ -344,6 +344,9 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
 gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
+// Whether the element's style declares "isolation: isolate" (a group then
+// blends what it holds apart from its backdrop).
+bool isolates_its_content(const Node& el);
 // The blend mode a CSS mix-blend-mode keyword names ("normal" is source over);
 // false for any other text.
 bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode);
@@ -356,6 +359,9 @@ Mat3 viewport_transform(const Node& svg);
 Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);
 // Exactly four numbers with positive width and height.
 bool read_viewbox(const Node& el, double v[4]);
+// A viewBox of zero width or height (and neither negative): the element it
+// stands on is not rendered.
+bool viewbox_disables(const Node& el);
 
 // Masks. begin_mask answers the number of masks it began (0 or 1), which
 // the drawer hands to end_mask after drawing the element's content.

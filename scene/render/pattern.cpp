@@ -97,6 +97,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   // content moved with it.
   Mat3 content = Mat3::translate(tile.left, tile.top);
   std::vector<double> vb = parse_number_list(chain_attr(attrs, "viewBox"));
+  // A viewBox without width or height renders nothing: the paint is none.
+  if (vb.size() == 4 && vb[2] >= 0 && vb[3] >= 0 && (vb[2] == 0 || vb[3] == 0)) return nullptr;
   if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
     AspectRatio par = parse_preserve_aspect_ratio(chain_attr(attrs, "preserveAspectRatio"));
     content = affine_multiply(content, viewbox_fit(vb[0], vb[1], vb[2], vb[3], tile.width(), tile.height(), par));

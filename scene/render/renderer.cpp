@@ -629,6 +629,12 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       const bool bounded = gfx::transparentSourceLeavesDst(mode) && drawing_bounds(ctx, el, parent, true, b);
       if (bounded) bounds = layer_rect(b);
       cv.saveLayer(bounded ? &bounds : nullptr, &p);
+    } else if ((el.tag == kTagG || el.tag == kTagSvg) && isolates_its_content(el)) {
+      Rect b;
+      gfx::Rect bounds;
+      const bool bounded = drawing_bounds(ctx, el, parent, true, b);
+      if (bounded) bounds = layer_rect(b);
+      cv.saveLayer(bounded ? &bounds : nullptr, nullptr);
     }
   }
   switch (el.tag) {
@@ -650,7 +656,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
           double v;
           return a && read_length(a->value, axis, b, v) && !(v > 0);
         };
-        if ((none("width", LengthAxis::X) || none("height", LengthAxis::Y)) && ctx.root &&
+        if ((none("width", LengthAxis::X) || none("height", LengthAxis::Y) || viewbox_disables(el)) && ctx.root &&
             findSvgRoot(*ctx.root) != &el)
           break;
         // As for symbols and markers, "overflow" visible or auto shows what
@@ -765,6 +771,15 @@ bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode) {
   if (it == mix_blend_table().end()) return false;
   mode = it->second;
   return true;
+}
+
+// A property only: an attribute of its name sets nothing.
+bool isolates_its_content(const Node& el) {
+  const Attr* st = el.find_attr("style");
+  if (!st || st->value.find("isolat") == std::string::npos) return false;
+  const StyleDecls d = parse_style_declarations(st->value);
+  auto it = d.find("isolation");
+  return it != d.end() && lower_ascii(trim(it->second)) == "isolate";
 }
 
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
@@ -943,23 +958,33 @@ AspectRatio parse_preserve_aspect_ratio(std::string_view value) {
     while (i < value.size() && !is_xml_space(value[i])) ++i;
     if (i > b) words.emplace_back(value.substr(b, i - b));
   }
+  // "defer"? then none or one of the nine alignments (as written), then
+  // "meet" or "slice"; a value of any other form is in error and the
+  // default (xMidYMid meet) holds.
   size_t w = 0;
   if (w < words.size() && lower_ascii(words[w]) == "defer") ++w;
-  if (w < words.size()) {
-    const std::string& word = words[w];
-    if (lower_ascii(word) == "none") {
-      r.none = true;
-    } else {
-      size_t y = word.find('Y');
-      if (y != std::string::npos && word.size() > 3) {
-        auto frac = [](std::string_view t) { return t == "Min" ? 0.0 : t == "Max" ? 1.0 : 0.5; };
-        r.ax = frac(std::string_view(word).substr(1, y >= 1 ? y - 1 : 0));
-        r.ay = frac(std::string_view(word).substr(y + 1));
-      }
-    }
-    ++w;
+  if (w >= words.size()) return r;
+  const std::string& word = words[w++];
+  if (lower_ascii(word) == "none") {
+    r.none = true;
+  } else {
+    auto frac = [](std::string_view t, double& f) {
+      if (t == "Min") f = 0;
+      else if (t == "Mid") f = 0.5;
+      else if (t == "Max") f = 1;
+      else return false;
+      return true;
+    };
+    if (word.size() != 8 || word[0] != 'x' || word[4] != 'Y' || !frac(std::string_view(word).substr(1, 3), r.ax) ||
+        !frac(std::string_view(word).substr(5, 3), r.ay))
+      return AspectRatio{};
   }
-  if (w < words.size() && lower_ascii(words[w]) == "slice") r.slice = true;
+  if (w < words.size()) {
+    const std::string k = lower_ascii(words[w++]);
+    if (k == "slice") r.slice = true;
+    else if (k != "meet") return AspectRatio{};
+  }
+  if (w < words.size()) return AspectRatio{};
   return r;
 }
 
@@ -972,6 +997,13 @@ Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double W, double H,
   double tx = (W - vw * sx) * par.ax - sx * vx;
   double ty = (H - vh * sy) * par.ay - sy * vy;
   return Mat3{sx, 0, 0, sy, tx, ty};
+}
+
+bool viewbox_disables(const Node& el) {
+  const Attr* a = el.find_attr("viewBox");
+  if (!a) return false;
+  std::vector<double> n = parse_number_list(a->value);
+  return n.size() == 4 && n[2] >= 0 && n[3] >= 0 && (n[2] == 0 || n[3] == 0);
 }
 
 bool read_viewbox(const Node& el, double v[4]) {
@@ -1072,6 +1104,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ctx.result->add_unsupported("use-recursive");
     return;
   }
+  // A symbol or viewport whose viewBox has no width or height renders
+  // nothing.
+  if ((ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") && viewbox_disables(*ref)) return;
   // Instances multiply (several uses of an ancestor, or chains of uses of
   // uses): bound their number per draw, and much tighter inside cycles.
   bool cyclic = std::find(ctx.useChain.begin(), ctx.useChain.end(), ref) != ctx.useChain.end();
@@ -1393,7 +1428,7 @@ namespace {
 bool composites_its_content(const Node& el) {
   gfx::BlendMode mode;
   return attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") || attr_set_not_none(el, "mask") ||
-         element_opacity(el) < 1 || blend_mode_of(el, mode);
+         element_opacity(el) < 1 || blend_mode_of(el, mode) || isolates_its_content(el);
 }
 
 // Whether what a group draws around its children (layer bounds, clip boxes,

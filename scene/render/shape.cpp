@@ -472,7 +472,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     const LengthBasis basis = length_basis(ctx, element_font_size(ctx, *mk));
     double mw = attr_length(*mk, "markerWidth", LengthAxis::X, basis, 3);
     double mh = attr_length(*mk, "markerHeight", LengthAxis::Y, basis, 3);
-    if (!(mw > 0) || !(mh > 0)) continue;
+    if (!(mw > 0) || !(mh > 0) || viewbox_disables(*mk)) continue;
     bool userSpace = lower_ascii(trim(mk->attr("markerUnits"))) == "userspaceonuse";
     double refX = attr_length(*mk, "refX", LengthAxis::X, basis, 0), refY = attr_length(*mk, "refY", LengthAxis::Y, basis, 0);
     double vb[4];

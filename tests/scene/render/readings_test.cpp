@@ -469,6 +469,56 @@ TEST(Patterns, TextIsPaintedWithAPattern) {
   }
 }
 
+// "isolation: isolate" in a group's style blends its content apart from the
+// backdrop; as an attribute it is no property and isolates nothing.
+TEST(Compositing, IsolationIsolatesAGroupOnlyAsAProperty) {
+  struct Case {
+    const char* group;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<g style="isolation: ISOLATE">)svg", 0xFF0000FFu},
+      {R"svg(<g isolation="isolate">)svg", 0xFF000000u},
+      {R"svg(<g style="isolation:auto">)svg", 0xFF000000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    auto r = rtest::render_svg(doc(std::string(R"svg(<rect width="100" height="100" fill="lime"/>)svg") + c.group +
+                                   R"svg(<rect width="50" height="50" fill="blue" style="mix-blend-mode:multiply"/></g>)svg"),
+                               200, 100);
+    EXPECT_EQ(r.at(20, 20), c.at);
+    EXPECT_EQ(r.at(70, 70), 0xFF00FF00u);
+  }
+}
+
+// A viewBox of zero width or height disables the rendering of the element
+// it stands on: a nested svg, a symbol, a marker, a pattern (whose paint
+// falls back). A negative one is in error and ignored.
+TEST(Viewports, AZeroSizedViewBoxRendersNothing) {
+  struct Case {
+    const char* body;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<svg width="50" height="50" viewBox="0 0 0 10"><rect width="50" height="50" fill="blue"/></svg>)svg", 0u},
+      {R"svg(<svg width="50" height="50" viewBox="0 0 50 -10"><rect width="50" height="50" fill="blue"/></svg>)svg",
+       0xFF0000FFu},
+      {R"svg(<symbol id="s" viewBox="0 0 10 0"><rect width="50" height="50" fill="blue"/></symbol>
+           <use xlink:href="#s" width="50" height="50"/>)svg",
+       0u},
+      {R"svg(<marker id="m" markerWidth="20" markerHeight="20" viewBox="0 0 0 0" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20" fill="blue"/></marker><path d="M10 10 H90" marker-start="url(#m)"/>)svg",
+       0u},
+      {R"svg(<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse" viewBox="0 0 0 10">
+           <rect width="10" height="10" fill="red"/></pattern><rect width="50" height="50" fill="url(#p) lime"/>)svg",
+       0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string svg = doc(c.body);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    EXPECT_EQ(rtest::render_svg(svg, 200, 100).at(15, 15), c.at);
+  }
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
