@@ -87,6 +87,13 @@ namespace {
 void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis,
                       const Ctx* ctx = nullptr) {
   if (depth > kMaxTreeDepth) return;
+  // What is not rendered has no box: an element not displayed, and the
+  // definitions (servers, clip paths, masks, markers, symbols).
+  if (is_display_none(el) || (el.tag >= kTagDefs && el.tag <= kTagFilterPrimitive)) return;
+  if (el.tag == kTagOther) {
+    const std::string_view ln = local_name(el.name);
+    if (ln == "mask" || ln == "marker" || ln == "symbol") return;
+  }
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
     const LocalBounds* known =
         ctx && el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(*ctx, el.nid) : nullptr;

@@ -519,6 +519,34 @@ TEST(Viewports, AZeroSizedViewBoxRendersNothing) {
   }
 }
 
+// A group's bounding box (of its filter region, clip and mask units) holds
+// what it renders: no child that is not displayed, no definitions inside it.
+TEST(BoundingBoxUnits, AGroupsBoxLeavesOutWhatIsNotRendered) {
+  const char* hidden[] = {
+      R"svg(<rect x="50" y="50" width="40" height="40" display="none"/>)svg",
+      R"svg(<rect x="50" y="50" width="40" height="40" style="display:none"/>)svg",
+      R"svg(<defs><rect x="50" y="50" width="40" height="40"/></defs>)svg",
+      R"svg(<mask id="k"><rect x="50" y="50" width="40" height="40"/></mask>)svg",
+      R"svg(<clipPath id="c"><rect x="50" y="50" width="40" height="40"/></clipPath>)svg",
+      R"svg(<symbol id="s"><rect x="50" y="50" width="40" height="40"/></symbol>)svg",
+  };
+  for (const char* h : hidden) {
+    SCOPED_TRACE(h);
+    auto r = rtest::render_svg(doc(std::string(R"svg(<filter id="f" x="0" y="0" width="1" height="1">
+        <feFlood flood-color="blue"/></filter><g filter="url(#f)"><rect x="10" y="10" width="20" height="20"/>)svg") +
+                                   h + "</g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(r.at(40, 40), 0u);
+  }
+  // A hidden child still has its box.
+  auto v = rtest::render_svg(doc(R"svg(<filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+      <g filter="url(#f)"><rect x="10" y="10" width="20" height="20"/>
+      <rect x="50" y="50" width="40" height="40" visibility="hidden"/></g>)svg"),
+                             200, 100);
+  EXPECT_EQ(v.at(40, 40), 0xFF0000FFu);
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
