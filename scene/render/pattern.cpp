@@ -103,7 +103,10 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
     AspectRatio par = parse_preserve_aspect_ratio(chain_attr(attrs, "preserveAspectRatio"));
     content = affine_multiply(content, viewbox_fit(vb[0], vb[1], vb[2], vb[3], tile.width(), tile.height(), par));
   } else if (contentBox) {
-    content = affine_multiply(content, Mat3::scale(bw > 0 ? bw : 1, bh > 0 ? bh : 1));
+    // Content in the units of a box without width or height is not laid
+    // out: the paint falls back.
+    if (!(bw > 0) || !(bh > 0)) return nullptr;
+    content = affine_multiply(content, Mat3::scale(bw, bh));
   }
   // 7-8. Record the content.
   gfx::PictureRecorder rec;

@@ -651,7 +651,9 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
       <linearGradient id="one"><stop offset="0" stop-color="blue"/></linearGradient>
       <mask id="m"><rect width="200" height="100" fill="white"/></mask>
       <mask id="um" maskUnits="userSpaceOnUse"><rect width="200" height="100" fill="white"/></mask>
-      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>)svg";
+      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>
+      <pattern id="pc" width="20" height="20" patternUnits="userSpaceOnUse" patternContentUnits="objectBoundingBox">
+        <rect width="1" height="1" fill="red"/></pattern>)svg";
   struct Case {
     const char* shapes;
     int x, y;
@@ -677,6 +679,10 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
       // So has a clip path in bounding-box units.
       {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" clip-path="url(#c)"/>)svg", 100, 50, 0u},
       {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" clip-path="url(#c)"/>)svg", 30, 30, 0xFF008000u},
+      // A pattern's content in bounding-box units is not laid out on it
+      // either, whatever the units of its tiles: the fallback paints.
+      {R"svg(<line x1="100" y1="0" x2="100" y2="100" stroke="url(#pc) green" stroke-width="6"/>)svg", 100, 50,
+       0xFF008000u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shapes);
