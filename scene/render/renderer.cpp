@@ -89,10 +89,16 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
   if (depth > kMaxTreeDepth) return;
   // What is not rendered has no box: an element not displayed, and the
   // definitions (servers, clip paths, masks, markers, symbols).
-  if (is_display_none(el) || (el.tag >= kTagDefs && el.tag <= kTagFilterPrimitive)) return;
+  if (is_display_none(el) || (el.tag >= kTagDefs && el.tag <= kTagFilterPrimitive) || !passes_conditions(el)) return;
   if (el.tag == kTagOther) {
     const std::string_view ln = local_name(el.name);
     if (ln == "mask" || ln == "marker" || ln == "symbol") return;
+    // Of a switch, only the child it renders.
+    if (lower_ascii(ln) == "switch") {
+      if (const Node* only = switch_choice(el))
+        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis)), box, depth + 1, basis, ctx);
+      return;
+    }
   }
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
     const LocalBounds* known =

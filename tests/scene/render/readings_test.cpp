@@ -529,6 +529,9 @@ TEST(BoundingBoxUnits, AGroupsBoxLeavesOutWhatIsNotRendered) {
       R"svg(<mask id="k"><rect x="50" y="50" width="40" height="40"/></mask>)svg",
       R"svg(<clipPath id="c"><rect x="50" y="50" width="40" height="40"/></clipPath>)svg",
       R"svg(<symbol id="s"><rect x="50" y="50" width="40" height="40"/></symbol>)svg",
+      // A child whose conditions fail, and the children a switch does not render.
+      R"svg(<rect x="50" y="50" width="40" height="40" requiredExtensions=""/>)svg",
+      R"svg(<switch><rect x="15" y="15" width="5" height="5"/><rect x="50" y="50" width="40" height="40"/></switch>)svg",
   };
   for (const char* h : hidden) {
     SCOPED_TRACE(h);
