@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "gfx/picture.h"
+#include "scene/core/prepare.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
@@ -177,7 +178,29 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
 }
 
 Mat3 own_transform(const Node& el, const LengthBasis& basis) {
-  const Mat3 t = node_transform(el);
+  // The transform property of the element's style stands above its
+  // attribute (a sheet's has been written into the attribute).
+  Mat3 t;
+  const Attr* st = el.is_element() ? el.find_attr("style") : nullptr;
+  std::optional<std::string> styled;
+  if (st && st->value.find("transform") != std::string::npos) {
+    const StyleDecls d = parse_style_declarations(st->value);
+    if (auto it = d.find("transform"); it != d.end()) styled = css_transform_as_attribute(it->second);
+  }
+  // An attribute with units in it ("translate(20px, 30px)", "rotate(1rad)")
+  // is read in the property's form.
+  if (!styled && el.is_element()) {
+    if (const Attr* ta = el.find_attr("transform")) {
+      const std::string& tv = ta->value;
+      for (size_t i = 1; i < tv.size(); ++i)
+        if (((tv[i - 1] >= '0' && tv[i - 1] <= '9') || tv[i - 1] == '.') &&
+            ((tv[i] >= 'a' && tv[i] <= 'z' && tv[i] != 'e') || tv[i] == '%')) {
+          styled = css_transform_as_attribute(tv);
+          break;
+        }
+    }
+  }
+  t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   return transform_about_origin(t, style_property(el, "transform-origin"), basis);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/core/prepare.h"
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
@@ -548,6 +549,31 @@ TEST(BoundingBoxUnits, AGroupsBoxLeavesOutWhatIsNotRendered) {
       <rect x="50" y="50" width="40" height="40" visibility="hidden"/></g>)svg"),
                              200, 100);
   EXPECT_EQ(v.at(40, 40), 0xFF0000FFu);
+}
+
+// The transform property set by a style sheet or the style attribute stands
+// above the attribute; an attribute with units is read in the CSS form.
+TEST(TransformProperty, SheetsStylesAndUnits) {
+  struct Case {
+    const char* body;
+    uint32_t at5, at25;
+  } cases[] = {
+      {R"svg(<style>#r{transform:translate(20px,20px)}</style><rect id="r" width="10" height="10" fill="blue" transform="translate(50 50)"/>)svg",
+       0u, 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(50 50)" style="transform: translateX(20px) translateY(20px)"/>)svg",
+       0u, 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(20px, 20px)"/>)svg", 0u, 0xFF0000FFu},
+      // A value of no form leaves the attribute in force.
+      {R"svg(<rect width="10" height="10" fill="blue" style="transform:translate(1em)"/>)svg", 0xFF0000FFu, 0u},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(20 20)" style="transform:none"/>)svg",
+       0xFF0000FFu, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(prepare_svg(doc(c.body)).text, 200, 100);
+    EXPECT_EQ(r.at(5, 5), c.at5);
+    EXPECT_EQ(r.at(25, 25), c.at25);
+  }
 }
 
 TEST(Conditions, SwitchAndSystemLanguage) {

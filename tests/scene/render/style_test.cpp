@@ -67,6 +67,40 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
   EXPECT_EQ(style_of(R"(<rect fill="green stroke:red"/>)", parent).fillColor, 0xFF0000FFu);
 }
 
+// The transform property's CSS forms in the attribute's form.
+TEST(StyleParsers, CssTransformsInTheAttributesForm) {
+  struct Case {
+    const char* css;
+    const char* attr;  // null: no transform value
+  } cases[] = {
+      {"translate(20px, 30px)", "translate(20 30)"},
+      {"translate(5)", "translate(5 0)"},
+      {"TranslateX(4px) translateY(-2PX)", "translate(4 0) translate(0 -2)"},
+      {"rotate(0.25turn) rotate(100grad)", "rotate(90) rotate(90)"},
+      {"rotate(45deg) scale(2) scaleY(3)", "rotate(45) scale(2 2) scale(1 3)"},
+      {"skewX(30deg)", "skewX(30)"},
+      {"skew(0deg, 45deg)", "matrix(1 1 0 1 0 0)"},
+      {"matrix(1, 0, 0, 1, 5, 6)", "matrix(1 0 0 1 5 6)"},
+      {" none ", ""},
+      {"translate(1em)", nullptr},
+      {"rotate(10px)", nullptr},
+      {"rotate(10 5 5)", nullptr},
+      {"scale(2px)", nullptr},
+      {"translate3d(1px, 2px, 3px)", nullptr},
+      {"translate(1px", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> got = css_transform_as_attribute(c.css);
+    if (!c.attr) {
+      EXPECT_FALSE(got) << c.css;
+    } else {
+      ASSERT_TRUE(got) << c.css;
+      EXPECT_EQ(*got, c.attr) << c.css;
+    }
+  }
+}
+
 // "initial" is the property's initial value, not the parent's; "unset" is
 // the parent's for an inherited property and the initial value otherwise.
 TEST(StyleResolution, InitialAndUnsetKeywords) {
