@@ -14,6 +14,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
 #include "scene/render/context.h"
 #include "scene/render/text_runs.h"
 
