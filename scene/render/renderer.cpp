@@ -26,9 +26,16 @@ void DrawResult::add_unsupported(const std::string& kind) {
 }
 
 std::string_view href_of(const Node& el) {
+  std::string_view h = el.href();
   for (const Attr& a : el.attrs)
-    if (a.name == "href") return a.value;
-  return el.href();
+    if (a.name == "href") {
+      h = a.value;
+      break;
+    }
+  // A URL is read without the blanks around it.
+  while (!h.empty() && is_xml_space(h.front())) h.remove_prefix(1);
+  while (!h.empty() && is_xml_space(h.back())) h.remove_suffix(1);
+  return h;
 }
 
 gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }

@@ -272,6 +272,22 @@ TEST(Gradients, FocalRadiusChainsAndStops) {
   EXPECT_GT(int((right >> 8) & 0xFF), 240);
 }
 
+// An href is a URL: the blanks around it are no part of it, for a use, a
+// pattern's template and an image alike.
+TEST(References, HrefsAreReadWithoutTheBlanksAroundThem) {
+  const char* bodies[] = {
+      R"svg(<defs><rect id="r" width="20" height="20" fill="blue"/></defs><use xlink:href="  #r&#10;"/>)svg",
+      R"svg(<pattern id="t" width="20" height="20" patternUnits="userSpaceOnUse"><rect width="20" height="20" fill="blue"/></pattern>
+          <pattern id="p" href=" #t "/><rect width="20" height="20" fill="url(#p)"/>)svg",
+  };
+  for (const char* b : bodies) {
+    SCOPED_TRACE(b);
+    std::string svg = doc(b);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    EXPECT_EQ(rtest::render_svg(svg, 200, 100).at(10, 10), 0xFF0000FFu);
+  }
+}
+
 TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   // A symbol without a size fills the viewport around the use; percentages
   // inside it refer to its own viewport.
