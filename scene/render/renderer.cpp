@@ -188,7 +188,6 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
 Mat3 own_transform(const Node& el, const LengthBasis& basis) {
   // The transform property of the element's style stands above its
   // attribute (a sheet's has been written into the attribute).
-  Mat3 t;
   const Attr* st = el.is_element() ? el.find_attr("style") : nullptr;
   std::optional<std::string> styled;
   if (st && st->value.find("transform") != std::string::npos) {
@@ -208,7 +207,7 @@ Mat3 own_transform(const Node& el, const LengthBasis& basis) {
         }
     }
   }
-  t = styled ? parse_transform(*styled) : node_transform(el);
+  const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   return transform_about_origin(t, style_property(el, "transform-origin"), basis);
 }
