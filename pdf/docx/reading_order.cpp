@@ -997,6 +997,44 @@ bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vecto
     return true;
 }
 
+// The blocks of a line at the foot (`top` false) or the head of the page
+// that stands under (over) one column only, far below (above) the other
+// columns' text: a footer or a header set under the left column, which
+// reads after (before) all the columns, not as that column's last (first)
+// line. Empty when there is none.
+std::vector<size_t> reading_margin_line(const std::vector<Block>& blocks, double size, bool top)
+{
+    const std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
+    const std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
+    if (columns.size() < 2 || bands.size() < 2)
+        return {};
+    const std::vector<size_t>& band = top ? bands.front() : bands.back();
+    const ReadingLine& first = blocks[band.front()].lines.front();
+    double edge = top ? INFINITY : -INFINITY;
+    for (size_t i : band) {
+        const Block& b = blocks[i];
+        if (b.lines.size() != 1 || std::fabs(b.lines.front().baseline - first.baseline) > 0.5 * std::max(b.size, first.size))
+            return {};
+        edge = top ? std::min(edge, b.bottom) : std::max(edge, b.top);
+    }
+    // The column holding the line, with more than the line.
+    size_t home = columns.size();
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t i : columns[c])
+            if (i == band.front())
+                home = c;
+    for (size_t i : band)
+        if (std::find(columns[home].begin(), columns[home].end(), i) == columns[home].end())
+            return {};
+    if (columns[home].size() <= band.size())
+        return {};
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t i : columns[c])
+            if (c != home && (top ? edge - blocks[i].top : blocks[i].bottom - edge) < 2.5 * size)
+                return {};
+    return band;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_row = false)
@@ -1054,6 +1092,44 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
             continue;
         }
         reading_cut(part, out, rows);
+    }
+}
+
+// A page's blocks in reading order by the cuts; then a footer or a header
+// under (over) one column only, which the cuts read as that column's last
+// (first) line, reads after (before) all the page's other blocks.
+void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out)
+{
+    std::vector<double> sizes;
+    for (const Block& b : blocks)
+        sizes.push_back(b.size);
+    if (sizes.empty())
+        return;
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    const double size = sizes[sizes.size() / 2];
+    std::vector<std::pair<std::vector<uint64_t>, bool>> margins;  // first glyphs, left to right; at the top
+    for (const bool top : {true, false}) {
+        std::vector<size_t> line = reading_margin_line(blocks, size, top);
+        std::sort(line.begin(), line.end(), [&](size_t x, size_t y) { return blocks[x].left < blocks[y].left; });
+        std::vector<uint64_t> firsts;
+        for (size_t i : line)
+            firsts.push_back(blocks[i].lines.front().glyphs.front());
+        if (!firsts.empty())
+            margins.emplace_back(std::move(firsts), top);
+    }
+    const size_t from = out.size();
+    reading_cut(blocks, out);
+    for (const auto& [firsts, top] : margins) {
+        std::vector<Block> moved;
+        for (uint64_t glyph : firsts)
+            for (size_t k = from; k < out.size(); ++k)
+                if (out[k].lines.size() == 1 && out[k].lines.front().glyphs.front() == glyph) {
+                    moved.push_back(std::move(out[k]));
+                    out.erase(out.begin() + long(k));
+                    break;
+                }
+        out.insert(top ? out.begin() + long(from) : out.end(), std::make_move_iterator(moved.begin()),
+                   std::make_move_iterator(moved.end()));
     }
 }
 
@@ -1326,7 +1402,7 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
         std::vector<Block> blocks = reading_blocks(std::move(inked));
         const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
-        reading_cut(blocks, ordered);
+        reading_cut_page(blocks, ordered);
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, out);

@@ -21,7 +21,9 @@
 // at a horizontal gap (header, body, footer, top to bottom). A page number
 // in the bottom or top margin ("7", "xiv", "Page 7 of 9") that the cuts
 // read as a column of its own reads next to the footer or header on its
-// baseline instead, or at the page's end or start. A
+// baseline instead, or at the page's end or start; so does a footer (header)
+// line set under (over) one column only, far below (above) the other
+// columns. A
 // block's lines then split into paragraphs at a wider gap than its own
 // line spacing, after a line that stops well short of the block's right
 // edge, or before an indented first line. Text in another
