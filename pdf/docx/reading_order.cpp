@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -223,6 +224,49 @@ struct Block {
         }
     }
 };
+
+// A rule drawn along the frame's direction: its extent along and where it
+// stands across.
+struct FrameRule {
+    double lo, hi, at;
+};
+
+// The page's rules that run along the frame: thin across, long along.
+std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules, const Frame& f)
+{
+    std::vector<FrameRule> out;
+    for (const ReadingRule& r : rules) {
+        double lo = INFINITY, hi = -INFINITY, below = INFINITY, above = -INFINITY;
+        for (const double x : {r.x0, r.x1})
+            for (const double y : {r.y0, r.y1}) {
+                lo = std::min(lo, f.along(x, y)), hi = std::max(hi, f.along(x, y));
+                below = std::min(below, f.across(x, y)), above = std::max(above, f.across(x, y));
+            }
+        if (std::isfinite(lo) && std::isfinite(hi) && above - below <= 3 && hi - lo >= 20)
+            out.push_back({lo, hi, 0.5 * (below + above)});
+    }
+    return out;
+}
+
+// Whether a rule parts a line from the one under it: it runs between them,
+// clear of the upper line's descenders and the lower one's letters, and
+// reaches past both ends of both (a table's rule under a row, not a word's
+// underline).
+bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine& upper, const ReadingLine& lower)
+{
+    const double size = std::max(upper.size, lower.size);
+    const double left = std::min(upper.left, lower.left), right = std::max(upper.right, lower.right);
+    for (const FrameRule& r : rules) {
+        if (r.at <= lower.baseline + 0.6 * lower.size || r.lo > left + 0.3 * size || r.hi < right - 0.3 * size)
+            continue;
+        // Close under the upper line's baseline only where it reaches far
+        // past that line's ends (a table's top rule under its caption).
+        const bool far = r.lo < upper.left - size && r.hi > upper.right + size;
+        if (r.at < upper.baseline - (far ? 0.05 : 0.2) * upper.size)
+            return true;
+    }
+    return false;
+}
 
 // The pieces of the table's glyphs facing the frame's way: each table line
 // cut where it runs backwards or leaves its baseline, and at gaps wider than
@@ -498,8 +542,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
 }
 
 // Pieces (top first) grouped into blocks: a piece joins the block whose last
-// line lies just above it, of a like size and overlapping it across.
-std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
+// line lies just above it, of a like size and overlapping it across, unless
+// a rule runs between them.
+std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::vector<FrameRule>& rules)
 {
     std::stable_sort(pieces.begin(), pieces.end(), [](const ReadingLine& a, const ReadingLine& b) {
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
@@ -528,7 +573,7 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
             if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
-            if (step < best_step)
+            if (step < best_step && !reading_ruled_apart(rules, l, p))
                 best = &b, best_step = step;
         }
         if (best) {
@@ -1035,9 +1080,64 @@ std::vector<size_t> reading_margin_line(const std::vector<Block>& blocks, double
     return band;
 }
 
+// Whether every column has one line on each baseline of the blocks' lines
+// and none elsewhere: rows of single lines, a table's, set close.
+bool reading_grid(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    std::vector<std::vector<double>> baselines;
+    for (const std::vector<size_t>& c : columns) {
+        baselines.emplace_back();
+        for (size_t i : c)
+            for (const ReadingLine& l : blocks[i].lines)
+                baselines.back().push_back(l.baseline);
+        std::sort(baselines.back().begin(), baselines.back().end());
+    }
+    const double size = blocks.front().size;
+    for (const std::vector<double>& b : baselines) {
+        if (b.size() != baselines.front().size())
+            return false;
+        for (size_t k = 0; k < b.size(); ++k)
+            if (std::fabs(b[k] - baselines.front()[k]) > 0.2 * size)
+                return false;
+    }
+    return true;
+}
+
+// The heights, top first, of the rules that run across all the blocks and
+// cross none of them; `inner` is set when some has blocks above and below.
+std::vector<double> reading_rule_cuts(const std::vector<Block>& blocks, const std::vector<FrameRule>& rules, double size,
+                                      bool& inner)
+{
+    double left = INFINITY, right = -INFINITY;
+    for (const Block& b : blocks)
+        left = std::min(left, b.left), right = std::max(right, b.right);
+    std::vector<double> cuts;
+    inner = false;
+    for (const FrameRule& r : rules) {
+        if (r.lo > left + size || r.hi < right - size)
+            continue;
+        bool above = false, below = false, crossed = false;
+        for (const Block& b : blocks) {
+            // (A descender touching the rule does not cross it.)
+            const double lo = b.bottom + 0.15 * b.size, hi = b.top - 0.15 * b.size;
+            above = above || lo > r.at;
+            below = below || hi < r.at;
+            crossed = crossed || (lo < r.at && hi > r.at);
+        }
+        if (crossed || (!above && !below))
+            continue;
+        cuts.push_back(r.at);
+        inner = inner || (above && below);
+    }
+    std::sort(cuts.begin(), cuts.end(), std::greater<double>());
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), [&](double a, double b) { return a - b < 0.5 * size; }), cuts.end());
+    return cuts;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
-void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_row = false)
+void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
+                 bool one_row = false)
 {
     if (blocks.size() <= 1) {
         for (Block& b : blocks)
@@ -1057,6 +1157,49 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
     const bool apart = groups.size() >= 2 &&
                        (!reading_running(blocks, groups.front()) || !reading_running(blocks, groups.back()));
     if (!apart) {
+        // Rules across the whole of the blocks, none of which crosses them,
+        // part rows: a ruled table's, whose cells need not begin at the top
+        // of their rows nor stand apart from the next row's.
+        bool inner = false;
+        std::vector<double> cuts = reading_rule_cuts(blocks, rules, size, inner);
+        if (inner) {
+            std::vector<std::vector<Block>> bands(cuts.size() + 1);
+            for (Block& b : blocks) {
+                size_t k = 0;
+                while (k < cuts.size() && 0.5 * (b.bottom + b.top) < cuts[k])
+                    ++k;
+                bands[k].push_back(std::move(b));
+            }
+            for (size_t k = 0; k < bands.size(); ++k) {
+                std::vector<Block>& band = bands[k];
+                std::vector<std::vector<size_t>> cells;
+                if (k > 0 && k < cuts.size())
+                    cells = reading_columns(band, size);
+                if (cells.size() < 2) {
+                    reading_cut(band, out, rules);
+                    continue;
+                }
+                // Rows of their own between the rules, with no white between
+                // them: every column has a line on each of the band's
+                // baselines and no other; they read line by line.
+                if (reading_grid(band, cells)) {
+                    reading_exploded(band);
+                    if (reading_row(band))
+                        out.push_back(reading_joined_row(band));
+                    else
+                        reading_cut(band, out, rules);
+                    continue;
+                }
+                // A row between two rules: its cells left to right, each whole.
+                for (const std::vector<size_t>& cell : cells) {
+                    std::vector<Block> part;
+                    for (size_t i : cell)
+                        part.push_back(std::move(band[i]));
+                    reading_cut(part, out, rules);
+                }
+            }
+            return;
+        }
         std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
         std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
         const ReadingWay way = columns.size() >= 2 ? reading_way(blocks, columns) : ReadingWay::rows;
@@ -1066,7 +1209,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
             return;
         if (way == ReadingWay::table && reading_exploded(blocks)) {
             // A table whose cells came together as blocks: its rows are its lines.
-            reading_cut(blocks, out);
+            reading_cut(blocks, out, rules);
             return;
         }
         const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
@@ -1091,14 +1234,14 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
             out.push_back(reading_joined_row(part));
             continue;
         }
-        reading_cut(part, out, rows);
+        reading_cut(part, out, rules, rows);
     }
 }
 
 // A page's blocks in reading order by the cuts; then a footer or a header
 // under (over) one column only, which the cuts read as that column's last
 // (first) line, reads after (before) all the page's other blocks.
-void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out)
+void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules)
 {
     std::vector<double> sizes;
     for (const Block& b : blocks)
@@ -1118,7 +1261,7 @@ void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out)
             margins.emplace_back(std::move(firsts), top);
     }
     const size_t from = out.size();
-    reading_cut(blocks, out);
+    reading_cut(blocks, out, rules);
     for (const auto& [firsts, top] : margins) {
         std::vector<Block> moved;
         for (uint64_t glyph : firsts)
@@ -1353,7 +1496,7 @@ void reading_place_margin_numbers(const std::vector<std::pair<uint64_t, bool>>& 
 
 }  // namespace
 
-std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
+std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, const std::vector<ReadingRule>& rules)
 {
     std::vector<ReadingParagraph> out;
     const size_t n = table.glyphs.size();
@@ -1399,10 +1542,11 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
             else
                 white.lines.push_back(std::move(p));
         }
-        std::vector<Block> blocks = reading_blocks(std::move(inked));
+        const std::vector<FrameRule> frame_rules = reading_frame_rules(rules, f);
+        std::vector<Block> blocks = reading_blocks(std::move(inked), frame_rules);
         const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
-        reading_cut_page(blocks, ordered);
+        reading_cut_page(blocks, ordered, frame_rules);
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, out);

@@ -12,9 +12,13 @@
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
-// is a cell under a table's header and starts a block of its own), and
+// is a cell under a table's header and starts a block of its own; a rule
+// the page paints between two lines parts them), and
 // the blocks are ordered by cutting the page
-// recursively: first at a vertical gap no block crosses (columns, a side
+// recursively: first at rules across all the blocks that none crosses (a
+// ruled table's rows, each cell whole, its cells left to right, or a line
+// a row where the rows stand on shared baselines), then at a vertical gap
+// no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
 // by row; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
@@ -55,9 +59,17 @@ struct ReadingParagraph {
     std::vector<ReadingLine> lines;
 };
 
+// A line or a thin bar the page paints (its bounds, in the glyphs' space):
+// a rule that runs between two lines parts them, and rules across a table
+// part its rows.
+struct ReadingRule {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // The page's paragraphs in reading order; every glyph of the table is in
 // exactly one line.
-std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& table);
+std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& table,
+                                                 const std::vector<ReadingRule>& rules = {});
 
 // The text of a paragraph: its glyphs' texts with a space at word gaps and
 // between lines, line ends hyphenated inside a word joined ("adip-" and

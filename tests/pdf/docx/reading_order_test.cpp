@@ -351,6 +351,42 @@ TEST(DocxReadingOrder, TableCellsOverLines)
                                         "The valve shuts off the flow and rarely fails."}));
 }
 
+// Tables whose rows the page rules: cells set in the middle of their rows,
+// the last column's running on with no white from one row to the next,
+// read row by row, each cell whole; rows of single lines between the rules
+// read a line a row, the caption over the top rule apart from the header.
+TEST(DocxReadingOrder, RuledTables)
+{
+    // Thin filled bars across the table, as word processors draw rules.
+    auto rules = [](std::initializer_list<double> heights) {
+        std::string drawn;
+        for (const double y : heights)
+            drawn += "66 " + std::to_string(y) + " 360 0.5 re f\n";
+        return drawn;
+    };
+    const std::vector<ReadingOrderText> centred = reading_order_apart({
+        {72, 700, "Item"}, {160, 700, "Use"}, {290, 700, "Notes"},
+        {72, 667, "Pump"}, {160, 673, "Moves water"}, {160, 662, "to the tank"},
+        {290, 684, "check each"}, {290, 673, "spring and"}, {290, 662, "autumn for"}, {290, 651, "leaks"},
+        {72, 626, "Filter"}, {160, 631, "Holds the"}, {160, 620, "cartridge"},
+        {290, 637, "replace it"}, {290, 626, "every year"}, {290, 615, "or sooner"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(centred, rules({711, 696, 646, 609}))),
+              (std::vector<std::string>{"Item Use Notes", "Pump", "Moves water to the tank",
+                                        "check each spring and autumn for leaks", "Filter", "Holds the cartridge",
+                                        "replace it every year or sooner"}));
+    const std::vector<ReadingOrderText> grid = reading_order_apart({
+        {120, 722, "Table 1: Capitals"},
+        {72, 708, "Country"}, {200, 708, "Capital"}, {320, 708, "People"},
+        {72, 692, "Austria"}, {200, 692, "Vienna"}, {320, 692, "8.9"},
+        {72, 680, "Belgium"}, {200, 680, "Brussels"}, {320, 680, "11.5"},
+        {72, 668, "Denmark"}, {200, 668, "Copenhagen"}, {320, 668, "5.8"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(grid, rules({720.5, 703, 664}))),
+              (std::vector<std::string>{"Table 1: Capitals", "Country Capital People", "Austria Vienna 8.9",
+                                        "Belgium Brussels 11.5", "Denmark Copenhagen 5.8"}));
+}
+
 // A page number in the margin, beside two columns rather than under them
 // and close to them, reads where the footer or the header does, not as a column
 // after the header.
