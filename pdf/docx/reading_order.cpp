@@ -232,9 +232,15 @@ struct FrameRule {
 };
 
 // The page's rules that run along the frame: thin across, long along.
+// Bars that touch each other across make an area (a gradient painted in
+// stripes, a shaded box): none of them is a rule unless all together are
+// as thin as one.
 std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules, const Frame& f)
 {
-    std::vector<FrameRule> out;
+    struct Bar {
+        double lo, hi, below, above;
+    };
+    std::vector<Bar> bars;
     for (const ReadingRule& r : rules) {
         double lo = INFINITY, hi = -INFINITY, below = INFINITY, above = -INFINITY;
         for (const double x : {r.x0, r.x1})
@@ -243,7 +249,29 @@ std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules
                 below = std::min(below, f.across(x, y)), above = std::max(above, f.across(x, y));
             }
         if (std::isfinite(lo) && std::isfinite(hi) && above - below <= 3 && hi - lo >= 20)
-            out.push_back({lo, hi, 0.5 * (below + above)});
+            bars.push_back({lo, hi, below, above});
+    }
+    std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.below < b.below; });
+    std::vector<FrameRule> out;
+    std::vector<bool> done(bars.size(), false);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (done[i])
+            continue;
+        // The bars touching this one across, and those touching them.
+        std::vector<size_t> area = {i};
+        done[i] = true;
+        double below = bars[i].below, above = bars[i].above;
+        for (size_t k = 0; k < area.size(); ++k)
+            for (size_t j = i + 1; j < bars.size() && bars[j].below <= bars[area[k]].above + 1; ++j)
+                if (!done[j] && bars[j].lo < bars[area[k]].hi && bars[j].hi > bars[area[k]].lo) {
+                    done[j] = true;
+                    area.push_back(j);
+                    below = std::min(below, bars[j].below), above = std::max(above, bars[j].above);
+                }
+        if (above - below > 3)
+            continue;
+        for (size_t k : area)
+            out.push_back({bars[k].lo, bars[k].hi, 0.5 * (bars[k].below + bars[k].above)});
     }
     return out;
 }
@@ -257,7 +285,9 @@ bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine&
     const double size = std::max(upper.size, lower.size);
     const double left = std::min(upper.left, lower.left), right = std::max(upper.right, lower.right);
     for (const FrameRule& r : rules) {
-        if (r.at <= lower.baseline + 0.6 * lower.size || r.lo > left + 0.3 * size || r.hi < right - 0.3 * size)
+        // (A fraction's bar is shorter than a table's rules.)
+        if (r.at <= lower.baseline + 0.6 * lower.size || r.lo > left + 0.3 * size || r.hi < right - 0.3 * size ||
+            r.hi - r.lo < 10 * size)
             continue;
         // Close under the upper line's baseline only where it reaches far
         // past that line's ends (a table's top rule under its caption).
@@ -1080,8 +1110,9 @@ std::vector<size_t> reading_margin_line(const std::vector<Block>& blocks, double
     return band;
 }
 
-// Whether every column has one line on each baseline of the blocks' lines
-// and none elsewhere: rows of single lines, a table's, set close.
+// Whether every column has one line on each baseline of the blocks' lines,
+// three or more, and none elsewhere: rows of single lines, a table's, set
+// close.
 bool reading_grid(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
 {
     std::vector<std::vector<double>> baselines;
@@ -1093,6 +1124,9 @@ bool reading_grid(const std::vector<Block>& blocks, const std::vector<std::vecto
         std::sort(baselines.back().begin(), baselines.back().end());
     }
     const double size = blocks.front().size;
+    // (Two lines a column may as well be two cells of two lines each.)
+    if (baselines.front().size() < 3)
+        return false;
     for (const std::vector<double>& b : baselines) {
         if (b.size() != baselines.front().size())
             return false;
@@ -1177,6 +1211,10 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                     cells = reading_columns(band, size);
                 if (cells.size() < 2) {
                     reading_cut(band, out, rules);
+                    continue;
+                }
+                if (reading_row(band)) {
+                    out.push_back(reading_joined_row(band));
                     continue;
                 }
                 // Rows of their own between the rules, with no white between

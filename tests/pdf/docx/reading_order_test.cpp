@@ -385,6 +385,18 @@ TEST(DocxReadingOrder, RuledTables)
     EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(grid, rules({720.5, 703, 664}))),
               (std::vector<std::string>{"Table 1: Capitals", "Country Capital People", "Austria Vienna 8.9",
                                         "Belgium Brussels 11.5", "Denmark Copenhagen 5.8"}));
+    // Bars that are no rules: a box shaded in touching stripes behind a
+    // paragraph, and a fraction's bar between its numerator and denominator.
+    std::string stripes;
+    for (int k = 0; k < 60; ++k)
+        stripes += "66 " + std::to_string(680 + 0.5 * k) + " 360 0.5 re f\n";
+    const std::vector<ReadingOrderText> paragraph = reading_order_apart(
+        {{72, 700, "a paragraph over a shaded box"}, {72, 688, "runs on to its second line"}});
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(paragraph, stripes)),
+              std::vector<std::string>{"a paragraph over a shaded box runs on to its second line"});
+    const std::vector<ReadingOrderText> fraction = reading_order_apart({{72, 700, "x + y + z"}, {87, 688, "n"}});
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(fraction, "72 696 54 0.5 re f\n")),
+              std::vector<std::string>{"x + y + z n"});
 }
 
 // A page number in the margin, beside two columns rather than under them
