@@ -1541,7 +1541,7 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
     if (n == 0)
         return out;
     // The direction most glyphs run in is the page's; every other direction
-    // is read after it, one direction at a time, the same way.
+    // is read on its own, one direction at a time, the same way.
     std::map<std::pair<long, long>, size_t> counts;
     auto key_of = [](const vt::Glyph& g) {
         return std::make_pair(std::lround(g.dir_x * 1000), std::lround(g.dir_y * 1000));
@@ -1554,20 +1554,39 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         directions.push_back({count, key});
     std::stable_sort(directions.begin(), directions.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Each direction's paragraphs, with the extent of its glyphs on the page.
+    struct Way {
+        std::vector<ReadingParagraph> paragraphs;
+        double dx = 1, dy = 0;
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    };
+    std::vector<Way> ways;
+    // A direction takes the glyphs no direction before it took that run
+    // within a few degrees of it (labels set a little askew read with the
+    // text around them).
+    std::vector<bool> taken(n, false);
+    auto unit = [](const vt::Glyph& g) {
+        const double len = std::hypot(g.dir_x, g.dir_y);
+        return len > 1e-9 ? Frame{g.dir_x / len, g.dir_y / len} : Frame{};
+    };
     for (const auto& [count, key] : directions) {
-        std::vector<bool> mine(n, false);
         Frame f;
         bool framed = false;
-        for (size_t i = 0; i < n; ++i)
-            if (key_of(table.glyphs[i]) == key) {
-                mine[i] = true;
-                if (!framed) {
-                    const double len = std::hypot(table.glyphs[i].dir_x, table.glyphs[i].dir_y);
-                    if (len > 1e-9)
-                        f = {table.glyphs[i].dir_x / len, table.glyphs[i].dir_y / len};
-                    framed = true;
-                }
+        for (size_t i = 0; i < n && !framed; ++i)
+            if (key_of(table.glyphs[i]) == key && !taken[i]) {
+                f = unit(table.glyphs[i]);
+                framed = true;
             }
+        if (!framed)
+            continue;  // (all taken by a direction close to it)
+        std::vector<bool> mine(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            const Frame g = unit(table.glyphs[i]);
+            if (!taken[i] && (key_of(table.glyphs[i]) == key || g.dx * f.dx + g.dy * f.dy > 0.999))
+                mine[i] = taken[i] = true;
+        }
+        ways.emplace_back();
+        std::vector<ReadingParagraph>& paragraphs = ways.back().paragraphs;
         // Pieces of white alone (a space drawn apart) take no part in the
         // layout, where they would bridge the gaps that part columns.
         std::vector<ReadingLine> pieces = reading_pieces(table, f, mine), inked;
@@ -1587,7 +1606,40 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         reading_cut_page(blocks, ordered, frame_rules);
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
-            reading_block_paragraphs(table, b, out);
+            reading_block_paragraphs(table, b, paragraphs);
+        Way& way = ways.back();
+        way.dx = f.dx, way.dy = f.dy;
+        for (size_t i = 0; i < n; ++i)
+            if (mine[i] && !reading_blank(table.glyphs[i])) {
+                const vt::Glyph& g = table.glyphs[i];
+                way.left = std::min(way.left, g.x), way.right = std::max(way.right, g.x);
+                way.bottom = std::min(way.bottom, g.y), way.top = std::max(way.top, g.y);
+            }
+    }
+    // The page's own direction first, the directions close to it after it;
+    // text set far across it (boxes turned a quarter or a half) reads where
+    // it stands among them: top to bottom, boxes that begin at one height
+    // left to right.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < ways.size(); ++k)
+        if (k == 0 || ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ways[a].top > ways[b].top; });
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        const Way& a = ways[order[k]];
+        const Way& b = ways[order[k + 1]];
+        const double shorter = std::min(a.top - a.bottom, b.top - b.bottom);
+        if (a.top - b.top < 0.25 * shorter && b.left < a.left)
+            std::swap(order[k], order[k + 1]);
+    }
+    for (size_t k : order) {
+        for (ReadingParagraph& p : ways[k].paragraphs)
+            out.push_back(std::move(p));
+        if (k == 0)
+            for (size_t c = 1; c < ways.size(); ++c)
+                if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
+                    for (ReadingParagraph& p : ways[c].paragraphs)
+                        out.push_back(std::move(p));
     }
     // They end the page as a paragraph of their own, which writes nothing.
     if (!white.lines.empty())

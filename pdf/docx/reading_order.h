@@ -30,8 +30,11 @@
 // columns. A
 // block's lines then split into paragraphs at a wider gap than its own
 // line spacing, after a line that stops well short of the block's right
-// edge, or before an indented first line. Text in another
-// direction than most of the page follows in the table's own order.
+// edge, or before an indented first line. Text in another direction than
+// most of the page (a few degrees askew reads with it) is read the same
+// way in its own direction; text turned far from the page's (a quarter, a
+// half) reads where it stands among the page's text, top to bottom, and
+// boxes that begin at one height left to right.
 
 #include <cstdint>
 #include <utility>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +20,15 @@ namespace {
 
 // One string of a page: where it starts, its text (WinAnsi bytes, or a TJ
 // array when it begins with "["), the text object it is drawn in (strings
-// of one object follow each other), its size and its character spacing.
+// of one object follow each other), its size, its character spacing and
+// the angle its baseline is turned by, counter-clockwise in degrees.
 struct ReadingOrderText {
     double x, y;
     std::string text;
     int object = 0;
     double size = 10;
     double tc = 0;
+    double angle = 0;
 };
 
 // `drawing` is content drawn before the text (rules of a table).
@@ -37,7 +40,11 @@ std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts, const 
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
             content << "BT\n";
-        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm ";
+        // (Rounded: a PDF number has no exponent.)
+        const double c = std::round(std::cos(t.angle * M_PI / 180) * 1e6) / 1e6,
+                     s = std::round(std::sin(t.angle * M_PI / 180) * 1e6) / 1e6;
+        content << "/F1 " << t.size << " Tf " << t.tc << " Tc " << c << ' ' << s << ' ' << -s << ' ' << c << ' ' << t.x
+                << ' ' << t.y << " Tm ";
         if (t.text.rfind('[', 0) == 0)
             content << t.text << " TJ\n";
         else
@@ -397,6 +404,34 @@ TEST(DocxReadingOrder, RuledTables)
     const std::vector<ReadingOrderText> fraction = reading_order_apart({{72, 700, "x + y + z"}, {87, 688, "n"}});
     EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(fraction, "72 696 54 0.5 re f\n")),
               std::vector<std::string>{"x + y + z n"});
+}
+
+// Text in other directions than the page's reads in its own direction,
+// where it stands on the page: boxes turned a quarter or a half among the
+// page's text top to bottom, those that begin at one height left to right;
+// labels set a few degrees askew read with the page's text, by position.
+TEST(DocxReadingOrder, TextInOtherDirections)
+{
+    const std::vector<ReadingOrderText> boxes = reading_order_apart({
+        {250, 740, "(T) box text at the top"}, {250, 728, "read across the page"},
+        {330, 200, "(B) upside-down box text", 0, 10, 0, 180}, {330, 212, "at the bottom of the page", 0, 10, 0, 180},
+        {100, 530, "(L) box text on the left side", 0, 10, 0, 90}, {112, 530, "written up the page, a quarter", 0, 10, 0, 90},
+        {112 + 12, 530, "turned to the left of the page", 0, 10, 0, 90},
+        {500, 700, "(R) box text on the right", 0, 10, 0, -90}, {488, 700, "written down the page", 0, 10, 0, -90},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(boxes)),
+              (std::vector<std::string>{"(T) box text at the top read across the page",
+                                        "(L) box text on the left side written up the page, a quarter turned to "
+                                        "the left of the page",
+                                        "(R) box text on the right written down the page",
+                                        "(B) upside-down box text at the bottom of the page"}));
+    const std::vector<ReadingOrderText> map = reading_order_apart({
+        {72, 740, "North Quarter"}, {300, 600, "Lake Breton", 0, 10, 0, 2}, {72, 500, "Old Mill", 0, 10, 0, -1.5},
+        {200, 400, "Town Hall"}, {300, 300, "South Bridge", 0, 10, 0, 1}, {72, 100, "Map 25 of the flood zones"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(map)),
+              (std::vector<std::string>{"North Quarter", "Lake Breton", "Old Mill", "Town Hall", "South Bridge",
+                                        "Map 25 of the flood zones"}));
 }
 
 // A page number in the margin, beside two columns rather than under them
