@@ -33,6 +33,8 @@ constexpr double kWideGutter = 6.0;
 constexpr double kResized = 1.5;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
+// A page that paints more thin bars than this has no rules to read by.
+constexpr size_t kMaxRules = 2000;
 
 // The code point that ends (or starts) UTF-8 text, 0 for none.
 uint32_t reading_code_point(const std::string& s, bool last)
@@ -231,7 +233,8 @@ struct FrameRule {
     double lo, hi, at;
 };
 
-// The page's rules that run along the frame: thin across, long along.
+// The page's rules that run along the frame (sorted across): thin across,
+// long along.
 // Bars that touch each other across make an area (a gradient painted in
 // stripes, a shaded box): none of them is a rule unless all together are
 // as thin as one.
@@ -251,6 +254,9 @@ std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules
         if (std::isfinite(lo) && std::isfinite(hi) && above - below <= 3 && hi - lo >= 20)
             bars.push_back({lo, hi, below, above});
     }
+    // So many bars are a drawing (a chart's grid, a pattern), not a table's rules.
+    if (bars.size() > kMaxRules)
+        return {};
     std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.below < b.below; });
     std::vector<FrameRule> out;
     std::vector<bool> done(bars.size(), false);
@@ -273,6 +279,7 @@ std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules
         for (size_t k : area)
             out.push_back({bars[k].lo, bars[k].hi, 0.5 * (bars[k].below + bars[k].above)});
     }
+    std::sort(out.begin(), out.end(), [](const FrameRule& a, const FrameRule& b) { return a.at < b.at; });
     return out;
 }
 
@@ -284,7 +291,10 @@ bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine&
 {
     const double size = std::max(upper.size, lower.size);
     const double left = std::min(upper.left, lower.left), right = std::max(upper.right, lower.right);
-    for (const FrameRule& r : rules) {
+    auto from = std::upper_bound(rules.begin(), rules.end(), lower.baseline + 0.6 * lower.size,
+                                 [](double at, const FrameRule& r) { return at < r.at; });
+    for (auto it = from; it != rules.end() && it->at < upper.baseline; ++it) {
+        const FrameRule& r = *it;
         // (A fraction's bar is shorter than a table's rules.)
         if (r.at <= lower.baseline + 0.6 * lower.size || r.lo > left + 0.3 * size || r.hi < right - 0.3 * size ||
             r.hi - r.lo < 10 * size)
