@@ -458,8 +458,25 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         if (!current.glyphs.empty())
             pieces.push_back(std::move(current));
     }
-    for (ReadingLine& p : pieces)
+    for (ReadingLine& p : pieces) {
+        // A small glyph drawn after a larger one that stands after it
+        // along the line (a subscript drawn after the letter that follows
+        // it) reads in its place. (Text set right to left keeps the
+        // table's order.)
+        auto along = [&](uint64_t i) { return f.along(table.glyphs[i].x, table.glyphs[i].y); };
+        for (size_t k = 1; k < p.glyphs.size(); ++k) {
+            const vt::Glyph& g = table.glyphs[p.glyphs[k]];
+            if (reading_blank(g))
+                continue;
+            size_t to = k;
+            while (to > 0 && along(p.glyphs[to - 1]) > along(p.glyphs[k]) + 0.01 &&
+                   reading_size(g) < 0.8 * reading_size(table.glyphs[p.glyphs[to - 1]]))
+                --to;
+            if (to < k)
+                std::rotate(p.glyphs.begin() + long(to), p.glyphs.begin() + long(k), p.glyphs.begin() + long(k) + 1);
+        }
         reading_measure(table, f, p);
+    }
     // Join pieces of one baseline that touch (a word drawn apart from its line).
     std::sort(pieces.begin(), pieces.end(), [](const ReadingLine& a, const ReadingLine& b) {
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
@@ -558,9 +575,21 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // One baseline within the smaller size's reach: a glyph
                 // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.3 * line.size)
+                if (line.baseline - q.baseline > 0.4 * line.size)
                     break;  // sorted: the rest lie lower
-                if (std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
+                // A short piece of a smaller size may stand raised or
+                // lowered from the baseline of a larger one it touches: a
+                // superscript, a footnote's mark, a subscript.
+                const ReadingLine& large = line.size >= q.size ? line : q;
+                const ReadingLine& small = line.size >= q.size ? q : line;
+                size_t small_ink = 0;
+                for (uint64_t i : small.glyphs)
+                    small_ink += !reading_blank(table.glyphs[i]);
+                const bool smaller = small.size < 0.8 * large.size && small.size >= 0.4 * large.size &&
+                                     small_ink <= 4;
+                const double offset = (line.size >= q.size ? q.baseline : line.baseline) - large.baseline;
+                if (smaller ? (offset < -0.35 * large.size || offset > 0.6 * large.size)
+                            : std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
@@ -1324,6 +1353,52 @@ void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const
     }
 }
 
+bool reading_roman(const std::string& text);
+
+// Whether `token` numbers a list's item: one or two digits, a lower-case
+// letter or a small roman numeral, then a dot or a closing parenthesis
+// ("1.", "12)", "b)", "(iv)").
+bool reading_item_number(std::string token)
+{
+    if (token.size() < 2 || (token.back() != '.' && token.back() != ')'))
+        return false;
+    const bool closed = token.back() == ')';
+    token.pop_back();
+    if (closed && !token.empty() && token.front() == '(')
+        token.erase(token.begin());
+    if (token.empty() || token.size() > 4)
+        return false;
+    if (std::all_of(token.begin(), token.end(), [](char c) { return std::isdigit(uint8_t(c)); }))
+        return token.size() <= 2;
+    if (token.size() == 1 && token[0] >= 'a' && token[0] <= 'z')
+        return true;
+    return token.find_first_not_of("ivx") == std::string::npos && reading_roman(token);
+}
+
+// Where the text of a line begun by an item's number begins along it (the
+// number set apart by more than a word space of running text), NaN when the
+// line does not begin so.
+double reading_numbered(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    std::string token;
+    const vt::Glyph* last = nullptr;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (reading_blank(g))
+            continue;
+        if (last) {
+            const double white = vt::glyph_along(g) - (vt::glyph_along(*last) + std::max(last->width, 0.0));
+            if (white > 0.15 * std::max(reading_size(g), reading_size(*last)))
+                return white >= 0.5 * reading_size(*last) && reading_item_number(token) ? vt::glyph_along(g) : NAN;
+        }
+        token += g.text;
+        last = &g;
+        if (token.size() > 6)
+            break;
+    }
+    return NAN;
+}
+
 // A line that begins a list's item: a marker, then white.
 bool reading_item(const vt::GlyphTable& table, const ReadingLine& line)
 {
@@ -1361,6 +1436,26 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
         std::sort(sorted.begin(), sorted.end());
         step = sorted[sorted.size() / 2];
     }
+    // (Worked out before the lines move into their paragraphs.) A line
+    // begun by an item's number begins an item where the lines next to it
+    // begin so too, or the line after it hangs under its text: a line of
+    // running text that wraps onto "1." or "ii)" does neither.
+    std::vector<bool> items;
+    std::vector<double> numbered;
+    for (const ReadingLine& l : lines) {
+        items.push_back(reading_item(table, l));
+        numbered.push_back(reading_numbered(table, l));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (items[i] || std::isnan(numbered[i]))
+            continue;
+        const double size = lines[i].size;
+        auto listed = [&](size_t k) {
+            return !std::isnan(numbered[k]) && std::fabs(lines[k].left - lines[i].left) <= 0.5 * size;
+        };
+        items[i] = (i > 0 && listed(i - 1)) || (i + 1 < lines.size() && listed(i + 1)) ||
+                   (i + 1 < lines.size() && std::fabs(lines[i + 1].left - numbered[i]) <= 0.5 * size);
+    }
     ReadingParagraph paragraph;
     for (size_t i = 0; i < lines.size(); ++i) {
         bool breaks = false;
@@ -1374,10 +1469,12 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
             const bool short_before = i >= 2 && prev.right < lines[i - 2].right - 4 * size &&
                                       prev.right < line.right - 4 * size;
             // (The lines beside a drop cap begin after it.)
+            // (A list item's lines after its first hang under its text.)
             const bool indented = !prev.dropped && line.left > block.left + 0.8 * size &&
                                   prev.left <= block.left + 0.5 * size &&
-                                  i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size;
-            breaks = wide_gap || short_before || indented || reading_item(table, line);
+                                  i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size &&
+                                  !items[i - 1];
+            breaks = wide_gap || short_before || indented || items[i];
         }
         if (breaks && !paragraph.lines.empty()) {
             out.push_back(std::move(paragraph));

@@ -114,6 +114,14 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
         {"a word hyphenated at a line's end, a space drawn after the hyphen",
          {{72, 700, "the heads are mova- ", 0}, {72, 688, "ble, and the edges", 0}},
          {"the heads are movable, and the edges"}},
+        {"a footnote mark raised and a subscript lowered, each drawn apart at a small size",
+         reading_order_apart({{72, 700, "the first line with a mark"}, {228, 704, "12", 0, 6},
+                              {236, 700, " and water, H"}, {314, 697, "2", 0, 6}, {318, 700, "O"},
+                              {72, 688, "the second line of the paragraph"}}),
+         {"the first line with a mark12 and water, H2O the second line of the paragraph"}},
+        {"a heading letter-spaced wider than a word space",
+         reading_order_apart({{72, 700, "SPACED TITLE", 0, 10, 8}, {72, 680, "body text under the heading line"}}),
+         {"SPACED TITLE", "body text under the heading line"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,8 +250,8 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {72, 740, "Application Title"}, {480, 740, "Version 2"},
                               {72, 720, "1. First question:"}, {72, 706, "2. Second question:"},
                               {72, 692, "3. Third question:"}, {72, 678, "4. Fourth question:"}}),
-         {"Form 4040-0004 Expires 01/31/2009", "Application Title Version 2",
-          "1. First question: 2. Second question: 3. Third question: 4. Fourth question:"}},
+         {"Form 4040-0004 Expires 01/31/2009", "Application Title Version 2", "1. First question:",
+          "2. Second question:", "3. Third question:", "4. Fourth question:"}},
         {"a footer: its left end over a longer line, its page number far right on the same line",
          {{72, 700, "Body text of the page, a line of its own.", 0}, {72, 60, "May 2008 v1.0", 1},
           {450, 60, "Page 2 of 11", 1}, {72, 48, "Prepared by the office of the study", 2}},
@@ -278,6 +286,12 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "left column line 1 of text left column line 2 of text left column line 3 of text",
           "right column line 1 of text right column line 2 of text right column line 3 of text right column line 4 "
           "of text"}},
+        {"numbered items, their numbers set apart or not: each item a paragraph",
+         reading_order_apart({{72, 700, "1."}, {96, 700, "the first item of the list"}, {72, 688, "12."},
+                              {96, 688, "the twelfth item, which runs"}, {96, 676, "on to a second line"},
+                              {72, 664, "b\\) a lettered item"}, {72, 652, "(iv) a numbered item"}}),
+         {"1. the first item of the list", "12. the twelfth item, which runs on to a second line",
+          "b) a lettered item", "(iv) a numbered item"}},
         {"bullets set apart from their items: each item a paragraph, its bullet first",
          reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list"},
                               {72, 686, "\x95"}, {92, 686, "The second item of the list"},
