@@ -81,23 +81,31 @@ bool reading_marker_code(uint32_t c)
 }
 
 // Whether the glyphs from `from` to `to` of `glyphs` are a number alone: up
-// to six digits or roman numerals, with dots or dashes.
+// to six digits or roman numerals, with dots or dashes, or a form's line
+// number: digits and a lower-case letter ("39a"), or the letter alone ("b").
 bool reading_number_run(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t from, size_t to)
 {
     size_t chars = 0, digits = 0;
+    char last = 0;
+    bool lettered = false;
     for (size_t k = from; k < to && k < glyphs.size(); ++k) {
         const vt::Glyph& g = table.glyphs[glyphs[k]];
         if (g.text.empty() || vt::is_blank_text(g.text))
             continue;
         for (const char c : g.text) {
             ++chars;
+            if (lettered)
+                return false;  // (the letter ends it)
             if (std::isdigit(uint8_t(c)) || std::strchr("ivxlcdmIVXLCDM", c))
                 ++digits;
+            else if (c >= 'a' && c <= 'z' && (std::isdigit(uint8_t(last)) || chars == 1))
+                lettered = true;
             else if (c != '.' && c != '-')
                 return false;
+            last = c;
         }
     }
-    return digits > 0 && chars <= 6;
+    return (digits > 0 || (lettered && chars == 1)) && chars <= 6;
 }
 
 struct Frame {
