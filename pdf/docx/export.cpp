@@ -236,14 +236,14 @@ void vxm_docx_run_properties(const DocxRun& run, std::string& out)
 }
 
 bool vxm_docx_page_paragraphs(const vt::GlyphTable& table, const DocxBuilder& builder, std::string& body,
-                              DocxReport& report)
+                              DocxReport& report, const std::vector<ReadingRule>& rules)
 {
     if (table.glyphs.empty() || table.paragraphs.empty())
         return false;
     const double body_size = vxm_docx_body_size(table);
     FaceStyles styles(table);
     bool wrote = false;
-    for (const ReadingParagraph& p : reading_paragraphs(table)) {
+    for (const ReadingParagraph& p : reading_paragraphs(table, rules)) {
         std::vector<DocxRun> runs;
         bool after_space = true;  // leading spaces disappear
         for (auto& [i, piece] : reading_paragraph_pieces(table, p)) {
@@ -320,13 +320,22 @@ std::string vxm_docx_document_title(pdfm::Doc& doc)
     }
 }
 
-int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row)
+int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row, std::vector<ReadingRule>* rules)
 {
     int64_t n = 0;
     try {
-        for (const pdfc::CObj& o : pdfw::segment_page(doc, row).objects)
+        for (const pdfc::CObj& o : pdfw::segment_page(doc, row).objects) {
             n += o.kind == pdfc::kind::ImageXObject || o.kind == pdfc::kind::InlineImage;
+            if (!rules || o.kind != pdfc::kind::Path || !o.has_bounds || !o.bounds_exact || o.clips ||
+                !(pdfc::paint_fills(o.paint_op) || pdfc::paint_strokes(o.paint_op)))
+                continue;
+            const pdfc::Bounds& b = o.bounds;
+            if (std::min(std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1])) <= 3)
+                rules->push_back({b[0], b[1], b[2], b[3]});
+        }
     } catch (const std::exception&) {
+        if (rules)
+            rules->clear();
         return 0;
     }
     return n;
@@ -364,12 +373,13 @@ void vxm_docx_add_page(DocxBuilder& b, pdfm::Doc& doc, int32_t row)
         b.title = vxm_docx_document_title(doc);
         b.titleLookedUp = true;
     }
-    b.report.imagesSkipped += vxm_docx_count_images(doc, row);
+    std::vector<ReadingRule> rules;
+    b.report.imagesSkipped += vxm_docx_count_images(doc, row, &rules);
     if (!b.firstPagePending)
         b.body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
     b.firstPagePending = false;
     const vt::GlyphTable table = vt::build_glyph_table(doc, row);
-    if (!vxm_docx_page_paragraphs(table, b, b.body, b.report)) {
+    if (!vxm_docx_page_paragraphs(table, b, b.body, b.report, rules)) {
         b.body += "<w:p/>";
         ++b.report.pagesWithoutText;
     }

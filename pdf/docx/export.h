@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pdf/docx/package.h"
+#include "pdf/docx/reading_order.h"
 
 namespace pdfm {
 class Doc;
@@ -45,8 +46,9 @@ bool docx_page_range(int64_t location, int64_t length, int64_t count, int64_t& f
 // Adds page row `row` of the document to the export (the caller holds the document lock).
 void vxm_docx_add_page(DocxBuilder& builder, pdfm::Doc& doc, int32_t row);
 // Appends the page's paragraphs to `body`; true when at least one was written.
+// `rules` are the thin lines and bars the page paints (vxm_docx_count_images).
 bool vxm_docx_page_paragraphs(const vxm_pdftext::GlyphTable& table, const DocxBuilder& builder, std::string& body,
-                              DocxReport& report);
+                              DocxReport& report, const std::vector<ReadingRule>& rules = {});
 // The style part (no text) of the run a glyph belongs to.
 DocxRun vxm_docx_run_style(const vxm_pdftext::GlyphTable& table, const vxm_pdftext::Glyph& glyph);
 void vxm_docx_run_properties(const DocxRun& run, std::string& out);
@@ -55,8 +57,9 @@ std::string vxm_docx_colour_hex(const vxm_pdftext::Face& face);
 double vxm_docx_body_size(const vxm_pdftext::GlyphTable& table);
 // The document's /Info /Title, escaped; empty when there is none.
 std::string vxm_docx_document_title(pdfm::Doc& doc);
-// Image XObjects and inline images the page draws (0 when it cannot be segmented).
-int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row);
+// Image XObjects and inline images the page draws (0 when it cannot be
+// segmented); with `rules`, the thin lines and bars its paths paint, added.
+int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row, std::vector<ReadingRule>* rules = nullptr);
 // UTF-8 text escaped for XML character data and attribute values. Bytes that
 // are not UTF-8, encoded surrogates, U+FFFE and U+FFFF become U+FFFD (no XML
 // reader accepts them); control bytes other than tab, line feed and carriage

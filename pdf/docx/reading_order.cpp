@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -33,6 +34,8 @@ constexpr double kWideGutter = 6.0;
 constexpr double kResized = 1.5;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
+// A page that paints more thin bars than this has no rules to read by.
+constexpr size_t kMaxRules = 2000;
 
 // The code point that ends (or starts) UTF-8 text, 0 for none.
 uint32_t reading_code_point(const std::string& s, bool last)
@@ -71,23 +74,31 @@ bool reading_marker_code(uint32_t c)
 }
 
 // Whether the glyphs from `from` to `to` of `glyphs` are a number alone: up
-// to six digits or roman numerals, with dots or dashes.
+// to six digits or roman numerals, with dots or dashes, or a form's line
+// number: digits and a lower-case letter ("39a"), or the letter alone ("b").
 bool reading_number_run(const vt::GlyphTable& table, const std::vector<uint64_t>& glyphs, size_t from, size_t to)
 {
     size_t chars = 0, digits = 0;
+    char last = 0;
+    bool lettered = false;
     for (size_t k = from; k < to && k < glyphs.size(); ++k) {
         const vt::Glyph& g = table.glyphs[glyphs[k]];
         if (g.text.empty() || vt::is_blank_text(g.text))
             continue;
         for (const char c : g.text) {
             ++chars;
+            if (lettered)
+                return false;  // (the letter ends it)
             if (std::isdigit(uint8_t(c)) || std::strchr("ivxlcdmIVXLCDM", c))
                 ++digits;
+            else if (c >= 'a' && c <= 'z' && (std::isdigit(uint8_t(last)) || chars == 1))
+                lettered = true;
             else if (c != '.' && c != '-')
                 return false;
+            last = c;
         }
     }
-    return digits > 0 && chars <= 6;
+    return (digits > 0 || (lettered && chars == 1)) && chars <= 6;
 }
 
 struct Frame {
@@ -216,6 +227,87 @@ struct Block {
         }
     }
 };
+
+// A rule drawn along the frame's direction: its extent along and where it
+// stands across.
+struct FrameRule {
+    double lo, hi, at;
+};
+
+// The page's rules that run along the frame (sorted across): thin across,
+// long along.
+// Bars that touch each other across make an area (a gradient painted in
+// stripes, a shaded box): none of them is a rule unless all together are
+// as thin as one.
+std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules, const Frame& f)
+{
+    struct Bar {
+        double lo, hi, below, above;
+    };
+    std::vector<Bar> bars;
+    for (const ReadingRule& r : rules) {
+        double lo = INFINITY, hi = -INFINITY, below = INFINITY, above = -INFINITY;
+        for (const double x : {r.x0, r.x1})
+            for (const double y : {r.y0, r.y1}) {
+                lo = std::min(lo, f.along(x, y)), hi = std::max(hi, f.along(x, y));
+                below = std::min(below, f.across(x, y)), above = std::max(above, f.across(x, y));
+            }
+        if (std::isfinite(lo) && std::isfinite(hi) && above - below <= 3 && hi - lo >= 20)
+            bars.push_back({lo, hi, below, above});
+    }
+    // So many bars are a drawing (a chart's grid, a pattern), not a table's rules.
+    if (bars.size() > kMaxRules)
+        return {};
+    std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.below < b.below; });
+    std::vector<FrameRule> out;
+    std::vector<bool> done(bars.size(), false);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (done[i])
+            continue;
+        // The bars touching this one across, and those touching them.
+        std::vector<size_t> area = {i};
+        done[i] = true;
+        double below = bars[i].below, above = bars[i].above;
+        for (size_t k = 0; k < area.size(); ++k)
+            for (size_t j = i + 1; j < bars.size() && bars[j].below <= bars[area[k]].above + 1; ++j)
+                if (!done[j] && bars[j].lo < bars[area[k]].hi && bars[j].hi > bars[area[k]].lo) {
+                    done[j] = true;
+                    area.push_back(j);
+                    below = std::min(below, bars[j].below), above = std::max(above, bars[j].above);
+                }
+        if (above - below > 3)
+            continue;
+        for (size_t k : area)
+            out.push_back({bars[k].lo, bars[k].hi, 0.5 * (bars[k].below + bars[k].above)});
+    }
+    std::sort(out.begin(), out.end(), [](const FrameRule& a, const FrameRule& b) { return a.at < b.at; });
+    return out;
+}
+
+// Whether a rule parts a line from the one under it: it runs between them,
+// clear of the upper line's descenders and the lower one's letters, and
+// reaches past both ends of both (a table's rule under a row, not a word's
+// underline).
+bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine& upper, const ReadingLine& lower)
+{
+    const double size = std::max(upper.size, lower.size);
+    const double left = std::min(upper.left, lower.left), right = std::max(upper.right, lower.right);
+    auto from = std::upper_bound(rules.begin(), rules.end(), lower.baseline + 0.6 * lower.size,
+                                 [](double at, const FrameRule& r) { return at < r.at; });
+    for (auto it = from; it != rules.end() && it->at < upper.baseline; ++it) {
+        const FrameRule& r = *it;
+        // (A fraction's bar is shorter than a table's rules.)
+        if (r.at <= lower.baseline + 0.6 * lower.size || r.lo > left + 0.3 * size || r.hi < right - 0.3 * size ||
+            r.hi - r.lo < 10 * size)
+            continue;
+        // Close under the upper line's baseline only where it reaches far
+        // past that line's ends (a table's top rule under its caption).
+        const bool far = r.lo < upper.left - size && r.hi > upper.right + size;
+        if (r.at < upper.baseline - (far ? 0.05 : 0.2) * upper.size)
+            return true;
+    }
+    return false;
+}
 
 // The pieces of the table's glyphs facing the frame's way: each table line
 // cut where it runs backwards or leaves its baseline, and at gaps wider than
@@ -367,8 +459,25 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         if (!current.glyphs.empty())
             pieces.push_back(std::move(current));
     }
-    for (ReadingLine& p : pieces)
+    for (ReadingLine& p : pieces) {
+        // A small glyph drawn after a larger one that stands after it
+        // along the line (a subscript drawn after the letter that follows
+        // it) reads in its place. (Text set right to left keeps the
+        // table's order.)
+        auto along = [&](uint64_t i) { return f.along(table.glyphs[i].x, table.glyphs[i].y); };
+        for (size_t k = 1; k < p.glyphs.size(); ++k) {
+            const vt::Glyph& g = table.glyphs[p.glyphs[k]];
+            if (reading_blank(g))
+                continue;
+            size_t to = k;
+            while (to > 0 && along(p.glyphs[to - 1]) > along(p.glyphs[k]) + 0.01 &&
+                   reading_size(g) < 0.8 * reading_size(table.glyphs[p.glyphs[to - 1]]))
+                --to;
+            if (to < k)
+                std::rotate(p.glyphs.begin() + long(to), p.glyphs.begin() + long(k), p.glyphs.begin() + long(k) + 1);
+        }
         reading_measure(table, f, p);
+    }
     // Join pieces of one baseline that touch (a word drawn apart from its line).
     std::sort(pieces.begin(), pieces.end(), [](const ReadingLine& a, const ReadingLine& b) {
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
@@ -467,9 +576,21 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // One baseline within the smaller size's reach: a glyph
                 // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.3 * line.size)
+                if (line.baseline - q.baseline > 0.4 * line.size)
                     break;  // sorted: the rest lie lower
-                if (std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
+                // A short piece of a smaller size may stand raised or
+                // lowered from the baseline of a larger one it touches: a
+                // superscript, a footnote's mark, a subscript.
+                const ReadingLine& large = line.size >= q.size ? line : q;
+                const ReadingLine& small = line.size >= q.size ? q : line;
+                size_t small_ink = 0;
+                for (uint64_t i : small.glyphs)
+                    small_ink += !reading_blank(table.glyphs[i]);
+                const bool smaller = small.size < 0.8 * large.size && small.size >= 0.4 * large.size &&
+                                     small_ink <= 4;
+                const double offset = (line.size >= q.size ? q.baseline : line.baseline) - large.baseline;
+                if (smaller ? (offset < -0.35 * large.size || offset > 0.6 * large.size)
+                            : std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
@@ -491,8 +612,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
 }
 
 // Pieces (top first) grouped into blocks: a piece joins the block whose last
-// line lies just above it, of a like size and overlapping it across.
-std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
+// line lies just above it, of a like size and overlapping it across, unless
+// a rule runs between them.
+std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::vector<FrameRule>& rules)
 {
     std::stable_sort(pieces.begin(), pieces.end(), [](const ReadingLine& a, const ReadingLine& b) {
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
@@ -521,7 +643,7 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces)
             if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
-            if (step < best_step)
+            if (step < best_step && !reading_ruled_apart(rules, l, p))
                 best = &b, best_step = step;
         }
         if (best) {
@@ -990,9 +1112,106 @@ bool reading_table_rows(std::vector<Block>& blocks, const std::vector<std::vecto
     return true;
 }
 
+// The blocks of a line at the foot (`top` false) or the head of the page
+// that stands under (over) one column only, far below (above) the other
+// columns' text: a footer or a header set under the left column, which
+// reads after (before) all the columns, not as that column's last (first)
+// line. Empty when there is none.
+std::vector<size_t> reading_margin_line(const std::vector<Block>& blocks, double size, bool top)
+{
+    const std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
+    const std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
+    if (columns.size() < 2 || bands.size() < 2)
+        return {};
+    const std::vector<size_t>& band = top ? bands.front() : bands.back();
+    const ReadingLine& first = blocks[band.front()].lines.front();
+    double edge = top ? INFINITY : -INFINITY;
+    for (size_t i : band) {
+        const Block& b = blocks[i];
+        if (b.lines.size() != 1 || std::fabs(b.lines.front().baseline - first.baseline) > 0.5 * std::max(b.size, first.size))
+            return {};
+        edge = top ? std::min(edge, b.bottom) : std::max(edge, b.top);
+    }
+    // The column holding the line, with more than the line.
+    size_t home = columns.size();
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t i : columns[c])
+            if (i == band.front())
+                home = c;
+    for (size_t i : band)
+        if (std::find(columns[home].begin(), columns[home].end(), i) == columns[home].end())
+            return {};
+    if (columns[home].size() <= band.size())
+        return {};
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t i : columns[c])
+            if (c != home && (top ? edge - blocks[i].top : blocks[i].bottom - edge) < 2.5 * size)
+                return {};
+    return band;
+}
+
+// Whether every column has one line on each baseline of the blocks' lines,
+// three or more, and none elsewhere: rows of single lines, a table's, set
+// close.
+bool reading_grid(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    std::vector<std::vector<double>> baselines;
+    for (const std::vector<size_t>& c : columns) {
+        baselines.emplace_back();
+        for (size_t i : c)
+            for (const ReadingLine& l : blocks[i].lines)
+                baselines.back().push_back(l.baseline);
+        std::sort(baselines.back().begin(), baselines.back().end());
+    }
+    const double size = blocks.front().size;
+    // (Two lines a column may as well be two cells of two lines each.)
+    if (baselines.front().size() < 3)
+        return false;
+    for (const std::vector<double>& b : baselines) {
+        if (b.size() != baselines.front().size())
+            return false;
+        for (size_t k = 0; k < b.size(); ++k)
+            if (std::fabs(b[k] - baselines.front()[k]) > 0.2 * size)
+                return false;
+    }
+    return true;
+}
+
+// The heights, top first, of the rules that run across all the blocks and
+// cross none of them; `inner` is set when some has blocks above and below.
+std::vector<double> reading_rule_cuts(const std::vector<Block>& blocks, const std::vector<FrameRule>& rules, double size,
+                                      bool& inner)
+{
+    double left = INFINITY, right = -INFINITY;
+    for (const Block& b : blocks)
+        left = std::min(left, b.left), right = std::max(right, b.right);
+    std::vector<double> cuts;
+    inner = false;
+    for (const FrameRule& r : rules) {
+        if (r.lo > left + size || r.hi < right - size)
+            continue;
+        bool above = false, below = false, crossed = false;
+        for (const Block& b : blocks) {
+            // (A descender touching the rule does not cross it.)
+            const double lo = b.bottom + 0.15 * b.size, hi = b.top - 0.15 * b.size;
+            above = above || lo > r.at;
+            below = below || hi < r.at;
+            crossed = crossed || (lo < r.at && hi > r.at);
+        }
+        if (crossed || (!above && !below))
+            continue;
+        cuts.push_back(r.at);
+        inner = inner || (above && below);
+    }
+    std::sort(cuts.begin(), cuts.end(), std::greater<double>());
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), [&](double a, double b) { return a - b < 0.5 * size; }), cuts.end());
+    return cuts;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
-void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_row = false)
+void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
+                 bool one_row = false)
 {
     if (blocks.size() <= 1) {
         for (Block& b : blocks)
@@ -1012,6 +1231,53 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
     const bool apart = groups.size() >= 2 &&
                        (!reading_running(blocks, groups.front()) || !reading_running(blocks, groups.back()));
     if (!apart) {
+        // Rules across the whole of the blocks, none of which crosses them,
+        // part rows: a ruled table's, whose cells need not begin at the top
+        // of their rows nor stand apart from the next row's.
+        bool inner = false;
+        std::vector<double> cuts = reading_rule_cuts(blocks, rules, size, inner);
+        if (inner) {
+            std::vector<std::vector<Block>> bands(cuts.size() + 1);
+            for (Block& b : blocks) {
+                size_t k = 0;
+                while (k < cuts.size() && 0.5 * (b.bottom + b.top) < cuts[k])
+                    ++k;
+                bands[k].push_back(std::move(b));
+            }
+            for (size_t k = 0; k < bands.size(); ++k) {
+                std::vector<Block>& band = bands[k];
+                std::vector<std::vector<size_t>> cells;
+                if (k > 0 && k < cuts.size())
+                    cells = reading_columns(band, size);
+                if (cells.size() < 2) {
+                    reading_cut(band, out, rules);
+                    continue;
+                }
+                if (reading_row(band)) {
+                    out.push_back(reading_joined_row(band));
+                    continue;
+                }
+                // Rows of their own between the rules, with no white between
+                // them: every column has a line on each of the band's
+                // baselines and no other; they read line by line.
+                if (reading_grid(band, cells)) {
+                    reading_exploded(band);
+                    if (reading_row(band))
+                        out.push_back(reading_joined_row(band));
+                    else
+                        reading_cut(band, out, rules);
+                    continue;
+                }
+                // A row between two rules: its cells left to right, each whole.
+                for (const std::vector<size_t>& cell : cells) {
+                    std::vector<Block> part;
+                    for (size_t i : cell)
+                        part.push_back(std::move(band[i]));
+                    reading_cut(part, out, rules);
+                }
+            }
+            return;
+        }
         std::vector<std::vector<size_t>> columns = reading_columns(blocks, size);
         std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
         const ReadingWay way = columns.size() >= 2 ? reading_way(blocks, columns) : ReadingWay::rows;
@@ -1021,7 +1287,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
             return;
         if (way == ReadingWay::table && reading_exploded(blocks)) {
             // A table whose cells came together as blocks: its rows are its lines.
-            reading_cut(blocks, out);
+            reading_cut(blocks, out, rules);
             return;
         }
         const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
@@ -1046,8 +1312,92 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, bool one_r
             out.push_back(reading_joined_row(part));
             continue;
         }
-        reading_cut(part, out, rows);
+        reading_cut(part, out, rules, rows);
     }
+}
+
+// A page's blocks in reading order by the cuts; then a footer or a header
+// under (over) one column only, which the cuts read as that column's last
+// (first) line, reads after (before) all the page's other blocks.
+void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules)
+{
+    std::vector<double> sizes;
+    for (const Block& b : blocks)
+        sizes.push_back(b.size);
+    if (sizes.empty())
+        return;
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    const double size = sizes[sizes.size() / 2];
+    std::vector<std::pair<std::vector<uint64_t>, bool>> margins;  // first glyphs, left to right; at the top
+    for (const bool top : {true, false}) {
+        std::vector<size_t> line = reading_margin_line(blocks, size, top);
+        std::sort(line.begin(), line.end(), [&](size_t x, size_t y) { return blocks[x].left < blocks[y].left; });
+        std::vector<uint64_t> firsts;
+        for (size_t i : line)
+            firsts.push_back(blocks[i].lines.front().glyphs.front());
+        if (!firsts.empty())
+            margins.emplace_back(std::move(firsts), top);
+    }
+    const size_t from = out.size();
+    reading_cut(blocks, out, rules);
+    for (const auto& [firsts, top] : margins) {
+        std::vector<Block> moved;
+        for (uint64_t glyph : firsts)
+            for (size_t k = from; k < out.size(); ++k)
+                if (out[k].lines.size() == 1 && out[k].lines.front().glyphs.front() == glyph) {
+                    moved.push_back(std::move(out[k]));
+                    out.erase(out.begin() + long(k));
+                    break;
+                }
+        out.insert(top ? out.begin() + long(from) : out.end(), std::make_move_iterator(moved.begin()),
+                   std::make_move_iterator(moved.end()));
+    }
+}
+
+bool reading_roman(const std::string& text);
+
+// Whether `token` numbers a list's item: one or two digits, a lower-case
+// letter or a small roman numeral, then a dot or a closing parenthesis
+// ("1.", "12)", "b)", "(iv)").
+bool reading_item_number(std::string token)
+{
+    if (token.size() < 2 || (token.back() != '.' && token.back() != ')'))
+        return false;
+    const bool closed = token.back() == ')';
+    token.pop_back();
+    if (closed && !token.empty() && token.front() == '(')
+        token.erase(token.begin());
+    if (token.empty() || token.size() > 4)
+        return false;
+    if (std::all_of(token.begin(), token.end(), [](char c) { return std::isdigit(uint8_t(c)); }))
+        return token.size() <= 2;
+    if (token.size() == 1 && token[0] >= 'a' && token[0] <= 'z')
+        return true;
+    return token.find_first_not_of("ivx") == std::string::npos && reading_roman(token);
+}
+
+// Where the text of a line begun by an item's number begins along it (the
+// number set apart by more than a word space of running text), NaN when the
+// line does not begin so.
+double reading_numbered(const vt::GlyphTable& table, const ReadingLine& line)
+{
+    std::string token;
+    const vt::Glyph* last = nullptr;
+    for (uint64_t i : line.glyphs) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (reading_blank(g))
+            continue;
+        if (last) {
+            const double white = vt::glyph_along(g) - (vt::glyph_along(*last) + std::max(last->width, 0.0));
+            if (white > 0.15 * std::max(reading_size(g), reading_size(*last)))
+                return white >= 0.5 * reading_size(*last) && reading_item_number(token) ? vt::glyph_along(g) : NAN;
+        }
+        token += g.text;
+        last = &g;
+        if (token.size() > 6)
+            break;
+    }
+    return NAN;
 }
 
 // A line that begins a list's item: a marker, then white.
@@ -1087,6 +1437,26 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
         std::sort(sorted.begin(), sorted.end());
         step = sorted[sorted.size() / 2];
     }
+    // (Worked out before the lines move into their paragraphs.) A line
+    // begun by an item's number begins an item where the lines next to it
+    // begin so too, or the line after it hangs under its text: a line of
+    // running text that wraps onto "1." or "ii)" does neither.
+    std::vector<bool> items;
+    std::vector<double> numbered;
+    for (const ReadingLine& l : lines) {
+        items.push_back(reading_item(table, l));
+        numbered.push_back(reading_numbered(table, l));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (items[i] || std::isnan(numbered[i]))
+            continue;
+        const double size = lines[i].size;
+        auto listed = [&](size_t k) {
+            return !std::isnan(numbered[k]) && std::fabs(lines[k].left - lines[i].left) <= 0.5 * size;
+        };
+        items[i] = (i > 0 && listed(i - 1)) || (i + 1 < lines.size() && listed(i + 1)) ||
+                   (i + 1 < lines.size() && std::fabs(lines[i + 1].left - numbered[i]) <= 0.5 * size);
+    }
     ReadingParagraph paragraph;
     for (size_t i = 0; i < lines.size(); ++i) {
         bool breaks = false;
@@ -1100,10 +1470,12 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
             const bool short_before = i >= 2 && prev.right < lines[i - 2].right - 4 * size &&
                                       prev.right < line.right - 4 * size;
             // (The lines beside a drop cap begin after it.)
+            // (A list item's lines after its first hang under its text.)
             const bool indented = !prev.dropped && line.left > block.left + 0.8 * size &&
                                   prev.left <= block.left + 0.5 * size &&
-                                  i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size;
-            breaks = wide_gap || short_before || indented || reading_item(table, line);
+                                  i + 1 < lines.size() && lines[i + 1].left <= block.left + 0.5 * size &&
+                                  !items[i - 1];
+            breaks = wide_gap || short_before || indented || items[i];
         }
         if (breaks && !paragraph.lines.empty()) {
             out.push_back(std::move(paragraph));
@@ -1270,14 +1642,14 @@ void reading_place_margin_numbers(const std::vector<std::pair<uint64_t, bool>>& 
 
 }  // namespace
 
-std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
+std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, const std::vector<ReadingRule>& rules)
 {
     std::vector<ReadingParagraph> out;
     const size_t n = table.glyphs.size();
     if (n == 0)
         return out;
     // The direction most glyphs run in is the page's; every other direction
-    // is read after it, one direction at a time, the same way.
+    // is read on its own, one direction at a time, the same way.
     std::map<std::pair<long, long>, size_t> counts;
     auto key_of = [](const vt::Glyph& g) {
         return std::make_pair(std::lround(g.dir_x * 1000), std::lround(g.dir_y * 1000));
@@ -1290,20 +1662,39 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
         directions.push_back({count, key});
     std::stable_sort(directions.begin(), directions.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Each direction's paragraphs, with the extent of its glyphs on the page.
+    struct Way {
+        std::vector<ReadingParagraph> paragraphs;
+        double dx = 1, dy = 0;
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    };
+    std::vector<Way> ways;
+    // A direction takes the glyphs no direction before it took that run
+    // within a few degrees of it (labels set a little askew read with the
+    // text around them).
+    std::vector<bool> taken(n, false);
+    auto unit = [](const vt::Glyph& g) {
+        const double len = std::hypot(g.dir_x, g.dir_y);
+        return len > 1e-9 ? Frame{g.dir_x / len, g.dir_y / len} : Frame{};
+    };
     for (const auto& [count, key] : directions) {
-        std::vector<bool> mine(n, false);
         Frame f;
         bool framed = false;
-        for (size_t i = 0; i < n; ++i)
-            if (key_of(table.glyphs[i]) == key) {
-                mine[i] = true;
-                if (!framed) {
-                    const double len = std::hypot(table.glyphs[i].dir_x, table.glyphs[i].dir_y);
-                    if (len > 1e-9)
-                        f = {table.glyphs[i].dir_x / len, table.glyphs[i].dir_y / len};
-                    framed = true;
-                }
+        for (size_t i = 0; i < n && !framed; ++i)
+            if (key_of(table.glyphs[i]) == key && !taken[i]) {
+                f = unit(table.glyphs[i]);
+                framed = true;
             }
+        if (!framed)
+            continue;  // (all taken by a direction close to it)
+        std::vector<bool> mine(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            const Frame g = unit(table.glyphs[i]);
+            if (!taken[i] && (key_of(table.glyphs[i]) == key || g.dx * f.dx + g.dy * f.dy > 0.999))
+                mine[i] = taken[i] = true;
+        }
+        ways.emplace_back();
+        std::vector<ReadingParagraph>& paragraphs = ways.back().paragraphs;
         // Pieces of white alone (a space drawn apart) take no part in the
         // layout, where they would bridge the gaps that part columns.
         std::vector<ReadingLine> pieces = reading_pieces(table, f, mine), inked;
@@ -1316,13 +1707,47 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table)
             else
                 white.lines.push_back(std::move(p));
         }
-        std::vector<Block> blocks = reading_blocks(std::move(inked));
+        const std::vector<FrameRule> frame_rules = reading_frame_rules(rules, f);
+        std::vector<Block> blocks = reading_blocks(std::move(inked), frame_rules);
         const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
-        reading_cut(blocks, ordered);
+        reading_cut_page(blocks, ordered, frame_rules);
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
-            reading_block_paragraphs(table, b, out);
+            reading_block_paragraphs(table, b, paragraphs);
+        Way& way = ways.back();
+        way.dx = f.dx, way.dy = f.dy;
+        for (size_t i = 0; i < n; ++i)
+            if (mine[i] && !reading_blank(table.glyphs[i])) {
+                const vt::Glyph& g = table.glyphs[i];
+                way.left = std::min(way.left, g.x), way.right = std::max(way.right, g.x);
+                way.bottom = std::min(way.bottom, g.y), way.top = std::max(way.top, g.y);
+            }
+    }
+    // The page's own direction first, the directions close to it after it;
+    // text set far across it (boxes turned a quarter or a half) reads where
+    // it stands among them: top to bottom, boxes that begin at one height
+    // left to right.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < ways.size(); ++k)
+        if (k == 0 || ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ways[a].top > ways[b].top; });
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        const Way& a = ways[order[k]];
+        const Way& b = ways[order[k + 1]];
+        const double shorter = std::min(a.top - a.bottom, b.top - b.bottom);
+        if (a.top - b.top < 0.25 * shorter && b.left < a.left)
+            std::swap(order[k], order[k + 1]);
+    }
+    for (size_t k : order) {
+        for (ReadingParagraph& p : ways[k].paragraphs)
+            out.push_back(std::move(p));
+        if (k == 0)
+            for (size_t c = 1; c < ways.size(); ++c)
+                if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
+                    for (ReadingParagraph& p : ways[c].paragraphs)
+                        out.push_back(std::move(p));
     }
     // They end the page as a paragraph of their own, which writes nothing.
     if (!white.lines.empty())

@@ -12,20 +12,29 @@
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
-// is a cell under a table's header and starts a block of its own), and
+// is a cell under a table's header and starts a block of its own; a rule
+// the page paints between two lines parts them), and
 // the blocks are ordered by cutting the page
-// recursively: first at a vertical gap no block crosses (columns, a side
+// recursively: first at rules across all the blocks that none crosses (a
+// ruled table's rows, each cell whole, its cells left to right, or a line
+// a row where the rows stand on shared baselines), then at a vertical gap
+// no block crosses (columns, a side
 // box, left to right; a column of page numbers beside its entries reads row
 // by row; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom). A page number
 // in the bottom or top margin ("7", "xiv", "Page 7 of 9") that the cuts
 // read as a column of its own reads next to the footer or header on its
-// baseline instead, or at the page's end or start. A
+// baseline instead, or at the page's end or start; so does a footer (header)
+// line set under (over) one column only, far below (above) the other
+// columns. A
 // block's lines then split into paragraphs at a wider gap than its own
 // line spacing, after a line that stops well short of the block's right
-// edge, or before an indented first line. Text in another
-// direction than most of the page follows in the table's own order.
+// edge, or before an indented first line. Text in another direction than
+// most of the page (a few degrees askew reads with it) is read the same
+// way in its own direction; text turned far from the page's (a quarter, a
+// half) reads where it stands among the page's text, top to bottom, and
+// boxes that begin at one height left to right.
 
 #include <cstdint>
 #include <utility>
@@ -53,9 +62,17 @@ struct ReadingParagraph {
     std::vector<ReadingLine> lines;
 };
 
+// A line or a thin bar the page paints (its bounds, in the glyphs' space):
+// a rule that runs between two lines parts them, and rules across a table
+// part its rows.
+struct ReadingRule {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // The page's paragraphs in reading order; every glyph of the table is in
 // exactly one line.
-std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& table);
+std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& table,
+                                                 const std::vector<ReadingRule>& rules = {});
 
 // The text of a paragraph: its glyphs' texts with a space at word gaps and
 // between lines, line ends hyphenated inside a word joined ("adip-" and

@@ -86,8 +86,6 @@ std::optional<DataUrl> read_data_url(std::string_view href) {
   href = href.substr(0, href.find('#'));
   size_t comma = href.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  // A body larger than any image read is not decoded at all.
-  if (href.size() - comma > kMaxImageSourceBytes / 3 * 4 + 65536) return std::nullopt;
   DataUrl url;
   bool base64 = false;
   std::string_view meta = href.substr(0, comma);
@@ -100,10 +98,15 @@ std::optional<DataUrl> read_data_url(std::string_view href) {
   }
   // No media type (or only parameters) is plain text.
   if (url.mediaType.empty() || url.mediaType.find('/') == std::string::npos) url.mediaType = "text/plain";
+  // A body larger than any image read is not decoded at all (three
+  // characters a byte at the most when escaped).
+  if (href.size() - comma > (base64 ? kMaxImageSourceBytes / 3 * 4 + 65536 : kMaxImageSourceBytes * 3))
+    return std::nullopt;
   std::string body = percent_decode(href.substr(comma + 1));
   if (base64) {
     url.bytes = decode_base64(body);
   } else {
+    if (body.size() > kMaxImageSourceBytes) return std::nullopt;
     url.bytes.assign(body.begin(), body.end());
   }
   return url;

@@ -63,9 +63,10 @@ std::string docx_corpus_text(const std::string& body)
 }
 
 // The reading order of one page: a paragraph's lines under a blank line.
-void docx_corpus_lines(const vxm_pdftext::GlyphTable& table, bool glyphs)
+void docx_corpus_lines(const vxm_pdftext::GlyphTable& table, const std::vector<pdfdocx::ReadingRule>& rules,
+                       bool glyphs)
 {
-    for (const pdfdocx::ReadingParagraph& p : pdfdocx::reading_paragraphs(table)) {
+    for (const pdfdocx::ReadingParagraph& p : pdfdocx::reading_paragraphs(table, rules)) {
         std::printf("\n");
         for (const pdfdocx::ReadingLine& line : p.lines) {
             std::string text;
@@ -128,7 +129,9 @@ int main(int argc, char** argv)
     if (lines) {
         for (int i = 0; i < count; ++i) {
             std::printf("%s== page %d\n", i ? "\f" : "", i + 1);
-            docx_corpus_lines(vxm_pdftext::build_glyph_table(doc, doc.row_at(i)), glyphs);
+            std::vector<pdfdocx::ReadingRule> rules;
+            pdfdocx::vxm_docx_count_images(doc, doc.row_at(i), &rules);
+            docx_corpus_lines(vxm_pdftext::build_glyph_table(doc, doc.row_at(i)), rules, glyphs);
         }
         return 0;
     }

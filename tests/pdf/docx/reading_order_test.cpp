@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +20,15 @@ namespace {
 
 // One string of a page: where it starts, its text (WinAnsi bytes, or a TJ
 // array when it begins with "["), the text object it is drawn in (strings
-// of one object follow each other), its size and its character spacing.
+// of one object follow each other), its size, its character spacing and
+// the angle its baseline is turned by, counter-clockwise in degrees.
 struct ReadingOrderText {
     double x, y;
     std::string text;
     int object = 0;
     double size = 10;
     double tc = 0;
+    double angle = 0;
 };
 
 // `drawing` is content drawn before the text (rules of a table).
@@ -37,7 +40,11 @@ std::string reading_order_pdf(const std::vector<ReadingOrderText>& texts, const 
         const ReadingOrderText& t = texts[i];
         if (i == 0 || texts[i - 1].object != t.object)
             content << "BT\n";
-        content << "/F1 " << t.size << " Tf " << t.tc << " Tc 1 0 0 1 " << t.x << ' ' << t.y << " Tm ";
+        // (Rounded: a PDF number has no exponent.)
+        const double c = std::round(std::cos(t.angle * M_PI / 180) * 1e6) / 1e6,
+                     s = std::round(std::sin(t.angle * M_PI / 180) * 1e6) / 1e6;
+        content << "/F1 " << t.size << " Tf " << t.tc << " Tc " << c << ' ' << s << ' ' << -s << ' ' << c << ' ' << t.x
+                << ' ' << t.y << " Tm ";
         if (t.text.rfind('[', 0) == 0)
             content << t.text << " TJ\n";
         else
@@ -107,6 +114,14 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
         {"a word hyphenated at a line's end, a space drawn after the hyphen",
          {{72, 700, "the heads are mova- ", 0}, {72, 688, "ble, and the edges", 0}},
          {"the heads are movable, and the edges"}},
+        {"a footnote mark raised and a subscript lowered, each drawn apart at a small size",
+         reading_order_apart({{72, 700, "the first line with a mark"}, {228, 704, "12", 0, 6},
+                              {236, 700, " and water, H"}, {314, 697, "2", 0, 6}, {318, 700, "O"},
+                              {72, 688, "the second line of the paragraph"}}),
+         {"the first line with a mark12 and water, H2O the second line of the paragraph"}},
+        {"a heading letter-spaced wider than a word space",
+         reading_order_apart({{72, 700, "SPACED TITLE", 0, 10, 8}, {72, 680, "body text under the heading line"}}),
+         {"SPACED TITLE", "body text under the heading line"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,8 +250,8 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {72, 740, "Application Title"}, {480, 740, "Version 2"},
                               {72, 720, "1. First question:"}, {72, 706, "2. Second question:"},
                               {72, 692, "3. Third question:"}, {72, 678, "4. Fourth question:"}}),
-         {"Form 4040-0004 Expires 01/31/2009", "Application Title Version 2",
-          "1. First question: 2. Second question: 3. Third question: 4. Fourth question:"}},
+         {"Form 4040-0004 Expires 01/31/2009", "Application Title Version 2", "1. First question:",
+          "2. Second question:", "3. Third question:", "4. Fourth question:"}},
         {"a footer: its left end over a longer line, its page number far right on the same line",
          {{72, 700, "Body text of the page, a line of its own.", 0}, {72, 60, "May 2008 v1.0", 1},
           {450, 60, "Page 2 of 11", 1}, {72, 48, "Prepared by the office of the study", 2}},
@@ -253,6 +268,41 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {480, 658, "14"}, {480, 644, "12"}}),
          {"Abstract 1", "Introduction 2", "Analytical method of the study iv", "1. Scope and application 14",
           "2. Summary of method 12"}},
+        {"a footer under the left column only, far below the right column's end",
+         reading_order_apart({{72, 700, "left column line 1 of text"}, {72, 688, "left column line 2 of text"},
+                              {72, 676, "left column line 3 of text"}, {72, 664, "left column line 4 of text"},
+                              {340, 700, "right column line 1 of text"}, {340, 688, "right column line 2 of text"},
+                              {340, 676, "right column line 3 of text"}, {72, 640, "Footer of the page"}}),
+         {"left column line 1 of text left column line 2 of text left column line 3 of text left column line 4 of "
+          "text",
+          "right column line 1 of text right column line 2 of text right column line 3 of text",
+          "Footer of the page"}},
+        {"a header over the right column only, far above the left column's start",
+         reading_order_apart({{340, 740, "Header of the page"}, {72, 676, "left column line 1 of text"},
+                              {72, 664, "left column line 2 of text"}, {72, 652, "left column line 3 of text"},
+                              {340, 712, "right column line 1 of text"}, {340, 700, "right column line 2 of text"},
+                              {340, 688, "right column line 3 of text"}, {340, 676, "right column line 4 of text"}}),
+         {"Header of the page",
+          "left column line 1 of text left column line 2 of text left column line 3 of text",
+          "right column line 1 of text right column line 2 of text right column line 3 of text right column line 4 "
+          "of text"}},
+        {"a tax form's lines: their numbers, some lettered, in a column left of the entries",
+         std::vector<ReadingOrderText>{{72, 700, "38", 0}, {72, 686, "39a", 0}, {72, 672, "b", 0}, {72, 658, "40", 0},
+                                       {72, 644, "41", 0},
+                                       {100, 700, "Amount from line 37 (adjusted gross income) . . . 38", 1},
+                                       {100, 686, "Check if you were born before January 2 . . . 39a", 1},
+                                       {100, 672, "If your spouse itemizes, check here . . . 39b", 1},
+                                       {100, 658, "Itemized deductions or your standard deduction 40", 1},
+                                       {100, 644, "Subtract line 40 from line 38 . . . . . . . . 41", 1}},
+         {"38 Amount from line 37 (adjusted gross income) . . . 38", "39a Check if you were born before January 2 . . . 39a",
+          "b If your spouse itemizes, check here . . . 39b", "40 Itemized deductions or your standard deduction 40",
+          "41 Subtract line 40 from line 38 . . . . . . . . 41"}},
+        {"numbered items, their numbers set apart or not: each item a paragraph",
+         reading_order_apart({{72, 700, "1."}, {96, 700, "the first item of the list"}, {72, 688, "12."},
+                              {96, 688, "the twelfth item, which runs"}, {96, 676, "on to a second line"},
+                              {72, 664, "b\\) a lettered item"}, {72, 652, "(iv) a numbered item"}}),
+         {"1. the first item of the list", "12. the twelfth item, which runs on to a second line",
+          "b) a lettered item", "(iv) a numbered item"}},
         {"bullets set apart from their items: each item a paragraph, its bullet first",
          reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list"},
                               {72, 686, "\x95"}, {92, 686, "The second item of the list"},
@@ -331,6 +381,82 @@ TEST(DocxReadingOrder, TableCellsOverLines)
                                         "The filter holds a small cartridge that we replace each year, or sooner "
                                         "when the water is hard.",
                                         "The valve shuts off the flow and rarely fails."}));
+}
+
+// Tables whose rows the page rules: cells set in the middle of their rows,
+// the last column's running on with no white from one row to the next,
+// read row by row, each cell whole; rows of single lines between the rules
+// read a line a row, the caption over the top rule apart from the header.
+TEST(DocxReadingOrder, RuledTables)
+{
+    // Thin filled bars across the table, as word processors draw rules.
+    auto rules = [](std::initializer_list<double> heights) {
+        std::string drawn;
+        for (const double y : heights)
+            drawn += "66 " + std::to_string(y) + " 360 0.5 re f\n";
+        return drawn;
+    };
+    const std::vector<ReadingOrderText> centred = reading_order_apart({
+        {72, 700, "Item"}, {160, 700, "Use"}, {290, 700, "Notes"},
+        {72, 667, "Pump"}, {160, 673, "Moves water"}, {160, 662, "to the tank"},
+        {290, 684, "check each"}, {290, 673, "spring and"}, {290, 662, "autumn for"}, {290, 651, "leaks"},
+        {72, 626, "Filter"}, {160, 631, "Holds the"}, {160, 620, "cartridge"},
+        {290, 637, "replace it"}, {290, 626, "every year"}, {290, 615, "or sooner"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(centred, rules({711, 696, 646, 609}))),
+              (std::vector<std::string>{"Item Use Notes", "Pump", "Moves water to the tank",
+                                        "check each spring and autumn for leaks", "Filter", "Holds the cartridge",
+                                        "replace it every year or sooner"}));
+    const std::vector<ReadingOrderText> grid = reading_order_apart({
+        {120, 722, "Table 1: Capitals"},
+        {72, 708, "Country"}, {200, 708, "Capital"}, {320, 708, "People"},
+        {72, 692, "Austria"}, {200, 692, "Vienna"}, {320, 692, "8.9"},
+        {72, 680, "Belgium"}, {200, 680, "Brussels"}, {320, 680, "11.5"},
+        {72, 668, "Denmark"}, {200, 668, "Copenhagen"}, {320, 668, "5.8"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(grid, rules({720.5, 703, 664}))),
+              (std::vector<std::string>{"Table 1: Capitals", "Country Capital People", "Austria Vienna 8.9",
+                                        "Belgium Brussels 11.5", "Denmark Copenhagen 5.8"}));
+    // Bars that are no rules: a box shaded in touching stripes behind a
+    // paragraph, and a fraction's bar between its numerator and denominator.
+    std::string stripes;
+    for (int k = 0; k < 60; ++k)
+        stripes += "66 " + std::to_string(680 + 0.5 * k) + " 360 0.5 re f\n";
+    const std::vector<ReadingOrderText> paragraph = reading_order_apart(
+        {{72, 700, "a paragraph over a shaded box"}, {72, 688, "runs on to its second line"}});
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(paragraph, stripes)),
+              std::vector<std::string>{"a paragraph over a shaded box runs on to its second line"});
+    const std::vector<ReadingOrderText> fraction = reading_order_apart({{72, 700, "x + y + z"}, {87, 688, "n"}});
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(fraction, "72 696 54 0.5 re f\n")),
+              std::vector<std::string>{"x + y + z n"});
+}
+
+// Text in other directions than the page's reads in its own direction,
+// where it stands on the page: boxes turned a quarter or a half among the
+// page's text top to bottom, those that begin at one height left to right;
+// labels set a few degrees askew read with the page's text, by position.
+TEST(DocxReadingOrder, TextInOtherDirections)
+{
+    const std::vector<ReadingOrderText> boxes = reading_order_apart({
+        {250, 740, "(T) box text at the top"}, {250, 728, "read across the page"},
+        {330, 200, "(B) upside-down box text", 0, 10, 0, 180}, {330, 212, "at the bottom of the page", 0, 10, 0, 180},
+        {100, 530, "(L) box text on the left side", 0, 10, 0, 90}, {112, 530, "written up the page, a quarter", 0, 10, 0, 90},
+        {112 + 12, 530, "turned to the left of the page", 0, 10, 0, 90},
+        {500, 700, "(R) box text on the right", 0, 10, 0, -90}, {488, 700, "written down the page", 0, 10, 0, -90},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(boxes)),
+              (std::vector<std::string>{"(T) box text at the top read across the page",
+                                        "(L) box text on the left side written up the page, a quarter turned to "
+                                        "the left of the page",
+                                        "(R) box text on the right written down the page",
+                                        "(B) upside-down box text at the bottom of the page"}));
+    const std::vector<ReadingOrderText> map = reading_order_apart({
+        {72, 740, "North Quarter"}, {300, 600, "Lake Breton", 0, 10, 0, 2}, {72, 500, "Old Mill", 0, 10, 0, -1.5},
+        {200, 400, "Town Hall"}, {300, 300, "South Bridge", 0, 10, 0, 1}, {72, 100, "Map 25 of the flood zones"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(map)),
+              (std::vector<std::string>{"North Quarter", "Lake Breton", "Old Mill", "Town Hall", "South Bridge",
+                                        "Map 25 of the flood zones"}));
 }
 
 // A page number in the margin, beside two columns rather than under them

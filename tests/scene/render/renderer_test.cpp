@@ -451,6 +451,17 @@ TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
   EXPECT_EQ(caps.ax, 0.5);
   EXPECT_EQ(caps.ay, 0.5);
   EXPECT_TRUE(parse_preserve_aspect_ratio("defer none").none);
+  // A value of any other form is in error as a whole: the default holds,
+  // its meet or slice word too.
+  for (const char* bad : {"xMinYMinX", "xMinYMin slice extra", "xMaxYMax foo", "XMAXYMIN slice", "slice",
+                          "xMinYMin, slice", "xMidYMid slice meet"}) {
+    const AspectRatio b = parse_preserve_aspect_ratio(bad);
+    EXPECT_EQ(b.ax, 0.5) << bad;
+    EXPECT_EQ(b.ay, 0.5) << bad;
+    EXPECT_FALSE(b.slice) << bad;
+    EXPECT_FALSE(b.none) << bad;
+  }
+  EXPECT_EQ(parse_preserve_aspect_ratio(" xMinYMax\tmeet ").ay, 1);
   Document d = parse_svg(R"svg(<svg viewBox="0 0 100 50" width="200" height="200"/>)svg");
   EXPECT_EQ(viewport_transform(d.root.children[0]), (Mat3{2, 0, 0, 2, 0, 50}));
   // A nested svg clips to its viewport.
