@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
@@ -94,10 +95,12 @@ void set_upright(LaidRun& out, double pen) {
     advance = next - clusterX - gap;
     // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
     const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
+    // Its marks keep their places on the base (order[from], the leftmost).
+    const double baseX = out.glyphs[order[from]].x, baseY = out.glyphs[order[from]].y;
     for (size_t o = from; o < to; ++o) {
       LaidGlyph& g = out.glyphs[order[o]];
-      g.x = at + lead;
-      g.y = advance / 2;
+      g.x = at + lead + (g.x - baseX);
+      g.y = advance / 2 + (g.y - baseY);
     }
     at += height + (std::isfinite(gap) ? gap : 0);
   };
@@ -111,6 +114,21 @@ void set_upright(LaidRun& out, double pen) {
   out.end = at;
   // On top of a rotate the run's characters are given.
   out.rotate = (std::isfinite(out.rotate) ? out.rotate : 0) - 90;
+}
+
+// The point each glyph of a turned run turns about: the origin of its
+// character, where the cluster's leftmost glyph (its base) stands, so that
+// marks and ligature parts turn with their base and stay on it.
+std::vector<gfx::Point> turn_points(const LaidRun& laid) {
+  // A character's glyphs follow one another with its cluster, as laid out.
+  std::vector<gfx::Point> out(laid.glyphs.size());
+  for (size_t begin = 0, end; begin < laid.glyphs.size(); begin = end) {
+    size_t base = begin;
+    for (end = begin + 1; end < laid.glyphs.size() && laid.glyphs[end].cluster == laid.glyphs[begin].cluster; ++end)
+      if (laid.glyphs[end].x < laid.glyphs[base].x) base = end;
+    for (size_t i = begin; i < end; ++i) out[i] = {laid.glyphs[base].x, laid.glyphs[base].y - laid.shift};
+  }
+  return out;
 }
 
 }  // namespace
@@ -699,6 +717,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       std::vector<gfx::GlyphRun> blob;
       std::vector<DecorationRect> decorations;
       double rotate = 0;
+      std::vector<std::vector<gfx::Point>> pivots;  // per blob glyph, where a turned glyph turns
     };
     std::vector<RunDraw> draws;
     double total = 0;
@@ -711,7 +730,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         const std::string& text = texts[ri];
         if (text.empty()) continue;
         const gfx::Font font = make_font(r.font);
-        RunDraw d{&r, {}, {}};
+        RunDraw d{&r, {}, {}, 0, {}};
         if (auto cached = shape_cached(font, text, r.font.kern)) {
           for (const CapturedRun& cr : cached->runs) {
             gfx::GlyphRun g;
@@ -741,7 +760,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         LaidRun& laid = lines[ri];
         pen = std::max(pen, laid.end);
         if (!laid.visible) continue;
-        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate};
+        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate, {}};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
           gfx::GlyphRun g;
           g.typeface = laid.collected[c].font.typeface;
@@ -749,9 +768,13 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
           g.scaleX = laid.scaleX;
           d.blob.push_back(std::move(g));
         }
-        for (const LaidGlyph& lg : laid.glyphs) {
+        const std::vector<gfx::Point> turns = laid.rotate != 0 ? turn_points(laid) : std::vector<gfx::Point>{};
+        if (!turns.empty()) d.pivots.resize(d.blob.size());
+        for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
+          const LaidGlyph& lg = laid.glyphs[gi];
           d.blob[lg.run].glyphs.push_back(lg.glyph);
           d.blob[lg.run].positions.push_back({lg.x, lg.y - laid.shift});
+          if (!turns.empty()) d.pivots[lg.run].push_back(turns[gi]);
         }
         draws.push_back(std::move(d));
       }
@@ -764,15 +787,18 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       if (!any) continue;
       const TextRun& r = *d.run;
       if (d.rotate != 0) {
-        // Each glyph turns about its own origin: one glyph at a time.
-        for (const gfx::GlyphRun& g : d.blob)
+        // Each character turns about its own origin (its marks with it): one
+        // glyph at a time.
+        for (size_t b = 0; b < d.blob.size(); ++b) {
+          const gfx::GlyphRun& g = d.blob[b];
           for (size_t i = 0; i < g.glyphs.size() && i < g.positions.size(); ++i) {
+            const gfx::Point pivot = b < d.pivots.size() && i < d.pivots[b].size() ? d.pivots[b][i] : g.positions[i];
             gfx::GlyphRun one = g;
             one.glyphs.assign(1, g.glyphs[i]);
-            one.positions.assign(1, gfx::Point{0, 0});
+            one.positions.assign(1, g.positions[i] - pivot);
             const std::vector<gfx::GlyphRun> single{std::move(one)};
             canvas->save();
-            canvas->translate(origin.x + g.positions[i].x, origin.y + g.positions[i].y);
+            canvas->translate(origin.x + pivot.x, origin.y + pivot.y);
             canvas->rotate(d.rotate);
             for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
               if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
@@ -781,6 +807,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
             }
             canvas->restore();
           }
+        }
       } else {
         for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
           if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
@@ -813,6 +840,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       std::shared_ptr<const gfx::Path> em;
       double size, x, y, rotate, scaleX;
       std::string fill, opacity;
+      gfx::Point pivot;  // where a turned glyph turns
     };
     struct RunOutlines {
       int32_t index;
@@ -830,13 +858,16 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       if (!laid.visible) continue;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
       ro.glyphs.reserve(laid.glyphs.size());
-      for (const LaidGlyph& lg : laid.glyphs) {
+      const std::vector<gfx::Point> turns = laid.rotate != 0 ? turn_points(laid) : std::vector<gfx::Point>{};
+      for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
+        const LaidGlyph& lg = laid.glyphs[gi];
         const gfx::Font& font = laid.collected[lg.run].font;
         if (!font.typeface) continue;
         const double gx = lg.x, gy = lg.y - laid.shift;
+        const gfx::Point pivot = turns.empty() ? gfx::Point{gx, gy} : turns[gi];
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
-          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}});
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}, pivot});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
@@ -844,7 +875,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
           auto layerEm = font.typeface->glyphOutline(layer.glyph);
           if (layerEm && !layerEm->isEmpty())
             ro.glyphs.push_back(
-                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer)});
+                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer), pivot});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -862,7 +893,9 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       };
       for (Outline& o : ro.glyphs) {
         gfx::Matrix at = gfx::Matrix::Translate(o.x, o.y);
-        if (o.rotate != 0) at = at * gfx::Matrix::RotateDeg(o.rotate);
+        if (o.rotate != 0)
+          at = gfx::Matrix::Translate(o.pivot.x, o.pivot.y) * gfx::Matrix::RotateDeg(o.rotate) *
+               gfx::Matrix::Translate(o.x - o.pivot.x, o.y - o.pivot.y);
         emit(*o.em, m * at * gfx::Matrix::Scale(o.size * o.scaleX, o.size), std::move(o.fill), std::move(o.opacity));
       }
       for (const DecorationRect& line : ro.decorations) {

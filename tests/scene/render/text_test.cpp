@@ -1063,6 +1063,64 @@ TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
   EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
 }
 
+// A rotate turns each character with its marks about the character's own
+// origin: one turned character draws as the unturned one under a rotation
+// about its start, in the picture and in Create Outlines; and upright
+// characters of a vertical line keep their marks on them.
+TEST(TextShaping, MarksTurnAndStandWithTheirBase) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string head = R"svg(<svg font-family="Noto Sans" font-size="40">)svg";
+  const std::string mark = "q&#x308;";  // no precomposed form: the mark is a glyph of its own
+  auto turned = render_svg(head + "<text x='40' y='60' rotate='90'>" + mark + "</text></svg>", 120, 120);
+  auto rotated =
+      render_svg(head + "<g transform='rotate(90 40 60)'><text x='40' y='60'>" + mark + "</text></g></svg>", 120, 120);
+  int differ = 0, inked = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const int a = static_cast<int>(turned.at(x, y) >> 24), b = static_cast<int>(rotated.at(x, y) >> 24);
+      inked += a > 128;
+      differ += std::abs(a - b) > 96;
+    }
+  ASSERT_GT(inked, 100);
+  EXPECT_LE(differ, 4);
+
+  // The outline's points lie where the unturned outline's turn to.
+  auto scene = rtest::make_scene(head + "<text id='t' x='40' y='60' rotate='90'>" + mark +
+                                 "</text><text id='u' x='40' y='60'>" + mark + "</text></svg>");
+  auto box = [&](const char* id, bool turn) {
+    std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+    for (const OutlinePiece& p : text_outline_pieces(scene->root(), *find_by_id(scene->root(), id))) {
+      std::vector<double> v;
+      for (const char* s = p.d.c_str(); *s;) {
+        char* end = nullptr;
+        const double d = std::strtod(s, &end);
+        if (end == s) ++s;
+        else v.push_back(d), s = end;
+      }
+      for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        const double x = turn ? 40 - (v[i + 1] - 60) : v[i], y = turn ? 60 + (v[i] - 40) : v[i + 1];
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+      }
+    }
+    return b;
+  };
+  const auto t = box("t", false), u = box("u", true);
+  ASSERT_LT(t[0], t[2]);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[static_cast<size_t>(i)], u[static_cast<size_t>(i)], 0.05) << i;
+
+  // Upright in a vertical line: the marked q spans the columns the bare q
+  // does (the mark stands over it, not beside it).
+  auto upright = [&](const std::string& text) {
+    auto r = render_svg(head + "<text x='60' y='10' writing-mode='tb' text-orientation='upright'>" + text +
+                            "</text></svg>", 120, 120);
+    return ink_columns(r, 120, 120, is_dark);
+  };
+  const auto bare = upright("q"), marked = upright(mark);
+  ASSERT_GE(bare.first, 0);
+  EXPECT_GE(marked.first, bare.first - 1);
+  EXPECT_LE(marked.second, bare.second + 1);
+}
+
 // White space collapses across the end of a text on a path: the space
 // before the text after it stays.
 TEST(TextElements, WhiteSpaceCollapsesAcrossTextOnAPath) {
