@@ -610,14 +610,32 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
 
 namespace {
 
-// Fits the runs [a, b] of one length group to their textLength.
-void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a, size_t b) {
-  const TextRun& first = chunk.runs[a];
+// One textLength of a run: its group, the length and whether the glyphs stretch.
+struct LengthFit {
+  int32_t group = 0;
+  double length = 0;
+  bool glyphs = false;
+};
+
+// The textLengths a run is fitted by, innermost first.
+std::vector<LengthFit> length_fits(const TextRun& run) {
+  std::vector<LengthFit> out;
+  if (run.lengthGroup == 0) return out;
+  out.push_back({run.lengthGroup, run.textLength, run.lengthGlyphs});
+  for (const TextRun::OuterLength& o : run.outerLengths) out.push_back({o.group, o.length, o.glyphs});
+  return out;
+}
+
+// Fits the runs [a, b] of one length group to its length. inner[r] is the
+// group inside it that run r belongs to (0: the run is the group's own):
+// each such group moves as one character, already fitted.
+void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, size_t b,
+                     const std::vector<int32_t>& inner) {
   const double start = out[a].start, natural = out[b].end - start;
-  const double want = first.textLength;
+  const double want = fit.length;
   if (!(want >= 0) || !std::isfinite(want)) return;
   const double diff = want - natural;
-  if (first.lengthGlyphs) {
+  if (fit.glyphs) {
     if (!(natural > 0)) return;
     const double k = want / natural;
     for (size_t r = a; r <= b; ++r) {
@@ -627,31 +645,33 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
       }
       out[r].start = start + (out[r].start - start) * k;
       out[r].end = start + (out[r].end - start) * k;
-      out[r].scaleX = k;
+      out[r].scaleX *= k;
     }
   } else {
-    // The characters, left to right, each moved by the share of the
-    // difference of the gaps before it.
+    // The characters (and inner groups), left to right, each moved by the
+    // share of the difference of the gaps before it.
+    using Unit = std::pair<size_t, uint32_t>;  // (run, cluster), or (no run, inner group)
+    constexpr size_t kGroup = static_cast<size_t>(-1);
+    auto unit_of = [&](size_t r, const LaidGlyph& g) {
+      return inner[r] ? Unit{kGroup, static_cast<uint32_t>(inner[r])} : Unit{r, g.cluster};
+    };
     struct Key {
       double x;
-      size_t run;
-      uint32_t cluster;
+      Unit unit;
     };
     std::vector<Key> keys;
     for (size_t r = a; r <= b; ++r)
-      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, r, g.cluster});
+      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, unit_of(r, g)});
     std::sort(keys.begin(), keys.end(), [](const Key& p, const Key& q) { return p.x < q.x; });
-    std::vector<std::pair<size_t, uint32_t>> order;
+    std::vector<Unit> order;
     for (const Key& k : keys)
-      if (std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{k.run, k.cluster}) == order.end())
-        order.push_back({k.run, k.cluster});
+      if (std::find(order.begin(), order.end(), k.unit) == order.end()) order.push_back(k.unit);
     if (order.size() < 2) return;
     const double per = diff / double(order.size() - 1);
     for (size_t r = a; r <= b; ++r) {
       double last = 0;
       for (LaidGlyph& g : out[r].glyphs) {
-        const size_t rank =
-            std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{r, g.cluster}) - order.begin();
+        const size_t rank = std::find(order.begin(), order.end(), unit_of(r, g)) - order.begin();
         g.x += double(rank) * per;
         last = std::max(last, double(rank) * per);
       }
@@ -671,12 +691,39 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
 }  // namespace
 
 void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out) {
-  for (size_t a = 0; a < out.size() && a < chunk.runs.size();) {
-    const int32_t group = chunk.runs[a].lengthGroup;
-    size_t b = a;
-    while (b + 1 < out.size() && b + 1 < chunk.runs.size() && chunk.runs[b + 1].lengthGroup == group) ++b;
-    if (group != 0) fit_text_length(chunk, out, a, b);
-    a = b + 1;
+  const size_t n = std::min(out.size(), chunk.runs.size());
+  std::vector<std::vector<LengthFit>> fits(n);
+  std::vector<int32_t> groups;
+  for (size_t r = 0; r < n; ++r) {
+    fits[r] = length_fits(chunk.runs[r]);
+    for (const LengthFit& f : fits[r]) groups.push_back(f.group);
+  }
+  // An element's group is numbered after those of the spans inside it:
+  // in order of number, inner groups are fitted before the ones around them.
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  for (int32_t group : groups) {
+    std::vector<int32_t> inner(n, 0);
+    const LengthFit* fit = nullptr;
+    for (size_t a = 0; a < n;) {
+      auto in_group = [&](size_t r) {
+        for (size_t i = 0; i < fits[r].size(); ++i)
+          if (fits[r][i].group == group) {
+            inner[r] = i > 0 ? fits[r][i - 1].group : 0;
+            fit = &fits[r][i];
+            return true;
+          }
+        return false;
+      };
+      if (!in_group(a)) {
+        ++a;
+        continue;
+      }
+      size_t b = a;
+      while (b + 1 < n && in_group(b + 1)) ++b;
+      fit_text_length(*fit, out, a, b, inner);
+      a = b + 1;
+    }
   }
 }
 

@@ -420,6 +420,22 @@ TEST(TextCollection, TextLengthFitsTheElementsRuns) {
   EXPECT_NEAR(span[1].end - span[1].start, 100, 1e-6);
   EXPECT_NEAR(span[2].start, span[1].end, 1e-6);
   EXPECT_NEAR(span[2].glyphs[0].x, span[1].end, 1e-6);
+
+  // A span with a length of its own inside an element with one: the span is
+  // fitted first, then moves as one character of the whole, which ends at
+  // the whole's length (the gaps before A's successor, the span and D alike).
+  for (const char* adjust : {"spacing", "spacingAndGlyphs"}) {
+    SCOPED_TRACE(adjust);
+    std::vector<LaidRun> nested = laid(std::string("<text id='t' textLength='180'>A<tspan textLength='100' "
+                                                   "lengthAdjust='") +
+                                       adjust + "'>BC</tspan>D</text>");
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_NEAR(nested[2].end - nested[0].start, 180, 1e-6);
+    EXPECT_NEAR(nested[1].end - nested[1].start, 100, 1e-6);
+    const double gapBefore = nested[1].start - nested[0].end, gapAfter = nested[2].start - nested[1].end;
+    EXPECT_GT(gapBefore, 10);
+    EXPECT_NEAR(gapBefore, gapAfter, 1e-6);
+  }
 }
 
 // In a vertical line of mixed orientation ideographs stand upright, one em
