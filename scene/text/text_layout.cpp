@@ -285,7 +285,17 @@ namespace {
 
 }  // namespace
 
-void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin) {
+gfx::Paint in_turned_space(const gfx::Paint& paint, const gfx::Matrix& m) {
+  if (!paint.shader()) return paint;
+  gfx::Matrix inv, local = paint.shader()->localMatrix(), localInv;
+  if (!m.invert(&inv) || !local.invert(&localInv)) return paint;
+  gfx::Paint out = paint;
+  out.setShader(paint.shader()->makeWithLocalMatrix(localInv * inv * local));
+  return out;
+}
+
+void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin,
+                     const gfx::Matrix& turn) {
   const gfx::Rect rect = line.rect.offset(origin.x, origin.y);
   if (!run.decorationPaints) {
     gfx::Paint p(run.hasFill     ? run.fill.color4f()
@@ -297,11 +307,11 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
   }
   const int index = line.bit == kUnderline ? 0 : line.bit == kOverline ? 1 : 2;
   const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
-  if (dp.hasFill) canvas.drawRect(rect, dp.fill);
+  if (dp.hasFill) canvas.drawRect(rect, in_turned_space(dp.fill, turn));
   if (dp.hasStroke) {
     gfx::Path path;
     path.addRect(rect);
-    stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
+    stroke_text_path(canvas, path, in_turned_space(dp.stroke, turn), dp.dashIntervals, dp.dashPhase);
   }
 }
 
@@ -743,9 +753,13 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
   int drawn = 0;
   for (const TextChunk& chunk : chunks) {
     const int saveCount = canvas->getSaveCount();
+    // How the canvas is turned from the text's space, which the paints keep
+    // (a stretch of the line stretches them as a transform would).
+    gfx::Matrix chunkTurn;
     if (chunk.vertical) {
       canvas->save();
-      canvas->rotate(90, chunk.x, chunk.y);
+      chunkTurn = gfx::Matrix::RotateDeg(90, {chunk.x, chunk.y});
+      canvas->concat(chunkTurn);
     }
     double h, v;
     chunk_scales(chunk, h, v);
@@ -844,25 +858,29 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
             one.glyphs.assign(1, g.glyphs[i]);
             one.positions.assign(1, g.positions[i] - pivot);
             const std::vector<gfx::GlyphRun> single{std::move(one)};
+            const gfx::Matrix turn =
+                gfx::Matrix::Translate(origin.x + pivot.x, origin.y + pivot.y) * gfx::Matrix::RotateDeg(d.rotate);
+            const gfx::Matrix whole = chunkTurn * turn;
+            const gfx::Paint fill = in_turned_space(r.fill, whole), stroke = in_turned_space(r.stroke, whole);
             canvas->save();
-            canvas->translate(origin.x + pivot.x, origin.y + pivot.y);
-            canvas->rotate(d.rotate);
+            canvas->concat(turn);
             for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
-              if (r.hasFill) draw_blob(*canvas, single, r.fill, {0, 0}, true, r);
-              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, stroke, {0, 0}, false, r);
+              if (r.hasFill) draw_blob(*canvas, single, fill, {0, 0}, true, r);
+              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, stroke, {0, 0}, false, r);
             }
             canvas->restore();
           }
         }
       } else {
+        const gfx::Paint fill = in_turned_space(r.fill, chunkTurn), stroke = in_turned_space(r.stroke, chunkTurn);
         for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
-          if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
-          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, stroke, origin, false, r);
+          if (r.hasFill) draw_blob(*canvas, d.blob, fill, origin, true, r);
+          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, stroke, origin, false, r);
         }
       }
-      for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);
+      for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin, chunkTurn);
       ++drawn;
     }
     canvas->restoreToCount(saveCount);

@@ -1038,6 +1038,48 @@ TEST(TextEffects, ScaledTextIsBoxedAsShown) {
     }
 }
 
+// A gradient in the user space of the text stays there when the characters
+// are turned: by a rotate, standing upright or lying on their side down a
+// vertical line, and on the decoration of a text on a path. Red before
+// x (or y) 100, blue after it.
+TEST(TextEffects, AGradientStaysInTheTextsSpaceUnderTurnedCharacters) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string defs = R"svg(<svg font-family="Noto Sans" font-size="36"><defs>
+    <linearGradient id="h" gradientUnits="userSpaceOnUse" x1="0" x2="200"><stop offset="0.5" stop-color="red"/>
+      <stop offset="0.5" stop-color="blue"/></linearGradient>
+    <linearGradient id="v" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="200">
+      <stop offset="0.5" stop-color="red"/><stop offset="0.5" stop-color="blue"/></linearGradient>
+    <path id="p" d="M 10 150 L 190 150"/></defs>)svg";
+  auto blue = [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 80; };
+  struct Case {
+    const char* text;
+    bool acrossY;  // the colours part at y 100, else at x 100
+  } cases[] = {
+      {"<text x='10' y='60' rotate='8' fill='url(#h)'>HHHHHHH</text>", false},
+      {"<text x='40' y='10' writing-mode='tb' fill='url(#v)'>HHHHHHH</text>", true},
+      {"<text x='60' y='10' writing-mode='tb' text-orientation='upright' fill='url(#v)'>HHHHHH</text>", true},
+      // Only the underline of "....": its dots show nothing of either colour.
+      {"<text fill='url(#h)' text-decoration='underline' font-size='90'><textPath href='#p'>....</textPath></text>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = render_svg(defs + c.text + "</svg>", 200, 200);
+    int wrong = 0, right = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const uint32_t px = r.at(x, y);
+        const int at = c.acrossY ? y : x;
+        if ((px >> 24) < 250 || std::abs(at - 100) < 3) continue;
+        const bool red = is_red(px), isBlue = blue(px);
+        if (!red && !isBlue) continue;
+        ++(at < 100 ? (red ? right : wrong) : (isBlue ? right : wrong));
+      }
+    EXPECT_GT(right, 200);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Letter spacing is not added after the letters of a cursive script, so
 // Arabic words stay joined; after a space it is.
 TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
