@@ -116,17 +116,35 @@ void set_upright(LaidRun& out, double pen) {
   out.rotate = (std::isfinite(out.rotate) ? out.rotate : 0) - 90;
 }
 
-// The point each glyph of a turned run turns about: the origin of its
-// character, where the cluster's leftmost glyph (its base) stands, so that
-// marks and ligature parts turn with their base and stay on it.
-std::vector<gfx::Point> turn_points(const LaidRun& laid) {
+// Where each glyph of a turned run is drawn and the point it turns about:
+// the origin of its character, where the cluster's base (its leftmost
+// glyph) stands, so that marks and ligature parts turn with their base and
+// stay on it. An upright character of a vertical line (already turned back
+// a quarter about its base) turns by the run's own rotation about where
+// the pen stands: the top of its em on the middle of the line.
+struct GlyphTurn {
+  gfx::Point at, pivot;
+};
+std::vector<GlyphTurn> glyph_turns(const LaidRun& laid, bool upright) {
+  std::vector<GlyphTurn> out(laid.glyphs.size());
+  const double turn = upright ? (laid.rotate + 90) * M_PI / 180 : 0;
+  const double cosT = std::cos(turn), sinT = std::sin(turn);
   // A character's glyphs follow one another with its cluster, as laid out.
-  std::vector<gfx::Point> out(laid.glyphs.size());
   for (size_t begin = 0, end; begin < laid.glyphs.size(); begin = end) {
     size_t base = begin;
     for (end = begin + 1; end < laid.glyphs.size() && laid.glyphs[end].cluster == laid.glyphs[begin].cluster; ++end)
       if (laid.glyphs[end].x < laid.glyphs[base].x) base = end;
-    for (size_t i = begin; i < end; ++i) out[i] = {laid.glyphs[base].x, laid.glyphs[base].y - laid.shift};
+    const gfx::Point p{laid.glyphs[base].x, laid.glyphs[base].y - laid.shift};
+    gfx::Point pivot = p;
+    if (turn != 0) {
+      const double lead = upright_lead(laid.collected[laid.glyphs[base].run].font);
+      const gfx::Point pen{p.x - lead, -laid.shift}, d = p - pen;
+      pivot = {pen.x + d.x * cosT - d.y * sinT, pen.y + d.x * sinT + d.y * cosT};
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const gfx::Point at{laid.glyphs[i].x, laid.glyphs[i].y - laid.shift};
+      out[i] = {pivot + (at - p), pivot};
+    }
   }
   return out;
 }
@@ -829,13 +847,14 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
           g.scaleX = laid.scaleX;
           d.blob.push_back(std::move(g));
         }
-        const std::vector<gfx::Point> turns = laid.rotate != 0 ? turn_points(laid) : std::vector<gfx::Point>{};
+        const std::vector<GlyphTurn> turns =
+            laid.rotate != 0 || r.upright ? glyph_turns(laid, r.upright) : std::vector<GlyphTurn>{};
         if (!turns.empty()) d.pivots.resize(d.blob.size());
         for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
           const LaidGlyph& lg = laid.glyphs[gi];
           d.blob[lg.run].glyphs.push_back(lg.glyph);
-          d.blob[lg.run].positions.push_back({lg.x, lg.y - laid.shift});
-          if (!turns.empty()) d.pivots[lg.run].push_back(turns[gi]);
+          d.blob[lg.run].positions.push_back(turns.empty() ? gfx::Point{lg.x, lg.y - laid.shift} : turns[gi].at);
+          if (!turns.empty()) d.pivots[lg.run].push_back(turns[gi].pivot);
         }
         draws.push_back(std::move(d));
       }
@@ -923,13 +942,15 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       if (!laid.visible) continue;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
       ro.glyphs.reserve(laid.glyphs.size());
-      const std::vector<gfx::Point> turns = laid.rotate != 0 ? turn_points(laid) : std::vector<gfx::Point>{};
+      const std::vector<GlyphTurn> turns =
+          laid.rotate != 0 || r.upright ? glyph_turns(laid, r.upright) : std::vector<GlyphTurn>{};
       for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
         const LaidGlyph& lg = laid.glyphs[gi];
         const gfx::Font& font = laid.collected[lg.run].font;
         if (!font.typeface) continue;
-        const double gx = lg.x, gy = lg.y - laid.shift;
-        const gfx::Point pivot = turns.empty() ? gfx::Point{gx, gy} : turns[gi];
+        const gfx::Point at = turns.empty() ? gfx::Point{lg.x, lg.y - laid.shift} : turns[gi].at;
+        const double gx = at.x, gy = at.y;
+        const gfx::Point pivot = turns.empty() ? at : turns[gi].pivot;
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
           ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}, pivot});

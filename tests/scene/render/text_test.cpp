@@ -1559,6 +1559,20 @@ TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   ASSERT_GT(std::abs(plain.first - plain.second), 4) << "the box is no square";
   EXPECT_NEAR(turned.first, plain.second, 1);
   EXPECT_NEAR(turned.second, plain.first, 1);
+  // It turns about where the pen stands: the top of its em on the middle of
+  // the line, (100, 100); the ink's middle goes round that point.
+  auto middle = [&](const std::string& rotate) {
+    const InkBox b = ink_box(pixels("<text x='100' y='100' font-size='60' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + rotate + ">A</text>"));
+    return std::pair{(b.left + b.right + 1) / 2.0, (b.top + b.bottom + 1) / 2.0};
+  };
+  const auto [cx, cy] = middle("");
+  ASSERT_GT(cy, 105) << "the upright A stands below the pen";
+  const auto quarter = middle("rotate='90'"), half = middle("rotate='180'");
+  EXPECT_NEAR(quarter.first, 100 - (cy - 100), 1.5);
+  EXPECT_NEAR(quarter.second, 100 + (cx - 100), 1.5);
+  EXPECT_NEAR(half.first, 200 - cx, 1.5);
+  EXPECT_NEAR(half.second, 200 - cy, 1.5);
 }
 
 // On a path a glyph turns about the middle of its own advance: the letter
