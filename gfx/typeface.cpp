@@ -17,6 +17,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/tolvendi/code_point.h"
+
 namespace gfx {
 
 namespace {
@@ -47,25 +49,11 @@ std::string utf16beToUtf8(const uint8_t* p, size_t n) {
     if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
       uint32_t lo = uint32_t(p[i + 2]) << 8 | p[i + 3];
       if (lo >= 0xDC00 && lo < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+        c = tolvendi::joined_surrogates(c, lo);
         i += 2;
       }
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18);
-      out += char(0x80 | (c >> 12 & 0x3F));
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+    tolvendi::append_utf8(out, c);  // a lone surrogate: U+FFFD
   }
   return out;
 }

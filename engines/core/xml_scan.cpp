@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/tolvendi/code_point.h"
+
 namespace VXMXMLScan {
 
 namespace {
@@ -66,21 +68,7 @@ std::string decodeEntities(std::string_view text) {
       }
       const bool scalar = code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
       if (j > digitsFrom && j < rest.size() && rest[j] == ';' && scalar) {
-        if (code < 0x80) {
-          out += char(code);
-        } else if (code < 0x800) {
-          out += char(0xC0 | (code >> 6));
-          out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-          out += char(0xE0 | (code >> 12));
-          out += char(0x80 | ((code >> 6) & 0x3F));
-          out += char(0x80 | (code & 0x3F));
-        } else {
-          out += char(0xF0 | (code >> 18));
-          out += char(0x80 | ((code >> 12) & 0x3F));
-          out += char(0x80 | ((code >> 6) & 0x3F));
-          out += char(0x80 | (code & 0x3F));
-        }
+        tolvendi::append_utf8(out, code);
         i += 1 + j + 1;
         decoded = true;
       }

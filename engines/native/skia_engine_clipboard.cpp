@@ -5,38 +5,10 @@
 
 #include "engines/native/finite_values.h"
 #include "engines/native/skia_engine_road.h"
+#include "platform/tolvendi/code_point.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
-
-// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that
-// cannot start one.
-size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The code point of a well-formed sequence, or -1.
-long decode(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  for (size_t i = 1; i < s.size(); ++i)
-    if ((b(i) & 0xC0) != 0x80) return -1;
-  long cp = 0;
-  switch (s.size()) {
-    case 1: return b(0);
-    case 2: cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); return cp;
-    case 3:
-      cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-      return cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) ? -1 : cp;
-    case 4:
-      cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-      return cp < 0x10000 || cp > 0x10FFFF ? -1 : cp;
-    default: return -1;
-  }
-}
 
 // The first `limit` characters of the text for one log line: never cut inside
 // a character, control characters (C0, DEL, C1) escaped, a byte that starts no
@@ -45,10 +17,11 @@ std::string log_head(std::string_view text, size_t limit) {
   std::string out;
   size_t i = 0;
   for (size_t chars = 0; i < text.size() && chars < limit; ++chars) {
-    const size_t len = sequence_length(static_cast<unsigned char>(text[i]));
-    const long cp = len && i + len <= text.size() ? decode(text.substr(i, len)) : -1;
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(text.substr(i));
+    const long cp = long(step.code_point);
+    const size_t len = step.length;
     char buf[16];
-    if (cp < 0) {
+    if (!step.valid) {
       std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i]));
       out += buf;
       ++i;

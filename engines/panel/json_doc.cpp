@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/tolvendi/code_point.h"
+
 double VXMJsonNode::as_double() const {
   switch (kind) {
     case Kind::Integer: return double(integer);
@@ -243,24 +245,6 @@ class VXMJsonDoc::Reader {
     return true;
   }
 
-  static void append_utf8(std::string& s, uint32_t c) {
-    if (c < 0x80) {
-      s += char(c);
-    } else if (c < 0x800) {
-      s += char(0xC0 | (c >> 6));
-      s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += char(0xE0 | (c >> 12));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    } else {
-      s += char(0xF0 | (c >> 18));
-      s += char(0x80 | ((c >> 12) & 0x3F));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    }
-  }
-
   static bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
 
   // The length of the well-formed UTF-8 sequence (RFC 3629) starting at p_
@@ -328,9 +312,9 @@ class VXMJsonDoc::Reader {
             if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
             p_ += 2;
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            code = tolvendi::joined_surrogates(code, low);
           }
-          append_utf8(*decoded, code);
+          tolvendi::append_utf8(*decoded, code);
           break;
         }
         default: return false;

@@ -9,6 +9,7 @@
 #include "engines/web/web_editor_messages.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/whole_number.h"
+#include "platform/tolvendi/code_point.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
@@ -27,15 +28,15 @@ std::string web_editor_engine_describe(const std::exception_ptr& error) {
   }
 }
 
-// UTF-8 code point boundaries: the index after `count` code points (or size).
+// UTF-8 code point boundaries: the index after `count` code points (or size);
+// a byte that starts no well-formed sequence counts as one.
 size_t web_editor_engine_cut_index(std::string_view text, size_t count) {
   size_t i = 0, seen = 0;
   while (i < text.size() && seen < count) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    i += tolvendi::next_utf8(text.substr(i)).length;
     ++seen;
   }
-  return i < text.size() ? i : text.size();
+  return i;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "export/layered/text_codecs.h"
 
+#include "platform/tolvendi/code_point.h"
+
 namespace vxm_text {
 namespace {
 
@@ -16,48 +18,15 @@ constexpr char16_t kMacRomanHigh[128] = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // The code points of UTF-8 text; false at the first invalid sequence (its
 // code point then reads as U+FFFD and decoding goes on).
 bool decode_utf8(std::string_view s, std::u32string& out) {
   bool valid = true;
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n >= 0 && i + size_t(n) < s.size();
-    for (int k = 1; ok && k <= n; ++k) {
-      const unsigned char cb = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    const char32_t min = n == 1 ? 0x80 : n == 2 ? 0x800 : n == 3 ? 0x10000 : 0;
-    if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += U'\uFFFD';
-      valid = false;
-      ++i;
-      continue;
-    }
-    out += c;
-    i += size_t(n) + 1;
+  while (!s.empty()) {
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(s);
+    out += step.code_point;
+    valid = valid && step.valid;
+    s.remove_prefix(step.length);
   }
   return valid;
 }
@@ -84,7 +53,7 @@ std::optional<std::string> to_mac_roman(std::string_view utf8) {
 
 std::string from_mac_roman(const std::vector<uint8_t>& bytes) {
   std::string out;
-  for (uint8_t b : bytes) append_utf8(out, b < 0x80 ? char32_t(b) : char32_t(kMacRomanHigh[b - 0x80]));
+  for (uint8_t b : bytes) tolvendi::append_utf8(out, b < 0x80 ? char32_t(b) : char32_t(kMacRomanHigh[b - 0x80]));
   return out;
 }
 
@@ -108,13 +77,11 @@ std::string utf16_to_utf8(std::u16string_view units) {
   std::string out;
   for (size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+    if (tolvendi::is_high_surrogate(c) && i + 1 < units.size() && tolvendi::is_low_surrogate(units[i + 1])) {
+      c = tolvendi::joined_surrogates(c, units[i + 1]);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
     }
-    append_utf8(out, c);
+    tolvendi::append_utf8(out, c);  // a lone surrogate: U+FFFD
   }
   return out;
 }

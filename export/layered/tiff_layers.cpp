@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gfx/codec.h"
+#include "platform/tolvendi/code_point.h"
 #include "scene/core/base64.h"
 
 namespace {
@@ -137,14 +138,7 @@ std::optional<std::string> embeddedSourceSVG(const std::vector<uint8_t>& file) {
   std::string decoded;
   svgscene::base64_decode_forgiving(text.substr(from, end - from), true, decoded);
   // Text that is not UTF-8 is refused.
-  for (size_t i = 0; i < decoded.size();) {
-    const unsigned char b = static_cast<unsigned char>(decoded[i]);
-    const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + size_t(n) >= decoded.size() + (n == 0)) return std::nullopt;
-    for (int k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(decoded[i + size_t(k)]) & 0xC0) != 0x80) return std::nullopt;
-    i += size_t(n) + 1;
-  }
+  if (!tolvendi::well_formed_utf8(decoded)) return std::nullopt;
   if (decoded.empty()) return std::nullopt;
   return decoded;
 }

@@ -6,6 +6,7 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfm {
 
@@ -89,18 +90,7 @@ std::string char_of_byte(unsigned char b)
     case 0x99: cp = 0x2122; break;
     default: break;
     }
-    std::string out;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
+    return tolvendi::utf8_of(cp);
 }
 
 }  // namespace
@@ -177,37 +167,16 @@ bool encode_win_ansi(std::string_view text, std::string& encoded, std::string& o
     offending.clear();
     size_t pos = 0;
     while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (b < 0x80) {
-            len = 1;
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            offending = std::string(text.substr(pos, 1));
+        const tolvendi::Utf8Step step = tolvendi::next_utf8(text.substr(pos), tolvendi::Utf8Forms::bits_only);
+        if (!step.valid) {
+            // What the lead byte announces, as far as the text goes.
+            const auto b = static_cast<unsigned char>(text[pos]);
+            const size_t announced = b < 0xC0 || b > 0xF7 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            offending = std::string(text.substr(pos, announced));
             return false;
         }
-        if (pos + len > text.size()) {
-            offending = std::string(text.substr(pos));
-            return false;
-        }
-        for (size_t i = 1; i < len; ++i) {
-            const auto c = static_cast<unsigned char>(text[pos + i]);
-            if ((c & 0xC0) != 0x80) {
-                offending = std::string(text.substr(pos, len));
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
+        const size_t len = step.length;
+        const uint32_t cp = step.code_point;
         int out = -1;
         if (cp == 0x09)
             out = 0x20;

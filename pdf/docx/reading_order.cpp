@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "pdf/text/glyph_table.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfdocx {
 
@@ -42,15 +43,7 @@ uint32_t reading_code_point(const std::string& s, bool last)
     if (last)
         while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80)
             --i;
-    const auto b = [&](size_t k) { return i + k < s.size() ? uint8_t(s[i + k]) : 0; };
-    const uint8_t c = b(0);
-    if (c < 0x80)
-        return c;
-    if ((c & 0xE0) == 0xC0)
-        return uint32_t(c & 0x1F) << 6 | (b(1) & 0x3F);
-    if ((c & 0xF0) == 0xE0)
-        return uint32_t(c & 0x0F) << 12 | uint32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    return uint32_t(c & 0x07) << 18 | uint32_t(b(1) & 0x3F) << 12 | uint32_t(b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    return tolvendi::next_utf8(std::string_view(s).substr(i)).code_point;
 }
 
 bool reading_letter(uint32_t c)

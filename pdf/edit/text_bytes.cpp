@@ -3,43 +3,18 @@
 #include <cstdio>
 
 #include "pdf/edit/toolkit.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfw {
 
 bool decode_utf8(std::string_view bytes, std::vector<uint32_t>& out)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else {
+    while (!bytes.empty()) {
+        const tolvendi::Utf8Step step = tolvendi::next_utf8(bytes, tolvendi::Utf8Forms::bits_only);
+        if (!step.valid)
             return false;
-        }
-        if (extra >= bytes.size() - i)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(cp);
-        i += extra + 1;
+        out.push_back(step.code_point);
+        bytes.remove_prefix(step.length);
     }
     return true;
 }

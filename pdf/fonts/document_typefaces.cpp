@@ -7,6 +7,7 @@
 #include "gfx/font_manager.h"
 #include "pdf/core/doc.h"
 #include "pdf/render/font_census.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfm {
 
@@ -87,35 +88,8 @@ std::string document_family_name(const std::string& token, const std::string& na
 
 uint32_t decode_single_utf8(std::string_view s)
 {
-    if (s.empty())
-        return 0;
-    const auto b0 = static_cast<uint8_t>(s[0]);
-    size_t need;
-    uint32_t cp;
-    if (b0 < 0x80) {
-        need = 1;
-        cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        need = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        need = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        need = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() != need)
-        return 0;
-    for (size_t i = 1; i < need; ++i) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return cp;
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(s);
+    return step.valid && step.length == s.size() ? uint32_t(step.code_point) : 0;
 }
 
 void map_cid_unicode(const ToUnicodeEntries& to_unicode, const std::vector<uint16_t>& cid_to_gid,

@@ -7,6 +7,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/unparse.h"
 #include "pdf/text/text_font.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfform {
 
@@ -185,35 +186,11 @@ size_t utf8_decode(std::string_view text, size_t pos, uint32_t& code_point)
 {
     if (pos >= text.size())
         return 0;
-    auto b = static_cast<unsigned char>(text[pos]);
-    size_t len = 0;
-    uint32_t value = 0;
-    if (b < 0x80) {
-        code_point = b;
-        return 1;
-    }
-    if ((b & 0xE0) == 0xC0) {
-        len = 2;
-        value = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3;
-        value = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4;
-        value = b & 0x07;
-    } else {
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(text.substr(pos), tolvendi::Utf8Forms::bits_only);
+    if (!step.valid)
         return 0;
-    }
-    if (len > text.size() - pos)
-        return 0;
-    for (size_t i = 1; i < len; ++i) {
-        auto c = static_cast<unsigned char>(text[pos + i]);
-        if (c < 0x80 || c > 0xBF)
-            return 0;
-        value = value * 64 + (c & 0x3F);
-    }
-    code_point = value;
-    return len;
+    code_point = step.code_point;
+    return step.length;
 }
 
 bool load_font_codes(QPDFObjectHandle font, FontCodes& out)

@@ -702,6 +702,13 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
                                                               pdfc::format_number(made.h) + " ]"));
                 const double box[4] = {0, 0, made.w, made.h};
                 const double* m = made.matrix;
+                // A widget turned by /MK /R: the form turns its content.
+                if (m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1 || m[4] != 0 || m[5] != 0) {
+                    QPDFObjectHandle matrix = QPDFObjectHandle::newArray();
+                    for (int i = 0; i < 6; ++i)
+                        matrix.appendItem(QPDFObjectHandle::newReal(m[i], 6));
+                    d.replaceKey("/Matrix", matrix);
+                }
                 gfx::Matrix placed;
                 if (appearance_matrix(box, pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]), rect, placed)) {
                     make_res_scope(field_value_resources(doc, made.resources), value_scope);

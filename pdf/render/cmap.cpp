@@ -7,6 +7,7 @@
 
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/render/fonts.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfi::detail {
 
@@ -133,9 +134,10 @@ uint32_t first_code_point(const std::string& bytes)
     if (bytes.size() < 2)
         return bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
     uint32_t hi = static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]);
-    if (hi >= 0xD800 && hi < 0xDC00 && bytes.size() >= 4) {
+    if (tolvendi::is_high_surrogate(hi) && bytes.size() >= 4) {
         uint32_t lo = static_cast<uint8_t>(bytes[2]) << 8 | static_cast<uint8_t>(bytes[3]);
-        return 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
+        if (tolvendi::is_low_surrogate(lo))
+            return tolvendi::joined_surrogates(hi, lo);
     }
     return hi;
 }

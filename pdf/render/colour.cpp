@@ -1,5 +1,6 @@
 // Colour spaces resolved once per object, colours to display RGB, image
 // samples to pixels, and the separation-plate mode.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -382,6 +383,21 @@ colr::ColorSpec spec_for(const ColorSpace& cs, const float* comps, int depth)
     return spec;
 }
 
+// A Separation or DeviceN colour through its tint transform into its base
+// space; false without a usable transform.
+bool tint_to_base(const ColorSpace& cs, const float* comps, float* base_comps)
+{
+    if (!cs.tint || !cs.base || cs.tint->outputs() > kMaxColorComponents || cs.tint->inputs() > kMaxColorComponents)
+        return false;
+    double in[kMaxColorComponents] = {}, out[kMaxColorComponents] = {};
+    for (int i = 0; i < cs.ncomps && i < kMaxColorComponents; ++i)
+        in[i] = comps[i];
+    cs.tint->eval(in, out);
+    for (int i = 0; i < cs.base->ncomps && i < kMaxColorComponents; ++i)
+        base_comps[i] = static_cast<float>(out[i]);
+    return true;
+}
+
 }  // namespace
 
 gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
@@ -402,6 +418,13 @@ gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
         } catch (const std::exception&) {
             return {0.5f, 0.5f, 0.5f, 1};
         }
+    }
+    if (ink_pass >= 0 && cs.family != pdfc::CsSpace::Pattern) {
+        float ink[4];
+        inks_of(cs, comps, ink);
+        if (ink_pass == 0)
+            return {1 - ink[0], 1 - ink[1], 1 - ink[2], 1};
+        return {1 - ink[3], 1 - ink[3], 1 - ink[3], 1};
     }
     switch (cs.family) {
     case pdfc::CsSpace::DeviceGray:
@@ -432,17 +455,9 @@ gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
         return {0, 0, 0, 1};
     case pdfc::CsSpace::Separation:
     case pdfc::CsSpace::DeviceN: {
-        if (cs.tint && cs.base && cs.tint->outputs() <= kMaxColorComponents &&
-            cs.tint->inputs() <= kMaxColorComponents) {
-            double in[kMaxColorComponents] = {}, out[kMaxColorComponents] = {};
-            for (int i = 0; i < cs.ncomps && i < kMaxColorComponents; ++i)
-                in[i] = comps[i];
-            cs.tint->eval(in, out);
-            float b[kMaxColorComponents] = {};
-            for (int i = 0; i < cs.base->ncomps && i < kMaxColorComponents; ++i)
-                b[i] = static_cast<float>(out[i]);
+        float b[kMaxColorComponents] = {};
+        if (tint_to_base(cs, comps, b))
             return to_rgb(cs.base.get(), b);
-        }
         // No usable tint transform: show the tint as a gray level.
         const float g = 1 - c01(comps[0]);
         return {g, g, g, 1};
@@ -456,6 +471,32 @@ gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
         }
     }
     }
+}
+
+void Interp::inks_of(const ColorSpace& cs, const float* comps, float ink[4])
+{
+    auto c01 = [](float v) { return v > 0 ? (v < 1 ? v : 1.f) : 0.f; };
+    if (cs.family == pdfc::CsSpace::DeviceCMYK || (cs.family == pdfc::CsSpace::ICCBased && cs.ncomps == 4)) {
+        for (int i = 0; i < 4; ++i)
+            ink[i] = c01(comps[i]);
+        return;
+    }
+    float b[kMaxColorComponents] = {};
+    if ((cs.family == pdfc::CsSpace::Separation || cs.family == pdfc::CsSpace::DeviceN) && tint_to_base(cs, comps, b)) {
+        inks_of(*cs.base, b, ink);
+        return;
+    }
+    // Any other space: its display colour, all of the gray in black.
+    const int pass = ink_pass;
+    ink_pass = -1;
+    const gfx::Color4f rgb = to_rgb(&cs, comps);
+    ink_pass = pass;
+    const float c = 1 - c01(rgb.r), m = 1 - c01(rgb.g), y = 1 - c01(rgb.b);
+    const float k = std::min({c, m, y});
+    ink[0] = c - k;
+    ink[1] = m - k;
+    ink[2] = y - k;
+    ink[3] = k;
 }
 
 void Interp::set_color_space(PaintState& p, ColorSpaceRef space)
@@ -529,7 +570,9 @@ void Interp::convert_samples(const ColorSpace& cs, const uint8_t* s, size_t coun
     auto argb = [](uint8_t r, uint8_t g, uint8_t b) {
         return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
     };
-    if (options.plate < 0) {
+    // Separation plates and CMYK groups take each distinct value through
+    // to_rgb below.
+    if (options.plate < 0 && ink_pass < 0) {
         switch (cs.family) {
         case pdfc::CsSpace::DeviceGray:
         case pdfc::CsSpace::CalGray:

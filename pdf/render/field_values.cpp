@@ -76,6 +76,23 @@ bool has_stored_state(pdfm::Doc& doc, QPDFObjectHandle widget)
     return false;
 }
 
+// The background and border a widget's /MK names (/BG filled, /BC stroked
+// at width bw inside the box), nothing for colours it does not name.
+std::string widget_box(QPDFObjectHandle mk, double bw, double w, double h)
+{
+    QPDFObjectHandle bg = mk.isDictionary() ? mk.getKey("/BG") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle bc = mk.isDictionary() ? mk.getKey("/BC") : QPDFObjectHandle::newNull();
+    const std::string fill = colour_array_operator(bg, false), stroke = colour_array_operator(bc, true);
+    std::string content = "q\n";
+    if (!fill.empty())
+        content += fill + "\n0 0 " + pdfc::format_number(w) + " " + pdfc::format_number(h) + " re f\n";
+    if (!stroke.empty() && bw > 0 && w > bw && h > bw)
+        content += pdfc::format_number(bw) + " w " + stroke + "\n" + pdfc::format_number(bw / 2) + " " +
+                   pdfc::format_number(bw / 2) + " " + pdfc::format_number(w - bw) + " " +
+                   pdfc::format_number(h - bw) + " re S\n";
+    return content + "Q\n";
+}
+
 // A button drawn from its /MK entries, as readers draw one left to them: a
 // checkbox or radio button as its box or circle with the mark of its state
 // (/AS, else the field's value), a push button as its background, border
@@ -94,18 +111,7 @@ bool button_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjectHandle
         return true;
     }
     // A push button: only the colours the widget names are painted.
-    QPDFObjectHandle bg = mk.isDictionary() ? mk.getKey("/BG") : QPDFObjectHandle::newNull();
-    QPDFObjectHandle bc = mk.isDictionary() ? mk.getKey("/BC") : QPDFObjectHandle::newNull();
-    const std::string fill = colour_array_operator(bg, false), stroke = colour_array_operator(bc, true);
-    std::string content = "q\n";
-    if (!fill.empty())
-        content += fill + "\n0 0 " + pdfc::format_number(out.w) + " " + pdfc::format_number(out.h) + " re f\n";
-    const double bw = style.border_width;
-    if (!stroke.empty() && bw > 0 && out.w > bw && out.h > bw)
-        content += pdfc::format_number(bw) + " w " + stroke + "\n" + pdfc::format_number(bw / 2) + " " +
-                   pdfc::format_number(bw / 2) + " " + pdfc::format_number(out.w - bw) + " " +
-                   pdfc::format_number(out.h - bw) + " re S\n";
-    content += "Q\n";
+    std::string content = widget_box(mk, style.border_width, out.w, out.h);
     out.resources = "<< >>";
     QPDFObjectHandle ca = mk.isDictionary() ? mk.getKey("/CA") : QPDFObjectHandle::newNull();
     if (ca.isString() && !ca.getUTF8Value().empty()) {
@@ -209,12 +215,23 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
 
         if (button)
             return button_appearance(doc, self, mk, f, value, out);
-        if (f.kind == pdfform::FieldKind::list)
-            return pdfform::list_value_appearance(doc, f, out.w, out.h, out.content, out.resources);
-        std::string shown = f.value;
-        if (f.kind == pdfform::FieldKind::combo && !f.selected.empty())
-            shown = f.options[static_cast<size_t>(f.selected.front())];
-        return pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources);
+        // Text and choice fields: the value over the background and border
+        // the widget names.
+        bool made;
+        if (f.kind == pdfform::FieldKind::list) {
+            made = pdfform::list_value_appearance(doc, f, out.w, out.h, out.content, out.resources);
+        } else {
+            std::string shown = f.value;
+            if (f.kind == pdfform::FieldKind::combo && !f.selected.empty())
+                shown = f.options[static_cast<size_t>(f.selected.front())];
+            made = pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources);
+        }
+        if (made && mk.isDictionary() && (mk.hasKey("/BG") || mk.hasKey("/BC"))) {
+            const std::string box = widget_box(mk, widget_toggle_style(self, f.da).border_width, out.w, out.h);
+            if (box != "q\nQ\n")
+                out.content = box + out.content;
+        }
+        return made;
     } catch (const std::exception&) {
         return false;
     }

@@ -22,6 +22,7 @@
 #include "pdf/text/cff_encoding.h"
 #include "pdf/text/encodings.h"
 #include "pdf/text/glyph_names.h"
+#include "pdf/text/to_unicode.h"
 
 namespace pdfi::detail {
 
@@ -350,16 +351,8 @@ uint32_t numbered_glyph_unicode(const std::string& n)
 // The one code point a UTF-8 text spells, 0 for none or several.
 uint32_t single_code_point(const std::string& t)
 {
-    if (t.empty())
-        return 0;
-    const auto b0 = static_cast<unsigned char>(t[0]);
-    const size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    if (len == 0 || t.size() != len)
-        return 0;
-    uint32_t u = len == 1 ? b0 : b0 & (0x7F >> len);
-    for (size_t i = 1; i < len; ++i)
-        u = u << 6 | (static_cast<unsigned char>(t[i]) & 0x3F);
-    return u;
+    const int64_t u = pdft::single_code_point(t);
+    return u < 0 ? 0 : static_cast<uint32_t>(u);
 }
 
 // The code point of a glyph name: its code point in the glyph-name table;

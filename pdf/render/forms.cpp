@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -11,12 +12,54 @@
 #include "gfx/color_filter.h"
 #include "gfx/picture.h"
 #include "gfx/shader.h"
+#include "gfx/surface.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/render/interp.h"
 
 namespace pdfi::detail {
 
 namespace {
+
+// Whether a blend mode other than the normal one is set anywhere within
+// these resources: in a graphics-state dictionary of theirs, or of a form
+// or pattern they hold (to a bounded depth).
+bool blends_inside(QPDFObjectHandle res, int depth, std::set<QPDFObjGen>& seen)
+{
+    if (!res.isDictionary() || depth > 8 || seen.size() > 512)
+        return false;
+    QPDFObjectHandle ext = res.getKey("/ExtGState");
+    if (ext.isDictionary()) {
+        for (const std::string& k : ext.getKeys()) {
+            QPDFObjectHandle d = ext.getKey(k);
+            if (!d.isDictionary())
+                continue;
+            QPDFObjectHandle bm = d.getKey("/BM");
+            if (bm.isArray() && bm.getArrayNItems() > 0)
+                bm = bm.getArrayItem(0);
+            if (bm.isName() && bm.getName() != "/Normal" && bm.getName() != "/Compatible")
+                return true;
+        }
+    }
+    for (const char* category : {"/XObject", "/Pattern"}) {
+        QPDFObjectHandle table = res.getKey(category);
+        if (!table.isDictionary())
+            continue;
+        for (const std::string& k : table.getKeys()) {
+            QPDFObjectHandle o = table.getKey(k);
+            if (o.isIndirect() && !seen.insert(o.getObjGen()).second)
+                continue;
+            QPDFObjectHandle d = o.isStream() ? o.getDict() : o;
+            if (d.isDictionary() && blends_inside(d.getKey("/Resources"), depth + 1, seen))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The largest group, in device pixels, drawn through its inks (a letter
+// page at 250 dpi; its rasters then hold about 130 MB): larger ones blend
+// the display colours.
+constexpr double kMaxInkGroupPixels = 8.0 * 1024 * 1024;
 
 gfx::BlendMode blend_by_name(const std::string& n, bool* recognised)
 {
@@ -236,7 +279,26 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     // over the page as it is, so that the blend modes inside it meet only
     // the group's own objects (bounded by its box, which clips it anyway).
     const bool isolated = is_group && flag("/I");
-    if (is_group && !no_draw && options.plate < 0 && canvas &&
+    // An isolated group in CMYK whose objects blend is drawn in its inks:
+    // the blend modes work on each ink, not on the display colours.
+    ColorSpaceRef ink_space;
+    // (Not where a glyph-run sink takes the text: it would be offered each
+    // run once for each pass, in the passes' colours.)
+    if (is_group && isolated && !knockout && ink_pass < 0 && !cmyk_as_gray_ink && !no_draw && !outline &&
+        options.plate < 0 && !options.glyph_run_sink && canvas && !knockout_now() && !taking_out_shape && content) {
+        std::set<QPDFObjGen> seen;
+        try {
+            if (blends_inside(dict.getKey("/Resources"), 0, seen)) {
+                ColorSpaceRef gcs = color_space(group.getKey("/CS"), &scope);
+                if (gcs && (gcs->family == pdfc::CsSpace::DeviceCMYK ||
+                            (gcs->family == pdfc::CsSpace::ICCBased && gcs->ncomps == 4)))
+                    ink_space = gcs;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    const bool in_inks = ink_space && draw_in_inks(*ink_space, dict, run);
+    if (is_group && !in_inks && !no_draw && options.plate < 0 && canvas &&
         (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout || isolated)) {
         gfx::Paint lp;
         lp.setAlphaf(gs.fill_alpha);
@@ -272,7 +334,8 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
             stats.knockout_groups++;
         }
     }
-    run();
+    if (!in_inks)
+        run();
     path = std::move(saved_path);
     pending_clip = saved_clip;
     path_open = saved_open;
@@ -747,6 +810,162 @@ bool Interp::soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dic
     return true;
 }
 
+// A group that blends in CMYK: its content is recorded twice, once with
+// every colour as the complements of its cyan, magenta and yellow inks in
+// red, green and blue, once with the complement of its black ink as gray.
+// Blending those in the separable modes is blending each ink's complement,
+// as the rule for subtractive spaces has it (and the non-separable modes
+// work on the complements of cyan, magenta and yellow as on RGB, black
+// coming from the backdrop, or from the source for Luminosity, as gray
+// does). Each recording is drawn on a raster of the group's device box; the
+// inks read back from the two go through the group's space to display
+// colours, and that image over the page at the group's opacity and blend.
+bool Interp::draw_in_inks(const ColorSpace& space, QPDFObjectHandle form_dict, const std::function<void()>& run)
+{
+    gfx::Rect b = canvas->getDeviceClipBounds();
+    const std::vector<double> box = array_numbers(form_dict.getKey("/BBox"));
+    if (box.size() == 4) {
+        gfx::Matrix fm;
+        read_matrix(form_dict.getKey("/Matrix"), fm);
+        const gfx::Rect r = (base * gs.ctm * fm).mapRect(gfx::Rect::LTRB(box[0], box[1], box[2], box[3]).sorted());
+        if (!b.intersect(r.roundOut()))
+            return true;
+    }
+    b = b.roundOut();
+    if (!(b.width() >= 1 && b.height() >= 1))
+        return true;
+    if (b.width() * b.height() > kMaxInkGroupPixels)
+        return false;
+    const int W = static_cast<int>(b.width()), H = static_cast<int>(b.height());
+    std::unique_ptr<gfx::Surface> rasters[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        rasters[pass] = gfx::Surface::MakeRaster(W, H);
+        if (!rasters[pass])
+            return false;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        gfx::PictureRecorder recorder;
+        gfx::Canvas* rc = recorder.beginRecording(b);
+        rc->clipRect(b, false);
+        ink_pass = pass;
+        run_on_recording(rc, true, [&]() {
+            gs.fill_alpha = gs.stroke_alpha = 1;
+            gs.blend = gfx::BlendMode::SrcOver;
+            for (PaintState* p : {&gs.fill, &gs.stroke}) {
+                const ColorSpace* cs = p->space.get();
+                if (cs && cs->family == pdfc::CsSpace::Pattern)
+                    cs = cs->base.get();
+                if (cs)
+                    p->rgb = to_rgb(cs, p->comps.data());
+            }
+            try {
+                run();
+            } catch (const std::exception&) {
+            }
+        });
+        ink_pass = -1;
+        gfx::PictureRef picture = recorder.finishRecordingAsPicture();
+        gfx::Canvas* c = rasters[pass]->getCanvas();
+        c->translate(-b.left, -b.top);
+        if (picture)
+            c->drawPicture(picture);
+    }
+    stats.group_alpha_composites++;
+    const size_t count = static_cast<size_t>(W) * static_cast<size_t>(H);
+    std::vector<uint8_t> inks(count * 4);
+    std::vector<uint8_t> alpha(count);
+    for (int y = 0; y < H; ++y) {
+        const uint32_t* cmy = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(rasters[0]->pixels()) + static_cast<size_t>(y) * rasters[0]->rowBytes());
+        const uint32_t* k = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(rasters[1]->pixels()) + static_cast<size_t>(y) * rasters[1]->rowBytes());
+        for (int x = 0; x < W; ++x) {
+            const size_t i = static_cast<size_t>(y) * W + x;
+            const uint32_t a = cmy[x] >> 24, ak = k[x] >> 24;
+            alpha[i] = static_cast<uint8_t>(a);
+            // Premultiplied complements back to inks.
+            auto ink = [](uint32_t v, uint32_t of) {
+                return of ? static_cast<uint8_t>(255 - std::min<uint32_t>(255, (v * 255 + of / 2) / of)) : 0;
+            };
+            inks[i * 4] = ink(cmy[x] >> 16 & 0xFF, a);
+            inks[i * 4 + 1] = ink(cmy[x] >> 8 & 0xFF, a);
+            inks[i * 4 + 2] = ink(cmy[x] & 0xFF, a);
+            inks[i * 4 + 3] = ink(k[x] >> 16 & 0xFF, ak);
+        }
+    }
+    rasters[0].reset();
+    rasters[1].reset();
+    std::vector<uint32_t> px(count);
+    convert_samples(space, inks.data(), count, px.data());
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t a = alpha[i];
+        auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
+        const uint32_t p = px[i];
+        px[i] = a << 24 | pm(p >> 16 & 0xFF) << 16 | pm(p >> 8 & 0xFF) << 8 | pm(p & 0xFF);
+    }
+    gfx::ImageRef image = gfx::Image::MakeRaster(W, H, std::move(px));
+    if (!image)
+        return false;
+    canvas->save();
+    canvas->resetMatrix();
+    gfx::Paint lp;
+    lp.setAlphaf(gs.fill_alpha);
+    lp.setBlendMode(gs.blend);
+    canvas->drawImage(image, b.left, b.top, gfx::SamplingOptions(), &lp);
+    canvas->restore();
+    return true;
+}
+
+void Interp::run_on_recording(gfx::Canvas* rc, bool keep_streams, const std::function<void()>& body)
+{
+    gfx::Canvas* saved_canvas = canvas;
+    std::vector<SavedState> saved_stack = std::move(gs_stack);
+    const int saved_skipped = skipped_q;
+    std::vector<PendingSoftMask> saved_masks = std::move(pending_masks);
+    std::vector<int> saved_layers = std::move(layers);
+    gfx::Path saved_path = std::move(path);
+    const int saved_clip = pending_clip;
+    const bool saved_open = path_open;
+    const gfx::Matrix saved_pattern = pattern_base;
+    const GraphicsState saved_gs = gs;
+    std::vector<ClipRecord> saved_clips = std::move(clip_log);
+    const int saved_unlogged = unlogged_clip_count;
+    const size_t saved_mask_floor = mask_floor;
+    std::vector<std::pair<const QPDF*, QPDFObjGen>> saved_streams;
+    if (!keep_streams) {
+        saved_streams = std::move(streams_open);
+        streams_open.clear();
+    }
+    clip_log.clear();
+    unlogged_clip_count = std::numeric_limits<int>::max();
+    mask_floor = 0;
+    canvas = rc;
+    gs_stack.clear();
+    skipped_q = 0;
+    pending_masks.clear();
+    layers.clear();
+    layers.push_back(rc->getSaveCount());
+    path.reset();
+    path_open = false;
+    pending_clip = 0;
+    body();
+    canvas = saved_canvas;
+    gs_stack = std::move(saved_stack);
+    skipped_q = saved_skipped;
+    pending_masks = std::move(saved_masks);
+    layers = std::move(saved_layers);
+    path = std::move(saved_path);
+    pending_clip = saved_clip;
+    path_open = saved_open;
+    pattern_base = saved_pattern;
+    gs = saved_gs;
+    clip_log = std::move(saved_clips);
+    unlogged_clip_count = saved_unlogged;
+    mask_floor = saved_mask_floor;
+    if (!keep_streams)
+        streams_open = std::move(saved_streams);
+}
+
 gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                          QPDFObjectHandle gs_dict)
 {
@@ -861,67 +1080,31 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     }
 
     // Switch the interpreter onto the recording.
-    gfx::Canvas* saved_canvas = canvas;
     double* saved_range = scale_range;
-    std::vector<SavedState> saved_stack = std::move(gs_stack);
-    const int saved_skipped = skipped_q;
-    std::vector<PendingSoftMask> saved_masks = std::move(pending_masks);
-    std::vector<int> saved_layers = std::move(layers);
-    gfx::Path saved_path = std::move(path);
-    const int saved_clip = pending_clip;
-    const bool saved_open = path_open;
-    const gfx::Matrix saved_pattern = pattern_base;
-    const GraphicsState saved_gs = gs;
-    std::vector<ClipRecord> saved_clips = std::move(clip_log);
-    const int saved_unlogged = unlogged_clip_count;
-    const size_t saved_mask_floor = mask_floor;
+    scale_range = range;
     const bool saved_taking_out = taking_out_shape;
+    taking_out_shape = false;
+    const int saved_ink_pass = ink_pass;
+    ink_pass = -1;
     // The recording is kept and played back wherever the mask is used: what
     // it draws does not depend on the streams open where it was first made.
-    std::vector<std::pair<const QPDF*, QPDFObjGen>> saved_streams = std::move(streams_open);
-    streams_open.clear();
-    clip_log.clear();
-    unlogged_clip_count = std::numeric_limits<int>::max();
-    mask_floor = 0;
-    taking_out_shape = false;
-    canvas = rc;
-    scale_range = range;
-    gs_stack.clear();
-    skipped_q = 0;
-    pending_masks.clear();
-    layers.clear();
-    layers.push_back(rc->getSaveCount());
-    path.reset();
-    path_open = false;
-    pending_clip = 0;
-    ++smask_depth;
-    cmyk_as_gray_ink = !alpha;
-    const gfx::Matrix ctm = gs.ctm;
-    gs = GraphicsState();
-    gs.ctm = ctm;
-    try {
-        if (!box_out_of_reach)
-            draw_form(g, scope, 1);
-    } catch (const std::exception&) {
-    }
-    cmyk_as_gray_ink = saved_gray_ink;
-    --smask_depth;
-    canvas = saved_canvas;
-    scale_range = saved_range;
-    gs_stack = std::move(saved_stack);
-    skipped_q = saved_skipped;
-    pending_masks = std::move(saved_masks);
-    layers = std::move(saved_layers);
-    path = std::move(saved_path);
-    pending_clip = saved_clip;
-    path_open = saved_open;
-    pattern_base = saved_pattern;
-    gs = saved_gs;
-    clip_log = std::move(saved_clips);
-    unlogged_clip_count = saved_unlogged;
-    mask_floor = saved_mask_floor;
+    run_on_recording(rc, false, [&]() {
+        ++smask_depth;
+        cmyk_as_gray_ink = !alpha;
+        const gfx::Matrix ctm = gs.ctm;
+        gs = GraphicsState();
+        gs.ctm = ctm;
+        try {
+            if (!box_out_of_reach)
+                draw_form(g, scope, 1);
+        } catch (const std::exception&) {
+        }
+        cmyk_as_gray_ink = saved_gray_ink;
+        --smask_depth;
+    });
+    ink_pass = saved_ink_pass;
     taking_out_shape = saved_taking_out;
-    streams_open = std::move(saved_streams);
+    scale_range = saved_range;
     if (scale_range) {
         scale_range[0] = std::max(scale_range[0], range[0]);
         scale_range[1] = std::min(scale_range[1], range[1]);

@@ -1131,7 +1131,8 @@ void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
         key.num = image.getObjectID();
         key.gen = image.getGeneration();
         // Decoded inside a luminosity mask, device CMYK has other colours.
-        key.text = std::to_string(level) + (cmyk_as_gray_ink ? "k" : "");
+        key.text = std::to_string(level) + (cmyk_as_gray_ink ? "k" : "") +
+                   (ink_pass >= 0 ? "i" + std::to_string(ink_pass) : "");
         cache->find(key, decoded);
     }
     if (!decoded) {

@@ -422,6 +422,14 @@ public:
     void clip_path(const gfx::Path& path, bool anti_alias);
     void clip_rect(const gfx::Rect& rect, bool anti_alias);
     void forget_clips_above(int count);
+    // Runs body with the interpreter drawing on rc from an empty stack (no
+    // saved states, masks, layers, clips or path), then puts all of it back;
+    // the streams open stay marked when keep_streams.
+    void run_on_recording(gfx::Canvas* rc, bool keep_streams, const std::function<void()>& body);
+    // Draws an isolated group that blends in CMYK by running its content
+    // (run) once for each ink pass (see forms.cpp); false, having drawn
+    // nothing, where the group is too large for it.
+    bool draw_in_inks(const ColorSpace& space, QPDFObjectHandle form_dict, const std::function<void()>& run);
     gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                      QPDFObjectHandle gs_dict);
     bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
@@ -445,6 +453,8 @@ public:
     ColorSpaceRef color_space(QPDFObjectHandle object, const ResScope* scope, int depth = 0);
     ColorSpaceRef device_space(pdfc::CsSpace family);
     gfx::Color4f to_rgb(const ColorSpace* space, const float* comps);
+    // The process inks of a colour (cyan, magenta, yellow, black, 0..1).
+    void inks_of(const ColorSpace& space, const float* comps, float ink[4]);
     void set_color_space(PaintState& paint, ColorSpaceRef space);
     void set_color(PaintState& paint, const std::vector<pdfc::Operand>& operands, const ResScope& scope);
     // Converts 8-bit samples (one byte per component, already decoded to
@@ -563,6 +573,10 @@ public:
     // the gray its inks make (1 - min(1, 0.3 c + 0.59 m + 0.11 y + k)), not
     // through the display profile, whose rich black lets a tenth through.
     bool cmyk_as_gray_ink = false;
+    // While a group that blends in CMYK is drawn (draw_cmyk_group): every
+    // colour turns into the complements of its inks, 0 cyan, magenta and
+    // yellow as red, green and blue, 1 black as gray; -1 otherwise.
+    int ink_pass = -1;
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
     int compat_depth = 0;  // open BX sections

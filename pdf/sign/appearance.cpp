@@ -4,6 +4,7 @@
 
 #include "pdf/sign/detail.h"
 #include "pdf/sign/writer.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfsig {
 
@@ -17,22 +18,10 @@ bool Picture::valid() const
 
 uint32_t next_code_point(const std::string& s, size_t& i)
 {
-    const auto b = uint8_t(s[i]);
-    int extra = b < 0x80 ? 0 : b >= 0xC0 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF7 ? 3 : -1;
-    if (extra < 0) {
-        ++i;
-        return 0xFFFD;
-    }
-    uint32_t cp = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
-    for (int k = 1; k <= extra; ++k) {
-        if (i + k >= s.size() || (uint8_t(s[i + k]) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-    }
-    i += size_t(extra) + 1;
-    return cp > 0x10FFFF ? 0xFFFD : cp;
+    // A whole sequence whose value is no character is one U+FFFD.
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(std::string_view(s).substr(i), tolvendi::Utf8Forms::bits_only);
+    i += step.length;
+    return tolvendi::is_scalar_value(step.code_point) ? step.code_point : tolvendi::kReplacementCharacter;
 }
 
 std::string win_ansi_bytes(const std::string& utf8)

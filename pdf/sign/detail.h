@@ -10,7 +10,8 @@
 namespace pdfsig {
 
 // One code point of UTF-8 at `i`, advancing past it. A stray or cut-short
-// sequence gives U+FFFD and moves one byte; a value above U+10FFFF gives U+FFFD.
+// sequence gives U+FFFD and moves one byte; a surrogate or a value above
+// U+10FFFF gives U+FFFD.
 uint32_t next_code_point(const std::string& utf8, size_t& i);
 
 // "<<" every existing key in byte order with its new text (when `changes`

@@ -11,6 +11,7 @@
 #include "pdf/edit/verify.h"
 #include "pdf/fonts/std14_widths.h"
 #include "pdf/pages/page_ops.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfm {
 
@@ -33,30 +34,13 @@ bool to_latin1(const std::string& text, std::string& bytes, std::string& error)
     bytes.clear();
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t cp = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, cp = lead & 0x07;
-        } else {
+        const tolvendi::Utf8Step step = tolvendi::next_utf8(std::string_view(text).substr(i));
+        if (!step.valid) {
             error = "the text is not valid UTF-8";
             return false;
         }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= n ||
-                (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) {
-                error = "the text is not valid UTF-8";
-                return false;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
-        }
-        i += static_cast<size_t>(extra) + 1;
+        const uint32_t cp = step.code_point;
+        i += step.length;
         if ((cp >= 32 && cp <= 126) || (cp >= 160 && cp <= 255)) {
             bytes += static_cast<char>(cp);
         } else {

@@ -11,6 +11,7 @@
 #include "pdf/edit/segment.h"
 #include "pdf/fonts/std14_widths.h"
 #include "pdf/text/page_runs.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace pdfm {
 
@@ -104,30 +105,12 @@ bool page_text_words(Doc& doc, int32_t row, int64_t* words)
 bool decode_utf8(const std::string& text, std::vector<uint32_t>& out)
 {
     out.clear();
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t cp = 0;
-        if (lead < 0x80)
-            cp = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, cp = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, cp = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, cp = lead & 0x07;
-        else
+    for (std::string_view rest = text; !rest.empty();) {
+        const tolvendi::Utf8Step step = tolvendi::next_utf8(rest);
+        if (!step.valid)
             return false;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= text.size())
-                return false;
-            const unsigned char c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
+        out.push_back(step.code_point);
+        rest.remove_prefix(step.length);
     }
     return true;
 }

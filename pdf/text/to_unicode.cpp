@@ -4,47 +4,10 @@
 
 namespace pdft {
 
-void append_utf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 int64_t single_code_point(std::string_view t)
 {
-    if (t.empty())
-        return -1;
-    const auto lead = static_cast<unsigned char>(t[0]);
-    size_t len;
-    uint32_t cp;
-    if (lead < 0x80)
-        len = 1, cp = lead;
-    else if ((lead & 0xE0) == 0xC0)
-        len = 2, cp = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0)
-        len = 3, cp = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0)
-        len = 4, cp = lead & 0x07;
-    else
-        return -1;
-    if (t.size() != len)
-        return -1;
-    for (size_t i = 1; i < len; ++i)
-        cp = cp << 6 | (static_cast<unsigned char>(t[i]) & 0x3F);
-    return cp;
+    const tolvendi::Utf8Step step = tolvendi::next_utf8(t);
+    return step.valid && step.length == t.size() ? int64_t(step.code_point) : -1;
 }
 
 std::string utf16be_to_utf8(std::string_view b)
@@ -58,7 +21,7 @@ std::string utf16be_to_utf8(std::string_view b)
         if (hi >= 0xD8 && hi <= 0xDB && i + 1 < b.size()) {
             const uint32_t h2 = static_cast<unsigned char>(b[i]), l2 = static_cast<unsigned char>(b[i + 1]);
             if (h2 >= 0xDC && h2 <= 0xDF) {
-                v = 0x10000 + ((v - 0xD800) << 10) + ((h2 << 8 | l2) - 0xDC00);
+                v = tolvendi::joined_surrogates(v, h2 << 8 | l2);
                 i += 2;
             }
         }

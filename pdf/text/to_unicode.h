@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tolvendi/code_point.h"
+
 namespace pdft {
 
 // Mappings one map takes at most; the rest of a stream is not read (a small
@@ -59,13 +61,14 @@ private:
 // mappings, never an error.
 ToUnicodeMap parse_to_unicode(std::string_view bytes);
 
-// UTF-16BE to UTF-8: surrogate pairs joined, a lone surrogate kept as its
-// own value, zero values dropped, a final odd byte ignored.
+// UTF-16BE to UTF-8: surrogate pairs joined, a lone surrogate read as
+// U+FFFD, zero values dropped, a final odd byte ignored.
 std::string utf16be_to_utf8(std::string_view bytes);
-// Appends the UTF-8 form of a value (1 to 4 bytes, not validated).
-void append_utf8(std::string& out, uint32_t code_point);
-// The one code point of a text that is exactly one UTF-8 sequence (by its
-// lead byte's length), or -1.
+// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or a value
+// above U+10FFFF).
+using tolvendi::append_utf8;
+// The one code point of a text that is exactly one well-formed UTF-8
+// sequence, or -1.
 int64_t single_code_point(std::string_view text);
 
 }  // namespace pdft

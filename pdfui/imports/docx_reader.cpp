@@ -7,6 +7,7 @@
 
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
+#include "platform/tolvendi/code_point.h"
 #include "pdfui/imports/zip_reader.h"
 
 namespace VXMDocxReader {
@@ -21,27 +22,6 @@ const std::string* readerAttr(const Attributes& a, const char* key) {
 std::optional<std::string> readerValue(const Attributes& a, const char* key) {
   const std::string* v = readerAttr(a, key);
   return v ? std::optional<std::string>(*v) : std::nullopt;
-}
-
-// A code point as UTF-8.
-std::string readerUTF8(uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 constexpr const char* kLineSeparator = "\u2028";
@@ -214,7 +194,7 @@ class Builder {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return;
         cp = cp << 4 | uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
       }
-      if (cp < 0xF000 && !(cp >= 0xD800 && cp <= 0xDFFF)) appendText(readerUTF8(cp));
+      if (cp < 0xF000 && !(cp >= 0xD800 && cp <= 0xDFFF)) appendText(tolvendi::utf8_of(cp));
     } else if (name == "tbl") {
       sawTable = true;
       out.tables.push_back(VXMTextTable{1, true});

@@ -434,6 +434,9 @@ void VXMPagesVM::reset() {
 
 void VXMPagesVM::setCurrentPageIndex(int64_t index) {
   if (index == current_page_index_) return;
+  // Scrolling, Page Down and the page control move the marker without a new
+  // layout: what the pages passed held goes back as for a layout's turn.
+  platform::heap_give_back_while_paging();
   current_page_index_ = index;
   notify();
 }

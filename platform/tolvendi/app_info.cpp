@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/core/files.h"
+#include "platform/tolvendi/code_point.h"
 #include "platform/tolvendi/text.h"
 #include "platform/tolvendi/utf8.h"
 
@@ -150,15 +151,8 @@ std::string TLJotForm::getiOSDeviceModel() {
   if (::uname(&u) != 0) return {};
   // Each byte is one character; bytes above 127 are read as Latin-1.
   std::string out;
-  for (std::size_t i = 0; i < sizeof u.machine && u.machine[i] != 0; ++i) {
-    const auto c = static_cast<unsigned char>(u.machine[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (std::size_t i = 0; i < sizeof u.machine && u.machine[i] != 0; ++i)
+    append_utf8(out, static_cast<unsigned char>(u.machine[i]));
   return out;
 }
 

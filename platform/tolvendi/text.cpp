@@ -10,23 +10,14 @@
 #include <memory>
 #include <random>
 
+#include "platform/tolvendi/code_point.h"
 #include "platform/tolvendi/utf8.h"
 
 namespace tolvendi {
 
 namespace utf8 {
 
-bool valid(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  const int32_t n = static_cast<int32_t>(bytes.size());
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  for (int32_t i = 0; i < n;) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
+bool valid(std::string_view bytes) { return well_formed_utf8(bytes); }
 
 std::string repaired(std::string_view bytes) {
   std::string out;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <map>
@@ -35,11 +38,11 @@ const std::unordered_set<std::string_view>& supported_properties() {
       "paint-order",    "vector-effect",  "overflow",         "image-rendering",
       "text-decoration", "word-spacing",  "writing-mode",     "text-orientation",
       "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning", "white-space", "font-variant-caps",
-      "kerning",        "text-transform", "transform-origin", "mask-type",
+      "kerning",        "text-transform", "transform",        "transform-origin", "mask-type",
       "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
-      // The font shorthand, a property with no attribute of its own: it is
-      // written into the "style" attribute.
-      "font"};
+      // The font shorthand and isolation, properties with no attribute of
+      // their own: they are written into the "style" attribute.
+      "font",           "isolation"};
   return props;
 }
 
@@ -1168,8 +1171,9 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
                                                                             : escape_value(w.value);
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
-      if (w.prop == "font" && in_style == inline_props.end()) {
-        overriding += ";font:" + esc;
+      // Properties with no attribute of their own go into the style.
+      if ((w.prop == "font" || w.prop == "isolation") && in_style == inline_props.end()) {
+        overriding += ';' + w.prop + ':' + esc;
         ++written;
         continue;
       }
@@ -1220,6 +1224,98 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
 
 }  // namespace
 
+std::optional<std::string> css_transform_as_attribute(std::string_view value) {
+  std::string v(trim_xml_space(value));
+  for (char& c : v)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (v == "none") return std::string();
+  std::string out;
+  size_t i = 0;
+  auto blank = [&](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (true) {
+    while (i < v.size() && blank(v[i])) ++i;
+    if (i >= v.size()) break;
+    const size_t nameAt = i;
+    while (i < v.size() && v[i] >= 'a' && v[i] <= 'z') ++i;
+    const std::string name = v.substr(nameAt, i - nameAt);
+    if (name.empty() || i >= v.size() || v[i] != '(') return std::nullopt;
+    const size_t close = v.find(')', i);
+    if (close == std::string::npos) return std::nullopt;
+    // The arguments: numbers, each with the unit its place takes.
+    std::vector<double> args;
+    std::vector<std::string> units;
+    size_t k = i + 1;
+    while (k < close) {
+      while (k < close && (blank(v[k]) || v[k] == ',')) ++k;
+      if (k >= close) break;
+      const char* b = v.c_str() + k;
+      char* e = nullptr;
+      const double x = std::strtod(b, &e);
+      if (e == b || !std::isfinite(x)) return std::nullopt;
+      k += size_t(e - b);
+      const size_t u = k;
+      while (k < close && ((v[k] >= 'a' && v[k] <= 'z') || v[k] == '%')) ++k;
+      args.push_back(x);
+      units.push_back(v.substr(u, k - u));
+    }
+    i = close + 1;
+    auto length = [&](size_t n, double& x) {
+      if (units[n] != "" && units[n] != "px") return false;
+      x = args[n];
+      return true;
+    };
+    auto angle = [&](size_t n, double& x) {
+      const std::string& u = units[n];
+      if (u == "" || u == "deg") x = args[n];
+      else if (u == "rad") x = args[n] * 180 / M_PI;
+      else if (u == "grad") x = args[n] * 0.9;
+      else if (u == "turn") x = args[n] * 360;
+      else return false;
+      return true;
+    };
+    auto plain = [&](size_t n, double& x) {
+      x = args[n];
+      return units[n].empty();
+    };
+    auto num = [](double x) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.10g", x);
+      return std::string(buf);
+    };
+    const size_t n = args.size();
+    double a = 0, b = 0;
+    std::string piece;
+    if (name == "translate" && (n == 1 || n == 2) && length(0, a) && (n == 1 || length(1, b))) {
+      piece = "translate(" + num(a) + " " + num(b) + ")";
+    } else if ((name == "translatex" || name == "translatey") && n == 1 && length(0, a)) {
+      piece = name == "translatex" ? "translate(" + num(a) + " 0)" : "translate(0 " + num(a) + ")";
+    } else if (name == "scale" && (n == 1 || n == 2) && plain(0, a) && (n == 1 || plain(1, b))) {
+      piece = "scale(" + num(a) + " " + num(n == 2 ? b : a) + ")";
+    } else if ((name == "scalex" || name == "scaley") && n == 1 && plain(0, a)) {
+      piece = name == "scalex" ? "scale(" + num(a) + " 1)" : "scale(1 " + num(a) + ")";
+    } else if (name == "rotate" && n == 1 && angle(0, a)) {
+      piece = "rotate(" + num(a) + ")";
+    } else if ((name == "skewx" || name == "skewy") && n == 1 && angle(0, a)) {
+      piece = (name == "skewx" ? "skewX(" : "skewY(") + num(a) + ")";
+    } else if (name == "skew" && (n == 1 || n == 2) && angle(0, a) && (n == 1 || angle(1, b))) {
+      piece = "matrix(1 " + num(std::tan(b * M_PI / 180)) + " " + num(std::tan(a * M_PI / 180)) + " 1 0 0)";
+    } else if (name == "matrix" && n == 6) {
+      piece = "matrix(";
+      for (size_t m = 0; m < 6; ++m) {
+        if (!units[m].empty()) return std::nullopt;
+        piece += (m ? " " : "") + num(args[m]);
+      }
+      piece += ")";
+    } else {
+      return std::nullopt;
+    }
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 bool css_declaration_invalid(std::string_view property, std::string_view value) {
   std::string v(trim_xml_space(value));
   for (char& c : v)
@@ -1250,6 +1346,25 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
       const size_t n = hash.size();
       if (n != 3 && n != 4 && n != 6 && n != 8) return true;
       return !std::all_of(hash.begin(), hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    }
+    // Words outside parentheses: a paint server's fallback after its url()
+    // and an ICC colour after a colour may follow; anything else ("green
+    // stroke:red", a declaration missing its ";") is no value.
+    {
+      int depth = 0;
+      size_t words = 0, secondAt = std::string::npos;
+      bool inWord = false;
+      for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '(') ++depth;
+        else if (c == ')' && depth > 0) --depth;
+        const bool blank = depth == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f');
+        if (!blank && !inWord && ++words == 2) secondAt = i;
+        inWord = !blank;
+      }
+      if (words > 1 && !(paint && v.rfind("url(", 0) == 0) &&
+          std::string_view(v).substr(secondAt).rfind("icc-color(", 0) != 0)
+        return true;
     }
     if (!one_word()) return false;
     if (v == "currentcolor" || find_css_named_color(v)) return false;
@@ -1295,6 +1410,15 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
     // A value the property cannot take is dropped, and leaves what came
     // before it in force.
     if (css_declaration_invalid(prop, value)) continue;
+    // A sheet's transform is written into the attribute in its form.
+    if (prop == "transform") {
+      bool important = false;
+      const std::string bare = without_importance(value, important);
+      std::optional<std::string> t = css_transform_as_attribute(bare);
+      if (!t) continue;
+      out.emplace_back(std::move(prop), important ? *t + " !important" : *t);
+      continue;
+    }
     // The marker shorthand has no attribute of its own: it sets the three
     // marker properties.
     if (prop == "marker") {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,12 @@ std::string_view prepared_text(std::string_view text, std::string& storage);
 // it, a keyword property's unknown word); the property name is in lower
 // case. Such a declaration is dropped, leaving an earlier one in force.
 bool css_declaration_invalid(std::string_view property, std::string_view value);
+
+// The CSS transform property's value in the transform attribute's form:
+// lengths in px and angles in deg, rad, grad or turn made plain numbers,
+// translateX/Y, scaleX/Y and skew spelled as the attribute spells them,
+// "none" empty. Nothing for a value of any other form.
+std::optional<std::string> css_transform_as_attribute(std::string_view value);
 
 // Supported presentation properties found in a declaration block, in order,
 // without those css_declaration_invalid drops.

@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tolvendi/code_point.h"
+
 namespace svgscene {
 
-// Appends the UTF-8 bytes of code point cp (at most U+10FFFF).
-void append_utf8(std::string& out, uint32_t cp);
+// Appends the UTF-8 bytes of code point cp (U+FFFD for a surrogate or a value
+// above U+10FFFF).
+using tolvendi::append_utf8;
 
 // True when `literal` is empty, or when text[offset..] begins with it.
 bool starts_with_at(std::string_view text, size_t offset, std::string_view literal);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/tolvendi/code_point.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/core/text_scan.h"
@@ -112,14 +113,14 @@ std::string decode_string(std::string_view t, size_t i, size_t* next) {
           break;
         }
         k += 4;
-        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < t.size() && t[k] == '\\' && t[k + 1] == 'u') {
+        if (tolvendi::is_high_surrogate(cp) && k + 1 < t.size() && t[k] == '\\' && t[k + 1] == 'u') {
           const int32_t lo = hex4(t, k + 2);
-          if (lo >= 0xDC00 && lo <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          if (lo >= 0 && tolvendi::is_low_surrogate(lo)) {
+            cp = tolvendi::joined_surrogates(cp, lo);
             k += 6;
           }
         }
-        append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : uint32_t(cp));
+        append_utf8(out, uint32_t(cp));  // a lone surrogate: U+FFFD
         break;
       }
       default: out += e;  // '"', '\\', '/' and anything else stand for themselves

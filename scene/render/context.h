@@ -258,6 +258,10 @@ LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
 // else inherited from its ancestors): what em in the lengths of an element
 // drawn for others (a mask, a filter, a clip path, a marker) is of.
 double element_font_size(const Ctx& ctx, const Node& el);
+// The style an element has where it stands, inherited from its ancestors:
+// what the content of a pattern or a marker inherits (never anything of the
+// element painted or marked).
+Style style_where_it_stands(const Ctx& ctx, const Node& el);
 // The font sizes and the "color" a filter element's values are read against.
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter);
 // The font size the value of el's own "font-size" gives over the parent's
@@ -340,6 +344,9 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
 gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
+// Whether the element's style declares "isolation: isolate" (a group then
+// blends what it holds apart from its backdrop).
+bool isolates_its_content(const Node& el);
 // The blend mode a CSS mix-blend-mode keyword names ("normal" is source over);
 // false for any other text.
 bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode);
@@ -352,6 +359,9 @@ Mat3 viewport_transform(const Node& svg);
 Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);
 // Exactly four numbers with positive width and height.
 bool read_viewbox(const Node& el, double v[4]);
+// A viewBox of zero width or height (and neither negative): the element it
+// stands on is not rendered.
+bool viewbox_disables(const Node& el);
 
 // Masks. begin_mask answers the number of masks it began (0 or 1), which
 // the drawer hands to end_mask after drawing the element's content.

@@ -10,6 +10,7 @@
 #include "gfx/shader.h"
 #include "scene/render/context.h"
 #include "scene/render/style.h"
+#include "scene/render/text_runs.h"
 
 namespace svgscene {
 
@@ -416,9 +417,22 @@ const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& mer
   return merged;
 }
 
+std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name) {
+  std::string v = effect_property(el, name);
+  if (lower_ascii(v) != "inherit") return v;
+  std::vector<const Node*> chain;
+  if (!ctx.root || &el == ctx.root || !element_path_to(*ctx.root, el, chain)) return {};
+  chain.insert(chain.begin(), ctx.root);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    v = effect_property(**it, name);
+    if (lower_ascii(v) != "inherit") return v;
+  }
+  return {};
+}
+
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (ctx.quality == 0) return false;
-  std::string f = effect_property(el, "filter");
+  std::string f = effect_value(ctx, el, "filter");
   if (f.empty()) return false;
   gfx::ImageFilterRef filter;
   bool unsupported = false;

@@ -123,9 +123,10 @@ gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace
 std::array<float, 20> color_matrix(std::string_view type, const std::vector<double>& values);
 
 // One primitive element as an image filter: transparent black when it is in
-// error, null when it stands for the source graphic (a negative morphology
-// radius), or, with unsupported raised, its converted input for primitives
-// this renderer does not draw. subregion is cut to the filter region; area is
+// error, its input for a morphology of negative radius (turned off), null
+// when it stands for the source graphic (a kernel too large to convolve, a
+// noise shader not made), or, with unsupported raised, its converted input
+// for primitives this renderer does not draw. subregion is cut to the filter region; area is
 // the subregion as given, the crop of every primitive but feImage, which
 // the caller bounds by the region.
 gfx::ImageFilterRef build_filter_primitive(const Node& primitive, FilterColorSpace& colorSpace,
@@ -168,6 +169,11 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& feImage, const gfx::Rect
 // when it refers to none; otherwise fills merged and answers it.
 struct Ctx;
 const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& merged);
+
+// A property that does not inherit ("filter", "mask", "mask-type") as it holds
+// for the element: effect_property's value, where "inherit" takes the
+// parent's (up the document, through further "inherit"s; empty at the root).
+std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name);
 
 // True when the value of "filter" is one url() reference and nothing else.
 bool is_single_reference(std::string_view value);

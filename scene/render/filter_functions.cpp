@@ -134,7 +134,8 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
   std::vector<Function> fns;
   valid = split_functions(value, fns);
   if (!valid) return nullptr;
-  const LengthBasis basis = length_basis(ctx);
+  // em in the functions' lengths is of the element's own font size.
+  const LengthBasis basis = length_basis(ctx, element_font_size(ctx, el));
   gfx::ImageFilterRef chain;  // null: the element itself
   for (const Function& f : fns) {
     double a = 0;

@@ -307,14 +307,16 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   }
   if (name == "femorphology") {
     // As browsers draw it: a radius that does not read as one or two numbers
-    // is one unit, and so is a zero in either direction.
+    // is one unit, and so is a zero in either direction. A negative radius
+    // turns the primitive off: its input, whichever result that names,
+    // passes as it is.
     std::vector<double> v = parse_number_list(el.attr("radius"));
     double rx = 1, ry = 1;
     if (v.size() == 1 || v.size() == 2) {
       rx = v[0];
       ry = v.back();
     }
-    if (rx < 0 || ry < 0) return nullptr;
+    if (rx < 0 || ry < 0) return gfx::ImageFilter::MakeOffset(0, 0, in("in"), crop);
     if (rx == 0) rx = 1;
     if (ry == 0) ry = 1;
     if (lower_ascii(trim(el.attr("operator"))) == "dilate")
@@ -322,9 +324,11 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     return gfx::ImageFilter::MakeErode(sw * rx, sh * ry, in("in"), crop);
   }
   if (name == "fedisplacementmap") {
+    // The map is read in the primitive's own colour space; the picture it
+    // moves stays in its own, which the result keeps.
+    gfx::ImageFilterRef displacement = in("in2");
     auto [color, colorSpace] = resolve_filter_input(parse_filter_input(el.attr("in")), b);
     cs = colorSpace;
-    gfx::ImageFilterRef displacement = in("in2");
     double scale = num_attr(el, "scale", 0);
     if (b.primitiveBox) scale *= std::sqrt(sw * sw + sh * sh) / std::sqrt(2.0);
     return gfx::ImageFilter::MakeDisplacementMap(channel_selector(el, "xChannelSelector"),

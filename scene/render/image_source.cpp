@@ -199,10 +199,18 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
     size_t comma = href.find(',');
     if (comma == std::string::npos) return nullptr;
     std::string media = lower_ascii(std::string_view(href).substr(5, comma - 5));
-    if (media.find("base64") == std::string::npos) return nullptr;
+    const bool base64 = media.find("base64") != std::string::npos;
     // A payload larger than any image read is not decoded at all.
-    if (href.size() - comma > kMaxImageSourceBytes / 3 * 4 + 65536) return nullptr;
-    std::vector<uint8_t> bytes = decode_base64(std::string_view(href).substr(comma + 1));
+    if (href.size() - comma > (base64 ? kMaxImageSourceBytes / 3 * 4 + 65536 : kMaxImageSourceBytes * 3)) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (base64) {
+      bytes = decode_base64(std::string_view(href).substr(comma + 1));
+    } else {
+      // The bytes as written, with %xx escapes ("data:image/svg+xml,%3Csvg ...").
+      const std::string text = percent_decode(std::string_view(href).substr(comma + 1));
+      if (text.size() > kMaxImageSourceBytes) return nullptr;
+      bytes.assign(text.begin(), text.end());
+    }
     if (bytes.empty()) return nullptr;
     return image_from_bytes(gfx::Data::MakeFromVector(std::move(bytes)), baseDir);
   }

@@ -10,7 +10,7 @@
 namespace svgscene {
 
 int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
-  std::string v = effect_property(el, "mask");
+  std::string v = effect_value(ctx, el, "mask");
   if (v.empty()) return 0;
   const Node* m = lookup_id(ctx, parse_paint(v).ref);
   if (!m || lower_ascii(local_name(m->name)) != "mask") {
@@ -42,7 +42,6 @@ int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
   // an empty layer, not drawn unmasked.
   if (!(region.left < region.right && region.top < region.bottom)) region = gfx::Rect{};
   ctx.maskScopes.push_back(MaskScope{m, region, bbox});
-  ctx.activeMasks.insert(m);
   ctx.canvas->saveLayer(&region, nullptr);
   ctx.canvas->clipRect(region, gfx::ClipOp::Intersect, true);
   return 1;
@@ -53,8 +52,9 @@ void end_mask(Ctx& ctx, int pushed) {
   MaskScope scope = ctx.maskScopes.back();
   ctx.maskScopes.pop_back();
   gfx::Canvas& cv = *ctx.canvas;
-  // "mask-type" alpha keeps the element by the content's alpha alone.
-  const bool alpha = lower_ascii(trim(style_property(*scope.mask, "mask-type").value_or(""))) == "alpha";
+  // "mask-type" alpha keeps the element by the content's alpha alone
+  // ("inherit" takes the value of the mask's parent).
+  const bool alpha = lower_ascii(effect_value(ctx, *scope.mask, "mask-type")) == "alpha";
   gfx::Paint p;
   p.setBlendMode(gfx::BlendMode::DstIn);
   if (!alpha) {
@@ -66,6 +66,11 @@ void end_mask(Ctx& ctx, int pushed) {
   // by its coverage: half-transparent white keeps half, as white at half
   // luminance does.
   if (!alpha) cv.drawPaint(gfx::Paint(gfx::kColorBlack));
+  // The mask is in use while its own content draws (the mask on the mask
+  // element among it): a reference back to it from there is a loop. The
+  // element it masks may use it again (its children, "inherit"), and so
+  // may what lies around that element.
+  ctx.activeMasks.insert(scope.mask);
   // A mask on the mask element masks its content (before its luminance is
   // taken), with the masked element's box.
   const int selfMasked = begin_mask(ctx, *scope.mask, scope.box);

@@ -97,11 +97,16 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   // content moved with it.
   Mat3 content = Mat3::translate(tile.left, tile.top);
   std::vector<double> vb = parse_number_list(chain_attr(attrs, "viewBox"));
+  // A viewBox without width or height renders nothing: the paint is none.
+  if (vb.size() == 4 && vb[2] >= 0 && vb[3] >= 0 && (vb[2] == 0 || vb[3] == 0)) return nullptr;
   if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
     AspectRatio par = parse_preserve_aspect_ratio(chain_attr(attrs, "preserveAspectRatio"));
     content = affine_multiply(content, viewbox_fit(vb[0], vb[1], vb[2], vb[3], tile.width(), tile.height(), par));
   } else if (contentBox) {
-    content = affine_multiply(content, Mat3::scale(bw > 0 ? bw : 1, bh > 0 ? bh : 1));
+    // Content in the units of a box without width or height is not laid
+    // out: the paint falls back.
+    if (!(bw > 0) || !(bh > 0)) return nullptr;
+    content = affine_multiply(content, Mat3::scale(bw, bh));
   }
   // 7-8. Record the content.
   gfx::PictureRecorder rec;
@@ -113,7 +118,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   sub.maskScopes.clear();
   sub.activePatterns.push_back(&pattern);
   sub.contextPaints = nullptr;  // a tile is no marker or instance content
-  Style base;
+  // The content inherits from the element that holds it and its ancestors.
+  const Style base = style_where_it_stands(ctx, *holder);
   for (const Node& c : holder->children)
     if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
   return_budgets(ctx, sub);

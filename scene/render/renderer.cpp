@@ -10,9 +10,11 @@
 #include <strings.h>
 
 #include "gfx/picture.h"
+#include "scene/core/prepare.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
 #include "scene/render/context.h"
 #include "scene/render/text_runs.h"
 
@@ -24,9 +26,16 @@ void DrawResult::add_unsupported(const std::string& kind) {
 }
 
 std::string_view href_of(const Node& el) {
+  std::string_view h = el.href();
   for (const Attr& a : el.attrs)
-    if (a.name == "href") return a.value;
-  return el.href();
+    if (a.name == "href") {
+      h = a.value;
+      break;
+    }
+  // A URL is read without the blanks around it.
+  while (!h.empty() && is_xml_space(h.front())) h.remove_prefix(1);
+  while (!h.empty() && is_xml_space(h.back())) h.remove_suffix(1);
+  return h;
 }
 
 gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }
@@ -87,6 +96,19 @@ namespace {
 void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis,
                       const Ctx* ctx = nullptr) {
   if (depth > kMaxTreeDepth) return;
+  // What is not rendered has no box: an element not displayed, and the
+  // definitions (servers, clip paths, masks, markers, symbols).
+  if (is_display_none(el) || (el.tag >= kTagDefs && el.tag <= kTagFilterPrimitive) || !passes_conditions(el)) return;
+  if (el.tag == kTagOther) {
+    const std::string_view ln = local_name(el.name);
+    if (ln == "mask" || ln == "marker" || ln == "symbol") return;
+    // Of a switch, only the child it renders.
+    if (lower_ascii(ln) == "switch") {
+      if (const Node* only = switch_choice(el))
+        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis)), box, depth + 1, basis, ctx);
+      return;
+    }
+  }
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
     const LocalBounds* known =
         ctx && el.nid != 0 && node_path_relativity(el) == 0 ? cached_local_bounds(*ctx, el.nid) : nullptr;
@@ -125,6 +147,15 @@ double element_font_size(const Ctx& ctx, const Node& el) {
   return s.fontSize;
 }
 
+Style style_where_it_stands(const Ctx& ctx, const Node& el) {
+  const LengthBasis basis = length_basis(ctx);
+  std::vector<const Node*> chain;
+  if (ctx.root && &el != ctx.root && element_path_to(*ctx.root, el, chain)) chain.insert(chain.begin(), ctx.root);
+  Style s;
+  for (const Node* n : chain) s = resolve_style(s, *n, basis);
+  return resolve_style(s, el, basis);
+}
+
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
   const LengthBasis basis = length_basis(ctx);
   // The filter's ancestors, the root first.
@@ -155,7 +186,28 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
 }
 
 Mat3 own_transform(const Node& el, const LengthBasis& basis) {
-  const Mat3 t = node_transform(el);
+  // The transform property of the element's style stands above its
+  // attribute (a sheet's has been written into the attribute).
+  const Attr* st = el.is_element() ? el.find_attr("style") : nullptr;
+  std::optional<std::string> styled;
+  if (st && st->value.find("transform") != std::string::npos) {
+    const StyleDecls d = parse_style_declarations(st->value);
+    if (auto it = d.find("transform"); it != d.end()) styled = css_transform_as_attribute(it->second);
+  }
+  // An attribute with units in it ("translate(20px, 30px)", "rotate(1rad)")
+  // is read in the property's form.
+  if (!styled && el.is_element()) {
+    if (const Attr* ta = el.find_attr("transform")) {
+      const std::string& tv = ta->value;
+      for (size_t i = 1; i < tv.size(); ++i)
+        if (((tv[i - 1] >= '0' && tv[i - 1] <= '9') || tv[i - 1] == '.') &&
+            ((tv[i] >= 'a' && tv[i] <= 'z' && tv[i] != 'e') || tv[i] == '%')) {
+          styled = css_transform_as_attribute(tv);
+          break;
+        }
+    }
+  }
+  const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   return transform_about_origin(t, style_property(el, "transform-origin"), basis);
 }
@@ -620,6 +672,12 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       const bool bounded = gfx::transparentSourceLeavesDst(mode) && drawing_bounds(ctx, el, parent, true, b);
       if (bounded) bounds = layer_rect(b);
       cv.saveLayer(bounded ? &bounds : nullptr, &p);
+    } else if ((el.tag == kTagG || el.tag == kTagSvg) && isolates_its_content(el)) {
+      Rect b;
+      gfx::Rect bounds;
+      const bool bounded = drawing_bounds(ctx, el, parent, true, b);
+      if (bounded) bounds = layer_rect(b);
+      cv.saveLayer(bounded ? &bounds : nullptr, nullptr);
     }
   }
   switch (el.tag) {
@@ -641,7 +699,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
           double v;
           return a && read_length(a->value, axis, b, v) && !(v > 0);
         };
-        if ((none("width", LengthAxis::X) || none("height", LengthAxis::Y)) && ctx.root &&
+        if ((none("width", LengthAxis::X) || none("height", LengthAxis::Y) || viewbox_disables(el)) && ctx.root &&
             findSvgRoot(*ctx.root) != &el)
           break;
         // As for symbols and markers, "overflow" visible or auto shows what
@@ -756,6 +814,15 @@ bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode) {
   if (it == mix_blend_table().end()) return false;
   mode = it->second;
   return true;
+}
+
+// A property only: an attribute of its name sets nothing.
+bool isolates_its_content(const Node& el) {
+  const Attr* st = el.find_attr("style");
+  if (!st || st->value.find("isolat") == std::string::npos) return false;
+  const StyleDecls d = parse_style_declarations(st->value);
+  auto it = d.find("isolation");
+  return it != d.end() && lower_ascii(trim(it->second)) == "isolate";
 }
 
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
@@ -934,23 +1001,33 @@ AspectRatio parse_preserve_aspect_ratio(std::string_view value) {
     while (i < value.size() && !is_xml_space(value[i])) ++i;
     if (i > b) words.emplace_back(value.substr(b, i - b));
   }
+  // "defer"? then none or one of the nine alignments (as written), then
+  // "meet" or "slice"; a value of any other form is in error and the
+  // default (xMidYMid meet) holds.
   size_t w = 0;
   if (w < words.size() && lower_ascii(words[w]) == "defer") ++w;
-  if (w < words.size()) {
-    const std::string& word = words[w];
-    if (lower_ascii(word) == "none") {
-      r.none = true;
-    } else {
-      size_t y = word.find('Y');
-      if (y != std::string::npos && word.size() > 3) {
-        auto frac = [](std::string_view t) { return t == "Min" ? 0.0 : t == "Max" ? 1.0 : 0.5; };
-        r.ax = frac(std::string_view(word).substr(1, y >= 1 ? y - 1 : 0));
-        r.ay = frac(std::string_view(word).substr(y + 1));
-      }
-    }
-    ++w;
+  if (w >= words.size()) return r;
+  const std::string& word = words[w++];
+  if (lower_ascii(word) == "none") {
+    r.none = true;
+  } else {
+    auto frac = [](std::string_view t, double& f) {
+      if (t == "Min") f = 0;
+      else if (t == "Mid") f = 0.5;
+      else if (t == "Max") f = 1;
+      else return false;
+      return true;
+    };
+    if (word.size() != 8 || word[0] != 'x' || word[4] != 'Y' || !frac(std::string_view(word).substr(1, 3), r.ax) ||
+        !frac(std::string_view(word).substr(5, 3), r.ay))
+      return AspectRatio{};
   }
-  if (w < words.size() && lower_ascii(words[w]) == "slice") r.slice = true;
+  if (w < words.size()) {
+    const std::string k = lower_ascii(words[w++]);
+    if (k == "slice") r.slice = true;
+    else if (k != "meet") return AspectRatio{};
+  }
+  if (w < words.size()) return AspectRatio{};
   return r;
 }
 
@@ -963,6 +1040,13 @@ Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double W, double H,
   double tx = (W - vw * sx) * par.ax - sx * vx;
   double ty = (H - vh * sy) * par.ay - sy * vy;
   return Mat3{sx, 0, 0, sy, tx, ty};
+}
+
+bool viewbox_disables(const Node& el) {
+  const Attr* a = el.find_attr("viewBox");
+  if (!a) return false;
+  std::vector<double> n = parse_number_list(a->value);
+  return n.size() == 4 && n[2] >= 0 && n[3] >= 0 && (n[2] == 0 || n[3] == 0);
 }
 
 bool read_viewbox(const Node& el, double v[4]) {
@@ -1063,6 +1147,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ctx.result->add_unsupported("use-recursive");
     return;
   }
+  // A symbol or viewport whose viewBox has no width or height renders
+  // nothing.
+  if ((ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") && viewbox_disables(*ref)) return;
   // Instances multiply (several uses of an ancestor, or chains of uses of
   // uses): bound their number per draw, and much tighter inside cycles.
   bool cyclic = std::find(ctx.useChain.begin(), ctx.useChain.end(), ref) != ctx.useChain.end();
@@ -1089,6 +1176,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool wantsMask = !ctx.wireframe && attr_set_not_none(use, "mask");
   Rect box;
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
+  // x and y translate the use element itself: the clip path, mask and
+  // filter of a use of an element lie in the translated space, as the
+  // element does. A symbol's or viewport's instance is placed at x and y
+  // inside the use's own space, where its effects stay.
+  if (!viewport) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
   // paint server among them is laid out on the instance's box.
@@ -1117,7 +1209,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     for (const Node& c : ref->children)
       if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, own_transform(ctx, c)), box, length_basis(ctx));
   } else if (clip || wantsMask || serverPaint) {
-    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), own_transform(ctx, *ref)), box, length_basis(ctx));
+    subtree_shape_bounds(*ref, own_transform(ctx, *ref), box, length_basis(ctx));
   }
   struct RestoreContextPaints {
     Ctx& c;
@@ -1134,6 +1226,8 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     Rect b;
     gfx::Rect bounds;
     const bool bounded = drawing_bounds(ctx, use, parent, true, b);
+    // The bounds are in the use element's parent's space, before x and y.
+    if (bounded && !viewport && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
     if (bounded) bounds = layer_rect(b);
     cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(uo * 255) / 255.0);
     ++ctx.result->layersSaved;
@@ -1142,7 +1236,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
-  cv.translate(x, y);
+  if (viewport) cv.translate(x, y);
   bool cull = ctx.cullEnabled;
   ViewportScope vs{ctx};
   if (viewport) {
@@ -1384,7 +1478,7 @@ namespace {
 bool composites_its_content(const Node& el) {
   gfx::BlendMode mode;
   return attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") || attr_set_not_none(el, "mask") ||
-         element_opacity(el) < 1 || blend_mode_of(el, mode);
+         element_opacity(el) < 1 || blend_mode_of(el, mode) || isolates_its_content(el);
 }
 
 // Whether what a group draws around its children (layer bounds, clip boxes,

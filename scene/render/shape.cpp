@@ -435,6 +435,8 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
   // element's paints, servers laid out on its box.
   std::shared_ptr<const ContextPaints> paints;
   if (n > 0) paints = context_paints_of(style, path_bounds(path), cv.getTotalMatrix());
+  Style base;
+  const Node* baseOf = nullptr;
   for (size_t i = 0; i < n; ++i) {
     const std::string& id = i == 0 ? style.markerStart : (i == n - 1 ? style.markerEnd : style.markerMid);
     if (id.empty()) continue;
@@ -470,7 +472,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     const LengthBasis basis = length_basis(ctx, element_font_size(ctx, *mk));
     double mw = attr_length(*mk, "markerWidth", LengthAxis::X, basis, 3);
     double mh = attr_length(*mk, "markerHeight", LengthAxis::Y, basis, 3);
-    if (!(mw > 0) || !(mh > 0)) continue;
+    if (!(mw > 0) || !(mh > 0) || viewbox_disables(*mk)) continue;
     bool userSpace = lower_ascii(trim(mk->attr("markerUnits"))) == "userspaceonuse";
     double refX = attr_length(*mk, "refX", LengthAxis::X, basis, 0), refY = attr_length(*mk, "refY", LengthAxis::Y, basis, 0);
     double vb[4];
@@ -513,7 +515,11 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     sub.markerDepth = ctx.markerDepth + 1;
     sub.activeMarkers.push_back(mk);
     sub.contextPaints = paints;
-    Style base;
+    // The content inherits from the marker and its ancestors.
+    if (baseOf != mk) {
+      base = style_where_it_stands(ctx, *mk);
+      baseOf = mk;
+    }
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
     return_budgets(ctx, sub);

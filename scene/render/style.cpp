@@ -603,6 +603,32 @@ int text_baseline_named(std::string_view k) {
   return -1;
 }
 
+namespace {
+
+// The initial value of a property resolve_style reads, as it would be
+// written; nothing for one whose initial value is the reader's own default
+// (a font family).
+std::optional<std::string> initial_value_of(std::string_view name) {
+  static const std::unordered_map<std::string_view, std::string_view> values = {
+      {"fill", "black"},           {"stroke", "none"},          {"color", "black"},
+      {"fill-opacity", "1"},       {"stroke-opacity", "1"},     {"stroke-width", "1"},
+      {"fill-rule", "nonzero"},    {"stroke-linecap", "butt"},  {"stroke-linejoin", "miter"},
+      {"stroke-miterlimit", "4"},  {"stroke-dasharray", "none"}, {"stroke-dashoffset", "0"},
+      {"marker-start", "none"},    {"marker-mid", "none"},      {"marker-end", "none"},
+      {"paint-order", "normal"},   {"visibility", "visible"},   {"font-size", "medium"},
+      {"font-style", "normal"},    {"font-weight", "normal"},   {"font-stretch", "normal"},
+      {"font-variant", "normal"},  {"font-variant-caps", "normal"}, {"font-variation-settings", "normal"},
+      {"letter-spacing", "normal"}, {"word-spacing", "normal"}, {"text-anchor", "start"},
+      {"text-decoration", "none"}, {"text-transform", "none"},  {"writing-mode", "horizontal-tb"},
+      {"text-orientation", "mixed"}, {"white-space", "normal"}, {"dominant-baseline", "auto"},
+      {"alignment-baseline", "auto"}, {"baseline-shift", "baseline"}, {"kerning", "auto"}};
+  auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return std::string(it->second);
+}
+
+}  // namespace
+
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
   s.baselineShiftKind = 0;
@@ -615,11 +641,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // below are no attribute of the element, and those are not searched for.
   uint64_t names = 0;
   for (const Attr& a : el.attrs) names |= local_name_bit(a.name);
-  // "inherit" takes the parent's value: the property is as if not declared.
+  // "inherit" takes the parent's value: the property is as if not declared;
+  // so does "unset" (every property here is inherited but the two baseline
+  // ones). "initial" takes the property's initial value.
   auto prop = [&](std::string_view name) {
     std::optional<std::string> v;
     if (!decls.empty() || (names & local_name_bit(name)) != 0) v = style_property(decls, el, name);
-    if (v && v->size() >= 7 && lower_ascii(trim(*v)) == "inherit") v.reset();
+    if (v && v->size() >= 5 && v->size() <= 9) {
+      const std::string k = lower_ascii(trim(*v));
+      const bool own = name == "baseline-shift" || name == "alignment-baseline";
+      if (k == "inherit" || (k == "unset" && !own)) v.reset();
+      else if (k == "initial" || k == "unset") v = initial_value_of(name);
+    }
     return v;
   };
   auto kw = [](const std::string& v) { return lower_ascii(trim(v)); };
@@ -641,7 +674,16 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     const std::string k = kw(v);
     return k == "context-fill" ? 1 : k == "context-stroke" ? 2 : 0;
   };
-  if (auto v = prop("fill")) {
+  // A value that is no paint leaves the inherited one in force.
+  auto paintValue = [&](std::string_view name) {
+    auto v = prop(name);
+    if (v && !contextPaint(*v)) {
+      const PaintSpec p = parse_paint(*v);
+      if (!p.none && !p.currentColor && !p.hasColor && p.ref.empty()) v.reset();
+    }
+    return v;
+  };
+  if (auto v = paintValue("fill")) {
     s.fillContext = contextPaint(*v);
     s.fillSpace.reset();
     if (s.fillContext) {
@@ -655,7 +697,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
-  if (auto v = prop("stroke")) {
+  if (auto v = paintValue("stroke")) {
     s.strokeContext = contextPaint(*v);
     s.strokeSpace.reset();
     if (s.strokeContext) {

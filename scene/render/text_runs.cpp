@@ -31,7 +31,7 @@ uint32_t with_opacity(uint32_t argb, double opacity) {
 
 // The fill or stroke paint of a span; false when it paints nothing.
 // A gradient a context paint names is laid out on the element it came from.
-bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color, double opacity,
+bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color, bool hasFallback, double opacity,
                 const PaintSpace* space) {
   p.setAntiAlias(ctx.quality != 0);
   if (!ref.empty()) {
@@ -41,6 +41,8 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
     } else if (const Node* target = lookup_id(ctx, ref);
                target && (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient)) {
       sh = in_current_space(*ctx.canvas, make_gradient_shader(ctx, *target, space->bbox, 1), space->ctm);
+    } else if (target && target->tag == kTagPattern) {
+      sh = in_current_space(*ctx.canvas, make_pattern_shader(ctx, *target, space->bbox), space->ctm);
     } else {
       ctx.result->add_unsupported("text-gradient");
     }
@@ -51,6 +53,9 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
       ++ctx.result->gradientPaints;
       return true;
     }
+    // A server that cannot paint gives the colour written after it, or
+    // nothing.
+    if (!hasFallback) return false;
   }
   p.setColor(with_opacity(color, opacity));
   apply_recolor(ctx, p);
@@ -78,7 +83,7 @@ DecorationPaint span_paints(Ctx& ctx, const Style& style) {
   }
   const Style& s = context ? taken : style;
   DecorationPaint out;
-  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillOpacity, s.fillSpace.get());
+  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillFallback, s.fillOpacity, s.fillSpace.get());
   if (!s.strokeNone && s.strokeWidth > 0) {
     const double k = ctx.textStrokeScale;
     gfx::Paint& p = out.stroke;
@@ -88,7 +93,7 @@ DecorationPaint span_paints(Ctx& ctx, const Style& style) {
                                                                              : gfx::StrokeCap::Butt);
     p.setStrokeJoin(stroke_join(s));
     p.setStrokeMiter(s.miterLimit);
-    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity, s.strokeSpace.get());
+    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeFallback, s.strokeOpacity, s.strokeSpace.get());
     for (float d : s.dashArray) out.dashIntervals.push_back(d * k);
     out.dashPhase = s.dashOffset * k;
   }
@@ -501,6 +506,9 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
     if (ctx.paintBox && !ctx.paintBox->empty()) return make_gradient_shader(ctx, *target, *ctx.paintBox, 1);
     return nullptr;
   }
+  // A pattern in user space tiles without a box; one in box units lays
+  // out nothing on an empty one.
+  if (target && target->tag == kTagPattern) return make_pattern_shader(ctx, *target, ctx.paintBox ? *ctx.paintBox : Rect{});
   ctx.result->add_unsupported("text-gradient");
   return nullptr;
 }

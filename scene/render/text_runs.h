@@ -63,9 +63,9 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& style, double x
 // that preserves its spaces), which SVG gives no room: anchored text whose source ends in a
 // line break and indentation would otherwise sit off by a space.
 void trim_text_end(std::vector<TextChunk>& chunks);
-// The gradient shader of a paint server for the text's paint box; none
-// (silently) without a box, none with "text-gradient" for anything but a
-// linear or radial gradient.
+// The shader of a paint server for the text's paint box: a gradient (none,
+// silently, without a box) or a pattern; none with "text-gradient" for any
+// other element.
 gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id);
 // The first position of an "x" or "y" list, with units and percentages of
 // the basis; def when the attribute is absent, its leading number when the

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gfx/font_manager.h"
+#include "platform/tolvendi/code_point.h"
 #include "scene/core/node.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -37,24 +38,7 @@ bool writable_name(std::string_view name) {
   return true;
 }
 
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = (unsigned char)s[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char d = (unsigned char)s[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
+bool valid_utf8(std::string_view s) { return tolvendi::well_formed_utf8(s); }
 
 // The leading decimal number of a text ("12px" gives 12); nullopt without one.
 std::optional<double> leading_number(std::string_view s) {

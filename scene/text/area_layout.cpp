@@ -5,14 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/tolvendi/code_point.h"
 #include "scene/core/node.h"
 
 namespace svgscene {
 namespace {
 
 bool is_word_space(unsigned char c) { return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x20; }
-
-bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // A font size that is not positive or not finite counts as 16.
 double sane_size(double size) { return std::isfinite(size) && size > 0 ? size : 16.0; }
@@ -628,20 +627,7 @@ double spacing_of(const std::string& value, double size) {
 double round_hundredth(double v) { return std::round(v * 100.0) / 100.0; }
 
 size_t utf8_step(std::string_view text, size_t i) {
-  if (i >= text.size()) return 0;
-  auto c = static_cast<unsigned char>(text[i]);
-  size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-  if (n == 1) return 1;
-  if (i + n > text.size()) return 1;
-  uint32_t cp = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    auto d = static_cast<unsigned char>(text[i + k]);
-    if (!is_cont(d)) return 1;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
-  return n;
+  return i >= text.size() ? 0 : tolvendi::next_utf8(text.substr(i)).length;
 }
 
 AreaParaStyle area_para_style(const AreaAttrs& attrs, size_t paragraph) {

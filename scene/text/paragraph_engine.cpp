@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tolvendi/code_point.h"
 #include "scene/render/style.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/text_engine.h"
@@ -161,14 +162,9 @@ bool paragraph_engine_reflow(std::string_view text, const AreaFrame& frame, cons
     std::vector<UChar> u16;
     std::vector<size_t> byteOf;
     for (size_t i = 0; i < ptext.size();) {
-      size_t n = utf8_step(ptext, i);
-      uint32_t cp = static_cast<unsigned char>(ptext[i]);
-      if (n > 1) {
-        cp &= 0x7Fu >> n;
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(ptext[i + k]) & 0x3F);
-      } else if (cp >= 0x80) {
-        cp = 0xFFFD;
-      }
+      const tolvendi::Utf8Step step = tolvendi::next_utf8(ptext.substr(i));
+      const size_t n = step.length;
+      const uint32_t cp = step.code_point;  // U+FFFD for a byte that starts no sequence
       if (cp > 0xFFFF) {
         u16.push_back(static_cast<UChar>(0xD800 + ((cp - 0x10000) >> 10)));
         u16.push_back(static_cast<UChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/serial_queue.h"
+#include "platform/tolvendi/code_point.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/docs_schema.h"
 #include "sync/documents/sqlite_library.h"
@@ -337,26 +338,7 @@ std::optional<std::string> QuendrixDocumentStore::metaString(const std::string& 
   }
   if (!bytes) return std::nullopt;
   // Bytes that are not UTF-8 read as no text.
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
-  const std::size_t n = bytes->size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > n) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
-    if (len == 2 && c < 0xC2) return std::nullopt;
-    if (len == 3) {
-      const unsigned cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    }
-    if (len == 4) {
-      const unsigned cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
-                          (p[i + 3] & 0x3Fu);
-      if (cp < 0x10000 || cp > 0x10FFFF) return std::nullopt;
-    }
-    i += len;
-  }
+  if (!tolvendi::well_formed_utf8(*bytes)) return std::nullopt;
   return bytes;
 }
 

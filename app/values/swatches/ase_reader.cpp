@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/values/colour/colour_values.h"
+#include "platform/tolvendi/code_point.h"
 
 namespace {
 
@@ -13,36 +14,16 @@ double aseClamp(double v) { return v > 0 ? (v > 1 ? 1 : v) : 0; }
 
 std::string aseHex(double r, double g, double b) { return hexStringFromRGB(aseClamp(r), aseClamp(g), aseClamp(b)); }
 
-void aseAppendUTF8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string aseName(const std::vector<uint16_t>& units) {
   std::string out;
   for (size_t i = 0; i < units.size(); ++i) {
     const uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      aseAppendUTF8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+    if (tolvendi::is_high_surrogate(u) && i + 1 < units.size() && tolvendi::is_low_surrogate(units[i + 1])) {
+      tolvendi::append_utf8(out, tolvendi::joined_surrogates(u, units[i + 1]));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      aseAppendUTF8(out, 0xFFFD);
     } else {
-      aseAppendUTF8(out, u);
+      tolvendi::append_utf8(out, u);  // a lone surrogate: U+FFFD
     }
   }
   return out;

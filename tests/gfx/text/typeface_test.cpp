@@ -256,3 +256,31 @@ TEST(Typeface, TextToGlyphsAndMeasure) {
   EXPECT_EQ(tf->textToGlyphs("\xE2\x82").size(), 1u);  // cut sequence
   EXPECT_EQ(tf->measureText("", 12), 0);
 }
+
+// A name record whose UTF-16 holds a lone surrogate reads as U+FFFD there:
+// the name stays UTF-8 that any reader takes (it reaches saved drawings as a
+// font name).
+TEST(Typeface, ALoneSurrogateInANameRecordReadsAsTheReplacementCharacter) {
+  std::ifstream in(kDejaVu, std::ios::binary);
+  if (!in) GTEST_SKIP() << kDejaVu << " is not installed";
+  std::vector<uint8_t> v((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u16 = [&](size_t at) { return size_t(v[at] << 8 | v[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  size_t name = 0;
+  for (size_t t = 0; t < u16(4); ++t)
+    if (std::string(v.begin() + 12 + 16 * t, v.begin() + 16 + 16 * t) == "name") name = u32(12 + 16 * t + 8);
+  ASSERT_NE(name, 0u);
+  int patched = 0;
+  for (size_t r = 0; r < u16(name + 2); ++r) {
+    const size_t rec = name + 6 + 12 * r;
+    if (u16(rec) != 3 || u16(rec + 6) != 4 || u16(rec + 8) < 2) continue;  // Windows, the full name
+    const size_t at = name + u16(name + 4) + u16(rec + 10);
+    v[at] = 0xD8;  // "D" becomes a high surrogate that "e" does not complete
+    v[at + 1] = 0x00;
+    ++patched;
+  }
+  ASSERT_GT(patched, 0);
+  TypefaceRef tf = Typeface::MakeFromData(Data::MakeFromVector(std::move(v)));
+  ASSERT_TRUE(tf);
+  EXPECT_EQ(tf->fullName(), "\xEF\xBF\xBD" "ejaVu Sans");
+}

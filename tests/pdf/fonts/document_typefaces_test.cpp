@@ -96,7 +96,9 @@ TEST(DocumentTypefaces, SingleUtf8Characters)
         uint32_t cp;
     } cases[] = {{"", 0},         {"A", 0x41},          {"\xc3\xa9", 0xE9},   {"\xe2\x82\xac", 0x20AC},
                  {"AB", 0},       {"\xc3", 0},          {"\x80", 0},          {"\xf0\x9f\x98\x80", 0x1F600},
-                 {"\xc3\xa9x", 0}, {"\xe2\x28\xa1", 0}, {"\xff", 0}};
+                 {"\xc3\xa9x", 0}, {"\xe2\x28\xa1", 0}, {"\xff", 0},
+                 // Overlong and surrogate forms are no characters.
+                 {"\xc1\x81", 0},  {"\xe0\x81\x81", 0}, {"\xed\xa0\x80", 0}, {"\xf4\x90\x80\x80", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(pdfm::decode_single_utf8(c.text), c.cp);

@@ -486,6 +486,27 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
     }
 }
 
+// A field turned by /MK /R draws its value along the turned box, inside the
+// widget: a tall widget turned a quarter shows its text running up it.
+TEST(RenderFields, ATurnedFieldDrawsItsValueInsideItsWidget)
+{
+    for (const char* turn : {"90", "270"}) {
+        SCOPED_TRACE(turn);
+        auto s = draw_form_field(std::string("<< /Subtype /Widget /FT /Tx /V (WWWWWW) /Rect [40 10 60 90] /MK << /R ") +
+                                     turn + " >> >>",
+                                 false, ap("[0 0 80 20]", ""));
+        ASSERT_TRUE(s);
+        EXPECT_GT(render_fields_ink(*s, 40, 10, 60, 90), 60);
+        EXPECT_EQ(render_fields_ink(*s, 0, 0, 38, 100) + render_fields_ink(*s, 62, 0, 100, 100), 0)
+            << "nothing outside the widget";
+    }
+    // Turned upside down, the text is drawn in the widget as well.
+    auto s = draw_form_field("<< /Subtype /Widget /FT /Tx /V (WWWW) /Rect [10 40 90 60] /MK << /R 180 >> >>", false,
+                             ap("[0 0 80 20]", ""));
+    EXPECT_GT(render_fields_ink(*s, 10, 40, 90, 60), 60);
+    EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0);
+}
+
 namespace {
 
 // Pixels inside the box (as render_fields_ink) darker than 60 in every channel.
@@ -501,6 +522,25 @@ int render_fields_dark(gfx::Surface& s, int x0, int y0, int x1, int y1)
 }
 
 }  // namespace
+
+// A text or choice field drawn from its value shows the background and
+// border its widget names under the value, as readers draw them.
+TEST(RenderFields, AFieldDrawnFromItsValueShowsItsBackgroundAndBorder)
+{
+    for (const char* kind : {"/FT /Tx /V (W)", "/FT /Ch /Ff 131072 /Opt [(W)] /V (W)"}) {
+        SCOPED_TRACE(kind);
+        auto s = draw_form_field(std::string("<< /Subtype /Widget ") + kind +
+                                     " /Rect [10 40 90 60] /MK << /BG [1 1 0] /BC [1 0 0] >> /BS << /W 2 >> >>",
+                                 false, ap("[0 0 80 20]", ""));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, 2 * 80, 2 * (100 - 50)), 0xFFFFFF00u) << rtest::hex_color(at(*s, 160, 100));
+        EXPECT_EQ(at(*s, 2 * 10 + 1, 2 * (100 - 50)), 0xFFFF0000u) << rtest::hex_color(at(*s, 21, 100));
+        EXPECT_GT(render_fields_dark(*s, 10, 40, 60, 60), 20) << "the value";
+    }
+    // Without /MK colours nothing is painted under the value.
+    auto s = draw_form_field("<< /Subtype /Widget /FT /Tx /V (W) /Rect [10 40 90 60] >>", false, ap("[0 0 80 20]", ""));
+    EXPECT_EQ(at(*s, 160, 100), 0xFFFFFFFFu);
+}
 
 // Buttons the viewer is to draw (no appearance, or states that are no
 // streams in a form asking for appearances) are drawn from /MK: a push

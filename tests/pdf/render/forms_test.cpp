@@ -2,7 +2,12 @@
 // masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include "pdf/render/render_test_util.h"
 
@@ -236,6 +241,107 @@ TEST(RenderForms, BlendModesInsideIsolatedGroupsMeetOnlyTheGroup)
         EXPECT_TRUE(near(at(*s, 40, 50), c.expect, 2)) << rtest::hex_color(at(*s, 40, 50));
         EXPECT_EQ(at(*s, 95, 50), 0xFF0000FFu);
     }
+}
+
+TEST(RenderForms, IsolatedCmykGroupsBlendEachInk)
+{
+    // An isolated DeviceCMYK group: a backdrop of inks, then a source of other
+    // inks in a blend mode over its middle. The modes work on each ink's
+    // complement (the rule for subtractive spaces), so the middle shows the
+    // inks worked out here as a plain fill of them shows them; blending the
+    // display colours of the two gives others. The non-separable modes work
+    // on the complements of cyan, magenta and yellow as on RGB, black from
+    // the backdrop (from the source for Luminosity). An RGB group is left as
+    // it was: the same page with /CS /DeviceRGB blends the display colours.
+    const double cb[4] = {0.5, 0.2, 0, 0.1}, cs[4] = {0.1, 0.6, 0.3, 0.4};
+    auto soft = [](double b, double s) {
+        const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+        return s <= 0.5 ? b - (1 - 2 * s) * b * (1 - b) : b + (2 * s - 1) * (d - b);
+    };
+    auto hard = [](double b, double s) { return s <= 0.5 ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1); };
+    using Fn = std::function<double(double, double)>;
+    struct Case {
+        const char* mode;
+        Fn f;  // separable: on complements
+        int lum_from;  // non-separable Luminosity (1) or Color (2): on the CMY complements
+    };
+    const std::vector<Case> cases = {
+        {"SoftLight", soft, 0},
+        {"HardLight", hard, 0},
+        {"Overlay", [&](double b, double s) { return hard(s, b); }, 0},
+        {"Screen", [](double b, double s) { return b + s - b * s; }, 0},
+        {"ColorDodge", [](double b, double s) { return b == 0 ? 0 : s >= 1 ? 1 : std::min(1.0, b / (1 - s)); }, 0},
+        {"Difference", [](double b, double s) { return std::fabs(b - s); }, 0},
+        {"Exclusion", [](double b, double s) { return b + s - 2 * b * s; }, 0},
+        {"Luminosity", nullptr, 1},
+        {"Color", nullptr, 2},
+    };
+    auto lum = [](const double* c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; };
+    auto set_lum = [&](const double* c, double l, double* out) {
+        const double d = l - lum(c);
+        for (int i = 0; i < 3; ++i)
+            out[i] = c[i] + d;
+        const double L = lum(out), n = std::min({out[0], out[1], out[2]}), x = std::max({out[0], out[1], out[2]});
+        for (int i = 0; i < 3; ++i) {
+            if (n < 0)
+                out[i] = L + (out[i] - L) * L / (L - n);
+            if (x > 1)
+                out[i] = L + (out[i] - L) * (1 - L) / (x - L);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        double b[4], s[4], r[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = 1 - cb[i], s[i] = 1 - cs[i];
+        if (c.f) {
+            for (int i = 0; i < 4; ++i)
+                r[i] = c.f(b[i], s[i]);
+        } else if (c.lum_from == 1) {
+            set_lum(b, lum(s), r);
+            r[3] = s[3];
+        } else {
+            set_lum(s, lum(b), r);
+            r[3] = b[3];
+        }
+        char inks[96];
+        std::snprintf(inks, sizeof inks, "%.4f %.4f %.4f %.4f k", 1 - r[0], 1 - r[1], 1 - r[2], 1 - r[3]);
+        auto plain = rtest::draw_pdf(rtest::page_pdf(std::string(inks) + " 0 0 100 100 re f"));
+        auto group_page = [&](const char* space) {
+            char content[160];
+            std::snprintf(content, sizeof content, "%g %g %g %g k 0 0 100 100 re f /G gs %g %g %g %g k 20 20 60 60 re f",
+                          cb[0], cb[1], cb[2], cb[3], cs[0], cs[1], cs[2], cs[3]);
+            return rtest::draw_pdf(rtest::page_pdf(
+                "/X Do", "<< /XObject << /X 5 0 R >> >>",
+                {form(std::string("/BBox [0 0 100 100] /Group << /S /Transparency /I true /CS ") + space +
+                          " >> /Resources << /ExtGState << /G << /BM /" + c.mode + " /OPM 1 >> >> >>",
+                      content)}));
+        };
+        auto cmyk = group_page("/DeviceCMYK");
+        EXPECT_TRUE(near(at(*cmyk, 50, 50), at(*plain, 50, 50), 3))
+            << rtest::hex_color(at(*cmyk, 50, 50)) << " against " << rtest::hex_color(at(*plain, 50, 50));
+        auto rgb = group_page("/DeviceRGB");
+        EXPECT_FALSE(near(at(*rgb, 50, 50), at(*plain, 50, 50), 6)) << rtest::hex_color(at(*rgb, 50, 50));
+        // Outside the source the backdrop's inks are drawn as they are.
+        EXPECT_EQ(at(*cmyk, 10, 10), at(*rgb, 10, 10));
+    }
+    // A glyph-run sink is offered the group's text once, in its own colour
+    // (a group without a box, so that its text is not clipped).
+    std::vector<std::vector<float>> runs;
+    pdfi::RenderOptions o;
+    o.glyph_run_sink = [&](const pdfi::GlyphRun& r) {
+        runs.push_back({r.color[0], r.color[1], r.color[2]});
+        return false;
+    };
+    auto doc = rtest::open(rtest::page_pdf(
+        "/X Do", "<< /XObject << /X 5 0 R >> >>",
+        {form("/Group << /S /Transparency /I true /CS /DeviceCMYK >> /Resources << /ExtGState "
+              "<< /G << /BM /Screen >> >> /Font << /F 6 0 R >> >>",
+              "0 0 1 rg BT /F 40 Tf 10 40 Td (AB) Tj ET /G gs 0 0 0 1 k 0 0 100 100 re f"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    rtest::draw(*doc, 1, o);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<float>{0, 0, 1}));
 }
 
 TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)

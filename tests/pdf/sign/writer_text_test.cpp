@@ -27,6 +27,7 @@ TEST(SignText, TextStrings)
         {"\xC3x", "<FEFFFFFD0078>"},                     // cut short: resume after the lead byte
         {"\xE2\x82", "<FEFFFFFDFFFD>"},                  // cut short at the end
         {"\xF4\x90\x80\x80", "<FEFFFFFD>"},              // above U+10FFFF
+        {"\xED\xA0\x80", "<FEFFFFFD>"},                  // a surrogate: never a lone unit in the text
     };
     for (const auto& c : cases)
         EXPECT_EQ(pdfsig::text_string(c.in), c.out) << c.in;

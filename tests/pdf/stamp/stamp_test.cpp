@@ -32,6 +32,9 @@ TEST(PageStamp, Latin1Texts)
         {"\xc3", "", "the text is not valid UTF-8"},
         {"\xc3(", "", "the text is not valid UTF-8"},
         {"\xff", "", "the text is not valid UTF-8"},
+        // Overlong and surrogate forms are not UTF-8 either.
+        {"\xc1\x81", "", "the text is not valid UTF-8"},
+        {"\xed\xa0\x80", "", "the text is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         std::string bytes, error;

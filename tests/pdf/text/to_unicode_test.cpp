@@ -26,7 +26,7 @@ TEST(ToUnicode, Mappings)
         {"one-byte destination is empty", "beginbfchar <0041> <41> endbfchar", 0x41, "="},
         {"ligature", "beginbfchar <01> <00660069> endbfchar", 1, "=fi"},
         {"surrogate pair", "beginbfchar <02> <D83DDE00> endbfchar", 2, "=\xF0\x9F\x98\x80"},
-        {"lone high surrogate", "beginbfchar <03> <D800> endbfchar", 3, "=\xED\xA0\x80"},
+        {"lone high surrogate", "beginbfchar <03> <D800> endbfchar", 3, "=\xEF\xBF\xBD"},  // no UTF-8 form
         {"zero dropped", "beginbfchar <04> <00000041> endbfchar", 4, "=A"},
         {"range carry", "beginbfrange <00FF> <0101> <00FF> endbfrange", 0x100, "=\xC4\x80"},
         {"range carry end", "beginbfrange <00FF> <0101> <00FF> endbfrange", 0x101, "=\xC4\x81"},
@@ -99,7 +99,10 @@ TEST(ToUnicode, ManyRangesStopAtTheBound)
 TEST(ToUnicode, Utf)
 {
     EXPECT_EQ(pdft::utf16be_to_utf8(std::string("\x00\x41\x00", 3)), "A");
-    EXPECT_EQ(pdft::utf16be_to_utf8(std::string("\xDC\x00", 2)), "\xED\xB0\x80");
+    // A lone surrogate has no UTF-8 form: U+FFFD, never the bytes a UTF-8 reader refuses.
+    EXPECT_EQ(pdft::utf16be_to_utf8(std::string("\xDC\x00", 2)), "\xEF\xBF\xBD");
+    EXPECT_EQ(pdft::utf16be_to_utf8(std::string("\xD8\x3D\x00\x41", 4)), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(pdft::utf16be_to_utf8(std::string("\xD8\x3D\xDE\x00", 4)), "\xF0\x9F\x98\x80");
     std::string s;
     pdft::append_utf8(s, 0x10FFFF);
     EXPECT_EQ(s, "\xF4\x8F\xBF\xBF");
@@ -108,6 +111,8 @@ TEST(ToUnicode, Utf)
     EXPECT_EQ(pdft::single_code_point("\xC3"), -1);
     EXPECT_EQ(pdft::single_code_point(""), -1);
     EXPECT_EQ(pdft::single_code_point("\xFF"), -1);
+    EXPECT_EQ(pdft::single_code_point("\xC3\x41"), -1);  // not a continuation byte
+    EXPECT_EQ(pdft::single_code_point("\xC0\x80"), -1);  // overlong
 }
 
 }  // namespace

@@ -152,8 +152,9 @@ TEST(PagesModel, TheCacheKeepsAtMost64MiBLeastRecentlyUsedFirstOut) {
   EXPECT_EQ(m.vm->thumb_cache().count(pages[4].thumbKey), 0u);
 }
 
-// A long document's first layout and every turn to another page give the
-// heap back while they last; a snapshot on the same page does not.
+// A long document's first layout and every turn to another page (a new
+// layout or the marker alone) give the heap back while they last; a snapshot
+// or the marker on the same page does not.
 TEST(PagesModel, TurningPagesGivesTheHeapBack) {
   PagesModelFixture m;
   const auto settle = [] {
@@ -170,6 +171,13 @@ TEST(PagesModel, TurningPagesGivesTheHeapBack) {
   EXPECT_FALSE(platform::heap_paging_give_back_lasts()) << "the same page";
   m.vm->applySnapshot(pagestest::letter_layout(5, 3));
   EXPECT_TRUE(platform::heap_paging_give_back_lasts()) << "another page";
+  settle();
+  EXPECT_FALSE(platform::heap_paging_give_back_lasts());
+  // The marker alone moving (what scrolling and Page Down do) turns a page too.
+  m.vm->setCurrentPageIndex(3);
+  EXPECT_FALSE(platform::heap_paging_give_back_lasts()) << "the marker on the same page";
+  m.vm->setCurrentPageIndex(4);
+  EXPECT_TRUE(platform::heap_paging_give_back_lasts()) << "the marker on another page";
   settle();
   EXPECT_FALSE(platform::heap_paging_give_back_lasts());
 }

@@ -48,8 +48,14 @@ TEST(Prepare, TextTransformations) {
        "<svg><style>text{font-family:\"A&B\" , 'C'}</style><text/></svg>",
        "<svg><text font-family=\"&quot;A&amp;B&quot; , &apos;C&apos;\"/></svg>"},
       {"unsupported properties are dropped",
-       "<svg><style>rect{transform:scale(2);FILL : red}</style><rect/></svg>",
+       "<svg><style>rect{cursor:pointer;FILL : red}</style><rect/></svg>",
        "<svg><rect fill=\"red\"/></svg>"},
+      {"isolation, a property only, goes into the style",
+       "<svg><style>g{isolation:isolate}</style><g/><g style=\"fill:red\"/><g style=\"isolation:auto\"/></svg>",
+       "<svg><g style=\"isolation:isolate\"/><g style=\"fill:red;isolation:isolate\"/><g style=\"isolation:auto\"/></svg>"},
+      {"a transform is written in the attribute's form, one of no form dropped",
+       "<svg><style>rect{transform:scale(2) rotate(0.5turn)} g{transform:translate(1em)}</style><g><rect/></g></svg>",
+       "<svg><g><rect transform=\"scale(2 2) rotate(180)\"/></g></svg>"},
       {"text, paint-order and filter properties of a sheet reach the element",
        "<svg><style>text{text-decoration:underline;word-spacing:4;writing-mode:tb;dominant-baseline:central;"
        "font-variant:small-caps;paint-order:stroke;white-space:pre}"

@@ -211,6 +211,34 @@ TEST(FilterPrimitives, ColourSpaces) {
   }
 }
 
+// A displacement map reads its map ("in2") in the primitive's own colour
+// space and leaves the picture it moves ("in") in its own: a green of 188
+// is 0.5 in linearRGB, so under the default nothing moves; in sRGB (0.74)
+// everything moves up and left by about 9.5 units.
+TEST(FilterPrimitives, DisplacementReadsItsMapInThePrimitivesColourSpace) {
+  struct Case {
+    const char* space;
+    bool moved;
+  } cases[] = {{"", false}, {"color-interpolation-filters='linearRGB'", false},
+               {"color-interpolation-filters='sRGB'", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    auto r = rtest::render_svg(
+        doc(std::string("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100' ") +
+            c.space +
+            "><feFlood flood-color='rgb(0,188,0)' result='m'/><feDisplacementMap in='SourceGraphic' in2='m' "
+            "scale='40' xChannelSelector='G' yChannelSelector='G'/></filter>"
+            "<rect x='20' y='20' width='60' height='60' fill='rgb(200,100,50)' filter='url(#f)'/>"),
+        100, 100);
+    EXPECT_EQ(alpha(r.at(75, 75)), c.moved ? 0 : 255);
+    EXPECT_EQ(alpha(r.at(15, 15)), c.moved ? 255 : 0);
+    // The picture keeps its colours.
+    const uint32_t inside = r.at(50, 50);
+    EXPECT_NEAR(int((inside >> 16) & 0xFF), 200, 2);
+    EXPECT_NEAR(int((inside >> 8) & 0xFF), 100, 2);
+  }
+}
+
 TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   const auto id = gfx::ColorFilter::IdentityMatrix();
   EXPECT_EQ(color_matrix("saturate", {}), id);
@@ -387,6 +415,24 @@ TEST(FilterPrimitives, MorphologyRadii) {
   }
 }
 
+// A negative radius turns the primitive off: its input passes as it is,
+// whichever result that names (not the source graphic), in either
+// direction; a zero and a positive radius still erode.
+TEST(FilterPrimitives, ANegativeMorphologyRadiusPassesTheInput) {
+  for (const char* radius : {"-2", "-1 3", "3 -1"}) {
+    SCOPED_TRACE(radius);
+    const std::string body =
+        std::string("<filter id='f' color-interpolation-filters='sRGB'>") +
+        "<feFlood flood-color='lime' x='30' y='30' width='40' height='40' result='a'/>" +
+        "<feMorphology in='a' radius='" + radius + "'/></filter>" +
+        "<rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
+    auto r = rtest::render_svg(doc(body), 100, 100);
+    EXPECT_EQ(r.at(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(r.at(69, 69), 0xFF00FF00u);
+    EXPECT_EQ(alpha(r.at(25, 50)), 0);
+  }
+}
+
 // A convolution's bias adds to the alpha and, in proportion to the alpha it
 // gives, to the premultiplied colour: transparent pixels anywhere in the
 // filter region, far from the input, turn half-transparent grey, not half-transparent white.
@@ -544,6 +590,44 @@ TEST(FilterEffects, ColourSpaceIsInheritedWhereTheFilterStands) {
   }
 }
 
+// "inherit" on filter or mask (properties that do not inherit) takes the
+// parent's value, itself through "inherit" from its own parent: a rect
+// under a group offsetting by 20 is offset twice, under two such levels
+// three times, under a group without a filter once (by the group around
+// that). A rect masked by a half-opaque mask inside a group masked by the
+// same mask keeps a quarter, named or inherited: the mask is only in use
+// (a loop) while its own content draws.
+TEST(FilterEffects, InheritTakesTheParentsFilterAndMask) {
+  const std::string filter =
+      "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+      "<feOffset dx='20' dy='20'/></filter>";
+  const std::string rect = "<rect x='10' y='10' width='10' height='10' fill='blue' filter='inherit'/>";
+  struct Case {
+    const char* open;
+    const char* close;
+    int at;  // where the rect's corner lands
+  } cases[] = {
+      {"<g filter='url(#f)'>", "</g>", 50},
+      {"<g filter='url(#f)'><g filter='inherit'>", "</g></g>", 70},
+      {"<g filter='url(#f)'><g>", "</g></g>", 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    auto r = rtest::render_svg(doc(filter + c.open + rect + c.close), 100, 100);
+    EXPECT_EQ(r.at(c.at + 5, c.at + 5), 0xFF0000FFu);
+    for (int other : {30, 50, 70})
+      if (other != c.at) EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+  }
+  const std::string mask = "<mask id='m'><rect width='100' height='100' fill='white' fill-opacity='0.5'/></mask>";
+  for (const char* inner : {"mask='inherit'", "mask='url(#m)'"}) {
+    SCOPED_TRACE(inner);
+    auto r = rtest::render_svg(
+        doc(mask + "<g mask='url(#m)'><rect width='100' height='100' fill='blue' " + inner + "/></g>"), 100, 100);
+    EXPECT_NEAR(alpha(r.at(50, 50)), 64, 3);
+    EXPECT_EQ(r.result.unsupported.count("mask-recursive"), 0u);
+  }
+}
+
 TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
   // An unresolved reference: reported, drawn unfiltered.
   auto unresolved = rtest::render_svg(doc(R"svg(<rect width="10" height="10" filter="url(#nope)"/>)svg"), 100, 100);
@@ -665,6 +749,14 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
     EXPECT_EQ(bad.at(85, 85), 0u);
     EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
   }
+  // em in a function is of the element's font size, inherited here (not
+  // the initial one): a shadow 1em off under font-size 20 lies 20 away.
+  auto em = rtest::render_svg(
+      doc(R"svg(<g font-size="20"><rect x="10" y="10" width="20" height="20" fill="white")svg"
+          R"svg( filter="drop-shadow(1em 1em 0 blue)"/></g>)svg"),
+      100, 100);
+  EXPECT_EQ(em.at(45, 45), 0xFF0000FFu);
+  EXPECT_EQ(alpha(em.at(41, 23)), 0);
   // Commas inside a colour function are its own.
   EXPECT_EQ(pixel(doc(R"svg(<rect x="20" y="20" width="40" height="40" fill="white")svg"
                       R"svg( filter="drop-shadow(10px 10px 0 rgb(0, 0, 255))"/>)svg"),

@@ -138,6 +138,15 @@ TEST(ImageSources, SvgDocumentsAsImages) {
   // A document that shows itself stops at the nesting bound.
   dir.write("self.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><image width="20" height="20" href="self.svg"/><rect width="5" height="5"/></svg>)svg");
   EXPECT_TRUE(decode_image_source("self.svg", dir.path.string()));
+  // A data URL without base64 holds the document as written, %xx escapes
+  // read.
+  for (const char* href :
+       {R"(data:image/svg+xml;utf8,<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)",
+        "data:image/svg+xml,%3Csvg%20xmlns=%22http://www.w3.org/2000/svg%22%20width=%2220%22%20height=%2210%22/%3E"}) {
+    gfx::ImageRef d = decode_image_source(href, "");
+    ASSERT_TRUE(d) << href;
+    EXPECT_EQ(d->width(), 20);
+  }
 }
 
 TEST(Images, FitSlicingOpacityAndOutlines) {

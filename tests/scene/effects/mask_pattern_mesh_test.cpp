@@ -82,21 +82,27 @@ TEST(Masks, LuminanceWeightedByCoverage) {
 TEST(Masks, AlphaTypeAndMasksOnMasks) {
   // "mask-type" alpha (attribute or style declaration) keeps the element by
   // the content's alpha: half-transparent black keeps half (by luminance it
-  // would keep nothing); luminance is the default.
+  // would keep nothing); luminance is the default. The property does not
+  // inherit, but "inherit" takes the value of the mask's parent.
   struct Case {
     const char* maskAttrs;
     int alpha;
+    const char* parentAttrs = nullptr;  // a group around the mask
   } cases[] = {
       {R"(mask-type="alpha")", 128},
       {R"(style="mask-type: alpha")", 128},
       {R"(mask-type="luminance")", 0},
       {"", 0},
+      {R"(style="mask-type: inherit")", 128, R"(style="mask-type: alpha")"},
+      {R"(mask-type="inherit")", 128, R"(mask-type="alpha")"},
+      {"", 0, R"(mask-type="alpha")"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.maskAttrs);
-    auto r = rtest::render_svg(mask_pattern_mesh_doc(std::string("<mask id='m' ") + c.maskAttrs +
-                                                     "><rect width='100' height='100' fill='black' opacity='0.5'/></mask>"
-                                                     "<rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
+    SCOPED_TRACE(std::string(c.maskAttrs) + " in " + (c.parentAttrs ? c.parentAttrs : "-"));
+    std::string mask = std::string("<mask id='m' ") + c.maskAttrs +
+                       "><rect width='100' height='100' fill='black' opacity='0.5'/></mask>";
+    if (c.parentAttrs) mask = std::string("<g ") + c.parentAttrs + ">" + mask + "</g>";
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(mask + "<rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
                                100, 100);
     EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
   }
@@ -116,6 +122,26 @@ TEST(Masks, AlphaTypeAndMasksOnMasks) {
                                 100, 100);
   EXPECT_EQ(self.at(50, 50), 0xFF0000FFu);
   EXPECT_EQ(self.result.unsupported.at("mask-recursive"), 1);
+}
+
+// A use element's x and y translate the use element itself: the mask and
+// clip path (in user space units) of a use of an element move with it, as
+// its filter does. A 40 unit square used at (40, 40) keeps the effect's
+// 20..30 square moved to 60..70; unmoved, it would meet nothing of it.
+TEST(Masks, AUsesXAndYMoveItsMaskAndClipPath) {
+  const std::string defs =
+      "<defs><rect id='r' width='40' height='40' fill='blue'/></defs>"
+      "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+      "<rect x='20' y='20' width='10' height='10' fill='white'/></mask>"
+      "<clipPath id='c'><rect x='20' y='20' width='10' height='10'/></clipPath>";
+  for (const char* effect : {"mask='url(#m)'", "clip-path='url(#c)'", "mask='url(#m)' opacity='0.5'"}) {
+    SCOPED_TRACE(effect);
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(defs + "<use href='#r' x='40' y='40' " + effect + "/>"), 100, 100);
+    EXPECT_NE(mask_pattern_mesh_alpha(r.at(65, 65)), 0);  // the effect's square, moved with the use
+    EXPECT_EQ(r.at(65, 65) & 0xFFFFFFu, mask_pattern_mesh_alpha(r.at(65, 65)) == 255 ? 0x0000FFu : 0x000080u);
+    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(45, 45)), 0);
+    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(25, 25)), 0);
+  }
 }
 
 TEST(Masks, UnresolvedRecursiveAndBounded) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/core/prepare.h"
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
@@ -271,6 +272,22 @@ TEST(Gradients, FocalRadiusChainsAndStops) {
   EXPECT_GT(int((right >> 8) & 0xFF), 240);
 }
 
+// An href is a URL: the blanks around it are no part of it, for a use, a
+// pattern's template and an image alike.
+TEST(References, HrefsAreReadWithoutTheBlanksAroundThem) {
+  const char* bodies[] = {
+      R"svg(<defs><rect id="r" width="20" height="20" fill="blue"/></defs><use xlink:href="  #r&#10;"/>)svg",
+      R"svg(<pattern id="t" width="20" height="20" patternUnits="userSpaceOnUse"><rect width="20" height="20" fill="blue"/></pattern>
+          <pattern id="p" href=" #t "/><rect width="20" height="20" fill="url(#p)"/>)svg",
+  };
+  for (const char* b : bodies) {
+    SCOPED_TRACE(b);
+    std::string svg = doc(b);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    EXPECT_EQ(rtest::render_svg(svg, 200, 100).at(10, 10), 0xFF0000FFu);
+  }
+}
+
 TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   // A symbol without a size fills the viewport around the use; percentages
   // inside it refer to its own viewport.
@@ -403,6 +420,178 @@ TEST(Patterns, AnHrefToAnotherKindOfElementLendsNothing) {
   }
 }
 
+// A pattern's and a marker's content inherit from the element that holds it
+// and its ancestors, never from the element painted or marked.
+TEST(Patterns, ContentInheritsFromThePatternAndItsAncestors) {
+  const std::string tile = R"svg(<circle cx="10" cy="10" r="8"/>)svg";
+  struct Case {
+    std::string body;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse" fill="blue">)svg" + tile +
+           R"svg(</pattern><rect width="100" height="100" fill="url(#p)"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<defs style="fill:blue"><pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse">)svg" + tile +
+           R"svg(</pattern></defs><g fill="red"><rect width="100" height="100" fill="url(#p)"/></g>)svg",
+       0xFF0000FFu},
+      // Through an href, from the pattern that holds the content.
+      {R"svg(<pattern id="q" fill="blue">)svg" + tile +
+           R"svg(</pattern><pattern id="p" xlink:href="#q" width="40" height="40" patternUnits="userSpaceOnUse" fill="red"/>
+           <rect width="100" height="100" fill="url(#p)"/>)svg",
+       0xFF0000FFu},
+      // Nothing of the painted element.
+      {R"svg(<pattern id="p" width="40" height="40" patternUnits="userSpaceOnUse">)svg" + tile +
+           R"svg(</pattern><g fill="red"><rect width="100" height="100" fill="url(#p)"/></g>)svg",
+       0xFF000000u},
+      {R"svg(<marker id="m" fill="blue" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20"/></marker><path d="M10 10 H90" stroke="black" marker-start="url(#m)"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<g fill="blue"><marker id="m" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20"/></marker></g><path d="M10 10 H90" stroke="black" fill="red" marker-start="url(#m)"/>)svg",
+       0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string svg = doc(c.body);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    auto r = rtest::render_svg(svg, 200, 100);
+    EXPECT_EQ(r.at(6, 6), c.at);
+  }
+}
+
+// Text takes a pattern as a fill or a stroke, in user space or on its box;
+// a server that cannot paint gives the colour after it, or nothing.
+TEST(Patterns, TextIsPaintedWithAPattern) {
+  const std::string tiles = R"svg(<pattern id="u" width="4" height="4" patternUnits="userSpaceOnUse">
+      <rect width="4" height="4" fill="blue"/></pattern>
+      <pattern id="b" width="1" height="1"><rect width="400" height="400" fill="blue"/></pattern>
+      <pattern id="z" width="0" height="4" patternUnits="userSpaceOnUse"><rect width="4" height="4" fill="red"/></pattern>)svg";
+  struct Case {
+    const char* paint;
+    uint32_t inside;
+  } cases[] = {
+      {R"p(fill="url(#u)")p", 0xFF0000FFu},
+      {R"p(fill="url(#b)")p", 0xFF0000FFu},
+      {R"p(fill="none" stroke="url(#u)" stroke-width="200")p", 0xFF0000FFu},
+      {R"p(fill="url(#z) lime")p", 0xFF00FF00u},
+      {R"p(fill="url(#missing) lime")p", 0xFF00FF00u},
+      {R"p(fill="url(#missing)")p", 0u},
+      {R"p(fill="url(#z)")p", 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paint);
+    auto r = rtest::render_svg(doc(tiles + "<text x=\"0\" y=\"90\" font-size=\"120\" " + c.paint + ">\u2588\u2588</text>"),
+                               200, 100);
+    EXPECT_EQ(r.at(30, 60), c.inside);
+  }
+}
+
+// "isolation: isolate" in a group's style blends its content apart from the
+// backdrop; as an attribute it is no property and isolates nothing.
+TEST(Compositing, IsolationIsolatesAGroupOnlyAsAProperty) {
+  struct Case {
+    const char* group;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<g style="isolation: ISOLATE">)svg", 0xFF0000FFu},
+      {R"svg(<g isolation="isolate">)svg", 0xFF000000u},
+      {R"svg(<g style="isolation:auto">)svg", 0xFF000000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    auto r = rtest::render_svg(doc(std::string(R"svg(<rect width="100" height="100" fill="lime"/>)svg") + c.group +
+                                   R"svg(<rect width="50" height="50" fill="blue" style="mix-blend-mode:multiply"/></g>)svg"),
+                               200, 100);
+    EXPECT_EQ(r.at(20, 20), c.at);
+    EXPECT_EQ(r.at(70, 70), 0xFF00FF00u);
+  }
+}
+
+// A viewBox of zero width or height disables the rendering of the element
+// it stands on: a nested svg, a symbol, a marker, a pattern (whose paint
+// falls back). A negative one is in error and ignored.
+TEST(Viewports, AZeroSizedViewBoxRendersNothing) {
+  struct Case {
+    const char* body;
+    uint32_t at;
+  } cases[] = {
+      {R"svg(<svg width="50" height="50" viewBox="0 0 0 10"><rect width="50" height="50" fill="blue"/></svg>)svg", 0u},
+      {R"svg(<svg width="50" height="50" viewBox="0 0 50 -10"><rect width="50" height="50" fill="blue"/></svg>)svg",
+       0xFF0000FFu},
+      {R"svg(<symbol id="s" viewBox="0 0 10 0"><rect width="50" height="50" fill="blue"/></symbol>
+           <use xlink:href="#s" width="50" height="50"/>)svg",
+       0u},
+      {R"svg(<marker id="m" markerWidth="20" markerHeight="20" viewBox="0 0 0 0" markerUnits="userSpaceOnUse">
+           <rect width="20" height="20" fill="blue"/></marker><path d="M10 10 H90" marker-start="url(#m)"/>)svg",
+       0u},
+      {R"svg(<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse" viewBox="0 0 0 10">
+           <rect width="10" height="10" fill="red"/></pattern><rect width="50" height="50" fill="url(#p) lime"/>)svg",
+       0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string svg = doc(c.body);
+    svg.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    EXPECT_EQ(rtest::render_svg(svg, 200, 100).at(15, 15), c.at);
+  }
+}
+
+// A group's bounding box (of its filter region, clip and mask units) holds
+// what it renders: no child that is not displayed, no definitions inside it.
+TEST(BoundingBoxUnits, AGroupsBoxLeavesOutWhatIsNotRendered) {
+  const char* hidden[] = {
+      R"svg(<rect x="50" y="50" width="40" height="40" display="none"/>)svg",
+      R"svg(<rect x="50" y="50" width="40" height="40" style="display:none"/>)svg",
+      R"svg(<defs><rect x="50" y="50" width="40" height="40"/></defs>)svg",
+      R"svg(<mask id="k"><rect x="50" y="50" width="40" height="40"/></mask>)svg",
+      R"svg(<clipPath id="c"><rect x="50" y="50" width="40" height="40"/></clipPath>)svg",
+      R"svg(<symbol id="s"><rect x="50" y="50" width="40" height="40"/></symbol>)svg",
+      // A child whose conditions fail, and the children a switch does not render.
+      R"svg(<rect x="50" y="50" width="40" height="40" requiredExtensions=""/>)svg",
+      R"svg(<switch><rect x="15" y="15" width="5" height="5"/><rect x="50" y="50" width="40" height="40"/></switch>)svg",
+  };
+  for (const char* h : hidden) {
+    SCOPED_TRACE(h);
+    auto r = rtest::render_svg(doc(std::string(R"svg(<filter id="f" x="0" y="0" width="1" height="1">
+        <feFlood flood-color="blue"/></filter><g filter="url(#f)"><rect x="10" y="10" width="20" height="20"/>)svg") +
+                                   h + "</g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(r.at(40, 40), 0u);
+  }
+  // A hidden child still has its box.
+  auto v = rtest::render_svg(doc(R"svg(<filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+      <g filter="url(#f)"><rect x="10" y="10" width="20" height="20"/>
+      <rect x="50" y="50" width="40" height="40" visibility="hidden"/></g>)svg"),
+                             200, 100);
+  EXPECT_EQ(v.at(40, 40), 0xFF0000FFu);
+}
+
+// The transform property set by a style sheet or the style attribute stands
+// above the attribute; an attribute with units is read in the CSS form.
+TEST(TransformProperty, SheetsStylesAndUnits) {
+  struct Case {
+    const char* body;
+    uint32_t at5, at25;
+  } cases[] = {
+      {R"svg(<style>#r{transform:translate(20px,20px)}</style><rect id="r" width="10" height="10" fill="blue" transform="translate(50 50)"/>)svg",
+       0u, 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(50 50)" style="transform: translateX(20px) translateY(20px)"/>)svg",
+       0u, 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(20px, 20px)"/>)svg", 0u, 0xFF0000FFu},
+      // A value of no form leaves the attribute in force.
+      {R"svg(<rect width="10" height="10" fill="blue" style="transform:translate(1em)"/>)svg", 0xFF0000FFu, 0u},
+      {R"svg(<rect width="10" height="10" fill="blue" transform="translate(20 20)" style="transform:none"/>)svg",
+       0xFF0000FFu, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(prepare_svg(doc(c.body)).text, 200, 100);
+    EXPECT_EQ(r.at(5, 5), c.at5);
+    EXPECT_EQ(r.at(25, 25), c.at25);
+  }
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
@@ -507,7 +696,9 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
       <linearGradient id="one"><stop offset="0" stop-color="blue"/></linearGradient>
       <mask id="m"><rect width="200" height="100" fill="white"/></mask>
       <mask id="um" maskUnits="userSpaceOnUse"><rect width="200" height="100" fill="white"/></mask>
-      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>)svg";
+      <clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-1" y="-1" width="3" height="3"/></clipPath>
+      <pattern id="pc" width="20" height="20" patternUnits="userSpaceOnUse" patternContentUnits="objectBoundingBox">
+        <rect width="1" height="1" fill="red"/></pattern>)svg";
   struct Case {
     const char* shapes;
     int x, y;
@@ -533,6 +724,10 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
       // So has a clip path in bounding-box units.
       {R"svg(<line x1="0" y1="50" x2="200" y2="50" stroke="green" stroke-width="6" clip-path="url(#c)"/>)svg", 100, 50, 0u},
       {R"svg(<rect x="10" y="10" width="50" height="50" fill="green" clip-path="url(#c)"/>)svg", 30, 30, 0xFF008000u},
+      // A pattern's content in bounding-box units is not laid out on it
+      // either, whatever the units of its tiles: the fallback paints.
+      {R"svg(<line x1="100" y1="0" x2="100" y2="100" stroke="url(#pc) green" stroke-width="6"/>)svg", 100, 50,
+       0xFF008000u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shapes);

@@ -451,6 +451,17 @@ TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
   EXPECT_EQ(caps.ax, 0.5);
   EXPECT_EQ(caps.ay, 0.5);
   EXPECT_TRUE(parse_preserve_aspect_ratio("defer none").none);
+  // A value of any other form is in error as a whole: the default holds,
+  // its meet or slice word too.
+  for (const char* bad : {"xMinYMinX", "xMinYMin slice extra", "xMaxYMax foo", "XMAXYMIN slice", "slice",
+                          "xMinYMin, slice", "xMidYMid slice meet"}) {
+    const AspectRatio b = parse_preserve_aspect_ratio(bad);
+    EXPECT_EQ(b.ax, 0.5) << bad;
+    EXPECT_EQ(b.ay, 0.5) << bad;
+    EXPECT_FALSE(b.slice) << bad;
+    EXPECT_FALSE(b.none) << bad;
+  }
+  EXPECT_EQ(parse_preserve_aspect_ratio(" xMinYMax\tmeet ").ay, 1);
   Document d = parse_svg(R"svg(<svg viewBox="0 0 100 50" width="200" height="200"/>)svg");
   EXPECT_EQ(viewport_transform(d.root.children[0]), (Mat3{2, 0, 0, 2, 0, 50}));
   // A nested svg clips to its viewport.
@@ -496,11 +507,11 @@ TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
 
 TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
   // The use element composites like a group around what it draws: its
-  // opacity and clip path hold (in its own user space, before x and y), and
-  // a symbol's opacity multiplies in.
+  // opacity and clip path hold (in its own user space, which x and y
+  // translate), and a symbol's opacity multiplies in.
   auto res = render_svg(R"svg(<svg><defs><rect id="r" width="2" height="2" fill="blue"/>
     <symbol id="s" opacity="0.5"><rect width="2" height="2" fill="blue"/></symbol>
-    <clipPath id="left"><rect x="8" width="1" height="4"/></clipPath></defs>
+    <clipPath id="left"><rect width="1" height="4"/></clipPath></defs>
     <use href="#r" opacity="0.5"/><use href="#s" x="4"/><use href="#r" x="8" clip-path="url(#left)"/>
     <use href="#s" x="12" opacity="0.5"/></svg>)svg",
                         16, 4);

@@ -53,8 +53,75 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
            {"display", "nonee", true}, {"display", "inline-block", false}, {"visibility", "gone", true},
            {"fill-rule", "EvenOdd", false}, {"stroke-linecap", "flat", true}, {"stroke", "url(#a) blue", false},
            {"stroke", "#abc icc-color(x, 1)", false}, {"stroke", "context-stroke", false},
-           {"stop-color", "none", true}, {"color", "inherit", false}, {"opacity", "x", false}})
+           {"stop-color", "none", true}, {"color", "inherit", false}, {"opacity", "x", false},
+           // A declaration that lost its ";" runs into the next one.
+           {"fill", "green stroke:red", true}, {"color", "red blue", true}, {"fill", "rgb(0, 128, 0)", false},
+           {"fill", "url(#a) none", false}})
     EXPECT_EQ(css_declaration_invalid(prop, value), invalid) << prop << ": " << value;
+  // A paint no reading takes leaves the inherited one: no stroke appears.
+  Style stroked = style_of(R"(<rect stroke="%%" fill="qwerty"/>)");
+  EXPECT_TRUE(stroked.strokeNone);
+  EXPECT_EQ(stroked.fillColor, 0xFF000000u);
+  Style parent;
+  parent.fillColor = 0xFF0000FFu;
+  EXPECT_EQ(style_of(R"(<rect fill="green stroke:red"/>)", parent).fillColor, 0xFF0000FFu);
+}
+
+// The transform property's CSS forms in the attribute's form.
+TEST(StyleParsers, CssTransformsInTheAttributesForm) {
+  struct Case {
+    const char* css;
+    const char* attr;  // null: no transform value
+  } cases[] = {
+      {"translate(20px, 30px)", "translate(20 30)"},
+      {"translate(5)", "translate(5 0)"},
+      {"TranslateX(4px) translateY(-2PX)", "translate(4 0) translate(0 -2)"},
+      {"rotate(0.25turn) rotate(100grad)", "rotate(90) rotate(90)"},
+      {"rotate(45deg) scale(2) scaleY(3)", "rotate(45) scale(2 2) scale(1 3)"},
+      {"skewX(30deg)", "skewX(30)"},
+      {"skew(0deg, 45deg)", "matrix(1 1 0 1 0 0)"},
+      {"matrix(1, 0, 0, 1, 5, 6)", "matrix(1 0 0 1 5 6)"},
+      {" none ", ""},
+      {"translate(1em)", nullptr},
+      {"rotate(10px)", nullptr},
+      {"rotate(10 5 5)", nullptr},
+      {"scale(2px)", nullptr},
+      {"translate3d(1px, 2px, 3px)", nullptr},
+      {"translate(1px", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> got = css_transform_as_attribute(c.css);
+    if (!c.attr) {
+      EXPECT_FALSE(got) << c.css;
+    } else {
+      ASSERT_TRUE(got) << c.css;
+      EXPECT_EQ(*got, c.attr) << c.css;
+    }
+  }
+}
+
+// "initial" is the property's initial value, not the parent's; "unset" is
+// the parent's for an inherited property and the initial value otherwise.
+TEST(StyleResolution, InitialAndUnsetKeywords) {
+  Style parent;
+  parent.fillColor = 0xFF008000u;
+  parent.strokeNone = false;
+  parent.strokeWidth = 5;
+  parent.lineJoin = 1;
+  parent.fontSize = 30;
+  parent.textAnchor = 2;
+  Style t = style_of(R"(<rect fill="initial" style="stroke:INITIAL; stroke-width:initial" stroke-linejoin="initial"
+      font-size="initial" text-anchor="unset"/>)", parent);
+  EXPECT_EQ(t.fillColor, 0xFF000000u);
+  EXPECT_TRUE(t.strokeNone);
+  EXPECT_EQ(t.strokeWidth, 1);
+  EXPECT_EQ(t.lineJoin, 0);
+  EXPECT_EQ(t.fontSize, 12);
+  EXPECT_EQ(t.textAnchor, 2);
+  EXPECT_EQ(style_of(R"(<rect fill="unset"/>)", parent).fillColor, 0xFF008000u);
+  parent.baselineShiftKind = 1;
+  EXPECT_EQ(style_of(R"(<tspan baseline-shift="unset"/>)", parent).baselineShiftKind, 0);
 }
 
 // currentColor is inherited as that keyword: below an element that sets it,
@@ -170,12 +237,12 @@ TEST(StyleResolution, PaintReferences) {
   EXPECT_TRUE(cc.strokeFallback);
   EXPECT_FALSE(cc.fillFallback);
   EXPECT_FALSE(style_of(R"(<rect fill="red"/>)", cc).fillFallback);
-  // An unreadable paint clears none and the reference but keeps the colour.
+  // An unreadable paint is no declaration: the inherited paint stays whole.
   Style parent;
   parent.fillNone = true;
   parent.fillColor = 0xFF0000FFu;
   Style t = style_of(R"(<rect fill="bogus"/>)", parent);
-  EXPECT_FALSE(t.fillNone);
+  EXPECT_TRUE(t.fillNone);
   EXPECT_EQ(t.fillColor, 0xFF0000FFu);
 }
 

@@ -227,7 +227,9 @@ TEST(TextCollection, SpanStylesAndPaints) {
   EXPECT_FALSE(r.font.kern);
   EXPECT_EQ(r.letterSpacing, 3);
   EXPECT_EQ(r.decoration, kUnderline);
-  EXPECT_EQ(got.result.unsupported["text-gradient"], 1);  // a pattern falls back to the colour
+  // A pattern without content falls back to the colour; patterns are no
+  // unsupported paint of text.
+  EXPECT_EQ(got.result.unsupported["text-gradient"], 0);
   ASSERT_TRUE(r.hasFill);
   EXPECT_EQ(r.fill.color(), 0xFF008000u);
   ASSERT_TRUE(r.hasStroke);

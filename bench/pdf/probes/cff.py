@@ -1,0 +1,157 @@
+# A CFF program read into its parts and written again, plain or CID-keyed
+# (FDArray of `fds` font dictionaries sharing the private dictionary,
+# FDSelect in ranges); for the probes of gen_cff.py.
+import struct
+def read_index(b, p):
+    count = struct.unpack('>H', b[p:p+2])[0]
+    if count == 0: return [], p + 2
+    osz = b[p+2]; offs = []
+    q = p + 3
+    for i in range(count + 1):
+        offs.append(int.from_bytes(b[q:q+osz], 'big')); q += osz
+    base = q - 1
+    items = [b[base+offs[i]: base+offs[i+1]] for i in range(count)]
+    return items, base + offs[-1]
+def write_index(items):
+    if not items: return b'\x00\x00'
+    offs = [1]
+    for it in items: offs.append(offs[-1] + len(it))
+    osz = 1 if offs[-1] < 256 else 2 if offs[-1] < 65536 else 3 if offs[-1] < 1<<24 else 4
+    out = struct.pack('>HB', len(items), osz)
+    for o in offs: out += o.to_bytes(osz, 'big')
+    return out + b''.join(items)
+def parse_dict(d):
+    ops = {}; stack = []; i = 0
+    while i < len(d):
+        b0 = d[i]
+        if b0 <= 21:
+            if b0 == 12: op = 1200 + d[i+1]; i += 2
+            else: op = b0; i += 1
+            ops[op] = stack; stack = []
+        elif b0 == 28: stack.append(struct.unpack('>h', d[i+1:i+3])[0]); i += 3
+        elif b0 == 29: stack.append(struct.unpack('>i', d[i+1:i+5])[0]); i += 5
+        elif b0 == 30:
+            s = ''; i += 1
+            while True:
+                c = d[i]; i += 1; done = False
+                for n in (c >> 4, c & 15):
+                    if n == 15: done = True; break
+                    s += '0123456789.EE?-'[n] if n != 12 else 'E-'
+                    if n == 11: s = s[:-1] + 'E'
+                if done: break
+            stack.append(float(s))
+        elif 32 <= b0 <= 246: stack.append(b0 - 139); i += 1
+        elif 247 <= b0 <= 250: stack.append((b0 - 247) * 256 + d[i+1] + 108); i += 2
+        elif 251 <= b0 <= 254: stack.append(-(b0 - 251) * 256 - d[i+1] - 108); i += 2
+        else: raise ValueError(b0)
+    return ops
+def enc_num(v, fixed=False):
+    if isinstance(v, float):
+        s = repr(v).replace('e', 'E'); nib = []
+        for ch in s:
+            if ch.isdigit(): nib.append(int(ch))
+            elif ch == '.': nib.append(10)
+            elif ch == '-': nib.append(14)
+            elif ch == 'E': nib.append(11)
+        nib.append(15)
+        if len(nib) % 2: nib.append(15)
+        return bytes([30] + [nib[i] << 4 | nib[i+1] for i in range(0, len(nib), 2)])
+    if fixed or not (-1131 <= v <= 1131): return b'\x1d' + struct.pack('>i', v)
+    if -107 <= v <= 107: return bytes([v + 139])
+    if v > 0: v -= 108; return bytes([247 + (v >> 8), v & 255])
+    v = -v - 108; return bytes([251 + (v >> 8), v & 255])
+def enc_dict(ops, fixed_ops=()):
+    out = b''
+    for op, args in ops.items():
+        for a in args: out += enc_num(a, op in fixed_ops)
+        out += bytes([12, op - 1200]) if op >= 1200 else bytes([op])
+    return out
+class CFF:
+    def __init__(self, b):
+        self.hdr = b[:b[2]]
+        p = b[2]
+        self.names, p = read_index(b, p)
+        tops, p = read_index(b, p)
+        self.strings, p = read_index(b, p)
+        self.gsubrs, p = read_index(b, p)
+        self.top = parse_dict(tops[0])
+        self.charstrings, _ = read_index(b, self.top[17][0])
+        psize, poff = self.top[18]
+        self.private = parse_dict(b[poff:poff+psize])
+        self.subrs = []
+        if 19 in self.private: self.subrs, _ = read_index(b, poff + self.private[19][0])
+        self.b = b
+        # charset: glyph names (SIDs)
+        n = len(self.charstrings); cs = self.top.get(15, [0])[0]; sids = [0]
+        fmt = b[cs]; q = cs + 1
+        while len(sids) < n:
+            if fmt == 0: sids.append(struct.unpack('>H', b[q:q+2])[0]); q += 2
+            else:
+                first = struct.unpack('>H', b[q:q+2])[0]; q += 2
+                if fmt == 1: left = b[q]; q += 1
+                else: left = struct.unpack('>H', b[q:q+2])[0]; q += 2
+                for k in range(left + 1): sids.append(first + k)
+        self.sids = sids[:n]
+    def name_of(self, gid):
+        sid = self.sids[gid]
+        return None if sid < 391 else self.strings[sid - 391].decode()
+    def gid_of(self, name):
+        for g in range(len(self.sids)):
+            if self.name_of(g) == name: return g
+    def build(self, cid=False, fds=1):
+        # layout: header, name, top, strings, gsubrs, charset, [fdselect], charstrings, [fdarray], private(s)+subrs
+        top = dict(self.top)
+        for k in (15, 16, 17, 18, 1230, 1234, 1236, 1237): top.pop(k, None)
+        strings = list(self.strings)
+        if cid:
+            def sid(s):
+                strings.append(s.encode()); return 391 + len(strings) - 1
+            top = {1230: [sid('Adobe'), sid('Identity'), 0], **top}
+            top[1234] = [len(self.charstrings)]
+        fixed = (15, 17, 18, 1236, 1237)
+        def tops_bytes(t): return write_index([enc_dict(t, fixed)])
+        n = len(self.charstrings)
+        # charset: format 0; for CID: CIDs = gid
+        charset = b'\x00' + b''.join(struct.pack('>H', (g if cid else self.sids[g])) for g in range(1, n))
+        fdselect = b''
+        if cid:
+            fdselect = b'\x03' + struct.pack('>H', fds) + b''.join(struct.pack('>HB', (n * k) // fds, k) for k in range(fds)) + struct.pack('>H', n)
+        priv = dict(self.private); priv.pop(19, None)
+        subrs = write_index(self.subrs) if self.subrs else b''
+        def priv_bytes(off_subrs):
+            p = dict(priv)
+            if subrs: p[19] = [off_subrs]
+            return enc_dict(p, (19,))
+        pb = priv_bytes(0); pb = priv_bytes(len(pb))
+        # iterate layout twice for offsets
+        for _ in range(2):
+            top[15] = [0]; top[17] = [0]; top[18] = [len(pb), 0]
+            if cid: top[1236] = [0]; top[1237] = [0]; top.pop(18)
+            head = self.hdr + write_index(self.names)
+            tb = tops_bytes(top)
+            off = len(head) + len(tb) + len(write_index(strings)) + len(write_index(self.gsubrs))
+            o_charset = off; off += len(charset)
+            o_fdselect = off; off += len(fdselect)
+            o_cs = off; cs = write_index(self.charstrings); off += len(cs)
+            if cid:
+                o_fdarray = off
+                # font dicts each with Private [size off]; compute size first
+                # placeholder sizes
+                fdarr = write_index([enc_dict({18: [len(pb), 0]}, (18,)) for k in range(fds)])
+                off += len(fdarr)
+                privs = []
+                for k in range(fds):
+                    privs.append(off); off += len(pb) + len(subrs)
+                fdarr = write_index([enc_dict({18: [len(pb), privs[k]]}, (18,)) for k in range(fds)])
+                top[1236] = [o_fdarray]; top[1237] = [o_fdselect]
+            else:
+                o_priv = off
+                top[18] = [len(pb), o_priv]
+            top[15] = [o_charset]; top[17] = [o_cs]
+        out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + fdselect + cs
+        if cid:
+            out += fdarr
+            for k in range(fds): out += pb + subrs
+        else:
+            out += pb + subrs
+        return out

@@ -1,0 +1,25 @@
+#!/bin/sh
+# make.sh OUT: writes the probe PDFs (about 200 small files, one reading of a
+# class each: shadings, shading patterns, Type 3 and CFF fonts, fax images,
+# widgets, damaged cross-reference tables) into OUT. Needs Debian's python3
+# with Pillow and libtiff's tiffcp (for the fax images).
+set -e
+out=${1:?usage: make.sh OUT}
+here=$(dirname "$0")
+mkdir -p "$out/tif"
+/usr/bin/python3 - "$out/tif/src.tif" <<'PY'
+import sys
+from PIL import Image, ImageDraw
+im = Image.new('1', (203, 97), 1)
+d = ImageDraw.Draw(im)
+d.rectangle((10, 10, 90, 40), fill=0); d.ellipse((100, 5, 190, 90), fill=0, outline=0)
+d.line((0, 96, 202, 0), fill=0, width=3); d.text((12, 50), "CCITT fax 1234", fill=0)
+im.save(sys.argv[1])
+PY
+for c in g3:1d g3:2d g3:2d:fill g4; do
+  tiffcp -c "$c" -r 97 "$out/tif/src.tif" "$out/tif/$(echo $c | tr : _).tif"
+done
+/usr/bin/python3 "$here/gen.py" "$out"
+/usr/bin/python3 "$here/gen_more.py" "$out"
+/usr/bin/python3 "$here/gen_cff.py" "$out"
+rm -r "$out/tif"
