@@ -552,7 +552,8 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
   }
   if (pushed) tp.lists.pop_back();
-  // A textLength fits the element's runs that no span inside fits.
+  // A textLength fits the element's runs, a span inside with one of its own
+  // taken as one character.
   double length = 0;
   if (const Attr* a = el.find_attr("textLength");
       a && a->hasValue && read_length(trim(a->value), LengthAxis::X, basis, length) && length >= 0) {
@@ -561,7 +562,10 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     for (size_t c = firstChunk; c < chunks.size(); ++c)
       for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
         TextRun& run = chunks[c].runs[r];
-        if (run.lengthGroup) continue;
+        if (run.lengthGroup) {
+          run.outerLengths.push_back({group, length, glyphs});
+          continue;
+        }
         run.lengthGroup = group;
         run.textLength = length;
         run.lengthGlyphs = glyphs;

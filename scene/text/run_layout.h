@@ -98,10 +98,15 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
 // for it (the overline on the ascent).
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid);
 
+// The paint for drawing under a canvas turned by m from the text's space:
+// its shader (a gradient, a pattern) stays where the text's space puts it.
+gfx::Paint in_turned_space(const gfx::Paint& paint, const gfx::Matrix& m);
+
 // Paints a decoration line offset by origin with the paints of the element
 // that declared it, or in the colour of the run's fill, else of its stroke,
-// else black.
-void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
+// else black; turn is how the canvas is turned from the text's space.
+void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin,
+                     const gfx::Matrix& turn = gfx::Matrix());
 // The same for a decoration line of the given bit bent into a path.
 void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path);
 

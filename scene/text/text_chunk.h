@@ -70,9 +70,6 @@ struct TextRun {
   bool absolute = false;
   // Of text on a path: the pen jumps to this distance before the run (NaN: it goes on).
   double startAt = std::numeric_limits<double>::quiet_NaN();
-  // The neighbouring runs of one lengthGroup (0: none) are fitted to
-  // textLength: by the space between their characters, or, with
-  // lengthGlyphs, by stretching the glyphs too.
   // In a vertical line: the characters stand upright, one em each down the
   // line, instead of lying on their sides.
   bool upright = false;
@@ -80,9 +77,21 @@ struct TextRun {
   // on either side of them apart (the content of a textPath that has no
   // path: the text around it keeps a space on each side).
   bool hidden = false;
+  // The neighbouring runs of one lengthGroup (0: none) are fitted to
+  // textLength: by the space between their characters, or, with
+  // lengthGlyphs, by stretching the glyphs too. An element with a textLength
+  // around that one gives its group in outerLengths (innermost first); it
+  // fits its runs after the inner groups, each inner group moving as one
+  // character.
   int32_t lengthGroup = 0;
   double textLength = 0;
   bool lengthGlyphs = false;
+  struct OuterLength {
+    int32_t group = 0;
+    double length = 0;
+    bool glyphs = false;
+  };
+  std::vector<OuterLength> outerLengths;
   // The stroke's dash pattern in user units (empty: solid) and its phase.
   std::vector<double> dashIntervals;
   double dashPhase = 0;

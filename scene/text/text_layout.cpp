@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
@@ -94,10 +95,12 @@ void set_upright(LaidRun& out, double pen) {
     advance = next - clusterX - gap;
     // The cluster's origin as the font that shows it (a fallback's, maybe) sets it.
     const double lead = upright_lead(out.collected[out.glyphs[order[from]].run].font);
+    // Its marks keep their places on the base (order[from], the leftmost).
+    const double baseX = out.glyphs[order[from]].x, baseY = out.glyphs[order[from]].y;
     for (size_t o = from; o < to; ++o) {
       LaidGlyph& g = out.glyphs[order[o]];
-      g.x = at + lead;
-      g.y = advance / 2;
+      g.x = at + lead + (g.x - baseX);
+      g.y = advance / 2 + (g.y - baseY);
     }
     at += height + (std::isfinite(gap) ? gap : 0);
   };
@@ -111,6 +114,39 @@ void set_upright(LaidRun& out, double pen) {
   out.end = at;
   // On top of a rotate the run's characters are given.
   out.rotate = (std::isfinite(out.rotate) ? out.rotate : 0) - 90;
+}
+
+// Where each glyph of a turned run is drawn and the point it turns about:
+// the origin of its character, where the cluster's base (its leftmost
+// glyph) stands, so that marks and ligature parts turn with their base and
+// stay on it. An upright character of a vertical line (already turned back
+// a quarter about its base) turns by the run's own rotation about where
+// the pen stands: the top of its em on the middle of the line.
+struct GlyphTurn {
+  gfx::Point at, pivot;
+};
+std::vector<GlyphTurn> glyph_turns(const LaidRun& laid, bool upright) {
+  std::vector<GlyphTurn> out(laid.glyphs.size());
+  const double turn = upright ? (laid.rotate + 90) * M_PI / 180 : 0;
+  const double cosT = std::cos(turn), sinT = std::sin(turn);
+  // A character's glyphs follow one another with its cluster, as laid out.
+  for (size_t begin = 0, end; begin < laid.glyphs.size(); begin = end) {
+    size_t base = begin;
+    for (end = begin + 1; end < laid.glyphs.size() && laid.glyphs[end].cluster == laid.glyphs[begin].cluster; ++end)
+      if (laid.glyphs[end].x < laid.glyphs[base].x) base = end;
+    const gfx::Point p{laid.glyphs[base].x, laid.glyphs[base].y - laid.shift};
+    gfx::Point pivot = p;
+    if (turn != 0) {
+      const double lead = upright_lead(laid.collected[laid.glyphs[base].run].font);
+      const gfx::Point pen{p.x - lead, -laid.shift}, d = p - pen;
+      pivot = {pen.x + d.x * cosT - d.y * sinT, pen.y + d.x * sinT + d.y * cosT};
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const gfx::Point at{laid.glyphs[i].x, laid.glyphs[i].y - laid.shift};
+      out[i] = {pivot + (at - p), pivot};
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -267,7 +303,17 @@ namespace {
 
 }  // namespace
 
-void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin) {
+gfx::Paint in_turned_space(const gfx::Paint& paint, const gfx::Matrix& m) {
+  if (!paint.shader()) return paint;
+  gfx::Matrix inv, local = paint.shader()->localMatrix(), localInv;
+  if (!m.invert(&inv) || !local.invert(&localInv)) return paint;
+  gfx::Paint out = paint;
+  out.setShader(paint.shader()->makeWithLocalMatrix(localInv * inv * local));
+  return out;
+}
+
+void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin,
+                     const gfx::Matrix& turn) {
   const gfx::Rect rect = line.rect.offset(origin.x, origin.y);
   if (!run.decorationPaints) {
     gfx::Paint p(run.hasFill     ? run.fill.color4f()
@@ -279,11 +325,11 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
   }
   const int index = line.bit == kUnderline ? 0 : line.bit == kOverline ? 1 : 2;
   const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
-  if (dp.hasFill) canvas.drawRect(rect, dp.fill);
+  if (dp.hasFill) canvas.drawRect(rect, in_turned_space(dp.fill, turn));
   if (dp.hasStroke) {
     gfx::Path path;
     path.addRect(rect);
-    stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
+    stroke_text_path(canvas, path, in_turned_space(dp.stroke, turn), dp.dashIntervals, dp.dashPhase);
   }
 }
 
@@ -592,14 +638,32 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
 
 namespace {
 
-// Fits the runs [a, b] of one length group to their textLength.
-void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a, size_t b) {
-  const TextRun& first = chunk.runs[a];
+// One textLength of a run: its group, the length and whether the glyphs stretch.
+struct LengthFit {
+  int32_t group = 0;
+  double length = 0;
+  bool glyphs = false;
+};
+
+// The textLengths a run is fitted by, innermost first.
+std::vector<LengthFit> length_fits(const TextRun& run) {
+  std::vector<LengthFit> out;
+  if (run.lengthGroup == 0) return out;
+  out.push_back({run.lengthGroup, run.textLength, run.lengthGlyphs});
+  for (const TextRun::OuterLength& o : run.outerLengths) out.push_back({o.group, o.length, o.glyphs});
+  return out;
+}
+
+// Fits the runs [a, b] of one length group to its length. inner[r] is the
+// group inside it that run r belongs to (0: the run is the group's own):
+// each such group moves as one character, already fitted.
+void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, size_t b,
+                     const std::vector<int32_t>& inner) {
   const double start = out[a].start, natural = out[b].end - start;
-  const double want = first.textLength;
+  const double want = fit.length;
   if (!(want >= 0) || !std::isfinite(want)) return;
   const double diff = want - natural;
-  if (first.lengthGlyphs) {
+  if (fit.glyphs) {
     if (!(natural > 0)) return;
     const double k = want / natural;
     for (size_t r = a; r <= b; ++r) {
@@ -609,31 +673,33 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
       }
       out[r].start = start + (out[r].start - start) * k;
       out[r].end = start + (out[r].end - start) * k;
-      out[r].scaleX = k;
+      out[r].scaleX *= k;
     }
   } else {
-    // The characters, left to right, each moved by the share of the
-    // difference of the gaps before it.
+    // The characters (and inner groups), left to right, each moved by the
+    // share of the difference of the gaps before it.
+    using Unit = std::pair<size_t, uint32_t>;  // (run, cluster), or (no run, inner group)
+    constexpr size_t kGroup = static_cast<size_t>(-1);
+    auto unit_of = [&](size_t r, const LaidGlyph& g) {
+      return inner[r] ? Unit{kGroup, static_cast<uint32_t>(inner[r])} : Unit{r, g.cluster};
+    };
     struct Key {
       double x;
-      size_t run;
-      uint32_t cluster;
+      Unit unit;
     };
     std::vector<Key> keys;
     for (size_t r = a; r <= b; ++r)
-      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, r, g.cluster});
+      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, unit_of(r, g)});
     std::sort(keys.begin(), keys.end(), [](const Key& p, const Key& q) { return p.x < q.x; });
-    std::vector<std::pair<size_t, uint32_t>> order;
+    std::vector<Unit> order;
     for (const Key& k : keys)
-      if (std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{k.run, k.cluster}) == order.end())
-        order.push_back({k.run, k.cluster});
+      if (std::find(order.begin(), order.end(), k.unit) == order.end()) order.push_back(k.unit);
     if (order.size() < 2) return;
     const double per = diff / double(order.size() - 1);
     for (size_t r = a; r <= b; ++r) {
       double last = 0;
       for (LaidGlyph& g : out[r].glyphs) {
-        const size_t rank =
-            std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{r, g.cluster}) - order.begin();
+        const size_t rank = std::find(order.begin(), order.end(), unit_of(r, g)) - order.begin();
         g.x += double(rank) * per;
         last = std::max(last, double(rank) * per);
       }
@@ -653,12 +719,39 @@ void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a
 }  // namespace
 
 void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out) {
-  for (size_t a = 0; a < out.size() && a < chunk.runs.size();) {
-    const int32_t group = chunk.runs[a].lengthGroup;
-    size_t b = a;
-    while (b + 1 < out.size() && b + 1 < chunk.runs.size() && chunk.runs[b + 1].lengthGroup == group) ++b;
-    if (group != 0) fit_text_length(chunk, out, a, b);
-    a = b + 1;
+  const size_t n = std::min(out.size(), chunk.runs.size());
+  std::vector<std::vector<LengthFit>> fits(n);
+  std::vector<int32_t> groups;
+  for (size_t r = 0; r < n; ++r) {
+    fits[r] = length_fits(chunk.runs[r]);
+    for (const LengthFit& f : fits[r]) groups.push_back(f.group);
+  }
+  // An element's group is numbered after those of the spans inside it:
+  // in order of number, inner groups are fitted before the ones around them.
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  for (int32_t group : groups) {
+    std::vector<int32_t> inner(n, 0);
+    const LengthFit* fit = nullptr;
+    for (size_t a = 0; a < n;) {
+      auto in_group = [&](size_t r) {
+        for (size_t i = 0; i < fits[r].size(); ++i)
+          if (fits[r][i].group == group) {
+            inner[r] = i > 0 ? fits[r][i - 1].group : 0;
+            fit = &fits[r][i];
+            return true;
+          }
+        return false;
+      };
+      if (!in_group(a)) {
+        ++a;
+        continue;
+      }
+      size_t b = a;
+      while (b + 1 < n && in_group(b + 1)) ++b;
+      fit_text_length(*fit, out, a, b, inner);
+      a = b + 1;
+    }
   }
 }
 
@@ -678,9 +771,13 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
   int drawn = 0;
   for (const TextChunk& chunk : chunks) {
     const int saveCount = canvas->getSaveCount();
+    // How the canvas is turned from the text's space, which the paints keep
+    // (a stretch of the line stretches them as a transform would).
+    gfx::Matrix chunkTurn;
     if (chunk.vertical) {
       canvas->save();
-      canvas->rotate(90, chunk.x, chunk.y);
+      chunkTurn = gfx::Matrix::RotateDeg(90, {chunk.x, chunk.y});
+      canvas->concat(chunkTurn);
     }
     double h, v;
     chunk_scales(chunk, h, v);
@@ -699,6 +796,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       std::vector<gfx::GlyphRun> blob;
       std::vector<DecorationRect> decorations;
       double rotate = 0;
+      std::vector<std::vector<gfx::Point>> pivots;  // per blob glyph, where a turned glyph turns
     };
     std::vector<RunDraw> draws;
     double total = 0;
@@ -711,7 +809,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         const std::string& text = texts[ri];
         if (text.empty()) continue;
         const gfx::Font font = make_font(r.font);
-        RunDraw d{&r, {}, {}};
+        RunDraw d{&r, {}, {}, 0, {}};
         if (auto cached = shape_cached(font, text, r.font.kern)) {
           for (const CapturedRun& cr : cached->runs) {
             gfx::GlyphRun g;
@@ -741,7 +839,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         LaidRun& laid = lines[ri];
         pen = std::max(pen, laid.end);
         if (!laid.visible) continue;
-        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate};
+        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate, {}};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
           gfx::GlyphRun g;
           g.typeface = laid.collected[c].font.typeface;
@@ -749,9 +847,14 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
           g.scaleX = laid.scaleX;
           d.blob.push_back(std::move(g));
         }
-        for (const LaidGlyph& lg : laid.glyphs) {
+        const std::vector<GlyphTurn> turns =
+            laid.rotate != 0 || r.upright ? glyph_turns(laid, r.upright) : std::vector<GlyphTurn>{};
+        if (!turns.empty()) d.pivots.resize(d.blob.size());
+        for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
+          const LaidGlyph& lg = laid.glyphs[gi];
           d.blob[lg.run].glyphs.push_back(lg.glyph);
-          d.blob[lg.run].positions.push_back({lg.x, lg.y - laid.shift});
+          d.blob[lg.run].positions.push_back(turns.empty() ? gfx::Point{lg.x, lg.y - laid.shift} : turns[gi].at);
+          if (!turns.empty()) d.pivots[lg.run].push_back(turns[gi].pivot);
         }
         draws.push_back(std::move(d));
       }
@@ -764,31 +867,39 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       if (!any) continue;
       const TextRun& r = *d.run;
       if (d.rotate != 0) {
-        // Each glyph turns about its own origin: one glyph at a time.
-        for (const gfx::GlyphRun& g : d.blob)
+        // Each character turns about its own origin (its marks with it): one
+        // glyph at a time.
+        for (size_t b = 0; b < d.blob.size(); ++b) {
+          const gfx::GlyphRun& g = d.blob[b];
           for (size_t i = 0; i < g.glyphs.size() && i < g.positions.size(); ++i) {
+            const gfx::Point pivot = b < d.pivots.size() && i < d.pivots[b].size() ? d.pivots[b][i] : g.positions[i];
             gfx::GlyphRun one = g;
             one.glyphs.assign(1, g.glyphs[i]);
-            one.positions.assign(1, gfx::Point{0, 0});
+            one.positions.assign(1, g.positions[i] - pivot);
             const std::vector<gfx::GlyphRun> single{std::move(one)};
+            const gfx::Matrix turn =
+                gfx::Matrix::Translate(origin.x + pivot.x, origin.y + pivot.y) * gfx::Matrix::RotateDeg(d.rotate);
+            const gfx::Matrix whole = chunkTurn * turn;
+            const gfx::Paint fill = in_turned_space(r.fill, whole), stroke = in_turned_space(r.stroke, whole);
             canvas->save();
-            canvas->translate(origin.x + g.positions[i].x, origin.y + g.positions[i].y);
-            canvas->rotate(d.rotate);
+            canvas->concat(turn);
             for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
-              if (r.hasFill) draw_blob(*canvas, single, r.fill, {0, 0}, true, r);
-              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, stroke, {0, 0}, false, r);
+              if (r.hasFill) draw_blob(*canvas, single, fill, {0, 0}, true, r);
+              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, stroke, {0, 0}, false, r);
             }
             canvas->restore();
           }
+        }
       } else {
+        const gfx::Paint fill = in_turned_space(r.fill, chunkTurn), stroke = in_turned_space(r.stroke, chunkTurn);
         for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
-          if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
-          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, stroke, origin, false, r);
+          if (r.hasFill) draw_blob(*canvas, d.blob, fill, origin, true, r);
+          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, stroke, origin, false, r);
         }
       }
-      for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);
+      for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin, chunkTurn);
       ++drawn;
     }
     canvas->restoreToCount(saveCount);
@@ -813,6 +924,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       std::shared_ptr<const gfx::Path> em;
       double size, x, y, rotate, scaleX;
       std::string fill, opacity;
+      gfx::Point pivot;  // where a turned glyph turns
     };
     struct RunOutlines {
       int32_t index;
@@ -830,13 +942,18 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       if (!laid.visible) continue;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
       ro.glyphs.reserve(laid.glyphs.size());
-      for (const LaidGlyph& lg : laid.glyphs) {
+      const std::vector<GlyphTurn> turns =
+          laid.rotate != 0 || r.upright ? glyph_turns(laid, r.upright) : std::vector<GlyphTurn>{};
+      for (size_t gi = 0; gi < laid.glyphs.size(); ++gi) {
+        const LaidGlyph& lg = laid.glyphs[gi];
         const gfx::Font& font = laid.collected[lg.run].font;
         if (!font.typeface) continue;
-        const double gx = lg.x, gy = lg.y - laid.shift;
+        const gfx::Point at = turns.empty() ? gfx::Point{lg.x, lg.y - laid.shift} : turns[gi].at;
+        const double gx = at.x, gy = at.y;
+        const gfx::Point pivot = turns.empty() ? at : turns[gi].pivot;
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
-          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}});
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}, pivot});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
@@ -844,7 +961,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
           auto layerEm = font.typeface->glyphOutline(layer.glyph);
           if (layerEm && !layerEm->isEmpty())
             ro.glyphs.push_back(
-                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer)});
+                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer), pivot});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -862,7 +979,9 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       };
       for (Outline& o : ro.glyphs) {
         gfx::Matrix at = gfx::Matrix::Translate(o.x, o.y);
-        if (o.rotate != 0) at = at * gfx::Matrix::RotateDeg(o.rotate);
+        if (o.rotate != 0)
+          at = gfx::Matrix::Translate(o.pivot.x, o.pivot.y) * gfx::Matrix::RotateDeg(o.rotate) *
+               gfx::Matrix::Translate(o.x - o.pivot.x, o.y - o.pivot.y);
         emit(*o.em, m * at * gfx::Matrix::Scale(o.size * o.scaleX, o.size), std::move(o.fill), std::move(o.opacity));
       }
       for (const DecorationRect& line : ro.decorations) {

@@ -475,7 +475,8 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             one.positions.assign(1, gfx::Point{0, 0});
             canvas->save();
             canvas->concat(along * atOrigin);
-            draw_blob(*canvas, {one}, filling ? run.fill : run.stroke, {0, 0}, filling, run);
+            draw_blob(*canvas, {one}, in_turned_space(filling ? run.fill : run.stroke, along * atOrigin), {0, 0},
+                      filling, run);
             canvas->restore();
           };
           bool any = false;
@@ -522,7 +523,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
             } else {
               canvas->save();
               canvas->concat(along);
-              draw_decoration(*canvas, run, piece, {0, 0});
+              draw_decoration(*canvas, run, piece, {0, 0}, along);
               canvas->restore();
             }
           }

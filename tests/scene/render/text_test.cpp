@@ -422,6 +422,22 @@ TEST(TextCollection, TextLengthFitsTheElementsRuns) {
   EXPECT_NEAR(span[1].end - span[1].start, 100, 1e-6);
   EXPECT_NEAR(span[2].start, span[1].end, 1e-6);
   EXPECT_NEAR(span[2].glyphs[0].x, span[1].end, 1e-6);
+
+  // A span with a length of its own inside an element with one: the span is
+  // fitted first, then moves as one character of the whole, which ends at
+  // the whole's length (the gaps before A's successor, the span and D alike).
+  for (const char* adjust : {"spacing", "spacingAndGlyphs"}) {
+    SCOPED_TRACE(adjust);
+    std::vector<LaidRun> nested = laid(std::string("<text id='t' textLength='180'>A<tspan textLength='100' "
+                                                   "lengthAdjust='") +
+                                       adjust + "'>BC</tspan>D</text>");
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_NEAR(nested[2].end - nested[0].start, 180, 1e-6);
+    EXPECT_NEAR(nested[1].end - nested[1].start, 100, 1e-6);
+    const double gapBefore = nested[1].start - nested[0].end, gapAfter = nested[2].start - nested[1].end;
+    EXPECT_GT(gapBefore, 10);
+    EXPECT_NEAR(gapBefore, gapAfter, 1e-6);
+  }
 }
 
 // In a vertical line of mixed orientation ideographs stand upright, one em
@@ -1024,6 +1040,48 @@ TEST(TextEffects, ScaledTextIsBoxedAsShown) {
     }
 }
 
+// A gradient in the user space of the text stays there when the characters
+// are turned: by a rotate, standing upright or lying on their side down a
+// vertical line, and on the decoration of a text on a path. Red before
+// x (or y) 100, blue after it.
+TEST(TextEffects, AGradientStaysInTheTextsSpaceUnderTurnedCharacters) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string defs = R"svg(<svg font-family="Noto Sans" font-size="36"><defs>
+    <linearGradient id="h" gradientUnits="userSpaceOnUse" x1="0" x2="200"><stop offset="0.5" stop-color="red"/>
+      <stop offset="0.5" stop-color="blue"/></linearGradient>
+    <linearGradient id="v" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="200">
+      <stop offset="0.5" stop-color="red"/><stop offset="0.5" stop-color="blue"/></linearGradient>
+    <path id="p" d="M 10 150 L 190 150"/></defs>)svg";
+  auto blue = [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 80; };
+  struct Case {
+    const char* text;
+    bool acrossY;  // the colours part at y 100, else at x 100
+  } cases[] = {
+      {"<text x='10' y='60' rotate='8' fill='url(#h)'>HHHHHHH</text>", false},
+      {"<text x='40' y='10' writing-mode='tb' fill='url(#v)'>HHHHHHH</text>", true},
+      {"<text x='60' y='10' writing-mode='tb' text-orientation='upright' fill='url(#v)'>HHHHHH</text>", true},
+      // Only the underline of "....": its dots show nothing of either colour.
+      {"<text fill='url(#h)' text-decoration='underline' font-size='90'><textPath href='#p'>....</textPath></text>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = render_svg(defs + c.text + "</svg>", 200, 200);
+    int wrong = 0, right = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const uint32_t px = r.at(x, y);
+        const int at = c.acrossY ? y : x;
+        if ((px >> 24) < 250 || std::abs(at - 100) < 3) continue;
+        const bool red = is_red(px), isBlue = blue(px);
+        if (!red && !isBlue) continue;
+        ++(at < 100 ? (red ? right : wrong) : (isBlue ? right : wrong));
+      }
+    EXPECT_GT(right, 200);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Letter spacing is not added after the letters of a cursive script, so
 // Arabic words stay joined; after a space it is.
 TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
@@ -1063,6 +1121,64 @@ TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
   EXPECT_EQ(glyphs("Noto Serif", "ffi", -1), 3u);
   const std::string arabic = "\u0627\u0644\u0644\u0647 \u0645\u062D\u0645\u062F";
   EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
+}
+
+// A rotate turns each character with its marks about the character's own
+// origin: one turned character draws as the unturned one under a rotation
+// about its start, in the picture and in Create Outlines; and upright
+// characters of a vertical line keep their marks on them.
+TEST(TextShaping, MarksTurnAndStandWithTheirBase) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string head = R"svg(<svg font-family="Noto Sans" font-size="40">)svg";
+  const std::string mark = "q&#x308;";  // no precomposed form: the mark is a glyph of its own
+  auto turned = render_svg(head + "<text x='40' y='60' rotate='90'>" + mark + "</text></svg>", 120, 120);
+  auto rotated =
+      render_svg(head + "<g transform='rotate(90 40 60)'><text x='40' y='60'>" + mark + "</text></g></svg>", 120, 120);
+  int differ = 0, inked = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const int a = static_cast<int>(turned.at(x, y) >> 24), b = static_cast<int>(rotated.at(x, y) >> 24);
+      inked += a > 128;
+      differ += std::abs(a - b) > 96;
+    }
+  ASSERT_GT(inked, 100);
+  EXPECT_LE(differ, 4);
+
+  // The outline's points lie where the unturned outline's turn to.
+  auto scene = rtest::make_scene(head + "<text id='t' x='40' y='60' rotate='90'>" + mark +
+                                 "</text><text id='u' x='40' y='60'>" + mark + "</text></svg>");
+  auto box = [&](const char* id, bool turn) {
+    std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+    for (const OutlinePiece& p : text_outline_pieces(scene->root(), *find_by_id(scene->root(), id))) {
+      std::vector<double> v;
+      for (const char* s = p.d.c_str(); *s;) {
+        char* end = nullptr;
+        const double d = std::strtod(s, &end);
+        if (end == s) ++s;
+        else v.push_back(d), s = end;
+      }
+      for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        const double x = turn ? 40 - (v[i + 1] - 60) : v[i], y = turn ? 60 + (v[i] - 40) : v[i + 1];
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+      }
+    }
+    return b;
+  };
+  const auto t = box("t", false), u = box("u", true);
+  ASSERT_LT(t[0], t[2]);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[static_cast<size_t>(i)], u[static_cast<size_t>(i)], 0.05) << i;
+
+  // Upright in a vertical line: the marked q spans the columns the bare q
+  // does (the mark stands over it, not beside it).
+  auto upright = [&](const std::string& text) {
+    auto r = render_svg(head + "<text x='60' y='10' writing-mode='tb' text-orientation='upright'>" + text +
+                            "</text></svg>", 120, 120);
+    return ink_columns(r, 120, 120, is_dark);
+  };
+  const auto bare = upright("q"), marked = upright(mark);
+  ASSERT_GE(bare.first, 0);
+  EXPECT_GE(marked.first, bare.first - 1);
+  EXPECT_LE(marked.second, bare.second + 1);
 }
 
 // White space collapses across the end of a text on a path: the space
@@ -1445,6 +1561,20 @@ TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   ASSERT_GT(std::abs(plain.first - plain.second), 4) << "the box is no square";
   EXPECT_NEAR(turned.first, plain.second, 1);
   EXPECT_NEAR(turned.second, plain.first, 1);
+  // It turns about where the pen stands: the top of its em on the middle of
+  // the line, (100, 100); the ink's middle goes round that point.
+  auto middle = [&](const std::string& rotate) {
+    const InkBox b = ink_box(pixels("<text x='100' y='100' font-size='60' writing-mode='vertical-rl' "
+                                    "text-orientation='upright' " + rotate + ">A</text>"));
+    return std::pair{(b.left + b.right + 1) / 2.0, (b.top + b.bottom + 1) / 2.0};
+  };
+  const auto [cx, cy] = middle("");
+  ASSERT_GT(cy, 105) << "the upright A stands below the pen";
+  const auto quarter = middle("rotate='90'"), half = middle("rotate='180'");
+  EXPECT_NEAR(quarter.first, 100 - (cy - 100), 1.5);
+  EXPECT_NEAR(quarter.second, 100 + (cx - 100), 1.5);
+  EXPECT_NEAR(half.first, 200 - cx, 1.5);
+  EXPECT_NEAR(half.second, 200 - cy, 1.5);
 }
 
 // On a path a glyph turns about the middle of its own advance: the letter
