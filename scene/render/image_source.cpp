@@ -261,15 +261,13 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
   if (starts_with_ci(href, "data:")) {
     std::optional<DataUrl> url = read_data_url(href);
     if (!url || url->bytes.empty()) return nullptr;
-    // A document used as an image reads no files, not even those beside it.
+    // A document held in a data URL has no folder: it reads no file by a
+    // relative name.
     if (url->mediaType == "image/svg+xml" && !(url->bytes.size() >= 2 && url->bytes[0] == 0x1F && url->bytes[1] == 0x8B))
       return svg_document_image(
           std::string_view(reinterpret_cast<const char*>(url->bytes.data()), url->bytes.size()), std::string());
     return image_from_bytes(gfx::Data::MakeFromVector(std::move(url->bytes)), std::string());
   }
-  // Inside a document drawn as an image, only what the document holds itself
-  // (data URLs) is shown: files it names are never read.
-  if (g_documentDepth > 0) return nullptr;
   // A URL's path ends at its query or fragment, and is percent-decoded.
   auto url_path = [](std::string_view u) { return percent_decode(u.substr(0, u.find_first_of("?#"))); };
   std::string path, urlForm;

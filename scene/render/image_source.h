@@ -49,8 +49,8 @@ std::optional<DataUrl> read_data_url(std::string_view href);
 // (also gzip-compressed) that is well-formed XML and not 0 wide or high
 // becomes an SvgImage. A data URL's pictures are known by their bytes
 // whatever media type it names, and its SVG by that type or its bytes. A
-// document drawn as an image shows only the pictures it holds itself (data
-// URLs): the files it names are not read.
+// document drawn as an image reads the files it names against its own folder
+// (one held in a data URL has none, so only absolute paths and file URLs).
 gfx::ImageRef decode_image_source(std::string_view href, const std::string& baseDir);
 
 // An SVG document used as an image: its drawing recorded at its own size

@@ -1,7 +1,7 @@
 // Images and placed graphics, and the sources their hrefs name: data URLs
 // (base64 or percent-encoded), files relative to the document's folder,
 // "file://" URLs, and what is refused (other schemes, devices, FIFOs,
-// folders, undecodable bytes, files named inside a document used as an image).
+// folders, undecodable bytes).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,12 +218,13 @@ TEST(Images, DataUrlsWithoutBase64Draw) {
   EXPECT_EQ(fe.at(50, 50), 0xFF00FF00u);
 }
 
-TEST(Images, SvgImagesReadNoFiles) {
+TEST(Images, SvgImagesReadTheFilesTheyName) {
   TempDir dir;
   dir.write("p.png", png_bytes());
-  // A document used as an image shows the pictures it holds (its left half),
-  // not those it names (its right half), whether beside it, by absolute path
-  // or as a file URL, and whether it is a file or a data URL itself.
+  // A document used as an image shows the pictures it holds (its left half)
+  // and those it names (its right half): beside it when it is a file, by
+  // absolute path or file URL either way. One held in a data URL has no
+  // folder, so a bare name there names nothing.
   const std::string held = std::string("data:image/png;base64,") + kPng64;
   for (const std::string& named : {std::string("p.png"), dir.path.string() + "/p.png", "file://" + dir.path.string() + "/p.png"}) {
     SCOPED_TRACE(named);
@@ -236,11 +237,10 @@ TEST(Images, SvgImagesReadNoFiles) {
       renderer.baseDir = dir.path.string();
       auto r = rtest::render(renderer, 100, 100);
       EXPECT_EQ(r.at(5, 5), 0xFFFF0000u) << use.substr(0, 20);
-      EXPECT_EQ(r.at(45, 5), 0u) << use.substr(0, 20);
+      const bool resolves = use == "outer.svg" || named != "p.png";
+      EXPECT_EQ(r.at(45, 5), resolves ? 0xFFFF0000u : 0u) << use.substr(0, 20);
     }
   }
-  // The document itself, named directly, still reads its files.
-  EXPECT_TRUE(decode_image_source("p.png", dir.path.string()));
 }
 
 TEST(ImageSources, FilesResolveAgainstTheDocumentFolderOnly) {
