@@ -16,6 +16,7 @@
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
+#include "scene/render/text_runs.h"
 
 using namespace svgscene;
 
@@ -462,6 +463,8 @@ TEST(Patterns, ContentInheritsFromThePatternAndItsAncestors) {
 // Text takes a pattern as a fill or a stroke, in user space or on its box;
 // a server that cannot paint gives the colour after it, or nothing.
 TEST(Patterns, TextIsPaintedWithAPattern) {
+  if (!svgscene::shared_usable_text_engine())
+    GTEST_SKIP() << "needs the corpus fonts (../shared/corpora/resvg-tests/fonts)";
   const std::string tiles = R"svg(<pattern id="u" width="4" height="4" patternUnits="userSpaceOnUse">
       <rect width="4" height="4" fill="blue"/></pattern>
       <pattern id="b" width="1" height="1"><rect width="400" height="400" fill="blue"/></pattern>
