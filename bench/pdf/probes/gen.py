@@ -1,35 +1,10 @@
-import zlib, os, struct, re, sys
 # Writes small PDFs, one reading each, into the folder given (default probes/).
-D = sys.argv[1] if len(sys.argv) > 1 else 'probes'
-os.makedirs(D, exist_ok=True)
+import os, struct, sys
+from pdfgen import *
+D = start(sys.argv)
 TIF = os.path.join(D, 'tif')
-def stream(d, data):
-    if isinstance(data, str): data = data.encode('latin-1')
-    if isinstance(d, str): d = d.encode()
-    return b"<< " + d + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-def build(objs, trailer_extra=b"", root=1):
-    out = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"; offs = []
-    for i, o in enumerate(objs, 1):
-        if isinstance(o, str): o = o.encode('latin-1')
-        offs.append(len(out)); out += b"%d 0 obj\n" % i + o + b"\nendobj\n"
-    x = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs)+1)
-    for o in offs: out += b"%010d 00000 n \n" % o
-    out += b"trailer\n<< /Size %d /Root %d 0 R " % (len(objs)+1, root) + trailer_extra + b">>\nstartxref\n%d\n%%%%EOF\n" % x
-    return out, offs, x
-def save(name, data): open(os.path.join(D, name + '.pdf'), 'wb').write(data)
-def page(content, res="<< >>", extra_objs=(), media="[0 0 200 200]", page_extra=""):
-    objs = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox %s /Resources %s /Contents 4 0 R %s >>" % (media, res, page_extra),
-            stream("", content)] + list(extra_objs)
-    return objs
-def P(name, *a, **k):
-    save(name, build(page(*a, **k))[0])
 
 # ---------------- shadings
-def sh_page(name, shading, extra=(), pre="", paint="/Sh sh"):
-    P(name, pre + "q 20 20 160 160 re W n " + paint + " Q", "<< /Shading << /Sh 5 0 R >> /Pattern << /Pa 6 0 R >> >>", [shading] + list(extra))
-f_rg = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"
 sh_page("ax-extend-tf", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 140 0] /Function %s /Extend [true false] >>" % f_rg)
 sh_page("ax-extend-ft", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 140 0] /Function %s /Extend [false true] >>" % f_rg)
 sh_page("ax-domain", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Domain [2 4] /Function << /FunctionType 2 /Domain [2 4] /C0 [1 1 0] /C1 [0 0.5 1] /N 1 >> /Extend [true true] >>")
@@ -74,16 +49,6 @@ objs = page("", "<< >>", [lin, "<< >>", ap2, "<< /PatternType 2 /Shading 5 0 R >
      "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /AP << /N 7 0 R >> /F 4 >>"], page_extra="/Annots [9 0 R]")
 save("pat-annot-rot", build(objs)[0])
 # ---------------- Type 3
-def t3(name, procs, content, fm="[0.01 0 0 0.01 0 0]", fres="", pres="", extra=(), enc="<< /Type /Encoding /Differences [65 /a /b] >>", widths="[100 100]", first=65, last=66, bbox="[0 0 100 100]"):
-    n0 = 5 + 1 + len(extra)
-    procobjs = []
-    names = []
-    for i, (nm, body) in enumerate(procs):
-        procobjs.append(stream("", body)); names.append("/%s %d 0 R" % (nm, n0 + i))
-    font = "<< /Type /Font /Subtype /Type3 /FontBBox %s /FontMatrix %s /CharProcs << %s >> /Encoding %s /FirstChar %d /LastChar %d /Widths %s %s >>" % (bbox, fm, " ".join(names), enc, first, last, widths, fres)
-    P(name, content, "<< /Font << /T 5 0 R >> %s >>" % pres, [font] + list(extra) + procobjs)
-sq = "100 0 0 0 100 100 d1 10 10 80 80 re f"
-tri = "100 0 d0 1 0 0 rg 0 0 m 100 0 l 50 100 l f"
 t3("t3-skew", [("a", sq), ("b", tri)], "BT /T 60 Tf 20 60 Td 0 0 1 rg (ABAB) Tj ET", fm="[0.01 0 0.005 0.01 0 0]")
 t3("t3-neg", [("a", sq), ("b", tri)], "BT /T 60 Tf 120 60 Td 0 0 1 rg (ABAB) Tj ET", fm="[-0.01 0 0 0.01 0 0]")
 t3("t3-negy", [("a", sq), ("b", tri)], "BT /T 60 Tf 20 120 Td 0 0 1 rg (ABAB) Tj ET", fm="[0.01 0 0 -0.01 0 0]")
@@ -103,15 +68,6 @@ t3("t3-big-matrix", [("a", "1 0 0 0 1 1 d1 0.1 0.1 0.8 0.8 re f"), ("b", "1 0 d0
 t3("t3-enc-noname", [("a", sq), ("b", tri)], "BT /T 60 Tf 20 60 Td (ABC) Tj ET", enc="<< /Type /Encoding /Differences [65 /a /b /c] >>", widths="[100 100 100]", last=67)
 t3("t3-d1-clip", [("a", "100 0 20 20 60 60 d1 0 0 100 100 re f"), ("b", tri)], "BT /T 60 Tf 20 60 Td (ABA) Tj ET")
 # ---------------- widgets
-def widget_pdf(name, annot_entries, ap_dict=None, ap_extra_objs=(), acro="", parent=None):
-    objs = page("", "<< >>")
-    # 5 widget, 6 form AcroForm, 7.. appearance
-    apn = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << >>" + (ap_dict or ""), "0 0 1 rg 0 0 100 40 re f 1 1 0 rg 10 10 30 20 re f")
-    w = "<< /Type /Annot /Subtype /Widget /Rect [50 80 150 120] /P 3 0 R %s >>" % annot_entries
-    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
-    objs += [w, "<< /Fields [%s] %s >>" % ("8 0 R" if parent else "5 0 R", acro), apn] + ([parent] if parent else []) + list(ap_extra_objs)
-    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
-    save(name, build(objs)[0])
 widget_pdf("w-hidden", "/FT /Btn /T (a) /F 2 /AP << /N 7 0 R >>")
 widget_pdf("w-noview", "/FT /Btn /T (a) /F 32 /AP << /N 7 0 R >>")
 widget_pdf("w-invisible", "/FT /Btn /T (a) /F 1 /AP << /N 7 0 R >>")
@@ -196,14 +152,13 @@ save("x-xref-short-lines", xref_with(offs).replace(b" n \n", b" n\n"))
 save("x-header-junk", b"junk junk\n" + good)
 
 # ---------------- CCITT
-import struct as _st
 def tiff_strip(path):
     b = open(path, 'rb').read()
     e = '<' if b[:2] == b'II' else '>'
-    off = _st.unpack(e + 'I', b[4:8])[0]
-    n = _st.unpack(e + 'H', b[off:off+2])[0]; tags = {}
+    off = struct.unpack(e + 'I', b[4:8])[0]
+    n = struct.unpack(e + 'H', b[off:off+2])[0]; tags = {}
     for i in range(n):
-        t, ty, cnt, val = _st.unpack(e + 'HHII', b[off+2+12*i: off+14+12*i])
+        t, ty, cnt, val = struct.unpack(e + 'HHII', b[off+2+12*i: off+14+12*i])
         if ty == 3 and cnt == 1: val = val & 0xffff if e == '<' else val >> 16
         tags[t] = (ty, cnt, val)
     so, sc = tags[273][2], tags[279][2]
@@ -232,16 +187,9 @@ for src, k, parms in (("g3_1d", 0, "/EndOfLine true"), ("g3_2d", 1, "/EndOfLine 
     P("cc-%s-cut" % src, "q 180 0 0 86 10 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>", [im])
 
 # ---------------- CFF
-def otf_table(path, tag):
-    b = open(path, 'rb').read()
-    n = _st.unpack('>H', b[4:6])[0]
-    for i in range(n):
-        t, cs, off, ln = _st.unpack('>4sIII', b[12+16*i: 28+16*i])
-        if t == tag: return b[off:off+ln]
-otf = '/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf'
+otf = NIMBUS
 cff = otf_table(otf, b'CFF ')
 whole = open(otf, 'rb').read()
-fd = "<< /Type /FontDescriptor /FontName /NimbusRoman-Regular /Flags %d /FontBBox [-168 -281 1031 924] /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 662 /StemV 80 /FontFile3 7 0 R >>"
 def cff_pdf(name, enc, prog, sub="/Type1C", flags=34, text="(Hello \\351t\\351 AVA) Tj", font_extra="", subtype="/Type1"):
     font = "<< /Type /Font /Subtype %s /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R %s >>" % (subtype, enc, font_extra)
     P(name, "BT /F 22 Tf 10 100 Td " + text + " ET", "<< /Font << /F 5 0 R >> >>", [font, fd % flags, stream("/Subtype %s" % sub if sub else "", prog)])

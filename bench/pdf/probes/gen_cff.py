@@ -1,20 +1,11 @@
-import os, sys
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = sys.argv[1] if len(sys.argv) > 1 else 'probes'
-exec(open(os.path.join(HERE, 'gen.py')).read().split('# ---------------- shadings')[0])
-exec(open(os.path.join(HERE, 'cff.py')).read())
-D = OUT
-os.makedirs(D, exist_ok=True)
-def otf_table(path, tag):
-    b = open(path, 'rb').read()
-    n = struct.unpack('>H', b[4:6])[0]
-    for i in range(n):
-        t, cs, off, ln = struct.unpack('>4sIII', b[12+16*i: 28+16*i])
-        if t == tag: return b[off:off+ln]
-cff = otf_table('/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf', b'CFF ')
+# The CFF probe PDFs built from a program rewritten by cff.py, into the folder given (default probes/).
+import struct, sys
+from pdfgen import *
+from cff import CFF
+D = start(sys.argv)
+cff = otf_table(NIMBUS, b'CFF ')
 c = CFF(cff)
 
-fd = "<< /Type /FontDescriptor /FontName /NimbusRoman-Regular /Flags %d /FontBBox [-168 -281 1031 924] /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 662 /StemV 80 /FontFile3 7 0 R >>"
 def simple(name, prog, enc="", text="(Hello \\351t\\351 AVAZ) Tj", flags=34):
     font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R >>" % enc
     P(name, "BT /F 22 Tf 10 100 Td " + text + " ET", "<< /Font << /F 5 0 R >> >>", [font, fd % flags, stream("/Subtype /Type1C", prog)])

@@ -1,11 +1,7 @@
+# More probe PDFs, one reading each, into the folder given (default probes/).
 import os, sys
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = sys.argv[1] if len(sys.argv) > 1 else 'probes'
-exec(open(os.path.join(HERE, 'gen.py')).read().split('# ---------------- shadings')[0])
-D = OUT
-f_rg = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"
-def sh_page(name, shading, extra=(), pre="", paint="/Sh sh", page_extra=""):
-    P(name, pre + "q 20 20 160 160 re W n " + paint + " Q", "<< /Shading << /Sh 5 0 R >> /Pattern << /Pa 6 0 R >> >>", [shading] + list(extra), page_extra=page_extra)
+from pdfgen import *
+D = start(sys.argv)
 sh_page("ax-range-clip", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [-0.5 0 1.5] /C1 [1.5 1 -0.5] /N 1 /Range [0 1 0 1 0 1] >> >>")
 sh_page("ax-c-out-of-range", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [-0.5 0 1.5] /C1 [1.5 1 -0.5] /N 1 >> >>")
 sh_page("ax-reversed", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [180 0 20 0] /Function %s /Extend [true false] >>" % f_rg)
@@ -34,15 +30,6 @@ sh_page("pat-extgstate", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0
 sh_page("pat-in-smask", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function %s >>" % f_rg, ["<< /PatternType 2 /Shading 5 0 R >>", "<< /SMask << /S /Luminosity /G 8 0 R >> >>", stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Shading << /S 9 0 R >> >>", "/S sh"), "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 0 200] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"], pre="/G gs ", paint="/Pattern cs /Pa scn 0 0 200 200 re f")
 P("pat-sh-in-gs-page", "q /G gs /Pattern cs /Pa scn 0 0 200 200 re f Q", "<< /Pattern << /Pa 6 0 R >> /ExtGState << /G 7 0 R >> >>", ["<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function %s >>" % f_rg, "<< /PatternType 2 /Shading 5 0 R >>", "<< /SMask << /S /Luminosity /G 8 0 R >> >>", stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceRGB >>", "1 g 50 50 100 100 re f")])
 # Type 3 more
-def t3(name, procs, content, fm="[0.01 0 0 0.01 0 0]", fres="", pres="", extra=(), enc="<< /Type /Encoding /Differences [65 /a /b] >>", widths="[100 100]", first=65, last=66, bbox="[0 0 100 100]"):
-    n0 = 5 + 1 + len(extra)
-    procobjs = []; names = []
-    for i, (nm, body) in enumerate(procs):
-        procobjs.append(stream("", body)); names.append("/%s %d 0 R" % (nm, n0 + i))
-    font = "<< /Type /Font /Subtype /Type3 /FontBBox %s /FontMatrix %s /CharProcs << %s >> /Encoding %s /FirstChar %d /LastChar %d /Widths %s %s >>" % (bbox, fm, " ".join(names), enc, first, last, widths, fres)
-    P(name, content, "<< /Font << /T 5 0 R >> %s >>" % pres, [font] + list(extra) + procobjs)
-sq = "100 0 0 0 100 100 d1 10 10 80 80 re f"
-tri = "100 0 d0 1 0 0 rg 0 0 m 100 0 l 50 100 l f"
 t3("t3-d1-colour-ignored", [("a", "100 0 0 0 100 100 d1 1 0 0 rg 10 10 80 80 re f"), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (AB) Tj ET")
 t3("t3-sh-in-glyph", [("a", "100 0 d0 q 0 0 100 100 re W n /S sh Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (AB) Tj ET", fres="/Resources << /Shading << /S 6 0 R >> >>", extra=[ "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function %s >>" % f_rg])
 t3("t3-self", [("a", "100 0 d0 BT /T 1 Tf (A) Tj ET 0 0 50 50 re f"), ("b", tri)], "BT /T 60 Tf 20 60 Td (AB) Tj ET", fres="/Resources << /Font << /T 5 0 R >> >>")
@@ -80,14 +67,6 @@ save("x-kids-missing", xr().replace(b"/Kids [3 0 R]", b"/Kids [3 0 R 77 0 R] "))
 save("x-count-wrong", xr().replace(b"/Count 1", b"/Count 5"))
 save("x-pages-no-type", xr().replace(b"<< /Type /Pages", b"<< "))
 # widgets more
-def widget_pdf(name, annot_entries, ap_dict=None, ap_extra_objs=(), acro="", parent=None, ap_content="0 0 1 rg 0 0 100 40 re f 1 1 0 rg 10 10 30 20 re f"):
-    objs = page("", "<< >>")
-    apn = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << >>" + (ap_dict or ""), ap_content)
-    w = "<< /Type /Annot /Subtype /Widget /Rect [50 80 150 120] /P 3 0 R %s >>" % annot_entries
-    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
-    objs += [w, "<< /Fields [%s] %s >>" % ("8 0 R" if parent else "5 0 R", acro), apn] + ([parent] if parent else []) + list(ap_extra_objs)
-    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
-    save(name, build(objs)[0])
 dr = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /ZaDb << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >> >> >>"
 widget_pdf("w-tx-auto", "/FT /Tx /T (a) /V (Auto sized text) /DA (/Helv 0 Tf 0 0 1 rg)", acro=dr)
 widget_pdf("w-tx-q1", "/FT /Tx /T (a) /V (Mid) /Q 1 /DA (/Helv 12 Tf 0 g)", acro=dr)
