@@ -19,7 +19,7 @@ PY
 for c in g3:1d g3:2d g3:2d:fill g4; do
   tiffcp -c "$c" -r 97 "$out/tif/src.tif" "$out/tif/$(echo $c | tr : _).tif"
 done
-/usr/bin/python3 "$here/gen.py" "$out"
-/usr/bin/python3 "$here/gen_more.py" "$out"
-/usr/bin/python3 "$here/gen_cff.py" "$out"
+/usr/bin/python3 -B "$here/gen.py" "$out"
+/usr/bin/python3 -B "$here/gen_more.py" "$out"
+/usr/bin/python3 -B "$here/gen_cff.py" "$out"
 rm -r "$out/tif"
