@@ -29,16 +29,9 @@ bool blends_inside(QPDFObjectHandle res, int depth, std::set<QPDFObjGen>& seen)
         return false;
     QPDFObjectHandle ext = res.getKey("/ExtGState");
     if (ext.isDictionary()) {
-        for (const std::string& k : ext.getKeys()) {
-            QPDFObjectHandle d = ext.getKey(k);
-            if (!d.isDictionary())
-                continue;
-            QPDFObjectHandle bm = d.getKey("/BM");
-            if (bm.isArray() && bm.getArrayNItems() > 0)
-                bm = bm.getArrayItem(0);
-            if (bm.isName() && bm.getName() != "/Normal" && bm.getName() != "/Compatible")
+        for (const std::string& k : ext.getKeys())
+            if (gs_sets_blend_mode(ext.getKey(k)))
                 return true;
-        }
     }
     for (const char* category : {"/XObject", "/Pattern"}) {
         QPDFObjectHandle table = res.getKey(category);

@@ -280,6 +280,16 @@ void Interp::reset_state()
     text_clip_pending = false;
 }
 
+bool gs_sets_blend_mode(QPDFObjectHandle gs)
+{
+    if (!gs.isDictionary())
+        return false;
+    QPDFObjectHandle bm = gs.getKey("/BM");
+    if (bm.isArray() && bm.getArrayNItems() > 0)
+        bm = bm.getArrayItem(0);
+    return bm.isName() && bm.getName() != "/Normal" && bm.getName() != "/Compatible";
+}
+
 namespace {
 
 // The page blends with what is beneath it: a transparency group, or a
@@ -291,16 +301,9 @@ bool page_blends(const pdfm::PageRow& row)
         QPDFObjectHandle group = page.isDictionary() ? page.getKey("/Group") : QPDFObjectHandle::newNull();
         if (group.isDictionary() && group.getKey("/S").isName() && group.getKey("/S").getName() == "/Transparency")
             return true;
-        for (const auto& [name, entry] : row.names.extgstate) {
-            QPDFObjectHandle gs = entry.object;
-            if (!gs.isDictionary())
-                continue;
-            QPDFObjectHandle bm = gs.getKey("/BM");
-            if (bm.isArray() && bm.getArrayNItems() > 0)
-                bm = bm.getArrayItem(0);
-            if (bm.isName() && bm.getName() != "/Normal" && bm.getName() != "/Compatible")
+        for (const auto& [name, entry] : row.names.extgstate)
+            if (gs_sets_blend_mode(entry.object))
                 return true;
-        }
     } catch (const std::exception&) {
     }
     return false;

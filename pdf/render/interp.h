@@ -640,6 +640,10 @@ bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
 // A × B, in the order the text code writes its products.
 gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b);
 
+// Whether a graphics-state dictionary sets a blend mode other than the
+// normal one (its /BM name, or the first name of a /BM array).
+bool gs_sets_blend_mode(QPDFObjectHandle gs);
+
 // Numbers of an array (non-numbers skipped); clamp to [0, 1].
 std::vector<double> array_numbers(QPDFObjectHandle array);
 double clamp_unit(double v);
