@@ -10,8 +10,6 @@
 // the view through the main queue.
 #pragma once
 
-#include <QCursor>
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
