@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <map>
 #include <string>
@@ -86,7 +87,8 @@ void expand_entities(std::string& text, PrepareResult& r) {
     size_t vs = p + 1;
     size_t ve = decl.find(qc, vs);
     if (ve == std::string_view::npos) ve = decl.size();
-    table[name] = std::string(decl.substr(vs, ve - vs));
+    // The first declaration of a name is the binding one.
+    table.emplace(std::move(name), std::string(decl.substr(vs, ve - vs)));
   }
 
   std::string without = text.substr(0, d) + text.substr(end);
@@ -97,12 +99,60 @@ void expand_entities(std::string& text, PrepareResult& r) {
     return;
   }
 
-  // Expansion is a single pass; replacement text is not scanned again. The
-  // output is bounded so that a small file cannot expand without limit.
+  // A replacement text is read again for the references it holds ("&a;een"
+  // under a = "gr" is "green"): each entity's text is resolved once, its
+  // references first. A reference into a loop stays as written. The output
+  // is bounded so that a small file cannot expand without limit.
+  const size_t limit = without.size() + kMaxEntityGrowth;
+  int32_t expanded = 0;
+  {
+    std::unordered_map<std::string, char> state;  // 1 resolving, 2 resolved
+    size_t total = 0;                              // bytes of all resolved texts
+    std::function<void(const std::string&, int)> resolve = [&](const std::string& name, int depth) {
+      std::string& value = table[name];
+      state[name] = 1;
+      std::string done;
+      size_t i = 0;
+      while (i < value.size() && !r.entityLimitReached) {
+        const size_t amp = value.find('&', i);
+        const size_t semi = amp == std::string::npos ? amp : value.find(';', amp + 1);
+        if (semi == std::string::npos || semi - amp > 41) {
+          done.append(value, i, amp == std::string::npos ? std::string::npos : amp + 1 - i);
+          i = amp == std::string::npos ? value.size() : amp + 1;
+          continue;
+        }
+        done.append(value, i, amp - i);
+        const std::string ref = value.substr(amp + 1, semi - amp - 1);
+        auto it = table.find(ref);
+        const char st = it == table.end() ? 0 : state[ref];
+        if (it != table.end() && st == 0 && depth < 64) resolve(ref, depth + 1);
+        const bool over = it != table.end() && (state[ref] != 2 || ++expanded > kMaxEntityExpansions ||
+                                                total + done.size() + it->second.size() > limit);
+        if (it == table.end() || st == 1 || over) {
+          if (it != table.end() && st != 1 && !r.entityLimitReached) {
+            r.entityLimitReached = true;
+            r.warnings.push_back("entity expansion limit reached: entities left unexpanded");
+          }
+          done.append(value, amp, semi + 1 - amp);
+        } else {
+          done += table[ref];
+        }
+        i = semi + 1;
+      }
+      total += done.size();
+      value = std::move(done);
+      state[name] = 2;
+    };
+    std::vector<std::string> names;
+    names.reserve(table.size());
+    for (const auto& [name, value] : table) names.push_back(name);
+    for (const std::string& name : names)
+      if (state[name] == 0) resolve(name, 0);
+    if (r.entityLimitReached) return;  // text, declaration included, stays as it was
+    expanded = 0;
+  }
   std::string out;
   out.reserve(without.size());
-  int32_t expanded = 0;
-  const size_t limit = without.size() + kMaxEntityGrowth;
   size_t i = 0;
   while (i < without.size()) {
     size_t amp = without.find('&', i);

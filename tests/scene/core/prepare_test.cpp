@@ -21,10 +21,16 @@ TEST(Prepare, TextTransformations) {
        "<!DOCTYPE svg PUBLIC \"x\" \"y\"><svg a=\"&e;\"/>"},
       {"subset without entities is removed", "<!DOCTYPE svg [ <!ATTLIST a b CDATA #IMPLIED> ]><svg/>",
        "<svg/>"},
-      {"entities expand everywhere",
+      {"entities expand everywhere, the first declaration binding, replacement texts read again",
        "<!DOCTYPE svg [<!ENTITY c \"#f00\"><!ENTITY t 'hi &c;'><!ENTITY c \"blue\">]>"
        "<svg fill=\"&c;\"><!-- &t; --><text>&t;&amp;&#65;&nope;</text></svg>",
-       "<svg fill=\"blue\"><!-- hi &c; --><text>hi &c;&amp;&#65;&nope;</text></svg>"},
+       "<svg fill=\"#f00\"><!-- hi #f00 --><text>hi #f00&amp;&#65;&nope;</text></svg>"},
+      {"an entity declared after the one that uses it, and elements from entities",
+       "<!DOCTYPE svg [<!ENTITY b \"&a;een\"><!ENTITY r \"<rect width='&w;' fill='&b;'/>\"><!ENTITY a \"gr\">"
+       "<!ENTITY w \"10\">]><svg>&r;</svg>",
+       "<svg><rect width='10' fill='green'/></svg>"},
+      {"a reference into a loop stays as written",
+       "<!DOCTYPE svg [<!ENTITY s \"&s;!\">]><svg s=\"&s;\"/>", "<svg s=\"&s;!\"/>"},
       {"parameter and external entities are ignored",
        "<!DOCTYPE svg [<!ENTITY % p \"x\"><!ENTITY s SYSTEM \"f\">]><svg a=\"&s;&p;\"/>",
        "<svg a=\"&s;&p;\"/>"},
@@ -218,6 +224,23 @@ TEST(Prepare, EntityExpansionIsBounded) {
   for (int i = 0; i < kMaxEntityExpansions + 1; ++i) many += "&a;";
   PrepareResult m = prepare_svg(many);
   EXPECT_TRUE(m.entityLimitReached);
+
+  // Two entities naming each other: one of them is read first, and the
+  // reference that closes the loop stays as written.
+  const std::string loop = prepare_svg("<!DOCTYPE svg [<!ENTITY a \"x&b;\"><!ENTITY b \"y&a;\">]><svg a=\"&a;\"/>").text;
+  EXPECT_TRUE(loop == "<svg a=\"xy&a;\"/>" || loop == "<svg a=\"x&b;\"/>") << loop;
+
+  // Entities of entities grow as fast ("a billion laughs"): bounded alike.
+  std::string laughs = "<!DOCTYPE svg [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 12; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><svg>&l11;</svg>";
+  PrepareResult lr = prepare_svg(laughs);
+  EXPECT_TRUE(lr.entityLimitReached);
+  EXPECT_EQ(lr.text, laughs);
 
   // Within the bounds nothing is reported.
   PrepareResult ok = prepare_svg("<!DOCTYPE svg [<!ENTITY b \"" + big + "\">]><svg>&b;&b;</svg>");
