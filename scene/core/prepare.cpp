@@ -15,6 +15,7 @@
 
 #include "scene/core/css_color_names.h"
 #include "scene/core/node.h"
+#include "scene/core/reader.h"
 #include "scene/core/text_scan.h"
 
 namespace svgscene {
@@ -207,6 +208,10 @@ struct ElementRecord {
   int fromEnd = 1;          // the same counted from its parent's last element
   int typePosition = 1;     // its place among its parent's elements of its name, from 1
   int typeFromEnd = 1;      // the same counted from the last of them
+  bool empty = true;        // holds neither elements nor text (comments aside)
+  // The values among attrs that hold references ("&#9;", "&amp;"), decoded:
+  // selectors test the values, not how they are written.
+  std::vector<std::pair<size_t, std::string>> decoded;
 };
 
 struct StyleBlock {
@@ -226,9 +231,14 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
   std::vector<int> open, children, lastKid;
   int topLast = -1;
   while (p < n) {
+    // Text in an element: it is not :empty.
+    auto holds_content = [&] {
+      if (records && !open.empty() && open.back() >= 0) elements[size_t(open.back())].empty = false;
+    };
     if (t[p] != '<') {
       size_t lt = t.find('<', p);
       if (lt == std::string::npos) break;
+      holds_content();
       p = lt;
       continue;
     }
@@ -241,6 +251,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
     if (starts_with_at(t, p, "<!--")) {
       if (!skip_to("-->", p + 4)) return;
     } else if (starts_with_at(t, p, "<![CDATA[")) {
+      holds_content();
       if (!skip_to("]]>", p + 9)) return;
     } else if (starts_with_at(t, p, "<?")) {
       if (!skip_to("?>", p + 2)) return;
@@ -286,6 +297,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       bool self_closing = g > p + 1 && t[g - 1] == '/';
       bool is_style = local_name(std::string_view(t).substr(p + 1, name_end - p - 1)) == "style";
       const int parent = open.empty() ? -1 : open.back();
+      holds_content();
       const bool first = children.empty() || children.back() == 0;
       if (!children.empty()) ++children.back();
       int& sibling = lastKid.empty() ? topLast : lastKid.back();
@@ -313,6 +325,9 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       rec.insert = self_closing ? g - 1 : g;
       if (rec.insert < name_end) rec.insert = name_end;
       scan_tag_attributes(t, name_end, rec.insert, rec.attrs);
+      for (size_t i = 0; i < rec.attrs.size(); ++i)
+        if (rec.attrs[i].value.find('&') != std::string::npos)
+          rec.decoded.emplace_back(i, decode_entities(rec.attrs[i].value));
       p = g + 1;
       elements.push_back(std::move(rec));
       if (is_style && !self_closing) {
@@ -340,6 +355,11 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
             auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
             size_t b = 0, e = a.value.size();
             while (b < e && blank(a.value[b])) ++b;
+            while (e > b && blank(a.value[e - 1])) --e;
+            // Parameters after the media type ("text/css; charset=utf-8")
+            // leave it CSS.
+            for (size_t i = b; i < e; ++i)
+              if (a.value[i] == ';') e = i;
             while (e > b && blank(a.value[e - 1])) --e;
             std::string type;
             for (size_t i = b; i < e; ++i) {
@@ -394,6 +414,9 @@ struct Compound {
   bool firstChild = false;
   bool lastChild = false;
   bool root = false;  // ":root": the document's outermost element
+  bool empty = false;  // ":empty"
+  bool link = false;   // ":link", ":any-link"
+  std::vector<std::string> langs;  // ":lang()", each of them
   std::vector<PlaceTest> places;
   std::vector<Compound> negations;  // ":not(...)": none of them may match
   bool never = false;  // of a namespace other than SVG's: matches no element
@@ -536,6 +559,20 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
     ++others;
   } else if (!hasArg && name == "root") {
     c.root = true;
+    ++others;
+  } else if (!hasArg && name == "empty") {
+    c.empty = true;
+    ++others;
+  } else if (!hasArg && (name == "link" || name == "any-link")) {
+    c.link = true;
+    ++others;
+  } else if (hasArg && name == "lang") {
+    // One range, an identifier or a string.
+    std::string_view range = arg;
+    if (range.size() >= 2 && (range.front() == '"' || range.front() == '\'') && range.back() == range.front())
+      range = range.substr(1, range.size() - 2);
+    if (range.empty() || range.find_first_of(" \t\n\r,()") != std::string_view::npos) return false;
+    c.langs.emplace_back(range);
     ++others;
   } else if (hasArg && (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
                         name == "nth-last-of-type")) {
@@ -841,7 +878,59 @@ bool supports_condition(std::string_view cond, int depth = 0) {
 // A selector that no reading of CSS takes, as opposed to one this reader
 // does not follow: it holds a character no selector may.
 bool selector_is_malformed(std::string_view part) {
-  return part.find_first_of("!@%?;{}") != std::string_view::npos;
+  if (part.find_first_of("!@%?;{}") != std::string_view::npos) return true;
+  // The pseudo-classes and pseudo-elements CSS defines, drawn here or not:
+  // any other name voids the rule, as a class or an id that starts with no
+  // name ("..x", "#1", "a.") does. Vendor names ("-x-...") count as known.
+  static const std::unordered_set<std::string_view> classes = {
+      "first-child", "last-child", "only-child", "first-of-type", "last-of-type", "only-of-type", "root",
+      "empty", "nth-child", "nth-last-child", "nth-of-type", "nth-last-of-type", "not", "is", "where", "has",
+      "lang", "dir", "link", "any-link", "local-link", "visited", "hover", "active", "focus", "focus-within",
+      "focus-visible", "target", "target-within", "scope", "checked", "disabled", "enabled", "default",
+      "indeterminate", "valid", "invalid", "in-range", "out-of-range", "required", "optional", "read-only",
+      "read-write", "placeholder-shown", "defined", "fullscreen", "playing", "paused", "current", "past",
+      "future", "host", "host-context",
+      // pseudo-elements CSS 2 wrote with one colon
+      "before", "after", "first-line", "first-letter"};
+  static const std::unordered_set<std::string_view> elements = {
+      "before", "after", "first-line", "first-letter", "selection", "marker", "placeholder", "backdrop",
+      "cue", "slotted", "part", "file-selector-button", "grammar-error", "spelling-error", "target-text",
+      "highlight"};
+  auto name_start = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == '\\' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  char quote = 0;
+  int brackets = 0, parens = 0;
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if (quote) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    else if (c == '\\') ++i;
+    else if (c == '[') ++brackets;
+    else if (c == ']') brackets -= brackets > 0;
+    else if (c == '(') ++parens;
+    else if (c == ')') parens -= parens > 0;
+    else if (brackets > 0) continue;
+    else if (c == '.' || c == '#') {
+      if (i + 1 >= part.size() || !name_start(part[i + 1])) return true;
+    } else if (c == ':' && parens == 0) {
+      const bool element = i + 1 < part.size() && part[i + 1] == ':';
+      size_t b = i + 1 + element, e = b;
+      while (e < part.size() && selector_name_char(part[e]) && part[e] != ':') ++e;
+      std::string name(part.substr(b, e - b));
+      for (char& ch : name)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+      if (name.empty()) return true;
+      if (name[0] != '-' && !(element ? elements : classes).count(name)) return true;
+      i = e - 1;
+    }
+  }
+  return false;
 }
 
 void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r,
@@ -951,12 +1040,12 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       s = c + 1;
       if (trim_xml_space(part).empty()) continue;
       Selector sel;
+      malformed = malformed || selector_is_malformed(part);
       if (read_selector(part, sel, ns)) {
         any_usable = true;
         rule.selectors.push_back(std::move(sel));
       } else {
         any_unusable = true;
-        malformed = malformed || selector_is_malformed(part);
       }
     }
     // A malformed selector makes its whole rule void.
@@ -1011,8 +1100,31 @@ std::string without_importance(std::string_view value, bool& important) {
 // The value of an element's last attribute of a name; null without one.
 const std::string* record_attr(const ElementRecord& el, std::string_view name) {
   for (size_t i = el.attrs.size(); i-- > 0;)
-    if (el.attrs[i].name == name) return &el.attrs[i].value;
+    if (el.attrs[i].name == name) {
+      for (const auto& [at, value] : el.decoded)
+        if (at == i) return &value;
+      return &el.attrs[i].value;
+    }
   return nullptr;
+}
+
+// ":lang(x)": the language the element's own or nearest ancestor's xml:lang
+// (or lang) names is x, or x followed by "-" and more, letters of any case.
+bool lang_matches(const std::vector<ElementRecord>& all, const ElementRecord& el, std::string_view range) {
+  for (const ElementRecord* e = &el;;) {
+    const std::string* lang = record_attr(*e, "xml:lang");
+    if (!lang) lang = record_attr(*e, "lang");
+    if (lang) {
+      const std::string_view l = trim_xml_space(*lang);
+      if (l.size() < range.size() || (l.size() > range.size() && l[range.size()] != '-')) return false;
+      for (size_t i = 0; i < range.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(l[i])) != std::tolower(static_cast<unsigned char>(range[i])))
+          return false;
+      return !range.empty();
+    }
+    if (e->parent < 0 || size_t(e->parent) >= all.size()) return false;
+    e = &all[size_t(e->parent)];
+  }
 }
 
 bool has_word(std::string_view list, std::string_view word) {
@@ -1026,7 +1138,7 @@ bool has_word(std::string_view list, std::string_view word) {
   return false;
 }
 
-bool compound_matches(const ElementRecord& el, const Compound& c) {
+bool compound_matches(const std::vector<ElementRecord>& all, const ElementRecord& el, const Compound& c) {
   if (c.never) return false;
   if (!c.type.empty() && c.type != local_name(el.name)) return false;
   if (!c.id.empty()) {
@@ -1065,6 +1177,12 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
   }
   if ((c.firstChild && !el.firstChild) || (c.lastChild && !el.lastChild)) return false;
   if (c.root && el.parent != -1) return false;
+  if (c.empty && !el.empty) return false;
+  // ":link": an "a" with a link; none is visited.
+  if (c.link && (local_name(el.name) != "a" || (!record_attr(el, "href") && !record_attr(el, "xlink:href"))))
+    return false;
+  for (const std::string& range : c.langs)
+    if (!lang_matches(all, el, range)) return false;
   for (const PlaceTest& t : c.places) {
     // The position is a*n + b for some n >= 0.
     const int place = t.ofType ? (t.fromEnd ? el.typeFromEnd : el.typePosition) : (t.fromEnd ? el.fromEnd : el.position);
@@ -1072,7 +1190,7 @@ bool compound_matches(const ElementRecord& el, const Compound& c) {
     if (t.a == 0 ? d != 0 : (d % t.a != 0 || d / t.a < 0)) return false;
   }
   for (const Compound& neg : c.negations)
-    if (compound_matches(el, neg)) return false;
+    if (compound_matches(all, el, neg)) return false;
   return true;
 }
 
@@ -1085,7 +1203,7 @@ constexpr int kMatchBudget = 100000;
 
 bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k,
                            int& budget) {
-  if (--budget < 0 || !compound_matches(elements[size_t(i)], sel.compounds[k])) return false;
+  if (--budget < 0 || !compound_matches(elements, elements[size_t(i)], sel.compounds[k])) return false;
   if (k == 0) return true;
   const char comb = sel.combinators[k - 1];
   if (comb == '+' || comb == '~') {
@@ -1152,10 +1270,14 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       const TagAttribute* a = find_last(name);
       return a ? std::string_view(a->value) : std::string_view();
     };
-    std::string_view id = value_of("id");
+    auto decoded_value = [&](std::string_view name) -> std::string_view {
+      const std::string* v = record_attr(el, name);
+      return v ? std::string_view(*v) : std::string_view();
+    };
+    std::string_view id = decoded_value("id");
     std::vector<std::string_view> classes;
     {
-      std::string_view cl = value_of("class");
+      std::string_view cl = decoded_value("class");
       size_t i = 0;
       while (i < cl.size()) {
         while (i < cl.size() && is_xml_space(cl[i])) ++i;

@@ -190,6 +190,39 @@ bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& ba
   return true;
 }
 
+namespace {
+
+// A property name as its CSS escapes spell it ("f\\69 ll" is "fill"): a
+// backslash before one to six hexadecimal digits (and one blank after them)
+// stands for that character, before any other character for itself.
+std::string unescape_css_name(std::string_view in) {
+  std::string out;
+  for (size_t i = 0; i < in.size();) {
+    if (in[i] != '\\' || i + 1 >= in.size()) {
+      out += in[i++];
+      continue;
+    }
+    size_t e = i + 1;
+    uint32_t cp = 0;
+    while (e < in.size() && e < i + 7 && std::isxdigit(static_cast<unsigned char>(in[e]))) {
+      const char h = in[e++];
+      cp = cp * 16 + uint32_t(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    if (e == i + 1) {
+      out += in[e];
+      i = e + 1;
+      continue;
+    }
+    if (e < in.size() && is_space6(in[e])) ++e;
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    append_utf8(out, cp);
+    i = e;
+  }
+  return out;
+}
+
+}  // namespace
+
 StyleDecls parse_style_declarations(std::string_view input) {
   StyleDecls out;
   out.max_load_factor(1.0f);
@@ -218,6 +251,7 @@ StyleDecls parse_style_declarations(std::string_view input) {
     size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {
       std::string name = lower_ascii(trim(piece.substr(0, colon)));
+      if (name.find('\\') != std::string::npos) name = lower_ascii(unescape_css_name(name));
       std::string value = trim(piece.substr(colon + 1));
       bool isImportant = false;
       if (const size_t bang = value.rfind('!');
@@ -266,7 +300,8 @@ std::optional<std::string> style_property(const StyleDecls& decls, const Node& e
 
 std::optional<std::string> style_property(const Node& el, std::string_view name) {
   const std::string& st = el.attr("style");
-  if (!st.empty() && st.find(name) != std::string::npos) return style_property(parse_style_declarations(st), el, name);
+  if (!st.empty() && (st.find(name) != std::string::npos || st.find('\\') != std::string::npos))
+    return style_property(parse_style_declarations(st), el, name);
   return style_property(StyleDecls(), el, name);
 }
 

@@ -425,6 +425,24 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><style>rect{fill:green; fill:qwerty} circle{fill:#12} path{display:nonee;stroke:blue}</style>"
        "<rect fill=\"red\"/><circle fill=\"red\"/><path/></svg>",
        "<svg><rect fill=\"green\"/><circle fill=\"red\"/><path stroke=\"blue\"/></svg>"},
+      {":empty, :lang() and :link",
+       "<svg><style>:empty{fill:green} g:empty{stroke:blue} rect:lang(en){opacity:.5} a:link > rect{stroke:red}"
+       "</style><g> </g><g><!-- c --></g><g xml:lang=\"EN-us\"><rect/></g><rect lang=\"fr\"/><a href=\"#x\"><rect/></a>"
+       "<a><rect/></a><g xml:lang=\"english\"><rect/></g></svg>",
+       "<svg><g> </g><g fill=\"green\" stroke=\"blue\"><!-- c --></g><g xml:lang=\"EN-us\"><rect fill=\"green\" "
+       "opacity=\".5\"/></g><rect lang=\"fr\" fill=\"green\"/><a href=\"#x\"><rect fill=\"green\" stroke=\"red\"/></a>"
+       "<a><rect fill=\"green\"/></a><g xml:lang=\"english\"><rect fill=\"green\"/></g></svg>"},
+      {"a class, an id or a pseudo-class no selector may hold voids its rule; a pseudo-element matches nothing",
+       "<svg><style>rect, ..x{fill:red} rect, :bogus{stroke:red} rect, #1a{opacity:.5} rect, p.{color:red} "
+       "circle, ::before{fill:green} circle::after{stroke:red}</style><rect/><circle/></svg>",
+       "<svg><rect/><circle fill=\"green\"/></svg>"},
+      {"classes and ids are matched as their references spell them",
+       "<svg><style>.a.b{fill:green} #p\\&q{stroke:blue}</style><rect class=\"&#9;a&#10;b\" id=\"p&amp;q\"/></svg>",
+       "<svg><rect id=\"p&amp;q\" fill=\"green\" stroke=\"blue\"/></svg>"},
+      {"a sheet's type may carry parameters; another language applies nothing",
+       "<svg><style type=\"text/css; charset=utf-8\">rect{fill:green}</style><style type=\" TEXT/CSS \">"
+       "circle{fill:green}</style><style type=\"text/foo\">path{fill:red}</style><rect/><circle/><path/></svg>",
+       "<svg><rect fill=\"green\"/><circle fill=\"green\"/><path/></svg>"},
       {"what follows a style element is its sibling",
        "<svg><style>rect:first-child{fill:red} svg > rect{stroke:blue} style + rect{fill:green}</style>"
        "<rect/></svg>",

@@ -253,6 +253,14 @@ TEST(StyleResolution, CommentsInDeclarations) {
   EXPECT_EQ(style_of(R"(<rect fill="blue" style="/* fill:green */"/>)").fillColor, 0xFF0000FFu);
 }
 
+// A property name written with CSS escapes is the name they spell.
+TEST(StyleResolution, EscapedPropertyNames) {
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\69ll:green"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\69 ll:green; s\troke:red"/>)").strokeColor, 0xFFFF0000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\69 ll:green"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\6cll:green"/>)").fillColor, 0xFF0000FFu);  // "flll"
+}
+
 TEST(StyleResolution, InheritTakesTheParentsValue) {
   Style parent;
   parent.fillNone = true;
