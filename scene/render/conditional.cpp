@@ -1,6 +1,7 @@
 // Conditional processing: "systemLanguage", "requiredExtensions" and
 // "requiredFeatures" on drawn elements, and the "switch" element, which
-// draws its first child whose conditions hold.
+// draws its first child whose conditions hold. An element of another
+// namespace than SVG's fails them all.
 #include <string>
 
 #include "scene/render/context.h"
@@ -23,9 +24,28 @@ bool language_matches(std::string_view tag) {
   return false;
 }
 
+// An element that declares itself of another namespace than SVG's: its own
+// default namespace ("xmlns"), or the one its prefix names where the element
+// declares that prefix. It is not drawn, nor is anything inside it.
+bool in_another_namespace(const Node& el) {
+  constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+  const std::string_view name = el.name;
+  const size_t colon = name.find(':');
+  for (const Attr& a : el.attrs) {
+    const std::string_view an = a.name;
+    if (an.size() < 5 || an.compare(0, 5, "xmlns") != 0) continue;
+    const bool declares = colon == std::string_view::npos
+                              ? an.size() == 5
+                              : an.size() == colon + 6 && an[5] == ':' && an.substr(6) == name.substr(0, colon);
+    if (declares) return a.value != kSvgNamespace;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool passes_conditions(const Node& el) {
+  if (in_another_namespace(el)) return false;
   if (const Attr* a = el.find_attr("systemLanguage")) {
     bool any = false;
     std::string_view v = a->value;

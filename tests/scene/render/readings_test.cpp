@@ -634,6 +634,24 @@ TEST(Conditions, SwitchAndSystemLanguage) {
   EXPECT_EQ(foreign.at(15, 5), 0xFF00FF00u);
 }
 
+// An element of another namespace is not drawn, nor anything inside it,
+// even SVG's own elements; an SVG prefix draws as the plain name does.
+TEST(Conditions, ElementsOfOtherNamespacesAreNotDrawn) {
+  auto r = rtest::render_svg(doc(R"svg(<x:g xmlns:x="http://example.org/x"><rect width="10" height="10" fill="red"/>
+      <rect xmlns="http://www.w3.org/2000/svg" x="10" width="10" height="10" fill="red"/></x:g>
+      <g xmlns="http://example.org/x"><rect y="10" width="10" height="10" fill="red"/></g>
+      <s:rect xmlns:s="http://www.w3.org/2000/svg" x="10" y="10" width="10" height="10" fill="lime"/>
+      <g clip-path="url(#c)"><rect x="20" width="10" height="20" fill="lime"/></g>
+      <clipPath id="c"><rect x="20" width="10" height="10"/><rect xmlns="http://example.org/x" x="20" y="10" width="10" height="10"/></clipPath>)svg"),
+                             40, 20);
+  EXPECT_EQ(r.at(5, 5), 0u);
+  EXPECT_EQ(r.at(15, 5), 0u);
+  EXPECT_EQ(r.at(5, 15), 0u);
+  EXPECT_EQ(r.at(15, 15), 0xFF00FF00u);
+  EXPECT_EQ(r.at(25, 5), 0xFF00FF00u);
+  EXPECT_EQ(r.at(25, 15), 0u);
+}
+
 TEST(TransformOrigin, ReadsKeywordsLengthsAndPercentages) {
   const LengthBasis b{200, 100, 10};
   struct Case {
