@@ -48,6 +48,86 @@ const std::unordered_set<std::string_view>& supported_properties() {
   return props;
 }
 
+// ---- step 0: the text's encoding -------------------------------------------
+
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Latin1, Windows1252 };
+
+// The encoding a byte order mark, the first bytes of "<?xml" in UTF-16, or
+// the XML declaration's "encoding" names; UTF-8 for anything else (the
+// encodings it does not know are read as UTF-8, as before).
+Encoding text_encoding(std::string_view t, size_t& skip) {
+  skip = 0;
+  auto at = [&](size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0x100u; };
+  if (at(0) == 0xFF && at(1) == 0xFE) return skip = 2, Encoding::Utf16Le;
+  if (at(0) == 0xFE && at(1) == 0xFF) return skip = 2, Encoding::Utf16Be;
+  if (at(0) == '<' && at(1) == 0 && at(2) != 0x100u && at(3) == 0) return Encoding::Utf16Le;
+  if (at(0) == 0 && at(1) == '<' && at(2) == 0) return Encoding::Utf16Be;
+  if (t.substr(0, 5) != "<?xml") return Encoding::Utf8;
+  const std::string_view decl = t.substr(0, t.find("?>"));
+  const size_t e = decl.find("encoding");
+  if (e == std::string_view::npos) return Encoding::Utf8;
+  size_t q = decl.find_first_of("\"'", e);
+  if (q == std::string_view::npos) return Encoding::Utf8;
+  const size_t close = decl.find(decl[q], q + 1);
+  std::string name(decl.substr(q + 1, close == std::string_view::npos ? 0 : close - q - 1));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (name == "iso-8859-1" || name == "iso_8859-1" || name == "latin1" || name == "l1" || name == "iso8859-1")
+    return Encoding::Latin1;
+  if (name == "windows-1252" || name == "cp1252") return Encoding::Windows1252;
+  return Encoding::Utf8;
+}
+
+// Text in another encoding than UTF-8 is read into UTF-8, its declaration
+// then naming UTF-8 (so that what is written back says what it is).
+void transcode_to_utf8(std::string& text, PrepareResult& r) {
+  size_t skip = 0;
+  const Encoding enc = text_encoding(text, skip);
+  if (enc == Encoding::Utf8) return;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  if (enc == Encoding::Utf16Le || enc == Encoding::Utf16Be) {
+    const bool le = enc == Encoding::Utf16Le;
+    auto unit = [&](size_t i) -> uint32_t {
+      const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+      return le ? uint32_t(a | b << 8) : uint32_t(b | a << 8);
+    };
+    for (size_t i = skip; i + 1 < text.size(); i += 2) {
+      uint32_t u = unit(i);
+      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
+        u = 0xFFFD;
+      }
+      append_utf8(out, u);
+    }
+  } else {
+    // The bytes 0x80-0x9F of windows-1252 (five of them unassigned).
+    static constexpr uint16_t k1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                           0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    for (const char ch : text) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b < 0x80) out += ch;
+      else append_utf8(out, enc == Encoding::Windows1252 && b < 0xA0 ? k1252[b - 0x80] : b);
+    }
+  }
+  // The declaration names UTF-8 now.
+  if (out.compare(0, 5, "<?xml") == 0) {
+    const size_t end = out.find("?>");
+    const size_t e = out.find("encoding");
+    if (e != std::string::npos && e < end) {
+      const size_t q = out.find_first_of("\"'", e);
+      const size_t close = q == std::string::npos ? q : out.find(out[q], q + 1);
+      if (close != std::string::npos && close < end) out.replace(q + 1, close - q - 1, "UTF-8");
+    }
+  }
+  text = std::move(out);
+  r.changed = true;
+}
+
 // ---- step 1: document type declaration and entities ------------------------
 
 void expand_entities(std::string& text, PrepareResult& r) {
@@ -1645,6 +1725,8 @@ bool prepare_keeps_text(std::string_view text) {
   // prepare_svg's first two steps with nothing to do: no document type
   // declaration to expand, no style sheet to apply.
   if (text.find("<!DOCTYPE") != std::string_view::npos) return false;
+  size_t skip = 0;
+  if (text_encoding(text, skip) != Encoding::Utf8) return false;
   std::vector<ElementRecord> elements;
   std::vector<StyleBlock> styles;
   scan_elements(text, elements, styles, false);
@@ -1660,6 +1742,7 @@ std::string_view prepared_text(std::string_view text, std::string& storage) {
 PrepareResult prepare_svg(std::string_view input) {
   PrepareResult r;
   std::string text(input);
+  transcode_to_utf8(text, r);
   expand_entities(text, r);
 
   std::vector<ElementRecord> elements;

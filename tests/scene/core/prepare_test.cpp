@@ -206,6 +206,35 @@ TEST(Prepare, LongWarningTextsAreCut) {
   EXPECT_EQ(imp.rules, 1);
 }
 
+// Text in ISO-8859-1, windows-1252 or UTF-16 (with a byte order mark or
+// without) is read into UTF-8, and its declaration then says so.
+TEST(Prepare, OtherEncodingsAreReadIntoUtf8) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><svg><text>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</text></svg>";
+  auto utf16 = [](bool le, bool bom) {
+    std::string out = bom ? (le ? "\xFF\xFE" : "\xFE\xFF") : "";
+    const std::u16string units = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><svg><text>caf\u00e9 \u20ac \U0001F600</text></svg>";
+    for (char16_t u : units) {
+      const char lo = char(u & 0xFF), hi = char(u >> 8);
+      out += le ? lo : hi;
+      out += le ? hi : lo;
+    }
+    return out;
+  };
+  const std::string cases[] = {
+utf16(true, true), utf16(false, true), utf16(true, false), utf16(false, false)};
+  for (const std::string& in : cases) {
+    EXPECT_FALSE(prepare_keeps_text(in));
+    EXPECT_EQ(prepare_svg(in).text, utf8);
+  }
+  EXPECT_EQ(prepare_svg("<?xml version='1.0' encoding='ISO-8859-1'?><svg a=\"\xE9\x80\"/>").text,
+            "<?xml version='1.0' encoding='UTF-8'?><svg a=\"\xC3\xA9\xC2\x80\"/>");
+  EXPECT_EQ(prepare_svg("<?xml version='1.0' encoding='windows-1252'?><svg a=\"\xE9\x80\"/>").text,
+            "<?xml version='1.0' encoding='UTF-8'?><svg a=\"\xC3\xA9\xE2\x82\xAC\"/>");
+  // UTF-8, said or not, stays byte for byte.
+  EXPECT_TRUE(prepare_keeps_text(utf8));
+  EXPECT_TRUE(prepare_keeps_text("\xEF\xBB\xBF<svg/>"));
+}
+
 TEST(Prepare, EntityExpansionIsBounded) {
   // A kilobyte entity referenced 20,000 times would grow the text by ~20 MB.
   std::string big(1024, 'x');
