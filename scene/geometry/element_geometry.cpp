@@ -125,8 +125,19 @@ void node_path(const Node& n, const LengthBasis& b, PathData& out) {
   // each local name, as attr_length finds it).
   constexpr LengthAxis X = LengthAxis::X, Y = LengthAxis::Y;
   switch (n.tag) {
-    case kTagPath:
-      return parse_path(n.attr("d"), out);
+    case kTagPath: {
+      // Path data starts with a moveto: other data is in error from its
+      // first command on, and the element has no geometry.
+      const std::string& d = n.attr("d");
+      const size_t first = d.find_first_not_of(" \t\n\r\f");
+      if (first != std::string::npos && d[first] != 'M' && d[first] != 'm') {
+        clear_path(out);
+        out.ok = false;
+        out.error_offset = first;
+        return;
+      }
+      return parse_path(d, out);
+    }
     case kTagRect:
     case kTagImage: {
       static constexpr std::string_view kNames[6] = {"x", "y", "width", "height", "rx", "ry"};

@@ -47,7 +47,7 @@ double deg(double rad) { return rad * 180 / M_PI; }
 
 TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
   auto scene = rtest::make_scene(R"svg(<svg>
-    <path id="empty" d=""/><path id="bad" d="Q"/>
+    <path id="empty" d=""/><path id="bad" d="Q"/><path id="nomove" d=" L1 1 L30 1 L30 30 Z" fill="red"/>
     <rect id="hidden" x="1" y="1" width="2" height="2" visibility="hidden" fill="red"/>
     <rect id="out" x="10" y="10" width="10" height="10" stroke="red" stroke-width="4" data-vxm-stroke-align=" OUTSIDE "/>
     <rect id="in" x="10" y="10" width="10" height="10" stroke="red" stroke-width="4" data-vxm-stroke-align="inside"/>
@@ -57,6 +57,9 @@ TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
   auto res = render(r, 40, 40);
   EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "empty")).empty());  // drew nothing
   EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "bad")).empty());
+  // Path data must start with a moveto: without one it is in error at once.
+  EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "nomove")).empty());
+  EXPECT_EQ(res.at(25, 5), kShapeClear);
   EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
   EXPECT_EQ(res.at(2, 2), kShapeClear);
   EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
