@@ -477,6 +477,16 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     double refX = attr_length(*mk, "refX", LengthAxis::X, basis, 0), refY = attr_length(*mk, "refY", LengthAxis::Y, basis, 0);
     double vb[4];
     bool hasVb = read_viewbox(*mk, vb);
+    // The keywords name an edge or the middle of the viewBox, or without
+    // one of the marker's own viewport.
+    auto edge = [&](const char* name, const char* low, const char* high, double from, double size, double& out) {
+      const std::string k = lower_ascii(trim(mk->attr(name)));
+      if (k == low) out = from;
+      else if (k == "center") out = from + size / 2;
+      else if (k == high) out = from + size;
+    };
+    edge("refX", "left", "right", hasVb ? vb[0] : 0, hasVb ? vb[2] : mw, refX);
+    edge("refY", "top", "bottom", hasVb ? vb[1] : 0, hasVb ? vb[3] : mh, refY);
     double sx = 1, sy = 1, tx = 0, ty = 0, vx0 = 0, vy0 = 0, rx = refX, ry = refY;
     if (hasVb) {
       AspectRatio par = parse_preserve_aspect_ratio(mk->attr("preserveAspectRatio"));

@@ -337,6 +337,23 @@ TEST(Markers, LengthsAndAnglesWithUnits) {
   EXPECT_EQ(r.at(57, 49), 0x80000000u);  // the line (half a pixel of it), not the marker
 }
 
+// refX and refY as keywords: an edge or the middle of the viewBox, or of the
+// marker's own viewport without one.
+TEST(Markers, ReferenceKeywordsNameTheEdgesOfTheViewBox) {
+  auto r = rtest::render_svg(doc(R"svg(<marker id="a" viewBox="5 5 10 10" markerWidth="20" markerHeight="20" refX="right"
+      refY=" Center " markerUnits="userSpaceOnUse"><rect x="5" y="5" width="10" height="10" fill="red"/></marker>
+      <marker id="b" markerWidth="10" markerHeight="10" refX="center" refY="bottom" markerUnits="userSpaceOnUse">
+      <rect width="10" height="10" fill="blue"/></marker>
+      <path d="M40 50 L40 50" marker-start="url(#a)"/><path d="M150 50 L150 50" marker-start="url(#b)"/>)svg"),
+                             200, 100);
+  EXPECT_EQ(r.at(25, 42), 0xFFFF0000u);  // 20 x 20 from (20, 40)
+  EXPECT_EQ(r.at(25, 58), 0xFFFF0000u);
+  EXPECT_EQ(r.at(42, 50), 0u);
+  EXPECT_EQ(r.at(146, 42), 0xFF0000FFu);  // 10 x 10 from (145, 40)
+  EXPECT_EQ(r.at(154, 48), 0xFF0000FFu);
+  EXPECT_EQ(r.at(150, 52), 0u);
+}
+
 // Markers at every vertex: where a subpath ends and the next one starts
 // (mid markers), and a path that turns back gets the bisector of its
 // opposite directions (down, for in to the right and out to the left).
