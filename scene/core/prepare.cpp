@@ -413,7 +413,12 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       if (is_style && !self_closing) {
         StyleBlock sb;
         sb.lt = elements.back().lt;
-        size_t close = t.find("</style", p);
+        // Its end tag has its own name, a prefix included ("</svg:style>").
+        const std::string endTag = "</" + elements.back().name;
+        size_t close = t.find(endTag, p);
+        while (close != std::string::npos && close + endTag.size() < n && t[close + endTag.size()] != '>' &&
+               !is_xml_space(t[close + endTag.size()]))
+          close = t.find(endTag, close + 1);
         if (close == std::string::npos) {
           sb.after = n;
         } else {
@@ -425,7 +430,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
                                                                       : ce - cd - 9);
           }
           sb.sheet = std::string(sheet);
-          size_t gt = t.find('>', close + 7);
+          size_t gt = t.find('>', close + endTag.size());
           sb.after = gt == std::string::npos ? n : gt + 1;
         }
         // A sheet in another language than CSS ("type" other than text/css,

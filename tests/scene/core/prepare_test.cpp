@@ -29,6 +29,10 @@ TEST(Prepare, TextTransformations) {
        "<!DOCTYPE svg [<!ENTITY b \"&a;een\"><!ENTITY r \"<rect width='&w;' fill='&b;'/>\"><!ENTITY a \"gr\">"
        "<!ENTITY w \"10\">]><svg>&r;</svg>",
        "<svg><rect width='10' fill='green'/></svg>"},
+      {"a prefixed style element ends at its own end tag",
+       "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:style>.a{fill:green}</svg:style><svg:rect class=\"a\"/>"
+       "<svg:style>\n</svg:style><svg:circle class='a'/></svg:svg>",
+       "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:rect fill=\"green\"/><svg:circle fill=\"green\"/></svg:svg>"},
       {"a reference into a loop stays as written",
        "<!DOCTYPE svg [<!ENTITY s \"&s;!\">]><svg s=\"&s;\"/>", "<svg s=\"&s;!\"/>"},
       {"parameter and external entities are ignored",
