@@ -783,9 +783,9 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       bool positive = false;
       // Lengths with their units (em of the element's font, percentages of
       // the viewport's normalised diagonal); a list that is not all lengths
-      // is read for its numbers.
+      // ("20 10foo") dashes nothing, as a negative length does.
       std::vector<double> lengths;
-      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths)) lengths = parse_number_list(*v);
+      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths)) lengths.clear();
       for (double d : lengths) {
         if (d < 0) {
           s.dashArray.clear();

@@ -286,6 +286,8 @@ TEST(StyleResolution, InheritTakesTheParentsValue) {
 TEST(StyleResolution, DashArrays) {
   EXPECT_TRUE(style_of(R"(<path stroke-dasharray="5, -1, 3"/>)").dashArray.empty());
   EXPECT_TRUE(style_of(R"(<path stroke-dasharray="0 0"/>)").dashArray.empty());
+  EXPECT_TRUE(style_of(R"(<path stroke-dasharray="20 10foo"/>)").dashArray.empty());
+  EXPECT_TRUE(style_of(R"(<path stroke-dasharray="20 ; 10"/>)").dashArray.empty());
   EXPECT_EQ(style_of(R"(<path stroke-dasharray="4"/>)").dashArray, (std::vector<float>{4, 4}));
   EXPECT_EQ(style_of(R"(<path stroke-dasharray="5px, 3px,2"/>)").dashArray,
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
