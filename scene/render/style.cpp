@@ -479,11 +479,12 @@ PaintSpec parse_paint(std::string_view value) {
     } else if (lower_ascii(rest) == "currentcolor") {
       p.currentColor = true;
     } else if (!rest.empty()) {
+      // A fallback that is no colour ("red junk") makes the whole value
+      // no paint.
       uint32_t c;
-      if (parse_color(rest, c)) {
-        p.hasColor = true;
-        p.color = c;
-      }
+      if (!parse_color(rest, c)) return PaintSpec{};
+      p.hasColor = true;
+      p.color = c;
     }
   }
   return p;

@@ -244,6 +244,10 @@ TEST(StyleResolution, PaintReferences) {
   Style t = style_of(R"(<rect fill="bogus"/>)", parent);
   EXPECT_TRUE(t.fillNone);
   EXPECT_EQ(t.fillColor, 0xFF0000FFu);
+  // So is a reference whose fallback is no colour.
+  Style junk = style_of(R"(<rect fill="url(#g) red junk"/>)", parent);
+  EXPECT_TRUE(junk.fillNone);
+  EXPECT_TRUE(junk.fillRef.empty());
 }
 
 TEST(StyleResolution, CommentsInDeclarations) {
