@@ -386,8 +386,9 @@ struct ViewportScope {
   }
 };
 // The viewport a "use" gives the symbol or "svg" it instances: the use's
-// width and height when positive, else the referenced element's, else the
-// whole viewport around it.
+// width and height where written, else the referenced element's, else the
+// whole viewport around it; -1 for a side written as 0 or less (nothing is
+// shown).
 void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h);
 
 // Use instances, clipping, gradients.

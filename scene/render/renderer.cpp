@@ -1066,11 +1066,14 @@ Mat3 viewport_transform(const Node& svg) {
 // ---- use and symbol instances ---------------------------------------------------------
 
 void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h) {
-  LengthBasis b = length_basis(ctx);
+  // The use element's lengths in em are of its own font size. A size
+  // written as 0 or less (on the use, or failing that on the symbol or
+  // viewport) answers -1: the instance shows nothing.
+  const LengthBasis ub = length_basis(ctx, element_font_size(ctx, use)), b = length_basis(ctx);
   auto pick = [&](const char* name, LengthAxis axis, double whole) {
-    double v = attr_length(use, name, axis, b, 0);
-    if (v > 0) return v;
-    if (ref.has_attr(name)) return attr_length(ref, name, axis, b, 0);
+    double v;
+    if (const Attr* a = use.find_attr(name); a && read_length(a->value, axis, ub, v)) return v > 0 ? v : -1.0;
+    if (const Attr* a = ref.find_attr(name); a && read_length(a->value, axis, b, v)) return v > 0 ? v : -1.0;
     return whole;  // 100% of the viewport around the instance
   };
   w = pick("width", LengthAxis::X, ctx.viewportWidth);
@@ -1162,6 +1165,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   LengthBasis ub = length_basis(ctx, us.fontSize);
   double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
+  if (ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") {
+    double w, h;
+    instance_size(ctx, use, *ref, w, h);
+    if (w < 0 || h < 0) return;
+  }
   gfx::Canvas& cv = *ctx.canvas;
   int sc = cv.save();
   // The instance composites like a group: the use element's own clip path,

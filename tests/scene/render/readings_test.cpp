@@ -324,6 +324,20 @@ TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   auto unread = rtest::render_svg(doc(R"svg(<svg width="auto"><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
                                   100, 100);
   EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
+  // So does an instance the use gives no width or no height; a use's size
+  // in em is of its own font size.
+  for (const char* use : {R"(href="#s" width="0" height="50")", R"(href="#v" height="-5")", R"(href="#s" width="0")"}) {
+    SCOPED_TRACE(use);
+    auto empty = rtest::render_svg(doc(std::string(R"svg(<symbol id="s" viewBox="0 0 10 10"><rect width="10" height="10" fill="blue"/></symbol>
+        <defs><svg id="v" viewBox="0 0 10 10"><rect width="10" height="10" fill="blue"/></svg></defs><use )svg") + use + "/>", 100, 100),
+                                   100, 100);
+    EXPECT_EQ(empty.at(50, 25), 0u);
+  }
+  auto em = rtest::render_svg(doc(R"svg(<symbol id="s" viewBox="0 0 10 10"><rect width="10" height="10" fill="blue"/></symbol>
+      <use href="#s" width="4em" height="4em" font-size="20"/>)svg", 100, 100),
+                              100, 100);
+  EXPECT_EQ(em.at(75, 75), 0xFF0000FFu);  // 80 x 80, not 4 x 12
+  EXPECT_EQ(em.at(85, 85), 0u);
 }
 
 TEST(Markers, LengthsAndAnglesWithUnits) {
