@@ -300,6 +300,37 @@ struct StyleBlock {
   std::string sheet;
 };
 
+// The text a style element holds: its character data with references
+// decoded ("g &gt; rect"), and its CDATA sections as written, all of them in
+// order; comments and processing instructions are none of it.
+std::string element_text(std::string_view body) {
+  std::string out;
+  size_t i = 0;
+  while (i < body.size()) {
+    const size_t lt = body.find('<', i);
+    const std::string_view plain = body.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
+    if (plain.find('&') == std::string_view::npos) out.append(plain);
+    else out += decode_entities(plain);
+    if (lt == std::string_view::npos) break;
+    auto past = [&](std::string_view end, size_t from) {
+      const size_t e = body.find(end, from);
+      return e == std::string_view::npos ? body.size() : e + end.size();
+    };
+    if (starts_with_at(body, lt, "<![CDATA[")) {
+      const size_t ce = body.find("]]>", lt + 9);
+      out.append(body.substr(lt + 9, ce == std::string_view::npos ? std::string_view::npos : ce - lt - 9));
+      i = ce == std::string_view::npos ? body.size() : ce + 3;
+    } else if (starts_with_at(body, lt, "<!--")) {
+      i = past("-->", lt + 4);
+    } else if (starts_with_at(body, lt, "<?")) {
+      i = past("?>", lt + 2);
+    } else {
+      i = past(">", lt + 1);  // a tag inside the sheet: its text counts, not the tag
+    }
+  }
+  return out;
+}
+
 // With `records` false only the style blocks are gathered (the cheap first
 // look that most documents end with).
 void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
@@ -422,14 +453,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
         if (close == std::string::npos) {
           sb.after = n;
         } else {
-          std::string_view sheet(t.data() + p, close - p);
-          size_t cd = sheet.find("<![CDATA[");
-          if (cd != std::string_view::npos) {
-            size_t ce = sheet.find("]]>", cd + 9);
-            sheet = sheet.substr(cd + 9, ce == std::string_view::npos ? std::string_view::npos
-                                                                      : ce - cd - 9);
-          }
-          sb.sheet = std::string(sheet);
+          sb.sheet = element_text(std::string_view(t.data() + p, close - p));
           size_t gt = t.find('>', close + endTag.size());
           sb.after = gt == std::string::npos ? n : gt + 1;
         }
@@ -1040,6 +1064,12 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
   while (p < sheet.size()) {
     while (p < sheet.size() && is_xml_space(sheet[p])) ++p;
     if (p >= sheet.size()) break;
+    // "<!--" and "-->" between rules are no part of any (CSS passes them
+    // over, for sheets hidden from old readers).
+    if (starts_with_at(sheet, p, "<!--") || starts_with_at(sheet, p, "-->")) {
+      p += sheet[p] == '<' ? 4 : 3;
+      continue;
+    }
     if (starts_with_at(sheet, p, "/*")) {
       size_t e = sheet.find("*/", p + 2);
       p = e == std::string_view::npos ? sheet.size() : e + 2;

@@ -29,6 +29,13 @@ TEST(Prepare, TextTransformations) {
        "<!DOCTYPE svg [<!ENTITY b \"&a;een\"><!ENTITY r \"<rect width='&w;' fill='&b;'/>\"><!ENTITY a \"gr\">"
        "<!ENTITY w \"10\">]><svg>&r;</svg>",
        "<svg><rect width='10' fill='green'/></svg>"},
+      {"a sheet is its element's text: references decoded, CDATA sections and the text around them, no comments",
+       "<svg><style>g &gt; rect{fill:green}<![CDATA[ circle{fill:green} ]]> path{fill:green}<!-- line{fill:red} --></style>"
+       "<g><rect/></g><circle/><path/><line/></svg>",
+       "<svg><g><rect fill=\"green\"/></g><circle fill=\"green\"/><path fill=\"green\"/><line/></svg>"},
+      {"CSS passes over <!-- and --> between rules",
+       "<svg><style>&lt;!-- rect{fill:green} --&gt; circle{fill:green}</style><rect/><circle/></svg>",
+       "<svg><rect fill=\"green\"/><circle fill=\"green\"/></svg>"},
       {"a prefixed style element ends at its own end tag",
        "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:style>.a{fill:green}</svg:style><svg:rect class=\"a\"/>"
        "<svg:style>\n</svg:style><svg:circle class='a'/></svg:svg>",
