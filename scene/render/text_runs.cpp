@@ -672,7 +672,9 @@ const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
 // box: the path data of its own "path" attribute, read up to an error, when
 // that gives at least one command; else the element it names, under that
 // element's transform. False when neither gives a path of some length.
-bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box) {
+bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box,
+                        double* lengthScale = nullptr) {
+  if (lengthScale) *lengthScale = 1;
   PathData own;
   if (const Attr* a = textPath.find_attr("path")) parse_path(a->value, own);
   if (!own.cmds.empty()) {
@@ -683,6 +685,7 @@ bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom
     if (!ref) return false;
     geom = text_path_geom(*ref);
     if (box) *box = path_bounds(node_path(*ref));
+    if (lengthScale) *lengthScale = text_path_length_scale(*ref, geom.length);
   }
   return geom.length > 0;
 }
@@ -750,7 +753,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     const Node& tp = el.children[i];
     TextPathGeom geom;
     Rect pathBox;
-    if (!text_path_geometry(ctx, tp, geom, &pathBox)) {
+    double lengthScale = 1;
+    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale)) {
       // Its characters show nothing, yet the white space on either side of
       // them stays apart.
       if (index >= 0) {
@@ -790,7 +794,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
-      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize), glyphs, base);
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize, lengthScale), glyphs, base);
       // The text goes on from the end of the last glyph on the path.
       for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
         if (g->placed) {

@@ -1613,3 +1613,26 @@ TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
     EXPECT_NEAR(b[1], plain[1] + c.taller, 1);
   }
 }
+
+// A startOffset is a distance in the measure of the path's own pathLength: on
+// a path 160 long that declares 40, an offset of 10 starts the text 40 along,
+// as an offset of 40 does on the same path without it. A percentage is of
+// the path whatever it declares, and a pathLength of 0, a negative one or
+// one that is not a number leaves the path's own measure.
+TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
+  auto on = [&](const std::string& pathLength, const std::string& offset) {
+    return pixels("<defs><path id='line' d='M 20 120 H 180'" + pathLength +
+                  "/></defs><text font-size='20'><textPath href='#line' startOffset='" + offset +
+                  "'>AB</textPath></text>");
+  };
+  const std::vector<uint32_t> at40 = on("", "40");
+  ASSERT_GT(inked(at40), 200);
+  EXPECT_EQ(ink_box(at40).left, ink_box(on("", "0")).left + 40);
+  EXPECT_EQ(on(" pathLength='40'", "10"), at40);
+  EXPECT_EQ(on(" pathLength='320'", "80"), at40);
+  EXPECT_EQ(on(" pathLength='40'", "25%"), at40);
+  for (const char* ignored : {" pathLength='0'", " pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
+    SCOPED_TRACE(ignored);
+    EXPECT_EQ(on(ignored, "40"), at40);
+  }
+}
