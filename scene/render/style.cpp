@@ -557,6 +557,13 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
 }  // namespace
 
 bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize) {
+  LengthBasis basis{0, 0, parentSize, rootSize};
+  return read_font_size(value, parentSize, out, basis);
+}
+
+bool read_font_size(std::string_view value, double parentSize, double& out, const LengthBasis& viewport) {
+  LengthBasis basis = viewport;
+  basis.fontSize = parentSize;
   const std::string k = lower_ascii(trim(value));
   if (k.empty()) return false;
   for (const SizeKeyword& w : kSizeKeywords)
@@ -570,7 +577,7 @@ bool read_font_size(std::string_view value, double parentSize, double& out, doub
   } else if (ends_with(k, "%")) {
     if (!read_whole_number(std::string_view(k).substr(0, k.size() - 1), v)) return false;
     v = parentSize * v / 100;
-  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize, rootSize}, v)) {
+  } else if (!read_length(k, LengthAxis::X, basis, v)) {
     return false;
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
@@ -663,7 +670,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // attribute of its name does not.
   if (auto it = decls.find("font"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
     apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s);
-  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
+  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport);
 
   if (auto v = prop("color")) {
     uint32_t c;

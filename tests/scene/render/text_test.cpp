@@ -1636,3 +1636,24 @@ TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
     EXPECT_EQ(on(ignored, "40"), at40);
   }
 }
+
+// Viewport units in a font size are of the drawing's viewport, as in any
+// other length: 10vw of a 200-wide drawing is a size of 20 (they read as
+// bare numbers once).
+TEST_F(BoxFontText, ViewportUnitsSizeTheFontOfTheViewport) {
+  auto box = [&](const std::string& size) {
+    auto r = render_svg("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200' font-family='test:box'>"
+                        "<text x='10' y='100' font-size='" + size + "'>A</text></svg>", 200, 200);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(r.at(x, y));
+    return ink_box(px);
+  };
+  const InkBox at20 = box("20");
+  ASSERT_GT(at20.height(), 10);
+  for (const char* size : {"10vw", "10vh", "10vmin", "10vmax", "10VW"}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(box(size).height(), at20.height());
+  }
+  EXPECT_EQ(box("5vw").height(), box("10").height());
+}
