@@ -191,7 +191,8 @@ bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& ba
 }
 
 namespace {
-bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s);
+bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s,
+                          const LengthBasis& viewport = {});
 
 // The properties the font shorthand sets, each to its initial value when
 // the shorthand does not name it.
@@ -514,7 +515,8 @@ bool is_stretch_keyword(const std::string& k) {
 // sets every font property, the ones it does not name to their initial
 // values. False, changing nothing, when the value is not of that form (a size
 // must have a unit, a percentage or a keyword: a plain number is a weight).
-bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s) {
+bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s,
+                          const LengthBasis& viewport) {
   std::string t = trim(value);
   int style = 0, weight = 400, stretch = 5;
   double stretchPct = 100;
@@ -553,7 +555,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     }
     // The size.
     double size;
-    if (read_whole_number(k, n) || !read_font_size(k, parentSize, size)) return false;
+    if (read_whole_number(k, n) || !read_font_size(k, parentSize, size, viewport)) return false;
     size_t afterSize = i;
     if (lower_ascii(next_token()) == "/") {
       if (next_token().empty()) return false;  // the line height, which text here does not use
@@ -696,7 +698,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   bool fontShorthand = false;
   if (auto it = decls.find("font"); it != decls.end())
     fontShorthand = lower_ascii(trim(it->second)) == "inherit" ||
-                    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s);
+                    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s, viewport);
   auto fontProp = [&](std::string_view name) -> std::optional<std::string> {
     if (fontShorthand && sets_by_font_shorthand(name) && decls.find(std::string(name)) == decls.end())
       return std::nullopt;

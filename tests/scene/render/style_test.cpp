@@ -314,6 +314,21 @@ TEST(StyleResolution, FontSizes) {
   EXPECT_EQ(s.letterSpacing, 40);
 }
 
+// Sizes in viewport units and rem are of the viewport and the root's size
+// the basis gives, in the property and in the font shorthand alike.
+TEST(StyleResolution, FontSizesOfTheViewportAndTheRoot) {
+  Document d = parse_svg(R"(<svg><text font-size="10vw"/><text font-size="5vmin"/><text font-size="2rem"/>)"
+                         R"(<text style="font: 10vh serif"/><text style="font: 2rem serif"/></svg>)");
+  LengthBasis basis;
+  basis.viewportWidth = 300;
+  basis.viewportHeight = 200;
+  basis.rootFontSize = 15;
+  std::vector<double> sizes;
+  for (const Node& c : first_element(d).children)
+    if (c.is_element()) sizes.push_back(resolve_style(Style{}, c, basis).fontSize);
+  EXPECT_EQ(sizes, (std::vector<double>{30, 10, 30, 20, 30}));
+}
+
 TEST(StyleResolution, FontWeights) {
   struct Case {
     int parent;
