@@ -142,6 +142,15 @@ double own_baseline_shift(const Style& s) {
   return engine ? baseline_shift(probe, engine->make_font(text_font(s))) : 0;
 }
 
+// The style of a span (a tspan, tref or textPath) inside text of style
+// `parent`. One that names no alignment baseline of its own is aligned as
+// the characters around it are: its content sits on their baseline.
+Style span_style(const Ctx& ctx, const Style& parent, const Node& span) {
+  Style s = resolve_style(parent, span, length_basis(ctx));
+  if (s.alignmentBaseline == 0) s.alignmentBaseline = parent.alignmentBaseline;
+  return s;
+}
+
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   TextRun r;
   r.text = std::move(text);
@@ -601,7 +610,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         // The span's content sits on this element's shifted baseline.
         const double above = ctx.textShiftAbove;
         ctx.textShiftAbove += own_baseline_shift(S);
-        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        collect_text_chunks(ctx, child, span_style(ctx, S, child), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
       } else if (ln == "tref") {
         // The characters of the element it names, as a span of its own: its
@@ -613,7 +622,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         }
         const double above = ctx.textShiftAbove;
         ctx.textShiftAbove += own_baseline_shift(S);
-        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        collect_text_chunks(ctx, child, span_style(ctx, S, child), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
       } else if (ln == "textpath" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
@@ -769,7 +778,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
       continue;
     }
     flush(false);
-    Style tps = resolve_style(s, tp, length_basis(ctx));
+    Style tps = span_style(ctx, s, tp);
     // A baseline the textPath names itself is set by its path options.
     if (text_path_opts(tp, tps.textAnchor, geom.length, tps.fontSize).baseline != 0)
       tps.dominantBaseline = kBaselineAuto;

@@ -1657,3 +1657,25 @@ TEST_F(BoxFontText, ViewportUnitsSizeTheFontOfTheViewport) {
   }
   EXPECT_EQ(box("5vw").height(), box("10").height());
 }
+
+// A span that names no alignment baseline of its own sits on the baseline of
+// the characters around it, however deep: under a text aligned by its
+// hanging baseline, B in a span (or a span in a span) stands where B beside
+// A does, while a span aligned by its alphabetic baseline stands apart.
+TEST_F(BoxFontText, ASpanIsAlignedAsTheCharactersAroundIt) {
+  auto on = [&](const std::string& align, const std::string& content) {
+    return pixels("<text x='20' y='100' font-size='40' alignment-baseline='" + align + "'>" + content + "</text>");
+  };
+  for (const char* align : {"hanging", "central", "text-after-edge"}) {
+    SCOPED_TRACE(align);
+    const std::vector<uint32_t> plain = on(align, "AB");
+    ASSERT_GT(inked(plain), 500);
+    EXPECT_NE(plain, on("baseline", "AB"));
+    for (const char* content : {"A<tspan>B</tspan>", "A<tspan><tspan fill='black'>B</tspan></tspan>",
+                                "A<tspan alignment-baseline='auto'>B</tspan>"}) {
+      SCOPED_TRACE(content);
+      EXPECT_EQ(on(align, content), plain);
+    }
+    EXPECT_NE(on(align, "A<tspan alignment-baseline='alphabetic'>B</tspan>"), plain);
+  }
+}
