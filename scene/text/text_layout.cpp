@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -659,7 +660,14 @@ std::vector<LengthFit> length_fits(const TextRun& run) {
 // each such group moves as one character, already fitted.
 void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, size_t b,
                      const std::vector<int32_t>& inner) {
-  const double start = out[a].start, natural = out[b].end - start;
+  // The group's extent on the line: its runs stand in visual order, which
+  // right-to-left text reverses.
+  double start = out[a].start, stop = out[b].end;
+  for (size_t r = a; r <= b; ++r) {
+    start = std::min(start, out[r].start);
+    stop = std::max(stop, out[r].end);
+  }
+  const double natural = stop - start;
   const double want = fit.length;
   if (!(want >= 0) || !std::isfinite(want)) return;
   const double diff = want - natural;
@@ -696,17 +704,21 @@ void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, 
       if (std::find(order.begin(), order.end(), k.unit) == order.end()) order.push_back(k.unit);
     if (order.size() < 2) return;
     const double per = diff / double(order.size() - 1);
+    // A run's start moves with its leftmost character, its end with its
+    // rightmost; the group's right edge comes to its length.
     for (size_t r = a; r <= b; ++r) {
-      double last = 0;
+      if (out[r].glyphs.empty()) continue;
+      double first = std::numeric_limits<double>::infinity(), last = 0;
       for (LaidGlyph& g : out[r].glyphs) {
         const size_t rank = std::find(order.begin(), order.end(), unit_of(r, g)) - order.begin();
         g.x += double(rank) * per;
+        first = std::min(first, double(rank) * per);
         last = std::max(last, double(rank) * per);
       }
-      out[r].end += last;
-      if (r > a) out[r].start += last;
+      if (out[r].end >= stop) out[r].end = start + want;
+      else out[r].end += last;
+      if (out[r].start > start) out[r].start += first;
     }
-    out[b].end = start + want;
   }
   // What follows moves with the group's end.
   for (size_t r = b + 1; r < out.size(); ++r) {

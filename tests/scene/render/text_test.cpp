@@ -1679,3 +1679,29 @@ TEST_F(BoxFontText, ASpanIsAlignedAsTheCharactersAroundIt) {
     EXPECT_NE(on(align, "A<tspan alignment-baseline='alphabetic'>B</tspan>"), plain);
   }
 }
+
+// A textLength fits an Arabic word whose letters lie in several spans as it
+// fits the word in one: the group reaches from its leftmost to its rightmost
+// letter, whichever span holds them (the first span's letters stand on the
+// right).
+TEST(TextShaping, ATextLengthFitsArabicAcrossSpans) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto on = [&](const std::string& adjust, const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="40" font-family="Amiri" font-size="30" textLength="150" )svg"
+                        "lengthAdjust='" + adjust + "'>" + content + "</text></svg>", 180, 50);
+    return ink_columns(r, 180, 50, is_dark);
+  };
+  for (const char* adjust : {"spacing", "spacingAndGlyphs"}) {
+    SCOPED_TRACE(adjust);
+    const auto whole = on(adjust, "\u0627\u0644\u0648\u064A\u0628");
+    ASSERT_GE(whole.first, 0);
+    EXPECT_NEAR(whole.second - whole.first, 145, 10);  // 150, less side bearings
+    for (const char* content : {"\u0627\u0644<tspan>\u0648\u064A\u0628</tspan>",
+                                "<tspan>\u0627\u0644</tspan><tspan>\u0648\u064A\u0628</tspan>"}) {
+      SCOPED_TRACE(content);
+      const auto split = on(adjust, content);
+      EXPECT_NEAR(split.first, whole.first, 1);
+      EXPECT_NEAR(split.second, whole.second, 1);
+    }
+  }
+}
