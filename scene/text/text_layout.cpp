@@ -451,8 +451,15 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   CollectRunHandler handler;
   handler.pen = {pen, 0};
   std::vector<size_t> pieceOf;  // piece index of every collected run
+  // Where each piece starts in the text: a glyph's cluster is told as a
+  // byte offset of the whole text, so that characters of two pieces stay
+  // apart (the pieces keep the text's bytes one for one).
+  std::vector<uint32_t> pieceStart;
+  uint32_t pieceAt = 0;
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
+    pieceStart.push_back(pieceAt);
+    pieceAt += static_cast<uint32_t>(piece.text.size());
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
                  run.upright, ownSmallCaps, run.letterSpacing != 0);
     pieceOf.resize(handler.runs.size(), p);
@@ -477,7 +484,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
         extra += gap;
         out.glyphs.back().gap = gap;
       }
-      out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
+      out.glyphs.push_back(
+          {g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), pieceStart[pieceOf[r]] + g.cluster});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && is_word_separator(code_point_at(pieceText, g.cluster));
         prevCursive = cursive;
@@ -497,7 +505,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
 
 bool shapes_alike(const TextRun& a, const TextRun& b) {
   const TextFont &f = a.font, &g = b.font;
-  return !a.smallCaps && !b.smallCaps && f.familyList == g.familyList && f.size == g.size &&
+  return a.smallCaps == b.smallCaps && a.allSmallCaps == b.allSmallCaps && f.familyList == g.familyList &&
+         f.size == g.size &&
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
          a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&

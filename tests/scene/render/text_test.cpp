@@ -1705,3 +1705,36 @@ TEST(TextShaping, ATextLengthFitsArabicAcrossSpans) {
     }
   }
 }
+
+// Small capitals shape across spans of one style as plain text does: the
+// kerning between T and a small E holds when the E opens a span. Capitals
+// set small where the font has none (the monospaced face) are characters of
+// their own: under a rotate each turns about its own origin, not about the
+// capital before it.
+TEST(TextShaping, SmallCapitalsShapeAcrossSpans) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto on = [&](const std::string& caps, const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="60" font-family="Noto Sans" font-size="64" font-variant=")svg" +
+                            caps + "\">" + content + "</text></svg>", 200, 80);
+    return ink_columns(r, 200, 80, is_dark);
+  };
+  for (const char* caps : {"small-caps", "all-small-caps", "normal"}) {
+    SCOPED_TRACE(caps);
+    const auto whole = on(caps, "Text");
+    ASSERT_GE(whole.first, 0);
+    for (const char* content : {"T<tspan>ext</tspan>", "<tspan>T</tspan><tspan>ex</tspan>t"}) {
+      SCOPED_TRACE(content);
+      EXPECT_EQ(on(caps, content), whole);
+    }
+  }
+  auto turned = [&](const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="60" font-family="Noto Mono" font-size="40" rotate="90" )svg"
+                        R"svg(font-variant="small-caps">)svg" + content + "</text></svg>", 200, 80);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(r.at(x, y));
+    return px;
+  };
+  EXPECT_EQ(turned("Ab"), turned("A<tspan>b</tspan>"));
+  EXPECT_EQ(turned("Ab"), turned("A<tspan rotate='90'>b</tspan>"));
+}
