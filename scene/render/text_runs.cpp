@@ -775,6 +775,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
         chunks[static_cast<size_t>(index)].runs.push_back(std::move(run));
         if (ctx.spanSources) ctx.spanSources->push_back(&tp);
       }
+      // Under position lists the text after it is handled as it comes.
+      if (ctx.textPositions) ctx.textPositions->prevSpace = false;
       continue;
     }
     flush(false);

@@ -1738,3 +1738,19 @@ TEST(TextShaping, SmallCapitalsShapeAcrossSpans) {
   EXPECT_EQ(turned("Ab"), turned("A<tspan>b</tspan>"));
   EXPECT_EQ(turned("Ab"), turned("A<tspan rotate='90'>b</tspan>"));
 }
+
+// The white space on either side of a textPath that shows nothing stays
+// apart under position lists too: a rotate of 0, a dx of 0 or a dy of 0 on
+// the text leave it as it is.
+TEST_F(BoxFontText, WhiteSpaceAroundAnUnshownTextPathUnderPositionLists) {
+  auto on = [&](const std::string& attrs) {
+    return pixels("<text x='10' y='100' font-size='20'" + attrs + ">A <textPath>B</textPath> C</text>");
+  };
+  const std::vector<uint32_t> plain = on("");
+  ASSERT_GT(inked(plain), 100);
+  EXPECT_NE(plain, pixels("<text x='10' y='100' font-size='20'>A C</text>"));
+  for (const char* attrs : {" rotate='0'", " dx='0'", " dy='0 0'"}) {
+    SCOPED_TRACE(attrs);
+    EXPECT_EQ(on(attrs), plain);
+  }
+}
