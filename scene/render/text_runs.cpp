@@ -212,7 +212,7 @@ bool is_tspan(const Node& el, const std::string& lname) {
 
 // The per-character position lists of the elements being collected,
 // innermost last, addressed by the index of a character in the text
-// element's content (UTF-16 units of its characters as white-space handling
+// element's content (its characters, code points, as white-space handling
 // keeps them; hidden spans take none).
 struct PositionLists {
   size_t start = 0;  // index of the element's first character
@@ -279,14 +279,12 @@ double rotation_at(const TextPositions& tp, size_t i) {
   return 0;
 }
 
-// UTF-16 units of the UTF-8 text [b, e): characters above U+FFFF take two.
-size_t utf16_units(const std::string& t, size_t b, size_t e) {
+// The characters (code points) of the UTF-8 text [b, e): each takes one
+// entry of a position list, one above U+FFFF too.
+size_t code_points(const std::string& t, size_t b, size_t e) {
   size_t n = 0;
-  for (size_t i = b; i < e; ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    n += c >= 0xF0 ? 2 : 1;
-  }
+  for (size_t i = b; i < e; ++i)
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -319,7 +317,8 @@ bool stands_upright(const Style& s, const std::string& t, size_t i) {
 // handled, in runs that no position breaks. A character with an absolute x
 // opens a chunk there; one with only an absolute y, a dx or a dy, or another
 // rotation starts a run. Only the first character of a grapheme cluster (a
-// base with its marks, a surrogate pair) takes positions.
+// base with its marks, an emoji sequence) takes positions; the others use up
+// theirs.
 void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, const Node& source,
                              std::vector<TextChunk>& chunks, int& index, double& x, double& y) {
   TextPositions& tp = *ctx.textPositions;
@@ -336,7 +335,7 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
   for (size_t k = 0; k + 1 < bounds.size(); ++k) {
     const size_t b = bounds[k], e = bounds[k + 1];
     const size_t i = tp.index;
-    tp.index += utf16_units(t, b, e);
+    tp.index += code_points(t, b, e);
     double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
     double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
     const double rot = rotation_at(tp, i);

@@ -189,9 +189,14 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
        "0:A@0,0,5|BC@0,0,9|D@0,0,1|E@0,0,9|"},
       {"an invalid rotate is ignored", R"(<text id="t" rotate="5mm">AB</text>)", "0:AB@0,0,0|"},
-      {"a combining mark and a surrogate pair under one position",
+      // A combining mark uses up the position after its base; a character
+      // above U+FFFF is one character, taking one position.
+      {"a combining mark and a character above U+FFFF",
        "<text id=\"t\" x=\"0 10 20 30 40\">\xD0\xB8\xCC\x86\xF0\x9F\x98\x80" "B</text>",
-       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|40:B@0,0,0|"},
+       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|30:B@0,0,0|"},
+      {"an emoji sequence uses up a position for each of its characters",
+       "<text id=\"t\" x=\"0 10 20 30 40 50\">\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88" "AB</text>",
+       "0:\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88@0,0,0|40:A@0,0,0|50:B@0,0,0|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
