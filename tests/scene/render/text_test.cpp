@@ -1759,3 +1759,20 @@ TEST_F(BoxFontText, WhiteSpaceAroundAnUnshownTextPathUnderPositionLists) {
     EXPECT_EQ(on(attrs), plain);
   }
 }
+
+// On a path too, a span without an alignment baseline of its own stands as
+// the characters around it: under a textPath aligned by its hanging or
+// central baseline, ABC with B in a span draws as ABC.
+TEST_F(BoxFontText, ASpanOnAPathIsAlignedAsTheCharactersAroundIt) {
+  auto on = [&](const std::string& align, const std::string& content) {
+    return pixels("<defs><path id='line' d='M 10 100 H 190'/></defs><text font-size='40'><textPath href='#line' "
+                  "alignment-baseline='" + align + "'>" + content + "</textPath></text>");
+  };
+  for (const char* align : {"hanging", "central"}) {
+    SCOPED_TRACE(align);
+    const std::vector<uint32_t> plain = on(align, "ABC");
+    ASSERT_GT(inked(plain), 500);
+    EXPECT_NE(plain, on("baseline", "ABC"));
+    EXPECT_EQ(on(align, "A<tspan>B</tspan>C"), plain);
+  }
+}
