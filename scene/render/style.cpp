@@ -221,6 +221,19 @@ std::string unescape_css_name(std::string_view in) {
   return out;
 }
 
+bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s,
+                          const LengthBasis& viewport = {});
+
+// The properties the font shorthand sets, each to its initial value when
+// the shorthand does not name it.
+constexpr std::string_view kFontShorthandParts[] = {
+    "font-style",   "font-variant", "font-variant-caps",       "font-weight", "font-stretch",
+    "font-size",    "font-family",  "font-variation-settings", "font-kerning"};
+
+bool sets_by_font_shorthand(std::string_view name) {
+  return std::find(std::begin(kFontShorthandParts), std::end(kFontShorthandParts), name) !=
+         std::end(kFontShorthandParts);
+}
 }  // namespace
 
 StyleDecls parse_style_declarations(std::string_view input) {
@@ -262,6 +275,13 @@ StyleDecls parse_style_declarations(std::string_view input) {
       const bool held = std::find(important.begin(), important.end(), name) != important.end();
       if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held) &&
           !css_declaration_invalid(name, value)) {
+        // A font shorthand that reads sets every font property it stands
+        // for: the declarations of them before it no longer count.
+        Style probe;
+        if (name == "font" &&
+            (lower_ascii(value) == "inherit" || apply_font_shorthand(value, probe.fontSize, 400, probe)))
+          for (std::string_view part : kFontShorthandParts)
+            if (std::find(important.begin(), important.end(), part) == important.end()) out.erase(std::string(part));
         out[name] = std::move(value);
         if (isImportant && !held) important.push_back(name);
       }
@@ -528,7 +548,8 @@ bool is_stretch_keyword(const std::string& k) {
 // sets every font property, the ones it does not name to their initial
 // values. False, changing nothing, when the value is not of that form (a size
 // must have a unit, a percentage or a keyword: a plain number is a weight).
-bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s) {
+bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s,
+                          const LengthBasis& viewport) {
   std::string t = trim(value);
   int style = 0, weight = 400, stretch = 5;
   double stretchPct = 100;
@@ -567,7 +588,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     }
     // The size.
     double size;
-    if (read_whole_number(k, n) || !read_font_size(k, parentSize, size)) return false;
+    if (read_whole_number(k, n) || !read_font_size(k, parentSize, size, viewport)) return false;
     size_t afterSize = i;
     if (lower_ascii(next_token()) == "/") {
       if (next_token().empty()) return false;  // the line height, which text here does not use
@@ -593,6 +614,13 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
 }  // namespace
 
 bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize) {
+  LengthBasis basis{0, 0, parentSize, rootSize};
+  return read_font_size(value, parentSize, out, basis);
+}
+
+bool read_font_size(std::string_view value, double parentSize, double& out, const LengthBasis& viewport) {
+  LengthBasis basis = viewport;
+  basis.fontSize = parentSize;
   const std::string k = lower_ascii(trim(value));
   if (k.empty()) return false;
   for (const SizeKeyword& w : kSizeKeywords)
@@ -606,7 +634,7 @@ bool read_font_size(std::string_view value, double parentSize, double& out, doub
   } else if (ends_with(k, "%")) {
     if (!read_whole_number(std::string_view(k).substr(0, k.size() - 1), v)) return false;
     v = parentSize * v / 100;
-  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize, rootSize}, v)) {
+  } else if (!read_length(k, LengthAxis::X, basis, v)) {
     return false;
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
@@ -697,9 +725,19 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // own size, and em, ex and percentages in it of the parent's.
   // The "font" shorthand is a property only: a style declaration sets it, an
   // attribute of its name does not.
-  if (auto it = decls.find("font"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
-    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s);
-  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
+  // A font shorthand that reads (or is inherit) stands above the attributes
+  // of the properties it sets; only declarations after it in the style
+  // override it.
+  bool fontShorthand = false;
+  if (auto it = decls.find("font"); it != decls.end())
+    fontShorthand = lower_ascii(trim(it->second)) == "inherit" ||
+                    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s, viewport);
+  auto fontProp = [&](std::string_view name) -> std::optional<std::string> {
+    if (fontShorthand && sets_by_font_shorthand(name) && decls.find(std::string(name)) == decls.end())
+      return std::nullopt;
+    return prop(name);
+  };
+  if (auto v = fontProp("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport);
 
   if (auto v = prop("color")) {
     uint32_t c;
@@ -815,17 +853,17 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
   if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
   if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);
-  if (auto v = prop("font-family")) {
+  if (auto v = fontProp("font-family")) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;
   }
-  if (auto v = prop("font-weight")) read_font_weight(*v, parent.fontWeight, s.fontWeight);
-  if (auto v = prop("font-style")) {
+  if (auto v = fontProp("font-weight")) read_font_weight(*v, parent.fontWeight, s.fontWeight);
+  if (auto v = fontProp("font-style")) {
     std::string k = kw(*v);
     s.fontStyle = k == "italic" ? 1 : k == "oblique" ? 2 : 0;
   }
-  if (auto v = prop("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
-  if (auto v = prop("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
+  if (auto v = fontProp("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
+  if (auto v = fontProp("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
   if (auto v = prop("text-anchor")) {
     std::string k = kw(*v);
     s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
@@ -887,8 +925,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.smallCaps = small;
     s.allSmallCaps = all;
   };
-  if (auto v = prop("font-variant")) caps(*v, true);
-  if (auto v = prop("font-variant-caps")) caps(*v, false);
+  if (auto v = fontProp("font-variant")) caps(*v, true);
+  if (auto v = fontProp("font-variant-caps")) caps(*v, false);
   // Text spacing: percentages of the viewport's width (none without one).
   auto spacing = [&](const std::string& v) {
     std::string k = kw(v);

@@ -174,8 +174,11 @@ int hex_digit_value(char c);
 // A CSS font-size: the absolute keywords (medium is 16), larger and smaller
 // (a factor of 1.2), lengths (em and ex of the parent's size, rem of the
 // root's), percentages of the parent's size and plain numbers. False (out
-// untouched) for anything else and for negative sizes.
+// untouched) for anything else and for negative sizes. Viewport units are of
+// the viewport the basis names (read as bare numbers without one); the
+// basis's own font size is not used.
 bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize = 16);
+bool read_font_size(std::string_view value, double parentSize, double& out, const LengthBasis& viewport);
 // A CSS font-weight: normal, bold, bolder and lighter (relative to the
 // parent's weight as CSS tabulates them) and numbers from 1 to 1000. False
 // (out untouched) for anything else.

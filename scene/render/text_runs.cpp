@@ -142,6 +142,15 @@ double own_baseline_shift(const Style& s) {
   return engine ? baseline_shift(probe, engine->make_font(text_font(s))) : 0;
 }
 
+// The style of a span (a tspan, tref or textPath) inside text of style
+// `parent`. One that names no alignment baseline of its own is aligned as
+// the characters around it are: its content sits on their baseline.
+Style span_style(const Ctx& ctx, const Style& parent, const Node& span) {
+  Style s = resolve_style(parent, span, length_basis(ctx));
+  if (s.alignmentBaseline == 0) s.alignmentBaseline = parent.alignmentBaseline;
+  return s;
+}
+
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   TextRun r;
   r.text = std::move(text);
@@ -203,7 +212,7 @@ bool is_tspan(const Node& el, const std::string& lname) {
 
 // The per-character position lists of the elements being collected,
 // innermost last, addressed by the index of a character in the text
-// element's content (UTF-16 units of its characters as white-space handling
+// element's content (its characters, code points, as white-space handling
 // keeps them; hidden spans take none).
 struct PositionLists {
   size_t start = 0;  // index of the element's first character
@@ -270,14 +279,12 @@ double rotation_at(const TextPositions& tp, size_t i) {
   return 0;
 }
 
-// UTF-16 units of the UTF-8 text [b, e): characters above U+FFFF take two.
-size_t utf16_units(const std::string& t, size_t b, size_t e) {
+// The characters (code points) of the UTF-8 text [b, e): each takes one
+// entry of a position list, one above U+FFFF too.
+size_t code_points(const std::string& t, size_t b, size_t e) {
   size_t n = 0;
-  for (size_t i = b; i < e; ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    n += c >= 0xF0 ? 2 : 1;
-  }
+  for (size_t i = b; i < e; ++i)
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -310,7 +317,8 @@ bool stands_upright(const Style& s, const std::string& t, size_t i) {
 // handled, in runs that no position breaks. A character with an absolute x
 // opens a chunk there; one with only an absolute y, a dx or a dy, or another
 // rotation starts a run. Only the first character of a grapheme cluster (a
-// base with its marks, a surrogate pair) takes positions.
+// base with its marks, an emoji sequence) takes positions; the others use up
+// theirs.
 void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, const Node& source,
                              std::vector<TextChunk>& chunks, int& index, double& x, double& y) {
   TextPositions& tp = *ctx.textPositions;
@@ -327,7 +335,7 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
   for (size_t k = 0; k + 1 < bounds.size(); ++k) {
     const size_t b = bounds[k], e = bounds[k + 1];
     const size_t i = tp.index;
-    tp.index += utf16_units(t, b, e);
+    tp.index += code_points(t, b, e);
     double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
     double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
     const double rot = rotation_at(tp, i);
@@ -601,7 +609,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         // The span's content sits on this element's shifted baseline.
         const double above = ctx.textShiftAbove;
         ctx.textShiftAbove += own_baseline_shift(S);
-        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        collect_text_chunks(ctx, child, span_style(ctx, S, child), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
       } else if (ln == "tref") {
         // The characters of the element it names, as a span of its own: its
@@ -613,7 +621,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         }
         const double above = ctx.textShiftAbove;
         ctx.textShiftAbove += own_baseline_shift(S);
-        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        collect_text_chunks(ctx, child, span_style(ctx, S, child), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
       } else if (ln == "textpath" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
@@ -672,7 +680,9 @@ const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
 // box: the path data of its own "path" attribute, read up to an error, when
 // that gives at least one command; else the element it names, under that
 // element's transform. False when neither gives a path of some length.
-bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box) {
+bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box,
+                        double* lengthScale = nullptr) {
+  if (lengthScale) *lengthScale = 1;
   PathData own;
   if (const Attr* a = textPath.find_attr("path")) parse_path(a->value, own);
   if (!own.cmds.empty()) {
@@ -683,6 +693,7 @@ bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom
     if (!ref) return false;
     geom = text_path_geom(*ref);
     if (box) *box = path_bounds(node_path(*ref));
+    if (lengthScale) *lengthScale = text_path_length_scale(*ref, geom.length);
   }
   return geom.length > 0;
 }
@@ -750,7 +761,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     const Node& tp = el.children[i];
     TextPathGeom geom;
     Rect pathBox;
-    if (!text_path_geometry(ctx, tp, geom, &pathBox)) {
+    double lengthScale = 1;
+    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale)) {
       // Its characters show nothing, yet the white space on either side of
       // them stays apart.
       if (index >= 0) {
@@ -762,10 +774,12 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
         chunks[static_cast<size_t>(index)].runs.push_back(std::move(run));
         if (ctx.spanSources) ctx.spanSources->push_back(&tp);
       }
+      // Under position lists the text after it is handled as it comes.
+      if (ctx.textPositions) ctx.textPositions->prevSpace = false;
       continue;
     }
     flush(false);
-    Style tps = resolve_style(s, tp, length_basis(ctx));
+    Style tps = span_style(ctx, s, tp);
     // A baseline the textPath names itself is set by its path options.
     if (text_path_opts(tp, tps.textAnchor, geom.length, tps.fontSize).baseline != 0)
       tps.dominantBaseline = kBaselineAuto;
@@ -790,7 +804,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
-      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize), glyphs, base);
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length, tps.fontSize, lengthScale), glyphs, base);
       // The text goes on from the end of the last glyph on the path.
       for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
         if (g->placed) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -450,8 +451,15 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   CollectRunHandler handler;
   handler.pen = {pen, 0};
   std::vector<size_t> pieceOf;  // piece index of every collected run
+  // Where each piece starts in the text: a glyph's cluster is told as a
+  // byte offset of the whole text, so that characters of two pieces stay
+  // apart (the pieces keep the text's bytes one for one).
+  std::vector<uint32_t> pieceStart;
+  uint32_t pieceAt = 0;
   for (size_t p = 0; p < pieces.size(); ++p) {
     const Piece& piece = pieces[p];
+    pieceStart.push_back(pieceAt);
+    pieceAt += static_cast<uint32_t>(piece.text.size());
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
                  run.upright, ownSmallCaps, run.letterSpacing != 0);
     pieceOf.resize(handler.runs.size(), p);
@@ -476,7 +484,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
         extra += gap;
         out.glyphs.back().gap = gap;
       }
-      out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
+      out.glyphs.push_back(
+          {g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), pieceStart[pieceOf[r]] + g.cluster});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && is_word_separator(code_point_at(pieceText, g.cluster));
         prevCursive = cursive;
@@ -496,7 +505,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
 
 bool shapes_alike(const TextRun& a, const TextRun& b) {
   const TextFont &f = a.font, &g = b.font;
-  return !a.smallCaps && !b.smallCaps && f.familyList == g.familyList && f.size == g.size &&
+  return a.smallCaps == b.smallCaps && a.allSmallCaps == b.allSmallCaps && f.familyList == g.familyList &&
+         f.size == g.size &&
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
          a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
@@ -659,7 +669,14 @@ std::vector<LengthFit> length_fits(const TextRun& run) {
 // each such group moves as one character, already fitted.
 void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, size_t b,
                      const std::vector<int32_t>& inner) {
-  const double start = out[a].start, natural = out[b].end - start;
+  // The group's extent on the line: its runs stand in visual order, which
+  // right-to-left text reverses.
+  double start = out[a].start, stop = out[b].end;
+  for (size_t r = a; r <= b; ++r) {
+    start = std::min(start, out[r].start);
+    stop = std::max(stop, out[r].end);
+  }
+  const double natural = stop - start;
   const double want = fit.length;
   if (!(want >= 0) || !std::isfinite(want)) return;
   const double diff = want - natural;
@@ -696,17 +713,21 @@ void fit_text_length(const LengthFit& fit, std::vector<LaidRun>& out, size_t a, 
       if (std::find(order.begin(), order.end(), k.unit) == order.end()) order.push_back(k.unit);
     if (order.size() < 2) return;
     const double per = diff / double(order.size() - 1);
+    // A run's start moves with its leftmost character, its end with its
+    // rightmost; the group's right edge comes to its length.
     for (size_t r = a; r <= b; ++r) {
-      double last = 0;
+      if (out[r].glyphs.empty()) continue;
+      double first = std::numeric_limits<double>::infinity(), last = 0;
       for (LaidGlyph& g : out[r].glyphs) {
         const size_t rank = std::find(order.begin(), order.end(), unit_of(r, g)) - order.begin();
         g.x += double(rank) * per;
+        first = std::min(first, double(rank) * per);
         last = std::max(last, double(rank) * per);
       }
-      out[r].end += last;
-      if (r > a) out[r].start += last;
+      if (out[r].end >= stop) out[r].end = start + want;
+      else out[r].end += last;
+      if (out[r].start > start) out[r].start += first;
     }
-    out[b].end = start + want;
   }
   // What follows moves with the group's end.
   for (size_t r = b + 1; r < out.size(); ++r) {

@@ -254,12 +254,22 @@ double parse_text_path_length(std::string_view value, double reference, bool& fo
   return read_length(t.substr(0, end) + unit, LengthAxis::X, basis, len) ? len : v;
 }
 
-TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, double fontSize) {
+double text_path_length_scale(const Node& pathElement, double realLength) {
+  const std::string t = trimmed(pathElement.attr("pathLength"));
+  double authored = 0;
+  if (t.empty() || read_c_number(t, 0, authored) != t.size()) return 1;
+  if (!(authored > 0) || !std::isfinite(authored) || !(realLength > 0)) return 1;
+  return realLength / authored;
+}
+
+TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, double fontSize,
+                            double lengthScale) {
   TextPathOpts o;
   o.anchor = anchor;
   bool found = false;
-  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found, fontSize);
-  if (found) o.startOffset = v;
+  const std::string offset = trimmed(tp.attr("startOffset"));
+  double v = parse_text_path_length(offset, pathLength, found, fontSize);
+  if (found) o.startOffset = !offset.empty() && offset.back() == '%' ? v : v * lengthScale;
   v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found, fontSize);
   if (found && v >= 0) o.endOffset = v;
   const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));

@@ -328,6 +328,21 @@ TEST(StyleResolution, FontSizes) {
   EXPECT_EQ(s.letterSpacing, 40);
 }
 
+// Sizes in viewport units and rem are of the viewport and the root's size
+// the basis gives, in the property and in the font shorthand alike.
+TEST(StyleResolution, FontSizesOfTheViewportAndTheRoot) {
+  Document d = parse_svg(R"(<svg><text font-size="10vw"/><text font-size="5vmin"/><text font-size="2rem"/>)"
+                         R"(<text style="font: 10vh serif"/><text style="font: 2rem serif"/></svg>)");
+  LengthBasis basis;
+  basis.viewportWidth = 300;
+  basis.viewportHeight = 200;
+  basis.rootFontSize = 15;
+  std::vector<double> sizes;
+  for (const Node& c : first_element(d).children)
+    if (c.is_element()) sizes.push_back(resolve_style(Style{}, c, basis).fontSize);
+  EXPECT_EQ(sizes, (std::vector<double>{30, 10, 30, 20, 30}));
+}
+
 TEST(StyleResolution, FontWeights) {
   struct Case {
     int parent;
@@ -379,6 +394,44 @@ TEST(StyleResolution, FontShorthand) {
   Style attr = style_of(R"(<text font="italic bold 20px serif"/>)", p);
   EXPECT_EQ(attr.fontSize, 10);
   EXPECT_EQ(attr.fontFamily, Style{}.fontFamily);
+}
+
+// The font shorthand is a declaration: it stands above the attributes of the
+// properties it sets, and above the declarations of them before it (an
+// important one excepted), while those after it override it. One that does
+// not read overrides nothing.
+TEST(StyleResolution, TheFontShorthandStandsAboveAttributesAndEarlierLonghands) {
+  Style p;
+  p.fontSize = 10;
+  p.fontWeight = 700;
+  const Style overAttrs = style_of(
+      R"(<text font-size="12" font-weight="900" font-style="italic" font-family="Amiri" font-variant="small-caps" )"
+      R"(style="font: 150% serif"/>)",
+      p);
+  EXPECT_EQ(overAttrs.fontSize, 15);
+  EXPECT_EQ(overAttrs.fontWeight, 400);
+  EXPECT_EQ(overAttrs.fontStyle, 0);
+  EXPECT_FALSE(overAttrs.smallCaps);
+  EXPECT_EQ(overAttrs.fontFamily, "serif");
+  struct Case {
+    const char* style;
+    int weight;
+    double size;
+  };
+  const Case cases[] = {
+      {"font-weight: bold; font: 20px serif", 400, 20},
+      {"font-size: 30px; font: bold 20px serif", 700, 20},
+      {"font: 20px serif; font-weight: bold; font-size: 25px", 700, 25},
+      {"font-weight: 900 !important; font: bold 20px serif", 900, 20},
+      {"font-weight: 300; font: 20px", 300, 10},
+      {"font-weight: 300; font: inherit", 700, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const Style s = style_of(std::string(R"(<text font-weight="100" style=")") + c.style + R"("/>)", p);
+    EXPECT_EQ(s.fontWeight, c.weight);
+    EXPECT_EQ(s.fontSize, c.size);
+  }
 }
 
 TEST(StyleResolution, KerningSpacingAndMiterLimit) {

@@ -189,9 +189,14 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
        "0:A@0,0,5|BC@0,0,9|D@0,0,1|E@0,0,9|"},
       {"an invalid rotate is ignored", R"(<text id="t" rotate="5mm">AB</text>)", "0:AB@0,0,0|"},
-      {"a combining mark and a surrogate pair under one position",
+      // A combining mark uses up the position after its base; a character
+      // above U+FFFF is one character, taking one position.
+      {"a combining mark and a character above U+FFFF",
        "<text id=\"t\" x=\"0 10 20 30 40\">\xD0\xB8\xCC\x86\xF0\x9F\x98\x80" "B</text>",
-       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|40:B@0,0,0|"},
+       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|30:B@0,0,0|"},
+      {"an emoji sequence uses up a position for each of its characters",
+       "<text id=\"t\" x=\"0 10 20 30 40 50\">\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88" "AB</text>",
+       "0:\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88@0,0,0|40:A@0,0,0|50:B@0,0,0|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1611,5 +1616,163 @@ TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
     const auto b = box(c.attrs);
     EXPECT_NEAR(b[0], plain[0] + c.wider, 1);
     EXPECT_NEAR(b[1], plain[1] + c.taller, 1);
+  }
+}
+
+// A startOffset is a distance in the measure of the path's own pathLength: on
+// a path 160 long that declares 40, an offset of 10 starts the text 40 along,
+// as an offset of 40 does on the same path without it. A percentage is of
+// the path whatever it declares, and a pathLength of 0, a negative one or
+// one that is not a number leaves the path's own measure.
+TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
+  auto on = [&](const std::string& pathLength, const std::string& offset) {
+    return pixels("<defs><path id='line' d='M 20 120 H 180'" + pathLength +
+                  "/></defs><text font-size='20'><textPath href='#line' startOffset='" + offset +
+                  "'>AB</textPath></text>");
+  };
+  const std::vector<uint32_t> at40 = on("", "40");
+  ASSERT_GT(inked(at40), 200);
+  EXPECT_EQ(ink_box(at40).left, ink_box(on("", "0")).left + 40);
+  EXPECT_EQ(on(" pathLength='40'", "10"), at40);
+  EXPECT_EQ(on(" pathLength='320'", "80"), at40);
+  EXPECT_EQ(on(" pathLength='40'", "25%"), at40);
+  for (const char* ignored : {" pathLength='0'", " pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
+    SCOPED_TRACE(ignored);
+    EXPECT_EQ(on(ignored, "40"), at40);
+  }
+}
+
+// Viewport units in a font size are of the drawing's viewport, as in any
+// other length: 10vw of a 200-wide drawing is a size of 20 (they read as
+// bare numbers once).
+TEST_F(BoxFontText, ViewportUnitsSizeTheFontOfTheViewport) {
+  auto box = [&](const std::string& size) {
+    auto r = render_svg("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200' font-family='test:box'>"
+                        "<text x='10' y='100' font-size='" + size + "'>A</text></svg>", 200, 200);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(r.at(x, y));
+    return ink_box(px);
+  };
+  const InkBox at20 = box("20");
+  ASSERT_GT(at20.height(), 10);
+  for (const char* size : {"10vw", "10vh", "10vmin", "10vmax", "10VW"}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(box(size).height(), at20.height());
+  }
+  EXPECT_EQ(box("5vw").height(), box("10").height());
+}
+
+// A span that names no alignment baseline of its own sits on the baseline of
+// the characters around it, however deep: under a text aligned by its
+// hanging baseline, B in a span (or a span in a span) stands where B beside
+// A does, while a span aligned by its alphabetic baseline stands apart.
+TEST_F(BoxFontText, ASpanIsAlignedAsTheCharactersAroundIt) {
+  auto on = [&](const std::string& align, const std::string& content) {
+    return pixels("<text x='20' y='100' font-size='40' alignment-baseline='" + align + "'>" + content + "</text>");
+  };
+  for (const char* align : {"hanging", "central", "text-after-edge"}) {
+    SCOPED_TRACE(align);
+    const std::vector<uint32_t> plain = on(align, "AB");
+    ASSERT_GT(inked(plain), 500);
+    EXPECT_NE(plain, on("baseline", "AB"));
+    for (const char* content : {"A<tspan>B</tspan>", "A<tspan><tspan fill='black'>B</tspan></tspan>",
+                                "A<tspan alignment-baseline='auto'>B</tspan>"}) {
+      SCOPED_TRACE(content);
+      EXPECT_EQ(on(align, content), plain);
+    }
+    EXPECT_NE(on(align, "A<tspan alignment-baseline='alphabetic'>B</tspan>"), plain);
+  }
+}
+
+// A textLength fits an Arabic word whose letters lie in several spans as it
+// fits the word in one: the group reaches from its leftmost to its rightmost
+// letter, whichever span holds them (the first span's letters stand on the
+// right).
+TEST(TextShaping, ATextLengthFitsArabicAcrossSpans) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto on = [&](const std::string& adjust, const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="40" font-family="Amiri" font-size="30" textLength="150" )svg"
+                        "lengthAdjust='" + adjust + "'>" + content + "</text></svg>", 180, 50);
+    return ink_columns(r, 180, 50, is_dark);
+  };
+  for (const char* adjust : {"spacing", "spacingAndGlyphs"}) {
+    SCOPED_TRACE(adjust);
+    const auto whole = on(adjust, "\u0627\u0644\u0648\u064A\u0628");
+    ASSERT_GE(whole.first, 0);
+    EXPECT_NEAR(whole.second - whole.first, 145, 10);  // 150, less side bearings
+    for (const char* content : {"\u0627\u0644<tspan>\u0648\u064A\u0628</tspan>",
+                                "<tspan>\u0627\u0644</tspan><tspan>\u0648\u064A\u0628</tspan>"}) {
+      SCOPED_TRACE(content);
+      const auto split = on(adjust, content);
+      EXPECT_NEAR(split.first, whole.first, 1);
+      EXPECT_NEAR(split.second, whole.second, 1);
+    }
+  }
+}
+
+// Small capitals shape across spans of one style as plain text does: the
+// kerning between T and a small E holds when the E opens a span. Capitals
+// set small where the font has none (the monospaced face) are characters of
+// their own: under a rotate each turns about its own origin, not about the
+// capital before it.
+TEST(TextShaping, SmallCapitalsShapeAcrossSpans) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto on = [&](const std::string& caps, const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="60" font-family="Noto Sans" font-size="64" font-variant=")svg" +
+                            caps + "\">" + content + "</text></svg>", 200, 80);
+    return ink_columns(r, 200, 80, is_dark);
+  };
+  for (const char* caps : {"small-caps", "all-small-caps", "normal"}) {
+    SCOPED_TRACE(caps);
+    const auto whole = on(caps, "Text");
+    ASSERT_GE(whole.first, 0);
+    for (const char* content : {"T<tspan>ext</tspan>", "<tspan>T</tspan><tspan>ex</tspan>t"}) {
+      SCOPED_TRACE(content);
+      EXPECT_EQ(on(caps, content), whole);
+    }
+  }
+  auto turned = [&](const std::string& content) {
+    auto r = render_svg(R"svg(<svg><text x="10" y="60" font-family="Noto Mono" font-size="40" rotate="90" )svg"
+                        R"svg(font-variant="small-caps">)svg" + content + "</text></svg>", 200, 80);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(r.at(x, y));
+    return px;
+  };
+  EXPECT_EQ(turned("Ab"), turned("A<tspan>b</tspan>"));
+  EXPECT_EQ(turned("Ab"), turned("A<tspan rotate='90'>b</tspan>"));
+}
+
+// The white space on either side of a textPath that shows nothing stays
+// apart under position lists too: a rotate of 0, a dx of 0 or a dy of 0 on
+// the text leave it as it is.
+TEST_F(BoxFontText, WhiteSpaceAroundAnUnshownTextPathUnderPositionLists) {
+  auto on = [&](const std::string& attrs) {
+    return pixels("<text x='10' y='100' font-size='20'" + attrs + ">A <textPath>B</textPath> C</text>");
+  };
+  const std::vector<uint32_t> plain = on("");
+  ASSERT_GT(inked(plain), 100);
+  EXPECT_NE(plain, pixels("<text x='10' y='100' font-size='20'>A C</text>"));
+  for (const char* attrs : {" rotate='0'", " dx='0'", " dy='0 0'"}) {
+    SCOPED_TRACE(attrs);
+    EXPECT_EQ(on(attrs), plain);
+  }
+}
+
+// On a path too, a span without an alignment baseline of its own stands as
+// the characters around it: under a textPath aligned by its hanging or
+// central baseline, ABC with B in a span draws as ABC.
+TEST_F(BoxFontText, ASpanOnAPathIsAlignedAsTheCharactersAroundIt) {
+  auto on = [&](const std::string& align, const std::string& content) {
+    return pixels("<defs><path id='line' d='M 10 100 H 190'/></defs><text font-size='40'><textPath href='#line' "
+                  "alignment-baseline='" + align + "'>" + content + "</textPath></text>");
+  };
+  for (const char* align : {"hanging", "central"}) {
+    SCOPED_TRACE(align);
+    const std::vector<uint32_t> plain = on(align, "ABC");
+    ASSERT_GT(inked(plain), 500);
+    EXPECT_NE(plain, on("baseline", "ABC"));
+    EXPECT_EQ(on(align, "A<tspan>B</tspan>C"), plain);
   }
 }
