@@ -174,6 +174,8 @@ cc("cc-g4-flate-dp-one", None, "", data=zlib.compress(g4), filt="/Filter [/Flate
 cc("cc-g4-rows-more", None, "/K -1", data=g4, parms="/DecodeParms << /K -1 /Columns %d /Rows %d >>" % (EW, EH + 20))
 cc("cc-g4-height-less", None, "", data=g4, H=EH - 10, parms="/DecodeParms << /K -1 /Columns %d >>" % EW)
 cc("cc-g4-no-columns", None, "", data=g4, parms="/DecodeParms << /K -1 >>")
+for wd in (64, 48):
+    cc("cc-g4-columns%d-width56" % wd, "w%d_g4" % wd, "", W=56, parms="/DecodeParms << /K -1 /Columns %d >>" % wd)
 g3 = tiff_strip(os.path.join(TIF, 'e_g3_2d.tif'))
 cc("cc-g3-rtc", None, "/K 1 /EndOfLine true", data=g3 + b'\x00\x18\x00\x30\x01\x00\x18\x00\x30\x01\x00\x18\x00\x30')
 

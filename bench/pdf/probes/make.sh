@@ -31,6 +31,17 @@ PY
 for c in g3:1d g3:2d g3:2d:fill g4; do
   tiffcp -c "$c" -r 97 "$out/tif/src.tif" "$out/tif/$(echo $c | tr : _).tif"
 done
+/usr/bin/python3 - "$out/tif" <<'PY'
+import sys
+from PIL import Image, ImageDraw
+# rows of 64 and 48 columns, for images of another width
+for wd in (64, 48):
+    im = Image.new('1', (wd, 40), 1); d = ImageDraw.Draw(im)
+    d.rectangle((2, 2, 20, 30), fill=0); d.line((0, 39, wd - 1, 0), fill=0, width=2); d.rectangle((wd - 6, 0, wd - 1, 39), fill=0)
+    im.save('%s/w%d.tif' % (sys.argv[1], wd))
+PY
+tiffcp -c g4 "$out/tif/w64.tif" "$out/tif/w64_g4.tif"
+tiffcp -c g4 "$out/tif/w48.tif" "$out/tif/w48_g4.tif"
 for c in g3:1d g3:1d:fill g3:2d g3:2d:fill g4; do
   tiffcp -c "$c" -r 40 "$out/tif/edge.tif" "$out/tif/e_$(echo $c | tr : _).tif"
 done
