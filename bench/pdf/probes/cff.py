@@ -98,7 +98,8 @@ class CFF:
     def gid_of(self, name):
         for g in range(len(self.sids)):
             if self.name_of(g) == name: return g
-    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False):
+    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None):
+        # encoding: the bytes of a built-in encoding written after the charset
         # fd_extra: entries added to each FDArray font dictionary; iso_charset:
         # the predefined ISOAdobe charset (glyph i has SID i) in place of one written out
         # layout: header, name, top, strings, gsubrs, charset, [fdselect], charstrings, [fdarray], private(s)+subrs
@@ -110,7 +111,7 @@ class CFF:
                 strings.append(s.encode()); return 391 + len(strings) - 1
             top = {1230: [sid('Adobe'), sid('Identity'), 0], **top}
             top[1234] = [len(self.charstrings)]
-        fixed = (15, 17, 18, 1236, 1237)
+        fixed = (15, 16, 17, 18, 1236, 1237)
         def tops_bytes(t): return write_index([enc_dict(t, fixed)])
         n = len(self.charstrings)
         # charset: format 0; for CID: CIDs = gid
@@ -133,6 +134,7 @@ class CFF:
             tb = tops_bytes(top)
             off = len(head) + len(tb) + len(write_index(strings)) + len(write_index(self.gsubrs))
             o_charset = off; off += len(charset)
+            o_encoding = off; off += len(encoding or b'')
             o_fdselect = off; off += len(fdselect)
             o_cs = off; cs = write_index(self.charstrings); off += len(cs)
             if cid:
@@ -151,7 +153,8 @@ class CFF:
                 o_priv = off
                 top[18] = [len(pb), o_priv]
             top[15] = [0 if iso_charset else o_charset]; top[17] = [o_cs]
-        out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + fdselect + cs
+            if encoding: top[16] = [o_encoding]
+        out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + (encoding or b'') + fdselect + cs
         if cid:
             out += fdarr
             for k in range(fds): out += pb + subrs

@@ -142,6 +142,18 @@ def iso(c):
     c.charstrings = [c.charstrings[sid_gid[s]] if s in sid_gid else empty for s in range(229)]
     c.sids = list(range(229))
 cff_custom("cff-charset-iso", {}, text="(Hello AVA) Tj", prep=iso, iso_charset=True)
+# built-in encodings: codes 65.. name glyphs 40.. (format 0), ranges (format 1), supplements
+def builtin(name, enc, flags, pdf_enc=""):
+    c = CFF(cffp)
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R >>" % pdf_enc
+    P(name, "BT /F 22 Tf 10 100 Td (ABCDEFG abc) Tj ET", "<< /Font << /F 5 0 R >> >>", [font, fd % flags, stream("/Subtype /Type1C", c.build(encoding=enc))])
+fmt0 = bytes([0, 100]) + bytes((65 + i) % 256 if i < 60 else 200 + i % 50 for i in range(100))
+fmt1 = bytes([1, 2, 97, 9, 65, 20])
+sup = bytes([0x80, 3, 65, 66, 67]) + bytes([2, 32, 0, 40, 98, 0, 41])
+for nm, enc in (("fmt0", fmt0), ("fmt1", fmt1), ("sup", sup)):
+    builtin("cff-builtin-%s-symbolic" % nm, enc, 4)
+    builtin("cff-builtin-%s-nonsymbolic" % nm, enc, 32)
+    builtin("cff-builtin-%s-diff" % nm, enc, 4, "/Encoding << /Differences [66 /Z] >>")
 
 # ---------------- CCITT
 def tiff_strip(path):
@@ -356,3 +368,26 @@ objstm_pdf("x-objstm-extends-self", ext_self=True)
 objstm_pdf("x-xrefstm-index", index="0 8")
 objstm_pdf("x-xrefstm-index-split", index="0 4 4 4")
 objstm_pdf("x-xrefstm-index-wrong", index="1 8")
+# an object the table puts at another object's place; an update without /Root
+save("x-objnum-mismatch", table(b"0 6\n" + ent(0, 65535, b"f") + ent(offs[0]) + ent(offs[1]) + ent(offs[2]) + ent(offs[4]) + ent(offs[3])))
+upd = good + b"4 0 obj\n" + stream("", "0 1 0 rg 20 20 160 160 re f") + b"\nendobj\n"
+save("x-update-no-root", upd + b"xref\n4 1\n%010d 00000 n \ntrailer\n<< /Size 6 /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (len(good), x, len(upd)))
+# hybrid: a classic table for the page objects and /XRefStm naming a stream for the compressed font
+def hybrid(name, xrefstm_shift=0, drop_stream=False):
+    objs = [o.encode('latin-1') if isinstance(o, str) else o for o in base_objs]
+    out = b"%PDF-1.5\n"; off = {}
+    for num in (1, 2, 3, 4):
+        off[num] = len(out); out += b"%d 0 obj\n" % num + objs[num - 1] + b"\nendobj\n"
+    hdr = b"5 0 "
+    off[6] = len(out); out += b"6 0 obj\n" + stream(b"/Type /ObjStm /N 1 /First %d" % len(hdr), hdr + objs[4]) + b"\nendobj\n"
+    rows = b"".join(bytes([t]) + a.to_bytes(4, 'big') + c.to_bytes(2, 'big') for t, a, c in ((2, 6, 0),))
+    off[7] = len(out)
+    if not drop_stream:
+        out += b"7 0 obj\n" + stream(b"/Type /XRef /Size 8 /W [1 4 2] /Index [5 1]", rows) + b"\nendobj\n"
+    xo = len(out)
+    out += b"xref\n0 8\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % off[n] for n in (1, 2, 3, 4)) + b"0000000000 65535 f \n" + b"%010d 00000 n \n" % off[6] + b"%010d 00000 n \n" % off[7]
+    out += b"trailer\n<< /Size 8 /Root 1 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n" % (off[7] + xrefstm_shift, xo)
+    save(name, out)
+hybrid("x-hybrid-ok")
+hybrid("x-hybrid-xrefstm-off", xrefstm_shift=7)
+hybrid("x-hybrid-xrefstm-missing", drop_stream=True)
