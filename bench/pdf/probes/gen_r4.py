@@ -391,3 +391,23 @@ def hybrid(name, xrefstm_shift=0, drop_stream=False):
 hybrid("x-hybrid-ok")
 hybrid("x-hybrid-xrefstm-off", xrefstm_shift=7)
 hybrid("x-hybrid-xrefstm-missing", drop_stream=True)
+# Type 3 glyphs drawn by inline images of each filter, by fax image masks inline and as forms' images
+mask8 = bytes([0x18, 0x3c, 0x7e, 0xff, 0xff, 0x7e, 0x3c, 0x18])
+def inl(filt, data, extra=""):
+    return "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /IM true /W 8 /H 8 %s %s ID " % (filt, extra) + data.decode('latin-1') + " EI Q"
+rl = bytes([7]) + mask8 + bytes([128])
+a85 = __import__('base64').a85encode(mask8).decode() + "~>"
+t3("t3-inline-ahx", [("a", inl("/F /AHx", (mask8.hex() + ">").encode())), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-a85", [("a", inl("/F /A85", a85.encode())), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-rl", [("a", inl("/F /RL", rl)), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-fl", [("a", inl("/F /Fl", zlib.compress(mask8))), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-chain", [("a", inl("/F [/AHx /Fl]", (zlib.compress(mask8).hex() + ">").encode())), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-decode", [("a", inl("/D [1 0]", mask8)), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-named-cs", [("a", "100 0 d0 q 100 0 0 100 0 0 cm BI /W 2 /H 2 /CS /C0 /BPC 8 ID \x00\x01\x01\x00 EI Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (ABA) Tj ET",
+   fres="/Resources << /ColorSpace << /C0 [/Indexed /DeviceRGB 1 <ff000000ff00>] >> >>")
+t3("t3-inline-named-cs-page", [("a", "100 0 d0 q 100 0 0 100 0 0 cm BI /W 2 /H 2 /CS /C0 /BPC 8 ID \x00\x01\x01\x00 EI Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (ABA) Tj ET",
+   pres="/ColorSpace << /C0 [/Indexed /DeviceRGB 1 <ff000000ff00>] >>")
+t3("t3-inline-ccitt", [("a", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /IM true /W %d /H %d /F /CCF /DP << /K -1 /Columns %d >> ID " % (EW, EH, EW) + g4.decode('latin-1') + " EI Q"), ("b", tri)], "BT 0 0.5 0 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-inline-ccitt-bi1", [("a", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /IM true /W %d /H %d /D [1 0] /F /CCF /DP << /K -1 /Columns %d /BlackIs1 true >> ID " % (EW, EH, EW) + g4.decode('latin-1') + " EI Q"), ("b", tri)], "BT 0 0.5 0 rg /T 60 Tf 20 60 Td (ABA) Tj ET")
+t3("t3-xobj-ccitt", [("a", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /M Do Q"), ("b", tri)], "BT 0.6 0 0 rg /T 60 Tf 20 60 Td (ABA) Tj ET", fres="/Resources << /XObject << /M 6 0 R >> >>",
+   extra=[stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>" % (EW, EH, EW), g4)])
