@@ -99,7 +99,11 @@ hints = {
     # eight stems exactly: one byte; width before hstem with odd count
     'D': t2(w(700), 100, 20, 100, 20, 100, 20, 100, 20, op(1), 100, 20, 100, 20, 100, 20, 100, 20, op(3), HINTMASK) + b'\xff' + t2(100, 100, RMOVE, 0, 500, RLINE, 500, 0, RLINE, 0, -500, RLINE, END),
 }
-cff_custom("cff-t2-hintmask", hints)
+    # the width before vstems implied by the first hintmask, and before vstemhm
+hints['E'] = t2(w(900), 100, 20, 300, 20, HINTMASK) + b'\xc0' + t2(100, 100, RMOVE, 0, 500, RLINE, 700, 0, RLINE, 0, -500, RLINE, END)
+hints['F'] = t2(w(400), 100, 20, VSTEMHM, 100, 100, RMOVE, 0, 500, RLINE, 200, 0, RLINE, 0, -500, RLINE, END)
+hints['G'] = t2(w(600), 100, 20, op(3), 100, 100, RMOVE, 0, 500, RLINE, 300, 0, RLINE, 0, -500, RLINE, END)
+cff_custom("cff-t2-hintmask", hints, text="(ABCDEFGAGFE) Tj")
 def bias_case(name, count, index, local):
     def prep(c):
         subrs = [b'\x0b'] * count
