@@ -160,20 +160,9 @@ for nm, enc in (("fmt0", fmt0), ("fmt1", fmt1), ("sup", sup)):
     builtin("cff-builtin-%s-diff" % nm, enc, 4, "/Encoding << /Differences [66 /Z] >>")
 
 # ---------------- CCITT
-def tiff_strip(path):
-    b = open(path, 'rb').read()
-    e = '<' if b[:2] == b'II' else '>'
-    off = struct.unpack(e + 'I', b[4:8])[0]
-    n = struct.unpack(e + 'H', b[off:off+2])[0]; tags = {}
-    for i in range(n):
-        t, ty, cnt, val = struct.unpack(e + 'HHII', b[off+2+12*i: off+14+12*i])
-        if ty == 3 and cnt == 1: val = val & 0xffff if e == '<' else val >> 16
-        tags[t] = (ty, cnt, val)
-    so, sc = tags[273][2], tags[279][2]
-    return b[so:so+sc]
 EW, EH = 61, 40
 def cc(name, src, dp, W=EW, H=EH, imdict="/ColorSpace /DeviceGray", content="q 180 0 0 118 10 40 cm /Im Do Q", filt="/Filter /CCITTFaxDecode", data=None, parms=None):
-    d = data if data is not None else tiff_strip(os.path.join(TIF, src + '.tif'))
+    d = data if data is not None else tiff_strip(os.path.join(TIF, src + '.tif'))[0]
     dps = parms or "/DecodeParms << /Columns %d /Rows %d %s >>" % (W, H, dp)
     P(name, content, "<< /XObject << /Im 5 0 R >> >>", [stream("/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 %s %s %s" % (W, H, imdict, filt, dps), d)])
 for src, k, extra in (("e_g3_1d", 0, ""), ("e_g3_1d_fill", 0, "/EncodedByteAlign true"), ("e_g3_2d", 1, ""), ("e_g3_2d_fill", 1, "/EncodedByteAlign true"), ("e_g4", -1, "")):
@@ -181,7 +170,7 @@ for src, k, extra in (("e_g3_1d", 0, ""), ("e_g3_1d_fill", 0, "/EncodedByteAlign
     cc("cc-edge-" + src[2:] + "-mask-bi1", src, "/K %d /BlackIs1 true %s" % (k, extra), imdict="/ImageMask true", content="1 0 0 rg q 180 0 0 118 10 40 cm /Im Do Q")
     cc("cc-edge-" + src[2:] + "-mask-bi1-dec", src, "/K %d /BlackIs1 true %s" % (k, extra), imdict="/ImageMask true /Decode [1 0]", content="0 0 1 rg q 180 0 0 118 10 40 cm /Im Do Q")
     cc("cc-edge-" + src[2:] + "-decode", src, "/K %d %s" % (k, extra), imdict="/ColorSpace /DeviceGray /Decode [1 0]")
-g4 = tiff_strip(os.path.join(TIF, 'e_g4.tif'))
+g4 = tiff_strip(os.path.join(TIF, 'e_g4.tif'))[0]
 cc("cc-g4-eofb", None, "/K -1", data=g4 + b'\x00\x10\x01')
 cc("cc-g4-eofb-false", None, "/K -1 /EndOfBlock false", data=g4 + b'\x00\x10\x01')
 cc("cc-g4-eofb-junk", None, "/K -1", data=g4 + b'\x00\x10\x01' + b'\xff' * 20)
@@ -192,7 +181,7 @@ cc("cc-g4-height-less", None, "", data=g4, H=EH - 10, parms="/DecodeParms << /K 
 cc("cc-g4-no-columns", None, "", data=g4, parms="/DecodeParms << /K -1 >>")
 for wd in (64, 48):
     cc("cc-g4-columns%d-width56" % wd, "w%d_g4" % wd, "", W=56, parms="/DecodeParms << /K -1 /Columns %d >>" % wd)
-g3 = tiff_strip(os.path.join(TIF, 'e_g3_2d.tif'))
+g3 = tiff_strip(os.path.join(TIF, 'e_g3_2d.tif'))[0]
 cc("cc-g3-rtc", None, "/K 1 /EndOfLine true", data=g3 + b'\x00\x18\x00\x30\x01\x00\x18\x00\x30\x01\x00\x18\x00\x30')
 
 # ---------------- shadings: meshes, function-based, in forms and annotations
