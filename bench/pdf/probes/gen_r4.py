@@ -305,8 +305,8 @@ widget_pdf("w-tx-stale-noneed", "/FT /Tx /T (a) /V (New value) /DA (/Helv 12 Tf 
 widget_pdf("w-hidden-need", "/FT /Tx /T (a) /F 2 /V (Hidden) /DA (/Helv 12 Tf 0 g)", acro=need)
 widget_pdf("w-noview-need", "/FT /Tx /T (a) /F 32 /V (NoView) /DA (/Helv 12 Tf 0 g)", acro=need)
 widget_pdf("w-tx-rect-reversed-need", "/FT /Tx /T (a) /V (Reversed) /DA (/Helv 12 Tf 0 g)", acro=need)
-p = os.path.join(D, 'w-tx-rect-reversed-need.pdf')
-open(p, 'wb').write(open(p, 'rb').read().replace(b'/Rect [50 80 150 120]', b'/Rect [150 120 50 80]'))
+p = os.path.join(D, 'w-tx-rect-reversed-need.pdf'); data = open(p, 'rb').read()
+open(p, 'wb').write(data.replace(b'/Rect [50 80 150 120]', b'/Rect [150 120 50 80]'))
 
 # ---------------- damaged cross-reference tables
 base_objs = page("1 0 0 rg 20 20 80 80 re f BT /F 24 Tf 30 150 Td (Damaged) Tj ET 0 0 1 rg 110 20 70 70 re f", "<< /Font << /F 5 0 R >> >>", [helv])
@@ -415,3 +415,16 @@ sh_page("ax-lab", "<< /ShadingType 2 /ColorSpace [/Lab << /WhitePoint [0.9505 1 
 sh_page("ax-calrgb", "<< /ShadingType 2 /ColorSpace [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>] /Coords [20 0 180 0] /Function %s >>" % f_rg)
 sh_page("ax-pattern-stroke-wide", lin, ["<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 0 0] >>"], paint="/Pattern CS /Pa SCN 20 w 1 J 30 30 m 170 170 l 170 30 l S")
 P("sh-in-smask-bc", "q /G gs 0 0 1 rg 0 0 200 200 re f Q", "<< /ExtGState << /G 6 0 R >> >>", [lin, "<< /SMask << /S /Luminosity /G 7 0 R /BC [0.5] >> >>", stream("/Type /XObject /Subtype /Form /BBox [20 20 180 180] /Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /S 8 0 R >> >>", "/S sh"), "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"])
+# widgets: a turned page with NoRotate, an empty box, appearances leaning on /DR
+widget_pdf("w-norotate", "/FT /Btn /Ff 65536 /T (a) /F 20 /AP << /N 7 0 R >>")
+p = os.path.join(D, 'w-norotate.pdf'); data = open(p, 'rb').read()
+open(p, 'wb').write(data.replace(b'/MediaBox [0 0 200 200]', b'/MediaBox [0 0 200 200] /Rotate 90'))
+widget_pdf("w-mk-r270-ap", "/FT /Btn /Ff 65536 /T (a) /MK << /R 270 >> /AP << /N 7 0 R >>", ap_dict=" /Matrix [0 -1 1 0 0 0]")
+widget_pdf("w-ap-bbox-zero", "/FT /Btn /Ff 65536 /T (a) /AP << /N 7 0 R >>", ap_dict=" /BBox [0 0 0 0]")
+widget_pdf("w-ap-font-from-dr", "/FT /Tx /T (a) /V (Hi) /DA (/Helv 12 Tf 0 g) /AP << /N 7 0 R >>", acro=dr, ap_content="/Tx BMC BT /Helv 14 Tf 0 0 1 rg 2 12 Td (From DR) Tj ET EMC")
+widget_pdf("w-sig-ap", "/FT /Sig /T (s) /AP << /N 7 0 R >>")
+widget_pdf("w-radio-kids", "/Parent 8 0 R /AS /B /AP << /N << /B 9 0 R /Off 10 0 R >> >>", parent="<< /FT /Btn /Ff 49152 /T (r) /V /A /Kids [5 0 R] >>",
+           ap_extra_objs=[stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "1 0 0 rg 0 0 100 40 re f"), stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "0 1 0 rg 0 0 100 40 re f")])
+# a note that does not turn with a page turned three quarters
+objs = page("", "<< >>", [stream("/Type /XObject /Subtype /Form /BBox [0 0 20 30]", "1 1 0 rg 0 0 20 30 re f 0 0 1 rg 2 2 8 20 re f"), "<< /Type /Annot /Subtype /Text /Rect [50 80 70 110] /F 28 /AP << /N 5 0 R >> >>"], page_extra="/Annots [6 0 R] /Rotate 270")
+save("w-note-norotate-270", build(objs)[0])
