@@ -428,3 +428,10 @@ widget_pdf("w-radio-kids", "/Parent 8 0 R /AS /B /AP << /N << /B 9 0 R /Off 10 0
 # a note that does not turn with a page turned three quarters
 objs = page("", "<< >>", [stream("/Type /XObject /Subtype /Form /BBox [0 0 20 30]", "1 1 0 rg 0 0 20 30 re f 0 0 1 rg 2 2 8 20 re f"), "<< /Type /Annot /Subtype /Text /Rect [50 80 70 110] /F 28 /AP << /N 5 0 R >> >>"], page_extra="/Annots [6 0 R] /Rotate 270")
 save("w-note-norotate-270", build(objs)[0])
+# Type 3 text state: a negative size, a font matrix that moves, rise with lines, quotes, size 0, a gs font
+t3("t3-size-neg", [("a", sq), ("b", tri)], "BT /T -40 Tf 120 80 Td (ABA) Tj ET")
+t3("t3-fm-translate", [("a", sq), ("b", tri)], "BT /T 40 Tf 20 60 Td (ABA) Tj ET", fm="[0.01 0 0 0.01 0.3 0.2]")
+t3("t3-lines-quotes", [("a", sq), ("b", tri)], "BT /T 20 Tf 30 TL 5 Ts 20 150 Td (AB) Tj T* (BA) ' 10 2 (AAB) \" ET")
+t3("t3-size-zero", [("a", sq), ("b", tri)], "BT /T 0 Tf 20 60 Td (ABA) Tj /T 30 Tf (B) Tj ET")
+t3("t3-gs-font", [("a", sq), ("b", tri)], "/G gs BT 20 60 Td (ABA) Tj ET", pres="/ExtGState << /G << /Font [5 0 R 30] >> >>")
+t3("t3-tm-scale-neg", [("a", sq), ("b", tri)], "BT /T 30 Tf -1 0 0 1 150 60 Tm (ABA) Tj ET")
