@@ -435,3 +435,12 @@ t3("t3-lines-quotes", [("a", sq), ("b", tri)], "BT /T 20 Tf 30 TL 5 Ts 20 150 Td
 t3("t3-size-zero", [("a", sq), ("b", tri)], "BT /T 0 Tf 20 60 Td (ABA) Tj /T 30 Tf (B) Tj ET")
 t3("t3-gs-font", [("a", sq), ("b", tri)], "/G gs BT 20 60 Td (ABA) Tj ET", pres="/ExtGState << /G << /Font [5 0 R 30] >> >>")
 t3("t3-tm-scale-neg", [("a", sq), ("b", tri)], "BT /T 30 Tf -1 0 0 1 150 60 Tm (ABA) Tj ET")
+# fax parameters that disagree with the data: end-of-line flags either way, K of the wrong sign, a /Decode on a gray image
+g3e = tiff_strip(os.path.join(TIF, 'e_g3_2d.tif'))[0]
+g3f = tiff_strip(os.path.join(TIF, 'e_g3_2d_fill.tif'))[0]
+cc("cc-g3-2d-eol-false", None, "/K 1 /EndOfLine false", data=g3e)
+cc("cc-g3-2d-fill-no-align", None, "/K 1 /EndOfLine true", data=g3f)
+cc("cc-g3-2d-align-no-eol", None, "/K 1 /EncodedByteAlign true", data=g3f)
+cc("cc-g4-eol-true", None, "/K -1 /EndOfLine true", data=g4)
+cc("cc-g4-align", None, "/K -1 /EncodedByteAlign true", data=g4)
+cc("cc-g3-k-big", None, "/K 50 /EndOfLine true", data=g3e)
