@@ -165,6 +165,10 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index, const std::vector<Va
   tf->uniqueId_ = g_nextTypefaceId++;
   tf->glyphCount_ = static_cast<int>(f->num_glyphs);
   tf->unitsPerEm_ = upem > 0 ? upem : 1000;
+  if (upem > 0 && upem < 16 && FT_IS_SCALABLE(f) && FT_Set_Char_Size(f, 0, 256 * 64, 72, 72) == 0) {
+    tf->scaledPpem_ = 256;
+    tf->unitsPerEm_ = 256 * 64;
+  }
   tf->fixedPitch_ = FT_IS_FIXED_WIDTH(f);
   tf->hasGlyphNames_ = FT_HAS_GLYPH_NAMES(f);
   if (!f->charmap) {
@@ -368,7 +372,16 @@ void Typeface::glyphAdvances(const uint16_t* glyphs, int count, double size, dou
   const double s = size / unitsPerEm_;
   for (int i = 0; i < count; ++i) {
     FT_Fixed adv = 0;
-    if (glyphs[i] >= glyphCount_ || FT_Get_Advance(face_->face, glyphs[i], FT_LOAD_NO_SCALE, &adv) != 0) adv = 0;
+    if (glyphs[i] >= glyphCount_) {
+      adv = 0;
+    } else if (scaledPpem_) {
+      // The font dictionary's matrix reaches the advance only through a
+      // scaled load; it comes in 26.6 pixels, the units of this em.
+      FT_Face f = face_->face;
+      adv = FT_Load_Glyph(f, glyphs[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 ? f->glyph->advance.x : 0;
+    } else if (FT_Get_Advance(face_->face, glyphs[i], FT_LOAD_NO_SCALE, &adv) != 0) {
+      adv = 0;
+    }
     advances[i] = static_cast<double>(adv) * s;
   }
 }
@@ -376,7 +389,8 @@ void Typeface::glyphAdvances(const uint16_t* glyphs, int count, double size, dou
 std::shared_ptr<const Path> Typeface::loadOutline(uint16_t glyph, double emboldenEm) const {
   FT_Face f = face_->face;
   if (glyph >= glyphCount_) return nullptr;
-  if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+  if (FT_Load_Glyph(f, glyph, (scaledPpem_ ? 0 : FT_LOAD_NO_SCALE) | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    return nullptr;
   if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
   if (f->glyph->outline.n_points == 0 && !FT_IS_SCALABLE(f)) {
     // A bitmap-only face answers an empty outline for every glyph: a glyph

@@ -178,6 +178,11 @@ class Typeface {
   bool hasGlyphNames_ = false;
   bool symbolMap_ = false;
   int unitsPerEm_ = 1000;
+  // Nonzero for a program whose font matrix leaves an em of a unit or a few
+  // (a CFF top matrix of [1 0 0 1 0 0]): unscaled outlines would be rounded
+  // to whole ems, so glyphs are loaded scaled at this many pixels per em, in
+  // 26.6 units (unitsPerEm_ is then 64 times it).
+  int scaledPpem_ = 0;
   int glyphCount_ = 0;
   uint32_t uniqueId_ = 0;
 };

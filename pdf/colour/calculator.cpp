@@ -81,8 +81,27 @@ struct Machine {
 
 int32_t to_int32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// How many entries each operation takes from the stack (If and IfElse their
+// condition). An operation that finds fewer is passed over and the program
+// goes on, as other readers run such sloppy programs.
+int operands_taken(int32_t opcode)
+{
+    switch (opcode) {
+    case Push: case True: case False:
+        return 0;
+    case Abs: case Ceiling: case Cos: case Cvi: case Cvr: case Floor: case Ln: case Log: case Neg:
+    case Round: case Sin: case Sqrt: case Truncate: case Not: case Copy: case Dup: case Index:
+    case Pop: case If: case IfElse:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 bool run_op(Machine& m, const PsOp& op, int depth)
 {
+    if (m.s.entries.size() < static_cast<size_t>(operands_taken(op.opcode)))
+        return true;
     double a = 0, b = 0;
     int64_t i = 0, j = 0;
     PsEntry e1, e2;
@@ -214,8 +233,10 @@ bool run_op(Machine& m, const PsOp& op, int depth)
         std::swap(m.s.entries[m.s.entries.size() - 1], m.s.entries[m.s.entries.size() - 2]);
         return true;
     case Copy: {
-        if (!m.pop_int(i) || i < 0 || static_cast<size_t>(i) > m.s.entries.size())
+        if (!m.pop_int(i) || i < 0)
             return false;
+        if (static_cast<size_t>(i) > m.s.entries.size())
+            return true;  // more than the stack holds: the count goes, nothing else
         if (m.s.entries.size() + static_cast<size_t>(i) > static_cast<size_t>(kPsMaxStack))
             return false;
         const size_t first = m.s.entries.size() - static_cast<size_t>(i);
@@ -224,17 +245,19 @@ bool run_op(Machine& m, const PsOp& op, int depth)
         return true;
     }
     case Index: {
-        if (!m.pop_int(i) || i < 0 || static_cast<size_t>(i) >= m.s.entries.size())
+        if (!m.pop_int(i) || i < 0)
             return false;
+        if (static_cast<size_t>(i) >= m.s.entries.size())
+            return true;
         PsEntry e = m.s.entries[m.s.entries.size() - 1 - static_cast<size_t>(i)];
         return m.push(e.value, e.boolean);
     }
     case Roll: {
         if (!m.pop2_ints(i, j))  // i = n, j = shift
             return false;
-        if (i < 0 || static_cast<size_t>(i) > m.s.entries.size())
+        if (i < 0)
             return false;
-        if (i == 0)
+        if (i == 0 || static_cast<size_t>(i) > m.s.entries.size())
             return true;
         int64_t k = j % i;
         if (k < 0)

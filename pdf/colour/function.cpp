@@ -425,15 +425,25 @@ bool PreparedFn::State::eval4(const double* in, double* out) const
     const auto& d = spec.domain;
     for (int i = 0; i < n_in; ++i)
         stack.entries.push_back({clampd(in[i], d[2 * i], d[2 * i + 1]), false});
-    bool ok = ps_execute(stack, 0, 0) && stack.entries.size() >= static_cast<size_t>(n_out);
+    bool ok = ps_execute(stack, 0, 0);
     if (ok) {
-        const size_t first = stack.entries.size() - static_cast<size_t>(n_out);
-        for (int j = 0; j < n_out && ok; ++j) {
-            const PsEntry& e = stack.entries[first + static_cast<size_t>(j)];
+        // The top entries are the last outputs; outputs the stack falls short
+        // of are 0 (the evaluation still counts as failed).
+        const size_t have = std::min(stack.entries.size(), static_cast<size_t>(n_out));
+        const size_t first = stack.entries.size() - have;
+        const int missing = n_out - static_cast<int>(have);
+        for (int j = 0; j < missing; ++j)
+            out[j] = 0;
+        for (int j = missing; j < n_out && ok; ++j) {
+            const PsEntry& e = stack.entries[first + static_cast<size_t>(j - missing)];
             if (e.boolean)
                 ok = false;
             else
                 out[j] = e.value;
+        }
+        if (ok && missing > 0) {
+            clamp_to_range(out);
+            return false;
         }
     }
     if (!ok)

@@ -659,6 +659,27 @@ void Interp::draw_annotations()
     }
 }
 
+namespace {
+
+// An annotation flagged not to turn with the page (/F 16) stays upright on a
+// turned page: the quarter turn about its upper-left corner that undoes the
+// page's turn (identity on a page that is not turned), as readers draw it.
+gfx::Matrix upright_turn(const gfx::Matrix& page_to_device, const double* rect)
+{
+    for (int q = 1; q < 4; ++q) {
+        const gfx::Matrix turn = gfx::Matrix::RotateDeg(90.0 * q, {rect[0], rect[3]});
+        const gfx::Point x = (page_to_device * turn).mapVector({1, 0});
+        if (x.x > 0 && std::fabs(x.y) <= 1e-9 * x.x) {
+            // Only when the page itself is turned: unturned, q = 0 would do.
+            const gfx::Point plain = page_to_device.mapVector({1, 0});
+            return plain.x > 0 && std::fabs(plain.y) <= 1e-9 * plain.x ? gfx::Matrix() : turn;
+        }
+    }
+    return gfx::Matrix();
+}
+
+}  // namespace
+
 void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent,
                              QPDFObjGen stored)
 {
@@ -676,7 +697,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
             stats.oc_annots_hidden++;
             return true;
         }
-        if (info.no_zoom || info.no_rotate)
+        if (info.no_zoom)
             stats.annots_flags_ignored++;
         return false;
     };
@@ -760,7 +781,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         const int saved = canvas->save();
         canvas->setMatrix(base);
         reset_state();
-        gs.ctm = initial_ctm * placement;
+        gs.ctm = initial_ctm * (info.no_rotate ? upright_turn(initial_ctm, info.rect) : gfx::Matrix()) * placement;
         pattern_base = gs.ctm;
         draw_form(appearance, from_value ? value_scope : parent_scope, 0);
         canvas->restoreToCount(saved);
@@ -872,7 +893,7 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
     if (!canvas)
         return;
     const int saved = canvas->save();
-    canvas->setMatrix(base * initial_ctm);
+    canvas->setMatrix(base * initial_ctm * (info.no_rotate ? upright_turn(initial_ctm, info.rect) : gfx::Matrix()));
     const double x0 = info.rect[0], y0 = info.rect[1], x1 = info.rect[2], y1 = info.rect[3];
     const std::string& s = info.subtype;
     gfx::TypefaceRef helvetica = match_system_typeface("Helvetica", QPDFObjectHandle::newNull());

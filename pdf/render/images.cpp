@@ -229,25 +229,34 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
         int rows = 0;
         if (!decode_ccitt(d.data, p, out, &rows))
             return false;
-        // The image is /Width samples wide whatever the rows' /Columns:
-        // longer rows are cut, shorter ones go on as missing data reads.
+        // The image is /Width samples wide whatever the rows' /Columns: the
+        // decoded rows are read on as one run of bits into rows of the
+        // image's width, as readers draw it (rows of another width slant);
+        // a last row the run does not fill goes on as missing data reads.
         if (p.columns != desc.width) {
-            const size_t from = (static_cast<size_t>(p.columns) + 7) / 8;
             const size_t to = (static_cast<size_t>(desc.width) + 7) / 8;
+            const uint64_t bits_out = static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(rows);
+            const int image_rows = static_cast<int>(std::min<uint64_t>(
+                static_cast<uint64_t>(desc.height), (bits_out + desc.width - 1) / static_cast<uint64_t>(desc.width)));
+            const size_t from = (static_cast<size_t>(p.columns) + 7) / 8;
             const uint8_t missing = missing_bits(desc);
-            std::string fitted(to * static_cast<size_t>(rows), static_cast<char>(missing));
-            for (int y = 0; y < rows; ++y) {
-                const char* src = out.data() + from * static_cast<size_t>(y);
+            std::string fitted(to * static_cast<size_t>(image_rows), static_cast<char>(missing));
+            auto bit_at = [&](uint64_t i) {  // bit i of the run of decoded rows
+                const uint64_t row = i / static_cast<uint64_t>(p.columns), col = i % static_cast<uint64_t>(p.columns);
+                return (static_cast<uint8_t>(out[row * from + col / 8]) >> (7 - col % 8)) & 1;
+            };
+            for (int y = 0; y < image_rows; ++y) {
                 char* dst = fitted.data() + to * static_cast<size_t>(y);
-                std::memcpy(dst, src, std::min(from, to));
-                if (from < to && (p.columns & 7)) {
-                    // The bits past the last column of the row's last byte.
-                    const auto keep = static_cast<uint8_t>(0xFF << (8 - (p.columns & 7)));
-                    const auto last = static_cast<uint8_t>(dst[from - 1]);
-                    dst[from - 1] = static_cast<char>((last & keep) | (missing & static_cast<uint8_t>(~keep)));
+                for (int x = 0; x < desc.width; ++x) {
+                    const uint64_t i = static_cast<uint64_t>(y) * static_cast<uint64_t>(desc.width) + static_cast<uint64_t>(x);
+                    const int bit = i < bits_out ? bit_at(i) : (missing >> 7) & 1;
+                    const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
+                    auto& byte = reinterpret_cast<uint8_t&>(dst[x / 8]);
+                    byte = static_cast<uint8_t>(bit ? (byte | mask) : (byte & ~mask));
                 }
             }
             out = std::move(fitted);
+            rows = image_rows;
         }
         s.width = desc.width;
         s.height = rows;

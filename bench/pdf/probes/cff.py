@@ -98,7 +98,10 @@ class CFF:
     def gid_of(self, name):
         for g in range(len(self.sids)):
             if self.name_of(g) == name: return g
-    def build(self, cid=False, fds=1):
+    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None):
+        # encoding: the bytes of a built-in encoding written after the charset
+        # fd_extra: entries added to each FDArray font dictionary; iso_charset:
+        # the predefined ISOAdobe charset (glyph i has SID i) in place of one written out
         # layout: header, name, top, strings, gsubrs, charset, [fdselect], charstrings, [fdarray], private(s)+subrs
         top = dict(self.top)
         for k in (15, 16, 17, 18, 1230, 1234, 1236, 1237): top.pop(k, None)
@@ -108,11 +111,11 @@ class CFF:
                 strings.append(s.encode()); return 391 + len(strings) - 1
             top = {1230: [sid('Adobe'), sid('Identity'), 0], **top}
             top[1234] = [len(self.charstrings)]
-        fixed = (15, 17, 18, 1236, 1237)
+        fixed = (15, 16, 17, 18, 1236, 1237)
         def tops_bytes(t): return write_index([enc_dict(t, fixed)])
         n = len(self.charstrings)
         # charset: format 0; for CID: CIDs = gid
-        charset = b'\x00' + b''.join(struct.pack('>H', (g if cid else self.sids[g])) for g in range(1, n))
+        charset = b'' if iso_charset else b'\x00' + b''.join(struct.pack('>H', (g if cid else self.sids[g])) for g in range(1, n))
         fdselect = b''
         if cid:
             fdselect = b'\x03' + struct.pack('>H', fds) + b''.join(struct.pack('>HB', (n * k) // fds, k) for k in range(fds)) + struct.pack('>H', n)
@@ -131,24 +134,27 @@ class CFF:
             tb = tops_bytes(top)
             off = len(head) + len(tb) + len(write_index(strings)) + len(write_index(self.gsubrs))
             o_charset = off; off += len(charset)
+            o_encoding = off; off += len(encoding or b'')
             o_fdselect = off; off += len(fdselect)
             o_cs = off; cs = write_index(self.charstrings); off += len(cs)
             if cid:
                 o_fdarray = off
                 # font dicts each with Private [size off]; compute size first
                 # placeholder sizes
-                fdarr = write_index([enc_dict({18: [len(pb), 0]}, (18,)) for k in range(fds)])
+                def fd_dict(k, priv_off): return enc_dict({**(fd_extra or {}), 18: [len(pb), priv_off]}, (18,))
+                fdarr = write_index([fd_dict(k, 0) for k in range(fds)])
                 off += len(fdarr)
                 privs = []
                 for k in range(fds):
                     privs.append(off); off += len(pb) + len(subrs)
-                fdarr = write_index([enc_dict({18: [len(pb), privs[k]]}, (18,)) for k in range(fds)])
+                fdarr = write_index([fd_dict(k, privs[k]) for k in range(fds)])
                 top[1236] = [o_fdarray]; top[1237] = [o_fdselect]
             else:
                 o_priv = off
                 top[18] = [len(pb), o_priv]
-            top[15] = [o_charset]; top[17] = [o_cs]
-        out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + fdselect + cs
+            top[15] = [0 if iso_charset else o_charset]; top[17] = [o_cs]
+            if encoding: top[16] = [o_encoding]
+        out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + (encoding or b'') + fdselect + cs
         if cid:
             out += fdarr
             for k in range(fds): out += pb + subrs

@@ -152,17 +152,6 @@ save("x-xref-short-lines", xref_with(offs).replace(b" n \n", b" n\n"))
 save("x-header-junk", b"junk junk\n" + good)
 
 # ---------------- CCITT
-def tiff_strip(path):
-    b = open(path, 'rb').read()
-    e = '<' if b[:2] == b'II' else '>'
-    off = struct.unpack(e + 'I', b[4:8])[0]
-    n = struct.unpack(e + 'H', b[off:off+2])[0]; tags = {}
-    for i in range(n):
-        t, ty, cnt, val = struct.unpack(e + 'HHII', b[off+2+12*i: off+14+12*i])
-        if ty == 3 and cnt == 1: val = val & 0xffff if e == '<' else val >> 16
-        tags[t] = (ty, cnt, val)
-    so, sc = tags[273][2], tags[279][2]
-    return b[so:so+sc], tags
 W, H = 203, 97
 for src, k, parms in (("g3_1d", 0, "/EndOfLine true"), ("g3_2d", 1, "/EndOfLine true"), ("g3_2d_fill", 1, "/EndOfLine true /EncodedByteAlign true"), ("g4", -1, "")):
     data, tags = tiff_strip(os.path.join(TIF, '%s.tif' % src))

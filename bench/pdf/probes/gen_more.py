@@ -87,3 +87,6 @@ widget_pdf("w-ap-bbox-offset", "/FT /Btn /Ff 65536 /T (a) /AP << /N 7 0 R >>", a
 p = os.path.join(D, 'w-rect-reversed.pdf')
 data = open(p, 'rb').read()
 open(p, 'wb').write(data.replace(b'/Rect [50 80 150 120]', b'/Rect [150 120 50 80]'))
+# calculator programs short of entries: the operation is passed over, missing outputs are 0
+for nm, prog in (("underflow", "{ pop add 0.5 0.25 }"), ("few-outputs", "{ 0.5 mul }"), ("ifelse-empty", "{ pop { 1 } { 0 } ifelse 0.5 0.25 }"), ("copy-beyond", "{ 9 copy 0.5 0.25 }")):
+    sh_page("ax-t4-" + nm, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 7 0 R >>", ["<< >>", stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", prog)])

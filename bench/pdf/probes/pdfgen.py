@@ -60,3 +60,15 @@ def otf_table(path, tag):
         if t == tag: return b[off:off+ln]
 NIMBUS = '/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf'
 fd = "<< /Type /FontDescriptor /FontName /NimbusRoman-Regular /Flags %d /FontBBox [-168 -281 1031 924] /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 662 /StemV 80 /FontFile3 7 0 R >>"
+# The data of a one-strip TIFF file's strip (tiffcp writes the fax codes so) and its tags.
+def tiff_strip(path):
+    b = open(path, 'rb').read()
+    e = '<' if b[:2] == b'II' else '>'
+    off = struct.unpack(e + 'I', b[4:8])[0]
+    n = struct.unpack(e + 'H', b[off:off+2])[0]; tags = {}
+    for i in range(n):
+        t, ty, cnt, val = struct.unpack(e + 'HHII', b[off+2+12*i: off+14+12*i])
+        if ty == 3 and cnt == 1: val = val & 0xffff if e == '<' else val >> 16
+        tags[t] = (ty, cnt, val)
+    so, sc = tags[273][2], tags[279][2]
+    return b[so:so+sc], tags

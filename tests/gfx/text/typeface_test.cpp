@@ -167,6 +167,64 @@ TEST(Typeface, Outlines) {
   EXPECT_NE(tf->glyphOutline(g).get(), tf->glyphOutline(g, 1.0 / 24).get());
 }
 
+// A CID-keyed CFF program whose Top DICT font matrix is [1 0 0 1 0 0] and
+// whose one font dictionary carries [0.001 0 0 0.001 0 0]: the em is 1000
+// charstring units, though the face's own em is one unit. Glyph 1 advances
+// 700 and draws a box from 100 to 600.
+std::vector<uint8_t> unitEmCidCff() {
+  using Bytes = std::vector<uint8_t>;
+  auto cat = [](Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); };
+  auto int5 = [](size_t v) { return Bytes{0x1d, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; };
+  const Bytes head = {1, 0, 4, 1, 0, 1, 1, 1, 2, 'T'};
+  const Bytes strings = {0, 2, 1, 1, 6, 14, 'A', 'd', 'o', 'b', 'e', 'I', 'd', 'e', 'n', 't', 'i', 't', 'y', 0, 0};
+  const Bytes charset = {0, 0, 1};
+  const Bytes fdselect = {0, 0, 0};
+  const Bytes box = {249, 80, 239, 239, 21, 139, 248, 136, 5, 248, 136, 139, 5, 139, 252, 136, 5, 14};
+  Bytes charstrings = {0, 2, 1, 1, 2, uint8_t(2 + box.size()), 14};
+  cat(charstrings, box);
+  const Bytes priv = {139, 20};  // defaultWidthX 0
+  const size_t top_len = 44, fd_len = 14 + 11;
+  const size_t charset_off = head.size() + 5 + top_len + strings.size();
+  const size_t fdselect_off = charset_off + charset.size();
+  const size_t cs_off = fdselect_off + fdselect.size();
+  const size_t fdarray_off = cs_off + charstrings.size();
+  const size_t priv_off = fdarray_off + 5 + fd_len;
+  Bytes top = {248, 27, 248, 28, 139, 12, 30, 140, 139, 139, 140, 139, 139, 12, 7, 141, 12, 34};
+  cat(top, int5(charset_off)); top.push_back(15);
+  cat(top, int5(cs_off)); top.push_back(17);
+  cat(top, int5(fdarray_off)); cat(top, {12, 36});
+  cat(top, int5(fdselect_off)); cat(top, {12, 37});
+  Bytes fd = {30, 0x0a, 0x00, 0x1f, 139, 139, 30, 0x0a, 0x00, 0x1f, 139, 139, 12, 7};
+  cat(fd, int5(priv.size())); cat(fd, int5(priv_off)); fd.push_back(18);
+  Bytes out = head;
+  cat(out, {0, 1, 1, 1, uint8_t(1 + top.size())});
+  cat(out, top);
+  cat(out, strings);
+  cat(out, charset);
+  cat(out, fdselect);
+  cat(out, charstrings);
+  cat(out, {0, 1, 1, 1, uint8_t(1 + fd.size())});
+  cat(out, fd);
+  cat(out, priv);
+  EXPECT_EQ(top.size(), top_len);
+  EXPECT_EQ(fd.size(), fd_len);
+  return out;
+}
+
+TEST(Typeface, AnEmOfOneUnitKeepsTheOutlinesItsFontDictionaryScales) {
+  TypefaceRef tf = Typeface::MakeFromData(Data::MakeFromVector(unitEmCidCff()));
+  ASSERT_TRUE(tf);
+  auto outline = tf->glyphOutline(1);
+  ASSERT_TRUE(outline);
+  // y-down em units.
+  const Rect b = outline->bounds();
+  EXPECT_NEAR(b.left, 0.1, 1e-3);
+  EXPECT_NEAR(b.right, 0.6, 1e-3);
+  EXPECT_NEAR(b.top, -0.6, 1e-3);
+  EXPECT_NEAR(b.bottom, -0.1, 1e-3);
+  EXPECT_NEAR(tf->glyphAdvance(1, 1000), 700, 0.5);
+}
+
 TEST(Typeface, DamagedProgramsAreRefused) {
   const char junk[] = "definitely not a font program";
   EXPECT_FALSE(Typeface::MakeFromData(Data::MakeWithCopy(junk, sizeof junk)));

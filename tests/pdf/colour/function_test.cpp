@@ -93,10 +93,19 @@ TEST(Calculator, Operators)
         {"{ 3e9 cvi }", "fail"},
         {"{ 1 true and }", "fail"},
         {"{ 1 { 2 } if }", "fail"},  // the condition must be a boolean
-        {"{ pop }", "fail"},
-        {"{ 1 2 3 index }", "fail"},
-        {"{ 1 2 3 roll }", "fail"},
         {"{ 1 -1 copy }", "fail"},
+        {"{ 1 2 -1 1 roll }", "fail"},
+        // An operation short of entries is passed over and the program goes
+        // on; a count beyond the stack is taken and nothing else happens.
+        {"{ pop }", ""},
+        {"{ 1 exch 2 }", "1 2"},
+        {"{ add 1 add 2 }", "1 2"},
+        {"{ 1 pop dup neg 3 }", "3"},
+        {"{ { 1 } { 0 } ifelse 2 }", "2"},
+        {"{ 1 2 3 index }", "1 2"},
+        {"{ 1 2 3 roll }", "1"},
+        {"{ 1 2 3 4 1 roll 5 }", "1 2 3 5"},
+        {"{ 1 5 copy 2 }", "1 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -361,6 +370,20 @@ TEST(Functions, Type4FailureGivesRangeClampedZeros)
     const uint64_t failures = colr::failed_function_evaluations();
     EXPECT_FALSE(bad.eval(&x, out));
     EXPECT_EQ(colr::failed_function_evaluations(), failures + 1);
+    EXPECT_DOUBLE_EQ(out[0], 0.2);
+    EXPECT_DOUBLE_EQ(out[1], 0);
+
+    // Fewer entries than outputs: the top ones are the last outputs, the
+    // rest 0 (then clamped), and the evaluation counts as failed.
+    f.program = "{ 0.5 mul }";
+    PreparedFn short_stack(f);
+    x = 0.6;
+    EXPECT_FALSE(short_stack.eval(&x, out));
+    EXPECT_DOUBLE_EQ(out[0], 0.2);
+    EXPECT_DOUBLE_EQ(out[1], 0.3);
+    f.program = "{ pop }";
+    PreparedFn empty(f);
+    EXPECT_FALSE(empty.eval(&x, out));
     EXPECT_DOUBLE_EQ(out[0], 0.2);
     EXPECT_DOUBLE_EQ(out[1], 0);
 

@@ -16,7 +16,7 @@ using rtest::near;
 
 // A blank page whose /Annots holds objects 5, 6 ... as given.
 std::string annotated(const std::vector<std::string>& annots, const std::vector<std::string>& more = {},
-                      const std::string& catalog_extra = "")
+                      const std::string& catalog_extra = "", const std::string& page_extra = "")
 {
     std::string refs;
     for (size_t i = 0; i < annots.size(); ++i)
@@ -24,7 +24,8 @@ std::string annotated(const std::vector<std::string>& annots, const std::vector<
     std::vector<std::string> objs = {
         "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [" + refs + "] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [" + refs + "] " + page_extra +
+            " >>",
         pdftest::stream_obj("", ""),
     };
     objs.insert(objs.end(), annots.begin(), annots.end());
@@ -42,6 +43,29 @@ pdfi::RenderOptions with_annots()
 std::string ap(const std::string& bbox, const std::string& content, const std::string& extra = "")
 {
     return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox " + bbox + " " + extra, content);
+}
+
+TEST(RenderAnnots, NoRotateAnnotationsStayUprightOnTurnedPages)
+{
+    // A 20 x 20 appearance, red down its left quarter, flagged not to turn
+    // (/F 20): on a page turned by each quarter it stays upright with its
+    // upper-left corner (30, 60) where the turned page shows that point.
+    struct Case {
+        int rotate;
+        int x, y;  // where the page shows (30, 60)
+    };
+    for (const Case c : {Case{0, 30, 40}, Case{90, 60, 30}, Case{180, 70, 60}, Case{270, 40, 70}}) {
+        SCOPED_TRACE(c.rotate);
+        auto doc = rtest::open(annotated({"<< /Type /Annot /Subtype /Square /Rect [30 40 50 60] /F 20 /AP << /N 6 0 R >> >>",
+                                          ap("[0 0 20 20]", "0 g 0 0 20 20 re f 1 0 0 rg 0 0 5 20 re f")},
+                                         {}, "", "/Rotate " + std::to_string(c.rotate)));
+        auto s = rtest::draw(*doc, 1, with_annots());
+        EXPECT_EQ(at(*s, c.x + 2, c.y + 10), 0xFFFF0000u);
+        EXPECT_EQ(at(*s, c.x + 15, c.y + 10), 0xFF000000u);
+        EXPECT_EQ(at(*s, c.x + 10, c.y + 15), 0xFF000000u);
+        EXPECT_EQ(at(*s, c.x + 10, c.y - 5), 0xFFFFFFFFu);
+        EXPECT_EQ(at(*s, c.x - 5, c.y + 10), 0xFFFFFFFFu);
+    }
 }
 
 TEST(RenderAnnots, AppearancesArePlacedOnTheirRectangles)

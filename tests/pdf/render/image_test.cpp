@@ -333,13 +333,23 @@ TEST(RenderImages, CcittGroup3AndGroup4)
                             64, 16);
         expect_checker(*s);
     }
-    // Rows of 64 columns in an image 56 wide: the image shows their first 56
-    // (the rows were drawn squeezed into its width).
-    auto narrow = draw_image(image_obj("/Width 56 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+    // Rows of 64 columns in an image 56 wide: the decoded rows are read on
+    // as one run of bits into rows of the image's width, so they slant
+    // (as readers draw it); the rows the data lacks decode white.
+    const std::string bits = fixture("checker.bits");
+    auto narrow = draw_image(image_obj("/Width 56 /Height 20 /BitsPerComponent 1 /ColorSpace /DeviceGray "
                                        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >>",
                                        fixture("checker.g4")),
-                             56, 16);
-    expect_checker(*narrow, 56);
+                             56, 20);
+    int wrong = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 56; ++x) {
+            const int i = y * 56 + x, row = i / 64, col = i % 64;
+            const bool white =
+                row >= 16 || ((static_cast<uint8_t>(bits[static_cast<size_t>(row * 8 + col / 8)]) >> (7 - col % 8)) & 1);
+            wrong += at(*narrow, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
+        }
+    EXPECT_EQ(wrong, 0);
     // BlackIs1 turns the meaning of the bits round.
     pdfi::detail::CcittParams p;
     p.k = -1;
@@ -350,7 +360,6 @@ TEST(RenderImages, CcittGroup3AndGroup4)
     int rows = 0;
     ASSERT_TRUE(pdfi::detail::decode_ccitt(fixture("checker.g4"), p, out, &rows));
     EXPECT_EQ(rows, 16);
-    const std::string bits = fixture("checker.bits");
     for (size_t i = 0; i < out.size(); ++i)
         EXPECT_EQ(static_cast<uint8_t>(out[i]), static_cast<uint8_t>(~bits[i])) << i;
     // Damaged data decodes what it can; missing rows are white.
