@@ -690,6 +690,38 @@ TEST(FilterEffects, ClipPathMaskAndOpacityHoldForWhatTheFilterDraws) {
   }
 }
 
+// A nested viewport's clip belongs to its content: its filter works on the
+// clipped content, and what the filter draws beyond the viewport stays.
+TEST(FilterEffects, ANestedViewportsFilterIsNotCutAtTheViewport) {
+  const std::string defs = R"svg(<filter id="move" x="0" y="0" width="2" height="1">
+      <feOffset dx="30"/></filter>)svg";
+  // The content reaches from the viewport's left edge (x 10) past its right
+  // one (x 50) to x 70; the filter works in the content's units.
+  struct Case {
+    const char* viewport;
+    const char* content;
+    int from, to;  // the moved content covers x from..to (exclusive) at y 30
+  } cases[] = {
+      {R"svg(<svg x="10" y="10" width="40" height="40" filter="url(#move)">)svg",
+       "<rect width='60' height='40' fill='blue'/>", 40, 80},
+      // A viewBox scales the content and the offset with it, not the clip's place.
+      {R"svg(<svg x="10" y="10" width="40" height="40" viewBox="0 0 20 20" filter="url(#move)">)svg",
+       "<rect width='30' height='20' fill='blue'/>", 70, 100},
+      // With overflow shown the content is whole, before and after.
+      {R"svg(<svg x="10" y="10" width="40" height="40" overflow="visible" filter="url(#move)">)svg",
+       "<rect width='60' height='40' fill='blue'/>", 40, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewport);
+    auto r = rtest::render_svg(doc(defs + c.viewport + c.content + "</svg>"), 100, 100);
+    for (int x = 5; x < 100; x += 5) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(r.at(x, 30), x >= c.from && x < c.to ? 0xFF0000FFu : 0u);
+    }
+    EXPECT_EQ(r.at(75, 55), 0u);
+  }
+}
+
 // A filter referring to another through "href" takes the region and unit
 // attributes it lacks and, having no primitives, the first primitives along
 // the chain; a chain that loops ends where it would repeat.
