@@ -168,17 +168,22 @@ TEST(FilterRegion, BlurPassesStayInsideTheRegion) {
 }
 
 TEST(FilterPrimitives, ColourSpaces) {
-  // Flood colours are written in sRGB: they come out as written whichever
-  // space the primitive works in.
+  // Flood and light colours are written in sRGB: they come out as written
+  // whichever space the primitive works in (a flat surface lit from straight
+  // above reflects the light's own colour).
   for (const char* cs : {"", R"svg(color-interpolation-filters="sRGB")svg", R"svg(color-interpolation-filters="linearRGB")svg"}) {
-    SCOPED_TRACE(cs);
-    std::string svg = doc(std::string("<filter id='f' ") + cs +
-                          "><feFlood flood-color='rgb(200,100,50)'/></filter>"
-                          "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>");
-    uint32_t px = pixel(svg, 50, 50);
-    EXPECT_NEAR(int((px >> 16) & 0xFF), 200, 1);
-    EXPECT_NEAR(int((px >> 8) & 0xFF), 100, 1);
-    EXPECT_NEAR(int(px & 0xFF), 50, 1);
+    for (const char* prim : {"<feFlood flood-color='rgb(200,100,50)'/>",
+                             "<feDiffuseLighting lighting-color='rgb(200,100,50)'><feDistantLight elevation='90'/>"
+                             "</feDiffuseLighting>"}) {
+      SCOPED_TRACE(std::string(cs) + prim);
+      std::string svg = doc(std::string("<filter id='f' ") + cs + ">" + prim +
+                            "</filter><rect x='20' y='20' width='60' height='60' filter='url(#f)'/>");
+      uint32_t px = pixel(svg, 50, 50);
+      EXPECT_EQ(alpha(px), 255);
+      EXPECT_NEAR(int((px >> 16) & 0xFF), 200, 1);
+      EXPECT_NEAR(int((px >> 8) & 0xFF), 100, 1);
+      EXPECT_NEAR(int(px & 0xFF), 50, 1);
+    }
   }
   // Blurring in linearRGB brightens the mid-tones of a black-white edge
   // compared with sRGB.
