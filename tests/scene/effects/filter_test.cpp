@@ -111,6 +111,38 @@ TEST(FilterRegion, SubregionsAreCutToTheRegion) {
 // offset square keeps its 8 pixels from the flood's box edge (6..21 + 7,
 // cut to 6..21), and the tile of that 15 pixel box repeats from 6 (13, 28,
 // 43). Moving by 8 lost a column of each tile.
+// A region or subregion without area draws nothing, also where its edge
+// falls inside a device pixel (under a scale or a fractional offset).
+TEST(FilterRegion, BoxesWithoutAreaCoverNoPixel) {
+  const char* cases[] = {
+      "<filter id='f'><feFlood flood-color='red' width='0'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      "<filter id='f'><feFlood flood-color='red' height='0'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      "<filter id='f'><feFlood flood-color='red' width='-50'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      // A vertical line has a box of no width: its region has none either.
+      "<filter id='f'><feFlood flood-color='red'/></filter>"
+      "<line x1='50' y1='10' x2='50' y2='90' stroke='red' stroke-width='8' filter='url(#f)'/>",
+      // An feTile of a source without area.
+      "<filter id='f'><feFlood flood-color='red' x='30' width='0' result='a'/><feTile in='a'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+  };
+  for (const char* transform : {"", "translate(0.4 0.4)", "translate(11.4 6.5) scale(1.71)"}) {
+    for (const char* body : cases) {
+      SCOPED_TRACE(std::string(transform) + " " + body);
+      const std::string svg =
+          std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><g transform=")svg") +
+          transform + R"svg(">)svg" + body + "</g></svg>";
+      auto r = rtest::render_svg(svg, 200, 200);
+      int drawn = 0;
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) drawn += r.at(x, y) != 0;
+      EXPECT_EQ(drawn, 0);
+    }
+  }
+}
+
 TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   auto at1_5 = [](const std::string& body) {
     return rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150"><g transform="scale(1.5)">)svg" +
