@@ -314,6 +314,29 @@ TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   EXPECT_EQ(t[128], 129);  // 2 x 128/255 - 0.5 = 0.504
 }
 
+// A spot light lights nothing behind it, whatever its exponent; its focus
+// exponent may be 0 (the whole cone lit as by a point light there), and a
+// negative one is the initial 1.
+TEST(FilterPrimitives, SpotLightFocus) {
+  auto lit = [](const std::string& light, int x) {
+    return int((pixel(doc("<filter id='f' x='0' y='0' width='1' height='1' color-interpolation-filters='sRGB'>"
+                          "<feDiffuseLighting surfaceScale='0'>" + light + "</feDiffuseLighting></filter>"
+                          "<rect width='100' height='100' filter='url(#f)'/>"),
+                      x, 50) >> 16) & 0xFF);
+  };
+  const std::string at = "x='50' y='50' z='20' pointsAtX='100' pointsAtY='50' pointsAtZ='0'";
+  const int point = lit("<fePointLight x='50' y='50' z='20'/>", 80);
+  EXPECT_NEAR(point, 141, 2);  // the surface's cosine to the light there
+  EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='0'/>", 80), point);
+  EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='-3'/>", 80), lit("<feSpotLight " + at + "/>", 80));
+  EXPECT_LT(lit("<feSpotLight " + at + " specularExponent='2'/>", 80), point);
+  for (const char* e : {"0", "1", "2", "4"}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "'/>", 20), 0);
+    EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "' limitingConeAngle='150'/>", 20), 0);
+  }
+}
+
 TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
   // A drop shadow without attributes: (2, 2) away, sigma 2, opaque black.
   std::string svg = doc(R"svg(<filter id="f" x="-1" y="-1" width="3" height="3"><feDropShadow/></filter>
