@@ -16,7 +16,8 @@
 // crop's device box, light positions map by the whole matrix and their
 // heights by the root mean square of its diagonal.
 //
-// Every node may carry a crop rectangle: its output is transparent outside it.
+// Every node may carry a crop rectangle: its output is transparent outside it
+// (and everywhere when the crop has no area, wherever its edge falls).
 // A node may also be bounded (Bounded): its crop box is then the device box
 // of its crop cut to the device box of the bound, so that under a turn or
 // shear a crop is cut to a region along the device axes, as both are drawn.

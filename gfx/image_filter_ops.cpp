@@ -205,7 +205,9 @@ class LightingFilter final : public ImageFilter {
     }
     const Point3 dir = normalize(L.position);
     const Point3 spotDir = normalize({L.target.x - L.position.x, L.target.y - L.position.y, L.target.z - L.position.z});
-    const double spotExp = std::clamp(L.falloff, 1.0, 128.0);
+    // The spot's focus is any exponent of 0 or more (0 lights its whole
+    // cone evenly); a negative one is in error and takes the initial 1.
+    const double spotExp = L.falloff < 0 ? 1.0 : L.falloff;
     const double cosOuter = std::cos(std::fabs(L.cutoffDeg) * M_PI / 180);
     const double lr = ColorGetR(L.color), lg = ColorGetG(L.color), lb = ColorGetB(L.color);
     auto alpha = [&](int x, int y) { return int(channel(src.at(x, y), 24)); };
@@ -236,8 +238,9 @@ class LightingFilter final : public ImageFilter {
                              : normalize({L.position.x - x, L.position.y - y, L.position.z - ss * a});
         double cr = lr, cg = lg, cb = lb;
         if (L.kind == LightKind::Spot) {
+          // A spot lights nothing behind it, whatever its cone and exponent.
           double cosAngle = -dot(toLight, spotDir), scale = 0;
-          if (cosAngle >= cosOuter) scale = std::pow(cosAngle, spotExp);
+          if (cosAngle > 0 && cosAngle >= cosOuter) scale = std::pow(cosAngle, spotExp);
           cr *= scale;
           cg *= scale;
           cb *= scale;

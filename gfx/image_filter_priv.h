@@ -46,6 +46,8 @@ struct ImageFilter::Mapping {
   }
   Point vector(double dx, double dy) const { return aligned().mapVector({dx, dy}); }
   IRect rect(const Rect& local) const {
+    // A box without area covers no pixel, also where its edge falls inside one.
+    if (!(local.width() > 0) || !(local.height() > 0)) return {};
     const Rect d = ctm.mapRect(local);
     if (ctm.isScaleTranslate() || !std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
     // Under a turn or shear, the device box of a crop starts at the pixel

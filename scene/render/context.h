@@ -187,6 +187,11 @@ struct Ctx {
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
   std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
   std::vector<const Node*> activeFilters;   // filters whose feImage content is being recorded
+  // The clip of a nested viewport that has a filter, in the space of its
+  // content: its group sets it inside the filter's layer, so that the filter
+  // works on the clipped content and what it draws is not clipped again.
+  bool viewportClipPending = false;
+  gfx::Rect viewportClip;
   int64_t maskBudget = 0;                   // masks that may still be applied in this draw
   int64_t patternBudget = 0;                // pattern tiles that may still be recorded in this draw
 };

@@ -28,10 +28,6 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
   return {v[0], v[1]};
 }
 
-// Flood colour and opacity (also of drop shadows): the opacity scales the
-// colour's own alpha; "inherit" takes the value of the filter element.
-// Colours are written in sRGB; a primitive that works in linearRGB gets the
-// colour converted, so that it comes out as written.
 // A colour property of a primitive: "inherit" takes the filter element's
 // value, and "currentColor" the "color" in force, the primitive's own or
 // else that of the filter element where it stands.
@@ -53,15 +49,22 @@ bool read_primitive_color(const Node& el, const FilterBuild& b, std::string_view
   return parse_color(t, out);
 }
 
+// A colour as written (sRGB) in the primitive's colour space: one that works
+// in linearRGB gets it converted, so that it comes out as written.
+uint32_t in_primitive_space(uint32_t c, FilterColorSpace cs) {
+  if (cs != FilterColorSpace::LinearRGB) return c;
+  return gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
+}
+
+// Flood colour and opacity (also of drop shadows): the opacity scales the
+// colour's own alpha; "inherit" takes the value of the filter element.
 uint32_t flood_color(const Node& el, FilterColorSpace cs, const FilterBuild& b) {
   auto value = [&](std::string_view name) { return primitive_property(el, b.filter, name); };
   uint32_t c = 0xFF000000u;
   read_primitive_color(el, b, "flood-color", c);
   const double o = parse_opacity(value("flood-opacity"), 1);
   c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * double(c >> 24))) << 24;
-  if (cs == FilterColorSpace::LinearRGB)
-    c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
-  return c;
+  return in_primitive_space(c, cs);
 }
 
 // The result of a primitive in error: transparent black over its subregion.
@@ -150,8 +153,11 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
   // primitive is in error and makes transparent black.
   if (!light) return nothing(crop);
   gfx::ImageFilterRef in = convert_filter_input(parse_filter_input(el.attr("in")), cs, b);
+  // The light is of the colour written: a surface facing it reflects that
+  // colour whatever space the primitive works in.
   uint32_t color = 0xFFFFFFFFu;
   read_primitive_color(el, b, "lighting-color", color);
+  color = in_primitive_space(color, cs);
   double ss = num_attr(el, "surfaceScale", 1), kd = num_attr(el, "diffuseConstant", 1),
          ks = num_attr(el, "specularConstant", 1), se = num_attr(el, "specularExponent", 1);
   if (specular && !(se >= 1 && se <= 128)) return nothing(crop);

@@ -175,7 +175,10 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     const double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
     const double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
     const std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
-    if (w > 0 && h > 0 && ov != "visible" && ov != "auto") {
+    // A filter of its own draws past the viewport's clip, which cuts only
+    // the content it filters.
+    const bool filtered = withFilter && !effect_property(el, "filter").empty();
+    if (w > 0 && h > 0 && ov != "visible" && ov != "auto" && !filtered) {
       box = Rect{x, y, x + w, y + h};
     } else {
       // Percentages inside refer to the nested viewport, which this walk
@@ -186,8 +189,7 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     // Groups and containers of any other name.
     ok = children(el, resolve_style(parent, el, length_basis(ctx)), cacheable, box);
   }
-  // A nested viewport that clips draws nothing outside its rectangle: its
-  // filter, drawn inside the viewport's clip and coordinates, adds nothing.
+  // A nested viewport is bounded by its rectangle alone (or not at all, above).
   if (ok && withFilter && !box.empty() && el.tag != kTagSvg && !effect_property(el, "filter").empty()) {
     // The filter's box is the one the drawers give it: a shape's geometry, an
     // image's rectangle, a container's box (its shapes, texts and images).

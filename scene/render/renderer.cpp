@@ -703,7 +703,9 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
         std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
-        if (w > 0 && h > 0 && ov != "visible" && ov != "auto")
+        const bool clipped = w > 0 && h > 0 && ov != "visible" && ov != "auto";
+        const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(el, "filter").empty();
+        if (clipped && !clipInFilter)
           cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
         Mat3 vt = Mat3::translate(x, y);
         double vb[4];
@@ -711,6 +713,15 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         if (hasVb)
           vt = affine_multiply(vt, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                                                parse_preserve_aspect_ratio(el.attr("preserveAspectRatio"))));
+        if (clipInFilter) {
+          // The viewport in the content's space: vt only moves and scales.
+          const double sx = vt.a, sy = vt.d, tx = vt.e, ty = vt.f;
+          if (sx != 0 && sy != 0) {
+            ctx.viewportClipPending = true;
+            ctx.viewportClip = gfx::Rect::LTRB(float((x - tx) / sx), float((y - ty) / sy),
+                                               float((x + w - tx) / sx), float((y + h - ty) / sy)).sorted();
+          }
+        }
         if (!vt.is_identity()) {
           cv.concat(to_skmatrix(vt));
           W = affine_multiply(W, vt);
@@ -895,6 +906,8 @@ Rect group_box(Ctx& ctx, const Node& el, const Style& style) {
 
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
   gfx::Canvas& cv = *ctx.canvas;
+  const bool viewportClip = ctx.viewportClipPending;
+  ctx.viewportClipPending = false;
   bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
                   attr_set_not_none(el, "mask");
   Rect box;
@@ -947,6 +960,7 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   int maskLayers = 0;
   if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
   const bool filterPushed = filtered && push_filter_layer(ctx, el, box);
+  if (viewportClip) cv.clipRect(ctx.viewportClip, false);
   if (knockout) {
     cv.saveLayer(bounds, nullptr);
     ++ctx.result->layersSaved;

@@ -111,6 +111,38 @@ TEST(FilterRegion, SubregionsAreCutToTheRegion) {
 // offset square keeps its 8 pixels from the flood's box edge (6..21 + 7,
 // cut to 6..21), and the tile of that 15 pixel box repeats from 6 (13, 28,
 // 43). Moving by 8 lost a column of each tile.
+// A region or subregion without area draws nothing, also where its edge
+// falls inside a device pixel (under a scale or a fractional offset).
+TEST(FilterRegion, BoxesWithoutAreaCoverNoPixel) {
+  const char* cases[] = {
+      "<filter id='f'><feFlood flood-color='red' width='0'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      "<filter id='f'><feFlood flood-color='red' height='0'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      "<filter id='f'><feFlood flood-color='red' width='-50'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+      // A vertical line has a box of no width: its region has none either.
+      "<filter id='f'><feFlood flood-color='red'/></filter>"
+      "<line x1='50' y1='10' x2='50' y2='90' stroke='red' stroke-width='8' filter='url(#f)'/>",
+      // An feTile of a source without area.
+      "<filter id='f'><feFlood flood-color='red' x='30' width='0' result='a'/><feTile in='a'/></filter>"
+      "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>",
+  };
+  for (const char* transform : {"", "translate(0.4 0.4)", "translate(11.4 6.5) scale(1.71)"}) {
+    for (const char* body : cases) {
+      SCOPED_TRACE(std::string(transform) + " " + body);
+      const std::string svg =
+          std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><g transform=")svg") +
+          transform + R"svg(">)svg" + body + "</g></svg>";
+      auto r = rtest::render_svg(svg, 200, 200);
+      int drawn = 0;
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) drawn += r.at(x, y) != 0;
+      EXPECT_EQ(drawn, 0);
+    }
+  }
+}
+
 TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   auto at1_5 = [](const std::string& body) {
     return rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150"><g transform="scale(1.5)">)svg" +
@@ -168,17 +200,22 @@ TEST(FilterRegion, BlurPassesStayInsideTheRegion) {
 }
 
 TEST(FilterPrimitives, ColourSpaces) {
-  // Flood colours are written in sRGB: they come out as written whichever
-  // space the primitive works in.
+  // Flood and light colours are written in sRGB: they come out as written
+  // whichever space the primitive works in (a flat surface lit from straight
+  // above reflects the light's own colour).
   for (const char* cs : {"", R"svg(color-interpolation-filters="sRGB")svg", R"svg(color-interpolation-filters="linearRGB")svg"}) {
-    SCOPED_TRACE(cs);
-    std::string svg = doc(std::string("<filter id='f' ") + cs +
-                          "><feFlood flood-color='rgb(200,100,50)'/></filter>"
-                          "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>");
-    uint32_t px = pixel(svg, 50, 50);
-    EXPECT_NEAR(int((px >> 16) & 0xFF), 200, 1);
-    EXPECT_NEAR(int((px >> 8) & 0xFF), 100, 1);
-    EXPECT_NEAR(int(px & 0xFF), 50, 1);
+    for (const char* prim : {"<feFlood flood-color='rgb(200,100,50)'/>",
+                             "<feDiffuseLighting lighting-color='rgb(200,100,50)'><feDistantLight elevation='90'/>"
+                             "</feDiffuseLighting>"}) {
+      SCOPED_TRACE(std::string(cs) + prim);
+      std::string svg = doc(std::string("<filter id='f' ") + cs + ">" + prim +
+                            "</filter><rect x='20' y='20' width='60' height='60' filter='url(#f)'/>");
+      uint32_t px = pixel(svg, 50, 50);
+      EXPECT_EQ(alpha(px), 255);
+      EXPECT_NEAR(int((px >> 16) & 0xFF), 200, 1);
+      EXPECT_NEAR(int((px >> 8) & 0xFF), 100, 1);
+      EXPECT_NEAR(int(px & 0xFF), 50, 1);
+    }
   }
   // Blurring in linearRGB brightens the mid-tones of a black-white edge
   // compared with sRGB.
@@ -275,6 +312,29 @@ TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   EXPECT_EQ(t[0], 0);
   EXPECT_EQ(t[255], 255);
   EXPECT_EQ(t[128], 129);  // 2 x 128/255 - 0.5 = 0.504
+}
+
+// A spot light lights nothing behind it, whatever its exponent; its focus
+// exponent may be 0 (the whole cone lit as by a point light there), and a
+// negative one is the initial 1.
+TEST(FilterPrimitives, SpotLightFocus) {
+  auto lit = [](const std::string& light, int x) {
+    return int((pixel(doc("<filter id='f' x='0' y='0' width='1' height='1' color-interpolation-filters='sRGB'>"
+                          "<feDiffuseLighting surfaceScale='0'>" + light + "</feDiffuseLighting></filter>"
+                          "<rect width='100' height='100' filter='url(#f)'/>"),
+                      x, 50) >> 16) & 0xFF);
+  };
+  const std::string at = "x='50' y='50' z='20' pointsAtX='100' pointsAtY='50' pointsAtZ='0'";
+  const int point = lit("<fePointLight x='50' y='50' z='20'/>", 80);
+  EXPECT_NEAR(point, 141, 2);  // the surface's cosine to the light there
+  EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='0'/>", 80), point);
+  EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='-3'/>", 80), lit("<feSpotLight " + at + "/>", 80));
+  EXPECT_LT(lit("<feSpotLight " + at + " specularExponent='2'/>", 80), point);
+  for (const char* e : {"0", "1", "2", "4"}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "'/>", 20), 0);
+    EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "' limitingConeAngle='150'/>", 20), 0);
+  }
 }
 
 TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
@@ -687,6 +747,38 @@ TEST(FilterEffects, ClipPathMaskAndOpacityHoldForWhatTheFilterDraws) {
     auto half = rtest::render_svg(doc(defs + element(kind, "opacity='0.5'")), 100, 100);
     EXPECT_NEAR(alpha(half.at(30, 50)), 128, 1);
     EXPECT_NEAR(alpha(half.at(70, 50)), 128, 1);
+  }
+}
+
+// A nested viewport's clip belongs to its content: its filter works on the
+// clipped content, and what the filter draws beyond the viewport stays.
+TEST(FilterEffects, ANestedViewportsFilterIsNotCutAtTheViewport) {
+  const std::string defs = R"svg(<filter id="move" x="0" y="0" width="2" height="1">
+      <feOffset dx="30"/></filter>)svg";
+  // The content reaches from the viewport's left edge (x 10) past its right
+  // one (x 50) to x 70; the filter works in the content's units.
+  struct Case {
+    const char* viewport;
+    const char* content;
+    int from, to;  // the moved content covers x from..to (exclusive) at y 30
+  } cases[] = {
+      {R"svg(<svg x="10" y="10" width="40" height="40" filter="url(#move)">)svg",
+       "<rect width='60' height='40' fill='blue'/>", 40, 80},
+      // A viewBox scales the content and the offset with it, not the clip's place.
+      {R"svg(<svg x="10" y="10" width="40" height="40" viewBox="0 0 20 20" filter="url(#move)">)svg",
+       "<rect width='30' height='20' fill='blue'/>", 70, 100},
+      // With overflow shown the content is whole, before and after.
+      {R"svg(<svg x="10" y="10" width="40" height="40" overflow="visible" filter="url(#move)">)svg",
+       "<rect width='60' height='40' fill='blue'/>", 40, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewport);
+    auto r = rtest::render_svg(doc(defs + c.viewport + c.content + "</svg>"), 100, 100);
+    for (int x = 5; x < 100; x += 5) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(r.at(x, 30), x >= c.from && x < c.to ? 0xFF0000FFu : 0u);
+    }
+    EXPECT_EQ(r.at(75, 55), 0u);
   }
 }
 
