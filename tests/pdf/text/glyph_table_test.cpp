@@ -536,6 +536,11 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         {"wide Tc short word", "BT /F1 10 Tf 6 Tc 72 700 Td (cab) Tj ET", "cab", false},
         {"spaced letters", "BT /F1 10 Tf 72 700 Td (c) Tj 11 0 Td (a) Tj 11.56 0 Td (b) Tj ET", "c a b"},
         {"wide Tc words", "BT /F1 10 Tf 6 Tc 72 700 Td [(employee)-900(benefits)] TJ ET", "employee benefits", false},
+        // A formula set close, with thin spaces about its signs and a wide
+        // space after it: the line is not letter-spaced, so the thin spaces
+        // and the word space part words as they do elsewhere.
+        {"formula line", "BT /F1 10 Tf 72 700 Td [(Xa)-300(=)-300(Rn)-300(b)-1000(x)-300(y)-300(mit)-300(y)] TJ ET",
+         "Xa = Rn b x y mit y"},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
         // A negative size turns the text half round; it reads as shown.
