@@ -86,7 +86,10 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         return 0;
     if (c_hi > 1.5 * c_lo)
         return (c_hi + c_lo) / 2;
-    return 1.25 * c_lo;
+    // Gaps wider than the size were counted at the size: learnt from them
+    // alone (the letters of a comb field, each in its cell), the threshold
+    // would join what each of them parts.
+    return std::min(1.25 * c_lo, line.size);
 }
 
 // Glyph h, drawn after g on its line, begins before g's origin by more than

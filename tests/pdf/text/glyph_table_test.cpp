@@ -541,6 +541,10 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // and the word space part words as they do elsewhere.
         {"formula line", "BT /F1 10 Tf 72 700 Td [(Xa)-300(=)-300(Rn)-300(b)-1000(x)-300(y)-300(mit)-300(y)] TJ ET",
          "Xa = Rn b x y mit y"},
+        // Letters each in a cell wider than the size, as a comb field draws
+        // them, are letters apart.
+        {"comb cells", "BT /F1 10 Tf 72 700 Td (a) Tj 17 0 Td (b) Tj 17 0 Td (c) Tj 17 0 Td (d) Tj 17 0 Td (e) Tj ET",
+         "a b c d e"},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
         // A negative size turns the text half round; it reads as shown.
