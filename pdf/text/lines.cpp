@@ -132,7 +132,18 @@ bool same_line(const GlyphTable& t, uint64_t i)
     if (p.page != q.page || !(p.dir_x * q.dir_x + p.dir_y * q.dir_y > 0.9998))
         return false;
     const double ap = p.y * p.dir_x - p.x * p.dir_y, aq = q.y * q.dir_x - q.x * q.dir_y;
-    return std::fabs(ap - aq) <= std::max(0.5 * std::max(p.size, q.size), 1.0);
+    if (std::fabs(ap - aq) <= std::max(0.5 * std::max(p.size, q.size), 1.0))
+        return true;
+    // A text object whose glyph goes on where another's last ends, on its
+    // baseline (a word's last letters set apart, the stop after a link),
+    // carries on that line, whichever line the other object began on. An
+    // en space of the smaller text or more away (a column's or a tab stop's
+    // gap), or off that baseline by a quarter of it, it does not.
+    const double small = std::min(g.size, h.size);
+    if (!(g.width > 0) || !(small > 0) || !(std::fabs(glyph_across(g) - glyph_across(h)) <= 0.25 * small))
+        return false;
+    const double gap = glyph_along(h) - (glyph_along(g) + g.width);
+    return gap >= -0.15 * small && gap <= 0.5 * small;
 }
 
 double word_gap_threshold(const GlyphTable& t, uint64_t i, uint64_t j)

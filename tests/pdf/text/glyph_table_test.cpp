@@ -545,6 +545,11 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // them, are letters apart.
         {"comb cells", "BT /F1 10 Tf 72 700 Td (a) Tj 17 0 Td (b) Tj 17 0 Td (c) Tj 17 0 Td (d) Tj 17 0 Td (e) Tj ET",
          "a b c d e"},
+        // A text object that goes on where another's second line ends, as
+        // a word's last letter set apart does, carries on that line.
+        {"line carried on", "BT /F1 10 Tf 12 TL 72 700 Td (Please use) Tj T* (the selectin) Tj ET "
+                            "BT /F1 10 Tf 122.58 688 Td (g the options) Tj ET",
+         "Please use\nthe selecting the options"},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
         // A negative size turns the text half round; it reads as shown.
