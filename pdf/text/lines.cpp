@@ -105,6 +105,33 @@ bool starts_behind(const Glyph& g, const Glyph& h)
     return glyph_along(h) < glyph_along(g) - 0.15 * size;
 }
 
+// Where glyph i ends along its line, for the gap after it. A glyph drawn
+// without width (a mark set over the letter before it, a glyph its font
+// gives no width) ends where it stands, or where the letter before it in
+// its text object ends when that lies farther on.
+double glyph_end(const GlyphTable& t, uint64_t i)
+{
+    const Glyph& g = t.glyphs[i];
+    const double end = glyph_along(g) + g.width;
+    if (g.width > 0 || i == 0)
+        return end;
+    const Glyph& f = t.glyphs[i - 1];
+    if (f.block != g.block || !(f.width > 0) || !(dot(f, g) > 0.9998) ||
+        !(std::fabs(glyph_across(f) - glyph_across(g)) <= std::max(0.5 * std::max(f.size, g.size), 1.0)))
+        return end;
+    return std::max(end, glyph_along(f) + f.width);
+}
+
+// The widest gap after glyph i that keeps glyph i+1 in its word. How far a
+// glyph without width draws is not known (a degree sign the font gives no
+// width, its letter placed after it): up to its size it fills the gap.
+double gap_after(const GlyphTable& t, uint64_t i)
+{
+    const double threshold = word_gap_threshold(t, i, i + 1);
+    const Glyph& g = t.glyphs[i];
+    return g.width > 0 ? threshold : std::max(threshold, g.size);
+}
+
 }  // namespace
 
 bool is_blank_text(const std::string& t)
@@ -166,10 +193,9 @@ bool same_word(const GlyphTable& t, uint64_t i)
         return false;
     if (starts_behind(g, h))
         return false;
-    if (g.width <= 0)
+    if (g.width < 0)
         return true;
-    const double gap = glyph_along(h) - (glyph_along(g) + g.width);
-    return gap <= word_gap_threshold(t, i, i + 1);
+    return glyph_along(h) - glyph_end(t, i) <= gap_after(t, i);
 }
 
 void build_lines(GlyphTable& t)
@@ -289,7 +315,7 @@ char glyph_separator(const GlyphTable& t, uint64_t i)
         return 0;
     if (starts_behind(p, g))
         return ' ';
-    if (p.width > 0 && glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i))
+    if (p.width >= 0 && glyph_along(g) - glyph_end(t, i - 1) > gap_after(t, i - 1))
         return ' ';
     return 0;
 }

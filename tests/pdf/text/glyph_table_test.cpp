@@ -568,6 +568,42 @@ TEST(GlyphTable, WordBreaksFromPlacement)
     }
 }
 
+TEST(GlyphTable, GlyphsWithoutWidth)
+{
+    // Courier whose quote (a right quote in its encoding) has no width: the
+    // gap after it is measured from where it stands, or from the end of
+    // the letter it is set over, and a gap up to its size it may fill.
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += c == '\'' ? "0 " : "600 ";
+    const std::string font =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>";
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* text;
+        bool peer = true;
+    };
+    const Case cases[] = {
+        {"a word set well after it", "BT /F1 10 Tf 72 700 Td (50') Tj 30 0 Td (R/W) Tj ET", "50\xE2\x80\x99 R/W"},
+        // (mutool reads this one alike; pdftotext parts it.)
+        {"a letter set close after it", "BT /F1 10 Tf 72 700 Td (22') Tj 16 0 Td (C) Tj ET",
+         "22\xE2\x80\x99"
+         "C",
+         false},
+        {"set over a letter", "BT /F1 10 Tf 72 700 Td (ne) Tj 7 0 Td (') Tj 5 0 Td (w) Tj ET", "ne\xE2\x80\x99w"},
+    };
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        if (peer && c.peer)
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+    }
+}
+
 TEST(GlyphTable, FontsWithoutUsableToUnicode)
 {
     // Each font is object 5 (resource /F1); further objects follow from 6.
