@@ -54,12 +54,13 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         return 1.25 * spacing;
     }
     std::sort(gaps.begin(), gaps.end());
-    // A line of which a quarter of the gaps are no gaps at all (glyphs of
-    // one string set close, as a formula's or a word's are) is not spread
+    // A line with glyphs set close (no gap at all between two of them, at
+    // least one gap in ten so, as in a formula or among words) is not spread
     // out: its thin spaces about signs and its word spaces part words, as
     // they would were the line all words; learnt from, they would average
     // with the close glyphs into a spacing the line does not have.
-    if (gaps[gaps.size() / 4] <= 0.05 * line.size)
+    const size_t close = size_t(std::upper_bound(gaps.begin(), gaps.end(), 0.05 * line.size) - gaps.begin());
+    if (close >= 2 && close * 10 >= gaps.size())
         return 0;
     const double lo = gaps.front(), hi = gaps.back();
     double c_lo = lo, c_hi = hi;

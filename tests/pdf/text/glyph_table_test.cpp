@@ -541,6 +541,12 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // and the word space part words as they do elsewhere.
         {"formula line", "BT /F1 10 Tf 72 700 Td [(Xa)-300(=)-300(Rn)-300(b)-1000(x)-300(y)-300(mit)-300(y)] TJ ET",
          "Xa = Rn b x y mit y"},
+        // Another: sets of numbers, a gap of a fifth of the size about each
+        // sign, and but two gaps that are none.
+        {"formula of sets",
+         "BT /F1 10 Tf 72 700 Td [(a)-550({)-240(0)-240(})-300(=)-300({)-240(0,)-180(1)-240(})-240(u)-240({)-240(0,)-180(2)"
+         "-240(})] TJ ET",
+         "a { 0 } = { 0, 1 } u { 0, 2 }"},
         // Letters each in a cell wider than the size, as a comb field draws
         // them, are letters apart.
         {"comb cells", "BT /F1 10 Tf 72 700 Td (a) Tj 17 0 Td (b) Tj 17 0 Td (c) Tj 17 0 Td (d) Tj 17 0 Td (e) Tj ET",
