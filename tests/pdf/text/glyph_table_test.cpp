@@ -502,19 +502,35 @@ TEST(GlyphTable, OptionalContentHiddenByDefaultIsNotRead)
     }
 }
 
+// A page of one content stream and font F1, and the text its table reads.
+struct PlacementCase {
+    const char* name;
+    const char* content;
+    const char* text;
+    // pdftotext reads the fixture alike (it takes wide letter spacing for
+    // word breaks).
+    bool peer = true;
+};
+
+void expect_placement_reads(const std::vector<PlacementCase>& cases, const std::string& font)
+{
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        if (peer && c.peer) {
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+        }
+    }
+}
+
 TEST(GlyphTable, WordBreaksFromPlacement)
 {
     // Words are told apart by where glyphs are placed. Helvetica at 10: a,
     // b and d are 5.56 wide, c 5.
-    struct Case {
-        const char* name;
-        const char* content;
-        const char* text;
-        // pdftotext reads the fixture alike (it takes wide letter spacing
-        // for word breaks).
-        bool peer = true;
-    };
-    const Case cases[] = {
+    const std::vector<PlacementCase> cases = {
         // Letter spacing taken back inside words by kerns, left between
         // them: the gap after a glyph is measured from its own width.
         {"letter spacing", "BT /F1 10 Tf 3 Tc 72 700 Td [(a)300(b)0(c)300(d)] TJ ET", "ab cd"},
@@ -561,17 +577,7 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // A negative size turns the text half round; it reads as shown.
         {"negative size", "BT /F1 -40 Tf 400 100 Td (Keptned round) Tj ET", "Keptned round"},
     };
-    const bool peer = pdftest::have_tool("pdftotext");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>",
-                                                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
-        auto doc = open(pdf);
-        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-        if (peer && c.peer) {
-            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
-        }
-    }
+    expect_placement_reads(cases, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
 }
 
 TEST(GlyphTable, GlyphsWithoutWidth)
@@ -582,15 +588,7 @@ TEST(GlyphTable, GlyphsWithoutWidth)
     std::string widths;
     for (int c = 32; c <= 126; ++c)
         widths += c == '\'' ? "0 " : "600 ";
-    const std::string font =
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>";
-    struct Case {
-        const char* name;
-        const char* content;
-        const char* text;
-        bool peer = true;
-    };
-    const Case cases[] = {
+    const std::vector<PlacementCase> cases = {
         {"a word set well after it", "BT /F1 10 Tf 72 700 Td (50') Tj 30 0 Td (R/W) Tj ET", "50\xE2\x80\x99 R/W"},
         // (mutool reads this one alike; pdftotext parts it.)
         {"a letter set close after it", "BT /F1 10 Tf 72 700 Td (22') Tj 16 0 Td (C) Tj ET",
@@ -599,15 +597,8 @@ TEST(GlyphTable, GlyphsWithoutWidth)
          false},
         {"set over a letter", "BT /F1 10 Tf 72 700 Td (ne) Tj 7 0 Td (') Tj 5 0 Td (w) Tj ET", "ne\xE2\x80\x99w"},
     };
-    const bool peer = pdftest::have_tool("pdftotext");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font});
-        auto doc = open(pdf);
-        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-        if (peer && c.peer)
-            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
-    }
+    expect_placement_reads(cases, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 "
+                                  "/Widths [" + widths + "] >>");
 }
 
 TEST(GlyphTable, FontsWithoutUsableToUnicode)
