@@ -4,7 +4,9 @@
 // other, hyphenated line ends joined) as WordprocessingML paragraphs whose
 // runs keep family, bold, italic, size and colour; large short paragraphs as
 // headings; a page break before every page after the first. Tables and lists
-// stay plain paragraphs. Images are counted, not carried over.
+// stay plain paragraphs. A filled form's values read where its widgets show
+// them, as the page's text holds them (also those the viewer draws from a
+// field's value). Images are counted, not carried over.
 
 #include <cstdint>
 #include <string>

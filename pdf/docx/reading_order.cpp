@@ -1208,6 +1208,56 @@ std::vector<double> reading_rule_cuts(const std::vector<Block>& blocks, const st
     return cuts;
 }
 
+// A column of labels, each heading the blocks of the next column that begin
+// beside it or just under it, down to the next label: a form's groups of
+// boxes, each under a label set beside its first box or a little above it,
+// or headings in a margin. Each label with its blocks, then the columns
+// after those two; nothing when the first two columns are not so (a label
+// heading no block near it or none narrower than it, a block of the second
+// column above the first label, a label of more than one line, no label
+// heading more than one line).
+std::vector<std::vector<size_t>> reading_label_groups(const std::vector<Block>& blocks,
+                                                      const std::vector<std::vector<size_t>>& columns, double size)
+{
+    if (columns.size() < 2 || columns[0].size() < 2)
+        return {};
+    std::vector<size_t> labels = columns[0], heads = columns[1];
+    auto by_top = [&](size_t x, size_t y) { return blocks[x].top > blocks[y].top; };
+    std::sort(labels.begin(), labels.end(), by_top);
+    std::sort(heads.begin(), heads.end(), by_top);
+    std::vector<std::vector<size_t>> out;
+    size_t g = 0;
+    bool grouped = false;  // some label heads more than one line
+    for (size_t k = 0; k < labels.size(); ++k) {
+        const Block& label = blocks[labels[k]];
+        if (label.lines.size() != 1 || g >= heads.size())
+            return {};
+        const Block& first = blocks[heads[g]];
+        // Beside the label or just under it, never above it.
+        if (first.top > label.top + 0.5 * size || first.top < label.bottom - 1.5 * size)
+            return {};
+        out.push_back({labels[k]});
+        const double next = k + 1 < labels.size() ? blocks[labels[k + 1]].top + 0.5 * size : -INFINITY;
+        size_t lines = 0;
+        double widest = 0;
+        for (; g < heads.size() && blocks[heads[g]].top > next; ++g) {
+            out.back().push_back(heads[g]);
+            lines += blocks[heads[g]].lines.size();
+            widest = std::max(widest, blocks[heads[g]].right - blocks[heads[g]].left);
+        }
+        // A label is narrower than what it heads; a column of entries
+        // beside another, line for line, heads nothing.
+        if (label.right - label.left >= widest)
+            return {};
+        grouped = grouped || lines >= 2;
+    }
+    if (!grouped)
+        return {};
+    for (size_t c = 2; c < columns.size(); ++c)
+        out.push_back(columns[c]);
+    return out;
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1292,7 +1342,13 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
         }
         const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
         rows = !by_columns && columns.size() >= 2;
-        groups = by_columns ? std::move(columns) : rows ? std::move(bands) : reading_bands_around_columns(blocks, size);
+        std::vector<std::vector<size_t>> headed;
+        if (by_columns && way == ReadingWay::columns)
+            headed = reading_label_groups(blocks, columns, size);
+        groups = !headed.empty() ? std::move(headed)
+                 : by_columns    ? std::move(columns)
+                 : rows          ? std::move(bands)
+                                 : reading_bands_around_columns(blocks, size);
     }
     if (groups.size() < 2) {
         // Nothing parts them: top to bottom, then left to right.

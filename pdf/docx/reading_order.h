@@ -19,7 +19,9 @@
 // ruled table's rows, each cell whole, its cells left to right, or a line
 // a row where the rows stand on shared baselines), then at a vertical gap
 // no block crosses (columns, a side
-// box, left to right; a column of page numbers beside its entries reads row
+// box, left to right; a column of short labels, each heading the blocks of
+// the next column that begin beside it or a little under it, reads each
+// label with its blocks; a column of page numbers beside its entries reads row
 // by row; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom). A page number

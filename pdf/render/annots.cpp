@@ -26,10 +26,6 @@
 
 namespace pdfi::detail {
 
-namespace {
-
-// An appearance stream whose content is nothing but white space (or that
-// does not decode): it draws nothing.
 bool appearance_is_empty(QPDFObjectHandle appearance)
 {
     try {
@@ -45,8 +41,6 @@ bool appearance_is_empty(QPDFObjectHandle appearance)
         return true;
     }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Readers

@@ -32,6 +32,9 @@ double annot_border_width(QPDFObjectHandle annot);
 // The scale and translation mapping the box's corners (through `matrix`)
 // onto the rect; false for a rect without area or non-finite corners.
 bool appearance_matrix(const double* box, const gfx::Matrix& matrix, const double* rect, gfx::Matrix& out);
+// An appearance stream whose content is nothing but white space (or that
+// does not decode): it draws nothing.
+bool appearance_is_empty(QPDFObjectHandle appearance);
 // Chooses an annotation's appearance and placement; status values 0..5 as
 // the pass counts them (0 placed, 1 hidden, 2 closed popup, 3 open popup
 // without appearance, 4 no usable appearance, 5 appearance to generate).

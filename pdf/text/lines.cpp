@@ -54,6 +54,14 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         return 1.25 * spacing;
     }
     std::sort(gaps.begin(), gaps.end());
+    // A line with glyphs set close (no gap at all between two of them, at
+    // least one gap in ten so, as in a formula or among words) is not spread
+    // out: its thin spaces about signs and its word spaces part words, as
+    // they would were the line all words; learnt from, they would average
+    // with the close glyphs into a spacing the line does not have.
+    const size_t close = size_t(std::upper_bound(gaps.begin(), gaps.end(), 0.05 * line.size) - gaps.begin());
+    if (close >= 2 && close * 10 >= gaps.size())
+        return 0;
     const double lo = gaps.front(), hi = gaps.back();
     double c_lo = lo, c_hi = hi;
     if (hi - lo > 1e-6) {
@@ -79,7 +87,10 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         return 0;
     if (c_hi > 1.5 * c_lo)
         return (c_hi + c_lo) / 2;
-    return 1.25 * c_lo;
+    // Gaps wider than the size were counted at the size: learnt from them
+    // alone (the letters of a comb field, each in its cell), the threshold
+    // would join what each of them parts.
+    return std::min(1.25 * c_lo, line.size);
 }
 
 // Glyph h, drawn after g on its line, begins before g's origin by more than
@@ -93,6 +104,33 @@ bool starts_behind(const Glyph& g, const Glyph& h)
     if (g.block != h.block && g.width > 0)
         return glyph_along(h) <= glyph_along(g) + 0.01 * size;
     return glyph_along(h) < glyph_along(g) - 0.15 * size;
+}
+
+// Where glyph i ends along its line, for the gap after it. A glyph drawn
+// without width (a mark set over the letter before it, a glyph its font
+// gives no width) ends where it stands, or where the letter before it in
+// its text object ends when that lies farther on.
+double glyph_end(const GlyphTable& t, uint64_t i)
+{
+    const Glyph& g = t.glyphs[i];
+    const double end = glyph_along(g) + g.width;
+    if (g.width > 0 || i == 0)
+        return end;
+    const Glyph& f = t.glyphs[i - 1];
+    if (f.block != g.block || !(f.width > 0) || !(dot(f, g) > 0.9998) ||
+        !(std::fabs(glyph_across(f) - glyph_across(g)) <= std::max(0.5 * std::max(f.size, g.size), 1.0)))
+        return end;
+    return std::max(end, glyph_along(f) + f.width);
+}
+
+// The widest gap after glyph i that keeps glyph i+1 in its word. How far a
+// glyph without width draws is not known (a degree sign the font gives no
+// width, its letter placed after it): up to its size it fills the gap.
+double gap_after(const GlyphTable& t, uint64_t i)
+{
+    const double threshold = word_gap_threshold(t, i, i + 1);
+    const Glyph& g = t.glyphs[i];
+    return g.width > 0 ? threshold : std::max(threshold, g.size);
 }
 
 }  // namespace
@@ -122,7 +160,18 @@ bool same_line(const GlyphTable& t, uint64_t i)
     if (p.page != q.page || !(p.dir_x * q.dir_x + p.dir_y * q.dir_y > 0.9998))
         return false;
     const double ap = p.y * p.dir_x - p.x * p.dir_y, aq = q.y * q.dir_x - q.x * q.dir_y;
-    return std::fabs(ap - aq) <= std::max(0.5 * std::max(p.size, q.size), 1.0);
+    if (std::fabs(ap - aq) <= std::max(0.5 * std::max(p.size, q.size), 1.0))
+        return true;
+    // A text object whose glyph goes on where another's last ends, on its
+    // baseline (a word's last letters set apart, the stop after a link),
+    // carries on that line, whichever line the other object began on. An
+    // en space of the smaller text or more away (a column's or a tab stop's
+    // gap), or off that baseline by a quarter of it, it does not.
+    const double small = std::min(g.size, h.size);
+    if (!(g.width > 0) || !(small > 0) || !(std::fabs(glyph_across(g) - glyph_across(h)) <= 0.25 * small))
+        return false;
+    const double gap = glyph_along(h) - (glyph_along(g) + g.width);
+    return gap >= -0.15 * small && gap <= 0.5 * small;
 }
 
 double word_gap_threshold(const GlyphTable& t, uint64_t i, uint64_t j)
@@ -145,10 +194,9 @@ bool same_word(const GlyphTable& t, uint64_t i)
         return false;
     if (starts_behind(g, h))
         return false;
-    if (g.width <= 0)
+    if (g.width < 0)
         return true;
-    const double gap = glyph_along(h) - (glyph_along(g) + g.width);
-    return gap <= word_gap_threshold(t, i, i + 1);
+    return glyph_along(h) - glyph_end(t, i) <= gap_after(t, i);
 }
 
 void build_lines(GlyphTable& t)
@@ -268,7 +316,7 @@ char glyph_separator(const GlyphTable& t, uint64_t i)
         return 0;
     if (starts_behind(p, g))
         return ' ';
-    if (p.width > 0 && glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i))
+    if (p.width >= 0 && glyph_along(g) - glyph_end(t, i - 1) > gap_after(t, i - 1))
         return ' ';
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/edit/segment.h"
 #include "pdf/render/annots.h"
+#include "pdf/render/field_values.h"
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render.h"
@@ -707,7 +708,8 @@ std::shared_ptr<pdfc::ContentList> readable_content(pdfm::Doc& doc, pdfm::PageRo
 
 // The text of the page's annotation appearances, after its content: each
 // annotation as the page draws it (stored, with the session's override, or
-// added in the session). Other readers take this text as the page's too.
+// added in the session; a form field the file leaves to the viewer, from its
+// value). Other readers take this text as the page's too.
 void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
 {
     namespace d = pdfi::detail;
@@ -723,14 +725,46 @@ void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
     };
     const std::vector<Link> chain{Link{}};
     ctx.in_annotation = true;
-    auto walk_one = [&](QPDFObjectHandle annot, QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull()) {
+    // A field whose appearance is the viewer's to make (none, or an empty
+    // one) shows its value as the renderer draws it, and reads so.
+    auto walk_value = [&](QPDFObjectHandle annot, QPDFObjGen stored, bool has_appearance) {
+        double rect[4];
+        d::FieldValueAppearance made;
+        if (!d::annot_rect(annot, rect) || !d::field_value_appearance(doc, annot, stored, rect, has_appearance, made))
+            return false;
+        const double* m = made.matrix;
+        const double box[4] = {0, 0, made.w, made.h};
+        gfx::Matrix placed;
+        if (!d::appearance_matrix(box, gfx::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}, rect, placed))
+            return false;
+        Link link;
+        QPDFObjectHandle res = d::field_value_resources(doc, made.resources);
+        if (res.isDictionary()) {
+            link.font_dict = res.getKey("/Font");
+            link.xobject_dict = res.getKey("/XObject");
+        }
+        const std::vector<Link> value_chain{Link{}, link};
+        TextGState state;
+        state.ctm = mul({m[0], m[1], m[2], m[3], m[4], m[5]},
+                        {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f});
+        const pdfc::ContentList content = pdfc::parse_bytes(std::make_shared<const std::string>(made.content));
+        Walker walker(ctx, value_chain, std::move(state), true, 1);
+        walker.walk(content.ops);
+        return true;
+    };
+    auto walk_one = [&](QPDFObjectHandle annot, QPDFObjGen stored,
+                        QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull()) {
         if (!annot.isDictionary() || ctx.hides(annot.getKey("/OC")))
             return;
         pdfi::AnnotInfo info;
         QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
         gfx::Matrix placement;
         int status = 4;
-        if (!d::prepare_annotation(annot, info, appearance, placement, status, popup_parent))
+        const bool ready = d::prepare_annotation(annot, info, appearance, placement, status, popup_parent);
+        if (info.subtype == "/Widget" && (ready || status == 4) && (!ready || d::appearance_is_empty(appearance)) &&
+            walk_value(annot, stored, ready))
+            return;
+        if (!ready)
             return;
         TextGState state;
         state.ctm = {placement.a, placement.b, placement.c, placement.d, placement.e, placement.f};
@@ -745,12 +779,15 @@ void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
                 if (entry.isIndirect() && std::find(page.hidden_annots.begin(), page.hidden_annots.end(),
                                                     entry.getObjGen()) != page.hidden_annots.end())
                     continue;
-                if (const int32_t m = d::minted_entry_row(doc, entry); m >= 0)
-                    walk_one(d::load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], scratch_qpdf()));
-                else if (d::annotation_subtype(entry) == "/Popup")
-                    walk_one(entry, d::stored_popup_parent(entry, annots));
-                else
-                    walk_one(d::load_overridden_annotation(doc, entry, scratch_qpdf()));
+                if (const int32_t m = d::minted_entry_row(doc, entry); m >= 0) {
+                    const pdfm::MintedObject& minted = doc.minted[static_cast<size_t>(m)];
+                    walk_one(d::load_session_annotation(doc, minted, scratch_qpdf()), QPDFObjGen(minted.number, 0));
+                } else if (d::annotation_subtype(entry) == "/Popup") {
+                    walk_one(entry, QPDFObjGen(), d::stored_popup_parent(entry, annots));
+                } else {
+                    walk_one(d::load_overridden_annotation(doc, entry, scratch_qpdf()),
+                             entry.isIndirect() ? entry.getObjGen() : QPDFObjGen());
+                }
             } catch (const OutOfOps&) {
                 throw;
             } catch (const std::exception&) {
@@ -760,7 +797,8 @@ void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
     }
     for (int32_t i : d::session_annotation_rows(doc, row)) {
         try {
-            walk_one(d::load_session_annotation(doc, doc.minted[static_cast<size_t>(i)], scratch_qpdf()));
+            const pdfm::MintedObject& minted = doc.minted[static_cast<size_t>(i)];
+            walk_one(d::load_session_annotation(doc, minted, scratch_qpdf()), QPDFObjGen(minted.number, 0));
         } catch (const OutOfOps&) {
             throw;
         } catch (const std::exception&) {

@@ -400,3 +400,89 @@ TEST(DocxExport, ColumnsSideBoxesAndHyphensReadInOrder)
         EXPECT_EQ(docx_paragraph_texts(docx_layout_pdf(c.lines, c.one_object)), c.paragraphs);
     }
 }
+
+namespace {
+
+// A filled form: labels in the page's content, each followed by a text field
+// whose widget is object 6 + k of `widgets`; the form's default look is
+// Helvetica 10 (object 5, in /DR), and it asks viewers for appearances when
+// `need`. Object 4 is an empty appearance.
+std::string filled_form_pdf(const std::vector<std::string>& labels, const std::vector<std::string>& widgets, bool need)
+{
+    std::ostringstream content;
+    content << "BT /F1 10 Tf ";
+    for (size_t k = 0; k < labels.size(); ++k)
+        content << "1 0 0 1 72 " << 700 - 30 * double(k) << " Tm (" << labels[k] << ") Tj ";
+    content << "ET\n";
+    std::string fields;
+    for (size_t k = 0; k < widgets.size(); ++k)
+        fields += std::to_string(7 + k) + " 0 R ";
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] /DA (/Helv 10 Tf 0 g) /DR << /Font "
+        "<< /Helv 5 0 R >> >>" + (need ? " /NeedAppearances true" : "") + " >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> /Annots [" + fields + "] >>",
+        pdftest::stream_obj("/BBox [0 0 180 16]", ""),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        pdftest::stream_obj("", content.str()),
+    };
+    for (size_t k = 0; k < widgets.size(); ++k) {
+        const double y = 696 - 30 * double(k);
+        objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(k) + ") /P 3 0 R /Rect [106 " +
+                          std::to_string(y) + " 286 " + std::to_string(y + 16) + "] " + widgets[k] + " >>");
+    }
+    return pdftest::raw_pdf(objects);
+}
+
+std::vector<std::string> words_of_paragraphs(const std::vector<std::string>& paragraphs)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : paragraphs)
+        for (const std::string& w : words_of(p))
+            out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+// A filled form exports the values it shows where they stand, after their
+// labels: a field the viewer is to draw (no appearance, or an empty one the
+// form asks viewers to remake) reads its value; a field's own appearance
+// reads as it is drawn, never its value beside it; hidden and NoView widgets
+// and password fields show nothing and export nothing.
+TEST(DocxExport, AFilledFormExportsTheValuesItShows)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> labels;
+        std::vector<std::string> widgets;
+        bool need;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"fields without appearances",
+         {"Name:", "City:"},
+         {"/V (Jane Doe)", "/V <FEFF004F00730061006B0061>"},
+         false,
+         {"Name:", "Jane", "Doe", "City:", "Osaka"}},
+        {"empty appearances the form asks viewers to remake",
+         {"Name:", "City:"},
+         {"/V (Jane Doe) /AP << /N 4 0 R >>", "/V (Lyon) /AP << /N 4 0 R >>"},
+         true,
+         {"Name:", "Jane", "Doe", "City:", "Lyon"}},
+        {"an empty appearance the form does not ask to remake",
+         {"Name:"},
+         {"/V (Jane Doe) /AP << /N 4 0 R >>"},
+         false,
+         {"Name:"}},
+        {"hidden, not viewed and password fields",
+         {"A:", "B:", "C:", "D:"},
+         {"/V (Secret) /F 2", "/V (Unseen) /F 32", "/V (hunter2) /Ff 8192", "/V (Shown) /F 4"},
+         true,
+         {"A:", "B:", "C:", "D:", "Shown"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(words_of_paragraphs(docx_paragraph_texts(filled_form_pdf(c.labels, c.widgets, c.need))), c.words);
+    }
+}

@@ -502,19 +502,35 @@ TEST(GlyphTable, OptionalContentHiddenByDefaultIsNotRead)
     }
 }
 
+// A page of one content stream and font F1, and the text its table reads.
+struct PlacementCase {
+    const char* name;
+    const char* content;
+    const char* text;
+    // pdftotext reads the fixture alike (it takes wide letter spacing for
+    // word breaks).
+    bool peer = true;
+};
+
+void expect_placement_reads(const std::vector<PlacementCase>& cases, const std::string& font)
+{
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        if (peer && c.peer) {
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+        }
+    }
+}
+
 TEST(GlyphTable, WordBreaksFromPlacement)
 {
     // Words are told apart by where glyphs are placed. Helvetica at 10: a,
     // b and d are 5.56 wide, c 5.
-    struct Case {
-        const char* name;
-        const char* content;
-        const char* text;
-        // pdftotext reads the fixture alike (it takes wide letter spacing
-        // for word breaks).
-        bool peer = true;
-    };
-    const Case cases[] = {
+    const std::vector<PlacementCase> cases = {
         // Letter spacing taken back inside words by kerns, left between
         // them: the gap after a glyph is measured from its own width.
         {"letter spacing", "BT /F1 10 Tf 3 Tc 72 700 Td [(a)300(b)0(c)300(d)] TJ ET", "ab cd"},
@@ -536,22 +552,53 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         {"wide Tc short word", "BT /F1 10 Tf 6 Tc 72 700 Td (cab) Tj ET", "cab", false},
         {"spaced letters", "BT /F1 10 Tf 72 700 Td (c) Tj 11 0 Td (a) Tj 11.56 0 Td (b) Tj ET", "c a b"},
         {"wide Tc words", "BT /F1 10 Tf 6 Tc 72 700 Td [(employee)-900(benefits)] TJ ET", "employee benefits", false},
+        // A formula set close, with thin spaces about its signs and a wide
+        // space after it: the line is not letter-spaced, so the thin spaces
+        // and the word space part words as they do elsewhere.
+        {"formula line", "BT /F1 10 Tf 72 700 Td [(Xa)-300(=)-300(Rn)-300(b)-1000(x)-300(y)-300(mit)-300(y)] TJ ET",
+         "Xa = Rn b x y mit y"},
+        // Another: sets of numbers, a gap of a fifth of the size about each
+        // sign, and but two gaps that are none.
+        {"formula of sets",
+         "BT /F1 10 Tf 72 700 Td [(a)-550({)-240(0)-240(})-300(=)-300({)-240(0,)-180(1)-240(})-240(u)-240({)-240(0,)-180(2)"
+         "-240(})] TJ ET",
+         "a { 0 } = { 0, 1 } u { 0, 2 }"},
+        // Letters each in a cell wider than the size, as a comb field draws
+        // them, are letters apart.
+        {"comb cells", "BT /F1 10 Tf 72 700 Td (a) Tj 17 0 Td (b) Tj 17 0 Td (c) Tj 17 0 Td (d) Tj 17 0 Td (e) Tj ET",
+         "a b c d e"},
+        // A text object that goes on where another's second line ends, as
+        // a word's last letter set apart does, carries on that line.
+        {"line carried on", "BT /F1 10 Tf 12 TL 72 700 Td (Please use) Tj T* (the selectin) Tj ET "
+                            "BT /F1 10 Tf 122.58 688 Td (g the options) Tj ET",
+         "Please use\nthe selecting the options"},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
         // A negative size turns the text half round; it reads as shown.
         {"negative size", "BT /F1 -40 Tf 400 100 Td (Keptned round) Tj ET", "Keptned round"},
     };
-    const bool peer = pdftest::have_tool("pdftotext");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>",
-                                                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
-        auto doc = open(pdf);
-        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-        if (peer && c.peer) {
-            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
-        }
-    }
+    expect_placement_reads(cases, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+}
+
+TEST(GlyphTable, GlyphsWithoutWidth)
+{
+    // Courier whose quote (a right quote in its encoding) has no width: the
+    // gap after it is measured from where it stands, or from the end of
+    // the letter it is set over, and a gap up to its size it may fill.
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += c == '\'' ? "0 " : "600 ";
+    const std::vector<PlacementCase> cases = {
+        {"a word set well after it", "BT /F1 10 Tf 72 700 Td (50') Tj 30 0 Td (R/W) Tj ET", "50\xE2\x80\x99 R/W"},
+        // (mutool reads this one alike; pdftotext parts it.)
+        {"a letter set close after it", "BT /F1 10 Tf 72 700 Td (22') Tj 16 0 Td (C) Tj ET",
+         "22\xE2\x80\x99"
+         "C",
+         false},
+        {"set over a letter", "BT /F1 10 Tf 72 700 Td (ne) Tj 7 0 Td (') Tj 5 0 Td (w) Tj ET", "ne\xE2\x80\x99w"},
+    };
+    expect_placement_reads(cases, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 "
+                                  "/Widths [" + widths + "] >>");
 }
 
 TEST(GlyphTable, FontsWithoutUsableToUnicode)

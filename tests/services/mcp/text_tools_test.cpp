@@ -196,10 +196,11 @@ TEST_F(TextTools, RestyleTextChangesSizeOrColourAndLeavesNoSelection) {
             "restyle_text needs `size` and/or `color` — nothing to change otherwise.");
   EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 0}, {"length", 5}, {"size", 0}}),
             "restyle_text `size` must be positive points.");
+  // The page's text holds the value its field's widget shows ("Ann"): 14 glyphs.
   EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 10}, {"length", 5}, {"size", 8}}),
-            "glyph range [10, 15) is out of range (page 0 has 11 glyph(s)).");
+            "glyph range [10, 15) is out of range (page 0 has 14 glyph(s)).");
   EXPECT_EQ(refusal("restyle_text", {{"page", 0}, {"location", 1}, {"length", INT64_MAX}, {"size", 8}}),
-            "glyph range [1, 9223372036854775808) is out of range (page 0 has 11 glyph(s)).");
+            "glyph range [1, 9223372036854775808) is out of range (page 0 has 14 glyph(s)).");
   EXPECT_EQ(ok("restyle_text", {{"page", 0}, {"location", 0}, {"length", 5}, {"color", {1, 0, 0}}}),
             "Restyled glyphs [0, 5) on page 0: colour [1.0, 0.0, 0.0] — one labelled step.");
   EXPECT_FALSE(server.model()->hasTextSelection());
