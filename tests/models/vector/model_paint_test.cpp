@@ -1,5 +1,7 @@
-// Switch paint and the eyedropper.
+// Switch paint, the eyedropper and a gradient given its own stops again.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
 
