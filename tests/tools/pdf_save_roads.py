@@ -171,11 +171,10 @@ def page_count(path, password):
         return 0
 
 
-def read_pdfjs(node, script, paths, password):
-    """{path: (ok, messages)} for the files, read in one node process."""
-    args = [node, script] + ([f"--password={password}"] if password else []) + paths
+def json_answers(args, paths, program):
+    """(path, answer) for each file of a reader that prints one JSON line
+    {"file": NAME, "ok", ...} per file it reads, in the order given."""
     rc, out = run(args)
-    answers = {}
     by_name = {}
     for line in out.splitlines():
         try:
@@ -185,7 +184,14 @@ def read_pdfjs(node, script, paths, password):
         by_name.setdefault(r.get("file"), []).append(r)
     for p in paths:
         rows = by_name.get(os.path.basename(p)) or []
-        r = rows.pop(0) if rows else {"ok": False, "error": f"no answer (node exit {rc})"}
+        yield p, rows.pop(0) if rows else {"ok": False, "error": f"no answer ({program} exit {rc})"}
+
+
+def read_pdfjs(node, script, paths, password):
+    """{path: (ok, messages)} for the files, read in one node process."""
+    args = [node, script] + ([f"--password={password}"] if password else []) + paths
+    answers = {}
+    for p, r in json_answers(args, paths, "node"):
         msgs = {masked(w, p) for w in r.get("warnings", [])}
         msgs |= {"unresolved destination: " + masked(u, p) for u in r.get("unresolved", [])}
         if not r.get("ok"):
@@ -211,18 +217,8 @@ def read_pdfbox(java, paths, password, first_pages):
     args = [java["java"], "-Djava.awt.headless=true", "-Dorg.apache.commons.logging.Log=ReadPdf$Collect",
             f"-Dpdfbox.fontcache={cache}", "-cp", os.pathsep.join([classes] + java["jars"]), "ReadPdf",
             f"--pages={first_pages}"] + ([f"--password={password}"] if password else []) + paths
-    rc, out = run(args)
-    by_name = {}
-    for line in out.splitlines():
-        try:
-            r = json.loads(line)
-        except ValueError:
-            continue
-        by_name.setdefault(r.get("file"), []).append(r)
     answers = {}
-    for p in paths:
-        rows = by_name.get(os.path.basename(p)) or []
-        r = rows.pop(0) if rows else {"ok": False, "error": f"no answer (java exit {rc})"}
+    for p, r in json_answers(args, paths, "java"):
         msgs = {masked(w, p) for w in r.get("warnings", []) if pdfbox_message(w)}
         if not r.get("ok"):
             msgs.add("error: " + masked(r.get("error", ""), p))
