@@ -227,7 +227,8 @@ def read_all(path, avail, scratch, size, tag):
 
 def take_file(path, args, avail):
     """Rows of (file, road, status, {reader: (ok, faults)})."""
-    name = os.path.relpath(path, args.root_of(path))
+    root = next((r for r in args.roots if path.startswith(r + os.sep)), os.path.dirname(path))
+    name = os.path.relpath(path, root)
     rows = []
     scratch = tempfile.mkdtemp(prefix="vxm_svg_roads_")
     try:
@@ -308,7 +309,7 @@ def tasks_of(args):
     if args.fixtures and os.path.isdir(args.fixtures):
         tasks += [os.path.join(args.fixtures, n) for n in sorted(os.listdir(args.fixtures)) if n.endswith(".svg")]
         roots[args.fixtures] = True
-    args.root_of = lambda p: next((r for r in roots if p.startswith(r + os.sep)), os.path.dirname(p))
+    args.roots = list(roots)
     return tasks
 
 
@@ -343,8 +344,9 @@ def main():
         print("svg_save_roads: no drawing to read")
         return 77
     rows = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for result in pool.map(lambda t: take_file(t, args, avail), tasks):
+    # Processes, not threads: reading the pictures is Python's own work.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for result in pool.map(take_file, tasks, [args] * len(tasks), [avail] * len(tasks)):
             rows.extend(result)
 
     failures = []
