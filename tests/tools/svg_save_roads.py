@@ -26,6 +26,7 @@ Usage: svg_save_roads.py --program P [--shared DIR] [--fixtures DIR]
 import argparse
 import concurrent.futures
 import os
+import pathlib
 import re
 import shutil
 import struct
@@ -189,7 +190,7 @@ def chromium_args(chromium, profile, width, height, out, path):
     args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-quic", "--hide-scrollbars",
             "--force-device-scale-factor=1", f"--user-data-dir={profile}", f"--window-size={width},{height}",
-            f"--screenshot={out}", "file://" + os.path.abspath(path)]
+            f"--screenshot={out}", pathlib.Path(path).resolve().as_uri()]
     # Chromium's sandbox does not start as root, and only there is it off.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
