@@ -76,8 +76,9 @@ bool VXMSkiaModel::masterSetGradient(const VXMStrings& nids, const VXMOptString&
   return vxm_guarded(false, [&] {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return false;
-    const std::optional<svgscene::GradientSpec> spec = gradient_spec(kind, angle, spread, stops, params);
+    std::optional<svgscene::GradientSpec> spec = gradient_spec(kind, angle, spread, stops, params);
     if (!spec) return false;
+    if (list.size() == 1) svgscene::keep_gradient_geometry(*_master, list.front(), paint_target(*target), *spec);
     const std::string id = _nids->ids().next();
     dropPreview();
     return svgscene::set_gradient(*_master, list, paint_target(*target), *spec, id).ok;
@@ -94,8 +95,9 @@ bool VXMSkiaModel::masterSetGradientPreview(const VXMStrings& nids, const VXMOpt
     dropPreview();
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return false;
-    const std::optional<svgscene::GradientSpec> spec = gradient_spec(kind, angle, spread, stops, params);
+    std::optional<svgscene::GradientSpec> spec = gradient_spec(kind, angle, spread, stops, params);
     if (!spec) return false;
+    if (list.size() == 1) svgscene::keep_gradient_geometry(*_master, list.front(), paint_target(*target), *spec);
     const std::string id = _nids->ids().next();
     svgscene::Transaction tx = _master->begin("gradient-preview", true);
     if (!svgscene::apply_gradient(*_master, tx, list, paint_target(*target), *spec, id).ok) {

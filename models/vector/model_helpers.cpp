@@ -333,6 +333,13 @@ bool vxm_is_selectable(const Node& node) {
   if (!node.is_element()) return false;
   const std::string_view name = svgscene::local_name(node.name);
   if (name == "title" || name == "defs" || name == "metadata" || name == "script" || name == "style") return false;
+  // Definitions draw nothing where they stand, also outside defs: what uses
+  // them moves, stacks and hides them with it, and moving one as well would
+  // move its users' picture twice.
+  static constexpr std::string_view kDefinitions[] = {
+      "clipPath", "mask",  "symbol", "marker",    "pattern", "linearGradient", "radialGradient",
+      "filter",   "desc",  "view",   "cursor",    "font",    "font-face",      "color-profile"};
+  if (std::find(std::begin(kDefinitions), std::end(kDefinitions), name) != std::end(kDefinitions)) return false;
   if (node.attr("id") == kGuidesLayerId || !node.attr("data-vxm-guide").empty()) return false;
   if (node.attr("locked") == "1" || node.attr("data-vxm-locked") == "true" || node.attr("data-locked") == "true")
     return false;

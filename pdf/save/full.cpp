@@ -4,6 +4,7 @@
 #include <qpdf/QUtil.hh>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,30 @@ std::vector<QPDFObjGen> page_list(QPDF& w) {
     return out;
 }
 
+// The pages under a node of the page tree, with every inner node's /Count
+// set to its own where the file left it out or stated another: readers
+// that trust /Count (to number, reach or even find the pages) then see the
+// pages the tree holds. Read after qpdf's walk of the pages, which typed
+// each node; a node met again (a tree that loops) counts nothing.
+int64_t count_pages_below(QPDFObjectHandle node, std::set<QPDFObjGen>& seen, int depth) {
+    if (!node.isDictionary() || depth > 512) return 0;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return 0;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (node.getKey("/Type").isNameAndEquals("/Page") || !kids.isArray()) return 1;
+    int64_t count = 0;
+    for (int i = 0, n = kids.getArrayNItems(); i < n; ++i)
+        count += count_pages_below(kids.getArrayItem(i), seen, depth + 1);
+    QPDFObjectHandle stated = node.getKey("/Count");
+    if (!stated.isInteger() || stated.getIntValue() != count)
+        node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    return count;
+}
+
+void count_page_tree(QPDF& w) {
+    std::set<QPDFObjGen> seen;
+    count_pages_below(w.getRoot().getKey("/Pages"), seen, 0);
+}
+
 // Each stream our decoders find damaged is written as stored (under AES
 // decrypted and encrypted anew), never filtered. Under AES the writer's
 // decoding of such a stream crashes inside qpdf (see aes_encrypted). And a
@@ -306,6 +331,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     install(w, plan);
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
+    count_page_tree(w);
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
     keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 

@@ -49,6 +49,49 @@ std::vector<GradientStop> written_stops(const std::vector<GradientStop>& given) 
   return stops;
 }
 
+// The linear or radial gradient of that id (a linear one first, as a
+// renderer that meets both finds it), or null.
+const Node* gradient_by_id(const Scene& scene, std::string_view id) {
+  const Node* linear = nullptr;
+  const Node* radial = nullptr;
+  walk_preorder(scene.root(), [&](const Node& n) {
+    if (n.is_element() && (n.tag == kTagLinearGradient || n.tag == kTagRadialGradient) && n.attr("id") == id) {
+      if (n.tag == kTagLinearGradient) {
+        linear = &n;
+        return Walk::Stop;
+      }
+      if (!radial) radial = &n;
+    }
+    return Walk::Continue;
+  });
+  return linear ? linear : radial;
+}
+
+// The gradient and those its href chain leads to, nearest first (a chain
+// that loops ends where it does).
+std::vector<const Node*> gradient_chain(const Scene& scene, const Node* g) {
+  std::vector<const Node*> chain;
+  while (g && std::find(chain.begin(), chain.end(), g) == chain.end() && chain.size() < 64) {
+    chain.push_back(g);
+    std::string_view ref = g->attr("href");
+    if (ref.empty()) ref = g->attr("xlink:href");
+    if (ref.empty() || ref.front() != '#') break;
+    g = gradient_by_id(scene, ref.substr(1));
+  }
+  return chain;
+}
+
+// An attribute as the gradient has it, from itself or the first gradient of
+// its chain that states it; geometry comes only from gradients of its own
+// kind. Empty when none states it.
+std::string chained_attr(const std::vector<const Node*>& chain, std::string_view name, bool geometry) {
+  for (const Node* g : chain) {
+    if (geometry && g->tag != chain.front()->tag) continue;
+    if (const Attr* a = g->find_attr(name); a && a->hasValue) return a->value;
+  }
+  return {};
+}
+
 }  // namespace
 
 Node build_gradient_element(const GradientSpec& s) {
@@ -127,32 +170,36 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
   if (!el || !el->is_element()) return info;
   const std::string id = url_reference_id(el->attr(paint_target_name(target)), false);
   if (id.empty()) return info;
-  const Node* linear = nullptr;
-  const Node* radial = nullptr;
-  walk_preorder(scene.root(), [&](const Node& n) {
-    if (n.is_element() && (n.tag == kTagLinearGradient || n.tag == kTagRadialGradient) && n.attr("id") == id) {
-      if (n.tag == kTagLinearGradient) {
-        linear = &n;
-        return Walk::Stop;
-      }
-      if (!radial) radial = &n;
-    }
-    return Walk::Continue;
-  });
-  const Node* g = linear ? linear : radial;
+  const Node* g = gradient_by_id(scene, id);
   if (!g) return info;
+  // What the gradient does not state itself it takes through its href chain,
+  // as it is drawn: its stops, spread, units, transform and geometry.
+  const std::vector<const Node*> chain = gradient_chain(scene, g);
 
   info.found = true;
   info.kind = g->tag == kTagRadialGradient ? int32_t(GradientKind::Radial) : int32_t(GradientKind::Linear);
-  const std::string& spread = g->attr("spreadMethod");
+  const std::string spread = chained_attr(chain, "spreadMethod", false);
   if (!spread.empty()) info.spread = spread;
-  for (const Node& c : g->children) {
-    if (!c.is_element() || local_name(c.name) != "stop") continue;
-    const std::string& color = c.attr("stop-color");
-    info.stops.push_back({parse_number_or(c.attr("offset"), 0), color.empty() ? "#000000" : color,
-                          parse_number_or(c.attr("stop-opacity"), 1)});
+  info.user_space = chained_attr(chain, "gradientUnits", false) == "userSpaceOnUse";
+  info.transform = chained_attr(chain, "gradientTransform", false);
+  for (const Node* link : chain) {
+    for (const Node& c : link->children) {
+      if (!c.is_element() || local_name(c.name) != "stop") continue;
+      const std::string& color = c.attr("stop-color");
+      info.stops.push_back({parse_number_or(c.attr("offset"), 0), color.empty() ? "#000000" : color,
+                            parse_number_or(c.attr("stop-opacity"), 1)});
+    }
+    if (!info.stops.empty()) break;
   }
-  auto num = [&](const char* name, double def) { return parse_number_or(g->attr(name), def); };
+  auto num = [&](const char* name, double def) {
+    const std::string text = chained_attr(chain, name, true);
+    // A percentage, or a default in user space (a share of the viewport),
+    // is no number of the box this reading gives.
+    const bool focus = std::string_view(name) == "fx" || std::string_view(name) == "fy";  // defaults to the centre
+    if (text.find('%') != std::string::npos || (text.empty() && info.user_space && !focus))
+      info.geometry_in_numbers = false;
+    return parse_number_or(text, def);
+  };
   if (g->tag == kTagRadialGradient) {
     info.cx = num("cx", 0.5);
     info.cy = num("cy", 0.5);
@@ -178,6 +225,10 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
     }
   } else {
     const double x1 = num("x1", 0), y1 = num("y1", 0), x2 = num("x2", 1), y2 = num("y2", 0);
+    info.x1 = x1;
+    info.y1 = y1;
+    info.x2 = x2;
+    info.y2 = y2;
     info.angle = round4(std::atan2(-(y2 - y1), x2 - x1) / kDegree);
     if (g->attr("data-vxm-gradient-type") == "sweep") {
       info.kind = int32_t(GradientKind::Sweep);
@@ -197,6 +248,31 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
     }
   }
   return info;
+}
+
+void keep_gradient_geometry(const Scene& scene, uint64_t nid, PaintTarget target, GradientSpec& spec) {
+  const GradientInfo now = get_gradient(scene, nid, target);
+  if (!now.found || now.kind != spec.kind || !now.geometry_in_numbers) return;
+  if (now.kind == int32_t(GradientKind::Linear)) {
+    if (round4(spec.angle) != now.angle || spec.x1 || spec.y1 || spec.x2 || spec.y2) return;
+    spec.x1 = now.x1;
+    spec.y1 = now.y1;
+    spec.x2 = now.x2;
+    spec.y2 = now.y2;
+  } else if (now.kind == int32_t(GradientKind::Radial)) {
+    if (spec.cx || spec.cy || spec.r || spec.fx || spec.fy) return;
+    spec.cx = now.cx;
+    spec.cy = now.cy;
+    spec.r = now.r;
+    spec.fx = now.fx;
+    spec.fy = now.fy;
+  } else {
+    return;
+  }
+  if (!spec.user_space && spec.transform.empty()) {
+    spec.user_space = now.user_space;
+    spec.transform = now.transform;
+  }
 }
 
 PaintServerResult apply_gradient(Scene& scene, Transaction& tx, const std::vector<uint64_t>& nids,

@@ -50,6 +50,10 @@ struct GradientInfo {
   std::string spread = "pad";
   double angle = 0;
   double cx = 0.5, cy = 0.5, r = 0.5, fx = 0.5, fy = 0.5;
+  double x1 = 0, y1 = 0, x2 = 1, y2 = 0;  // a linear gradient's axis
+  bool user_space = false;                 // gradientUnits userSpaceOnUse
+  std::string transform;                   // gradientTransform
+  bool geometry_in_numbers = true;         // no percentage, nor a user-space default, in the geometry read
   double sweep_span = 360;
   double start_radius = 0;
   double end_radius = 0.5;
@@ -57,9 +61,16 @@ struct GradientInfo {
 };
 
 // The gradient of the element's fill or stroke attribute ("url(#id)"; the
-// style attribute is not read). Never fails: anything missing gives the
-// defaults with found false.
+// style attribute is not read), with what it takes through its href chain.
+// Never fails: anything missing gives the defaults with found false.
 GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target);
+
+// A request of the same kind as the element's gradient, with the same angle
+// for a linear one and no geometry of its own (the palette's, which knows
+// only kind, angle, spread and stops), takes the gradient's axis or centre,
+// focus and radius, its units and transform: a change of stops or spread
+// keeps where the gradient lies.
+void keep_gradient_geometry(const Scene& scene, uint64_t nid, PaintTarget target, GradientSpec& spec);
 
 // Paints the existing elements with the gradient inside the caller's
 // transaction (neither committed nor rolled back). Several elements with a

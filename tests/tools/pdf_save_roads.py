@@ -5,9 +5,12 @@ For each file, pdf_save_roads (tests/tools/pdf_save_roads.cpp) takes every
 save road of the engine from the file as opened and writes what each saves.
 Each save and its source are then read by qpdf (--check), mutool (show
 trailer and outline, draw), poppler (pdfinfo, pdftotext, pdftoppm),
-Ghostscript (the nullpage device) and pdf.js (tests/pdfjs/read.mjs under
+Ghostscript (the nullpage device), pdf.js (tests/pdfjs/read.mjs under
 node: every page's text and operators, annotations and outline, every
-destination resolved). A save fails a reader when the reader fails on it
+destination resolved) and Apache PDFBox (tests/pdfbox/ReadPdf.java, compiled
+here with javac: its strict parser, then the page tree, every page drawn at
+low resolution, text, form fields, outline, each annotation's /P and
+destination, each signature's ByteRange; what PDFBox logs as warnings). A save fails a reader when the reader fails on it
 where it read the source, or says anything the source did not make it say
 (messages compared with their numbers, positions and wording of the same
 damage masked; for a reader that fails on the source, against what it says
@@ -21,7 +24,8 @@ A reader that is not installed is skipped and named; with none the run
 skips (77). --table prints the roads x readers table.
 
 Usage: pdf_save_roads.py --program P [--shared DIR] [--fixtures DIR]
-       [--pdfjs read.mjs] [--jobs N] [--all] [--table] [--keep DIR]"""
+       [--pdfjs read.mjs] [--pdfbox-source ReadPdf.java] [--pdfbox-jars DIR]
+       [--readers a,b] [--jobs N] [--all] [--table] [--keep DIR]"""
 import argparse
 import concurrent.futures
 import csv
@@ -47,7 +51,9 @@ SAMPLE = [
 # Roads the sample takes on shared files (the fixtures take every road).
 SAMPLE_ROADS = ["export", "export-optimised", "note", "delete-first", "duplicate-first", "add-blank-page", "redact",
                 "bates", "form-fill", "encrypt", "extract"]
-READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js"]
+READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js", "pdfbox"]
+# PDFBox's jars as Debian installs them (libpdfbox2-java).
+PDFBOX_JARS = ["pdfbox2.jar", "fontbox2.jar", "commons-logging.jar"]
 # What a reader says of a save that is no fault of the file: mutool lists a
 # bookmark without a destination (which a road that deletes the page a
 # bookmark led to leaves) as an unknown link.
@@ -58,6 +64,16 @@ ALLOWED = {
     ("mutool", "delete-first-rebuilt"): ["unknown link uri '(null)'"],
     ("gs", "encrypt"): ["invalid JPX header"],
 }
+# What a reader says of a save that rewrote the file whole: the earlier
+# signatures no longer cover it (the window says so and names them before
+# such a save runs), so their ByteRange leaves the file or its contents.
+ALLOWED_REWRITTEN = {
+    "pdfbox": ["signature ByteRange"],
+}
+# What PDFBox says wherever a page it draws holds a JBIG2 image, because
+# Debian's PDFBox comes without the optional JBIG2 decoder: no fault of the
+# file, and a road shows such a page where the source's pages read did not.
+PDFBOX_LACKS = ["jbig2-imageio is not installed"]
 TIMEOUT = 300
 
 
@@ -155,11 +171,10 @@ def page_count(path, password):
         return 0
 
 
-def read_pdfjs(node, script, paths, password):
-    """{path: (ok, messages)} for the files, read in one node process."""
-    args = [node, script] + ([f"--password={password}"] if password else []) + paths
+def json_answers(args, paths, program):
+    """(path, answer) for each file of a reader that prints one JSON line
+    {"file": NAME, "ok", ...} per file it reads, in the order given."""
     rc, out = run(args)
-    answers = {}
     by_name = {}
     for line in out.splitlines():
         try:
@@ -169,13 +184,65 @@ def read_pdfjs(node, script, paths, password):
         by_name.setdefault(r.get("file"), []).append(r)
     for p in paths:
         rows = by_name.get(os.path.basename(p)) or []
-        r = rows.pop(0) if rows else {"ok": False, "error": f"no answer (node exit {rc})"}
+        yield p, rows.pop(0) if rows else {"ok": False, "error": f"no answer ({program} exit {rc})"}
+
+
+def read_pdfjs(node, script, paths, password):
+    """{path: (ok, messages)} for the files, read in one node process."""
+    args = [node, script] + ([f"--password={password}"] if password else []) + paths
+    answers = {}
+    for p, r in json_answers(args, paths, "node"):
         msgs = {masked(w, p) for w in r.get("warnings", [])}
         msgs |= {"unresolved destination: " + masked(u, p) for u in r.get("unresolved", [])}
         if not r.get("ok"):
             msgs.add("error: " + masked(r.get("error", ""), p))
         answers[p] = (bool(r.get("ok")), msgs)
     return answers
+
+
+def pdfbox_message(line):
+    # How PDFBox builds its font cache is no part of the file; nor is the
+    # fallback it names for each standard font this machine lacks ("Using
+    # fallback font X for base font Symbol"), logged once per process when
+    # its font mapper starts, so against whichever file first asks for a
+    # standard font. (A file's own font without a program here is worded
+    # "Using fallback font 'X' for 'Y'" and still counts.)
+    return ("font cache" not in line and not re.match(r"Using fallback font \S+ for base font ", line)
+            and not any(w in line for w in PDFBOX_LACKS))
+
+
+def read_pdfbox(java, paths, password, first_pages):
+    """{path: (ok, messages)} for the files, read in one Java process."""
+    classes, cache = java["classes"], java["cache"]
+    args = [java["java"], "-Djava.awt.headless=true", "-Dorg.apache.commons.logging.Log=ReadPdf$Collect",
+            f"-Dpdfbox.fontcache={cache}", "-cp", os.pathsep.join([classes] + java["jars"]), "ReadPdf",
+            f"--pages={first_pages}"] + ([f"--password={password}"] if password else []) + paths
+    answers = {}
+    for p, r in json_answers(args, paths, "java"):
+        msgs = {masked(w, p) for w in r.get("warnings", []) if pdfbox_message(w)}
+        if not r.get("ok"):
+            msgs.add("error: " + masked(r.get("error", ""), p))
+        answers[p] = (bool(r.get("ok")), msgs)
+    return answers
+
+
+def prepare_pdfbox(args, work):
+    """The Java reader compiled into work, or the reason it cannot be."""
+    java, javac = shutil.which("java"), shutil.which("javac")
+    if not java or not javac:
+        return None, "java or javac is not installed"
+    jars = [os.path.join(args.pdfbox_jars, j) for j in PDFBOX_JARS]
+    lacking = [os.path.basename(j) for j in jars if not os.path.isfile(j)]
+    if lacking:
+        return None, "not installed: " + ", ".join(lacking) + " (Debian's libpdfbox2-java)"
+    classes = os.path.join(work, "classes")
+    os.makedirs(classes, exist_ok=True)
+    rc, out = run([javac, "-nowarn", "-d", classes, "-cp", os.pathsep.join(jars), args.pdfbox_source])
+    if rc != 0:
+        return None, "the reader does not compile: " + out.strip()[:300]
+    cache = os.path.join(work, "fontcache")
+    os.makedirs(cache, exist_ok=True)
+    return {"java": java, "jars": jars, "classes": classes, "cache": cache}, ""
 
 
 def have(tool):
@@ -199,6 +266,11 @@ def readers_available(args):
         missing["pdf.js"] = "pdf.js is not installed in tests/pdfjs (./dev setup installs it)"
     else:
         avail["pdf.js"] = node
+    java, why = prepare_pdfbox(args, args.work)
+    if java:
+        avail["pdfbox"] = java
+    else:
+        missing["pdfbox"] = why
     return avail, missing
 
 
@@ -220,6 +292,7 @@ def take_file(task, args, avail):
             # A file the engine does not open has no save road to read.
             return [(name, "(open)", "refused: " + out.strip()[:200], {})]
         saves = []
+        tiers = {}
         for line in out.splitlines():
             parts = line.split("\t")
             if len(parts) < 3:
@@ -227,6 +300,7 @@ def take_file(task, args, avail):
             road, status = parts[0], parts[1]
             if status == "saved":
                 saves.append(road)
+                tiers[road] = parts[2]
             else:
                 rows.append((name, road, status + ": " + parts[2][:200], {}))
         files = [path] + [os.path.join(out_dir, r + ".pdf") for r in saves]
@@ -260,6 +334,15 @@ def take_file(task, args, avail):
             if enc:
                 for f, answer in read_pdfjs(avail["pdf.js"], script, enc, "").items():
                     reading[f]["pdf.js"] = answer
+        if "pdfbox" in avail:
+            java = avail["pdfbox"]
+            reading[path]["pdfbox"] = read_pdfbox(java, [path], password, 0)[path]
+            plain = [f for f in files[1:] if not f.endswith("/encrypt.pdf")]
+            enc = [f for f in files[1:] if f.endswith("/encrypt.pdf")]
+            for group, pw in ((plain, password), (enc, "")):
+                if group:
+                    for f, answer in read_pdfbox(java, group, pw, 3).items():
+                        reading[f]["pdfbox"] = answer
         source = dict(reading[path])
         # A reader that fails on the source never reaches what its pages
         # hold, so what it says of a save that it can read is measured
@@ -274,7 +357,8 @@ def take_file(task, args, avail):
             if rc in (0, 3) and os.path.isfile(whole):
                 readers = {"qpdf": lambda: read_qpdf(whole, ""), "mutool": lambda: read_mutool(whole, "", [(1, 3)]),
                            "poppler": lambda: read_poppler(whole, "", scratch, [(1, 3)]),
-                           "gs": lambda: read_gs(whole, "", [(1, 3)])}
+                           "gs": lambda: read_gs(whole, "", [(1, 3)]),
+                           "pdfbox": lambda: read_pdfbox(avail.get("pdfbox"), [whole], "", 3)[whole]}
                 for r in failed_on_source:
                     ok, msgs = source[r]
                     source[r] = (ok, msgs | readers[r]()[1])
@@ -285,6 +369,8 @@ def take_file(task, args, avail):
                 src_ok, src_msgs = source.get(reader, (True, set()))
                 new = msgs - src_msgs
                 new = {m for m in new if not any(a in m for a in ALLOWED.get((reader, road), []))}
+                if tiers.get(road) == "3":
+                    new = {m for m in new if not any(a in m for a in ALLOWED_REWRITTEN.get(reader, []))}
                 failed = set(new)
                 if src_ok and not ok:
                     failed.add("the reader failed on the save")
@@ -326,13 +412,27 @@ def main():
     ap.add_argument("--fixtures")
     ap.add_argument("--pdfjs", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pdfjs",
                                                     "read.mjs"))
+    ap.add_argument("--pdfbox-source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                            "pdfbox", "ReadPdf.java"))
+    ap.add_argument("--pdfbox-jars", default="/usr/share/java")
+    ap.add_argument("--readers", help="the readers to run, by name, comma-separated (all when absent)")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--all", action="store_true")
     ap.add_argument("--table", action="store_true")
     ap.add_argument("--keep")
     args = ap.parse_args()
 
+    with tempfile.TemporaryDirectory(prefix="vxm_roads_run_") as work:
+        args.work = work
+        return run_all(args)
+
+
+def run_all(args):
     avail, missing = readers_available(args)
+    if args.readers:
+        chosen = args.readers.split(",")
+        avail = {r: v for r, v in avail.items() if r in chosen}
+        missing = {r: v for r, v in missing.items() if r in chosen}
     for reader, why in missing.items():
         print(f"pdf_save_roads: {reader} skipped ({why})")
     if not avail:

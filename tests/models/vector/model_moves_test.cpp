@@ -118,3 +118,27 @@ TEST(ModelMoves, PlannedNudgeIsTheNudgeOneElementAtATime) {
     EXPECT_EQ(planned.edits, one.edits);
   }
 }
+
+// Definitions need not stand in defs: a clip path and a symbol loose under
+// the root are no objects of Select All, so a move of everything moves the
+// clipped rect and the use alone and their definitions come along once.
+TEST(ModelMoves, SelectAllLeavesDefinitionsOutsideDefsAlone) {
+  const char* drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 200 200">)x"
+      R"x(<clipPath id="clip"><circle cx="100" cy="100" r="60"/></clipPath>)x"
+      R"x(<symbol id="sym"><rect x="20" y="20" width="10" height="10"/></symbol>)x"
+      R"x(<mask id="mk"><rect width="9" height="9" fill="white"/></mask>)x"
+      R"x(<linearGradient id="lg"><stop offset="0"/></linearGradient>)x"
+      R"x(<rect id="r" width="200" height="200" fill="url(#lg)" clip-path="url(#clip)"/>)x"
+      R"x(<use id="u" xlink:href="#sym"/></svg>)x";
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(drawing));
+  const VXMStrings all = m.masterSelectAllNids(std::nullopt);
+  EXPECT_EQ(all.size(), 2u);
+  ASSERT_FALSE(m.masterMoveSelection(all, 10, 10, false, "Move").empty());
+  const std::string saved = m.serializeMasterForSave().value_or("");
+  for (const char* def : {"<clipPath id=\"clip\">", "<symbol id=\"sym\">", "<mask id=\"mk\">", "<linearGradient id=\"lg\">"})
+    EXPECT_NE(saved.find(def), std::string::npos) << def << " in " << saved;
+  EXPECT_NE(saved.find(R"x(<use id="u" xlink:href="#sym" x="10" y="10"/>)x"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"x(clip-path="url(#clip)" transform="translate()x"), std::string::npos) << saved;
+}

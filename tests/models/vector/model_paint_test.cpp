@@ -1,5 +1,7 @@
-// Switch paint and the eyedropper.
+// Switch paint, the eyedropper and a gradient given its own stops again.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
 
@@ -62,4 +64,58 @@ TEST(ModelPaint, BackgroundFillHonoursTheOptions) {
   m->masterSetEyedropperOptionsFill(false, false, true, true);
   EXPECT_FALSE(m->masterEyedropperApplyBackgroundFill("#123456", {grp}));
   expect_undo_all_restores(*m, kPaint);
+}
+
+// The gradient palette's road for a change of stops: it reads the gradient
+// (kind, angle, spread, stops) and applies what it read with the stops
+// changed. Given its own stops again, a gradient keeps where it lies: its
+// axis, centre, focus and radius, units and transform, also those it takes
+// through its href chain. Only a new angle lays the axis anew.
+TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsItsGeometry) {
+  const char* drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="100">)x"
+      R"x(<defs><linearGradient id="lg" x1="0.1" y1="0" x2="0.9" y2="0.3"><stop offset="0" stop-color="red"/>)x"
+      R"x(<stop offset="1" stop-color="blue"/></linearGradient>)x"
+      R"x(<radialGradient id="base" cy="0.55" spreadMethod="reflect" gradientTransform="rotate(10)"/>)x"
+      R"x(<radialGradient id="rg" xlink:href="#base" r="0.3" fx="0.6"><stop offset="0" stop-color="white"/>)x"
+      R"x(<stop offset="1" stop-color="black"/></radialGradient>)x"
+      R"x(<linearGradient id="via" xlink:href="#lg"/></defs>)x"
+      R"x(<g><title>L</title><rect id="a" width="50" height="50" fill="url(#lg)"/>)x"
+      R"x(<rect id="b" x="60" width="50" height="50" fill="url(#rg)"/>)x"
+      R"x(<rect id="c" x="120" width="50" height="50" fill="url(#via)"/></g></svg>)x";
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(drawing));
+  m.masterSeedUnmarkedNids();
+  auto nid = [&](const char* id) {
+    const svgscene::Node* n = find_by_attr(m.masterScene()->root(), "id", id);
+    return n ? n->attr("data-vxm-nid") : std::string();
+  };
+  auto again = [&](const std::string& n, double turn) {
+    const nlohmann::json g = m.masterGetGradient({n}, std::string("fill"));
+    ASSERT_TRUE(g.is_object());
+    ASSERT_EQ(g["stops"].size(), 2u);
+    ASSERT_TRUE(m.masterSetGradient({n}, std::string("fill"), g.value("type", ""), g.value("angle", 0.0) + turn,
+                                    g.value("spreadMethod", ""), g["stops"], nullptr));
+  };
+  again(nid("a"), 0);
+  again(nid("b"), 0);
+  again(nid("c"), 0);
+  const std::string saved = m.serializeMasterForSave().value_or("");
+  // Each rect now names a new gradient, which lies where its old one did.
+  EXPECT_EQ(saved.find("fill=\"url(#lg)\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("fill=\"url(#rg)\""), std::string::npos) << saved;
+  size_t linear = 0;
+  for (size_t at = 0; (at = saved.find(R"x(x1="0.1" y1="0" x2="0.9" y2="0.3")x", at)) != std::string::npos; ++at) ++linear;
+  EXPECT_EQ(linear, 2u) << saved;  // lg, and one new gradient for both a and c
+  EXPECT_NE(saved.find(R"x(spreadMethod="reflect" gradientTransform="rotate(10)" cx="0.5" cy="0.55" r="0.3" fx="0.6" fy="0.55")x"),
+            std::string::npos)
+      << saved;
+  // A new angle is a new axis.
+  again(nid("a"), 90);
+  const svgscene::Node* a = find_by_attr(m.masterScene()->root(), "id", "a");
+  ASSERT_NE(a, nullptr);
+  const std::string id = a->attr("fill").substr(5, a->attr("fill").size() - 6);
+  const svgscene::Node* g = find_by_attr(m.masterScene()->root(), "id", id);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g->attr("x1"), "0.1");
 }

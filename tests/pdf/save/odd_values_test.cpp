@@ -223,3 +223,38 @@ TEST(OddValues, AnEncryptedFileWithAnUnreadableIdOpensAndSavesWhereItsKeyAllows)
 }
 
 } // namespace
+
+namespace {
+
+// A page tree whose nodes state no /Count (nor /Type): a rebuilt save
+// writes each inner node with the number of pages below it, so that
+// readers which trust /Count find the pages (one reader saw none).
+TEST(OddValues, ARebuiltSaveCountsThePagesOfEachNode)
+{
+    const std::string page = "<< /Parent 4 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>";
+    const std::string file = pdftest::raw_pdf({"<< /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] >>",
+                                               "<< /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
+                                               "<< /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 7 >>",
+                                               pdftest::stream_obj("", kOddContent), page, page});
+    pdfm::Doc doc;
+    const pdfm::OpenResult opened = pdfm::Doc::open_deferred(doc, file, "");
+    ASSERT_TRUE(opened.ok) << opened.message;
+    ASSERT_EQ(doc.rows.size(), 3u);
+    pdfm::SaveOptions rewrite;
+    rewrite.rewrite = true;
+    const pdfm::SaveResult saved = pdfm::Doc::assemble(doc, 2, rewrite);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
+    // Read as stored, before qpdf's own walk of the pages mends anything.
+    QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+    ASSERT_TRUE(root.getKey("/Count").isInteger());
+    EXPECT_EQ(root.getKey("/Count").getIntValue(), 3);
+    QPDFObjectHandle inner = root.getKey("/Kids").getArrayItem(1);
+    ASSERT_TRUE(inner.getKey("/Count").isInteger());
+    EXPECT_EQ(inner.getKey("/Count").getIntValue(), 2);
+    EXPECT_EQ(q.getAllPages().size(), 3u);
+}
+
+} // namespace

@@ -299,9 +299,11 @@ TEST(Gradients, ReadingEdgeCases) {
     int32_t kind;
     size_t stops;
   };
+  // (A gradient without stops of its own takes those of the gradient its
+  // href names, as it is drawn.)
   const Row rows[] = {
       {"fill=\"url('#g1')\"", true, 0, 2}, {"fill='url(#g1 )'", true, 0, 2},  {"fill=' url(#g1)'", false, 0, 0},
-      {"style='fill:url(#g1)'", false, 0, 0}, {"fill='url(#ref)'", true, 0, 0}, {"fill='url(#p)'", false, 0, 0},
+      {"style='fill:url(#g1)'", false, 0, 0}, {"fill='url(#ref)'", true, 0, 2}, {"fill='url(#p)'", false, 0, 0},
       {"fill='url(#)'", false, 0, 0},       {"fill='red'", false, 0, 0},       {"fill='url(#c)'", true, 3, 0},
       {"fill='url(#s)'", true, 2, 0},
   };
