@@ -135,14 +135,18 @@ TEST(AIWireSend, TransportFailuresReadAsTheirKindsSentence) {
     std::string url;
     std::string reason;
     size_t retries;
+    long timeout = 5;
   };
+  // The name lookup is the machine's resolver's to answer: it is given the
+  // time a slow resolver on a loaded machine may take, so that its answer,
+  // not the request's time-out, decides the sentence.
   for (const Case& c : std::vector<Case>{
            {"http://127.0.0.1:" + std::to_string(closedPort) + "/", "the connection was refused", 2},
            {tls.base(true) + "/v1/messages", "the secure connection failed", 2},
-           {"http://no-such-host.invalid/", "its hostname could not be resolved (DNS)", 2},
+           {"http://no-such-host.invalid/", "its hostname could not be resolved (DNS)", 2, 30},
        }) {
     rec.lines.clear();
-    const std::string error = aiWireErrorOf([&] { VXMAIClient::send(aiWireGet(c.url, 5), 3); });
+    const std::string error = aiWireErrorOf([&] { VXMAIClient::send(aiWireGet(c.url, c.timeout), 3); });
     EXPECT_NE(error.find(" \u2014 " + c.reason + ". "), std::string::npos) << error;
     EXPECT_EQ(rec.lines.size(), c.retries) << c.url;
   }
