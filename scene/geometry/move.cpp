@@ -279,10 +279,13 @@ bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
     const Node* n = stack.back();
     stack.pop_back();
     if (n->is_element()) {
-      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid"};
-      const Attr* found[4];
+      // A filter's region and its primitives (noise, lights, images) lie in
+      // user space as clip paths and masks do: rewriting the geometry would
+      // leave the effect where it was.
+      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid", "filter"};
+      const Attr* found[5];
       find_attrs(*n, kNames, found);
-      for (const Attr* a : {found[0], found[1]})
+      for (const Attr* a : {found[0], found[1], found[4]})
         if (a && clip_or_mask_target_exists(root, a->value)) return true;
       if (marked && (found[2] || found[3])) *marked = true;
     }

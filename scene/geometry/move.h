@@ -31,7 +31,7 @@ struct MoveResult {
 
 // True when the element must be moved through its transform only: frames of
 // placed layouts, objects of projected PDF pages, and elements that are (or
-// contain) clipped or masked by an existing element.
+// contain) clipped, masked or filtered by an existing element.
 bool is_transform_only(const Node& root, const Node& el);
 bool is_transform_only_nid(const Node& root, uint64_t nid);
 

@@ -122,6 +122,12 @@ TEST(MoveElements, Fallbacks) {
   const Case cases[] = {
       {R"SVG(<svg><rect id="e" clip-path="url(#c)"/><clipPath id="c"/></svg>)SVG", false},
       {R"SVG(<svg><g id="e"><rect mask="url( '#m')"/></g><mask id="m"/></svg>)SVG", false},
+      // A filter in user space stays where it is unless the transform moves it.
+      {R"SVG(<svg><rect id="e" filter="url(#f)" width="1"/><filter id="f"/></svg>)SVG", false},
+      {R"SVG(<svg><g id="e"><rect filter="url(#f)" width="1"/></g><filter id="f"/></svg>)SVG", false},
+      // A filter that names no element, or a filter function, moves with the geometry.
+      {R"SVG(<svg><rect id="e" filter="url(#none)" width="1"/></svg>)SVG", true},
+      {R"SVG(<svg><rect id="e" filter="blur(2px)" width="1"/></svg>)SVG", true},
       {R"SVG(<svg><rect id="e" data-pdf-oid="7"/></svg>)SVG", false},
       {R"SVG(<svg><rect id="e" data-idml-self="u1"/></svg>)SVG", false},
       {R"SVG(<svg><path id="e" d="M0 0 X"/></svg>)SVG", false},
