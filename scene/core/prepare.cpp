@@ -570,22 +570,8 @@ std::string read_name(std::string_view s, size_t& p) {
   while (p < s.size()) {
     const char c = s[p];
     if (c == '\\') {
-      if (p + 1 >= s.size() || s[p + 1] == '\n' || s[p + 1] == '\r' || s[p + 1] == '\f') break;
-      size_t e = p + 1;
-      uint32_t cp = 0;
-      while (e < s.size() && e < p + 7 && std::isxdigit(static_cast<unsigned char>(s[e]))) {
-        const char h = s[e];
-        cp = cp * 16 + uint32_t(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-        ++e;
-      }
-      if (e == p + 1) {
-        out += s[e];
-        p = e + 1;
-        continue;
-      }
-      if (e < s.size() && is_xml_space(s[e])) ++e;
-      if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-      append_utf8(out, cp);
+      const size_t e = read_css_escape(s, p, out);
+      if (e == p) break;
       p = e;
     } else if (selector_name_char(c) && c != ':') {
       out += c;

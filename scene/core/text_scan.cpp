@@ -1,10 +1,29 @@
 #include "scene/core/text_scan.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "scene/core/node.h"
 
 namespace svgscene {
+
+size_t read_css_escape(std::string_view s, size_t p, std::string& out) {
+  if (p + 1 >= s.size() || s[p + 1] == '\n' || s[p + 1] == '\r' || s[p + 1] == '\f') return p;
+  size_t e = p + 1;
+  uint32_t cp = 0;
+  while (e < s.size() && e < p + 7 && std::isxdigit(static_cast<unsigned char>(s[e]))) {
+    const char h = s[e++];
+    cp = cp * 16 + uint32_t(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+  }
+  if (e == p + 1) {
+    out += s[e];
+    return e + 1;
+  }
+  if (e < s.size() && (s[e] == ' ' || s[e] == '\t' || s[e] == '\n' || s[e] == '\r' || s[e] == '\f')) ++e;
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  append_utf8(out, cp);
+  return e;
+}
 
 bool starts_with_at(std::string_view text, size_t offset, std::string_view literal) {
   if (literal.empty()) return true;

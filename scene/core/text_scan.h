@@ -15,6 +15,13 @@ namespace svgscene {
 // above U+10FFFF).
 using tolvendi::append_utf8;
 
+// A CSS escape at s[p], a backslash: one to six hexadecimal digits (and one
+// blank after them) stand for that character (U+FFFD for 0, a surrogate or a
+// value above U+10FFFF), any other character but a line break for itself.
+// Appends it to out and returns where the escape ends; returns p, appending
+// nothing, where the backslash ends the text or stands before a line break.
+size_t read_css_escape(std::string_view s, size_t p, std::string& out);
+
 // True when `literal` is empty, or when text[offset..] begins with it.
 bool starts_with_at(std::string_view text, size_t offset, std::string_view literal);
 

@@ -198,25 +198,12 @@ namespace {
 std::string unescape_css_name(std::string_view in) {
   std::string out;
   for (size_t i = 0; i < in.size();) {
-    if (in[i] != '\\' || i + 1 >= in.size()) {
+    const size_t e = in[i] == '\\' ? read_css_escape(in, i, out) : i;
+    if (e == i) {
       out += in[i++];
-      continue;
+    } else {
+      i = e;
     }
-    size_t e = i + 1;
-    uint32_t cp = 0;
-    while (e < in.size() && e < i + 7 && std::isxdigit(static_cast<unsigned char>(in[e]))) {
-      const char h = in[e++];
-      cp = cp * 16 + uint32_t(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-    }
-    if (e == i + 1) {
-      out += in[e];
-      i = e + 1;
-      continue;
-    }
-    if (e < in.size() && is_space6(in[e])) ++e;
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    append_utf8(out, cp);
-    i = e;
   }
   return out;
 }
