@@ -26,6 +26,10 @@
 
 namespace pdfi::detail {
 
+namespace {
+
+// An appearance stream whose content is nothing but white space (or that
+// does not decode): it draws nothing.
 bool appearance_is_empty(QPDFObjectHandle appearance)
 {
     try {
@@ -40,6 +44,13 @@ bool appearance_is_empty(QPDFObjectHandle appearance)
     } catch (const std::exception&) {
         return true;
     }
+}
+
+}  // namespace
+
+bool made_from_value(const AnnotInfo& info, bool ready, int status, QPDFObjectHandle appearance)
+{
+    return info.subtype == "/Widget" && (ready || status == 4) && (!ready || appearance_is_empty(appearance));
 }
 
 // ---------------------------------------------------------------------------
@@ -696,14 +707,11 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         return false;
     };
     // A text or choice field drawn from its value where the viewer is to
-    // make its appearance: the widget has none, or the file asks for it and
-    // the stored appearance is empty. An appearance that draws anything (a
-    // border, a background, old text) is drawn as it stands, as readers
-    // draw it.
+    // make its appearance.
     std::unique_ptr<QPDF> value_scratch;
     ResScope value_scope;
     bool from_value = false;
-    if (info.subtype == "/Widget" && (ready || status == 4) && !(ready && !appearance_is_empty(appearance))) {
+    if (made_from_value(info, ready, status, appearance)) {
         double rect[4];
         FieldValueAppearance made;
         if (annot_rect(annot, rect) && field_value_appearance(doc, annot, stored, rect, ready, made)) {

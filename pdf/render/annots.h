@@ -32,14 +32,16 @@ double annot_border_width(QPDFObjectHandle annot);
 // The scale and translation mapping the box's corners (through `matrix`)
 // onto the rect; false for a rect without area or non-finite corners.
 bool appearance_matrix(const double* box, const gfx::Matrix& matrix, const double* rect, gfx::Matrix& out);
-// An appearance stream whose content is nothing but white space (or that
-// does not decode): it draws nothing.
-bool appearance_is_empty(QPDFObjectHandle appearance);
 // Chooses an annotation's appearance and placement; status values 0..5 as
 // the pass counts them (0 placed, 1 hidden, 2 closed popup, 3 open popup
 // without appearance, 4 no usable appearance, 5 appearance to generate).
 bool prepare_annotation(QPDFObjectHandle annot, AnnotInfo& info, QPDFObjectHandle& appearance,
                         gfx::Matrix& placement, int& status, QPDFObjectHandle popup_parent);
+// After prepare_annotation: a widget whose appearance is the viewer's to
+// make from its value — it has no usable appearance, or the stored one draws
+// nothing. An appearance that draws anything (a border, a background, old
+// text) is drawn as it stands, as readers draw it.
+bool made_from_value(const AnnotInfo& info, bool ready, int status, QPDFObjectHandle appearance);
 
 // Minted rows of the page's live session annotations, in list order.
 std::vector<int32_t> session_annotation_rows(const pdfm::Doc& doc, int row);

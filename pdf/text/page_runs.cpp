@@ -761,8 +761,7 @@ void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
         gfx::Matrix placement;
         int status = 4;
         const bool ready = d::prepare_annotation(annot, info, appearance, placement, status, popup_parent);
-        if (info.subtype == "/Widget" && (ready || status == 4) && (!ready || d::appearance_is_empty(appearance)) &&
-            walk_value(annot, stored, ready))
+        if (d::made_from_value(info, ready, status, appearance) && walk_value(annot, stored, ready))
             return;
         if (!ready)
             return;
