@@ -37,6 +37,8 @@ import subprocess
 import sys
 import tempfile
 
+from road_table import count_verdicts, print_table
+
 # Shared files the suite samples: links, an outline and object streams; a
 # form with appearances; two signatures; an owner-password-only file; a
 # small text file with an image; an outline with object streams.
@@ -455,26 +457,12 @@ def run_all(args):
             continue
         if status != "saved":
             continue
-        for reader, (ok, msgs) in verdicts.items():
-            cell = table.setdefault((road, reader), [0, 0])
-            cell[1] += 1
-            cell[0] += ok
-            if not ok:
-                failures.append(f"{name} {road} {reader}: " + "; ".join(sorted(msgs))[:600])
+        count_verdicts(table, failures, name, road, verdicts)
     saves = sum(1 for r in rows if r[2] == "saved")
     refused = [r for r in rows if r[2].startswith("refused")]
     print(f"pdf_save_roads: {len(tasks)} file(s), {saves} save(s), {len(refused)} road(s) refused by the engine")
     if args.table:
-        roads = sorted({road for road, _ in table})
-        shown = [r for r in READERS if r in avail]
-        print("| road | " + " | ".join(shown) + " |")
-        print("|---|" + "---|" * len(shown))
-        for road in roads:
-            cells = []
-            for reader in shown:
-                ok, total = table.get((road, reader), [0, 0])
-                cells.append(f"{ok}/{total}")
-            print(f"| {road} | " + " | ".join(cells) + " |")
+        print_table(table, [r for r in READERS if r in avail])
         for name, road, status, _ in refused:
             print(f"  refused: {name} {road}: {status}")
     for f in failures:

@@ -36,6 +36,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
+from road_table import count_verdicts, print_table
+
 # Shared drawings the suite samples: gradients, patterns, markers, text, text
 # on a path, masks, clip paths, filters, symbols and use, images, style sheets.
 SAMPLE = [
@@ -356,22 +358,12 @@ def main():
         if status.startswith("failed"):
             failures.append(f"{name} {road}: {status}")
             continue
-        for reader, (ok, faults) in verdicts.items():
-            cell = table.setdefault((road, reader), [0, 0])
-            cell[1] += 1
-            cell[0] += ok
-            if not ok:
-                failures.append(f"{name} {road} {reader}: " + "; ".join(sorted(faults))[:600])
+        count_verdicts(table, failures, name, road, verdicts)
     saves = sum(1 for r in rows if r[2] == "saved")
     refused = [r for r in rows if r[2].startswith("refused")]
     print(f"svg_save_roads: {len(tasks)} drawing(s), {saves} save(s), {len(refused)} road(s) with nothing to do")
     if args.table:
-        shown = [r for r in READERS if r in avail]
-        print("| road | " + " | ".join(shown) + " |")
-        print("|---|" + "---|" * len(shown))
-        for road in sorted({road for road, _ in table}):
-            cells = ["{}/{}".format(*table.get((road, reader), [0, 0])) for reader in shown]
-            print(f"| {road} | " + " | ".join(cells) + " |")
+        print_table(table, [r for r in READERS if r in avail])
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0
