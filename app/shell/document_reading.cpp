@@ -15,6 +15,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/run_program.h"
 #include "platform/tolvendi/logger.h"
+#include "scene/core/prepare.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,7 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
   if (readingURL && lower(readingURL->extension().string()) == ".pdf")
     return read_pdf(std::move(bytes), s, "read(): native PDF, ");
 
-  const VXMByteProbes probes = vxmProbeBytes(bytes);
+  VXMByteProbes probes = vxmProbeBytes(bytes);
   if (probes.pdfPrefix || probes.pdfMarker) return read_pdf(std::move(bytes), s, "read(): PDF-based .ai/.pdf, ");
 
   if (probes.postScriptPrefix) {
@@ -137,6 +138,9 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
     return VXMReadError{"VXMDocumentErrorDomain", 1, "This file could not be opened as a drawing: " + why + ".",
                         "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
   };
+  // UTF-16 text is read into UTF-8, as the drawing model reads it, so that
+  // the checks below and the drawing read its characters.
+  if (probes.binaryHead && svgscene::read_utf16_into_utf8(bytes)) probes.binaryHead = vxmProbeBytes(bytes).binaryHead;
   // Binary data is refused before either check reads (or copies) all of it.
   if (probes.binaryHead) return refused("not an SVG drawing: no svg root element", "binary data, no svg root element");
   std::shared_future<std::optional<svgscene::XmlError>> xmlCheck;

@@ -14,8 +14,8 @@
 //   5. otherwise the bytes are the drawing's text, kept as they are.
 // A PDF is validated (preparePDFData): a password-protected PDF passes with
 // its bytes kept for the boot; any other refusal fails the read. A drawing is
-// never empty or without an svg root element: such bytes (binary data,
-// UTF-16 text, a PSD or TIFF the layered reader cannot split) fail the read
+// never empty or without an svg root element: such bytes (binary data, a
+// PSD or TIFF the layered reader cannot split) fail the read
 // with the drawing model's reason, and nothing opens.
 #pragma once
 
@@ -43,7 +43,8 @@ struct VXMByteProbes {
   bool pdfMarker = false;         // "%PDF-" lies wholly within the first min(size, 4096) bytes
   std::string layeredKind;        // "psd" for "8BPS", "tif" for "II*\0" or "MM\0*"; empty otherwise
   // A NUL byte within the first min(size, 4096) bytes, before any "<svg":
-  // binary data (or UTF-16 text), which no drawing's text starts with. The
+  // binary data (or UTF-16 text, read into UTF-8 when it opens markup), which
+  // no drawing's text starts with. The
   // drawing road refuses it at once, however large the file, instead of
   // scanning all of it for an svg root.
   bool binaryHead = false;

@@ -1760,6 +1760,25 @@ std::string_view prepared_text(std::string_view text, std::string& storage) {
   return storage;
 }
 
+bool read_utf16_into_utf8(std::string& text) {
+  size_t skip = 0;
+  const Encoding enc = text_encoding(text, skip);
+  if (enc != Encoding::Utf16Le && enc != Encoding::Utf16Be) return false;
+  const bool le = enc == Encoding::Utf16Le;
+  // The first character that is not a blank must open markup: a file that
+  // merely begins with the mark's two bytes is not read whole.
+  for (size_t i = skip; i + 1 < text.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(text[le ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(text[le ? i + 1 : i]);
+    if (hi == 0 && (lo == ' ' || lo == '\t' || lo == '\n' || lo == '\r')) continue;
+    if (hi != 0 || lo != '<') return false;
+    PrepareResult r;
+    transcode_to_utf8(text, r);
+    return true;
+  }
+  return false;
+}
+
 PrepareResult prepare_svg(std::string_view input) {
   PrepareResult r;
   std::string text(input);

@@ -42,6 +42,10 @@ struct TextEdit {
 };
 
 PrepareResult prepare_svg(std::string_view text);
+// Reads UTF-16 text (a byte order mark, or "<" as its first unit) into
+// UTF-8 in place, as prepare_svg reads it, where its first character after
+// any blanks is "<"; false, leaving the bytes alone, for anything else.
+bool read_utf16_into_utf8(std::string& text);
 // True when prepare_svg would give the text back as it stands, unchanged
 // and with nothing to report (no document type declaration, no style
 // sheet): a reader may then parse the text itself instead of the copy.

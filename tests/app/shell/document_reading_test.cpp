@@ -187,14 +187,14 @@ TEST(ReadDocument, PostScriptFailureNamesTheConversion) {
 }
 
 TEST(ReadDocument, NoFileBecomesAnEmptyDrawing) {
-  const std::string utf16 = std::string("\xff\xfe<\0s\0v\0g\0/\0>\0", 14);
+  const std::string utf16 = std::string("\xff\xfe<\0h\0t\0m\0l\0/\0>\0", 16);
   struct Case {
     const char* name;
     std::string bytes;
     const char* reason;
   } const cases[] = {
       {"empty", "", "empty file"},
-      {"UTF-16 text", utf16, "not an SVG drawing: no svg root element"},
+      {"text in UTF-16 without svg", utf16, "not an SVG drawing: no svg root element"},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not an SVG drawing: no svg root element"},
       {"text without svg", "<html><body/></html>", "not an SVG drawing: no svg root element"},
   };
@@ -210,9 +210,24 @@ TEST(ReadDocument, NoFileBecomesAnEmptyDrawing) {
     const VXMReadResult r = vxmReadDocumentData(c.bytes, "public.svg-image", fs::path("/a/x.svg"), s);
     ASSERT_TRUE(std::holds_alternative<VXMReadError>(r));
     EXPECT_EQ(std::get<VXMReadError>(r).debugDescription, c.reason);
-    // Binary data (a program, an image, UTF-16 text) is refused from its
+    // Binary data (a program, an image) is refused from its
     // head: a file of gigabytes is not scanned whole for an svg root.
     if (!std::string_view(c.name).starts_with("text") && c.bytes.size() > 0) EXPECT_FALSE(scanned);
+  }
+  // A drawing in UTF-16 (with or without its byte order mark) opens, read
+  // into UTF-8; a file that merely begins with the mark is refused unread.
+  for (const std::string& bytes : {std::string("\xff\xfe<\0s\0v\0g\0/\0>\0", 14),
+                                   std::string("\0<\0s\0v\0g\0/\0>", 12)}) {
+    Fakes f;
+    const VXMReadResult r = vxmReadDocumentData(bytes, "public.svg-image", std::nullopt, f.services());
+    ASSERT_TRUE(std::holds_alternative<VXMDocumentContent>(r));
+    EXPECT_EQ(std::get<VXMDocumentContent>(r).svgString, "<svg/>");
+  }
+  {
+    Fakes f;
+    const VXMReadResult r =
+        vxmReadDocumentData(std::string("\xff\xfe\x01\0<svg/>", 10), "public.svg-image", std::nullopt, f.services());
+    ASSERT_TRUE(std::holds_alternative<VXMReadError>(r));
   }
   // A drawing keeps its bytes exactly, invalid UTF-8 in a comment included.
   Fakes f;
