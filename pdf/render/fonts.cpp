@@ -514,6 +514,10 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                 if (uint32_t u = n.find('.') == std::string::npos ? glyph_name_unicode(n) : 0)
                     by_unicode.emplace(u, g);
             const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
+            // A built-in encoding of the program's own is the whole base
+            // encoding: a code it leaves out (and no difference names) is
+            // .notdef, not the standard encoding's character.
+            const bool own_encoding_only = use_builtin && !cenc.gid_by_code.empty();
             for (int c = 0; c < 256; ++c) {
                 uint16_t g = 0;
                 const std::string& n = enc.names[static_cast<size_t>(c)];
@@ -531,7 +535,7 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                         }
                     }
                 }
-                if (!g) {
+                if (!g && !(own_encoding_only && !enc.differences[static_cast<size_t>(c)])) {
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
                     if (u) {
                         auto it = by_unicode.find(u);
