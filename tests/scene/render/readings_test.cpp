@@ -162,17 +162,25 @@ TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
 
 TEST(Lengths, RootFontSizeAndViewportUnitsInADrawing) {
   // rem of the root's 10; vw and vmin of the 200 x 100 root viewport, also
-  // inside a nested 50 x 50 viewport.
-  auto r = rtest::render_svg(doc(R"svg(<g font-size="30"><rect width="10vw" height="2rem" fill="blue"/></g>
-      <svg x="100" y="50" width="50" height="50" overflow="visible"><rect width="40vw" height="10vmin" fill="red"/></svg>)svg")
-                                 .insert(4, " font-size=\"10\""),
-                             200, 100);
+  // inside a nested 50 x 50 viewport: viewports take them. A basic shape
+  // does not: its attribute in such a unit is unreadable (the lime rect has
+  // no width, the cyan one stands at x 0).
+  auto r = rtest::render_svg(
+      doc(R"svg(<g font-size="30"><svg width="10vw" height="2rem"><rect width="100%" height="100%" fill="blue"/></svg></g>
+      <svg x="100" y="50" width="50" height="50" overflow="visible">
+        <svg width="40vw" height="10vmin"><rect width="100%" height="100%" fill="red"/></svg></svg>
+      <rect x="0" y="60" width="30vw" height="30" fill="lime"/><rect x="5vw" y="60" width="10" height="30" fill="cyan"/>)svg")
+          .insert(4, " font-size=\"10\""),
+      200, 100);
   EXPECT_EQ(r.at(19, 19), 0xFF0000FFu);
   EXPECT_EQ(r.at(21, 5), 0u);
   EXPECT_EQ(r.at(5, 21), 0u);
   EXPECT_EQ(r.at(178, 58), 0xFFFF0000u);  // 80 wide: past the nested viewport's 50
   EXPECT_EQ(r.at(182, 58), 0u);
   EXPECT_EQ(r.at(110, 62), 0u);
+  EXPECT_EQ(r.at(5, 65), 0xFF00FFFFu);  // cyan at 0..10, not at 10..20
+  EXPECT_EQ(r.at(15, 65), 0u);
+  EXPECT_EQ(r.at(30, 65), 0u);
 }
 
 TEST(Lengths, InShapesImagesAndGradients) {
