@@ -379,6 +379,42 @@ TEST(Markers, ReferenceKeywordsNameTheEdgesOfTheViewBox) {
 // Markers at every vertex: where a subpath ends and the next one starts
 // (mid markers), and a path that turns back gets the bisector of its
 // opposite directions (down, for in to the right and out to the left).
+// Every basic shape takes markers: a rect at its corners (with radii, at
+// both ends of each corner's arc), a circle or an ellipse at its four
+// extremes, turning clockwise from the rightmost.
+TEST(Markers, OnRectsCirclesAndEllipses) {
+  const std::string marker = R"svg(<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"
+      markerUnits="userSpaceOnUse"><rect width="6" height="6" fill="red"/></marker>
+      <marker id="arrow" markerWidth="10" markerHeight="4" refX="0" refY="2" orient="auto"
+      markerUnits="userSpaceOnUse"><rect width="10" height="4" fill="blue"/></marker>)svg";
+  const char* marks = R"x( marker-start="url(#m)" marker-mid="url(#m)" marker-end="url(#m)" fill="none")x";
+  struct Case {
+    std::string shape;
+    std::vector<std::pair<int, int>> marked, unmarked;
+  } cases[] = {
+      {std::string("<rect x='20' y='20' width='60' height='40'") + marks + "/>",
+       {{20, 20}, {80, 20}, {80, 60}, {20, 60}}, {{50, 20}, {80, 40}}},
+      {std::string("<rect x='20' y='20' width='60' height='40' rx='10'") + marks + "/>",
+       {{30, 20}, {70, 20}, {80, 30}, {80, 50}, {70, 60}, {20, 30}}, {{20, 20}, {80, 60}}},
+      {std::string("<circle cx='100' cy='50' r='30'") + marks + "/>",
+       {{130, 50}, {100, 80}, {70, 50}, {100, 20}}, {{121, 29}, {100, 50}}},
+      {std::string("<ellipse cx='100' cy='50' rx='40' ry='20'") + marks + "/>",
+       {{140, 50}, {100, 70}, {60, 50}, {100, 30}}, {{128, 36}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto r = rtest::render_svg(doc(marker + c.shape), 200, 100);
+    for (auto [x, y] : c.marked) EXPECT_EQ(r.at(x, y), 0xFFFF0000u) << x << "," << y;
+    for (auto [x, y] : c.unmarked) EXPECT_EQ(r.at(x, y), 0u) << x << "," << y;
+  }
+  // On the circle's rightmost point the start marker points down, the way
+  // the outline runs from there.
+  auto r = rtest::render_svg(doc(marker + "<circle cx='100' cy='50' r='30' marker-start='url(#arrow)' fill='none'/>"),
+                             200, 100);
+  EXPECT_EQ(r.at(130, 57), 0xFF0000FFu);
+  EXPECT_EQ(r.at(137, 51), 0u);
+}
+
 TEST(Markers, EverySubpathAndTurningBack) {
   auto r = rtest::render_svg(doc(R"svg(<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"
       markerUnits="userSpaceOnUse"><rect width="6" height="6" fill="red"/></marker>
