@@ -880,3 +880,39 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
     EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
   }
 }
+
+// The root's background-color, declared in its style or by a sheet, fills
+// its viewBox (or its width and height) under the drawing; a nested svg's
+// does not, nor does an attribute of that name.
+TEST(RootElement, BackgroundColourFillsTheViewport) {
+  const std::string rect = R"(<rect x="20" y="20" width="40" height="40" fill="#008000"/>)";
+  struct Case {
+    std::string svg;
+    uint32_t corner, inside;
+  } cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" style="Background-Color: #0000ff" viewBox="0 0 100 100">)" + rect +
+           "</svg>",
+       0xFF0000FFu, 0xFF008000u},
+      // The viewBox's box, in user units (where the test draws them): from
+      // -50 to 50, so not at (5, 95).
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" style="background-color:red" viewBox="-50 -50 100 100">)" + rect +
+           "</svg>",
+       0u, 0xFF008000u},
+      {prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><style>svg{background-color:blue}</style>)" +
+                   rect + "</svg>")
+           .text,
+       0xFF0000FFu, 0xFF008000u},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" background-color="blue" viewBox="0 0 100 100">)" + rect + "</svg>",
+       0u, 0xFF008000u},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><svg style="background-color:blue">)" + rect +
+           "</svg></svg>",
+       0u, 0xFF008000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    auto r = rtest::render_svg(c.svg, 100, 100);
+    EXPECT_EQ(r.at(5, 95), c.corner);
+    EXPECT_EQ(r.at(30, 30), c.inside);
+  }
+  EXPECT_EQ(rtest::render_svg(cases[1].svg, 100, 100).at(45, 5), 0xFFFF0000u);
+}
