@@ -707,6 +707,27 @@ TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
   EXPECT_EQ(ink(r, 45, 12, 200, 32), 0);
 }
 
+// A textPath not displayed, or failing its conditions, draws nothing and
+// takes no room: the text after it goes on where the one before it ended.
+TEST(TextElements, ATextPathNotDisplayedDrawsNothing) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto ink = [](rtest::Raster& r, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (r.at(x, y) >> 24) > 128;
+    return n;
+  };
+  for (const char* hidden : {R"(display="none")", R"(style="display: none")", R"(systemLanguage="x-none")"}) {
+    SCOPED_TRACE(hidden);
+    auto r = render_svg(std::string(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <path id="a" d="M 10 30 L 190 30"/><text x="10" y="130">S<textPath href="#a" )svg") +
+                            hidden + R"svg(>MMMM</textPath>W</text></svg>)svg",
+                        200, 150);
+    EXPECT_EQ(ink(r, 0, 0, 200, 60), 0);         // nothing on the path
+    EXPECT_GT(ink(r, 10, 110, 45, 132), 40);     // "SW" on the text's line
+  }
+}
+
 // Decoration lines follow the path, piece by piece under each glyph, and
 // come out among the outlines.
 TEST(TextElements, DecorationsOnAPath) {
