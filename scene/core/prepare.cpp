@@ -1445,7 +1445,8 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color") && in_style == inline_props.end()) {
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color") &&
+          in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;
         continue;

@@ -166,10 +166,12 @@ TEST(Lengths, RootFontSizeAndViewportUnitsInADrawing) {
   // does not: its attribute in such a unit is unreadable (the lime rect has
   // no width, the cyan one stands at x 0).
   auto r = rtest::render_svg(
-      doc(R"svg(<g font-size="30"><svg width="10vw" height="2rem"><rect width="100%" height="100%" fill="blue"/></svg></g>
+      doc(R"svg(<g font-size="30"><svg width="10vw" height="2rem"><rect width="100%" height="100%" fill="blue"/>
+      </svg></g>
       <svg x="100" y="50" width="50" height="50" overflow="visible">
         <svg width="40vw" height="10vmin"><rect width="100%" height="100%" fill="red"/></svg></svg>
-      <rect x="0" y="60" width="30vw" height="30" fill="lime"/><rect x="5vw" y="60" width="10" height="30" fill="cyan"/>)svg")
+      <rect x="0" y="60" width="30vw" height="30" fill="lime"/>
+      <rect x="5vw" y="60" width="10" height="30" fill="cyan"/>)svg")
           .insert(4, " font-size=\"10\""),
       200, 100);
   EXPECT_EQ(r.at(19, 19), 0xFF0000FFu);
@@ -898,7 +900,8 @@ TEST(RootElement, BackgroundColourFillsTheViewport) {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" style="background-color:red" viewBox="-50 -50 100 100">)" + rect +
            "</svg>",
        0u, 0xFF008000u},
-      {prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><style>svg{background-color:blue}</style>)" +
+      {prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)"
+                   R"(<style>svg{background-color:blue}</style>)" +
                    rect + "</svg>")
            .text,
        0xFF0000FFu, 0xFF008000u},
