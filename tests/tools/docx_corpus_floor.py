@@ -6,6 +6,7 @@ agree on at least AGREE of their words, or when a file crashes or times out.
 
   docx_corpus_floor.py --program BUILD/tests/docx_corpus --shared SHARED_DIR
                        [--max-pages 10] [--jobs 2] [--table]
+                       [--only FILE...] [--diff]
 
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
@@ -44,7 +45,8 @@ with a lower-case letter). Without mutool, pdftotext alone is the measure.
 
 A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
 words. --table prints each file's agreement with each reader and the
-better of the two. Exit 77 (a skip for CTest) when the corpus or pdftotext is
+better of the two. --diff prints, for each file of --only, each page's
+agreement with each reader and the stretches of words that differ. Exit 77 (a skip for CTest) when the corpus or pdftotext is
 missing.
 """
 import argparse
@@ -167,7 +169,27 @@ def respaced(a, b):
     return total
 
 
-def score(program, path, password, max_pages, mutool):
+def show_differences(name, reader, theirs, ours):
+    """Each page's agreement, then the stretches that differ (reader's words
+    above, ours below)."""
+    n = max(len(theirs), len(ours))
+    theirs = theirs + [[]] * (n - len(theirs))
+    ours = ours + [[]] * (n - len(ours))
+    for page, (a, b) in enumerate(zip(theirs, ours), 1):
+        if not a and not b:
+            continue
+        m = common(a, b)
+        print('%s p%d vs %s: %.1f%% (%d/%d words)' % (name, page, reader, 200.0 * m / (len(a) + len(b)),
+                                                       len(a), len(b)))
+        matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+        for op, i1, i2, j1, j2 in matcher.get_opcodes():
+            if op == 'equal' or (op == 'replace' and respaced(a[i1:i2], b[j1:j2]) * 2 == (i2 - i1) + (j2 - j1)):
+                continue
+            print('  %s@%d  %s: %s' % (op, i1, reader, ' '.join(a[i1:i2])[:300]))
+            print('  %s        ours: %s' % (' ' * len(op), ' '.join(b[j1:j2])[:300]))
+
+
+def score(program, path, password, max_pages, mutool, diff=False):
     """{reader: (reader's words, our words, words in common)}, None for a
     file pdftotext does not read, or an error text."""
     args = ['pdftotext', '-enc', 'UTF-8', '-l', str(max_pages)]
@@ -197,6 +219,9 @@ def score(program, path, password, max_pages, mutool):
         # A file the export refuses (it does not open): nothing in common.
         return {name: (sum(len(p) for p in text), 0, 0) for name, text in readers.items()}
     b = pages(ours)
+    if diff:
+        for name, text in readers.items():
+            show_differences(os.path.basename(path), name, text, b)
     return {name: agreement(text, b) for name, text in readers.items()}
 
 
@@ -208,6 +233,7 @@ def main():
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--table', action='store_true')
     ap.add_argument('--only', nargs='*', default=[])
+    ap.add_argument('--diff', action='store_true')
     args = ap.parse_args()
     mutool = shutil.which('mutool')
     corpus = os.path.join(args.shared, 'corpora', 'pdf')
@@ -231,7 +257,7 @@ def main():
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(score, args.program, os.path.join(corpus, r['file']), r.get('password', ''),
-                               args.max_pages, mutool): r['file'] for r in rows}
+                               args.max_pages, mutool, args.diff and bool(args.only)): r['file'] for r in rows}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
     failures = []
