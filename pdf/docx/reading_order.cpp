@@ -1781,12 +1781,17 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
             }
     }
     // The page's own direction first, the directions close to it after it;
-    // text set far across it (boxes turned a quarter or a half) reads where
-    // it stands among them: top to bottom, boxes that begin at one height
-    // left to right.
+    // text set far across it (boxes turned a quarter or a half, a figure's
+    // axis label) inside the span of a paragraph of the page reads where it
+    // stands among the page's paragraphs: before the first, in reading
+    // order, that begins below its top and either reaches past its left
+    // edge or lies wholly below it (a column beside it on its left reads
+    // first); of those that begin at one height, the one further left
+    // first. Text turned beside all the page's text (in a margin) reads
+    // before or after it all, by where it begins.
     std::vector<size_t> order;
-    for (size_t k = 0; k < ways.size(); ++k)
-        if (k == 0 || ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
+    for (size_t k = 1; k < ways.size(); ++k)
+        if (ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
             order.push_back(k);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ways[a].top > ways[b].top; });
     for (size_t k = 0; k + 1 < order.size(); ++k) {
@@ -1796,14 +1801,58 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         if (a.top - b.top < 0.25 * shorter && b.left < a.left)
             std::swap(order[k], order[k + 1]);
     }
+    std::vector<ReadingParagraph> page = std::move(ways[0].paragraphs);
+    for (size_t c = 1; c < ways.size(); ++c)
+        if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
+            for (ReadingParagraph& p : ways[c].paragraphs)
+                page.push_back(std::move(p));
+    struct Extent {
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    };
+    std::vector<Extent> extents(page.size());
+    for (size_t i = 0; i < page.size(); ++i)
+        for (const ReadingLine& line : page[i].lines)
+            for (uint64_t g : line.glyphs) {
+                const vt::Glyph& glyph = table.glyphs[g];
+                if (reading_blank(glyph))
+                    continue;
+                Extent& e = extents[i];
+                e.left = std::min(e.left, glyph.x), e.right = std::max(e.right, glyph.x);
+                e.bottom = std::min(e.bottom, glyph.y), e.top = std::max(e.top, glyph.y + reading_size(glyph));
+            }
+    // before[i]: the turned boxes read just before the page's paragraph i
+    // (the last entry: after them all).
+    std::vector<std::vector<size_t>> before(page.size() + 1);
     for (size_t k : order) {
-        for (ReadingParagraph& p : ways[k].paragraphs)
-            out.push_back(std::move(p));
-        if (k == 0)
-            for (size_t c = 1; c < ways.size(); ++c)
-                if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
-                    for (ReadingParagraph& p : ways[c].paragraphs)
-                        out.push_back(std::move(p));
+        const Way& w = ways[k];
+        auto level = [](const Way& w, const Extent& e) {
+            return std::fabs(e.top - w.top) < 0.25 * std::min(w.top - w.bottom, e.top - e.bottom);
+        };
+        bool in_flow = false;
+        for (const Extent& e : extents)
+            in_flow = in_flow || (e.left < w.left && e.right > w.right);
+        size_t at = 0;
+        if (!in_flow) {
+            // Beside all the page's text (in a margin, a map's title): before
+            // or after it all, by where it begins.
+            const Extent all{ways[0].left, ways[0].right, ways[0].bottom, ways[0].top};
+            at = (level(w, all) ? w.left < all.left : w.top > all.top) ? 0 : page.size();
+        } else {
+            for (; at < page.size(); ++at) {
+                const Extent& e = extents[at];
+                if (std::isfinite(e.top) && (level(w, e) ? w.left < e.left
+                                                          : e.top < w.top && (e.right > w.left || e.top < w.bottom)))
+                    break;
+            }
+        }
+        before[at].push_back(k);
+    }
+    for (size_t i = 0; i <= page.size(); ++i) {
+        for (size_t k : before[i])
+            for (ReadingParagraph& p : ways[k].paragraphs)
+                out.push_back(std::move(p));
+        if (i < page.size())
+            out.push_back(std::move(page[i]));
     }
     // They end the page as a paragraph of their own, which writes nothing.
     if (!white.lines.empty())

@@ -35,8 +35,10 @@
 // edge, or before an indented first line. Text in another direction than
 // most of the page (a few degrees askew reads with it) is read the same
 // way in its own direction; text turned far from the page's (a quarter, a
-// half) reads where it stands among the page's text, top to bottom, and
-// boxes that begin at one height left to right.
+// half) inside a paragraph's span (a figure's axis label) reads where it
+// stands among the page's paragraphs; beside all the page's text (a
+// margin) it reads before or after it all, by where it begins; boxes that
+// begin at one height left to right.
 
 #include <cstdint>
 #include <utility>

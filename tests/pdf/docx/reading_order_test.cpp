@@ -442,7 +442,8 @@ TEST(DocxReadingOrder, RuledTables)
 
 // Text in other directions than the page's reads in its own direction,
 // where it stands on the page: boxes turned a quarter or a half among the
-// page's text top to bottom, those that begin at one height left to right;
+// page's text top to bottom, those that begin at one height left to right,
+// a label turned inside a column among its paragraphs;
 // labels set a few degrees askew read with the page's text, by position.
 TEST(DocxReadingOrder, TextInOtherDirections)
 {
@@ -459,6 +460,15 @@ TEST(DocxReadingOrder, TextInOtherDirections)
                                         "the left of the page",
                                         "(R) box text on the right written down the page",
                                         "(B) upside-down box text at the bottom of the page"}));
+    // A figure's axis label turned a quarter inside the column reads with the
+    // figure, not after the page's text.
+    const std::vector<ReadingOrderText> figure = reading_order_apart({
+        {72, 740, "The text above the plot in its column"}, {150, 600, "axis label turned", 0, 10, 0, 90},
+        {160, 580, "the label under the plot"}, {72, 540, "Figure 2: the caption below the plot"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(figure)),
+              (std::vector<std::string>{"The text above the plot in its column", "axis label turned",
+                                        "the label under the plot", "Figure 2: the caption below the plot"}));
     const std::vector<ReadingOrderText> map = reading_order_apart({
         {72, 740, "North Quarter"}, {300, 600, "Lake Breton", 0, 10, 0, 2}, {72, 500, "Old Mill", 0, 10, 0, -1.5},
         {200, 400, "Town Hall"}, {300, 300, "South Bridge", 0, 10, 0, 1}, {72, 100, "Map 25 of the flood zones"},
