@@ -215,6 +215,9 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
 struct Block {
     std::vector<ReadingLine> lines;
     double left = 0, right = 0, top = 0, bottom = 0, size = 0;
+    // The blocks of a box (a stroked outline) in their reading order, which
+    // the cuts move as one; `lines` then holds all their lines in that order.
+    std::vector<Block> inner;
     void grow()
     {
         left = INFINITY, right = -INFINITY, top = -INFINITY, bottom = INFINITY, size = 0;
@@ -281,6 +284,33 @@ std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules
             out.push_back({bars[k].lo, bars[k].hi, 0.5 * (bars[k].below + bars[k].above)});
     }
     std::sort(out.begin(), out.end(), [](const FrameRule& a, const FrameRule& b) { return a.at < b.at; });
+    return out;
+}
+
+// The outline of a box in the frame's terms.
+struct FrameBox {
+    double lo, hi, below, above;
+};
+
+// The page's boxes (outlines of stroked rectangles), smallest first.
+std::vector<FrameBox> reading_frame_boxes(const std::vector<ReadingRule>& rules, const Frame& f)
+{
+    std::vector<FrameBox> out;
+    for (const ReadingRule& r : rules) {
+        if (!r.box)
+            continue;
+        FrameBox b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        for (const double x : {r.x0, r.x1})
+            for (const double y : {r.y0, r.y1}) {
+                b.lo = std::min(b.lo, f.along(x, y)), b.hi = std::max(b.hi, f.along(x, y));
+                b.below = std::min(b.below, f.across(x, y)), b.above = std::max(b.above, f.across(x, y));
+            }
+        if (std::isfinite(b.lo) && std::isfinite(b.hi) && std::isfinite(b.below) && std::isfinite(b.above))
+            out.push_back(b);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const FrameBox& a, const FrameBox& b) {
+        return (a.hi - a.lo) * (a.above - a.below) < (b.hi - b.lo) * (b.above - b.below);
+    });
     return out;
 }
 
@@ -931,16 +961,21 @@ bool reading_exploded(std::vector<Block>& blocks)
 {
     bool stacked = false;
     for (const Block& b : blocks)
-        stacked = stacked || b.lines.size() >= 2;
+        stacked = stacked || (b.lines.size() >= 2 && b.inner.empty());
     if (!stacked)
         return false;
     std::vector<Block> single;
-    for (Block& b : blocks)
+    for (Block& b : blocks) {
+        if (!b.inner.empty()) {
+            single.push_back(std::move(b));  // a box stays whole
+            continue;
+        }
         for (ReadingLine& l : b.lines) {
             single.emplace_back();
             single.back().lines.push_back(std::move(l));
             single.back().grow();
         }
+    }
     blocks = std::move(single);
     return true;
 }
@@ -1372,11 +1407,53 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     }
 }
 
+// The blocks wholly inside a box that no other block reaches into, two or
+// more but not all of them, read together, in their own order by the cuts
+// (a framed side box beside a figure's labels, a form's question with its
+// answers): they become one block the cuts move whole. Boxes inside boxes
+// first.
+void reading_boxed(std::vector<Block>& blocks, const std::vector<FrameBox>& boxes,
+                   const std::vector<FrameRule>& rules)
+{
+    for (const FrameBox& box : boxes) {
+        if (blocks.size() < 3)
+            return;
+        std::vector<size_t> inside;
+        bool crossed = false;
+        for (size_t i = 0; i < blocks.size() && !crossed; ++i) {
+            const Block& b = blocks[i];
+            const double slack = 0.25 * b.size;
+            if (b.left >= box.lo - slack && b.right <= box.hi + slack && b.bottom >= box.below - slack &&
+                b.top <= box.above + slack)
+                inside.push_back(i);
+            else
+                crossed = b.right > box.lo && b.left < box.hi && b.top > box.below && b.bottom < box.above;
+        }
+        if (crossed || inside.size() < 2 || inside.size() == blocks.size())
+            continue;
+        std::vector<Block> part, rest;
+        for (size_t i = 0, k = 0; i < blocks.size(); ++i)
+            if (k < inside.size() && inside[k] == i)
+                part.push_back(std::move(blocks[i])), ++k;
+            else
+                rest.push_back(std::move(blocks[i]));
+        Block whole;
+        reading_cut(part, whole.inner, rules);
+        for (const Block& b : whole.inner)
+            whole.lines.insert(whole.lines.end(), b.lines.begin(), b.lines.end());
+        whole.grow();
+        rest.push_back(std::move(whole));
+        blocks = std::move(rest);
+    }
+}
+
 // A page's blocks in reading order by the cuts; then a footer or a header
 // under (over) one column only, which the cuts read as that column's last
 // (first) line, reads after (before) all the page's other blocks.
-void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules)
+void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
+                      const std::vector<FrameBox>& boxes)
 {
+    reading_boxed(blocks, boxes, rules);
     std::vector<double> sizes;
     for (const Block& b : blocks)
         sizes.push_back(b.size);
@@ -1480,9 +1557,29 @@ bool reading_item(const vt::GlyphTable& table, const ReadingLine& line)
     return false;
 }
 
-// A block's lines as paragraphs; a list's items each one of their own.
+size_t reading_glyph_count(const std::vector<ReadingLine>& lines)
+{
+    size_t n = 0;
+    for (const ReadingLine& l : lines)
+        n += l.glyphs.size();
+    return n;
+}
+
+// A block's lines as paragraphs; a list's items each one of their own. A
+// box's blocks each give their own, in the box's order.
 void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::vector<ReadingParagraph>& out)
 {
+    if (!block.inner.empty()) {
+        size_t inner = 0;
+        for (const Block& b : block.inner)
+            inner += reading_glyph_count(b.lines);
+        // (Its lines are the box's unless a cut took them apart.)
+        if (inner == reading_glyph_count(block.lines)) {
+            for (Block& b : block.inner)
+                reading_block_paragraphs(table, b, out);
+            return;
+        }
+    }
     std::vector<ReadingLine>& lines = block.lines;
     std::vector<double> steps;
     for (size_t i = 1; i < lines.size(); ++i)
@@ -1767,7 +1864,7 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         std::vector<Block> blocks = reading_blocks(std::move(inked), frame_rules);
         const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
-        reading_cut_page(blocks, ordered, frame_rules);
+        reading_cut_page(blocks, ordered, frame_rules, reading_frame_boxes(rules, f));
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, paragraphs);

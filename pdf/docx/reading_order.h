@@ -13,7 +13,9 @@
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
-// the page paints between two lines parts them), and
+// the page paints between two lines parts them); the blocks wholly inside
+// a box the page strokes (a rectangle's outline) that no other block
+// reaches into read together, as one block to the cuts; and
 // the blocks are ordered by cutting the page
 // recursively: first at rules across all the blocks that none crosses (a
 // ruled table's rows, each cell whole, its cells left to right, or a line
@@ -71,6 +73,9 @@ struct ReadingParagraph {
 // part its rows.
 struct ReadingRule {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The outline of a box (a stroked rectangle): the text wholly inside it
+    // reads together.
+    bool box = false;
 };
 
 // The page's paragraphs in reading order; every glyph of the table is in

@@ -440,6 +440,48 @@ TEST(DocxReadingOrder, RuledTables)
               std::vector<std::string>{"x + y + z n"});
 }
 
+// The text inside a stroked box reads together, whatever stands beside
+// part of it: a framed side box beside a figure's labels (drawn as a
+// rectangle, or as four lines closed); a box that text reaches into, or a
+// path that is no rectangle, keeps nothing together.
+TEST(DocxReadingOrder, FramedBoxes)
+{
+    const std::vector<ReadingOrderText> slide = reading_order_apart({
+        {72, 740, "Losses at the injection, and why they occur", 0, 16},
+        {72, 680, "Major sources of the loss"}, {72, 668, "that go to the dump:"},
+        {72, 600, "* Foil inefficiency"}, {72, 588, "two to ten percent"},
+        {72, 520, "* Foil miss of the beam"}, {72, 508, "see the figures"},
+        {330, 668, "Transverse error"}, {330, 656, "of the position"},
+        {470, 668, "Emittance error"}, {470, 656, "of the linac"},
+    });
+    const std::vector<std::string> boxed = {"Losses at the injection, and why they occur",
+                                            "Major sources of the loss that go to the dump:",
+                                            "* Foil inefficiency two to ten percent",
+                                            "* Foil miss of the beam see the figures",
+                                            "Transverse error of the position", "Emittance error of the linac"};
+    const std::vector<std::string> banded = {"Losses at the injection, and why they occur",
+                                             "Major sources of the loss that go to the dump:",
+                                             "Transverse error of the position", "Emittance error of the linac",
+                                             "* Foil inefficiency two to ten percent",
+                                             "* Foil miss of the beam see the figures"};
+    const struct {
+        const char* what;
+        std::string drawing;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"a rectangle stroked around the side box", "1 w 64 496 200 200 re S\n", boxed},
+        {"four lines closed and stroked", "1 w 64 496 m 264 496 l 264 696 l 64 696 l h S\n", boxed},
+        {"no box", "", banded},
+        {"a box the labels reach into", "1 w 64 496 300 200 re S\n", banded},
+        {"a curve's extent around the side box", "1 w 64 496 m 264 496 l 264 696 64 696 64 696 c 64 600 64 550 64 496 c S\n",
+         banded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(slide, c.drawing)), c.paragraphs);
+    }
+}
+
 // Text in other directions than the page's reads in its own direction,
 // where it stands on the page: boxes turned a quarter or a half among the
 // page's text top to bottom, those that begin at one height left to right,
