@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 
+#include "pdf/docx/accents.h"
 #include "pdf/text/glyph_table.h"
 #include "platform/tolvendi/code_point.h"
 
@@ -1957,6 +1958,45 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
     return out;
 }
 
+namespace {
+
+// A spacing accent drawn over the letter beside it in the line (its middle
+// over the letter), as typesetters without the accented letter draw it:
+// the letter's piece becomes the accented letter and the accent's adds
+// nothing but the space in front of it. `first` is the line's first piece.
+void reading_join_accents(const vt::GlyphTable& table, const ReadingLine& line,
+                          std::vector<std::pair<uint64_t, std::string>>& pieces, size_t first)
+{
+    for (size_t k = 0; k < line.glyphs.size(); ++k) {
+        std::string& accent = pieces[first + k].second;
+        const size_t spaces = accent.find_first_not_of(' ');
+        const uint32_t mark = spaces == std::string::npos ? 0 : reading_accent_mark(accent.substr(spaces));
+        if (mark == 0)
+            continue;
+        const vt::Glyph& a = table.glyphs[line.glyphs[k]];
+        const double middle = vt::glyph_along(a) + 0.5 * std::max(a.width, 0.0);
+        for (const size_t j : {k + 1, k - 1}) {
+            if (j >= line.glyphs.size())
+                continue;
+            const vt::Glyph& b = table.glyphs[line.glyphs[j]];
+            const double from = vt::glyph_along(b), to = from + std::max(b.width, 0.0);
+            std::string& letter = pieces[first + j].second;
+            const size_t at = letter.find_first_not_of(' ');
+            if (b.width <= 0 || middle < from || middle > to || at == std::string::npos ||
+                std::fabs(b.size - a.size) > 0.25 * std::max(a.size, b.size))
+                continue;
+            const std::string accented = reading_accented(letter.substr(at), mark);
+            if (accented.empty())
+                continue;
+            letter = letter.substr(0, at) + accented;
+            accent.resize(spaces);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt::GlyphTable& table,
                                                                       const ReadingParagraph& paragraph)
 {
@@ -1970,6 +2010,7 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
     };
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
         const ReadingLine& line = paragraph.lines[l];
+        const size_t first = pieces.size();
         for (size_t k = 0; k < line.glyphs.size(); ++k) {
             const uint64_t i = line.glyphs[k];
             const vt::Glyph& g = table.glyphs[i];
@@ -2035,6 +2076,7 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                     c = ' ';
             pieces.emplace_back(i, std::move(text));
         }
+        reading_join_accents(table, line, pieces, first);
     }
     return pieces;
 }

@@ -92,7 +92,8 @@ std::vector<std::string> reading_order_paragraphs(const std::string& pdf)
 }  // namespace
 
 // Words, word spaces and lines are what a reader sees, whatever text
-// objects, spacing and sizes draw them.
+// objects, spacing and sizes draw them, and accents drawn over their
+// letters are accented letters.
 TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
 {
     std::vector<ReadingOrderText> comb;
@@ -119,6 +120,12 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
                               {236, 700, " and water, H"}, {314, 697, "2", 0, 6}, {318, 700, "O"},
                               {72, 688, "the second line of the paragraph"}}),
          {"the first line with a mark12 and water, H2O the second line of the paragraph"}},
+        // (Courier's letters and accents are 6 points wide at 10 points: a
+        // kern of 600 sets the next glyph back over the one before.)
+        {"spacing accents drawn over their letters, before or after them, with and without a composed form",
+         {{72, 700, "[(in M) (\\250) 600 (unchen, a caf) (e) 600 (\\264) ( and ) (\\250) 600 (q)]"}},
+         {"in M\xC3\xBCnchen, a caf\xC3\xA9 and q\xCC\x88"}},
+        {"an accent standing apart from the letters", {{72, 700, "the mark \\250 alone"}}, {"the mark \xC2\xA8 alone"}},
         {"a heading letter-spaced wider than a word space",
          reading_order_apart({{72, 700, "SPACED TITLE", 0, 10, 8}, {72, 680, "body text under the heading line"}}),
          {"SPACED TITLE", "body text under the heading line"}},
