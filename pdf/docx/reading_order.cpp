@@ -340,6 +340,28 @@ bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine&
     return false;
 }
 
+// Glyphs with ink of one size on one baseline in a row with the table line's
+// glyph `from`, counted from it onwards (`forward`) or back, up to six.
+int reading_run_ink(const vt::GlyphTable& table, const vt::Line& line, const std::vector<bool>& mine, const Frame& f,
+                    uint64_t from, bool forward)
+{
+    const vt::Glyph& first = table.glyphs[from];
+    const double size = reading_size(first), across = f.across(first.x, first.y);
+    int n = 0;
+    for (uint64_t i = from; i >= line.first && i <= line.last && i < table.glyphs.size() && n < 6;
+         i = forward ? i + 1 : i - 1) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (mine[i] && !reading_blank(g)) {
+            if (std::fabs(reading_size(g) - size) > 0.05 * size || std::fabs(f.across(g.x, g.y) - across) > 0.2 * size)
+                break;
+            ++n;
+        }
+        if (i == 0 && !forward)
+            break;
+    }
+    return n;
+}
+
 // The pieces of the table's glyphs facing the frame's way: each table line
 // cut where it runs backwards or leaves its baseline, and at gaps wider than
 // a word space that are gutters: with running text on both sides (four
@@ -377,7 +399,19 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 const double gap = f.along(g.x, g.y) - right;
                 const bool backwards = f.along(g.x, g.y) < f.along(p.x, p.y) - 0.5 * size;
                 const bool off_line = std::fabs(f.across(g.x, g.y) - f.across(p.x, p.y)) > 0.6 * size;
-                if (backwards || off_line)
+                // Text of a smaller size set below the baseline is a
+                // subscript only when it is short: more than four letters of
+                // it (a line of small print under a signature) are a line of
+                // their own, unless the larger text is one glyph (a drop cap).
+                const bool g_small = reading_size(g) < reading_size(p);
+                const double small = std::min(reading_size(p), reading_size(g));
+                const double lowered = g_small ? f.across(p.x, p.y) - f.across(g.x, g.y)
+                                               : f.across(g.x, g.y) - f.across(p.x, p.y);
+                const bool apart =
+                    !backwards && !off_line && small < 0.8 * size && lowered > 0.3 * small &&
+                    reading_run_ink(table, line, mine, f, g_small ? i : uint64_t(last_ink), g_small) > 4 &&
+                    reading_run_ink(table, line, mine, f, g_small ? uint64_t(last_ink) : i, !g_small) > 1;
+                if (backwards || off_line || apart)
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
                     run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y), false,

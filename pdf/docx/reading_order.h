@@ -8,7 +8,9 @@
 // unlike sizes: a heading beside a side note; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does: two columns set close together), pieces on one
-// baseline that touch are joined unless that white parts them, the
+// baseline that touch are joined unless that white parts them (smaller
+// text raised or lowered joins as a superscript or a subscript, but more
+// than four letters of it set lower are a line of their own), the
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
