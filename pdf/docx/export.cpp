@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/doc.h"
@@ -320,11 +321,59 @@ std::string vxm_docx_document_title(pdfm::Doc& doc)
     }
 }
 
+namespace {
+
+// Whether a path object is one rectangle: a single re, or a move and three
+// straight lines closed, or four, each point a corner of their extent.
+bool vxm_docx_rectangle(const pdfc::ContentList& content, const pdfc::CObj& o)
+{
+    int rects = 0, closes = 0;
+    std::vector<std::pair<double, double>> points;
+    for (int32_t i = o.first; i < o.end && i >= 0 && static_cast<size_t>(i) < content.ops.size(); ++i) {
+        const pdfc::Op& op = content.ops[static_cast<size_t>(i)];
+        if (op.code == pdfc::op::re)
+            ++rects;
+        else if (op.code == pdfc::op::h)
+            ++closes;
+        else if (op.code == pdfc::op::c || op.code == pdfc::op::v || op.code == pdfc::op::y)
+            return false;
+        else if (op.code == pdfc::op::m || op.code == pdfc::op::l) {
+            if (op.operands.size() != 2 || !op.operands[0].is_number() || !op.operands[1].is_number() ||
+                (op.code == pdfc::op::m) != points.empty())
+                return false;
+            points.emplace_back(op.operands[0].number, op.operands[1].number);
+        }
+    }
+    if (rects == 1)
+        return points.empty();
+    if (rects != 0 || !(points.size() == 5 || (points.size() == 4 && closes == 1)))
+        return false;
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const auto& [x, y] : points)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    const double e = 1e-3 * std::max(x1 - x0, y1 - y0);
+    for (size_t k = 0; k < points.size(); ++k) {
+        const auto& [x, y] = points[k];
+        if ((std::fabs(x - x0) > e && std::fabs(x - x1) > e) || (std::fabs(y - y0) > e && std::fabs(y - y1) > e))
+            return false;
+        // Each side runs along an axis.
+        const auto& [px, py] = points[k ? k - 1 : points.size() - 1];
+        if (std::fabs(x - px) > e && std::fabs(y - py) > e)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row, std::vector<ReadingRule>* rules)
 {
     int64_t n = 0;
     try {
-        for (const pdfc::CObj& o : pdfw::segment_page(doc, row).objects) {
+        const pdfc::Segmentation seg = pdfw::segment_page(doc, row);
+        const std::shared_ptr<pdfc::ContentList> content =
+            seg.objects.empty() ? nullptr : doc.rows[static_cast<size_t>(row)].content;
+        for (const pdfc::CObj& o : seg.objects) {
             n += o.kind == pdfc::kind::ImageXObject || o.kind == pdfc::kind::InlineImage;
             if (!rules || o.kind != pdfc::kind::Path || !o.has_bounds || !o.bounds_exact || o.clips ||
                 !(pdfc::paint_fills(o.paint_op) || pdfc::paint_strokes(o.paint_op)))
@@ -332,6 +381,8 @@ int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row, std::vector<ReadingRu
             const pdfc::Bounds& b = o.bounds;
             if (std::min(std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1])) <= 3)
                 rules->push_back({b[0], b[1], b[2], b[3]});
+            else if (pdfc::paint_strokes(o.paint_op) && content && vxm_docx_rectangle(*content, o))
+                rules->push_back({b[0], b[1], b[2], b[3], true});
         }
     } catch (const std::exception&) {
         if (rules)

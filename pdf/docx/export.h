@@ -60,7 +60,8 @@ double vxm_docx_body_size(const vxm_pdftext::GlyphTable& table);
 // The document's /Info /Title, escaped; empty when there is none.
 std::string vxm_docx_document_title(pdfm::Doc& doc);
 // Image XObjects and inline images the page draws (0 when it cannot be
-// segmented); with `rules`, the thin lines and bars its paths paint, added.
+// segmented); with `rules`, the thin lines and bars its paths paint and the
+// outlines of the boxes it strokes, added.
 int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row, std::vector<ReadingRule>* rules = nullptr);
 // UTF-8 text escaped for XML character data and attribute values. Bytes that
 // are not UTF-8, encoded surrogates, U+FFFE and U+FFFF become U+FFFD (no XML

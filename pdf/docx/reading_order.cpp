@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 
+#include "pdf/docx/accents.h"
 #include "pdf/text/glyph_table.h"
 #include "platform/tolvendi/code_point.h"
 
@@ -215,6 +216,9 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
 struct Block {
     std::vector<ReadingLine> lines;
     double left = 0, right = 0, top = 0, bottom = 0, size = 0;
+    // The blocks of a box (a stroked outline) in their reading order, which
+    // the cuts move as one; `lines` then holds all their lines in that order.
+    std::vector<Block> inner;
     void grow()
     {
         left = INFINITY, right = -INFINITY, top = -INFINITY, bottom = INFINITY, size = 0;
@@ -284,6 +288,33 @@ std::vector<FrameRule> reading_frame_rules(const std::vector<ReadingRule>& rules
     return out;
 }
 
+// The outline of a box in the frame's terms.
+struct FrameBox {
+    double lo, hi, below, above;
+};
+
+// The page's boxes (outlines of stroked rectangles), smallest first.
+std::vector<FrameBox> reading_frame_boxes(const std::vector<ReadingRule>& rules, const Frame& f)
+{
+    std::vector<FrameBox> out;
+    for (const ReadingRule& r : rules) {
+        if (!r.box)
+            continue;
+        FrameBox b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        for (const double x : {r.x0, r.x1})
+            for (const double y : {r.y0, r.y1}) {
+                b.lo = std::min(b.lo, f.along(x, y)), b.hi = std::max(b.hi, f.along(x, y));
+                b.below = std::min(b.below, f.across(x, y)), b.above = std::max(b.above, f.across(x, y));
+            }
+        if (std::isfinite(b.lo) && std::isfinite(b.hi) && std::isfinite(b.below) && std::isfinite(b.above))
+            out.push_back(b);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const FrameBox& a, const FrameBox& b) {
+        return (a.hi - a.lo) * (a.above - a.below) < (b.hi - b.lo) * (b.above - b.below);
+    });
+    return out;
+}
+
 // Whether a rule parts a line from the one under it: it runs between them,
 // clear of the upper line's descenders and the lower one's letters, and
 // reaches past both ends of both (a table's rule under a row, not a word's
@@ -307,6 +338,28 @@ bool reading_ruled_apart(const std::vector<FrameRule>& rules, const ReadingLine&
             return true;
     }
     return false;
+}
+
+// Glyphs with ink of one size on one baseline in a row with the table line's
+// glyph `from`, counted from it onwards (`forward`) or back, up to six.
+int reading_run_ink(const vt::GlyphTable& table, const vt::Line& line, const std::vector<bool>& mine, const Frame& f,
+                    uint64_t from, bool forward)
+{
+    const vt::Glyph& first = table.glyphs[from];
+    const double size = reading_size(first), across = f.across(first.x, first.y);
+    int n = 0;
+    for (uint64_t i = from; i >= line.first && i <= line.last && i < table.glyphs.size() && n < 6;
+         i = forward ? i + 1 : i - 1) {
+        const vt::Glyph& g = table.glyphs[i];
+        if (mine[i] && !reading_blank(g)) {
+            if (std::fabs(reading_size(g) - size) > 0.05 * size || std::fabs(f.across(g.x, g.y) - across) > 0.2 * size)
+                break;
+            ++n;
+        }
+        if (i == 0 && !forward)
+            break;
+    }
+    return n;
 }
 
 // The pieces of the table's glyphs facing the frame's way: each table line
@@ -346,7 +399,19 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 const double gap = f.along(g.x, g.y) - right;
                 const bool backwards = f.along(g.x, g.y) < f.along(p.x, p.y) - 0.5 * size;
                 const bool off_line = std::fabs(f.across(g.x, g.y) - f.across(p.x, p.y)) > 0.6 * size;
-                if (backwards || off_line)
+                // Text of a smaller size set below the baseline is a
+                // subscript only when it is short: more than four letters of
+                // it (a line of small print under a signature) are a line of
+                // their own, unless the larger text is one glyph (a drop cap).
+                const bool g_small = reading_size(g) < reading_size(p);
+                const double small = std::min(reading_size(p), reading_size(g));
+                const double lowered = g_small ? f.across(p.x, p.y) - f.across(g.x, g.y)
+                                               : f.across(g.x, g.y) - f.across(p.x, p.y);
+                const bool apart =
+                    !backwards && !off_line && small < 0.8 * size && lowered > 0.3 * small &&
+                    reading_run_ink(table, line, mine, f, g_small ? i : uint64_t(last_ink), g_small) > 4 &&
+                    reading_run_ink(table, line, mine, f, g_small ? uint64_t(last_ink) : i, !g_small) > 1;
+                if (backwards || off_line || apart)
                     run.cuts.push_back({run.glyphs.size(), true, 0, 0});
                 else if (gap > kGutter * size)
                     run.cuts.push_back({run.glyphs.size(), false, right, f.along(g.x, g.y), false,
@@ -931,16 +996,21 @@ bool reading_exploded(std::vector<Block>& blocks)
 {
     bool stacked = false;
     for (const Block& b : blocks)
-        stacked = stacked || b.lines.size() >= 2;
+        stacked = stacked || (b.lines.size() >= 2 && b.inner.empty());
     if (!stacked)
         return false;
     std::vector<Block> single;
-    for (Block& b : blocks)
+    for (Block& b : blocks) {
+        if (!b.inner.empty()) {
+            single.push_back(std::move(b));  // a box stays whole
+            continue;
+        }
         for (ReadingLine& l : b.lines) {
             single.emplace_back();
             single.back().lines.push_back(std::move(l));
             single.back().grow();
         }
+    }
     blocks = std::move(single);
     return true;
 }
@@ -1372,11 +1442,53 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     }
 }
 
+// The blocks wholly inside a box that no other block reaches into, two or
+// more but not all of them, read together, in their own order by the cuts
+// (a framed side box beside a figure's labels, a form's question with its
+// answers): they become one block the cuts move whole. Boxes inside boxes
+// first.
+void reading_boxed(std::vector<Block>& blocks, const std::vector<FrameBox>& boxes,
+                   const std::vector<FrameRule>& rules)
+{
+    for (const FrameBox& box : boxes) {
+        if (blocks.size() < 3)
+            return;
+        std::vector<size_t> inside;
+        bool crossed = false;
+        for (size_t i = 0; i < blocks.size() && !crossed; ++i) {
+            const Block& b = blocks[i];
+            const double slack = 0.25 * b.size;
+            if (b.left >= box.lo - slack && b.right <= box.hi + slack && b.bottom >= box.below - slack &&
+                b.top <= box.above + slack)
+                inside.push_back(i);
+            else
+                crossed = b.right > box.lo && b.left < box.hi && b.top > box.below && b.bottom < box.above;
+        }
+        if (crossed || inside.size() < 2 || inside.size() == blocks.size())
+            continue;
+        std::vector<Block> part, rest;
+        for (size_t i = 0, k = 0; i < blocks.size(); ++i)
+            if (k < inside.size() && inside[k] == i)
+                part.push_back(std::move(blocks[i])), ++k;
+            else
+                rest.push_back(std::move(blocks[i]));
+        Block whole;
+        reading_cut(part, whole.inner, rules);
+        for (const Block& b : whole.inner)
+            whole.lines.insert(whole.lines.end(), b.lines.begin(), b.lines.end());
+        whole.grow();
+        rest.push_back(std::move(whole));
+        blocks = std::move(rest);
+    }
+}
+
 // A page's blocks in reading order by the cuts; then a footer or a header
 // under (over) one column only, which the cuts read as that column's last
 // (first) line, reads after (before) all the page's other blocks.
-void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules)
+void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
+                      const std::vector<FrameBox>& boxes)
 {
+    reading_boxed(blocks, boxes, rules);
     std::vector<double> sizes;
     for (const Block& b : blocks)
         sizes.push_back(b.size);
@@ -1480,9 +1592,29 @@ bool reading_item(const vt::GlyphTable& table, const ReadingLine& line)
     return false;
 }
 
-// A block's lines as paragraphs; a list's items each one of their own.
+size_t reading_glyph_count(const std::vector<ReadingLine>& lines)
+{
+    size_t n = 0;
+    for (const ReadingLine& l : lines)
+        n += l.glyphs.size();
+    return n;
+}
+
+// A block's lines as paragraphs; a list's items each one of their own. A
+// box's blocks each give their own, in the box's order.
 void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::vector<ReadingParagraph>& out)
 {
+    if (!block.inner.empty()) {
+        size_t inner = 0;
+        for (const Block& b : block.inner)
+            inner += reading_glyph_count(b.lines);
+        // (Its lines are the box's unless a cut took them apart.)
+        if (inner == reading_glyph_count(block.lines)) {
+            for (Block& b : block.inner)
+                reading_block_paragraphs(table, b, out);
+            return;
+        }
+    }
     std::vector<ReadingLine>& lines = block.lines;
     std::vector<double> steps;
     for (size_t i = 1; i < lines.size(); ++i)
@@ -1767,7 +1899,7 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         std::vector<Block> blocks = reading_blocks(std::move(inked), frame_rules);
         const std::vector<std::pair<uint64_t, bool>> margin = reading_margin_numbers(table, blocks);
         std::vector<Block> ordered;
-        reading_cut_page(blocks, ordered, frame_rules);
+        reading_cut_page(blocks, ordered, frame_rules, reading_frame_boxes(rules, f));
         reading_place_margin_numbers(margin, ordered);
         for (Block& b : ordered)
             reading_block_paragraphs(table, b, paragraphs);
@@ -1781,12 +1913,17 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
             }
     }
     // The page's own direction first, the directions close to it after it;
-    // text set far across it (boxes turned a quarter or a half) reads where
-    // it stands among them: top to bottom, boxes that begin at one height
-    // left to right.
+    // text set far across it (boxes turned a quarter or a half, a figure's
+    // axis label) inside the span of a paragraph of the page reads where it
+    // stands among the page's paragraphs: before the first, in reading
+    // order, that begins below its top and either reaches past its left
+    // edge or lies wholly below it (a column beside it on its left reads
+    // first); of those that begin at one height, the one further left
+    // first. Text turned beside all the page's text (in a margin) reads
+    // before or after it all, by where it begins.
     std::vector<size_t> order;
-    for (size_t k = 0; k < ways.size(); ++k)
-        if (k == 0 || ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
+    for (size_t k = 1; k < ways.size(); ++k)
+        if (ways[k].dx * ways[0].dx + ways[k].dy * ways[0].dy < 0.9)
             order.push_back(k);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ways[a].top > ways[b].top; });
     for (size_t k = 0; k + 1 < order.size(); ++k) {
@@ -1796,20 +1933,103 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
         if (a.top - b.top < 0.25 * shorter && b.left < a.left)
             std::swap(order[k], order[k + 1]);
     }
+    std::vector<ReadingParagraph> page = std::move(ways[0].paragraphs);
+    for (size_t c = 1; c < ways.size(); ++c)
+        if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
+            for (ReadingParagraph& p : ways[c].paragraphs)
+                page.push_back(std::move(p));
+    struct Extent {
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    };
+    std::vector<Extent> extents(page.size());
+    for (size_t i = 0; i < page.size(); ++i)
+        for (const ReadingLine& line : page[i].lines)
+            for (uint64_t g : line.glyphs) {
+                const vt::Glyph& glyph = table.glyphs[g];
+                if (reading_blank(glyph))
+                    continue;
+                Extent& e = extents[i];
+                e.left = std::min(e.left, glyph.x), e.right = std::max(e.right, glyph.x);
+                e.bottom = std::min(e.bottom, glyph.y), e.top = std::max(e.top, glyph.y + reading_size(glyph));
+            }
+    // before[i]: the turned boxes read just before the page's paragraph i
+    // (the last entry: after them all).
+    std::vector<std::vector<size_t>> before(page.size() + 1);
     for (size_t k : order) {
-        for (ReadingParagraph& p : ways[k].paragraphs)
-            out.push_back(std::move(p));
-        if (k == 0)
-            for (size_t c = 1; c < ways.size(); ++c)
-                if (ways[c].dx * ways[0].dx + ways[c].dy * ways[0].dy >= 0.9)
-                    for (ReadingParagraph& p : ways[c].paragraphs)
-                        out.push_back(std::move(p));
+        const Way& w = ways[k];
+        auto level = [](const Way& w, const Extent& e) {
+            return std::fabs(e.top - w.top) < 0.25 * std::min(w.top - w.bottom, e.top - e.bottom);
+        };
+        bool in_flow = false;
+        for (const Extent& e : extents)
+            in_flow = in_flow || (e.left < w.left && e.right > w.right);
+        size_t at = 0;
+        if (!in_flow) {
+            // Beside all the page's text (in a margin, a map's title): before
+            // or after it all, by where it begins.
+            const Extent all{ways[0].left, ways[0].right, ways[0].bottom, ways[0].top};
+            at = (level(w, all) ? w.left < all.left : w.top > all.top) ? 0 : page.size();
+        } else {
+            for (; at < page.size(); ++at) {
+                const Extent& e = extents[at];
+                if (std::isfinite(e.top) && (level(w, e) ? w.left < e.left
+                                                          : e.top < w.top && (e.right > w.left || e.top < w.bottom)))
+                    break;
+            }
+        }
+        before[at].push_back(k);
+    }
+    for (size_t i = 0; i <= page.size(); ++i) {
+        for (size_t k : before[i])
+            for (ReadingParagraph& p : ways[k].paragraphs)
+                out.push_back(std::move(p));
+        if (i < page.size())
+            out.push_back(std::move(page[i]));
     }
     // They end the page as a paragraph of their own, which writes nothing.
     if (!white.lines.empty())
         out.push_back(std::move(white));
     return out;
 }
+
+namespace {
+
+// A spacing accent drawn over the letter beside it in the line (its middle
+// over the letter), as typesetters without the accented letter draw it:
+// the letter's piece becomes the accented letter and the accent's adds
+// nothing but the space in front of it. `first` is the line's first piece.
+void reading_join_accents(const vt::GlyphTable& table, const ReadingLine& line,
+                          std::vector<std::pair<uint64_t, std::string>>& pieces, size_t first)
+{
+    for (size_t k = 0; k < line.glyphs.size(); ++k) {
+        std::string& accent = pieces[first + k].second;
+        const size_t spaces = accent.find_first_not_of(' ');
+        const uint32_t mark = spaces == std::string::npos ? 0 : reading_accent_mark(accent.substr(spaces));
+        if (mark == 0)
+            continue;
+        const vt::Glyph& a = table.glyphs[line.glyphs[k]];
+        const double middle = vt::glyph_along(a) + 0.5 * std::max(a.width, 0.0);
+        for (const size_t j : {k + 1, k - 1}) {
+            if (j >= line.glyphs.size())
+                continue;
+            const vt::Glyph& b = table.glyphs[line.glyphs[j]];
+            const double from = vt::glyph_along(b), to = from + std::max(b.width, 0.0);
+            std::string& letter = pieces[first + j].second;
+            const size_t at = letter.find_first_not_of(' ');
+            if (b.width <= 0 || middle < from || middle > to || at == std::string::npos ||
+                std::fabs(b.size - a.size) > 0.25 * std::max(a.size, b.size))
+                continue;
+            const std::string accented = reading_accented(letter.substr(at), mark);
+            if (accented.empty())
+                continue;
+            letter = letter.substr(0, at) + accented;
+            accent.resize(spaces);
+            break;
+        }
+    }
+}
+
+}  // namespace
 
 std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt::GlyphTable& table,
                                                                       const ReadingParagraph& paragraph)
@@ -1824,6 +2044,7 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
     };
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
         const ReadingLine& line = paragraph.lines[l];
+        const size_t first = pieces.size();
         for (size_t k = 0; k < line.glyphs.size(); ++k) {
             const uint64_t i = line.glyphs[k];
             const vt::Glyph& g = table.glyphs[i];
@@ -1889,6 +2110,7 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                     c = ' ';
             pieces.emplace_back(i, std::move(text));
         }
+        reading_join_accents(table, line, pieces, first);
     }
     return pieces;
 }

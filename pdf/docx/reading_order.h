@@ -8,12 +8,16 @@
 // unlike sizes: a heading beside a side note; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does: two columns set close together), pieces on one
-// baseline that touch are joined unless that white parts them, the
+// baseline that touch are joined unless that white parts them (smaller
+// text raised or lowered joins as a superscript or a subscript, but more
+// than four letters of it set lower are a line of their own), the
 // pieces are grouped into blocks (lines under each other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
-// the page paints between two lines parts them), and
+// the page paints between two lines parts them); the blocks wholly inside
+// a box the page strokes (a rectangle's outline) that no other block
+// reaches into read together, as one block to the cuts; and
 // the blocks are ordered by cutting the page
 // recursively: first at rules across all the blocks that none crosses (a
 // ruled table's rows, each cell whole, its cells left to right, or a line
@@ -35,8 +39,10 @@
 // edge, or before an indented first line. Text in another direction than
 // most of the page (a few degrees askew reads with it) is read the same
 // way in its own direction; text turned far from the page's (a quarter, a
-// half) reads where it stands among the page's text, top to bottom, and
-// boxes that begin at one height left to right.
+// half) inside a paragraph's span (a figure's axis label) reads where it
+// stands among the page's paragraphs; beside all the page's text (a
+// margin) it reads before or after it all, by where it begins; boxes that
+// begin at one height left to right.
 
 #include <cstdint>
 #include <utility>
@@ -69,6 +75,9 @@ struct ReadingParagraph {
 // part its rows.
 struct ReadingRule {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The outline of a box (a stroked rectangle): the text wholly inside it
+    // reads together.
+    bool box = false;
 };
 
 // The page's paragraphs in reading order; every glyph of the table is in
@@ -79,8 +88,9 @@ std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& 
 // The text of a paragraph: its glyphs' texts with a space at word gaps and
 // between lines, line ends hyphenated inside a word joined ("adip-" and
 // "iscing" give "adipiscing": a hyphen after a letter, the next line
-// beginning with a lower-case letter). Line feeds and carriage returns read
-// as spaces. One entry for each glyph, in order: its index and the text it
+// beginning with a lower-case letter), a spacing accent drawn over the
+// letter beside it joined to it ("¨" over "u" gives "ü"; the accent adds
+// no text). Line feeds and carriage returns read as spaces. One entry for each glyph, in order: its index and the text it
 // adds (the space in front of it included; a hyphen joined away is gone
 // from the text of the glyph that drew it).
 std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table,

@@ -2,17 +2,19 @@
 // comparing its words and their order with another reader's
 // (tests/tools/docx_corpus_floor.py).
 //
-//   docx_corpus [--password P] [--pages N] [--lines | --glyphs] FILE
+//   docx_corpus [--password P] [--pages N] [--lines | --glyphs] [--docx OUT] FILE
 //
 // The pages' document body is built as the export builds it and read back:
 // a paragraph per line, pages separated by a form feed. --lines prints the
 // reading order instead, for looking into a disagreement: each paragraph's
 // lines with their baseline, extent along and size; --glyphs adds every
 // glyph's index in the table, text object, origin, width, size and text.
+// --docx also writes the pages' .docx package to OUT, for other readers.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "pdf/core/doc.h"
@@ -89,7 +91,7 @@ void docx_corpus_lines(const vxm_pdftext::GlyphTable& table, const std::vector<p
 
 int main(int argc, char** argv)
 {
-    std::string password, file;
+    std::string password, file, docx;
     int max_pages = -1;
     bool lines = false, glyphs = false;
     for (int i = 1; i < argc; ++i) {
@@ -98,6 +100,8 @@ int main(int argc, char** argv)
             password = argv[++i];
         else if (arg == "--pages" && i + 1 < argc)
             max_pages = std::atoi(argv[++i]);
+        else if (arg == "--docx" && i + 1 < argc)
+            docx = argv[++i];
         else if (arg == "--lines")
             lines = true;
         else if (arg == "--glyphs")
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
             file.clear(), i = argc;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: %s [--password P] [--pages N] [--lines | --glyphs] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--password P] [--pages N] [--lines | --glyphs] [--docx OUT] FILE\n", argv[0]);
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -142,6 +146,15 @@ int main(int argc, char** argv)
             pdfm::Doc::trim_parsed_pages(doc, uint64_t(96) << 20, 4);
     }
     const std::string text = docx_corpus_text(builder.body);
+    if (!docx.empty()) {
+        builder.firstPage = 1;
+        builder.lastPage = count;
+        const std::optional<std::string> bytes = pdfdocx::vxm_docx_package(builder);
+        if (!bytes || !pdfdocx::vxm_docx_write_file(*bytes, docx, builder.report)) {
+            std::fprintf(stderr, "%s: %s: %s\n", argv[0], docx.c_str(), builder.report.error.c_str());
+            return 1;
+        }
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

@@ -6,6 +6,7 @@ agree on at least AGREE of their words, or when a file crashes or times out.
 
   docx_corpus_floor.py --program BUILD/tests/docx_corpus --shared SHARED_DIR
                        [--max-pages 10] [--jobs 2] [--table]
+                       [--only FILE...] [--diff] [--readers]
 
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
@@ -44,7 +45,12 @@ with a lower-case letter). Without mutool, pdftotext alone is the measure.
 
 A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
 words. --table prints each file's agreement with each reader and the
-better of the two. Exit 77 (a skip for CTest) when the corpus or pdftotext is
+better of the two. --diff prints, for each file of --only, each page's
+agreement with each reader and the stretches of words that differ.
+--readers checks the .docx packages themselves instead: each file's export
+must pass `python3 -m zipfile -t`, every XML part `xmllint --noout`, and
+LibreOffice (`soffice --headless --convert-to txt`) must open it and read
+the same words, in order, as the export's own text. Exit 77 (a skip for CTest) when the corpus or pdftotext is
 missing.
 """
 import argparse
@@ -167,7 +173,27 @@ def respaced(a, b):
     return total
 
 
-def score(program, path, password, max_pages, mutool):
+def show_differences(name, reader, theirs, ours):
+    """Each page's agreement, then the stretches that differ (reader's words
+    above, ours below)."""
+    n = max(len(theirs), len(ours))
+    theirs = theirs + [[]] * (n - len(theirs))
+    ours = ours + [[]] * (n - len(ours))
+    for page, (a, b) in enumerate(zip(theirs, ours), 1):
+        if not a and not b:
+            continue
+        m = common(a, b)
+        print('%s p%d vs %s: %.1f%% (%d/%d words)' % (name, page, reader, 200.0 * m / (len(a) + len(b)),
+                                                       len(a), len(b)))
+        matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+        for op, i1, i2, j1, j2 in matcher.get_opcodes():
+            if op == 'equal' or (op == 'replace' and respaced(a[i1:i2], b[j1:j2]) * 2 == (i2 - i1) + (j2 - j1)):
+                continue
+            print('  %s@%d  %s: %s' % (op, i1, reader, ' '.join(a[i1:i2])[:300]))
+            print('  %s        ours: %s' % (' ' * len(op), ' '.join(b[j1:j2])[:300]))
+
+
+def score(program, path, password, max_pages, mutool, diff=False):
     """{reader: (reader's words, our words, words in common)}, None for a
     file pdftotext does not read, or an error text."""
     args = ['pdftotext', '-enc', 'UTF-8', '-l', str(max_pages)]
@@ -197,7 +223,70 @@ def score(program, path, password, max_pages, mutool):
         # A file the export refuses (it does not open): nothing in common.
         return {name: (sum(len(p) for p in text), 0, 0) for name, text in readers.items()}
     b = pages(ours)
+    if diff:
+        for name, text in readers.items():
+            show_differences(os.path.basename(path), name, text, b)
     return {name: agreement(text, b) for name, text in readers.items()}
+
+
+def check_readers(program, rows, corpus, max_pages):
+    """Problems other readers find in the export's .docx of each file."""
+    import tempfile
+    import zipfile
+    problems = []
+    soffice, xmllint = shutil.which('soffice'), shutil.which('xmllint')
+    with tempfile.TemporaryDirectory(prefix='docx-readers-') as tmp:
+        texts = {}
+        for r in rows:
+            stem = os.path.splitext(r['file'])[0]
+            out = os.path.join(tmp, stem + '.docx')
+            args = [program, '--pages', str(max_pages), '--docx', out]
+            if r.get('password'):
+                args += ['--password', r['password']]
+            rc, ours = run(args + [os.path.join(corpus, r['file'])])
+            if rc != 0:
+                if rc is None or rc < 0:
+                    problems.append('%s: the export did not finish (%s)' % (r['file'], rc))
+                continue  # a file the export refuses
+            texts[stem] = ours
+            try:
+                with zipfile.ZipFile(out) as z:
+                    bad = z.testzip()
+                    if bad:
+                        problems.append('%s: zip entry %s is damaged' % (r['file'], bad))
+                    for name in z.namelist():
+                        if xmllint and (name.endswith('.xml') or name.endswith('.rels')):
+                            p = subprocess.run([xmllint, '--noout', '-'], input=z.read(name), capture_output=True)
+                            if p.returncode != 0:
+                                problems.append('%s: %s: %s' % (r['file'], name, p.stderr.decode()[:300]))
+            except zipfile.BadZipFile as e:
+                problems.append('%s: not a zip file: %s' % (r['file'], e))
+        if not xmllint:
+            print('(xmllint is not installed: the XML parts were not checked)')
+        if not soffice:
+            print('(soffice is not installed: LibreOffice was not asked)')
+            return problems
+        profile = os.path.join(tmp, 'profile')
+        docs = sorted(os.path.join(tmp, stem + '.docx') for stem in texts)
+        p = subprocess.run([soffice, '-env:UserInstallation=file://' + profile, '--headless', '--convert-to',
+                            'txt:Text (encoded):UTF8', '--outdir', os.path.join(tmp, 'txt')] + docs,
+                           capture_output=True, timeout=TIMEOUT * 4)
+        for stem, ours in sorted(texts.items()):
+            txt = os.path.join(tmp, 'txt', stem + '.txt')
+            if not os.path.isfile(txt):
+                problems.append('%s.docx: LibreOffice did not open it (%s)' % (stem, p.stderr.decode()[-300:]))
+                continue
+            with open(txt, 'rb') as f:
+                theirs = f.read().decode('utf-8-sig', errors='replace')
+            a, b = words(theirs), words(ours.decode('utf-8', errors='replace'))
+            if a != b:
+                m = difflib.SequenceMatcher(None, a, b, autojunk=False)
+                op = next(o for o in m.get_opcodes() if o[0] != 'equal')
+                problems.append('%s.docx: LibreOffice reads %d words, the export wrote %d; first difference at word '
+                                '%d: %r against %r' % (stem, len(a), len(b), op[1], ' '.join(a[op[1]:op[2]])[:120],
+                                                        ' '.join(b[op[3]:op[4]])[:120]))
+        print('%d packages checked by zipfile, xmllint and LibreOffice' % len(texts))
+    return problems
 
 
 def main():
@@ -208,6 +297,8 @@ def main():
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--table', action='store_true')
     ap.add_argument('--only', nargs='*', default=[])
+    ap.add_argument('--diff', action='store_true')
+    ap.add_argument('--readers', action='store_true')
     args = ap.parse_args()
     mutool = shutil.which('mutool')
     corpus = os.path.join(args.shared, 'corpora', 'pdf')
@@ -228,10 +319,15 @@ def main():
             if row.get('needs_password') == 'yes' and not row.get('password'):
                 continue
             rows.append(row)
+    if args.readers:
+        problems = check_readers(args.program, rows, corpus, args.max_pages)
+        for problem in problems:
+            print('FAILED: ' + problem)
+        return 1 if problems else 0
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(score, args.program, os.path.join(corpus, r['file']), r.get('password', ''),
-                               args.max_pages, mutool): r['file'] for r in rows}
+                               args.max_pages, mutool, args.diff and bool(args.only)): r['file'] for r in rows}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
     failures = []

@@ -92,7 +92,8 @@ std::vector<std::string> reading_order_paragraphs(const std::string& pdf)
 }  // namespace
 
 // Words, word spaces and lines are what a reader sees, whatever text
-// objects, spacing and sizes draw them.
+// objects, spacing and sizes draw them, and accents drawn over their
+// letters are accented letters.
 TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
 {
     std::vector<ReadingOrderText> comb;
@@ -119,6 +120,16 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
                               {236, 700, " and water, H"}, {314, 697, "2", 0, 6}, {318, 700, "O"},
                               {72, 688, "the second line of the paragraph"}}),
          {"the first line with a mark12 and water, H2O the second line of the paragraph"}},
+        // (Courier's letters and accents are 6 points wide at 10 points: a
+        // kern of 600 sets the next glyph back over the one before.)
+        {"spacing accents drawn over their letters, before or after them, with and without a composed form",
+         {{72, 700, "[(in M) (\\250) 600 (unchen, a caf) (e) 600 (\\264) ( and ) (\\250) 600 (q)]"}},
+         {"in M\xC3\xBCnchen, a caf\xC3\xA9 and q\xCC\x88"}},
+        {"an accent standing apart from the letters", {{72, 700, "the mark \\250 alone"}}, {"the mark \xC2\xA8 alone"}},
+        {"a line of small print under a signature, a little lower than the label beside it",
+         reading_order_apart({{41, 567.4, "Signature:"}, {106, 562.7, "Jay Tlibnerkeb on Dec 24", 0, 6},
+                              {113, 570.2, "Tlibnerkeb", 0, 16}, {41, 549, "Email: the address"}}),
+         {"Signature: Tlibnerkeb", "Jay Tlibnerkeb on Dec 24", "Email: the address"}},
         {"a heading letter-spaced wider than a word space",
          reading_order_apart({{72, 700, "SPACED TITLE", 0, 10, 8}, {72, 680, "body text under the heading line"}}),
          {"SPACED TITLE", "body text under the heading line"}},
@@ -440,9 +451,52 @@ TEST(DocxReadingOrder, RuledTables)
               std::vector<std::string>{"x + y + z n"});
 }
 
+// The text inside a stroked box reads together, whatever stands beside
+// part of it: a framed side box beside a figure's labels (drawn as a
+// rectangle, or as four lines closed); a box that text reaches into, or a
+// path that is no rectangle, keeps nothing together.
+TEST(DocxReadingOrder, FramedBoxes)
+{
+    const std::vector<ReadingOrderText> slide = reading_order_apart({
+        {72, 740, "Losses at the injection, and why they occur", 0, 16},
+        {72, 680, "Major sources of the loss"}, {72, 668, "that go to the dump:"},
+        {72, 600, "* Foil inefficiency"}, {72, 588, "two to ten percent"},
+        {72, 520, "* Foil miss of the beam"}, {72, 508, "see the figures"},
+        {330, 668, "Transverse error"}, {330, 656, "of the position"},
+        {470, 668, "Emittance error"}, {470, 656, "of the linac"},
+    });
+    const std::vector<std::string> boxed = {"Losses at the injection, and why they occur",
+                                            "Major sources of the loss that go to the dump:",
+                                            "* Foil inefficiency two to ten percent",
+                                            "* Foil miss of the beam see the figures",
+                                            "Transverse error of the position", "Emittance error of the linac"};
+    const std::vector<std::string> banded = {"Losses at the injection, and why they occur",
+                                             "Major sources of the loss that go to the dump:",
+                                             "Transverse error of the position", "Emittance error of the linac",
+                                             "* Foil inefficiency two to ten percent",
+                                             "* Foil miss of the beam see the figures"};
+    const struct {
+        const char* what;
+        std::string drawing;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"a rectangle stroked around the side box", "1 w 64 496 200 200 re S\n", boxed},
+        {"four lines closed and stroked", "1 w 64 496 m 264 496 l 264 696 l 64 696 l h S\n", boxed},
+        {"no box", "", banded},
+        {"a box the labels reach into", "1 w 64 496 300 200 re S\n", banded},
+        {"a curve's extent around the side box", "1 w 64 496 m 264 496 l 264 696 64 696 64 696 c 64 600 64 550 64 496 c S\n",
+         banded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(slide, c.drawing)), c.paragraphs);
+    }
+}
+
 // Text in other directions than the page's reads in its own direction,
 // where it stands on the page: boxes turned a quarter or a half among the
-// page's text top to bottom, those that begin at one height left to right;
+// page's text top to bottom, those that begin at one height left to right,
+// a label turned inside a column among its paragraphs;
 // labels set a few degrees askew read with the page's text, by position.
 TEST(DocxReadingOrder, TextInOtherDirections)
 {
@@ -459,6 +513,15 @@ TEST(DocxReadingOrder, TextInOtherDirections)
                                         "the left of the page",
                                         "(R) box text on the right written down the page",
                                         "(B) upside-down box text at the bottom of the page"}));
+    // A figure's axis label turned a quarter inside the column reads with the
+    // figure, not after the page's text.
+    const std::vector<ReadingOrderText> figure = reading_order_apart({
+        {72, 740, "The text above the plot in its column"}, {150, 600, "axis label turned", 0, 10, 0, 90},
+        {160, 580, "the label under the plot"}, {72, 540, "Figure 2: the caption below the plot"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(figure)),
+              (std::vector<std::string>{"The text above the plot in its column", "axis label turned",
+                                        "the label under the plot", "Figure 2: the caption below the plot"}));
     const std::vector<ReadingOrderText> map = reading_order_apart({
         {72, 740, "North Quarter"}, {300, 600, "Lake Breton", 0, 10, 0, 2}, {72, 500, "Old Mill", 0, 10, 0, -1.5},
         {200, 400, "Town Hall"}, {300, 300, "South Bridge", 0, 10, 0, 1}, {72, 100, "Map 25 of the flood zones"},
