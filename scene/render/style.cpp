@@ -509,6 +509,22 @@ bool read_whole_number(std::string_view text, double& out) {
   return true;
 }
 
+// A CSS angle: a number with deg, rad, grad or turn, or a bare 0.
+bool read_css_angle(std::string_view text, double& deg) {
+  const std::string t = lower_ascii(trim(text));
+  double v;
+  size_t used = 0;
+  if (t.empty() || !read_double(t, v, &used) || !std::isfinite(v)) return false;
+  const std::string unit = t.substr(used);
+  if (unit == "deg") deg = v;
+  else if (unit == "rad") deg = v * 180 / M_PI;
+  else if (unit == "grad") deg = v * 0.9;
+  else if (unit == "turn") deg = v * 360;
+  else if (unit.empty() && v == 0) deg = 0;
+  else return false;
+  return true;
+}
+
 // The font size the keyword medium stands for, and the other absolute sizes
 // one step of 1.2 apart each (xx-small three steps below medium): the scale
 // SVG renderers share, with medium at the 12 user units drawings assume.
@@ -557,6 +573,9 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     if (prefix < 4 && !haveStyle && (k == "italic" || k == "oblique")) {
       style = k == "italic" ? 1 : 2;
       haveStyle = true;
+      // An angle may follow oblique.
+      const size_t afterStyle = i;
+      if (k == "oblique" && !read_font_style("oblique " + next_token(), style)) i = afterStyle;
       continue;
     }
     if (prefix < 4 && !haveVariant && k == "small-caps") {
@@ -626,6 +645,20 @@ bool read_font_size(std::string_view value, double parentSize, double& out, cons
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
   out = v;
+  return true;
+}
+
+bool read_font_style(std::string_view value, int& out) {
+  const std::string k = lower_ascii(trim(value));
+  if (k == "normal" || k == "italic" || k == "oblique") {
+    out = k == "normal" ? 0 : k == "italic" ? 1 : 2;
+    return true;
+  }
+  if (k.rfind("oblique", 0) != 0 || k.size() == 7 || !is_space6(k[7])) return false;
+  double deg;
+  if (!read_css_angle(std::string_view(k).substr(8), deg) || deg < -90 || deg > 90) return false;
+  // An upright face is the nearest to a slant of none or one leaning back.
+  out = deg > 0 ? 2 : 0;
   return true;
 }
 
@@ -845,10 +878,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (!t.empty()) s.fontFamily = t;
   }
   if (auto v = fontProp("font-weight")) read_font_weight(*v, parent.fontWeight, s.fontWeight);
-  if (auto v = fontProp("font-style")) {
-    std::string k = kw(*v);
-    s.fontStyle = k == "italic" ? 1 : k == "oblique" ? 2 : 0;
-  }
+  if (auto v = fontProp("font-style")) read_font_style(*v, s.fontStyle);
   if (auto v = fontProp("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
   if (auto v = fontProp("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
   if (auto v = prop("text-anchor")) {

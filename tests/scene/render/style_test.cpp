@@ -363,6 +363,32 @@ TEST(StyleResolution, FontWeights) {
   }
 }
 
+// Oblique takes an angle; a value that is no font style leaves the
+// parent's (italic here), in the property and in the font shorthand.
+TEST(StyleResolution, FontStyles) {
+  struct Case {
+    const char* value;
+    int style;
+  } cases[] = {
+      {"normal", 0},          {"OBLIQUE", 2},         {"oblique 20deg", 2},  {"oblique  0.3rad", 2},
+      {"oblique 0", 0},       {"oblique -20deg", 0},  {"oblique 90deg", 2},  {"italic", 1},
+      {"oblique 100deg", 1},  {"oblique 20", 1},      {"slanted", 1},        {"obliquely", 1},
+      {"oblique 20deg x", 1},
+  };
+  Style p;
+  p.fontStyle = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(style_of(std::string(R"(<text font-style=")") + c.value + R"("/>)", p).fontStyle, c.style);
+    EXPECT_EQ(style_of(std::string(R"(<text style="font-style: )") + c.value + R"("/>)", p).fontStyle, c.style);
+  }
+  p.fontStyle = 0;
+  EXPECT_EQ(style_of(R"(<text style="font: oblique 20deg bold 20px serif"/>)", p).fontStyle, 2);
+  EXPECT_EQ(style_of(R"(<text style="font: bold oblique -5deg 20px serif"/>)", p).fontWeight, 700);
+  const Style wide = style_of(R"(<text style="font: oblique 100deg 20px serif"/>)", p);
+  EXPECT_EQ(wide.fontSize, Style{}.fontSize);
+}
+
 // The font shorthand sets every font property; a value not of its form
 // (a bare number is a weight, not a size) changes nothing. It is a property
 // only: an attribute of its name sets nothing.
