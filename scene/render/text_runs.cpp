@@ -454,8 +454,14 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
     return;
   }
   track_space(tp, text, S.preserveSpace);
-  if (index < 0) open_chunk(chunks, index, x, y, S);
+  if (index < 0) {
+    open_chunk(chunks, index, x, y, S);
+    if (tp) tp->yOffset = 0;
+  }
   TextChunk& chunk = chunks[static_cast<size_t>(index)];
+  // A dy (a dx across a vertical line) of the span before stays in force:
+  // the text after it goes on from where the shifted text stands.
+  const double across = tp ? tp->yOffset : 0;
   // In a vertical line, upright characters and those on their sides make runs of their own.
   std::vector<std::pair<std::string, bool>> pieces;
   if (S.verticalText) {
@@ -472,6 +478,7 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
   }
   for (auto& [piece, up] : pieces) {
     TextRun run = make_run(ctx, S, std::move(piece));
+    run.yOffset = across;
     if (up) {
       run.upright = true;
       run.baseline = kBaselineAlphabetic;

@@ -184,6 +184,12 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
        "1:A@0,0,0|+:B@0,2,0|C@0,5,0|D@0,5,0|"},
       {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
+      // The current position a span's dy moved stays for the text after it,
+      // as does one a dx moved across a vertical line.
+      {"a span's dy stays after it", R"(<text id="t" x="1" y="5">A<tspan dy="2 3">BC</tspan>D<tspan>E</tspan></text>)",
+       "1:A@0,0,0|B@0,2,0|C@0,5,0|D@0,5,0|E@0,5,0|"},
+      {"a span's dx across a vertical line stays after it",
+       R"(<text id="t" x="50" y="1" writing-mode="tb">A<tspan dx="4">B</tspan>C</text>)", "50:A@0,0,0|B@0,-4,0|C@0,-4,0|"},
       {"a nested list hides the outer one", R"(<text id="t" x="0 10 20 30"><tspan x="100">AB</tspan>CD</text>)",
        "0:100:A@0,0,0|10:B@0,0,0|20:C@0,0,0|30:D@0,0,0|"},
       {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
