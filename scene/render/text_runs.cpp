@@ -740,11 +740,14 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
   // The text element's own position lists (a dy, a rotate) address its
   // characters on the paths too, counted across the whole element.
+  // They also carry, from span to span, where a dy has moved the text.
   TextPositions own;
-  const bool lists = !ctx.textPositions && push_position_lists(own, el, length_basis(ctx, s.fontSize));
-  if (lists) ctx.textPositions = &own;
+  const bool outermost = !ctx.textPositions;
+  const bool lists = outermost && push_position_lists(own, el, length_basis(ctx, s.fontSize));
+  if (outermost) ctx.textPositions = &own;
   auto flush = [&](bool last) {
     if (last) trim_text_end(chunks);
+    if (!lists && outermost) place_continuing_chunks(chunks, 0);
     if (!chunks.empty()) {
       afterSpace = ends_in_space(chunks.back());
       straight(chunks, base);
@@ -796,6 +799,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     int pathIndex = -1;
     double px = 0, py = 0;
     collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
+    if (!lists && outermost) place_continuing_chunks(pieces, 0);
     if (only_space_after(el, i + 1)) trim_text_end(pieces);
     ctx.paintBox = saved;
     TextChunk all;
@@ -824,7 +828,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     base = first_source();
   }
   flush(true);
-  if (lists) ctx.textPositions = nullptr;
+  if (outermost) ctx.textPositions = nullptr;
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {

@@ -691,6 +691,24 @@ TEST(TextElements, TheTextsListsReachTheCharactersOnItsPaths) {
   EXPECT_EQ(shifted.second, plain.second);
 }
 
+// Where a span's dy moved the text stays for the text after the span in a
+// text that also holds a path (the H after the span stood on the line).
+TEST(TextElements, ASpansDyStaysBesideATextPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 150 30 L 200 30"/>)svg"
+                      R"svg(<text x="10" y="30"><tspan dy="40">H</tspan>H<textPath href="#p">x</textPath></text></svg>)svg",
+                      200, 100);
+  int top = -1, right = -1;
+  for (int y = 0; y < 100 && top < 0; ++y)
+    for (int x = 0; x < 120; ++x)
+      if ((r.at(x, y) >> 24) > 128) top = y;
+  for (int x = 0; x < 120; ++x)
+    for (int y = 0; y < 100; ++y)
+      if ((r.at(x, y) >> 24) > 128) right = x;
+  EXPECT_GE(top, 50);    // both letters stand on the moved line, 40 below
+  EXPECT_GE(right, 30);  // and the second is drawn after the first
+}
+
 // Every textPath of a text is laid on its own path, and the text after one
 // goes on from where its last glyph ends.
 TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
