@@ -528,6 +528,47 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
   return nullptr;
 }
 
+namespace {
+
+// A textLength fits the element's runs from run firstRun of chunk
+// firstChunk on, a span inside with one of its own taken as one character.
+void fit_text_length(TextPositions& tp, const Node& el, const LengthBasis& basis, std::vector<TextChunk>& chunks,
+                     size_t firstChunk, size_t firstRun) {
+  double length = 0;
+  const Attr* a = el.find_attr("textLength");
+  if (!a || !a->hasValue || !read_length(trim(a->value), LengthAxis::X, basis, length) || !(length >= 0)) return;
+  const int32_t group = ++tp.lengthGroups;
+  const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
+  for (size_t c = firstChunk; c < chunks.size(); ++c)
+    for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
+      TextRun& run = chunks[c].runs[r];
+      if (run.lengthGroup) {
+        run.outerLengths.push_back({group, length, glyphs});
+        continue;
+      }
+      run.lengthGroup = group;
+      run.textLength = length;
+      run.lengthGlyphs = glyphs;
+    }
+}
+
+// The element's characters all lie in its one textPath child: every other
+// child is white space.
+bool only_a_text_path(const Node& el) {
+  int paths = 0;
+  for (const Node& c : el.children) {
+    if (c.is_element()) {
+      if (lower_ascii(local_name(c.name)) != "textpath") return false;
+      ++paths;
+    } else if (c.kind == NodeKind::Text && c.raw.find_first_not_of(" \t\r\n") != std::string::npos) {
+      return false;
+    }
+  }
+  return paths == 1;
+}
+
+}  // namespace
+
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth) {
   // The outermost element collected keeps the lists in force for its content.
@@ -567,25 +608,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
   }
   if (pushed) tp.lists.pop_back();
-  // A textLength fits the element's runs, a span inside with one of its own
-  // taken as one character.
-  double length = 0;
-  if (const Attr* a = el.find_attr("textLength");
-      a && a->hasValue && read_length(trim(a->value), LengthAxis::X, basis, length) && length >= 0) {
-    const int32_t group = ++tp.lengthGroups;
-    const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
-    for (size_t c = firstChunk; c < chunks.size(); ++c)
-      for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
-        TextRun& run = chunks[c].runs[r];
-        if (run.lengthGroup) {
-          run.outerLengths.push_back({group, length, glyphs});
-          continue;
-        }
-        run.lengthGroup = group;
-        run.textLength = length;
-        run.lengthGlyphs = glyphs;
-      }
-  }
+  fit_text_length(tp, el, basis, chunks, firstChunk, firstRun);
   if (outermost) {
     ctx.textPositions = nullptr;
     place_continuing_chunks(chunks, firstChunk);
@@ -800,6 +823,9 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     double px = 0, py = 0;
     collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
     if (!lists && outermost) place_continuing_chunks(pieces, 0);
+    // The text's own textLength, when its characters are all on this path.
+    if (ctx.textPositions && only_a_text_path(el))
+      fit_text_length(*ctx.textPositions, el, length_basis(ctx, s.fontSize), pieces, 0, 0);
     if (only_space_after(el, i + 1)) trim_text_end(pieces);
     ctx.paintBox = saved;
     TextChunk all;

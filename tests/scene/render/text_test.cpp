@@ -709,6 +709,29 @@ TEST(TextElements, ASpansDyStaysBesideATextPath) {
   EXPECT_GE(right, 30);  // and the second is drawn after the first
 }
 
+// A textLength on a text whose characters all lie on its textPath fits them
+// along the path as the textPath's own would (it was not read).
+TEST(TextElements, TheTextsLengthFitsTheTextOnItsPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto rightmost = [](const std::string& text) {
+    auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 0 30 L 200 30"/>)svg" +
+                            text + "</svg>",
+                        200, 50);
+    int right = -1;
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 50; ++y)
+        if ((r.at(x, y) >> 24) > 128) right = x;
+    return right;
+  };
+  const int natural = rightmost(R"(<text><textPath href="#p">Tt</textPath></text>)");
+  const int own = rightmost(R"(<text><textPath href="#p" textLength="180">Tt</textPath></text>)");
+  ASSERT_GT(natural, 0);
+  EXPECT_GT(own, 150);
+  EXPECT_EQ(rightmost("<text textLength='180'>\n  <textPath href='#p'>Tt</textPath>\n</text>"), own);
+  // Characters beside the path keep the text's length off it.
+  EXPECT_LT(rightmost("<text textLength='180'><textPath href='#p'>Tt</textPath>!</text>"), own);
+}
+
 // Every textPath of a text is laid on its own path, and the text after one
 // goes on from where its last glyph ends.
 TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
