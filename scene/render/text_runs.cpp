@@ -754,6 +754,7 @@ bool only_space_after(const Node& el, size_t i, int depth = 0) {
 
 void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, double y, const StraightText& straight,
                           const TextOnPath& onPath) {
+  const double along0 = s.verticalText ? y : x;
   std::vector<TextChunk> chunks;
   int index = -1;
   size_t base = 0;  // the span source of the first straight run
@@ -768,6 +769,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   const bool outermost = !ctx.textPositions;
   const bool lists = outermost && push_position_lists(own, el, length_basis(ctx, s.fontSize));
   if (outermost) ctx.textPositions = &own;
+  // The text's own x (y in a vertical line) places its first character: on
+  // a path, a distance along it.
+  const Attr* ownX = el.find_attr(s.verticalText ? "y" : "x");
+  bool firstCharacter = ownX && ownX->hasValue;
   auto flush = [&](bool last) {
     if (last) trim_text_end(chunks);
     if (!lists && outermost) place_continuing_chunks(chunks, 0);
@@ -811,6 +816,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
       if (ctx.textPositions) ctx.textPositions->prevSpace = false;
       continue;
     }
+    for (const TextChunk& c : chunks)
+      for (const TextRun& r : c.runs) firstCharacter = firstCharacter && !shows_characters(r);
     flush(false);
     Style tps = span_style(ctx, s, tp);
     // A baseline the textPath names itself is set by its path options.
@@ -836,8 +843,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     // distance along the path.
     for (size_t c = 0; c < pieces.size(); ++c) {
       if (c > 0 && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = pieces[c].x;
+      else if (c == 0 && firstCharacter && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = along0;
       for (TextRun& r : pieces[c].runs) all.runs.push_back(std::move(r));
     }
+    firstCharacter = false;
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;

@@ -619,6 +619,25 @@ TEST(TextElements, AnAbsoluteXOnAPathIsADistanceAlongIt) {
   EXPECT_NEAR(g[2].x0, g[1].x1, 1e-6);
 }
 
+// So is the text element's own x when its first character lies on the path
+// (its y is no distance); after characters of its own it places those.
+TEST(TextElements, TheTextsOwnXStartsItsFirstCharacterOnThePath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto first = [](const std::string& text) {
+    auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="10"><path id="p" d="M 0 50 H 300"/>)svg" +
+                                   text + "</svg>");
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    EXPECT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                         straight));
+    return paths.size() == 1 && !paths[0].glyphs.empty() ? paths[0].glyphs[0].x0 : -1.0;
+  };
+  EXPECT_NEAR(first(R"(<text id="t" x="40" y="90"> <textPath href="#p">AB</textPath></text>)"), 40, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" x="40 70"><textPath href="#p">AB</textPath></text>)"), 40, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" y="90"><textPath href="#p">AB</textPath></text>)"), 0, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" x="40">Z<textPath href="#p">AB</textPath></text>)"), 0, 1e-6);
+}
+
 TEST(TextElements, RoadsTalliesAndLayers) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
