@@ -581,7 +581,13 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const LengthBasis basis = length_basis(ctx, S.fontSize);
   // A textPath places no character itself: its x, y, dx, dy and rotate are
   // no attributes of it (its content is placed along the path).
-  const bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  // Positions belong to characters: an element holding none places nothing.
+  if (positions && el.tag == kTagTspan) {
+    std::string characters;
+    append_character_data(el, characters);
+    positions = !characters.empty();
+  }
   if (const Attr* a = el.find_attr("x"); positions && a && a->hasValue) {
     x = text_position(el, "x", LengthAxis::X, basis, x);
     due = hasX = true;

@@ -184,6 +184,9 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
        "1:A@0,0,0|+:B@0,2,0|C@0,5,0|D@0,5,0|"},
       {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
+      // Positions belong to characters: an empty span places nothing.
+      {"an empty span", R"(<text id="t" x="1">A<tspan x="100" y="9" dy="5"/>B<tspan x="50">C</tspan></text>)",
+       "1:A@0,0,0|B@0,0,0|50:C@0,0,0|"},
       // The current position a span's dy moved stays for the text after it,
       // as does one a dx moved across a vertical line.
       {"a span's dy stays after it", R"(<text id="t" x="1" y="5">A<tspan dy="2 3">BC</tspan>D<tspan>E</tspan></text>)",
