@@ -540,6 +540,22 @@ constexpr SizeKeyword kSizeKeywords[] = {
 // larger and smaller scale the parent's size by this.
 constexpr double kRelativeSizeStep = 1.2;
 
+// A keyword of the font-variant shorthand other than the capitals.
+bool is_font_variant_word(std::string_view w) {
+  static const std::string_view words[] = {
+      "none",           "common-ligatures",     "no-common-ligatures", "discretionary-ligatures",
+      "no-discretionary-ligatures", "historical-ligatures", "no-historical-ligatures", "contextual",
+      "no-contextual",  "lining-nums",          "oldstyle-nums",       "proportional-nums",
+      "tabular-nums",   "diagonal-fractions",   "stacked-fractions",   "ordinal",
+      "slashed-zero",   "jis78",                "jis83",               "jis90",
+      "jis04",          "simplified",           "traditional",         "full-width",
+      "proportional-width", "ruby",             "sub",                 "super",
+      "historical-forms"};
+  for (std::string_view k : words)
+    if (w == k) return true;
+  return false;
+}
+
 bool is_stretch_keyword(const std::string& k) {
   for (const auto& r : kStretch)
     if (k == r.name) return true;
@@ -929,14 +945,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   auto caps = [&](const std::string& value, bool shorthand) {
     const std::string k = kw(value);
     bool small = false, all = false, known = shorthand;
+    const bool functions = k.find('(') != std::string::npos;  // not split into words here
     for (size_t i = 0; i < k.size();) {
       while (i < k.size() && is_space6(k[i])) ++i;
       const size_t b = i;
       while (i < k.size() && !is_space6(k[i])) ++i;
       const std::string_view word(k.data() + b, i - b);
+      if (word.empty()) continue;
       if (word == "small-caps" || word == "petite-caps") small = known = true;
       else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
       else if (word == "normal" || word == "unicase" || word == "titling-caps") known = true;
+      // A word the shorthand does not have voids the declaration.
+      else if (shorthand && !functions && !is_font_variant_word(word)) return;
     }
     if (!known) return;
     s.smallCaps = small;

@@ -523,6 +523,16 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
     EXPECT_EQ(s.smallCaps, c.small);
     EXPECT_EQ(s.allSmallCaps, c.all);
   }
+  // A font-variant that is not of the shorthand's words leaves the parent's.
+  Style smallParent;
+  smallParent.smallCaps = true;
+  for (const char* value : {"smallcaps", "oldstyle-nums bogus", "small-caps 2"}) {
+    SCOPED_TRACE(value);
+    EXPECT_TRUE(style_of(std::string(R"(<text font-variant=")") + value + R"("/>)", smallParent).smallCaps);
+  }
+  EXPECT_FALSE(style_of(R"(<text font-variant="normal"/>)", smallParent).smallCaps);
+  EXPECT_FALSE(style_of(R"(<text font-variant="slashed-zero"/>)", smallParent).smallCaps);
+  EXPECT_TRUE(style_of(R"(<text style="font-variant: swash(fancy) small-caps"/>)").smallCaps);
   // The font shorthand sets the capitals back to its own.
   Style allCaps;
   allCaps.smallCaps = allCaps.allSmallCaps = true;
