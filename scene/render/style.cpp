@@ -898,8 +898,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = fontProp("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
   if (auto v = fontProp("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
   if (auto v = prop("text-anchor")) {
-    std::string k = kw(*v);
-    s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
+    const std::string k = kw(*v);
+    if (k == "start" || k == "middle" || k == "end") s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
   // The white-space property, which stands above xml:space: pre, pre-wrap
@@ -965,15 +965,16 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = fontProp("font-variant")) caps(*v, true);
   if (auto v = fontProp("font-variant-caps")) caps(*v, false);
   // Text spacing: percentages of the viewport's width (none without one).
-  auto spacing = [&](const std::string& v) {
+  // A value that is no length leaves the inherited spacing.
+  auto spacing = [&](const std::string& v, double& out) {
     std::string k = kw(v);
-    if (k == "normal" || k.empty()) return 0.0;
     double n;
-    if (ends_with(k, "%")) return basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
-    return parse_length(k, s.fontSize);
+    if (k == "normal" || k.empty()) out = 0.0;
+    else if (ends_with(k, "%")) out = basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
+    else if (read_length(strip_lower(k), LengthAxis::X, LengthBasis{0, 0, s.fontSize}, n)) out = n;
   };
-  if (auto v = prop("letter-spacing")) s.letterSpacing = spacing(*v);
-  if (auto v = prop("word-spacing")) s.wordSpacing = spacing(*v);
+  if (auto v = prop("letter-spacing")) spacing(*v, s.letterSpacing);
+  if (auto v = prop("word-spacing")) spacing(*v, s.wordSpacing);
   // The older "kerning" property: auto, or a length, which turns the font's
   // kerning off.
   if (auto v = prop("kerning")) {

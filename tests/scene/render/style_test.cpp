@@ -488,6 +488,22 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
+  // A spacing or anchor that is none leaves the parent's.
+  Style spaced;
+  spaced.letterSpacing = 3;
+  spaced.wordSpacing = 4;
+  spaced.textAnchor = 1;
+  for (const char* bad : {"bogus", "5 apples", "px"}) {
+    SCOPED_TRACE(bad);
+    const Style t = style_of(std::string("<text letter-spacing='") + bad + "' word-spacing='" + bad +
+                                 "' text-anchor='" + bad + "'/>",
+                             spaced);
+    EXPECT_DOUBLE_EQ(t.letterSpacing, 3);
+    EXPECT_DOUBLE_EQ(t.wordSpacing, 4);
+    EXPECT_EQ(t.textAnchor, 1);
+  }
+  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="normal" text-anchor="start"/>)", spaced).letterSpacing, 0);
+  EXPECT_EQ(style_of(R"(<text style="text-anchor: END"/>)", spaced).textAnchor, 2);
   Style b = style_of(R"(<text font-size="24" baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
