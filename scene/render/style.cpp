@@ -935,9 +935,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     }
     if (valid && !(none && bits)) ownDecorations = bits;
   }
+  // Case changes: upper and lower; the other values change none, and a
+  // value that is none of them leaves the inherited one.
   if (auto v = prop("text-transform")) {
-    std::string k = kw(*v);
-    s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
+    const std::string k = kw(*v);
+    if (k == "uppercase" || k == "lowercase") s.textTransform = k == "uppercase" ? 1 : 2;
+    else if (k == "none" || k == "capitalize" || k == "full-width" || k == "full-size-kana") s.textTransform = 0;
   }
   // Capitals: the font-variant shorthand's caps value, then the
   // font-variant-caps property; petite capitals stand in as small ones

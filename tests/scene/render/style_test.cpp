@@ -504,6 +504,11 @@ TEST(StyleResolution, SpacingAndShift) {
   }
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="normal" text-anchor="start"/>)", spaced).letterSpacing, 0);
   EXPECT_EQ(style_of(R"(<text style="text-anchor: END"/>)", spaced).textAnchor, 2);
+  Style upper;
+  upper.textTransform = 1;
+  EXPECT_EQ(style_of(R"(<text style="text-transform: upper"/>)", upper).textTransform, 1);
+  EXPECT_EQ(style_of(R"(<text style="text-transform: Lowercase"/>)", upper).textTransform, 2);
+  EXPECT_EQ(style_of(R"(<text style="text-transform: capitalize"/>)", upper).textTransform, 0);
   Style b = style_of(R"(<text font-size="24" baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
