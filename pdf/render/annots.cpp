@@ -898,6 +898,17 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
     canvas->setMatrix(base * initial_ctm * (info.no_rotate ? upright_turn(initial_ctm, info.rect) : gfx::Matrix()));
     const double x0 = info.rect[0], y0 = info.rect[1], x1 = info.rect[2], y1 = info.rect[3];
     const std::string& s = info.subtype;
+    // The annotation's constant opacity (/CA) is that of each mark the
+    // appearance made here paints, as if its content stream set it; a
+    // popup window keeps its own.
+    double opacity = 1;
+    if (number_of(annot.getKey("/CA"), opacity))
+        opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    auto faded = [opacity](const gfx::Color4f& c, bool stroke, double width = 1) {
+        gfx::Paint p = solid(c, stroke, width);
+        p.setAlphaf(p.alphaf() * opacity);
+        return p;
+    };
     gfx::TypefaceRef helvetica = match_system_typeface("Helvetica", QPDFObjectHandle::newNull());
     if (s == "/Square" || s == "/Circle") {
         const double w = annot_border_width(annot);
@@ -905,17 +916,17 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
         gfx::Color4f interior;
         if (annot_colour(annot, "/IC", interior)) {
             if (s == "/Circle")
-                canvas->drawOval(r, solid(interior, false));
+                canvas->drawOval(r, faded(interior, false));
             else
-                canvas->drawRect(r, solid(interior, false));
+                canvas->drawRect(r, faded(interior, false));
         }
         if (w > 0) {
             gfx::Color4f c = hex(0x000000);
             annot_colour(annot, "/C", c);
             if (s == "/Circle")
-                canvas->drawOval(r, solid(c, true, w));
+                canvas->drawOval(r, faded(c, true, w));
             else
-                canvas->drawRect(r, solid(c, true, w));
+                canvas->drawRect(r, faded(c, true, w));
         }
     } else if (s == "/Line") {
         std::vector<double> l;
@@ -926,7 +937,7 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
         if (l.size() == 4 && annot.getKey("/L").getArrayNItems() == 4) {
             gfx::Color4f c = hex(0x000000);
             annot_colour(annot, "/C", c);
-            gfx::Paint p = solid(c, true, std::max(annot_border_width(annot), 0.4));
+            gfx::Paint p = faded(c, true, std::max(annot_border_width(annot), 0.4));
             p.setStrokeCap(gfx::StrokeCap::Round);
             gfx::Path path;
             path.moveTo(l[0], l[1]);
@@ -936,7 +947,7 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
     } else if (s == "/Highlight") {
         gfx::Color4f c = hex(0xFFFF00);
         annot_colour(annot, "/C", c);
-        gfx::Paint p = solid(c, false);
+        gfx::Paint p = faded(c, false);
         p.setBlendMode(gfx::BlendMode::Multiply);
         std::vector<double> q;
         try {
@@ -967,9 +978,9 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
             sheet.close();
             gfx::Color4f c = hex(0xFFFF00);
             annot_colour(annot, "/C", c);
-            canvas->drawPath(sheet, solid(c, false));
+            canvas->drawPath(sheet, faded(c, false));
             const double sw = std::max(0.045 * sz, 0.4);
-            gfx::Paint outline = solid(hex(0x40330D), true, sw);
+            gfx::Paint outline = faded(hex(0x40330D), true, sw);
             outline.setStrokeJoin(gfx::StrokeJoin::Round);
             outline.setStrokeCap(gfx::StrokeCap::Round);
             canvas->drawPath(sheet, outline);

@@ -514,6 +514,13 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                 if (uint32_t u = n.find('.') == std::string::npos ? glyph_name_unicode(n) : 0)
                     by_unicode.emplace(u, g);
             const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
+            // A built-in encoding of the program's own is the whole base
+            // encoding, as it is for differences without a base encoding
+            // over an embedded program whatever its flags: a code it leaves
+            // out (and no difference names) is .notdef, not the standard
+            // encoding's character.
+            const bool own_encoding_only =
+                (use_builtin || enc.base == BaseEncoding::None) && !cenc.gid_by_code.empty();
             for (int c = 0; c < 256; ++c) {
                 uint16_t g = 0;
                 const std::string& n = enc.names[static_cast<size_t>(c)];
@@ -531,7 +538,7 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                         }
                     }
                 }
-                if (!g) {
+                if (!g && !(own_encoding_only && !enc.differences[static_cast<size_t>(c)])) {
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
                     if (u) {
                         auto it = by_unicode.find(u);
@@ -657,16 +664,17 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
     }
 
     // A font without widths advances by the drawing face (its own program or
-    // the stand-in). One with a /Widths array gives the codes it leaves out
-    // the descriptor's /MissingWidth (0 when none), read above, whichever
-    // face draws them: arrays shorter than their range and codes beyond
-    // /LastChar keep that width.
+    // the stand-in); a code its own program gives no glyph draws that
+    // program's .notdef and advances by it. One with a /Widths array gives
+    // the codes it leaves out the descriptor's /MissingWidth (0 when none),
+    // read above, whichever face draws them: arrays shorter than their range
+    // and codes beyond /LastChar keep that width.
     const gfx::TypefaceRef& metrics = f.has_program ? f.typeface : f.substitute;
     const bool any_width = std::any_of(have_width, have_width + 256, [](bool b) { return b; });
     if (metrics && !any_width) {
         for (int c = 0; c < 256; ++c) {
             const uint16_t g = f.has_program ? f.glyph[static_cast<size_t>(c)] : f.substitute_glyph[static_cast<size_t>(c)];
-            if (g)
+            if (g || f.has_program)
                 f.width[static_cast<size_t>(c)] = static_cast<float>(metrics->glyphAdvance(g, 1000));
         }
     }

@@ -573,7 +573,11 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
                     if (type == 2) {
                         const double dx = coords[2] - coords[0], dy = coords[3] - coords[1];
                         const double den = dx * dx + dy * dy;
-                        s = den > 0 ? ((p.x - coords[0]) * dx + (p.y - coords[1]) * dy) / den : 0;
+                        // An axis of no length gives no parameter to any
+                        // point: nothing is painted, extended or not.
+                        if (!(den > 0))
+                            continue;
+                        s = ((p.x - coords[0]) * dx + (p.y - coords[1]) * dy) / den;
                         if (s < 0 && !extend[0])
                             continue;
                         if (s > 1 && !extend[1])

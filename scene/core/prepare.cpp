@@ -42,9 +42,9 @@ const std::unordered_set<std::string_view>& supported_properties() {
       "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning", "white-space", "font-variant-caps",
       "kerning",        "text-transform", "transform",        "transform-origin", "mask-type",
       "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
-      // The font shorthand and isolation, properties with no attribute of
-      // their own: they are written into the "style" attribute.
-      "font",           "isolation"};
+      // The font shorthand, isolation and background-color, properties with no
+      // attribute of their own: they are written into the "style" attribute.
+      "font",           "isolation",      "background-color"};
   return props;
 }
 
@@ -1445,7 +1445,8 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation") && in_style == inline_props.end()) {
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color") &&
+          in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;
         continue;

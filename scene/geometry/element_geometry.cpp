@@ -117,6 +117,32 @@ double length_of(const Attr* a, LengthAxis axis, const LengthBasis& b, double de
   return a && read_length(a->value, axis, b, v) ? v : def;
 }
 
+// Whether a length's unit is one a basic shape's geometry takes: none, px,
+// pt, pc, mm, cm, in, em, ex or a percentage. The later CSS units (Q, ch,
+// rem, the viewport and line-height units and the like) make the attribute
+// unreadable, so that it takes its default: a rect 30vw wide is not drawn,
+// as SVG renderers at large read it.
+bool shape_unit(std::string_view text) {
+  size_t e = text.size();
+  while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\n' || text[e - 1] == '\r' ||
+                   text[e - 1] == '\f'))
+    --e;
+  size_t u = e;
+  while (u > 0 && ((text[u - 1] >= 'a' && text[u - 1] <= 'z') || (text[u - 1] >= 'A' && text[u - 1] <= 'Z'))) --u;
+  const std::string_view unit = text.substr(u, e - u);
+  if (unit.empty()) return true;
+  if (unit.size() != 2) return false;
+  const char a = char(unit[0] | 0x20), c = char(unit[1] | 0x20);
+  static constexpr const char* kUnits[] = {"px", "pt", "pc", "mm", "cm", "in", "em", "ex"};
+  for (const char* k : kUnits)
+    if (a == k[0] && c == k[1]) return true;
+  return false;
+}
+
+double shape_length_of(const Attr* a, LengthAxis axis, const LengthBasis& b, double def) {
+  return a && shape_unit(a->value) ? length_of(a, axis, b, def) : def;
+}
+
 }  // namespace
 
 void node_path(const Node& n, const LengthBasis& b, PathData& out) {
@@ -144,16 +170,18 @@ void node_path(const Node& n, const LengthBasis& b, PathData& out) {
       const Attr* a[6];
       find_attrs(n, kNames, a);
       const bool image = n.tag == kTagImage;
-      return rect_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
-                       length_of(a[3], Y, b, 0), image ? -1 : length_of(a[4], X, b, -1),
-                       image ? -1 : length_of(a[5], Y, b, -1), out);
+      auto len = [&](const Attr* at, LengthAxis axis, double def) {
+        return image ? length_of(at, axis, b, def) : shape_length_of(at, axis, b, def);
+      };
+      return rect_path(len(a[0], X, 0), len(a[1], Y, 0), len(a[2], X, 0), len(a[3], Y, 0),
+                       image ? -1 : len(a[4], X, -1), image ? -1 : len(a[5], Y, -1), out);
     }
     case kTagCircle: {
       static constexpr std::string_view kNames[3] = {"cx", "cy", "r"};
       const Attr* a[3];
       find_attrs(n, kNames, a);
-      const double r = length_of(a[2], LengthAxis::Diagonal, b, 0);
-      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), r, r, out);
+      const double r = shape_length_of(a[2], LengthAxis::Diagonal, b, 0);
+      return ellipse_path(shape_length_of(a[0], X, b, 0), shape_length_of(a[1], Y, b, 0), r, r, out);
     }
     case kTagEllipse: {
       static constexpr std::string_view kNames[4] = {"cx", "cy", "rx", "ry"};
@@ -161,17 +189,17 @@ void node_path(const Node& n, const LengthBasis& b, PathData& out) {
       find_attrs(n, kNames, a);
       // An absent, unreadable or negative radius (auto) takes the other
       // one's value.
-      double rx = length_of(a[2], X, b, -1), ry = length_of(a[3], Y, b, -1);
+      double rx = shape_length_of(a[2], X, b, -1), ry = shape_length_of(a[3], Y, b, -1);
       if (rx < 0 && ry >= 0) rx = ry;
       else if (ry < 0 && rx >= 0) ry = rx;
-      return ellipse_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), rx, ry, out);
+      return ellipse_path(shape_length_of(a[0], X, b, 0), shape_length_of(a[1], Y, b, 0), rx, ry, out);
     }
     case kTagLine: {
       static constexpr std::string_view kNames[4] = {"x1", "y1", "x2", "y2"};
       const Attr* a[4];
       find_attrs(n, kNames, a);
-      return line_path(length_of(a[0], X, b, 0), length_of(a[1], Y, b, 0), length_of(a[2], X, b, 0),
-                       length_of(a[3], Y, b, 0), out);
+      return line_path(shape_length_of(a[0], X, b, 0), shape_length_of(a[1], Y, b, 0), shape_length_of(a[2], X, b, 0),
+                       shape_length_of(a[3], Y, b, 0), out);
     }
     case kTagPolyline:
       return poly_path(n.attr("points"), false, out);

@@ -1431,6 +1431,29 @@ struct DrawFrame {
 
 }  // namespace
 
+namespace {
+
+// The root's CSS background colour (a declaration of its style, which a
+// sheet's rule for it is written into) fills its viewport under the drawing:
+// the viewBox, or the width and height without one.
+void draw_root_background(Ctx& ctx, const Node& root) {
+  const std::string& st = root.attr("style");
+  if (st.empty()) return;
+  const StyleDecls d = parse_style_declarations(st);
+  auto it = d.find("background-color");
+  uint32_t c = 0;
+  if (it == d.end() || !parse_color(it->second, c) || (c >> 24) == 0) return;
+  std::vector<double> vb = parse_number_list(root.attr("viewBox"));
+  Rect box = vb.size() == 4 && vb[2] > 0 && vb[3] > 0 ? Rect{vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]}
+                                                       : Rect{0, 0, ctx.viewportWidth, ctx.viewportHeight};
+  if (box.empty()) return;
+  gfx::Paint p;
+  p.setColor(c);
+  ctx.canvas->drawRect(gfx::Rect::LTRB(float(box.xmin), float(box.ymin), float(box.xmax), float(box.ymax)), p);
+}
+
+}  // namespace
+
 DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std::unordered_set<uint64_t>* nodeSet,
                                int nodeMode, const PaintIntervals* paintIntervals, int32_t paintFrom,
                                int32_t paintTo) {
@@ -1466,6 +1489,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   // opacity and mask hold for the whole drawing (it is not counted as a
   // group).
   if (!is_display_none(*root)) {
+    if (nodeMode == 0 && !paintIntervals) draw_root_background(ctx, *root);
     draw_group(ctx, *root, f.rootStyle, f.rootTransform, 0);
     --result.groupsDrawn;
   }

@@ -97,9 +97,44 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
 
 }  // namespace
 
-bool takes_markers(const Node& el) {
-  return el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon;
+// Every basic shape takes markers: a rect at the ends of its edges and
+// corner arcs, a circle or an ellipse at its four extremes.
+bool takes_markers(const Node& el) { return el.tag >= kTagPath && el.tag <= kTagPolygon; }
+
+namespace {
+
+// The outline markers stand on: for a circle or an ellipse the four arcs
+// from its rightmost point through the bottom, left and top back to it
+// (the path drawn has two); for other shapes the path drawn.
+PathData marker_geometry(const Node& el, const PathData& drawn) {
+  // The path drawn runs from (cx + rx, cy) by an arc to (cx - rx, cy).
+  if ((el.tag != kTagCircle && el.tag != kTagEllipse) || drawn.cmds.size() < 2 || drawn.cmds[0].op != PathOp::M ||
+      drawn.cmds[1].op != PathOp::A)
+    return drawn;
+  const double rx = drawn.cmds[1].rx, ry = drawn.cmds[1].ry, cx = drawn.cmds[0].x - rx, cy = drawn.cmds[0].y;
+  PathData out;
+  auto cmd = [&](PathOp op, double x, double y) {
+    PathCmd c;
+    c.op = op;
+    c.x = x;
+    c.y = y;
+    if (op == PathOp::A) {
+      c.rx = rx;
+      c.ry = ry;
+      c.sweep = true;
+    }
+    out.cmds.push_back(c);
+  };
+  cmd(PathOp::M, cx + rx, cy);
+  cmd(PathOp::A, cx, cy + ry);
+  cmd(PathOp::A, cx - rx, cy);
+  cmd(PathOp::A, cx, cy - ry);
+  cmd(PathOp::A, cx + rx, cy);
+  cmd(PathOp::Z, 0, 0);
+  return out;
 }
+
+}  // namespace
 
 bool is_non_scaling_stroke(const Node& el) {
   return lower_ascii(style_property(el, "vector-effect").value_or("")).find("non-scaling-stroke") !=
@@ -282,7 +317,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   auto paint_markers = [&] {
     if (markers) {
       if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
-      draw_markers(ctx, el, style, geom);
+      draw_markers(ctx, el, style, marker_geometry(el, geom));
     }
   };
   for (uint8_t part : style.paintOrder) {

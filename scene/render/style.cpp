@@ -729,6 +729,24 @@ std::optional<std::string> initial_value_of(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Whether each comma of a list stands between two of its items.
+bool commas_separate(std::string_view list) {
+  bool item = false;  // an item since the last comma
+  for (char c : list) {
+    if (c == ',') {
+      if (!item) return false;
+      item = false;
+    } else if (!is_space6(c)) {
+      item = true;
+    }
+  }
+  return item || list.find(',') == std::string_view::npos;
+}
+
+}  // namespace
+
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
   s.baselineShiftKind = 0;
@@ -860,7 +878,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       // the viewport's normalised diagonal); a list that is not all lengths
       // ("20 10foo") dashes nothing, as a negative length does.
       std::vector<double> lengths;
-      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths)) lengths.clear();
+      // Nor does one whose commas stand at an end or two together ("30,,10").
+      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths) || !commas_separate(*v)) lengths.clear();
       for (double d : lengths) {
         if (d < 0) {
           s.dashArray.clear();

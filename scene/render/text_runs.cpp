@@ -801,8 +801,11 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (firstNew == 0 && !chunks.empty()) chunks.front().afterSpace = afterSpace;
     from = i + 1;
     if (i == n) break;
-    // A textPath whose path is missing or unusable shows nothing.
     const Node& tp = el.children[i];
+    // Not rendered, and takes no room: hidden by display, or failing its
+    // conditions, as a span is.
+    if (is_display_none(tp) || !passes_conditions(tp)) continue;
+    // A textPath whose path is missing or unusable shows nothing.
     TextPathGeom geom;
     Rect pathBox;
     double lengthScale = 1;

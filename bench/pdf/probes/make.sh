@@ -49,4 +49,5 @@ done
 /usr/bin/python3 -B "$here/gen_more.py" "$out"
 /usr/bin/python3 -B "$here/gen_cff.py" "$out"
 /usr/bin/python3 -B "$here/gen_r4.py" "$out"
+/usr/bin/python3 -B "$here/gen_r5.py" "$out"
 rm -r "$out/tif"

@@ -70,8 +70,9 @@ TEST(RenderAnnots, NoRotateAnnotationsStayUprightOnTurnedPages)
 
 TEST(RenderAnnots, AppearancesArePlacedOnTheirRectangles)
 {
-    // A 10 x 10 box shown on a 20 x 20 rectangle at (10, 10).
-    auto doc = rtest::open(annotated({"<< /Type /Annot /Subtype /Square /Rect [30 30 10 10] /AP << /N 6 0 R >> >>",
+    // A 10 x 10 box shown on a 20 x 20 rectangle at (10, 10); the
+    // annotation's /CA leaves a stored appearance as it stands.
+    auto doc = rtest::open(annotated({"<< /Type /Annot /Subtype /Square /Rect [30 30 10 10] /CA 0.3 /AP << /N 6 0 R >> >>",
                                       ap("[0 0 10 10]", "0 g 0 0 10 10 re f")}));
     pdfi::RenderStats st;
     auto s = rtest::draw(*doc, 1, with_annots(), &st);
@@ -152,6 +153,15 @@ TEST(RenderAnnots, GeneratedAppearances)
         {"note colour", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 0 1] >>", 30, 60, 0xFF0000FF},
         {"two-number colour keeps the default", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 1] >>", 30, 60,
          0xFFFFFF00},
+        // The constant opacity fades what is generated here (a stored
+        // appearance is drawn as it stands, as readers draw it).
+        {"highlight at /CA 0.4", "<< /Subtype /Highlight /Rect [0 0 100 100] /CA 0.4 /QuadPoints [10 90 90 90 10 60 90 60] >>",
+         50, 25, 0xFFFFFF99},
+        {"highlight at /CA 0", "<< /Subtype /Highlight /Rect [0 0 100 100] /CA 0 /QuadPoints [10 90 90 90 10 60 90 60] >>",
+         50, 25, 0xFFFFFFFF},
+        {"square interior at /CA 0.4", "<< /Subtype /Square /Rect [10 10 90 90] /IC [1 0 0] /CA 0.4 >>", 50, 50,
+         0xFFFF9999},
+        {"note at /CA 0.5", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 0 1] /CA 0.5 >>", 30, 60, 0xFF8080FF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

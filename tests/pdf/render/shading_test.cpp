@@ -41,6 +41,13 @@ TEST(RenderShadings, AxialWithAndWithoutExtend)
     auto boxed = shade(axial + " /Extend [true true] /BBox [0 0 50 100] >>");
     EXPECT_EQ(gray(*boxed, 10, 50), 0);
     EXPECT_EQ(at(*boxed, 90, 50), 0xFFFFFFFFu);
+    // An axis whose two ends are one point paints nothing, extended or not.
+    for (const char* extend : {"", " /Extend [true true]"}) {
+        auto point = shade("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [50 50 50 50] /Function " +
+                           kBlackToWhite + extend + " >>");
+        EXPECT_EQ(at(*point, 50, 50), 0xFFFFFFFFu) << extend;
+        EXPECT_EQ(at(*point, 10, 90), 0xFFFFFFFFu) << extend;
+    }
 }
 
 TEST(RenderShadings, RadialAndFunctionBased)

@@ -12,6 +12,7 @@
 
 #include "gfx/typeface.h"
 #include "pdf/fonts/type1_reader.h"
+#include "pdf/fonts/type1_test_util.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
 
@@ -894,6 +895,74 @@ TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
             EXPECT_GT(rtest::differing(*got, *want), 200);
         }
     }
+}
+
+TEST(RenderText, AProgramsOwnEncodingLeavesTheCodesItOmitsUndrawn)
+{
+    // The program's own encoding puts its glyph /A at code 66 alone. Where
+    // that encoding is the base one (no /Encoding, or differences without a
+    // base encoding), code 65 names nothing and draws nothing,
+    // though "A" is its character in the standard encoding; a difference
+    // still names a glyph, and a program under the standard encoding draws
+    // its glyph there.
+    t1test::Program own = t1test::basic();
+    own.encoding = "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 66 /A put\nreadonly";
+    t1test::Program standard = t1test::basic();
+    auto page = [&](const t1test::Program& program, int flags, const std::string& encoding, const char* text,
+                    const std::string& widths = " /FirstChar 65 /LastChar 67 /Widths [600 600 600]") {
+        return rtest::page_pdf(
+            std::string("0 g BT /F 100 Tf 10 20 Td (") + text + ") Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /TestFont" + widths + encoding + " /FontDescriptor 6 0 R >>",
+             "<< /Type /FontDescriptor /FontName /TestFont /Flags " + std::to_string(flags) +
+                 " /FontBBox [-100 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+                 "/StemV 80 /FontFile 7 0 R >>",
+             pdftest::stream_obj("", t1test::pfa(program))});
+    };
+    struct Case {
+        const char* name;
+        const t1test::Program* program;
+        int flags;
+        const char* encoding;
+        const char* text;
+        bool inked;
+    } cases[] = {
+        {"own encoding, not symbolic: the code it names", &own, 32, "", "B", true},
+        {"own encoding, not symbolic: a code it omits", &own, 32, "", "A", false},
+        {"own encoding, symbolic: a code it omits", &own, 4, "", "A", false},
+        {"own encoding, symbolic differences: a code neither names", &own, 4,
+         " /Encoding << /Differences [67 /B] >>", "A", false},
+        {"own encoding, symbolic differences: the difference", &own, 4, " /Encoding << /Differences [67 /B] >>",
+         "C", true},
+        {"own encoding, differences without a base: a code neither names", &own, 32,
+         " /Encoding << /Differences [67 /B] >>", "A", false},
+        {"own encoding, differences without a base: the code the program names", &own, 32,
+         " /Encoding << /Differences [67 /B] >>", "B", true},
+        {"own encoding, a named base encoding: its code", &own, 32, " /Encoding /WinAnsiEncoding", "A", true},
+        {"standard encoding: the standard code", &standard, 32, "", "A", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto got = rtest::draw_pdf(page(*k.program, k.flags, k.encoding, k.text));
+        ASSERT_TRUE(got);
+        if (k.inked) {
+            EXPECT_GT(rtest::inked(*got), 500);
+        } else {
+            EXPECT_EQ(rtest::inked(*got), 0);
+        }
+    }
+    // Without /Widths the code drawn as .notdef advances by the program's
+    // .notdef (250 units): the next glyph's square (50 units in) starts at
+    // 10 + 25 + 5 points.
+    auto spaced = rtest::draw_pdf(page(own, 32, "", "AB", ""));
+    ASSERT_TRUE(spaced);
+    int left = -1;
+    for (int x = 0; x < spaced->width() && left < 0; ++x)
+        for (int y = 0; y < spaced->height(); ++y)
+            if (at(*spaced, x, y) != 0xFFFFFFFFu) {
+                left = x;
+                break;
+            }
+    EXPECT_NEAR(left, 40, 1);
 }
 
 TEST(RenderText, Type1ProgramsUnderCidFontsTakeCidsAsCharStringIndexes)

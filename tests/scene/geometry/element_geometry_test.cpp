@@ -198,3 +198,44 @@ TEST(ElementGeometry, HugeGeometryTextDigestAndBox) {
     EXPECT_EQ(kept.ymax, read.ymax);
   }
 }
+
+// The geometry of a basic shape takes lengths in px, pt, pc, mm, cm, in, em,
+// ex and percentages; a later CSS unit makes the attribute unreadable, so it
+// takes its default (a size of 0 draws nothing, a position is 0, a radius
+// auto). Images keep every unit.
+TEST(ElementGeometry, BasicShapesTakeTheClassicUnits) {
+  SceneDoc doc(R"(<svg>
+    <rect id="classic" x="1pc" y="0.5in" width="2.54cm" height="10mm" rx="1em"/>
+    <rect id="pct" x="10%" y="1e1" width="50%" height="2EX"/>
+    <rect id="vw" x="5vw" y="5" width="30vw" height="30"/>
+    <rect id="q" x="30Q" y="2" width="150" height="150Q"/>
+    <rect id="posonly" x="2rem" y="1ch" width="10" height="10"/>
+    <rect id="radii" width="40" height="20" rx="3vmin" ry="4"/>
+    <circle id="c" cx="10" cy="10" r="2lh"/>
+    <ellipse id="e" cx="1vi" cy="10" rx="5" ry="8"/>
+    <line id="l" x1="0" y1="0" x2="10vmax" y2="10"/>
+    <image id="img" width="10vw" height="10"/>
+  </svg>)");
+  LengthBasis b;
+  b.viewportWidth = 200;
+  b.viewportHeight = 100;
+  b.fontSize = 10;
+  auto box = [&](const char* id) { return path_bounds(node_path(doc.el(id), b)); };
+  const Rect classic = box("classic");
+  EXPECT_NEAR(classic.xmin, 16, 1e-9);
+  EXPECT_NEAR(classic.ymin, 48, 1e-9);
+  EXPECT_NEAR(classic.xmax, 16 + 96, 1e-9);
+  EXPECT_NEAR(classic.ymax, 48 + 96 / 2.54, 1e-9);
+  EXPECT_EQ(box("pct"), (Rect{20, 10, 120, 20}));
+  EXPECT_TRUE(node_path(doc.el("vw"), b).empty());
+  EXPECT_TRUE(node_path(doc.el("q"), b).empty());
+  EXPECT_EQ(box("posonly"), (Rect{0, 0, 10, 10}));
+  // rx unreadable is auto: it takes ry's 4.
+  const PathData radii = node_path(doc.el("radii"), b);
+  ASSERT_EQ(radii.cmds.size(), 10u);
+  EXPECT_EQ(radii.cmds[2].rx, 4);
+  EXPECT_TRUE(node_path(doc.el("c"), b).empty());
+  EXPECT_EQ(box("e"), (Rect{-5, 2, 5, 18}));
+  EXPECT_EQ(box("l"), (Rect{0, 0, 0, 10}));
+  EXPECT_EQ(box("img"), (Rect{0, 0, 20, 10}));
+}

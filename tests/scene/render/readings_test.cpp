@@ -162,17 +162,27 @@ TEST(Lengths, NumbersReadAsTheLibraryReadsThem) {
 
 TEST(Lengths, RootFontSizeAndViewportUnitsInADrawing) {
   // rem of the root's 10; vw and vmin of the 200 x 100 root viewport, also
-  // inside a nested 50 x 50 viewport.
-  auto r = rtest::render_svg(doc(R"svg(<g font-size="30"><rect width="10vw" height="2rem" fill="blue"/></g>
-      <svg x="100" y="50" width="50" height="50" overflow="visible"><rect width="40vw" height="10vmin" fill="red"/></svg>)svg")
-                                 .insert(4, " font-size=\"10\""),
-                             200, 100);
+  // inside a nested 50 x 50 viewport: viewports take them. A basic shape
+  // does not: its attribute in such a unit is unreadable (the lime rect has
+  // no width, the cyan one stands at x 0).
+  auto r = rtest::render_svg(
+      doc(R"svg(<g font-size="30"><svg width="10vw" height="2rem"><rect width="100%" height="100%" fill="blue"/>
+      </svg></g>
+      <svg x="100" y="50" width="50" height="50" overflow="visible">
+        <svg width="40vw" height="10vmin"><rect width="100%" height="100%" fill="red"/></svg></svg>
+      <rect x="0" y="60" width="30vw" height="30" fill="lime"/>
+      <rect x="5vw" y="60" width="10" height="30" fill="cyan"/>)svg")
+          .insert(4, " font-size=\"10\""),
+      200, 100);
   EXPECT_EQ(r.at(19, 19), 0xFF0000FFu);
   EXPECT_EQ(r.at(21, 5), 0u);
   EXPECT_EQ(r.at(5, 21), 0u);
   EXPECT_EQ(r.at(178, 58), 0xFFFF0000u);  // 80 wide: past the nested viewport's 50
   EXPECT_EQ(r.at(182, 58), 0u);
   EXPECT_EQ(r.at(110, 62), 0u);
+  EXPECT_EQ(r.at(5, 65), 0xFF00FFFFu);  // cyan at 0..10, not at 10..20
+  EXPECT_EQ(r.at(15, 65), 0u);
+  EXPECT_EQ(r.at(30, 65), 0u);
 }
 
 TEST(Lengths, InShapesImagesAndGradients) {
@@ -371,6 +381,42 @@ TEST(Markers, ReferenceKeywordsNameTheEdgesOfTheViewBox) {
 // Markers at every vertex: where a subpath ends and the next one starts
 // (mid markers), and a path that turns back gets the bisector of its
 // opposite directions (down, for in to the right and out to the left).
+// Every basic shape takes markers: a rect at its corners (with radii, at
+// both ends of each corner's arc), a circle or an ellipse at its four
+// extremes, turning clockwise from the rightmost.
+TEST(Markers, OnRectsCirclesAndEllipses) {
+  const std::string marker = R"svg(<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"
+      markerUnits="userSpaceOnUse"><rect width="6" height="6" fill="red"/></marker>
+      <marker id="arrow" markerWidth="10" markerHeight="4" refX="0" refY="2" orient="auto"
+      markerUnits="userSpaceOnUse"><rect width="10" height="4" fill="blue"/></marker>)svg";
+  const char* marks = R"x( marker-start="url(#m)" marker-mid="url(#m)" marker-end="url(#m)" fill="none")x";
+  struct Case {
+    std::string shape;
+    std::vector<std::pair<int, int>> marked, unmarked;
+  } cases[] = {
+      {std::string("<rect x='20' y='20' width='60' height='40'") + marks + "/>",
+       {{20, 20}, {80, 20}, {80, 60}, {20, 60}}, {{50, 20}, {80, 40}}},
+      {std::string("<rect x='20' y='20' width='60' height='40' rx='10'") + marks + "/>",
+       {{30, 20}, {70, 20}, {80, 30}, {80, 50}, {70, 60}, {20, 30}}, {{20, 20}, {80, 60}}},
+      {std::string("<circle cx='100' cy='50' r='30'") + marks + "/>",
+       {{130, 50}, {100, 80}, {70, 50}, {100, 20}}, {{121, 29}, {100, 50}}},
+      {std::string("<ellipse cx='100' cy='50' rx='40' ry='20'") + marks + "/>",
+       {{140, 50}, {100, 70}, {60, 50}, {100, 30}}, {{128, 36}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto r = rtest::render_svg(doc(marker + c.shape), 200, 100);
+    for (auto [x, y] : c.marked) EXPECT_EQ(r.at(x, y), 0xFFFF0000u) << x << "," << y;
+    for (auto [x, y] : c.unmarked) EXPECT_EQ(r.at(x, y), 0u) << x << "," << y;
+  }
+  // On the circle's rightmost point the start marker points down, the way
+  // the outline runs from there.
+  auto r = rtest::render_svg(doc(marker + "<circle cx='100' cy='50' r='30' marker-start='url(#arrow)' fill='none'/>"),
+                             200, 100);
+  EXPECT_EQ(r.at(130, 57), 0xFF0000FFu);
+  EXPECT_EQ(r.at(137, 51), 0u);
+}
+
 TEST(Markers, EverySubpathAndTurningBack) {
   auto r = rtest::render_svg(doc(R"svg(<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"
       markerUnits="userSpaceOnUse"><rect width="6" height="6" fill="red"/></marker>
@@ -835,4 +881,41 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
     EXPECT_EQ(r.at(50, 37), 0u);
     EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
   }
+}
+
+// The root's background-color, declared in its style or by a sheet, fills
+// its viewBox (or its width and height) under the drawing; a nested svg's
+// does not, nor does an attribute of that name.
+TEST(RootElement, BackgroundColourFillsTheViewport) {
+  const std::string rect = R"(<rect x="20" y="20" width="40" height="40" fill="#008000"/>)";
+  struct Case {
+    std::string svg;
+    uint32_t corner, inside;
+  } cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" style="Background-Color: #0000ff" viewBox="0 0 100 100">)" + rect +
+           "</svg>",
+       0xFF0000FFu, 0xFF008000u},
+      // The viewBox's box, in user units (where the test draws them): from
+      // -50 to 50, so not at (5, 95).
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" style="background-color:red" viewBox="-50 -50 100 100">)" + rect +
+           "</svg>",
+       0u, 0xFF008000u},
+      {prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)"
+                   R"(<style>svg{background-color:blue}</style>)" +
+                   rect + "</svg>")
+           .text,
+       0xFF0000FFu, 0xFF008000u},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" background-color="blue" viewBox="0 0 100 100">)" + rect + "</svg>",
+       0u, 0xFF008000u},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><svg style="background-color:blue">)" + rect +
+           "</svg></svg>",
+       0u, 0xFF008000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    auto r = rtest::render_svg(c.svg, 100, 100);
+    EXPECT_EQ(r.at(5, 95), c.corner);
+    EXPECT_EQ(r.at(30, 30), c.inside);
+  }
+  EXPECT_EQ(rtest::render_svg(cases[1].svg, 100, 100).at(45, 5), 0xFFFF0000u);
 }

@@ -245,7 +245,7 @@ TEST(Markers, PlacementOrientUnitsAndCounts) {
     <path d="M40 40 L 50 40" marker-start="url(#deg)"/>
     </svg>)svg";
   auto res = render_svg(svg, 60, 60);
-  EXPECT_EQ(res.result.markersDrawn, 4);  // start, mid, the zero-sized end, the "deg" one; none on rect
+  EXPECT_EQ(res.result.markersDrawn, 5);  // start, mid, the zero-sized end, the rect's start, the "deg" one
   // Start marker at (10, 10), angle 0, scaled by the stroke width 2: 4 × 4 from (10, 8).
   EXPECT_EQ(res.at(11, 9), kShapeBlue);
   EXPECT_EQ(res.at(13, 11), kShapeBlue);

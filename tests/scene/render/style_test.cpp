@@ -292,6 +292,10 @@ TEST(StyleResolution, DashArrays) {
   EXPECT_TRUE(style_of(R"(<path stroke-dasharray="0 0"/>)").dashArray.empty());
   EXPECT_TRUE(style_of(R"(<path stroke-dasharray="20 10foo"/>)").dashArray.empty());
   EXPECT_TRUE(style_of(R"(<path stroke-dasharray="20 ; 10"/>)").dashArray.empty());
+  // Commas at an end or two together make no list.
+  for (const char* list : {"30,,10", ",30 10", "30 10,", "30 , , 10"})
+    EXPECT_TRUE(style_of(std::string("<path stroke-dasharray='") + list + "'/>").dashArray.empty()) << list;
+  EXPECT_EQ(style_of(R"(<path stroke-dasharray=" 30 , 10 "/>)").dashArray, (std::vector<float>{30, 10}));
   EXPECT_EQ(style_of(R"(<path stroke-dasharray="4"/>)").dashArray, (std::vector<float>{4, 4}));
   EXPECT_EQ(style_of(R"(<path stroke-dasharray="5px, 3px,2"/>)").dashArray,
             (std::vector<float>{5, 3, 2, 5, 3, 2}));

@@ -756,24 +756,45 @@ TEST(TextElements, TheTextsLengthFitsTheTextOnItsPath) {
 
 // Every textPath of a text is laid on its own path, and the text after one
 // goes on from where its last glyph ends.
+namespace {
+
+// The pixels of [x0, x1) × [y0, y1) more than half covered.
+int inked_pixels(rtest::Raster& r, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += (r.at(x, y) >> 24) > 128;
+  return n;
+}
+
+}  // namespace
+
 TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
-  auto ink = [](rtest::Raster& r, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += (r.at(x, y) >> 24) > 128;
-    return n;
-  };
   auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20">
       <path id="a" d="M 10 30 L 90 30"/><path id="b" d="M 10 80 L 60 80"/>
       <text x="150" y="130">S<textPath href="#a">MM</textPath><textPath href="#b">MM</textPath>WW</text></svg>)svg",
                       200, 150);
   EXPECT_EQ(r.result.textsDrawn, 4);
-  EXPECT_GT(ink(r, 150, 110, 170, 132), 20);  // before the paths, at the text's position
-  EXPECT_GT(ink(r, 10, 12, 45, 32), 40);      // on the first path
-  EXPECT_GT(ink(r, 10, 62, 45, 82), 40);      // on the second
-  EXPECT_GT(ink(r, 45, 62, 90, 82), 40);      // after it, on the same line
-  EXPECT_EQ(ink(r, 45, 12, 200, 32), 0);
+  EXPECT_GT(inked_pixels(r, 150, 110, 170, 132), 20);  // before the paths, at the text's position
+  EXPECT_GT(inked_pixels(r, 10, 12, 45, 32), 40);      // on the first path
+  EXPECT_GT(inked_pixels(r, 10, 62, 45, 82), 40);      // on the second
+  EXPECT_GT(inked_pixels(r, 45, 62, 90, 82), 40);      // after it, on the same line
+  EXPECT_EQ(inked_pixels(r, 45, 12, 200, 32), 0);
+}
+
+// A textPath not displayed, or failing its conditions, draws nothing and
+// takes no room: the text after it goes on where the one before it ended.
+TEST(TextElements, ATextPathNotDisplayedDrawsNothing) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  for (const char* hidden : {R"(display="none")", R"(style="display: none")", R"(systemLanguage="x-none")"}) {
+    SCOPED_TRACE(hidden);
+    auto r = render_svg(std::string(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <path id="a" d="M 10 30 L 190 30"/><text x="10" y="130">S<textPath href="#a" )svg") +
+                            hidden + R"svg(>MMMM</textPath>W</text></svg>)svg",
+                        200, 150);
+    EXPECT_EQ(inked_pixels(r, 0, 0, 200, 60), 0);      // nothing on the path
+    EXPECT_GT(inked_pixels(r, 10, 110, 45, 132), 40);  // "SW" on the text's line
+  }
 }
 
 // Decoration lines follow the path, piece by piece under each glyph, and
